@@ -2,7 +2,10 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/VclImageCompare.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace testsupport {
 
@@ -30,16 +34,18 @@ inline uint32_t PixelOf(TColor c)
     return ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
 }
 
-// The control's window as the screen shows it.
-inline QImage ScreenShot(TWinControl* c)
+// The window as the screen shows it.
+inline QImage ScreenShot(QWidget* w)
 {
-    QWidget* w = c->Widget();
     const QPoint g = w->mapToGlobal(QPoint(0, 0));
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, g.x(), g.y(), w->width(), w->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// The control's window as the screen shows it.
+inline QImage ScreenShot(TWinControl* c) { return ScreenShot(c->Widget()); }
 
 // Pixels of the screen that differ by more than a rounding from what the control paints for
 // itself (-1 when the sizes differ).
@@ -63,6 +69,54 @@ inline void SavePicture(const QImage& img, const QString& name)
 {
     if (const QByteArray dir = qgetenv("DOV_PICTURE_DIR"); !dir.isEmpty())
         img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/") + name);
+}
+
+// The window as the screen shows it, saved as NAME.png under DOV_PICTURE_DIR when that is set.
+inline QImage ScreenShot(QWidget* w, const QString& name)
+{
+    const QImage img = ScreenShot(w);
+    SavePicture(img, name + QStringLiteral(".png"));
+    return img;
+}
+
+// The window as the screen shows it (saved as NAME.png), checked against what it paints for
+// itself: the picture tests hold that what reaches the screen is what the control painted.
+inline QImage ShotAsPainted(QWidget* w, const QString& name)
+{
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = ScreenShot(w, name);
+    EXPECT_EQ(own.size(), shot.size()) << name.toStdString();
+    if (own.size() == shot.size()) {
+        EXPECT_LE(vcltest::MaxDiff(own, shot), 8) << name.toStdString();
+    }
+    return shot;
+}
+
+// Leftmost and rightmost columns with dark ink inside the rows [top, bottom) (-1 when none).
+inline std::pair<int, int> InkColumns(const QImage& img, int top, int bottom, int fromX, int toX)
+{
+    int first = -1, last = -1;
+    for (int x = fromX; x < toX; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (qGray(img.pixel(x, y)) < 110) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+    return {first, last};
+}
+
+// Shows the form and gives the control the keyboard; a server that has just started may take
+// a moment to hand out the activation. The caller checks that the focus arrived.
+inline void ShowAndFocus(TCustomForm* form, TWinControl* control)
+{
+    form->Show();
+    WaitEvents(300);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != control->Widget(); ++i) {
+        form->Widget()->activateWindow();
+        control->SetFocus();
+        WaitEvents(100);
+    }
 }
 
 }  // namespace testsupport
