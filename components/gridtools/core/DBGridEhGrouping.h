@@ -22,6 +22,7 @@ class TDataSet;
 class TField;
 class TGridAxisBarsEh;
 class IMemTableEh;
+class TMemoryRecordEh;
 
 class TGridDataGroupsEh;
 class TGridDataGroupLevelsEh;
@@ -532,6 +533,9 @@ private:
     int FFlatGeneration = 0;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
     std::unique_ptr<Variant[]> FAggrSource;
+    // The table's record a record node stands for, as last read; a re-ordered view finds its
+    // node by it.
+    TMemoryRecordEh* FRec = nullptr;
     // A footer's running values before finalizing, and its non-null values per item.
     std::vector<Variant> FFooterAccum;
     std::vector<int> FFooterFilled;
@@ -667,6 +671,9 @@ private:
     IMemTableEh* IntMemTable() const;
     // The key of the record being read.
     Variant KeyOfReadRecord(int Row);
+    // The same records with the same keys and footer values in a new order: record nodes take
+    // their new rows and order, groups and footers stay. False (nothing changed) otherwise.
+    bool ReorderRecordNodes(IMemTableEh* Table);
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.

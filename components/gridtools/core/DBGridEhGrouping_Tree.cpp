@@ -409,6 +409,9 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::AddRecordNodeForKey(const Variant& A
 
 void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 {
+    // A re-sort tells only that the view changed: most of a rebuild is then wasted.
+    if (AIntMemTable && ReorderRecordNodes(AIntMemTable))
+        return;
     {
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
@@ -418,13 +421,112 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
                 const Variant key = KeyOfReadRecord(row);
-                AddRecordNodeForKey(key, row);
+                AddRecordNodeForKey(key, row)->FRec = AIntMemTable->GetRec();
             }
         }
         DeleteEmptyNodes();
     }
     RecalcValuesAndHeights();
     RebuildFlatVisibleList();
+}
+
+bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
+{
+    if (FUpateCount > 0 || !FGridDataGroups || (HasFooters() && !IncrementalNow()))
+        return false;
+    const int levels = FGridDataGroups->ActiveGroupLevelsCount();
+    if (levels == 0)
+        return false;
+    // The tree must be built for the active levels: groups at depths 1..levels, records below.
+    std::vector<TGroupDataTreeNodeEh*> records;
+    std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
+    bool sound = true;
+    std::function<void(TGroupDataTreeNodeEh*, int)> collect = [&](TGroupDataTreeNodeEh* node, int depth) {
+        for (int i = 0; sound && i < node->Count(); ++i) {
+            TGroupDataTreeNodeEh* child = node->GetDataItem(i);
+            if (child->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+                sound = depth == levels && child->FRec && child->FFullKey.IsArray();
+                records.push_back(child);
+            } else {
+                sound = depth < levels && child->FDataGroupLevel == FGridDataGroups->ActiveGroupLevels(depth);
+                groups.push_back(child);
+                collect(child, depth + 1);
+            }
+        }
+    };
+    collect(Root(), 0);
+    const int rows = Table->InstantReadRowCount();
+    if (!sound || records.empty() || int(records.size()) != rows)
+        return false;
+
+    std::vector<std::pair<TMemoryRecordEh*, int>> byRec(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        byRec[i] = {records[i]->FRec, int(i)};
+    std::sort(byRec.begin(), byRec.end());
+    std::vector<int> newRow(records.size(), -1);
+    const size_t aggr = FAggrColumns.size();
+    const bool withAggr = IncrementalNow() && aggr > 0;
+    for (int row = 0; row < rows; ++row) {
+        TInstantReadGuardEh read(Table, row);
+        TMemoryRecordEh* rec = Table->GetRec();
+        auto it = std::lower_bound(byRec.begin(), byRec.end(), std::make_pair(rec, INT_MIN));
+        if (it == byRec.end() || it->first != rec || newRow[size_t(it->second)] >= 0)
+            return false;
+        TGroupDataTreeNodeEh* node = records[size_t(it->second)];
+        const Variant& key = node->FFullKey;
+        const int low = key.ArrayLowBound();
+        if (key.ArrayHighBound() - low != levels)
+            return false;
+        for (int i = 0; i < levels; ++i)
+            if (!VarEqualsEh(FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue(), key.GetElement(low + i)))
+                return false;
+        if (withAggr) {
+            if (!node->FAggrSource)
+                return false;
+            for (size_t i = 0; i < aggr; ++i) {
+                TField* f = FAggrColumns[i]->Field();
+                if (!VarEqualsEh(f ? f->AsVariant() : Variant::Null(), node->FAggrSource[i]))
+                    return false;
+            }
+        }
+        newRow[size_t(it->second)] = row;
+    }
+
+    {
+        BeginUpdate();
+        auto done = Finally([&] { EndUpdate(); });
+        DropFlatList();
+        InvalidateRecordIndex();
+        for (size_t i = 0; i < records.size(); ++i) {
+            TGroupDataTreeNodeEh* r = records[i];
+            r->FDataSetRecordViewNo = newRow[i];
+            r->FKeyValue = Variant(newRow[i]);
+            r->FFullKey.SetElement(r->FFullKey.ArrayHighBound(), Variant(newRow[i]));
+        }
+        // Deepest groups first: a group's row is its first record's, records in row order.
+        for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+            TGroupDataTreeNodeEh* group = *g;
+            const int n = group->Count();
+            if (n > 0 && group->GetDataItem(0)->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+                std::sort(group->FItems.begin(), group->FItems.begin() + n, [](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
+                    return static_cast<TGroupDataTreeNodeEh*>(a)->FDataSetRecordViewNo <
+                           static_cast<TGroupDataTreeNodeEh*>(b)->FDataSetRecordViewNo;
+                });
+                for (int i = 0; i < n; ++i)
+                    static_cast<TGroupDataTreeNodeEh*>(group->FItems[size_t(i)])->FIndex = i;
+                group->VisibleItemsBecomeObsolete();
+            }
+            int first = -1;
+            for (int i = 0; i < n; ++i) {
+                const int v = group->GetDataItem(i)->FDataSetRecordViewNo;
+                if (v >= 0 && (first < 0 || v < first))
+                    first = v;
+            }
+            group->FDataSetRecordViewNo = first;
+        }
+    }
+    RebuildFlatVisibleList();
+    return true;
 }
 
 void TGridGroupDataTreeEh::DropFlatList()
@@ -555,6 +657,7 @@ void TGridGroupDataTreeEh::RecordInserted(int RecNum)
             key = KeyOfReadRecord(RecNum);
         }
         node = AddRecordNodeForKey(placeKey, RecNum);
+        node->FRec = table->GetRec();
         // The node keeps the record's real key, so a later change compares against the truth.
         node->FFullKey = key;
         if (incremental)
@@ -581,6 +684,8 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
     std::unique_ptr<Variant[]> before;
     auto readRow = [&] {
         key = KeyOfReadRecord(RecordViewNo);
+        IMemTableEh* reading = IntMemTable();
+        node->FRec = reading ? reading->GetRec() : nullptr;
         if (incremental) {
             before = std::move(node->FAggrSource);
             ReadAggrSource(node);

@@ -6,6 +6,8 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 using namespace groupingtest;
@@ -285,6 +287,72 @@ TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadi
     EXPECT_EQ(Text({"B"}, 2, "Amount"), "8");
     EXPECT_EQ(Text({"B", "x"}, 1, "Amount"), Dec("4.75"));
     EXPECT_EQ(GroupNode({"B", "y"}), nullptr);
+}
+
+// A re-sort of the table keeps the groups, their state and footers, and only re-orders the
+// records; a re-sort that comes with changed values (one notice for both) is built afresh.
+TEST_F(IncrementalFooters, AReSortReordersRecordsAndAChangedValueUnderItRebuilds)
+{
+    AddRow("A", "x", 1.5);
+    AddRow("B", "y", 8.0);
+    AddRow("A", "y", 4.0);
+    AddRow("C", "x", 3.0);
+    AddRow("B", "x", 2.25);
+    AddRow("A", "x", 0.5);
+    Group<TCountingGroupsEh>({"Partner", "Kind"});
+    DefineFooters(groups.get());
+    auto* counting = static_cast<TCountingGroupsEh*>(groups.get());
+    GroupNode({"C"})->SetExpanded(false);
+    auto check = [&] {
+        feed->Groups = nullptr;
+        EXPECT_EQ(Footers(Tree()->Root(), ""), FreshFooters());
+        EXPECT_EQ(Shape(), FreshShape());
+        feed->Groups = groups.get();
+        // A group's row is its first record's in the table.
+        std::function<int(TGroupDataTreeNodeEh*)> lowest = [&](TGroupDataTreeNodeEh* n) {
+            int low = INT_MAX;
+            for (int i = 0; i < n->Count(); ++i) {
+                TGroupDataTreeNodeEh* c = n->GetDataItem(i);
+                low = std::min(low, c->NodeType() == dntDataGroupEh ? lowest(c) : c->DataSetRecordViewNo());
+            }
+            return low;
+        };
+        for (const char* g : {"A", "B", "C"})
+            EXPECT_EQ(GroupNode({g})->DataSetRecordViewNo(), lowest(GroupNode({g}))) << g;
+        for (int row = 0; row < table->RecordCount(); ++row)
+            EXPECT_EQ(Tree()->GetNodeByRecordViewNo(row)->DataSetRecordViewNo(), row);
+    };
+
+    counting->RowsRead = 0;
+    table->SortByFields(QStringLiteral("Amount DESC"));
+    EXPECT_EQ(Shape(), "{A: {x: R4 R5} {y: R1}} {B: {x: R3} {y: R0}} {C: {x: R2}}");
+    EXPECT_EQ(counting->RowsRead, 0);
+    check();
+
+    // The records' new rows are the ones later single-row changes find.
+    Set(6, "Amount", Variant(20.0));
+    check();
+    EXPECT_EQ(Text({"A", "x"}, 0, "Amount"), Dec("21.5"));
+
+    struct Change {
+        const char* what;
+        const char* field;
+        Variant value;
+    };
+    for (const Change& c : {Change{"an amount", "Amount", Variant(7.0)}, Change{"a key", "Partner", Variant("C")}}) {
+        SCOPED_TRACE(c.what);
+        table->MTDisableControls();
+        table->SetRecNo(2);
+        table->Edit();
+        table->FieldByName(QString::fromUtf8(c.field))->SetValue(c.value);
+        table->Post();
+        table->SortByFields(QStringLiteral("Amount"));
+        counting->RowsRead = 0;
+        table->MTEnableControls(true);
+        EXPECT_GT(counting->RowsRead, 0);
+        check();
+        EXPECT_FALSE(GroupNode({"C"})->Expanded());
+    }
 }
 
 TEST_F(IncrementalFooters, DefinitionsChangedWhileTheGroupingRestsAreRecomputedOnTheNextChange)
