@@ -8,10 +8,7 @@
 //   record without reading the others;
 // - one record inserted and deleted again.
 // No step may grow faster than n log n.
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
-
+#include "GridFixtures.h"
 #include "QtBenchMain.h"
 
 #include <QCoreApplication>
@@ -20,71 +17,28 @@
 
 namespace {
 
-struct GroupedGrid {
-    TForm* form = nullptr;
+struct GroupedGrid : bench::GridOnForm {
     TMemTableEh* table = nullptr;
-    TDBGridEh* grid = nullptr;
     TDBGridEhDataGroupsEh* groups = nullptr;
 
-    explicit GroupedGrid(int Rows, bool Expanded = true)
+    explicit GroupedGrid(int Rows, bool Expanded = true) : GridOnForm(1920, 1080)
     {
-        form = Create<TForm>(nullptr);
-        form->SetBounds(0, 0, 1940, 1120);
-        table = Create<TMemTableEh>(form);
-        table->FieldDefs()->Add(QStringLiteral("Inn"), ftString, 12);
-        table->FieldDefs()->Add(QStringLiteral("Number"), ftString, 30);
-        table->FieldDefs()->Add(QStringLiteral("Vat"), ftFloat);
-        table->FieldDefs()->Add(QStringLiteral("Total"), ftFloat);
-        table->FieldDefs()->Add(QStringLiteral("Checked"), ftBoolean);
-        table->CreateDataSet();
-        const int partners = std::max(1, Rows / 50);
-        table->DisableControls();
-        for (int i = 0; i < Rows; ++i)
-            table->AppendRecord({Variant(QStringLiteral("77%1").arg((i * 7919) % partners, 8, 10, QLatin1Char('0'))),
-                                 Variant(QStringLiteral("СФ-%1").arg(i)), Variant((i % 1000) * 0.25),
-                                 Variant((i % 1000) * 1.25), Variant(false)});
-        table->EnableControls();
-        table->First();
-        auto* source = Create<TDataSource>(form);
-        grid = Create<TDBGridEh>(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 1920, 1080);
-        form->Show();
-        source->SetDataSet(table);
-        grid->SetDataSource(source);
-        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
-        grid->OnSortMarkingChanged = [this](TObject*) { SortByMarkers(); };
-        grid->SetFooterRowCount(1);
-        grid->SumList()->SetActive(true);
-        grid->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
-        for (int i = 2; i < 4; ++i)
-            grid->Columns()->Items(i)->Footer()->SetValueType(fvtSum);
-
-        groups = grid->DataGrouping();
-        groups->SetDefaultStateExpanded(Expanded);
-        auto* footer = groups->Footers()->Add();
-        footer->SetVisible(true);
-        groups->GroupRowDefValues()->SetFooterInGroupRow(true);
-        auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
-        level->SetColumn(grid->Columns()->Items(0));
-        for (int i = 2; i < 4; ++i)
-            footer->ColumnItems()->Items(i)->SetValueType(gfvSumEh);
-        groups->SetActive(true);
+        table = bench::GroupedResultTable(Form, Rows, true);
+        Bind(table);
+        Grid->SetOptionsEh(Grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
+        Grid->OnSortMarkingChanged = [this](TObject*) { SortByMarkers(); };
+        Grid->SumList()->SetActive(true);
+        groups = bench::GroupByCounterparty(Grid, Expanded, true);
         table->MoveBy(Rows / 2);
         Settle();
     }
-    ~GroupedGrid() { delete form; }
 
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
+    static void Settle() { bench::PumpEvents(); }
     // What the main window does when the sort markers change.
     void SortByMarkers()
     {
         QStringList parts;
-        TColumnsEhList* marked = grid->SortMarkedColumns();
+        TColumnsEhList* marked = Grid->SortMarkedColumns();
         for (int i = 0; marked && i < marked->Count(); ++i)
             parts << marked->Items(i)->FieldName() +
                          (marked->Items(i)->Title()->SortMarker() == smUpEh ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
@@ -99,7 +53,7 @@ void GroupedFrame(benchmark::State& state)
     GroupedGrid g(int(state.range(0)));
     QImage frame(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
-        g.grid->Widget()->render(&frame);
+        g.Grid->Widget()->render(&frame);
         benchmark::DoNotOptimize(frame.bits());
     }
 }
@@ -146,9 +100,9 @@ BENCHMARK(GroupedResort)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond)
 void TitleClickSort(benchmark::State& state)
 {
     GroupedGrid g(int(state.range(0)));
-    const int col = g.grid->DataToRawColumn(3);
+    const int col = g.Grid->DataToRawColumn(3);
     for (auto _ : state)
-        g.grid->TitleButtonClicked(col, TShiftState());
+        g.Grid->TitleButtonClicked(col, TShiftState());
 }
 BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Iterations(4)->Unit(benchmark::kMillisecond);
 

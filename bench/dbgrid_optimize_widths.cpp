@@ -1,47 +1,18 @@
 // Optimal column widths of the data grid over an in-memory table of 10,000 and 1,000,000
 // records: every record of three columns measured, and the same with a limit of 1,000
 // records. The full scan grows with the row count; the limited one must not.
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
-
+#include "GridFixtures.h"
 #include "QtBenchMain.h"
-
-#include <QCoreApplication>
 
 namespace {
 
-struct GridOverTable {
-    TForm* Form;
-    TDBGridEh* Grid;
-    TMemTableEh* Table;
-
-    explicit GridOverTable(int rows)
+struct GridOverTable : bench::GridOnForm {
+    explicit GridOverTable(int rows) : GridOnForm(980, 680)
     {
-        Form = Create<TForm>(nullptr);
-        Form->SetBounds(0, 0, 1000, 700);
-        Table = Create<TMemTableEh>(Form);
-        Table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-        Table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 30);
-        Table->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
-        Table->CreateDataSet();
-        Table->DisableControls();
-        for (int i = 0; i < rows; ++i)
-            Table->AppendRecord({Variant(i), Variant(QStringLiteral("Контрагент %1").arg(i % 977)), Variant(i * 1.5)});
-        Table->EnableControls();
-        Table->First();
-        auto* source = Create<TDataSource>(Form);
-        source->SetDataSet(Table);
-        Grid = Create<TDBGridEh>(Form);
-        Grid->SetParent(Form);
-        Grid->SetBounds(0, 0, 980, 680);
-        Grid->SetDataSource(source);
+        Bind(bench::CodeNameSumTable(Form, rows, QStringLiteral("Контрагент %1"), 977));
         Grid->Columns()->AddAllColumns(true);
-        Form->Show();
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        bench::PumpEvents();
     }
-    ~GridOverTable() { delete Form; }
 };
 
 void OptimizeAllRows(benchmark::State& state)

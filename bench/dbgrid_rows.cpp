@@ -2,55 +2,25 @@
 // client: binding the open table (row count and layout), a relayout, moving the record down
 // one at a time with the grid following, page scrolls of the rows with paint, and jumps to
 // the last and first record. Times per step must not grow with the row count.
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
-
+#include "GridFixtures.h"
 #include "QtBenchMain.h"
 
 #include <QCoreApplication>
+#include <limits>
 
 namespace {
 
-struct GridOverTable {
-    TForm* Form;
-    TDBGridEh* Grid;
+struct GridOverTable : bench::GridOnForm {
     TMemTableEh* Table;
-    TDataSource* Source;
 
-    explicit GridOverTable(int rows)
+    explicit GridOverTable(int rows) : GridOnForm(1920, 1080)
     {
-        Form = Create<TForm>(nullptr);
-        Form->SetBounds(0, 0, 1940, 1120);
-        Table = Create<TMemTableEh>(Form);
-        Table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-        Table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 30);
-        Table->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
-        Table->CreateDataSet();
-        Table->DisableControls();
-        for (int i = 0; i < rows; ++i)
-            Table->AppendRecord({Variant(i), Variant(QStringLiteral("Строка %1").arg(i)), Variant(i * 1.5)});
-        Table->EnableControls();
-        Table->First();
-        Source = Create<TDataSource>(Form);
-        Grid = Create<TDBGridEh>(Form);
-        Grid->SetParent(Form);
-        Grid->SetBounds(0, 0, 1920, 1080);
-        Form->Show();
+        Table = bench::CodeNameSumTable(Form, rows, QStringLiteral("Строка %1"), std::numeric_limits<int>::max());
         Pump();
     }
-    ~GridOverTable() { delete Form; }
-    void Bind()
-    {
-        Source->SetDataSet(Table);
-        Grid->SetDataSource(Source);
-    }
+    void Bind() { GridOnForm::Bind(Table); }
     void Unbind() { Grid->SetDataSource(nullptr); }
-    static void Pump()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
+    static void Pump() { bench::PumpEvents(); }
 };
 
 void BindOpenTable(benchmark::State& state)
