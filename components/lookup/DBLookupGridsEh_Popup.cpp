@@ -63,7 +63,10 @@ void TPopupDataGridEh::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         w = std::max(w, 2 * GetSystemMetrics(SM_CXVSCROLL));
         h = std::max(h, GetBorderHeight() + GetLookupDataRowHeight() + GetSpecRowHeight() + TitleHeight());
     }
+    const bool sized = w != Width() || h != Height();
     TDBLookupGridEh::SetBounds(ALeft, ATop, w, h);
+    if (sized)
+        FSizeGripResized = true;
 }
 
 void TPopupDataGridEh::Resize()
