@@ -8,6 +8,7 @@
 #include "support/WidgetInput.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 using namespace testsupport;
 
@@ -136,6 +137,46 @@ TYPED_TEST(LookupGridRegimes, AClickOnARowChoosesItsRecord)
     LeftClick(g->Widget(), QPoint(5, g->ClientHeight() - 2));
     PumpDBGrid();
     EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+}
+
+TYPED_TEST(LookupGridRegimes, DraggingWithTheButtonHeldTracksTheRowUnderTheMouse)
+{
+    auto* g = this->grid;
+    QWidget* w = g->Widget();
+    auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(at), w->mapToGlobal(QPointF(at)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        PumpDBGrid();
+    };
+    send(QEvent::MouseButtonPress, this->RowPoint(0), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+    send(QEvent::MouseMove, this->RowPoint(2), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+    // Above the window the selection steps up one record at a time.
+    send(QEvent::MouseMove, QPoint(5, -20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(2)));
+    send(QEvent::MouseButtonRelease, this->RowPoint(0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+    // The button is up: moving chooses nothing in a grid that is not a drop-down.
+    send(QEvent::MouseMove, this->RowPoint(2), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+}
+
+TYPED_TEST(LookupGridRegimes, TheWheelMovesNothingBeyondTheListsEnds)
+{
+    auto* g = this->grid;
+    g->SetRowCount(7);
+    g->SetKeyValue(Variant(2));
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent down(QPointF(10, 10), g->Widget()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->Widget(), &down);
+        PumpDBGrid();
+    }
+    EXPECT_FALSE(this->DataSet()->Eof() && this->DataSet()->IsEmpty());
+    EXPECT_GE(this->CurrentCode(), 1);
+    EXPECT_LE(this->CurrentCode(), 3);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(2))) << "the wheel scrolls, it does not choose";
 }
 
 TYPED_TEST(LookupGridRegimes, TheKeysRowIsPaintedInTheSelectionColours)
