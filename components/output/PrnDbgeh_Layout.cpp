@@ -540,7 +540,14 @@ void TPrintDBGridEh::Print() { PrintTo(VirtualPrinter()); }
 void TPrintDBGridEh::Preview()
 {
     TPrinterPreview* preview = PrinterPreview();
-    preview->OnPrinterSetupDialog = OnPrinterSetupDialog;
+    if (OnPrinterSetupDialog)
+        preview->OnPrinterSetupDialog = OnPrinterSetupDialog;
+    else
+        // Changed settings lay the pages out again.
+        preview->OnPrinterSetupDialog = [this](TObject*) {
+            if (PrinterSetupDialog())
+                Preview();
+        };
     preview->PrinterSetupOwner = this;
     PrintTo(preview);
 }
