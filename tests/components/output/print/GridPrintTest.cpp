@@ -246,3 +246,50 @@ TEST_F(GridPrint, AStoppedJobEndsAtTheNextPageAndGivesTheGridBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Captions split by "|" print as a tree: the shared word once over its columns, each column
+// its own rest, and no "|" on the page; the titles grow to hold both levels.
+TEST_F(GridPrint, MultiLevelTitlesPrintTheSharedCaptionOnceOverItsColumns)
+{
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Номер"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Покупатель"));
+    grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Сумма"));
+    grid->SetUseMultiTitle(true);
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_EQ(page.count(QStringLiteral("ЭСЧФ")), 1) << page.toStdString();
+    for (const char* s : {"Номер", "Покупатель", "Сумма", "Альфа"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains(u'|')) << page.toStdString();
+    // The shared caption comes before the captions under it, which come before the data.
+    EXPECT_LT(page.indexOf(QStringLiteral("ЭСЧФ")), page.indexOf(QStringLiteral("Номер")));
+    EXPECT_LT(page.indexOf(QStringLiteral("Покупатель")), page.indexOf(QStringLiteral("Альфа")));
+
+    // Without the tree the caption prints as written.
+    grid->SetUseMultiTitle(false);
+    const QString flat = PagesText(PrintToPdf(QStringLiteral("flat.pdf"))).value(0);
+    EXPECT_EQ(flat.count(QStringLiteral("ЭСЧФ")), 2) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(u'|')) << flat.toStdString();
+}
+
+// A shared caption cut by a band edge goes on across the next page band; each column's own
+// caption prints on its page.
+TEST_F(GridPrint, AMultiLevelTitleCutByABandGoesOnOnTheNextPage)
+{
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Номер"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Покупатель"));
+    grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Сумма"));
+    for (int i = 0; i < 3; ++i)
+        grid->Columns()->Items(i)->SetWidth(500);
+    grid->SetUseMultiTitle(true);
+    const QString file = PrintToPdf();
+    ASSERT_EQ(PageCount(file), 3);
+    const QStringList pages = PagesText(file);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Номер")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Покупатель")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Сумма")));
+    EXPECT_FALSE(pages[2].contains(QStringLiteral("ЭСЧФ")));
+}
+
+}  // namespace
