@@ -8,6 +8,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/WinGdi.h"
@@ -428,7 +429,16 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
                 C->FillRect(r);
                 C->Brush()->SetStyle(bsClear);
             }
-            DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM, VM);
+            if (!footer && !(node && node->NodeType() == dntDataGroupFooterEh) && col->GetBarType() == ctCheckboxes) {
+                // The box, not its value's text, centred and scaled like the screen's.
+                const int side = std::max(1, std::min({Nearest(13 * SX), w - 2 * HM, h - 2 * VM}));
+                const int bx = r.Left + (w - side) / 2, by = r.Top + (h - side) / 2;
+                DrawCheckBoxGlyph(C->Handle(), TRect(bx, by, bx + side, by + side), col->CheckboxState(), true, false,
+                                  true, true);
+            } else {
+                DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
+                         HM, VM);
+            }
             addLine(x + w, y, x + w, y + h);
             x += w;
         }

@@ -7,6 +7,7 @@
 #include "support/DBGridFixtures.h"
 #include "support/PageDroppingPrinter.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -290,6 +291,24 @@ TEST_F(GridPrint, AMultiLevelTitleCutByABandGoesOnOnTheNextPage)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Покупатель")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Сумма")));
     EXPECT_FALSE(pages[2].contains(QStringLiteral("ЭСЧФ")));
+}
+
+// A check-box column prints boxes, not its values' texts.
+TEST_F(GridPrint, ACheckBoxColumnPrintsBoxesInsteadOfItsTexts)
+{
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(QStringLiteral("Kind"));
+    kind->Title()->SetCaption(QStringLiteral("Да"));
+    auto words = [](const QString& page) { return page.split(QRegularExpression(QStringLiteral("\\s+"))); };
+    EXPECT_TRUE(words(PagesText(PrintToPdf(QStringLiteral("texts.pdf"))).value(0)).contains(QStringLiteral("B")));
+    kind->KeyList()->Add(QStringLiteral("A"));
+    kind->KeyList()->Add(QStringLiteral("B"));
+    kind->SetCheckboxes(true);
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Да")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Гамма")));
+    EXPECT_FALSE(words(page).contains(QStringLiteral("A"))) << page.toStdString();
+    EXPECT_FALSE(words(page).contains(QStringLiteral("B"))) << page.toStdString();
 }
 
 }  // namespace
