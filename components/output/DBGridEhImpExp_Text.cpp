@@ -1,7 +1,33 @@
 // The tab-separated text writers (8-bit and UTF-16) and the CSV writer.
 #include "DBGridEhImpExp.h"
 
+#include <QVarLengthArray>
+
 namespace {
+
+using TByteBuf = QVarLengthArray<char, 512>;
+
+// Text in cp1251, with Quote (when not 0) doubled. ASCII and the basic Cyrillic letters, nearly
+// every cell, are mapped here without a temporary; the rest goes through the code page table.
+void AppendCP1251(TByteBuf& Out, QStringView Text, char16_t Quote)
+{
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t u = Text[i].unicode();
+        if (u < 0x80) {
+            Out.append(char(u));
+            if (u == Quote)
+                Out.append(char(u));
+        } else if (u >= 0x410 && u <= 0x44F) {
+            Out.append(char(u - 0x410 + 0xC0));
+        } else {
+            // A surrogate pair is one character, so one '?'.
+            const qsizetype n = QChar::isHighSurrogate(u) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QByteArray one = UnicodeToCP1251(Text.mid(i, n).toString());
+            Out.append(one.constData(), one.size());
+            i += n - 1;
+        }
+    }
+}
 
 void WriteUtf16(TStream* Stream, const QString& Text)
 {
@@ -22,7 +48,8 @@ void TDBGridEhExportAsText::ExportToStream(TStream* AStream, bool IsExportAll)
 
 void TDBGridEhExportAsText::WriteText(const QString& Text)
 {
-    const QByteArray bytes = UnicodeToCP1251(Text);
+    TByteBuf bytes;
+    AppendCP1251(bytes, Text, 0);
     FStream->WriteBuffer(bytes.constData(), bytes.size());
 }
 
@@ -116,10 +143,11 @@ void TDBGridEhExportAsCSV::WriteQuoted(const QString& Text)
         WriteText(Text);
         return;
     }
-    const QString quote(QChar::fromLatin1(FQuoteChar));
-    QString doubled = Text;
-    doubled.replace(quote, quote + quote);
-    WriteText(quote + doubled + quote);
+    TByteBuf bytes;
+    bytes.append(FQuoteChar);
+    AppendCP1251(bytes, Text, char16_t(uchar(FQuoteChar)));
+    bytes.append(FQuoteChar);
+    FStream->WriteBuffer(bytes.constData(), bytes.size());
 }
 
 void TDBGridEhExportAsCSV::WriteTitleRow(TColumnsEhList* ColumnsList)

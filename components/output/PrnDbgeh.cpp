@@ -1,4 +1,5 @@
 #include "PrnDbgeh.h"
+#include "PrnDgDlg.h"
 
 #include "components/dbgrid/DBGridEh.h"
 
@@ -197,6 +198,8 @@ QString TPrintDBGridEh::Substituted(const QString& Text) const
     }
     return s;
 }
+
+bool TPrintDBGridEh::PrinterSetupDialog() { return PrnDBGridEhSetupDialog()->Execute(this); }
 
 // ---- layout arithmetic ----
 

@@ -125,6 +125,8 @@ public:
     // Lays the grid out into the shared print preview, which then shows it.
     void Preview();
     void PrintTo(TVirtualPrinter* VPrinter);
+    // The setup dialog over these settings; true when the user confirmed it.
+    bool PrinterSetupDialog();
 
     TNotifyEvent OnBeforePrint;
     TNotifyEvent OnAfterPrint;

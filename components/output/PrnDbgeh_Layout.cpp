@@ -7,11 +7,15 @@
 
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
+#include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/WinGdi.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -50,6 +54,12 @@ private:
     void DrawColontitles();
     void DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows);
     void NewPage();
+    // Multi-level titles: the tree over the printed columns, its heights and its drawing.
+    void BuildTitleTree();
+    int NodeTextHeight(THeadTreeNode* N);
+    int RingHeight(THeadTreeNode* First);
+    void DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int FirstCol, int LastCol, int X0, int BandW,
+                       const std::function<void(int, int, int, int)>& AddLine);
 
     TPrintDBGridEh* P;
     TDBGridEh* G;
@@ -72,7 +82,97 @@ private:
     double Fit = 1;   // below 1 when the whole grid is scaled down to the page width
     TPrintMacrosEh Macros;
     TGridGroupDataTreeEh* Tree = nullptr;   // set in group mode
+    std::unique_ptr<THeadTreeNode> Head;    // set when the grid shows multi-level titles
+    std::map<THeadTreeNode*, std::pair<int, int>> NodeCols;   // first and last printed column
 };
+
+void TGridPrintRun::BuildTitleTree()
+{
+    std::vector<THeadLeafSourceEh> sources;
+    for (size_t i = 0; i < Cols.size(); ++i) {
+        THeadLeafSourceEh s;
+        s.Text = Cols[i]->Title()->Caption();
+        s.Width = Widths[i];
+        s.Column = Cols[i];
+        sources.push_back(s);
+    }
+    Head.reset(THeadTreeNode::CreateText(QString(), 0, 0));
+    TLeafFieldArrEh leaves;
+    BuildHeadTreeEh(Head.get(), sources, leaves);
+    for (size_t i = 0; i < leaves.size(); ++i)
+        for (THeadTreeNode* n = leaves[i].FLeaf; n && n != Head.get(); n = n->Host) {
+            auto [it, fresh] = NodeCols.try_emplace(n, int(i), int(i));
+            if (!fresh)
+                it->second.second = int(i);
+        }
+}
+
+int TGridPrintRun::NodeTextHeight(THeadTreeNode* N)
+{
+    const auto [first, last] = NodeCols[N];
+    int w = 0;
+    for (int c = first; c <= last; ++c)
+        w += Widths[size_t(c)];
+    // A leaf in its column's title font, a shared header in the grid's.
+    SetFont(N->Child ? G->TitleFont() : Cols[size_t(first)]->Title()->Font());
+    return TextHeight(N->Text, w - Nearest(4 * SX), true) + 2 * VM;
+}
+
+int TGridPrintRun::RingHeight(THeadTreeNode* First)
+{
+    int h = 0;
+    THeadTreeNode* n = First;
+    do {
+        h = std::max(h, NodeTextHeight(n) + (n->Child ? RingHeight(n->Child) : 0));
+        n = n->Next;
+    } while (n && n != First);
+    return h;
+}
+
+void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int FirstCol, int LastCol, int X0,
+                                  int BandW, const std::function<void(int, int, int, int)>& AddLine)
+{
+    const int room = Page.Right - Page.Left;
+    // Columns left of the band lie left of its start, so a header cut by the band keeps its
+    // caption where it would be over its whole width.
+    auto colX = [&](int c) {
+        int x = X0;
+        for (int k = FirstCol; k < c; ++k)
+            x += std::min(Widths[size_t(k)], room);
+        for (int k = c; k < FirstCol; ++k)
+            x -= std::min(Widths[size_t(k)], room);
+        return x;
+    };
+    const bool colored = P->Options().Contains(pghColored);
+    THeadTreeNode* n = First;
+    do {
+        const auto [a, b] = NodeCols[n];
+        const int own = n->Child ? std::min(NodeTextHeight(n), Avail) : Avail;
+        if (b >= FirstCol && a <= LastCol) {
+            const TRect whole(colX(a), Y, colX(b + 1), Y + own);
+            const TRect cut(std::max(whole.Left, X0), Y, std::min(whole.Right, X0 + BandW), Y + own);
+            if (colored) {
+                C->Brush()->SetStyle(bsSolid);
+                C->Brush()->SetColor(G->FixedColor());
+                C->FillRect(cut);
+                C->Brush()->SetStyle(bsClear);
+            }
+            SetFont(n->Child ? G->TitleFont() : Cols[size_t(a)]->Title()->Font());
+            const int th = TextHeight(n->Text, whole.Width() - 2 * HM, true);
+            const int top = Y + std::max(0, (own - th) / 2 - VM);
+            const int saved = SaveDC(C->Handle());
+            IntersectClipRect(C->Handle(), cut.Left, cut.Top, cut.Right, cut.Bottom);
+            DrawText(TRect(whole.Left, top, whole.Right, Y + own), n->Text, DT_CENTER | DT_WORDBREAK, HM, VM);
+            RestoreDC(C->Handle(), saved);
+            if (whole.Right <= X0 + BandW)
+                AddLine(whole.Right, Y, whole.Right, Y + own);
+            AddLine(cut.Left, Y + own, cut.Right, Y + own);
+            if (n->Child)
+                DrawTitleRing(n->Child, Y + own, Avail - own, FirstCol, LastCol, X0, BandW, AddLine);
+        }
+        n = n->Next;
+    } while (n && n != First);
+}
 
 void TGridPrintRun::SetFont(TFont* Font)
 {
@@ -239,7 +339,9 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
     int x = x0;
     addLine(x0, y, x0 + bandW, y);
     addLine(x0, y, x0, y + TitleH);
-    for (int c = FirstCol; c <= LastCol; ++c) {
+    if (Head && Head->Child)
+        DrawTitleRing(Head->Child, y, TitleH, FirstCol, LastCol, x0, bandW, addLine);
+    for (int c = FirstCol; c <= LastCol && !Head; ++c) {
         const int w = std::min(Widths[size_t(c)], room);
         TColumnEh* col = Cols[size_t(c)];
         const TRect r(x, y, x + w, y + TitleH);
@@ -327,7 +429,16 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
                 C->FillRect(r);
                 C->Brush()->SetStyle(bsClear);
             }
-            DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM, VM);
+            if (!footer && !(node && node->NodeType() == dntDataGroupFooterEh) && col->GetBarType() == ctCheckboxes) {
+                // The box, not its value's text, centred and scaled like the screen's.
+                const int side = std::max(1, std::min({Nearest(13 * SX), w - 2 * HM, h - 2 * VM}));
+                const int bx = r.Left + (w - side) / 2, by = r.Top + (h - side) / 2;
+                DrawCheckBoxGlyph(C->Handle(), TRect(bx, by, bx + side, by + side), col->CheckboxState(), true, false,
+                                  true, true);
+            } else {
+                DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
+                         HM, VM);
+            }
             addLine(x + w, y, x + w, y + h);
             x += w;
         }
@@ -439,7 +550,11 @@ void TGridPrintRun::Run()
     };
     HeaderH = colontitleHeight(P->PageHeader());
     FooterH = colontitleHeight(P->PageFooter());
-    for (size_t i = 0; i < Cols.size(); ++i) {
+    if (G->UseMultiTitle() && !Cols.empty()) {
+        BuildTitleTree();
+        TitleH = RingHeight(Head->Child);
+    }
+    for (size_t i = 0; i < Cols.size() && !Head; ++i) {
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
     }
@@ -540,7 +655,14 @@ void TPrintDBGridEh::Print() { PrintTo(VirtualPrinter()); }
 void TPrintDBGridEh::Preview()
 {
     TPrinterPreview* preview = PrinterPreview();
-    preview->OnPrinterSetupDialog = OnPrinterSetupDialog;
+    if (OnPrinterSetupDialog)
+        preview->OnPrinterSetupDialog = OnPrinterSetupDialog;
+    else
+        // Changed settings lay the pages out again.
+        preview->OnPrinterSetupDialog = [this](TObject*) {
+            if (PrinterSetupDialog())
+                Preview();
+        };
     preview->PrinterSetupOwner = this;
     PrintTo(preview);
 }

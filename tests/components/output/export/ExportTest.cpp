@@ -124,6 +124,23 @@ TEST_F(ExportFixture, TheGridKeepsItsRecordAndAnErrorStillRestoresIt)
     EXPECT_FALSE(table->ControlsDisabled());
 }
 
+// Texts and CSV go out in cp1251 byte for byte as the code page table gives them: Ё, ё, the
+// euro, the numero sign, a character it lacks, one outside the basic plane, a long text.
+TEST_F(ExportFixture, EveryCharacterIsWrittenAsTheCodePageGivesIt)
+{
+    const QString odd = QStringLiteral("Ёлка ёж € № \"кавычки\" 中 ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" ÿ")
+        + QString(3000, u'Щ');
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(odd);
+    table->Post();
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>, false), UnicodeToCP1251(odd));
+    QString quoted = odd;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsCSV>, false), UnicodeToCP1251(u'"' + quoted + u'"'));
+}
+
 TEST_F(ExportFixture, WithoutASelectionOnlyTheCurrentCellIsWritten)
 {
     table->First();

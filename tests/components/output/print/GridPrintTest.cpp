@@ -7,6 +7,7 @@
 #include "support/DBGridFixtures.h"
 #include "support/PageDroppingPrinter.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -243,6 +244,71 @@ TEST_F(GridPrint, AStoppedJobEndsAtTheNextPageAndGivesTheGridBack)
     EXPECT_EQ(after, 1);
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
     EXPECT_FALSE(table->ControlsDisabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Captions split by "|" print as a tree: the shared word once over its columns, each column
+// its own rest, and no "|" on the page; the titles grow to hold both levels.
+TEST_F(GridPrint, MultiLevelTitlesPrintTheSharedCaptionOnceOverItsColumns)
+{
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Номер"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Покупатель"));
+    grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Сумма"));
+    grid->SetUseMultiTitle(true);
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_EQ(page.count(QStringLiteral("ЭСЧФ")), 1) << page.toStdString();
+    for (const char* s : {"Номер", "Покупатель", "Сумма", "Альфа"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains(u'|')) << page.toStdString();
+    // The shared caption comes before the captions under it, which come before the data.
+    EXPECT_LT(page.indexOf(QStringLiteral("ЭСЧФ")), page.indexOf(QStringLiteral("Номер")));
+    EXPECT_LT(page.indexOf(QStringLiteral("Покупатель")), page.indexOf(QStringLiteral("Альфа")));
+
+    // Without the tree the caption prints as written.
+    grid->SetUseMultiTitle(false);
+    const QString flat = PagesText(PrintToPdf(QStringLiteral("flat.pdf"))).value(0);
+    EXPECT_EQ(flat.count(QStringLiteral("ЭСЧФ")), 2) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(u'|')) << flat.toStdString();
+}
+
+// A shared caption cut by a band edge goes on across the next page band; each column's own
+// caption prints on its page.
+TEST_F(GridPrint, AMultiLevelTitleCutByABandGoesOnOnTheNextPage)
+{
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Номер"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("ЭСЧФ|Покупатель"));
+    grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Сумма"));
+    for (int i = 0; i < 3; ++i)
+        grid->Columns()->Items(i)->SetWidth(500);
+    grid->SetUseMultiTitle(true);
+    const QString file = PrintToPdf();
+    ASSERT_EQ(PageCount(file), 3);
+    const QStringList pages = PagesText(file);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Номер")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Покупатель")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Сумма")));
+    EXPECT_FALSE(pages[2].contains(QStringLiteral("ЭСЧФ")));
+}
+
+// A check-box column prints boxes, not its values' texts.
+TEST_F(GridPrint, ACheckBoxColumnPrintsBoxesInsteadOfItsTexts)
+{
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(QStringLiteral("Kind"));
+    kind->Title()->SetCaption(QStringLiteral("Да"));
+    auto words = [](const QString& page) { return page.split(QRegularExpression(QStringLiteral("\\s+"))); };
+    EXPECT_TRUE(words(PagesText(PrintToPdf(QStringLiteral("texts.pdf"))).value(0)).contains(QStringLiteral("B")));
+    kind->KeyList()->Add(QStringLiteral("A"));
+    kind->KeyList()->Add(QStringLiteral("B"));
+    kind->SetCheckboxes(true);
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Да")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Гамма")));
+    EXPECT_FALSE(words(page).contains(QStringLiteral("A"))) << page.toStdString();
+    EXPECT_FALSE(words(page).contains(QStringLiteral("B"))) << page.toStdString();
 }
 
 }  // namespace
