@@ -110,8 +110,12 @@ void TfrmComparer::ExportPrintMMBtnClick(TObject*)
             level->ExpandNodes();
             FResultGroupsExpanded = true;
         }
-        // A print that never got to its pages raises no after-print event.
-        auto collapse = Finally([this] { CollapseResultGroups(); });
+        // Once more after the layout has put the record back (its group opens to show it),
+        // and for a print that never got to its pages and raised no after-print event.
+        auto collapse = Finally([this] {
+            FResultGroupsExpanded = true;
+            CollapseResultGroups();
+        });
         PreviewGrid(InvDBGridEh, QStringLiteral("Сверка камерального контроля ") + period);
         break;
     }
