@@ -12,6 +12,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/lookup/DBLookupEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "components/output/PrnDbgeh.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -113,6 +114,11 @@ DOV_PUBLISHED(TfrmComparer)
     P.Method("ExportExcelMMBtnClick", &TfrmComparer::ExportExcelMMBtnClick);
     P.Method("ExportCSVMMBtnClick", &TfrmComparer::ExportCSVMMBtnClick);
 
+    // print command
+    P.Field("PrintDBGridEh", &TfrmComparer::PrintDBGridEh);
+    P.Method("ExportPrintMMBtnClick", &TfrmComparer::ExportPrintMMBtnClick);
+    P.Method("PrintDBGridEhAfterPrint", &TfrmComparer::PrintDBGridEhAfterPrint);
+
 }
 
 namespace {
@@ -123,7 +129,8 @@ void RegisterComparerClasses()
     static const bool done = [] {
         RegisterClasses<TPanel, TLabel, TDateTimePicker, TDBLookupComboboxEh, TButton, TProgressBar, TCheckBox,
                         TPageControl, TTabSheet, TDBGridEh, TGroupBox, TRadioGroup, TStatusBar, TOpenDialog,
-                        TSaveDialog, TPopupMenu, TMainMenu, TMenuItem, TRowDetailPanelControlEh, TfrmComparer>();
+                        TSaveDialog, TPopupMenu, TMainMenu, TMenuItem, TRowDetailPanelControlEh, TPrintDBGridEh,
+                        TfrmComparer>();
         InitComparerResource();
         return true;
     }();

@@ -28,6 +28,7 @@ class TCustomDBGridEh;
 class TDataSet;
 
 class TDBGridEhExport;
+class TPrintDBGridEh;
 class TfrmComparer : public TForm {
     // ==== start-up, settings and jobs ====
     DOV_PERSISTENT(TfrmComparer, TForm)
@@ -150,6 +151,22 @@ public:
 private:
     void ExportActiveGrid(TSaveDialog* Dialog, std::unique_ptr<TDBGridEhExport> (*ExpClass)(), const QString& DoneText);
     // ==== end of export commands ====
+
+    // ==== print command ====
+public:
+    TPrintDBGridEh* PrintDBGridEh = nullptr;
+    void ExportPrintMMBtnClick(TObject* Sender);
+    void PrintDBGridEhAfterPrint(TObject* Sender);
+    // While the pages are laid out: the window's commands, tab changes and jobs wait.
+    bool Printing() const { return FPrinting; }
+
+private:
+    // Binds the print component to the grid and lays it out into the preview under the title.
+    void PreviewGrid(TDBGridEh* Grid, const QString& Title);
+    void CollapseResultGroups();
+    bool FPrinting = false;
+    bool FResultGroupsExpanded = false;
+    // ==== end of print command ====
 };
 
 extern TfrmComparer* frmComparer;

@@ -1,8 +1,11 @@
-// The window's export commands: the grid of the visible tab to a worksheet or a CSV file.
+// The window's export and print commands: the grid of the visible tab to a worksheet, a CSV
+// file or the print preview.
 #include "uCompareMain.h"
 
+#include "app/engine/uBaseCompThread.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/output/DBGridEhImpExp.h"
+#include "components/output/PrnDbgeh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -40,6 +43,9 @@ TDBGridEh* TfrmComparer::ActiveOutputGrid() const
 
 void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass ExpClass, const QString& DoneText)
 {
+    // A job owns the tables, and a print is reading the grid.
+    if (JobRunning() || FPrinting)
+        return;
     Dialog->SetFileName(DefaultExportFileName());
     if (!Dialog->Execute())
         return;
@@ -85,4 +91,74 @@ void TfrmComparer::ExportExcelMMBtnClick(TObject*)
 void TfrmComparer::ExportCSVMMBtnClick(TObject*)
 {
     ExportActiveGrid(CSVSaveDialog, MakeExporter<TDBGridEhExportAsCSV>, QStringLiteral("Выгрузка в CSV завершена."));
+}
+
+void TfrmComparer::ExportPrintMMBtnClick(TObject*)
+{
+    if (JobRunning() || FPrinting)
+        return;
+    const QString format = QStringLiteral("dd.mm.yyyy");
+    const QString period = QStringLiteral("за период с ") + FormatDateTime(format, FirstDTP->Date()) +
+                           QStringLiteral(" по ") + FormatDateTime(format, SecondDTP->Date());
+    switch (MainPageControl->ActivePageIndex()) {
+    case 0: {
+        // Every row prints, not only the group rows the user sees collapsed.
+        TGridDataGroupLevelEh* level = InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0
+                                           ? InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)
+                                           : nullptr;
+        if (level) {
+            level->ExpandNodes();
+            FResultGroupsExpanded = true;
+        }
+        // Once more after the layout has put the record back (its group opens to show it),
+        // and for a print that never got to its pages and raised no after-print event.
+        auto collapse = Finally([this] {
+            FResultGroupsExpanded = true;
+            CollapseResultGroups();
+        });
+        PreviewGrid(InvDBGridEh, QStringLiteral("Сверка камерального контроля ") + period);
+        break;
+    }
+    case 1:
+        PreviewGrid(DuplicatesFilialDBGridEh, QStringLiteral("Дубликаты проводок в филиалах ") + period);
+        break;
+    case 2:
+        PreviewGrid(DuplicatesOblpoDBGridEh, QStringLiteral("Дубликаты проводок в облпо ") + period);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmComparer::PreviewGrid(TDBGridEh* Grid, const QString& Title)
+{
+    // The layout lets events through between pages; the window's controls are taken the way
+    // a job takes them, so nothing can pull the grid away meanwhile.
+    FPrinting = true;
+    if (FJobState)
+        FJobState->SetRunning(true);
+    auto release = Finally([this] {
+        FPrinting = false;
+        if (FJobState)
+            FJobState->SetRunning(false);
+    });
+    PrintDBGridEh->SetDBGridEh(Grid);
+    PrintDBGridEh->Title()->Clear();
+    PrintDBGridEh->Title()->Add(Title);
+    PrintDBGridEh->Preview();
+}
+
+void TfrmComparer::PrintDBGridEhAfterPrint(TObject*)
+{
+    if (MainPageControl->ActivePageIndex() == 0)
+        CollapseResultGroups();
+}
+
+void TfrmComparer::CollapseResultGroups()
+{
+    if (!FResultGroupsExpanded)
+        return;
+    FResultGroupsExpanded = false;
+    if (InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0)
+        InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
 }

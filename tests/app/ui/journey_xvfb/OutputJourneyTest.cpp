@@ -1,0 +1,109 @@
+// The visible tab leaves the program the ways a user takes: to .xls and .csv through the menu's
+// keys, the save dialog given a Cyrillic name with blanks, and printed through the preview to
+// the PDF printer; each file read back by a reader nobody here wrote.
+#include "support/ProgramOnXServer.h"
+
+#include "components/output/PdfReadBack.h"
+#include "components/output/PrViewEh.h"
+#include "components/output/PrvFrmEh.h"
+#include "components/output/export/ReadBack.h"
+#include "support/WidgetInput.h"
+
+#include <QFile>
+
+using namespace journey;
+
+namespace {
+
+class OutputJourney : public ProgramOnXServer {
+protected:
+    void TearDown() override
+    {
+        if (PreviewForm())
+            PreviewForm()->Hide();
+        ProgramOnXServer::TearDown();
+    }
+    // The workbook loaded and the generated period reconciled through the window's buttons.
+    void ReconcileThroughTheButtons()
+    {
+        user.ThenFiles({dir.filePath(QStringLiteral("desk_audit.xlsx"))});
+        Click(w->LoadExcelFileBtn);
+        ASSERT_TRUE(WaitForJob());
+        TypeDate(w->FirstDTP, model.FirstDate);
+        TypeDate(w->SecondDTP, model.SecondDate);
+        Click(w->UpdateBtn);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
+        user.Calls.clear();
+    }
+};
+
+TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    TDataSet* result = dm->CompareMemTableEh;
+    const int records = result->RecordCount();
+    const int footers = w->InvDBGridEh->FooterRowCount();
+    const QString nameTitle = w->InvDBGridEh->Columns()->Items(0)->Title()->Caption();
+    result->First();
+    const QString firstName = w->InvDBGridEh->Columns()->Items(0)->Field()->AsString();
+
+    // Ctrl+E: the worksheet.
+    const QString xls = dir.filePath(QStringLiteral("Сверка за период отчёта.xls"));
+    user.ThenFiles({xls}).Then(IDOK);
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в Excel завершена."));
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const readback::Sheet sheet = readback::ReadWorksheet(f.readAll(), dir.filePath(QStringLiteral("read.xls")));
+    EXPECT_EQ(int(sheet.Rows), 1 + records + footers);
+    EXPECT_EQ(std::get<QString>(sheet.At(0, 0)), nameTitle);
+
+    // Ctrl+T: the CSV file.
+    const QString csv = dir.filePath(QStringLiteral("Сверка за период отчёта.csv"));
+    user.Calls.clear();
+    user.ThenFiles({csv}).Then(IDOK);
+    Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
+    const std::vector<QStringList> rows = readback::ReadCsv(csv);
+    ASSERT_EQ(int(rows.size()), 1 + records + footers);
+    EXPECT_EQ(rows.front().first(), nameTitle);
+    EXPECT_FALSE(w->InvDBGridEh->Columns()->Items(0)->Visible());
+
+    // Ctrl+P: the preview, then its print button to the PDF printer.
+    user.Calls.clear();
+    Key(Qt::Key_P, Qt::ControlModifier);
+    testsupport::WaitEvents(200);
+    TPreviewFormEh* preview = PreviewForm();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->Visible());
+    TPrinterPreview* pages = PrinterPreview();
+    ASSERT_GE(pages->PageCount(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("Сверка за период отчёта.pdf"));
+    pages->PrivatePrinter()->SetPrinterIndex(pages->Printers()->IndexOf(TPrinter::PdfPrinterName()));
+    pages->PrivatePrinter()->SetOutputFileName(pdf);
+    user.Then(IDOK);
+    TToolButton* print = preview->tbtPrint;
+    testsupport::LeftClick(preview->tbrMain->Widget(),
+                           QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
+    testsupport::WaitEvents(100);
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Kind, TDialogKind::Print);
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (!pdfreadback::HaveTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_EQ(pdfreadback::PageCount(pdf), pages->PageCount());
+    const QStringList text = pdfreadback::PagesText(pdf);
+    ASSERT_FALSE(text.isEmpty());
+    const QString first = text[0].simplified();
+    const QString period = QStringLiteral("за период с %1 по %2")
+                               .arg(model.FirstDate.toString(QStringLiteral("dd.MM.yyyy")),
+                                    model.SecondDate.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Сверка камерального контроля ") + period)) << first.toStdString();
+    EXPECT_TRUE(first.contains(firstName.simplified())) << first.toStdString();
+}
+
+}  // namespace
