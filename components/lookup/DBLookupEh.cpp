@@ -228,6 +228,9 @@ bool TCustomDBLookupComboboxEh::LocateKey()
     if (FKeyFields.size() > 1 && (!FKeyValue.IsArray() || FKeyValue.ArrayCount() != int(FKeyFields.size())))
         return false;
     try {
+        // Stepping and completing leave the list on the key already: no search then.
+        if (!ds->IsEmpty() && VarEqualsEh(CurrentKeyValue(), FKeyValue))
+            return true;
         return ds->Locate(FKeyFieldName, FKeyValue, {});
     } catch (const std::exception&) {
         return false;
