@@ -200,3 +200,58 @@ TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
 }
 
 }  // namespace
+
+namespace {
+
+// Bound to a field of another dataset: the field holds the key, the control shows its name.
+class BoundLookupComboTest : public LookupComboTest {
+public:
+    TMemTableEh* invoices = nullptr;
+    TDataSource* invoiceSource = nullptr;
+
+    void SetUp() override
+    {
+        LookupComboTest::SetUp();
+        invoices = Create<TMemTableEh>(form.get());
+        invoices->FieldDefs()->Add(QStringLiteral("idSender"), ftInteger);
+        invoices->CreateDataSet();
+        invoices->AppendRecord({Variant(30)});
+        invoices->AppendRecord({Variant::Null()});
+        invoices->First();
+        invoiceSource = Create<TDataSource>(form.get());
+        invoiceSource->SetDataSet(invoices);
+        combo->SetDataSource(invoiceSource);
+        combo->SetDataField(QStringLiteral("idSender"));
+    }
+    TField* Sender() { return invoices->FieldByName(QStringLiteral("idSender")); }
+};
+
+}  // namespace
+
+TEST_F(BoundLookupComboTest, TheFieldHoldsTheKeyChosenByTyping)
+{
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_EQ(KeyNow(), 30);
+
+    // Another record shows its own key's name; an empty field shows nothing.
+    invoices->Next();
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+
+    Type(combo, QStringLiteral("зао"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("ЗАО Вега"));
+    other->SetFocus();
+    QApplication::processEvents();
+    invoices->Post();
+    EXPECT_EQ(Sender()->AsInteger(), 40);
+
+    // Delete with the whole text selected empties the field.
+    combo->SetFocus();
+    QApplication::processEvents();
+    combo->SelectAll();
+    Key(combo, Qt::Key_Delete);
+    other->SetFocus();
+    QApplication::processEvents();
+    invoices->Post();
+    EXPECT_TRUE(Sender()->IsNull());
+}
