@@ -1,0 +1,194 @@
+// The lookup list grid over a list of three records in both regimes (an in-memory table that is
+// scrolled by row number, an ADO query seen through the record buffer): the key and the record
+// it names, the keys and the mouse that choose another, the special row, and the height.
+#include "components/lookup/DBLookupGridsEh.h"
+
+#include "components/foundation/ToolCtrlsEh.h"
+#include "support/DBGridFixtures.h"
+#include "support/WidgetInput.h"
+
+#include <QMouseEvent>
+
+using namespace testsupport;
+
+namespace {
+
+template <class Base>
+class LookupGrid : public Base {
+public:
+    int clicks = 0;
+    void SetUp() override
+    {
+        Base::SetUp();
+        this->grid->SetKeyField(QStringLiteral("Code"));
+        this->grid->SetListField(QStringLiteral("Name"));
+        this->grid->OnClick = TNotifyEvent(this, &LookupGrid::Clicked);
+        PumpDBGrid();
+    }
+    void Clicked(TObject*) { ++clicks; }
+    void Key(Qt::Key K)
+    {
+        PressKey(this->grid->Widget(), K);
+        PumpDBGrid();
+    }
+    int CurrentCode() { return this->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger(); }
+    // The middle of the data row at Index among the visible ones.
+    QPoint RowPoint(int Index)
+    {
+        const TRect r = this->grid->CellRect(0, this->grid->TopDataOffset() + Index);
+        return QPoint(r.Left + 5, (r.Top + r.Bottom) / 2);
+    }
+    void ShowSpecRow(bool IfNotInList)
+    {
+        TSpecRowEh spec(nullptr);
+        spec.SetCellsText(QStringLiteral("(все)"));
+        spec.SetValue(Variant(-1));
+        spec.SetShowIfNotInKeyList(IfNotInList);
+        spec.SetVisible(true);
+        this->grid->SetSpecRow(&spec);
+        PumpDBGrid();
+    }
+};
+
+using OverMemTable = LookupGrid<DBGridOverMemTableOf<TDBLookupGridEh>>;
+using OverAdoQuery = LookupGrid<DBGridOverAdoQueryOf<TDBLookupGridEh>>;
+template <class T>
+class LookupGridRegimes : public T {};
+using Regimes = ::testing::Types<OverMemTable, OverAdoQuery>;
+TYPED_TEST_SUITE(LookupGridRegimes, Regimes);
+
+TYPED_TEST(LookupGridRegimes, AKeyPutsTheListOnItsRecordAndOneNotInTheListOnTheFirst)
+{
+    auto* g = this->grid;
+    g->SetKeyValue(Variant(3));
+    EXPECT_EQ(this->CurrentCode(), 3);
+    EXPECT_EQ(g->SelectedItem(), QStringLiteral("Гамма"));
+    EXPECT_TRUE(g->KeyRowVisible());
+    g->SetKeyValue(Variant(42));
+    EXPECT_EQ(this->CurrentCode(), 1);
+    EXPECT_EQ(g->SelectedItem(), QString());
+    EXPECT_FALSE(g->KeyRowVisible());
+    EXPECT_FALSE(g->LocateKey());
+    g->SetKeyValue(Variant::Null());
+    EXPECT_EQ(g->SelectedItem(), QString());
+    EXPECT_EQ(this->clicks, 0) << "a program's key is not the user's choice";
+}
+
+TYPED_TEST(LookupGridRegimes, ArrowsHomeAndEndChooseRecordsAndReportEachChoice)
+{
+    auto* g = this->grid;
+    this->Key(Qt::Key_Down);   // from no key: the first record
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+    this->Key(Qt::Key_Down);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(2)));
+    EXPECT_EQ(g->SelectedItem(), QStringLiteral("Бета"));
+    this->Key(Qt::Key_End);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+    this->Key(Qt::Key_Down);   // nothing below the last record
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+    this->Key(Qt::Key_Home);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+    EXPECT_EQ(this->clicks, 4);
+    // The list moved behind the grid's back: the key's record is found again before moving.
+    this->DataSet()->Last();
+    this->Key(Qt::Key_Down);
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(2)));
+}
+
+TYPED_TEST(LookupGridRegimes, UpOnTheFirstRecordTakesTheSpecialRowAndDownLeavesIt)
+{
+    auto* g = this->grid;
+    this->ShowSpecRow(false);
+    g->SetKeyValue(Variant(1));
+    this->Key(Qt::Key_Up);
+    EXPECT_TRUE(g->SpecRowSelected());
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(-1)));
+    EXPECT_EQ(g->SelectedItem(), QStringLiteral("(все)"));
+    this->Key(Qt::Key_Up);   // stays there
+    EXPECT_TRUE(g->SpecRowSelected());
+    this->Key(Qt::Key_Down);
+    EXPECT_FALSE(g->SpecRowSelected());
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
+}
+
+TYPED_TEST(LookupGridRegimes, ASpecialRowForKeysNotInTheListIsSelectedByANullKey)
+{
+    auto* g = this->grid;
+    this->ShowSpecRow(true);
+    g->SetKeyValue(Variant(2));
+    EXPECT_FALSE(g->SpecRowSelected());
+    g->SetKeyValue(Variant::Null());
+    EXPECT_TRUE(g->SpecRowSelected());
+    EXPECT_EQ(g->SelectedItem(), QStringLiteral("(все)"));
+    g->SetKeyValue(Variant(77));
+    EXPECT_TRUE(g->SpecRowSelected());
+}
+
+TYPED_TEST(LookupGridRegimes, AClickOnARowChoosesItsRecord)
+{
+    auto* g = this->grid;
+    g->SetKeyValue(Variant(1));
+    LeftClick(g->Widget(), this->RowPoint(2));
+    PumpDBGrid();
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+    EXPECT_EQ(this->clicks, 1);
+    // Below the last record there is nothing to choose but the last record.
+    LeftClick(g->Widget(), QPoint(5, g->ClientHeight() - 2));
+    PumpDBGrid();
+    EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
+}
+
+TYPED_TEST(LookupGridRegimes, TheKeysRowIsPaintedInTheSelectionColours)
+{
+    auto* g = this->grid;
+    g->SetKeyValue(Variant(2));
+    PumpDBGrid();
+    const QImage shot = g->Widget()->grab().toImage();
+    const COLORREF hl = ColorToRGB(clHighlight);
+    const QColor want(GetRValue(hl), GetGValue(hl), GetBValue(hl));
+    const QPoint onKey = this->RowPoint(1) + QPoint(30, 0);
+    const QPoint onOther = this->RowPoint(0) + QPoint(30, 0);
+    EXPECT_EQ(QColor(shot.pixel(onKey.x(), onKey.y() - 3)), want);
+    EXPECT_NE(QColor(shot.pixel(onOther.x(), onOther.y() - 3)), want);
+}
+
+TYPED_TEST(LookupGridRegimes, AListFieldTheListLacksIsRefused)
+{
+    auto* g = this->grid;
+    try {
+        g->SetListField(QStringLiteral("Name;Nope"));
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Field 'Name;Nope' not found"));
+    }
+    EXPECT_FALSE(g->ListActive());
+}
+
+using LookupGridHeight = OverMemTable;
+
+TEST_F(LookupGridHeight, RowCountIsClampedAndMakesTheHeight)
+{
+    auto* g = grid;
+    struct Case {
+        int asked, rows;
+    } cases[] = {{0, 1}, {1, 1}, {5, 5}, {100, 100}, {150, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        g->SetRowCount(c.asked);
+        EXPECT_EQ(g->RowCount(), c.rows);
+        const int rowH = g->DefaultRowHeight();
+        EXPECT_EQ(g->ClientHeight(), c.rows * rowH);
+    }
+    // A proposed height snaps to whole rows.
+    g->SetRowCount(3);
+    const int rowH = g->DefaultRowHeight();
+    g->SetBounds(g->Left(), g->Top(), g->Width(), g->Height() + rowH / 2);
+    EXPECT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->ClientHeight(), 3 * rowH);
+    // The special row takes one row of height of its own.
+    ShowSpecRow(false);
+    EXPECT_EQ(g->ClientHeight(), 4 * rowH);
+    EXPECT_EQ(g->RowCount(), 3);
+}
+
+}  // namespace
