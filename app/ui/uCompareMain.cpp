@@ -9,6 +9,7 @@
 #include "app/engine/uSaveDararedState.h"
 #include "app/ui/uFilterSettings.h"
 #include "app/ui/uZeroExcludeSettings.h"
+#include "app/ui/uSearch.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/lookup/DBLookupEh.h"
 #include "components/memtable/MemTableEh.h"
@@ -301,7 +302,6 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     job->Start();
 }
 
-void TfrmComparer::SearchBtnClick(TObject*) {}
 
 namespace {
 
@@ -317,6 +317,15 @@ template <typename TDialog> void ShowDialog(TComponent* Owner)
 void TfrmComparer::FilterSettingsMMBtnClick(TObject*) { ShowDialog<TfrmFilterSettings>(this); }
 
 void TfrmComparer::ZeroExcludeMMBtnClick(TObject*) { ShowDialog<TfrmZeroExcludeSettings>(this); }
+
+void TfrmComparer::SearchBtnClick(TObject*)
+{
+    // the search reads the summary database a running job holds
+    if (JobRunning())
+        return;
+    std::unique_ptr<TfrmSearch> dialog(Create<TfrmSearch>(this, PredprDBLCBEh));
+    dialog->ShowModal();
+}
 
 void TfrmComparer::MainPageControlChange(TObject*)
 {

@@ -1,43 +1,129 @@
-// The lookup combo box: an edit whose text is the list field of a row of the list source,
-// chosen by its key. This first form has no drop-down list: the user types the list text
-// (or a program sets the key), and the key follows the row whose list text matches.
+// The lookup combo box: an edit whose value is a key of the list source's dataset and whose
+// text is the list field of the row with that key. Typing searches the list (in list style the
+// text can only be a list entry), Up and Down step through it, Delete clears the key.
 #pragma once
 
 #include "components/editors/DBCtrlsEh.h"
 #include "platform/rtl/Variants.h"
 
+#include <vector>
+
 class TDataSource;
+class TCustomDBLookupComboboxEh;
 
-class TDBLookupComboboxEh : public TCustomDBEditEh {
-    DOV_PERSISTENT(TDBLookupComboboxEh, TCustomDBEditEh)
+enum TDBLookupComboboxEhStyle { csDropDownEh, csDropDownListEh };
+
+// Follows the list source: its opening and closing resolve the fields again, its data changes
+// made by others refresh the shown text.
+class TListSourceLinkEh : public TDataLink {
 public:
-    explicit TDBLookupComboboxEh(TComponent* AOwner);
-    ~TDBLookupComboboxEh() override;
-
-    QString KeyField() const { return FKeyField; }
-    void SetKeyField(const QString& Value);
-    QString ListField() const { return FListField; }
-    void SetListField(const QString& Value);
-    TDataSource* ListSource() const { return FListSource; }
-    void SetListSource(TDataSource* Value);
-
-    // The key of the chosen row; Null when the text names no row of the list.
-    Variant KeyValue() const { return FKeyValue; }
-    // Shows the list text of the row with this key (an empty text when there is none).
-    void SetKeyValue(const Variant& Value);
-
-    TNotifyEvent OnKeyValueChanged;
+    explicit TListSourceLinkEh(TCustomDBLookupComboboxEh* Control) : FControl(Control) { SetVisualControl(true); }
 
 protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-    void Change() override;
+    void ActiveChanged() override;
+    void LayoutChanged() override;
+    void DataSetChanged() override;
 
 private:
-    QString FKeyField;
-    QString FListField;
+    TCustomDBLookupComboboxEh* FControl;
+};
+
+class TCustomDBLookupComboboxEh : public TCustomDBEditEh {
+    DOV_PERSISTENT(TCustomDBLookupComboboxEh, TCustomDBEditEh)
+public:
+    explicit TCustomDBLookupComboboxEh(TComponent* AOwner);
+    ~TCustomDBLookupComboboxEh() override;
+
+    QString KeyField() const { return FKeyFieldName; }
+    void SetKeyField(const QString& Value);
+    QString ListField() const { return FListFieldName; }
+    void SetListField(const QString& Value);
+    int ListFieldIndex() const { return FListFieldIndex; }
+    void SetListFieldIndex(int Value);
+    TDataSource* ListSource() const { return FListSource; }
+    void SetListSource(TDataSource* Value);
+    TDBLookupComboboxEhStyle Style() const { return FStyle; }
+    void SetStyle(TDBLookupComboboxEhStyle Value);
+    bool CaseInsensitiveTextSearch() const { return FCaseInsensitiveTextSearch; }
+    void SetCaseInsensitiveTextSearch(bool Value) { FCaseInsensitiveTextSearch = Value; }
+
+    // The key of the chosen row; Null when none is chosen.
+    Variant KeyValue() const { return FKeyValue; }
+    virtual void SetKeyValue(const Variant& Value);
+    // The list is open with its key field (and list fields) found.
+    bool ListActive() const { return FListActive; }
+    // No list and no binding: a plain edit whose text has no key.
+    bool KeyTextIndependent() const { return FKeyTextIndependent; }
+    // The field whose text the control shows.
+    TField* ShownListField() const { return FListField; }
+
+    // Positions the list on the current key; false when it is not there (errors included).
+    virtual bool LocateKey();
+    // Finds the text in the list field (with Partial, as a prefix) and takes that row's key.
+    virtual bool LocateListText(const QString& AText, bool Partial);
+    virtual void SelectNextValue(bool IsPrior);
+    virtual void ResetDisplayText();
+    void Clear() override;
+    void UpdateData() override;
+
+    TNotifyEvent OnKeyValueChanged;
+    TNotInListEventEh OnNotInList;
+
+protected:
+    friend class TListSourceLinkEh;
+
+    virtual bool CanModifyKey(bool Edit);
+    virtual void KeyValueChanged();
+    virtual void ListDataChanged();
+    virtual void ProcessSearchKey(const QString& KeyText);
+    virtual void ListFieldsChanged();
+    bool IsInternalListDataChanging() const { return FInternalListChange > 0; }
+
+    bool IsDataActive() override;
+    TAlignment DefaultAlignment() const override;
+    Variant InternalGetValue() override;
+    bool IsValidChar(QChar InputChar) override;
+    void DataChanged() override;
+    void InternalSetText(const QString& AText) override;
+    void InternalSetValue(const Variant& AValue) override;
+    void UpdateReadOnlyState() override;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(QChar& Key) override;
+    void WMChar(TMessage& M) override;
+    void WMPaste(TMessage& M) override;
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+
+private:
+    QString FKeyFieldName;
+    QString FListFieldName;
+    int FListFieldIndex = 0;
     TDataSource* FListSource = nullptr;
-    Variant FKeyValue;
-    bool FSettingKey = false;
-    void KeyFromText();
-    void SetKeyInternal(const Variant& Value);
+    TListSourceLinkEh* FListLink = nullptr;
+    TDBLookupComboboxEhStyle FStyle = csDropDownListEh;
+    bool FCaseInsensitiveTextSearch = true;
+    Variant FKeyValue = Variant::Null();
+    bool FListActive = false;
+    bool FKeyTextIndependent = true;
+    std::vector<TField*> FKeyFields;
+    std::vector<TField*> FListFields;
+    TField* FListField = nullptr;
+    int FInternalListChange = 0;
+    bool FInternalTextSetting = false;
+
+    TDataSet* ListDataSet() const;
+    void UpdateKeyTextIndependent();
+    void SetKeyValueInternal(const Variant& Value);
+    // The shown list text of the list's current row.
+    QString CurrentListText() const;
+    Variant CurrentKeyValue() const;
+    void SetTextQuietly(const QString& AText);
+};
+
+class TDBLookupComboboxEh : public TCustomDBLookupComboboxEh {
+    DOV_PERSISTENT(TDBLookupComboboxEh, TCustomDBLookupComboboxEh)
+public:
+    explicit TDBLookupComboboxEh(TComponent* AOwner) : TCustomDBLookupComboboxEh(AOwner) {}
 };

@@ -1,0 +1,122 @@
+// Choosing a counterparty on the real X server: the start of its short name typed into the
+// selector, the period reconciled for it alone, then another enterprise found through the
+// search dialog and selected.
+#include "support/ProgramOnXServer.h"
+
+#include "app/engine/run/Reference.h"
+#include "app/ui/uSearch.h"
+#include "components/lookup/DBLookupEh.h"
+#include "platform/vcl/Mask.h"
+#include "platform/vcl/StdCtrls.h"
+
+using namespace journey;
+
+namespace {
+
+QStringList Invoices(TDataSet* t)
+{
+    QStringList out;
+    for (t->First(); !t->Eof(); t->Next())
+        out << t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    t->First();
+    out.sort();
+    return out;
+}
+
+class CounterpartyJourney : public ProgramOnXServer {
+protected:
+    // The shortest start of the name that the selector completes to this enterprise: the first
+    // in list order whose name starts so, without case.
+    QString UniquePrefix(const QString& name)
+    {
+        TDataSet* list = dm->SelectPlatPredpr;
+        for (int k = 1; k <= name.size(); ++k) {
+            const QString prefix = name.left(k);
+            for (list->First(); !list->Eof(); list->Next()) {
+                const QString n = list->FieldByName(QStringLiteral("NamePredprShort"))->AsString();
+                if (n.startsWith(prefix, Qt::CaseInsensitive)) {
+                    if (n == name)
+                        return prefix;
+                    break;
+                }
+            }
+        }
+        return name;
+    }
+};
+
+}  // namespace
+
+TEST_F(CounterpartyJourney, TypesACounterpartyReconcilesForItAndFindsAnotherBySearch)
+{
+    StartProgram();
+    user.ThenFiles({dir.filePath(QStringLiteral("desk_audit.xlsx"))});
+    Click(w->LoadExcelFileBtn);
+    ASSERT_TRUE(WaitForJob());
+
+    // a counterparty paying for itself that has rows of its own in the period
+    const runref::TReference all = runref::Compute(model, {});
+    const demo::TDemoEnterprise* chosen = nullptr;
+    for (const demo::TDemoEnterprise& e : model.Enterprises)
+        if (!chosen && e.Id == e.IdPlat && !e.ShortName.isEmpty())
+            for (const runref::TResultRow& r : all.Result)
+                if (r.IdPredpr == e.Id) {
+                    chosen = &e;
+                    break;
+                }
+    ASSERT_NE(chosen, nullptr);
+
+    Click(w->PredprDBLCBEh);
+    ASSERT_TRUE(w->PredprDBLCBEh->Focused());
+    const QString prefix = UniquePrefix(chosen->ShortName);
+    Type(prefix.toLower());
+    EXPECT_EQ(w->PredprDBLCBEh->Text(), chosen->ShortName);
+    EXPECT_EQ(w->PredprDBLCBEh->SelText(), chosen->ShortName.mid(prefix.size()));
+    // Down and Up step away and back
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up);
+    ASSERT_EQ(w->SelectedPredprId(), chosen->Id);
+
+    TypeDate(w->FirstDTP, model.FirstDate);
+    TypeDate(w->SecondDTP, model.SecondDate);
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    runref::TOptions only;
+    only.IdPredpr = chosen->Id;
+    const runref::TReference ref = runref::Compute(model, only);
+    QStringList expected;
+    for (const runref::TResultRow& r : ref.Result)
+        expected << r.Invoice;
+    expected.sort();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_LT(expected.size(), int(all.Result.size()));
+    EXPECT_EQ(Invoices(GridData(Grid())), expected);
+
+    // another enterprise found by a part of its full name
+    const demo::TDemoEnterprise* other = nullptr;
+    for (const demo::TDemoEnterprise& e : model.Enterprises)
+        if (e.Id == e.IdPlat && e.Id != chosen->Id && !e.Name.isEmpty()) {
+            int same = 0;
+            for (const demo::TDemoEnterprise& o : model.Enterprises)
+                same += o.Id == o.IdPlat && o.Name.contains(e.Name, Qt::CaseInsensitive);
+            if (same == 1)
+                other = &e;
+        }
+    ASSERT_NE(other, nullptr);
+    user.Then([&](TDialogCall& c) {
+        auto* f = dynamic_cast<TfrmSearch*>(c.Form);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(mrCancel);
+        f->SearchEdit->SetFocus();
+        testsupport::WaitEvents(30);
+        Type(other->Name.mid(1));
+        Click(f->SearchBtn);
+        EXPECT_EQ(f->SearchStatusBar->SimpleText(), other->Name);
+        return int(mrOk);
+    });
+    Click(w->SearchBtn);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(w->SelectedPredprId(), other->Id);
+    EXPECT_EQ(w->PredprDBLCBEh->Text(), other->ShortName);
+}

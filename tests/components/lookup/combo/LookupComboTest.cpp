@@ -1,0 +1,257 @@
+// The lookup combo box through real key events: completion of typed text (Cyrillic case
+// variants), keys that are not in the list, stepping, Delete, drop-down style's free text, and
+// a list dataset that is closed, emptied or changed by others.
+#include "components/lookup/DBLookupEh.h"
+#include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Forms.h"
+#include "support/AppEnvironment.h"
+#include "support/EditorFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Key;
+using testsupport::PlaceOn;
+using testsupport::ShowActive;
+
+void Type(TWinControl* c, const QString& text)
+{
+    for (QChar ch : text)
+        Key(c, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+}
+
+class LookupComboTest : public ::testing::Test {
+public:
+    std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
+    TMemTableEh* list = nullptr;
+    TDataSource* listSource = nullptr;
+    TDBLookupComboboxEh* combo = nullptr;
+    TDBEditEh* other = nullptr;
+    int keyChanges = 0;
+
+    void SetUp() override
+    {
+        list = Create<TMemTableEh>(form.get());
+        list->FieldDefs()->Add(QStringLiteral("idPredpr"), ftInteger);
+        list->FieldDefs()->Add(QStringLiteral("NamePredprShort"), ftString, 60);
+        list->CreateDataSet();
+        for (auto [id, name] : std::initializer_list<std::pair<int, const char*>>{
+                 {10, "Абв"}, {20, "Альфа-Торг"}, {30, "Беларусбанк"}, {40, "ЗАО Вега"}})
+            list->AppendRecord({Variant(id), Variant(QString::fromUtf8(name))});
+        list->First();
+        listSource = Create<TDataSource>(form.get());
+        listSource->SetDataSet(list);
+
+        form->SetBounds(100, 100, 400, 200);
+        combo = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 10, 200, 22);
+        other = PlaceOn<TDBEditEh>(form.get(), 10, 60, 160, 22);
+        combo->SetKeyField(QStringLiteral("idPredpr"));
+        combo->SetListField(QStringLiteral("NamePredprShort"));
+        combo->SetListSource(listSource);
+        combo->OnKeyValueChanged = [this](TObject*) { ++keyChanges; };
+        ShowActive(form.get());
+        combo->SetFocus();
+        QApplication::processEvents();
+    }
+
+    int KeyNow() const { return combo->KeyValue().IsNull() ? 0 : combo->KeyValue().AsInteger(); }
+};
+
+TEST_F(LookupComboTest, TypingCompletesFromTheListWhateverTheCase)
+{
+    ASSERT_TRUE(combo->ListActive());
+    // Lower-case "а" finds "Абв" only through the case-insensitive retry.
+    Type(combo, QStringLiteral("а"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Абв"));
+    EXPECT_EQ(combo->SelText(), QStringLiteral("бв"));
+    EXPECT_EQ(KeyNow(), 10);
+    Type(combo, QStringLiteral("л"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Альфа-Торг"));
+    EXPECT_EQ(combo->SelText(), QStringLiteral("ьфа-Торг"));
+    EXPECT_EQ(KeyNow(), 20);
+
+    // A letter that matches nothing keeps key and text.
+    Type(combo, QStringLiteral("ы"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Альфа-Торг"));
+    EXPECT_EQ(KeyNow(), 20);
+
+    // Backspace widens the completed tail; the next letter searches from there.
+    Key(combo, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    EXPECT_EQ(combo->SelText(), QStringLiteral("льфа-Торг"));
+    Type(combo, QStringLiteral("б"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Абв"));
+    EXPECT_EQ(KeyNow(), 10);
+}
+
+TEST_F(LookupComboTest, KeyValueShowsItsRowAndAKeyNotInTheListShowsNothing)
+{
+    combo->SetKeyValue(Variant(30));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_EQ(keyChanges, 1);
+    combo->SetKeyValue(Variant(30));
+    EXPECT_EQ(keyChanges, 1) << "the same key again is no change";
+
+    combo->SetKeyValue(Variant(999));
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(KeyNow(), 999);
+
+    // Setting the text selects its row; in list style a text not in the list is not shown.
+    combo->SetText(QStringLiteral("ЗАО Вега"));
+    EXPECT_EQ(KeyNow(), 40);
+    combo->SetText(QStringLiteral("Нет такого"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("ЗАО Вега"));
+    EXPECT_EQ(KeyNow(), 40);
+}
+
+TEST_F(LookupComboTest, UpDownStepThroughTheListAndDeleteClears)
+{
+    struct Step {
+        int from;    // 0: no key
+        int key;
+        int expected;
+    } steps[] = {
+        {0, Qt::Key_Down, 10},     // a key not in the list goes to the first row
+        {999, Qt::Key_Down, 10},
+        {10, Qt::Key_Up, 10},      // stays at the first row
+        {10, Qt::Key_Down, 20},
+        {40, Qt::Key_Down, 40},    // stays at the last row
+        {40, Qt::Key_Up, 30},
+    };
+    for (const Step& s : steps) {
+        combo->SetKeyValue(s.from ? Variant(s.from) : Variant::Null());
+        Key(combo, s.key);
+        EXPECT_EQ(KeyNow(), s.expected) << "from " << s.from;
+        EXPECT_EQ(combo->SelText(), combo->Text());
+    }
+
+    combo->SetKeyValue(Variant(20));
+    combo->SelectAll();
+    Key(combo, Qt::Key_Delete);
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->Text(), QString());
+}
+
+TEST_F(LookupComboTest, DropDownStyleKeepsFreeTextWithANullKey)
+{
+    combo->SetStyle(csDropDownEh);
+    Type(combo, QStringLiteral("бе"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_EQ(KeyNow(), 30);
+
+    combo->SetText(QStringLiteral("Новое предприятие"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Новое предприятие"));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    // Unbound, the free text is what the control's own value keeps.
+    combo->UpdateData();
+    EXPECT_EQ(combo->DataLink()->DataIndependentValue.AsString(), QStringLiteral("Новое предприятие"));
+}
+
+TEST_F(LookupComboTest, TrailingBlanksAndManyMatches)
+{
+    // Several rows start with "А": the first in list order is taken.
+    Type(combo, QStringLiteral("А"));
+    EXPECT_EQ(KeyNow(), 10);
+    // An exact text with trailing blanks names no row.
+    combo->SetKeyValue(Variant::Null());
+    combo->SetText(QStringLiteral("Абв  "));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->Text(), QString());
+}
+
+TEST_F(LookupComboTest, ListClosedEmptiedOrChangedByOthers)
+{
+    combo->SetKeyValue(Variant(20));
+    // Renamed by someone else: the shown text follows.
+    list->Locate(QStringLiteral("idPredpr"), Variant(20), {});
+    list->Edit();
+    list->FieldByName(QStringLiteral("NamePredprShort"))->SetAsString(QStringLiteral("Альфа-Торг Плюс"));
+    list->Post();
+    EXPECT_EQ(combo->Text(), QStringLiteral("Альфа-Торг Плюс"));
+
+    // Deleted: the key stays, its text goes.
+    list->Delete();
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(KeyNow(), 20);
+
+    // Closed: no list, typing and stepping do nothing and nothing raises.
+    list->Close();
+    EXPECT_FALSE(combo->ListActive());
+    EXPECT_NO_THROW(Type(combo, QStringLiteral("б")));
+    EXPECT_NO_THROW(Key(combo, Qt::Key_Down));
+    EXPECT_EQ(KeyNow(), 20);
+
+    // Open again and empty.
+    list->Open();
+    EXPECT_TRUE(combo->ListActive());
+    list->EmptyTable();
+    EXPECT_NO_THROW(Key(combo, Qt::Key_Down));
+    EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
+    EXPECT_EQ(combo->Text(), QString());
+}
+
+TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
+{
+    combo->SetKeyField(QStringLiteral("NoSuchField"));
+    EXPECT_FALSE(combo->ListActive());
+    EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
+    combo->SetKeyField(QStringLiteral("idPredpr"));
+    EXPECT_TRUE(combo->ListActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Bound to a field of another dataset: the field holds the key, the control shows its name.
+class BoundLookupComboTest : public LookupComboTest {
+public:
+    TMemTableEh* invoices = nullptr;
+    TDataSource* invoiceSource = nullptr;
+
+    void SetUp() override
+    {
+        LookupComboTest::SetUp();
+        invoices = Create<TMemTableEh>(form.get());
+        invoices->FieldDefs()->Add(QStringLiteral("idSender"), ftInteger);
+        invoices->CreateDataSet();
+        invoices->AppendRecord({Variant(30)});
+        invoices->AppendRecord({Variant::Null()});
+        invoices->First();
+        invoiceSource = Create<TDataSource>(form.get());
+        invoiceSource->SetDataSet(invoices);
+        combo->SetDataSource(invoiceSource);
+        combo->SetDataField(QStringLiteral("idSender"));
+    }
+    TField* Sender() { return invoices->FieldByName(QStringLiteral("idSender")); }
+};
+
+}  // namespace
+
+TEST_F(BoundLookupComboTest, TheFieldHoldsTheKeyChosenByTyping)
+{
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_EQ(KeyNow(), 30);
+
+    // Another record shows its own key's name; an empty field shows nothing.
+    invoices->Next();
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+
+    Type(combo, QStringLiteral("зао"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("ЗАО Вега"));
+    other->SetFocus();
+    QApplication::processEvents();
+    invoices->Post();
+    EXPECT_EQ(Sender()->AsInteger(), 40);
+
+    // Delete with the whole text selected empties the field.
+    combo->SetFocus();
+    QApplication::processEvents();
+    combo->SelectAll();
+    Key(combo, Qt::Key_Delete);
+    other->SetFocus();
+    QApplication::processEvents();
+    invoices->Post();
+    EXPECT_TRUE(Sender()->IsNull());
+}
