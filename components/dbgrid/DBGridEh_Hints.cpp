@@ -115,6 +115,8 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
     TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
     if (!column)
         return;
+    // Each cell asks for its own hint, also when this one shows none.
+    info->CursorRect = CellRect(cell.X, cell.Y);
 
     const bool lastTitleRow = cell.Y + 1 == GetTitleRowsCount();
     if (lastTitleRow && !column->Title()->Hint().isEmpty()) {
