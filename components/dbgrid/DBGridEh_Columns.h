@@ -37,6 +37,15 @@ using TDBGridEhDropDownBoxDrawColumnEhCellEvent =
     Delegate<void(TObject* Sender, const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State)>;
 using TDBGridEhDropDownBoxGetCellEhParamsEvent =
     Delegate<void(TObject* Sender, TColumnEh* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;
+// Hints of the data grid: the pause before a cell's hint and the data hint's parameters.
+class TDBGridEhDataHintParams : public TDBAxisGridDataHintParamsEh {};
+using TDBGridEhHintShowPauseEvent =
+    Delegate<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                  TColumnEh* Column, int& HintPause, bool& Processed)>;
+using TDBGridEhDataHintShowEvent =
+    Delegate<void(TCustomDBGridEh* Sender, TPoint CursorPos, TGridCoord Cell, TPoint InCellCursorPos,
+                  TColumnEh* Column, TDBGridEhDataHintParams& Params, bool& Processed)>;
+
 using TDBGridEhDropDownBoxTitleEhClickEvent = Delegate<void(TObject* Sender, int ACol, TColumnEh* Column)>;
 
 // What a drop-down data list offers a column for its events. The lookup list grid implements
@@ -161,6 +170,9 @@ public:
     void SetTextArea(TRect& ARect) override;
     // The grid's center fills the parameters first, then OnGetCellParams.
     void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params) override;
+    // Hint events, asked after the grid's unless it marked them processed.
+    TDBGridEhHintShowPauseEvent OnHintShowPause;
+    TDBGridEhDataHintShowEvent OnDataHintShow;
     TGetColCellParamsEventEh OnGetCellParams() const { return FOnGetCellParams; }
     void SetOnGetCellParams(const TGetColCellParamsEventEh& Value);
 

@@ -1172,6 +1172,30 @@ private:
     QChar FCompleteKeyPress;
     friend class TDBGridInplaceEdit;
     // ==== end of keyboard, incremental search, editing conditions and cell editor ====
+
+    // ==== hints, hit-testing and window messages ====
+public:
+    // Client rectangle of the data cells, and the same range as grid coordinates.
+    TRect DataRect();
+    TGridRect DataBox();
+    // One step of scrolling while a selection is dragged outside the data area; restarts or
+    // stops timer 1.
+    virtual void AutoScrollStep();
+
+    // Fired before the column's; Processed keeps the column's from firing.
+    TDBGridEhHintShowPauseEvent OnHintShowPause;
+    TDBGridEhDataHintShowEvent OnDataHintShow;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void WMSetCursor(TMessage& M) override;
+    void CMHintShowPause(TMessage& M);
+    void CMHintShow(TMessage& M);
+    // The title and footer tool tip of a cell; false when there is none.
+    bool TitleToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
+    bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
+    bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
+    // ==== end of hints, hit-testing and window messages ====
 };
 
 // ============================================================================================

@@ -463,6 +463,8 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         }
         FDownMousePos = TPoint(X, Y);
         FMouseShift = Shift;
+        // Outside the data area the timer keeps the selection moving while the mouse rests.
+        AutoScrollStep();
         return;
     }
     TCustomDBAxisGridEh::MouseMove(Shift, X, Y);

@@ -1265,6 +1265,10 @@ void TWinControl::CreateWidget(const TCreateParams& Params)
         FWidget = new TVclWidget(this, parentWidget,
                                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
         FWidget->setAttribute(Qt::WA_ShowWithoutActivating);
+        // A window the mouse passes through: a tool tip shown over the cell under the cursor
+        // must not take the mouse from it (the cell's control would lose the hint at once).
+        if (Params.ExStyle & WS_EX_TRANSPARENT)
+            FWidget->setWindowFlag(Qt::WindowTransparentForInput);
         if (TPopupWatcher* pw = PopupWatcher())
             pw->Popups.push_back(this);
         return;

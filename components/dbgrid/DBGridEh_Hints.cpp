@@ -1,0 +1,430 @@
+// The data grid's hints (pause, title, data and footer tool tips), its cursors, automatic
+// scrolling while a selection is dragged, and the window messages it handles itself.
+#include "DBGridEh.h"
+
+#include "components/gridtools/core/DBGridEhGrouping.h"
+#include "DBGridEh_TitleTree.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/HintWindow.h"
+#include "platform/rtl/Guards.h"
+#include "platform/winapi/WinUser.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- data area
+
+TRect TCustomDBGridEh::DataRect()
+{
+    const TGridRect box = DataBox();
+    return CellRangeRect(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+TGridRect TCustomDBGridEh::DataBox()
+{
+    TGridRect box;
+    box.Left = FIndicatorOffset;
+    box.Top = TopDataOffset();
+    box.Right = ColCount() + ContraColCount() - 1;
+    box.Bottom = RowCount() - 1;
+    return box;
+}
+
+// ---------------------------------------------------------------- window procedure
+
+void TCustomDBGridEh::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+        // The hint manager asks for the pause before the move reaches the grid.
+        FHitTest = TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+        break;
+    case CM_HINTSHOWPAUSE: CMHintShowPause(Message); return;
+    case CM_HINTSHOW: CMHintShow(Message); return;
+    case CM_CHANGED: Message.Result = 0; return;
+    case WM_TIMER:
+        if (Message.WParam == 1 && (FIndicatorPressed || FDataTracking || FDBGridEhState == dgsColSelecting)) {
+            AutoScrollStep();
+            return;
+        }
+        break;
+    case WM_GETDLGCODE:
+        TCustomDBAxisGridEh::WndProc(Message);
+        if (FOptionsEh.Contains(dghPreferIncSearch))
+            Message.Result |= DLGC_WANTCHARS;
+        return;
+    default: break;
+    }
+    TCustomDBAxisGridEh::WndProc(Message);
+}
+
+// ---------------------------------------------------------------- hints
+
+namespace {
+
+bool HintCellOf(TCustomDBGridEh* Grid, TPoint P, int IndicatorOffset, TGridCoord& Cell)
+{
+    Cell = Grid->MouseCoord(P.X, P.Y);
+    return Cell.X >= IndicatorOffset && Cell.Y >= 0;
+}
+
+}  // namespace
+
+void TCustomDBGridEh::CMHintShowPause(TMessage& M)
+{
+    int* pause = reinterpret_cast<int*>(M.LParam);
+    TGridCoord cell;
+    if (!pause || !HintCellOf(this, FHitTest, FIndicatorOffset, cell))
+        return;
+    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    if (!column)
+        return;
+    const TRect r = CellRect(cell.X, cell.Y);
+    const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);
+    bool processed = false;
+    int hintPause = Application->HintPause;
+    if (OnHintShowPause.Assigned())
+        OnHintShowPause(this, FHitTest, cell, inCell, column, hintPause, processed);
+    if (!processed && column->OnHintShowPause.Assigned())
+        column->OnHintShowPause(this, FHitTest, cell, inCell, column, hintPause, processed);
+    if (!processed) {
+        const int top = TopDataOffset();
+        bool atOnce = false;
+        if (cell.Y >= RowCount() && FooterRowCount() > 0) {
+            TColumnFooterEh* footer = column->UsedFooter(cell.Y - RowCount());
+            atOnce = footer && footer->ToolTips();
+        } else if (cell.Y >= top && cell.Y < top + DataRowCount()) {
+            atOnce = FDataLink->Active() && column->ToolTips();
+        } else if (cell.Y + 1 == GetTitleRowsCount()) {
+            atOnce = column->Title()->ToolTips() && column->Title()->Hint().isEmpty();
+        }
+        hintPause = atOnce ? 0 : Application->HintPause;
+    }
+    *pause = hintPause;
+}
+
+void TCustomDBGridEh::CMHintShow(TMessage& M)
+{
+    TCustomDBAxisGridEh::WndProc(M);
+    auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+    if (M.Result != 0 || !info)
+        return;
+    FHitTest = info->CursorPos;
+    TGridCoord cell;
+    if (!HintCellOf(this, FHitTest, FIndicatorOffset, cell))
+        return;
+    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    if (!column)
+        return;
+    // Each cell asks for its own hint, also when this one shows none.
+    info->CursorRect = CellRect(cell.X, cell.Y);
+
+    const bool lastTitleRow = cell.Y + 1 == GetTitleRowsCount();
+    if (lastTitleRow && !column->Title()->Hint().isEmpty()) {
+        info->HintStr = GetShortHint(column->Title()->Hint());
+        info->CursorRect = CellRect(cell.X, cell.Y);
+        return;
+    }
+    // No tool tip while a drag holds the mouse or Ctrl is down.
+    if (GetCapture() || (GetKeyState(VK_CONTROL) & 0x8000)) {
+        info->HintStr.clear();
+        return;
+    }
+    if (!FHintFont)
+        FHintFont = new TFont();
+
+    bool shown = false;
+    const int top = TopDataOffset();
+    if (lastTitleRow && column->Title()->ToolTips())
+        shown = TitleToolTip(cell, column, *info);
+    else if (cell.Y >= top && cell.Y < top + DataRowCount() && FDataLink->Active())
+        shown = DataHint(cell, column, *info);
+    else if (cell.Y >= RowCount() && FooterRowCount() > 0)
+        shown = FooterToolTip(cell, column, *info);
+    if (!shown)
+        info->HintStr.clear();
+    info->HintWindowClass = &TGridToolTipsWindowEh::StaticClassInfo();
+    info->HintData = FHintFont;
+}
+
+namespace {
+
+// Shows Caption over R when it does not fit, or when a right-aligned text lost room to a marker
+// or a button (R.Right short of RightEdge).
+bool ShowCellToolTip(TCustomDBGridEh* Grid, TCanvas* Canvas, bool RightToLeft, const TRect& R, int RightEdge,
+                     TAlignment Alignment, bool WordWrap, int Interlinear, const QString& Caption, THintInfo& Info)
+{
+    int textWidth = 0, textHeight = 0;
+    const bool notFit = DrawGridText(0, Canvas, WordWrap ? 2 : 0, false, Alignment, textHeight, textWidth,
+                                     !WordWrap, WordWrap, R, Caption, Interlinear);
+    if (!(notFit || (Alignment == taRightJustify && R.Right < RightEdge - 2)))
+        return false;
+    const int d = Grid->Flat() ? 2 : 1;
+    int x;
+    if (Alignment == taRightJustify)
+        x = RightEdge - textWidth - 6;
+    else if (Alignment == taCenter)
+        x = RightEdge - textWidth - 5 + textWidth / 2 - (RightEdge - R.Left - 4) / 2;
+    else
+        x = R.Left - 1;
+    if (RightToLeft)
+        x = Grid->ClientWidth() - x;
+    Info.HintStr = Caption;
+    Info.CursorRect = R;
+    Info.HintPos = Grid->ClientToScreen(TPoint(x, R.Top - d));
+    if (WordWrap)
+        Info.HintMaxWidth = R.Width() - 4;
+    return true;
+}
+
+TRect MirroredInClient(TCustomDBGridEh* Grid, TRect R)
+{
+    const int w = Grid->ClientWidth();
+    return TRect(w - R.Right, R.Top, w - R.Left, R.Bottom);
+}
+
+}  // namespace
+
+bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
+{
+    auto* title = static_cast<TColumnTitleEh*>(Column->Title());
+    TRect r = CellRect(Cell.X, Cell.Y);
+    const bool rtl = Column->UseRightToLeftAlignment();
+    if (rtl)
+        r = MirroredInClient(this, r);
+    int rightEdge = r.Left + Column->Width();
+
+    int margin = 0;
+    if (title->Alignment() != taCenter)
+        margin = FOptionsEh.Contains(dghFixed3D) ? (GetFixedCellFillStyle() == cfstThemedEh ? 3 : 2) : 3;
+    r.Right -= margin;
+    rightEdge -= margin;
+    r.Left += title->ImageAreaWidth();
+    if (title->GetSortMarkingWidth() > 2) {
+        r.Right -= title->GetSortMarkingWidth() - 2;
+        rightEdge -= title->GetSortMarkingWidth() - 2;
+    }
+    if (const int button = std::min(title->GetFilterButtonAreaWidth(), r.Width() / 2); button > 0) {
+        r.Right -= button;
+        rightEdge -= button;
+    }
+
+    QString caption;
+    if (FHitTest.X <= r.Right) {
+        if (IsUseMultiTitle()) {
+            const int dataCol = RawToDataColumn(Cell.X);
+            if (dataCol < 0 || size_t(dataCol) >= LeafFieldArr().size() || !LeafFieldArr()[size_t(dataCol)].FLeaf)
+                return false;
+            THeadTreeNode* leaf = LeafFieldArr()[size_t(dataCol)].FLeaf;
+            caption = leaf->Text;
+            r.Top = r.Bottom - leaf->Height + 1;
+            if (FHitTest.Y < r.Top)
+                return false;
+        } else {
+            caption = title->Caption();
+        }
+    }
+    bool wordWrap = IsUseMultiTitle() || TitleLines() != 0;
+    FHintFont->Assign(title->Font());
+    Canvas()->Font()->Assign(title->Font());
+    if (title->Orientation() == tohVertical) {
+        wordWrap = false;
+        r = TRect(r.Left, r.Top, r.Left + r.Height(), r.Top + r.Width());
+    }
+    TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
+    return ShowCellToolTip(this, canvas, rtl, r, rightEdge, title->Alignment(), wordWrap, FInterlinear, caption,
+                           Info);
+}
+
+bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
+{
+    const int footerRow = Cell.Y - RowCount();
+    TColumnFooterEh* footer = Column->UsedFooter(footerRow);
+    if (!footer || !footer->ToolTips())
+        return false;
+    TRect r = CellRect(Cell.X, Cell.Y);
+    const bool rtl = Column->UseRightToLeftAlignment();
+    if (rtl)
+        r = MirroredInClient(this, r);
+    const int rightEdge = r.Left + Column->Width();
+    FHintFont->Assign(footer->Font());
+    TAlignment alignment = footer->Alignment();
+    QString caption;
+    GetFooterValue(footerRow, Column, caption);
+    TColor background = footer->Color();
+    GetFooterParams(RawToDataColumn(Cell.X), footerRow, Column, FHintFont, background, alignment, TGridDrawState(),
+                    caption);
+    Canvas()->Font()->Assign(FHintFont);
+    TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
+    return ShowCellToolTip(this, canvas, rtl, r, rightEdge, alignment, footer->WordWrap(), FInterlinear, caption,
+                           Info);
+}
+
+bool TCustomDBGridEh::DataHint(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
+{
+    const int dataRow = Cell.Y - TopDataOffset();
+    if (!DataRowsReadable())
+        return false;
+    if (GroupingRowsShown())
+        if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(dataRow))
+            if (node->NodeType() == dntDataGroupEh || node->NodeType() == dntDataGroupFooterEh)
+                return false;
+    TRect r = CellRect(Cell.X, Cell.Y);
+    if (RowDetailPanel()->Visible() && IsCurrentDataRow(dataRow))
+        r.Bottom = std::min(r.Bottom, r.Top + GetDataRowHeight(dataRow));
+    const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);
+
+    InstantReadRecordEnter(dataRow);
+    auto leave = Finally([this] { InstantReadRecordLeave(); });
+    TDBGridEhDataHintParams params;
+    params.HintPos = ScreenToClient(Info.HintPos);
+    params.HintMaxWidth = Info.HintMaxWidth;
+    params.HintColor = Info.HintColor;
+    params.ReshowTimeout = Info.ReshowTimeout;
+    params.HideTimeout = Info.HideTimeout;
+    params.CursorRect = r;
+    if (Screen && Screen->HintFont())
+        FHintFont->Assign(Screen->HintFont());
+    params.HintFont = FHintFont;
+
+    bool processed = false;
+    if (OnDataHintShow.Assigned())
+        OnDataHintShow(this, FHitTest, Cell, inCell, Column, params, processed);
+    if (!processed && Column->OnDataHintShow.Assigned())
+        Column->OnDataHintShow(this, FHitTest, Cell, inCell, Column, params, processed);
+    if (!processed && Column->ToolTips())
+        DefaultFillDataHintShowInfo(FHitTest, Cell, params, Column);
+
+    Info.CursorRect = params.CursorRect;
+    Info.HintPos = ClientToScreen(params.HintPos);
+    Info.HintMaxWidth = params.HintMaxWidth;
+    Info.HintColor = params.HintColor;
+    Info.ReshowTimeout = params.ReshowTimeout;
+    Info.HideTimeout = params.HideTimeout;
+    Info.HintStr = params.HintStr;
+    return !params.HintStr.isEmpty();
+}
+
+// ---------------------------------------------------------------- cursor
+
+void TCustomDBGridEh::WMSetCursor(TMessage& M)
+{
+    if (LOWORD(M.LParam) != HTCLIENT) {
+        TCustomDBAxisGridEh::WMSetCursor(M);
+        return;
+    }
+    TPoint p;
+    GetCursorPos(p);
+    p = ScreenToClient(p);
+    TDBGridEhState state = FDBGridEhState;
+    if (state == dgsNormal && GridState() == gsNormalEh) {
+        int pos = 0, ofs = 0, index = 0;
+        state = TitleColSizingHitTest(p.X, p.Y, pos, ofs, index);
+    }
+    if (state == dgsColSizing) {
+        ShowWindowCursor(crHSplit);
+        M.Result = 1;
+        return;
+    }
+    if (FDataLink->Active() && FOptions.Contains(dgMultiSelect) && !IsSizingPos(p.X, p.Y) &&
+        !CellTreeElementMouseDown(p.X, p.Y, true)) {
+        const TGridCoord cell = MouseCoord(p.X, p.Y);
+        TCursor cursor = crDefault;
+        if (cell.X >= 0 && cell.X < FIndicatorOffset && cell.Y >= GetTitleRowsCount() && cell.Y < RowCount() &&
+            !FDataLink->DataSet()->IsEmpty() && SelectionAllowed(gstRecordBookmarks) &&
+            !IndicatorOptions().Contains(gioShowRowselCheckboxesEh)) {
+            cursor = UseRightToLeftAlignment() ? crLeftArrowEh : crRightArrowEh;
+        } else if (FOptions.Contains(dgTitles) && !FOptions.Contains(dgRowSelect) && cell.Y == 0 &&
+                   cell.X >= FIndicatorOffset && SelectionAllowed(gstColumns)) {
+            const TRect r = CellRect(cell.X, cell.Y);
+            if (p.Y >= r.Bottom - std::min(7, r.Height()))
+                cursor = crDownArrowEh;
+        }
+        if (cursor != crDefault) {
+            ShowWindowCursor(cursor);
+            M.Result = 1;
+            return;
+        }
+    }
+    TCustomDBAxisGridEh::WMSetCursor(M);
+}
+
+// ---------------------------------------------------------------- automatic scrolling
+
+void TCustomDBGridEh::AutoScrollStep()
+{
+    const TRect r = DataRect();
+    if (FDBGridEhState == dgsColSelecting) {
+        TPoint p;
+        GetCursorPos(p);
+        p = ScreenToClient(p);
+        if (p.X >= r.Right) {
+            const int last = LastFullVisibleCol();
+            if (last < ColCount() - 1 && last != LeftCol())
+                SetLeftCol(LeftCol() + 1);
+            if (TColumnEh* column = PaintedColumn(RawToDataColumn(LastFullVisibleCol())))
+                Selection()->Columns()->SelectShift(column);
+            StartTimer(std::max(0, 200 - 10 * (p.X - r.Right)));
+        } else if (p.X < r.Left) {
+            if (LeftCol() > FixedColCount())
+                SetLeftCol(LeftCol() - 1);
+            const int col = LeftCol() > FixedColCount() ? LeftCol() - 1 : LeftCol();
+            if (TColumnEh* column = PaintedColumn(RawToDataColumn(col)))
+                Selection()->Columns()->SelectShift(column);
+            StartTimer(std::max(0, 200 - 10 * (r.Left - p.X)));
+        }
+        return;
+    }
+
+    const TPoint p = FDownMousePos;
+    int dirY = 0, distY = 0;
+    if (p.Y < r.Top) {
+        dirY = -1;
+        distY = r.Top - p.Y;
+    } else if (p.Y >= r.Bottom) {
+        dirY = 1;
+        distY = p.Y - r.Bottom + 1;
+    }
+    int dirX = 0, distX = 0;
+    if (p.X < r.Left) {
+        dirX = -1;
+        distX = r.Left - p.X;
+    } else if (p.X >= r.Right) {
+        dirX = 1;
+        distX = p.X - r.Right + 1;
+    }
+    if (UseRightToLeftAlignment())
+        dirX = -dirX;
+    const int dist = std::max(distX, distY);
+    const int rows = dirY * std::min(dist / 6, 8);
+    if (dirX == 0 && dirY == 0) {
+        StopTimer();
+        return;
+    }
+    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    {
+        BeginUpdate();
+        auto unlock = Finally([this] { EndUpdate(); });
+        if (ds && dirY != 0 && rows != 0 && FDBGridEhState != dgsRectSelecting) {
+            if (FIndicatorPressed)
+                ExtendRowSelectionBy(rows, FMouseShift.Contains(ssLeft));
+            else
+                ds->MoveBy(rows);
+        }
+        if (dirX != 0 && FDataTracking) {
+            if (dirX < 0 && LeftCol() > FixedColCount())
+                SetLeftCol(LeftCol() - 1);
+            else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
+                SetLeftCol(LeftCol() + 1);
+        }
+        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking)
+            ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
+        if (ds && FDBGridEhState == dgsRectSelecting) {
+            if (rows != 0)
+                ds->MoveBy(rows);
+            FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
+        }
+    }
+    if (HandleAllocated())
+        Update();
+    StartTimer(std::max(0, 200 - 15 * dist));
+}

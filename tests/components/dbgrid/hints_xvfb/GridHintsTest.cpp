@@ -1,0 +1,184 @@
+// The grid's tool tips on a real X server: the mouse moves over
+// titles, cells and footers as the user's would, and the hint manager decides what shows.
+#include "support/XvfbEnvironment.h"
+
+#include "components/dbgrid/DBGridEh.h"
+#include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/HintWindow.h"
+
+#include "support/ScreenPictures.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kLongName = QStringLiteral("Общество с ограниченной ответственностью «Северный ветер»");
+
+class GridHintsOnXServer : public ::testing::Test {
+protected:
+    std::unique_ptr<TForm> form;
+    TDBGridEh* grid = nullptr;
+    TMemTableEh* table = nullptr;
+    THintManager* hints = nullptr;
+
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        Application->ShowHint = true;
+        Application->HintPause = 500;
+        hints = Application->HintManager();
+        form = CreateUnique<TForm>(nullptr);
+        form->SetBounds(60, 320, 420, 260);
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 80);
+        table->CreateDataSet();
+        for (int i = 1; i <= 40; ++i)
+            table->AppendRecord({Variant(i), Variant(i == 1 ? kLongName : QStringLiteral("ООО %1").arg(i))});
+        table->First();
+        auto* src = Create<TDataSource>(form.get());
+        src->SetDataSet(table);
+        grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, 400, 240);
+        grid->SetShowHint(true);
+        grid->SetDataSource(src);
+        grid->SetFooterRowCount(1);
+        Column(QStringLiteral("Code"))->SetWidth(60);
+        Column(QStringLiteral("Name"))->SetWidth(90);
+        ShowAndFocus(form.get(), grid);
+    }
+    void TearDown() override
+    {
+        if (Application)
+            Application->CancelHint();
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WaitEvents(100);
+    }
+    TColumnEh* Column(const QString& FieldName)
+    {
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (grid->Columns()->Items(i)->FieldName() == FieldName)
+                return grid->Columns()->Items(i);
+        return nullptr;
+    }
+    int RawCol(const QString& FieldName) { return grid->DataToRawColumn(Column(FieldName)->Index()); }
+    TPoint CellPoint(int ACol, int ARow)
+    {
+        const TRect r = grid->CellRect(ACol, ARow);
+        return TPoint(r.Left + 8, (r.Top + r.Bottom) / 2);
+    }
+    void Move(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        QWidget* w = grid->Widget();
+        const TPoint s = grid->ClientToScreen(P);
+        const QPoint g(s.X, s.Y);
+        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(g), g, Qt::NoButton, Qt::NoButton, Mods);
+        QApplication::sendEvent(w, &move);
+        WaitEvents(20);
+    }
+    // The text the hint window shows now, empty when none shows.
+    QString ShownHint()
+    {
+        if (!hints->HintShowing())
+            return QString();
+        return hints->Window()->Caption();
+    }
+    // Moves away and back so the hint manager asks afresh.
+    QString HintAt(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        Application->CancelHint();
+        Move(P, Mods);
+        hints->ShowTimerExpired();
+        return ShownHint();
+    }
+};
+
+TEST_F(GridHintsOnXServer, TextsThatDoNotFitShowWholeAtOnceOthersShowNothing)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    name->SetToolTips(true);
+    code->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    code->Title()->SetToolTips(true);
+    name->Footer()->SetValueType(fvtStaticText);
+    name->Footer()->SetValue(QStringLiteral("Итого по всем контрагентам за период"));
+    name->Footer()->SetToolTips(true);
+    code->Footer()->SetValueType(fvtStaticText);
+    code->Footer()->SetValue(QStringLiteral("1"));
+    code->Footer()->SetToolTips(true);
+    grid->LayoutChanged();
+    WaitEvents(50);
+
+    const int top = grid->TopDataOffset();
+    const int footerRow = grid->RowCount();
+    struct Case {
+        const char* where;
+        int col;
+        int row;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"long data cell", RawCol("Name"), top, kLongName},
+        {"short data cell", RawCol("Code"), top, QString()},
+        {"long title", RawCol("Name"), 0, QStringLiteral("Наименование контрагента полностью")},
+        {"short title", RawCol("Code"), 0, QString()},
+        {"long footer", RawCol("Name"), footerRow, QStringLiteral("Итого по всем контрагентам за период")},
+        {"short footer", RawCol("Code"), footerRow, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Move(CellPoint(c.col, c.row));
+        // Tool tips of texts that do not fit come without the pause.
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(ShownHint(), c.expected);
+            EXPECT_TRUE(hints->Window()->InheritsFrom(TGridToolTipsWindowEh::StaticClassInfo()));
+        }
+        EXPECT_EQ(HintAt(CellPoint(c.col, c.row)), c.expected);
+    }
+}
+
+TEST_F(GridHintsOnXServer, TitleHintWinsOverCaptionAndCtrlSuppressesToolTips)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    name->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    name->Title()->SetHint(QStringLiteral("Контрагент|Полное наименование из справочника"));
+    grid->LayoutChanged();
+    WaitEvents(50);
+
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), 0)), QStringLiteral("Контрагент"));
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), grid->TopDataOffset()), Qt::ControlModifier), QString());
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), grid->TopDataOffset())), kLongName);
+}
+
+TEST_F(GridHintsOnXServer, DataHintEventsFireGridFirstAndCanReplaceTheText)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    name->SetToolTips(true);
+    QStringList order;
+    grid->OnDataHintShow = [&](TCustomDBGridEh*, TPoint, TGridCoord, TPoint, TColumnEh*, TDBGridEhDataHintParams&,
+                               bool&) { order << "grid"; };
+    name->OnDataHintShow = [&](TCustomDBGridEh*, TPoint, TGridCoord, TPoint, TColumnEh* Column,
+                               TDBGridEhDataHintParams& Params, bool& Processed) {
+        order << "column";
+        Params.HintStr = QStringLiteral("ИНН ") + Column->Field()->AsString().left(3);
+        Processed = true;
+    };
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), grid->TopDataOffset() + 1)), QStringLiteral("ИНН ООО"));
+    EXPECT_EQ(order, QStringList({"grid", "column"}));
+    // The hint read the hovered row without moving the table.
+    EXPECT_EQ(table->RecNo(), 1);
+}
+
+}  // namespace
