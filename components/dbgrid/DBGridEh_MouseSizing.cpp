@@ -168,11 +168,42 @@ bool TCustomDBGridEh::BeginDataRowMoving(int X, int Y, bool TestOnly)
     return true;
 }
 
-int TCustomDBGridEh::CalcRowMoveLevelPos(int, TPoint, int& Level)
+int TCustomDBGridEh::CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level)
 {
     // Records of a flat view keep no level.
     Level = -1;
-    return 0;
+    if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList())
+        return 0;
+    const int first = TopDataOffset();
+    const int lastData = RowCount() - FullFooterRowCount() - 1;
+    if (lastData < first)
+        return 0;
+    const int row = std::clamp(ARow, first, lastData);
+    auto levelOf = [&](int R) {
+        if (R < first || R > lastData)
+            return 0;
+        InstantReadRecordEnter(R - first);
+        auto leave = Finally([this] { InstantReadRecordLeave(); });
+        return FIntMemTable->GetTreeNodeLevel();
+    };
+    constexpr int indent = 18;
+    const int L = levelOf(row), P = levelOf(row - 1), N = std::max(1, levelOf(row + 1));
+    const int x0 = CellRect(FIndicatorOffset, row).Left;
+    int start = x0 + L * indent;
+    Level = L;
+    int deepest = P;
+    if (row > FMoveRowSour) {
+        start = x0 + N * indent;
+        Level = N;
+        deepest = L;
+    }
+    const int threshold = row == FMoveRowSour ? x0 + N * indent : start;
+    const int x = UseRightToLeftAlignment() ? ClientWidth() - Point.X : Point.X;
+    if (x > threshold) {
+        Level = std::min((x - x0) / indent, deepest + 1);
+        start = x0 + Level * indent;
+    }
+    return start;
 }
 
 void TCustomDBGridEh::TrackDataRowMoving(int, int ARow, TPoint Point)

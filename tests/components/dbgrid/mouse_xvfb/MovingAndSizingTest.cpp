@@ -246,3 +246,54 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
 }
 
 }  // namespace
+
+namespace {
+
+// Rows a, .b, c, d of a tree view: d dragged onto c at several x positions.
+TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeeperThanTheRowAbove)
+{
+    struct Case {
+        int levelsRight;   // x of the drop in tree indents right of the first data cell
+        const char* rows;
+    };
+    for (const Case& c : {Case{0, "a,.b,d,c"}, Case{3, "a,.b,..d,c"}, Case{9, "a,.b,..d,c"}}) {
+        SCOPED_TRACE(c.levelsRight);
+        table->Close();
+        table->FieldDefs()->Clear();
+        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->CreateDataSet();
+        const struct {
+            int id;
+            Variant parent;
+            const char* name;
+        } recs[] = {{1, Variant::Null(), "a"}, {2, Variant(1), "b"}, {3, Variant::Null(), "c"}, {4, Variant::Null(), "d"}};
+        for (const auto& r : recs)
+            table->AppendRecord({Variant(r.id), r.parent, Variant(QString::fromLatin1(r.name))});
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+        table->First();
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+        WaitEvents(50);
+        const int top = grid->TopDataOffset();
+        const int x0 = grid->CellRect(grid->DataToRawColumn(0), top).Left;
+        const TPoint drop(x0 + c.levelsRight * 18 + 5, CellPoint(0, top + 2).Y);
+
+        Press(CellPoint(0, top + 3));
+        ASSERT_EQ(grid->DBGridEhState(), dgsRowMoving);
+        MoveTo(drop);
+        Release(drop);
+        QStringList rows;
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            rows << QString(table->GetTreeNodeLevel() - 1, QLatin1Char('.')) + table->FieldByName(QStringLiteral("Name"))->AsString();
+        table->EnableControls();
+        EXPECT_EQ(rows.join(QLatin1Char(',')), QString::fromLatin1(c.rows));
+        WaitEvents(QApplication::doubleClickInterval() + 50);
+    }
+}
+
+}  // namespace
