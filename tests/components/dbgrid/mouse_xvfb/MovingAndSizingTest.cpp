@@ -297,3 +297,49 @@ TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeepe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridDragOnXServer, TitleHeldPastTheRightEdgeScrollsTheColumnsUntilReleased)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetWidth(260);
+    WaitEvents(50);
+    const int left0 = grid->LeftCol();
+    const TPoint from = CellPoint(grid->DataToRawColumn(0), 0);
+    Press(from);
+    MoveTo(TPoint(from.X + 10, from.Y));
+    MoveTo(TPoint(grid->ClientWidth() + 30, from.Y));   // outside, right
+    WaitEvents(600);
+    EXPECT_GT(grid->LeftCol(), left0);
+    Release(TPoint(grid->ClientWidth() + 30, from.Y));
+    EXPECT_EQ(grid->Columns()->Items(grid->Columns()->Count() - 1)->FieldName(), QStringLiteral("Code"));
+    const int after = grid->LeftCol();
+    WaitEvents(200);
+    EXPECT_EQ(grid->LeftCol(), after) << "no timer after the release";
+}
+
+TEST_F(GridDragOnXServer, RecordMovesRefusedByTheHandlerLeaveTheLineAndTheRecords)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    int checks = 0, moves = 0;
+    grid->OnMoveRecords = [&](TObject*, TBMListEh* List, int ToRecNo, int, bool CheckOnly) {
+        EXPECT_EQ(List->Count(), 1);
+        (CheckOnly ? checks : moves)++;
+        return ToRecNo != 4;   // the fourth place is refused
+    };
+    const int top = grid->TopDataOffset();
+    Press(CellPoint(0, top));
+    MoveTo(CellPoint(0, top + 2));
+    const TRect line = grid->RowMoveLineRect();
+    MoveTo(CellPoint(0, top + 3));
+    EXPECT_EQ(grid->MoveRowDest(), top + 2) << "a refused target keeps the line";
+    EXPECT_EQ(grid->RowMoveLineRect().Top, line.Top);
+    Release(CellPoint(0, top + 3));
+    EXPECT_GE(checks, 2);
+    EXPECT_EQ(moves, 1) << "the release moves to the last accepted place";
+    EXPECT_EQ(Codes(), (QList<int>{1, 2, 3, 4, 5})) << "the handler moved nothing itself";
+}
+
+}  // namespace
