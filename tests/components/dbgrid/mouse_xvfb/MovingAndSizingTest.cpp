@@ -343,3 +343,37 @@ TEST_F(GridDragOnXServer, RecordMovesRefusedByTheHandlerLeaveTheLineAndTheRecord
 }
 
 }  // namespace
+
+namespace {
+
+// Another window taking the mouse (cancel mode) ends a drag without applying it.
+TEST_F(GridDragOnXServer, CancelModeEndsARecordDragWithoutMovingAndATracedSizingKeepsItsWidth)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving, dghTraceColSizing});
+    const int top = grid->TopDataOffset();
+    Press(CellPoint(0, top));
+    MoveTo(CellPoint(0, top + 3));
+    ASSERT_TRUE(grid->DataRowMoveVisible());
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_FALSE(grid->DataRowMoveVisible());
+    Release(CellPoint(0, top + 3));
+    EXPECT_EQ(Codes(), (QList<int>{1, 2, 3, 4, 5}));
+    WaitEvents(200);
+    EXPECT_EQ(grid->TopRow(), top) << "no timer left running";
+
+    const int w0 = grid->Columns()->Items(0)->Width();
+    const TRect r = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const TPoint border(r.Right, (r.Top + r.Bottom) / 2);
+    Press(border);
+    MoveTo(TPoint(border.X + 20, border.Y));
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    EXPECT_EQ(grid->SizingLineRect().Width(), 0) << "no sizing line left behind";
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), w0 + 20);
+    MoveTo(TPoint(border.X + 40, border.Y));
+    Release(TPoint(border.X + 40, border.Y));
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), w0 + 20) << "moves after the cancel size nothing";
+}
+
+}  // namespace
