@@ -566,6 +566,49 @@ protected:
                          int& SizingOfs) override;
     // ==== end of column sizing and layout storage ====
 
+    // ==== mouse: moving and sizing columns and rows ====
+public:
+    // Record moving by the indicator (dghRecordMoving).
+    virtual bool BeginDataRowMoving(int X, int Y, bool TestOnly);
+    virtual bool CanBeginRowMoving(int& SourceRow, int& DestRow, TPoint Point);
+    // Start of the move line and the tree level it stands for (0 and -1 without a tree).
+    virtual int CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level);
+    virtual void TrackDataRowMoving(int X, int ARow, TPoint Point);
+    virtual void EndDataRowMoving(int X, int Y, bool Accept);
+    virtual bool MoveDraggedRows(int DataRow, int Level, bool TestOnly);
+    virtual bool MoveDataRows(TBMListEh* BookmarkList, int DataRow, bool TestOnly, int Level);
+    virtual bool DefaultMoveDataRows(TBMListEh* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
+    void DrawRowMoveLine(int Left, int Right);
+    void HideRowMoveLine();
+    int MoveRowSour() const { return FMoveRowSour; }
+    int MoveRowDest() const { return FMoveRowDest; }
+    bool DataRowMoveVisible() const { return FDataRowMoveVisible; }
+    // The move line while it shows (client coordinates; empty when hidden).
+    TRect RowMoveLineRect() const { return FDataRowMoveVisible ? FRowMoveLineRect : TRect(0, 0, 0, 0); }
+
+    Delegate<bool(TObject* Sender, TBMListEh* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)> OnMoveRecords;
+
+protected:
+    void ColumnMoved(int FromIndex, int ToIndex) override;
+    // Live column sizing: the press, each move and the release.
+    bool TraceColSizing();
+    void BeginTraceColSizing();
+    void TrackTraceColSizing(int X);
+    void EndTraceColSizing();
+    // Timer 1 while records are dragged; false when no record drag runs.
+    bool RowMovingTimerTick();
+
+private:
+    int FMoveRowSour = -1, FMoveRowDest = -1;
+    int FMoveRowSourLevel = -1, FMoveRowDestLevel = -1;
+    int FMoveRowLeftBounds = 0;
+    TBookmark FMoveBookmarkSour;
+    bool FDataRowMoveVisible = false;
+    TRect FRowMoveLineRect;
+    // A title pressed with column moving allowed, until the drag threshold is passed.
+    int FTitleMovePendingCol = -1;
+    // ==== end of mouse: moving and sizing columns and rows ====
+
     // ==== data cell, title, indicator and fixed-cell painting ====
 public:
     // ---- routines for the application's cell painting events ----

@@ -379,6 +379,8 @@ void TCustomDBGridEh::WMTimer(TMessage& M)
         StopInplaceSearch();
         return;
     }
+    if (M.WParam == 1 && RowMovingTimerTick())
+        return;
     TCustomDBAxisGridEh::WMTimer(M);
 }
 

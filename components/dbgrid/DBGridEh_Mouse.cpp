@@ -174,6 +174,11 @@ void TCustomDBGridEh::CancelTracking()
 
 void TCustomDBGridEh::CancelGridState()
 {
+    FTitleMovePendingCol = -1;
+    if (FDBGridEhState == dgsRowMoving)
+        EndDataRowMoving(0, 0, false);
+    if (TraceColSizing())
+        EndTraceColSizing();
     if (FDBGridEhState != dgsNormal && FDBGridEhState != dgsRowMoving)
         StopTimer();
     FDBGridEhState = dgsNormal;
@@ -252,6 +257,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
     if (IsSizingPos(X, Y) || cell.X < 0 || cell.Y < 0) {
         TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
+        BeginTraceColSizing();
         return;
     }
 
@@ -275,6 +281,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
         if (FDataLink->Active())
             FDataLink->UpdateRecord();
+        if (!Designing() && column && Button == mbLeft && FOptionsEh.Contains(dghColumnMove) && MouseCapture()) {
+            // The column moves only once the mouse has gone past the drag threshold.
+            HideEditor();
+            FTitleMovePendingCol = cell.X;
+            TCustomControlEh::MouseDown(Button, Shift, X, Y);
+            return;
+        }
         TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -311,6 +324,14 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         column = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), false);
         if (column)
             SetInRowPanelCol(column->Index());
+    }
+    if (inIndicator && Button == mbLeft && FOptionsEh.Contains(dghRecordMoving) && MouseCapture() &&
+        BeginDataRowMoving(X, Y, true)) {
+        if (cell.Y != Row())
+            MoveBy(cell.Y - Row());
+        BeginDataRowMoving(X, Y, false);
+        TCustomControlEh::MouseDown(Button, Shift, X, Y);
+        return;
     }
     bool showEditor = false, invalidateEditor = false;
     {
@@ -406,6 +427,27 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
 {
     FMoveMousePos = TPoint(X, Y);
+    if (TraceColSizing()) {
+        TrackTraceColSizing(X);
+        TCustomControlEh::MouseMove(Shift, X, Y);
+        return;
+    }
+    if (FDBGridEhState == dgsRowMoving) {
+        const int row = MouseCoord(X, Y).Y;
+        if (row >= TopDataOffset() && row <= LastFullVisibleRow() + 1)
+            TrackDataRowMoving(X, row, TPoint(X, Y));
+        TCustomControlEh::MouseMove(Shift, X, Y);
+        return;
+    }
+    if (FTitleMovePendingCol >= 0) {
+        if (std::abs(X - FDownMousePos.X) > 3 || std::abs(Y - FDownMousePos.Y) > 3) {
+            const int col = FTitleMovePendingCol;
+            FTitleMovePendingCol = -1;
+            BeginMoveAt(col, FDownMousePos.X, FDownMousePos.Y);
+            TCustomDBAxisGridEh::MouseMove(Shift, X, Y);
+        }
+        return;
+    }
     if (FSelectedCellPressed) {
         // The platform has no drag-and-drop of controls: the move only ends the click.
         FSelectedCellPressed = false;
@@ -491,6 +533,17 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TCustomControlEh::MouseUp(Button, Shift, X, Y);
         return;
     }
+    if (FDBGridEhState == dgsRowMoving) {
+        EndDataRowMoving(X, Y, true);
+        TCustomControlEh::MouseUp(Button, Shift, X, Y);
+        return;
+    }
+    FTitleMovePendingCol = -1;
+    const bool traced = TraceColSizing();
+    if (traced) {
+        TrackTraceColSizing(X);
+        EndTraceColSizing();
+    }
     const TDBGridEhState state = FDBGridEhState;
     FDBGridEhState = dgsNormal;
     FSelecting = false;
@@ -503,7 +556,7 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         if (onTitle)
             TitleButtonClicked(col, Shift);
     }
-    const bool sizing = GridState() == gsColSizingEh || GridState() == gsRowSizingEh;
+    const bool sizing = traced || GridState() == gsColSizingEh || GridState() == gsRowSizingEh;
     if (FTracking || FDataTracking || FIndicatorPressed)
         CancelTracking();
     if (state != dgsNormal)

@@ -1,6 +1,9 @@
 // Where the mouse can grab a column border in the titles or a row border in the indicator.
 #include "DBGridEh.h"
 
+#include "components/foundation/GridToolCtrlsEh.h"
+#include "platform/rtl/Guards.h"
+
 #include <algorithm>
 
 TDBGridEhState TCustomDBGridEh::TitleColSizingHitTest(int X, int Y, int& SizingPos, int& SizingOfs, int& ColIndex)
@@ -63,4 +66,274 @@ void TCustomDBGridEh::CalcSizingState(int X, int Y, TGridStateEh& State, int& Si
         State = gsNormalEh;
         SizingIndex = -1;
     }
+}
+
+// ---------------------------------------------------------------- moving columns
+
+void TCustomDBGridEh::ColumnMoved(int FromIndex, int ToIndex)
+{
+    TCustomDBAxisGridEh::ColumnMoved(FromIndex, ToIndex);
+    const int from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
+    if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count())
+        return;
+    // The grid's widths moved already; the columns follow, so a layout keeps the new order.
+    Columns()->Items(from)->SetIndex(to);
+    if (OnColumnMoved.Assigned())
+        OnColumnMoved(this, from, to);
+}
+
+// ---------------------------------------------------------------- live column sizing
+
+bool TCustomDBGridEh::TraceColSizing()
+{
+    return FGridState == gsColSizingEh && FOptionsEh.Contains(dghTraceColSizing) && !RowPanelActive() &&
+           !Designing();
+}
+
+void TCustomDBGridEh::BeginTraceColSizing()
+{
+    // The column itself is the feedback: no sizing line.
+    if (TraceColSizing() && FSizingLineShown)
+        DrawSizingLine();
+}
+
+void TCustomDBGridEh::TrackTraceColSizing(int X)
+{
+    FSizingPos = FSizingOfs + (UseRightToLeftAlignment() ? ClientWidth() - X : X);
+    const int column = FSizingIndex - FIndicatorOffset;
+    if (column < 0 || column >= Columns()->Count())
+        return;
+    if (AutoFitColWidths() && FSizingPos >= FHorzAxis->ContraStart() + FSizingIndex - ColCount())
+        return;
+    const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    int width = CalcSizingLength(FHorzAxis.get()) - line;
+    if (Columns()->Items(column) == FirstVisibleColumn())
+        width -= FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
+    Columns()->Items(column)->SetWidth(std::max(1, width));
+}
+
+void TCustomDBGridEh::EndTraceColSizing()
+{
+    FGridState = gsNormalEh;
+    UpdateScrollBars();
+}
+
+// ---------------------------------------------------------------- moving records
+
+bool TCustomDBGridEh::CanBeginRowMoving(int&, int&, TPoint) { return true; }
+
+bool TCustomDBGridEh::BeginDataRowMoving(int X, int Y, bool TestOnly)
+{
+    if (!FDataLink->Active())
+        return false;
+    TDataSet* ds = FDataLink->DataSet();
+    const TGridCoord cell = MouseCoord(X, Y);
+    const int first = TopDataOffset();
+    if (cell.X < 0 || cell.X >= FIndicatorOffset || cell.Y < first || cell.Y >= RowCount() - FullFooterRowCount() ||
+        (ds->Bof() && ds->Eof()))
+        return false;
+    // Grouped rows keep the order of their groups.
+    if (GroupingRowsShown())
+        return false;
+    TBookmark bookmark;
+    int level = -1;
+    {
+        InstantReadRecordEnter(cell.Y - first);
+        auto leave = Finally([this] { InstantReadRecordLeave(); });
+        bookmark = ds->Bookmark();
+        if (HasIntMemTable() && FIntMemTable->GetViewAsTreeList())
+            level = FIntMemTable->GetTreeNodeLevel();
+    }
+    if (RecordsSelectable()) {
+        if (FBookmarks->IndexOf(bookmark) < 0)
+            return false;
+        if (FStartShiftState.Contains(ssShift) || FStartShiftState.Contains(ssCtrl) ||
+            FStartShiftState.Contains(ssAlt))
+            return false;
+    }
+    if (TestOnly)
+        return true;
+    FMoveRowSour = FMoveRowDest = cell.Y;
+    FMoveBookmarkSour = bookmark;
+    FMoveRowSourLevel = level;
+    int sour = FMoveRowSour, dest = FMoveRowDest;
+    if (!CanBeginRowMoving(sour, dest, TPoint(X, Y)))
+        return false;
+    FDBGridEhState = dgsRowMoving;
+    Repaint();
+    FMoveRowLeftBounds = CalcRowMoveLevelPos(cell.Y, TPoint(X, Y), FMoveRowDestLevel);
+    DrawRowMoveLine(FMoveRowLeftBounds, FHorzAxis->ContraStart());
+    StartTimer(60);
+    FTracking = true;
+    return true;
+}
+
+int TCustomDBGridEh::CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level)
+{
+    // Records of a flat view keep no level.
+    Level = -1;
+    if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList())
+        return 0;
+    const int first = TopDataOffset();
+    const int lastData = RowCount() - FullFooterRowCount() - 1;
+    if (lastData < first)
+        return 0;
+    const int row = std::clamp(ARow, first, lastData);
+    auto levelOf = [&](int R) {
+        if (R < first || R > lastData)
+            return 0;
+        InstantReadRecordEnter(R - first);
+        auto leave = Finally([this] { InstantReadRecordLeave(); });
+        return FIntMemTable->GetTreeNodeLevel();
+    };
+    constexpr int indent = 18;
+    const int L = levelOf(row), P = levelOf(row - 1), N = std::max(1, levelOf(row + 1));
+    const int x0 = CellRect(FIndicatorOffset, row).Left;
+    int start = x0 + L * indent;
+    Level = L;
+    int deepest = P;
+    if (row > FMoveRowSour) {
+        start = x0 + N * indent;
+        Level = N;
+        deepest = L;
+    }
+    const int threshold = row == FMoveRowSour ? x0 + N * indent : start;
+    const int x = UseRightToLeftAlignment() ? ClientWidth() - Point.X : Point.X;
+    if (x > threshold) {
+        Level = std::min((x - x0) / indent, deepest + 1);
+        start = x0 + Level * indent;
+    }
+    return start;
+}
+
+void TCustomDBGridEh::TrackDataRowMoving(int, int ARow, TPoint Point)
+{
+    const int first = TopDataOffset();
+    const int lastData = RowCount() - FullFooterRowCount() - 1;
+    const int lastFull = std::min(LastFullVisibleRow(), lastData);
+    int level = -1;
+    const int left = CalcRowMoveLevelPos(ARow, Point, level);
+    const int dataTop = CellRect(FIndicatorOffset, first).Top;
+    const int dataBottom = CellRect(FIndicatorOffset, lastFull).Bottom;
+    int target = ARow;
+    if (HasIntMemTable()) {
+        if (left == FMoveRowLeftBounds) {
+            if (target == FMoveRowDest && Point.Y >= dataTop && Point.Y < dataBottom)
+                return;
+            if (FMoveRowDest == first && Point.Y < dataTop)
+                return;
+            if (FMoveRowDest == lastData && Point.Y >= dataBottom)
+                return;
+        }
+        if (Point.Y < dataTop) {
+            if (FMoveRowDest != first && TopRow() > first) {
+                SafeSetTopRow(TopRow() - 1);
+                Repaint();
+            }
+            target = TopRow();
+        } else if (Point.Y >= dataBottom) {
+            if (lastFull < lastData) {
+                SafeSetTopRow(TopRow() + 1);
+                Repaint();
+            }
+            target = std::min(LastFullVisibleRow(), lastData);
+        } else if (target < first || target > lastData) {
+            target = FMoveRowDest;
+        }
+    } else {
+        // The buffered regime scrolls the dataset: the target stays on the edge row.
+        if (target == FMoveRowDest && Point.Y >= dataTop && Point.Y < dataBottom)
+            return;
+        TDataSet* ds = FDataLink->DataSet();
+        if (target > lastFull || Point.Y >= dataBottom) {
+            FDataLink->SetActiveRecord(FDataLink->BufferCount() - 1);
+            ds->MoveBy(1);
+            target = lastFull;
+        } else if (target < first || Point.Y < dataTop) {
+            FDataLink->SetActiveRecord(0);
+            ds->MoveBy(-1);
+            target = first;
+        }
+    }
+    if (!MoveDraggedRows(target - first, level, true))
+        return;
+    FMoveRowDest = target;
+    FMoveRowDestLevel = level;
+    DrawRowMoveLine(left, FHorzAxis->ContraStart());
+    FMoveRowLeftBounds = left;
+}
+
+void TCustomDBGridEh::EndDataRowMoving(int X, int Y, bool Accept)
+{
+    StopTimer();
+    HideRowMoveLine();
+    FDBGridEhState = dgsNormal;
+    if (FTracking)
+        CancelTracking();
+    int from = FMoveRowSour, to = FMoveRowDest;
+    const bool changed = FMoveRowDest != FMoveRowSour || FMoveRowDestLevel != FMoveRowSourLevel;
+    if (Accept && changed && CanFinishRowMove(from, to, TPoint(X, Y)))
+        MoveDraggedRows(FMoveRowDest - TopDataOffset(), FMoveRowDestLevel, false);
+    FMoveRowSour = FMoveRowDest = -1;
+}
+
+bool TCustomDBGridEh::MoveDraggedRows(int DataRow, int Level, bool TestOnly)
+{
+    if (RecordsSelectable() && FBookmarks->Count() > 0)
+        return MoveDataRows(FBookmarks, DataRow, TestOnly, Level);
+    TBMListEh single;
+    single.AppendItem(FMoveBookmarkSour);
+    return MoveDataRows(&single, DataRow, TestOnly, Level);
+}
+
+bool TCustomDBGridEh::MoveDataRows(TBMListEh* BookmarkList, int DataRow, bool TestOnly, int Level)
+{
+    const int recNo = DataRowToRecNo(DataRow);
+    if (OnMoveRecords.Assigned())
+        return OnMoveRecords(this, BookmarkList, recNo, Level, TestOnly);
+    return DefaultMoveDataRows(BookmarkList, recNo, Level, TestOnly);
+}
+
+bool TCustomDBGridEh::DefaultMoveDataRows(TBMListEh* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)
+{
+    if (HasIntMemTable())
+        return FIntMemTable->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    // No dataset of this program moves records on request.
+    return false;
+}
+
+void TCustomDBGridEh::DrawRowMoveLine(int Left, int Right)
+{
+    const TRect r = CellRect(FIndicatorOffset, FMoveRowDest);
+    const bool down = FMoveRowSour < FMoveRowDest ||
+                      (FMoveRowSour == FMoveRowDest && FMoveRowDestLevel < FMoveRowSourLevel);
+    const int y = down ? r.Bottom : r.Top;
+    const int left = std::max(Left, FHorzAxis->GridClientStart());
+    FRowMoveLineRect = TRect(left, y, std::max(left + 1, Right), y + 1);
+    FDataRowMoveVisible = true;
+    if (!HandleAllocated())
+        return;
+    TGridMoveLineEh* line = GetGridMoveLine();
+    if (line->Visible() && !line->IsVert())
+        line->MoveToFor(this, TPoint(FRowMoveLineRect.Left, y));
+    else
+        line->StartShow(this, TPoint(FRowMoveLineRect.Left, y), false, FRowMoveLineRect.Width(), nullptr);
+}
+
+void TCustomDBGridEh::HideRowMoveLine()
+{
+    FDataRowMoveVisible = false;
+    if (HandleAllocated())
+        GetGridMoveLine()->SetVisible(false);
+}
+
+bool TCustomDBGridEh::RowMovingTimerTick()
+{
+    if (FDBGridEhState != dgsRowMoving)
+        return false;
+    TPoint p;
+    GetCursorPos(p);
+    p = ScreenToClient(p);
+    TrackDataRowMoving(p.X, MouseCoord(p.X, p.Y).Y, p);
+    return true;
 }

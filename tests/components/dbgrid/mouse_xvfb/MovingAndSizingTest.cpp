@@ -1,0 +1,379 @@
+// Moving and sizing with the mouse on a real X server: columns dragged by their titles (the drag
+// threshold, a drag that leaves the grid and comes back), live column sizing, and records
+// dragged by the indicator with the timer scrolling the view.
+#include "support/XvfbEnvironment.h"
+
+#include "components/dbgrid/DBGridEh.h"
+#include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Forms.h"
+
+#include "support/ScreenPictures.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWidget>
+
+using namespace testsupport;
+
+namespace {
+
+class GridDragOnXServer : public ::testing::Test {
+protected:
+    std::unique_ptr<TForm> form;
+    TDBGridEh* grid = nullptr;
+    TMemTableEh* table = nullptr;
+
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        form = CreateUnique<TForm>(nullptr);
+        form->SetBounds(60, 320, 420, 220);
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->FieldDefs()->Add(QStringLiteral("Sum"), ftInteger);
+        table->CreateDataSet();
+        auto* src = Create<TDataSource>(form.get());
+        src->SetDataSet(table);
+        grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, 400, 200);
+        grid->SetDataSource(src);
+        Fill(5);
+        ShowAndFocus(form.get(), grid);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WaitEvents(100);
+    }
+    void Fill(int Count)
+    {
+        table->EmptyTable();
+        for (int i = 1; i <= Count; ++i)
+            table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i)), Variant(i * 10)});
+        table->First();
+    }
+    QList<int> Codes()
+    {
+        QList<int> codes;
+        const TBookmark at = table->Bookmark();
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            codes << table->FieldByName(QStringLiteral("Code"))->AsInteger();
+        table->SetBookmark(at);
+        table->EnableControls();
+        return codes;
+    }
+    TPoint CellPoint(int ACol, int ARow)
+    {
+        const TRect r = grid->CellRect(ACol, ARow);
+        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    void Send(QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Held)
+    {
+        QWidget* w = grid->Widget();
+        const TPoint s = grid->ClientToScreen(P);
+        const QPoint g(s.X, s.Y);
+        QCursor::setPos(g);
+        QMouseEvent e(Type, w->mapFromGlobal(g), g, Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    void Press(TPoint P) { Send(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton); }
+    void MoveTo(TPoint P) { Send(QEvent::MouseMove, P, Qt::NoButton, Qt::LeftButton); }
+    void Release(TPoint P)
+    {
+        Send(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton);
+        WaitEvents(30);
+    }
+};
+
+// ---------------------------------------------------------------- columns
+
+TEST_F(GridDragOnXServer, TitleDraggedInFrontOfTheFirstMovesTheColumnAndReportsColumnIndexes)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    QList<QPair<int, int>> moves;
+    grid->OnColumnMoved = TMovedEvent([&](TObject*, int From, int To) { moves << qMakePair(From, To); });
+    const TPoint from = CellPoint(grid->DataToRawColumn(2), 0);
+    const TRect first = grid->CellRect(grid->DataToRawColumn(0), 0);
+
+    Press(from);
+    MoveTo(TPoint(from.X - 3, from.Y + 3));
+    EXPECT_EQ(grid->GridState(), gsNormalEh) << "3 pixels are not a drag yet";
+    MoveTo(TPoint(from.X - 4, from.Y));
+    EXPECT_EQ(grid->GridState(), gsColMovingEh) << "4 pixels start the move";
+    MoveTo(TPoint(first.Left + 3, from.Y));
+    Release(TPoint(first.Left + 3, from.Y));
+
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    ASSERT_EQ(moves, (QList<QPair<int, int>>{{2, 0}}));
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), QStringLiteral("Sum"));
+    EXPECT_EQ(grid->Columns()->Items(1)->FieldName(), QStringLiteral("Code"));
+    EXPECT_TRUE(grid->MoveLineRect().Width() == 0);
+}
+
+TEST_F(GridDragOnXServer, ColumnDragThatLeavesTheGridAndComesBackStillMoves)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    const TPoint from = CellPoint(grid->DataToRawColumn(0), 0);
+    const TPoint last = CellPoint(grid->DataToRawColumn(2), 0);
+    Press(from);
+    MoveTo(TPoint(from.X + 10, from.Y));
+    MoveTo(TPoint(last.X, grid->ClientHeight() + 40));   // below the window
+    WaitEvents(80);
+    MoveTo(TPoint(last.X + 5, last.Y));
+    Release(TPoint(last.X + 5, last.Y));
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), QStringLiteral("Code"));
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+}
+
+// ---------------------------------------------------------------- live sizing
+
+TEST_F(GridDragOnXServer, TracedSizingWidensTheColumnWhileTheMouseMoves)
+{
+    struct Case {
+        bool traced;
+        int dx;
+        int widthWhileMoving;   // -1: unchanged while moving
+        int widthAfter;
+    };
+    const int w0 = grid->Columns()->Items(0)->Width();
+    for (const Case& c : {Case{true, 30, w0 + 30, w0 + 30}, Case{false, 30, -1, w0 + 30},
+                          Case{true, -(w0 + 50), 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "traced " << c.traced << " dx " << c.dx);
+        grid->Columns()->Items(0)->SetWidth(w0);
+        TDBGridEhOptions opts = grid->OptionsEh();
+        if (c.traced)
+            opts.Include(dghTraceColSizing);
+        else
+            opts.Exclude(dghTraceColSizing);
+        grid->SetOptionsEh(opts);
+        WaitEvents(30);
+        const TRect r = grid->CellRect(grid->DataToRawColumn(0), 0);
+        const TPoint border(r.Right, (r.Top + r.Bottom) / 2);
+        ASSERT_TRUE(grid->IsSizingPos(border.X, border.Y));
+        Press(border);
+        MoveTo(TPoint(border.X + c.dx, border.Y));
+        EXPECT_EQ(grid->Columns()->Items(0)->Width(), c.widthWhileMoving < 0 ? w0 : c.widthWhileMoving);
+        EXPECT_EQ(grid->SizingLineRect().Width() == 0, c.traced) << "the line shows only without tracing";
+        Release(TPoint(border.X + c.dx, border.Y));
+        EXPECT_EQ(grid->Columns()->Items(0)->Width(), c.widthAfter);
+        EXPECT_EQ(grid->GridState(), gsNormalEh);
+        EXPECT_TRUE(grid->SizingLineRect().Width() == 0);
+        WaitEvents(QApplication::doubleClickInterval() + 50);   // the next press is no double click
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+TEST_F(GridDragOnXServer, RecordDraggedByTheIndicatorMovesBelowTheTarget)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    const int top = grid->TopDataOffset();
+    Press(CellPoint(0, top + 0));
+    EXPECT_EQ(grid->DBGridEhState(), dgsRowMoving);
+    MoveTo(CellPoint(0, top + 2));
+    EXPECT_EQ(grid->MoveRowDest(), top + 2);
+    EXPECT_EQ(grid->RowMoveLineRect().Top, grid->CellRect(1, top + 2).Bottom) << "moving down: under the target";
+    Release(CellPoint(0, top + 2));
+    EXPECT_EQ(Codes(), (QList<int>{2, 3, 1, 4, 5}));
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_FALSE(grid->DataRowMoveVisible());
+
+    // Moving up puts the record above the target; a release on the source row moves nothing.
+    Press(CellPoint(0, top + 4));
+    MoveTo(CellPoint(0, top + 1));
+    EXPECT_EQ(grid->RowMoveLineRect().Top, grid->CellRect(1, top + 1).Top);
+    Release(CellPoint(0, top + 1));
+    EXPECT_EQ(Codes(), (QList<int>{2, 5, 3, 1, 4}));
+    Press(CellPoint(0, top + 3));
+    Release(CellPoint(0, top + 3));
+    EXPECT_EQ(Codes(), (QList<int>{2, 5, 3, 1, 4}));
+}
+
+TEST_F(GridDragOnXServer, WithMultiSelectOnlySelectedRecordsAreDraggedAndTheyMoveTogether)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    const int top = grid->TopDataOffset();
+    for (int row : {0, 1}) {
+        grid->MoveBy(top + row - grid->Row());
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    // An unselected record starts no drag.
+    Press(CellPoint(0, top + 3));
+    EXPECT_NE(grid->DBGridEhState(), dgsRowMoving);
+    Release(CellPoint(0, top + 3));
+    grid->SelectedRows()->Clear();
+    for (int row : {0, 1}) {
+        grid->MoveBy(top + row - grid->Row());
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+
+    Press(CellPoint(0, top + 1));
+    ASSERT_EQ(grid->DBGridEhState(), dgsRowMoving);
+    MoveTo(CellPoint(0, top + 4));
+    Release(CellPoint(0, top + 4));
+    EXPECT_EQ(Codes(), (QList<int>{3, 4, 5, 1, 2}));
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+}
+
+TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibleRow)
+{
+    Fill(60);
+    WaitEvents(50);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    const int top = grid->TopDataOffset();
+    const int firstTop = grid->TopRow();
+    Press(CellPoint(0, top));
+    MoveTo(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));   // outside the grid, held
+    WaitEvents(400);                                                   // several 60 ms ticks
+    const int scrolled = grid->TopRow() - firstTop;
+    EXPECT_GE(scrolled, 3);
+    EXPECT_EQ(grid->MoveRowDest(), grid->LastFullVisibleRow());
+    const int dest = grid->MoveRowDest() - top;
+    Release(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));
+    const QList<int> codes = Codes();
+    EXPECT_EQ(codes.indexOf(1), dest) << "the record lands where the line last stood";
+    // No timer after the release: the view stays.
+    const int after = grid->TopRow();
+    WaitEvents(200);
+    EXPECT_EQ(grid->TopRow(), after);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows a, .b, c, d of a tree view: d dragged onto c at several x positions.
+TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeeperThanTheRowAbove)
+{
+    struct Case {
+        int levelsRight;   // x of the drop in tree indents right of the first data cell
+        const char* rows;
+    };
+    for (const Case& c : {Case{0, "a,.b,d,c"}, Case{3, "a,.b,..d,c"}, Case{9, "a,.b,..d,c"}}) {
+        SCOPED_TRACE(c.levelsRight);
+        table->Close();
+        table->FieldDefs()->Clear();
+        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->CreateDataSet();
+        const struct {
+            int id;
+            Variant parent;
+            const char* name;
+        } recs[] = {{1, Variant::Null(), "a"}, {2, Variant(1), "b"}, {3, Variant::Null(), "c"}, {4, Variant::Null(), "d"}};
+        for (const auto& r : recs)
+            table->AppendRecord({Variant(r.id), r.parent, Variant(QString::fromLatin1(r.name))});
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+        table->First();
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+        WaitEvents(50);
+        const int top = grid->TopDataOffset();
+        const int x0 = grid->CellRect(grid->DataToRawColumn(0), top).Left;
+        const TPoint drop(x0 + c.levelsRight * 18 + 5, CellPoint(0, top + 2).Y);
+
+        Press(CellPoint(0, top + 3));
+        ASSERT_EQ(grid->DBGridEhState(), dgsRowMoving);
+        MoveTo(drop);
+        Release(drop);
+        QStringList rows;
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            rows << QString(table->GetTreeNodeLevel() - 1, QLatin1Char('.')) + table->FieldByName(QStringLiteral("Name"))->AsString();
+        table->EnableControls();
+        EXPECT_EQ(rows.join(QLatin1Char(',')), QString::fromLatin1(c.rows));
+        WaitEvents(QApplication::doubleClickInterval() + 50);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridDragOnXServer, TitleHeldPastTheRightEdgeScrollsTheColumnsUntilReleased)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetWidth(260);
+    WaitEvents(50);
+    const int left0 = grid->LeftCol();
+    const TPoint from = CellPoint(grid->DataToRawColumn(0), 0);
+    Press(from);
+    MoveTo(TPoint(from.X + 10, from.Y));
+    MoveTo(TPoint(grid->ClientWidth() + 30, from.Y));   // outside, right
+    WaitEvents(600);
+    EXPECT_GT(grid->LeftCol(), left0);
+    Release(TPoint(grid->ClientWidth() + 30, from.Y));
+    EXPECT_EQ(grid->Columns()->Items(grid->Columns()->Count() - 1)->FieldName(), QStringLiteral("Code"));
+    const int after = grid->LeftCol();
+    WaitEvents(200);
+    EXPECT_EQ(grid->LeftCol(), after) << "no timer after the release";
+}
+
+TEST_F(GridDragOnXServer, RecordMovesRefusedByTheHandlerLeaveTheLineAndTheRecords)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    int checks = 0, moves = 0;
+    grid->OnMoveRecords = [&](TObject*, TBMListEh* List, int ToRecNo, int, bool CheckOnly) {
+        EXPECT_EQ(List->Count(), 1);
+        (CheckOnly ? checks : moves)++;
+        return ToRecNo != 4;   // the fourth place is refused
+    };
+    const int top = grid->TopDataOffset();
+    Press(CellPoint(0, top));
+    MoveTo(CellPoint(0, top + 2));
+    const TRect line = grid->RowMoveLineRect();
+    MoveTo(CellPoint(0, top + 3));
+    EXPECT_EQ(grid->MoveRowDest(), top + 2) << "a refused target keeps the line";
+    EXPECT_EQ(grid->RowMoveLineRect().Top, line.Top);
+    Release(CellPoint(0, top + 3));
+    EXPECT_GE(checks, 2);
+    EXPECT_EQ(moves, 1) << "the release moves to the last accepted place";
+    EXPECT_EQ(Codes(), (QList<int>{1, 2, 3, 4, 5})) << "the handler moved nothing itself";
+}
+
+}  // namespace
+
+namespace {
+
+// Another window taking the mouse (cancel mode) ends a drag without applying it.
+TEST_F(GridDragOnXServer, CancelModeEndsARecordDragWithoutMovingAndATracedSizingKeepsItsWidth)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving, dghTraceColSizing});
+    const int top = grid->TopDataOffset();
+    Press(CellPoint(0, top));
+    MoveTo(CellPoint(0, top + 3));
+    ASSERT_TRUE(grid->DataRowMoveVisible());
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_FALSE(grid->DataRowMoveVisible());
+    Release(CellPoint(0, top + 3));
+    EXPECT_EQ(Codes(), (QList<int>{1, 2, 3, 4, 5}));
+    WaitEvents(200);
+    EXPECT_EQ(grid->TopRow(), top) << "no timer left running";
+
+    const int w0 = grid->Columns()->Items(0)->Width();
+    const TRect r = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const TPoint border(r.Right, (r.Top + r.Bottom) / 2);
+    Press(border);
+    MoveTo(TPoint(border.X + 20, border.Y));
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    EXPECT_EQ(grid->SizingLineRect().Width(), 0) << "no sizing line left behind";
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), w0 + 20);
+    MoveTo(TPoint(border.X + 40, border.Y));
+    Release(TPoint(border.X + 40, border.Y));
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), w0 + 20) << "moves after the cancel size nothing";
+}
+
+}  // namespace
