@@ -987,7 +987,6 @@ protected:
     void WMGetDlgCode(TMessage& M) override;
     void WndProc(TMessage& Message) override;
     void WMSetFocus(TMessage& M) override;
-    void CMShowingChanged(TMessage&) override {}
     void InternalMove(const TRect& Loc, bool Redraw);
 
     TCustomGridEh* FGrid = nullptr;

@@ -196,6 +196,8 @@ public:
     }
     TWinControl* FControl;
     bool FInSetBounds = false;
+    // The window of a widget or of the nearest control widget holding it.
+    static HWND WindowOfWidget(QWidget* W);
 
 protected:
     bool event(QEvent* e) override;
@@ -255,6 +257,14 @@ TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled)
     return w;
 }
 
+HWND TVclWidget::WindowOfWidget(QWidget* W)
+{
+    for (; W; W = W->parentWidget())
+        if (auto* vw = dynamic_cast<TVclWidget*>(W); vw && vw->FControl)
+            return vw->FControl->FHandleObj.get();
+    return nullptr;
+}
+
 bool TVclWidget::event(QEvent* e)
 {
     if (!FControl)
@@ -302,12 +312,18 @@ bool TVclWidget::event(QEvent* e)
         return true;
     case QEvent::FocusIn:
         GuardedCall([&] {
+            // The window that lost the focus goes with the message (a grid keeps its editor when
+            // the focus comes back from it).
+            HWND lost = GetFocus();
+            if (lost == c->FHandleObj.get())
+                lost = nullptr;
             NoteFocusWindow(c->FHandleObj.get());
-            c->Perform(WM_SETFOCUS, 0, 0);
+            c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
         });
         return true;
     case QEvent::FocusOut:
-        GuardedCall([&] { c->Perform(WM_KILLFOCUS, 0, 0); });
+        // The toolkit has already moved its focus: the window that takes it goes with the message.
+        GuardedCall([&] { c->Perform(WM_KILLFOCUS, WPARAM(WindowOfWidget(QApplication::focusWidget())), 0); });
         return true;
     case QEvent::Enter:
         GuardedCall([&] { c->Perform(CM_MOUSEENTER, 0, 0); });
