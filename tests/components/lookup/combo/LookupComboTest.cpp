@@ -2,6 +2,7 @@
 // variants), keys that are not in the list, stepping, Delete, drop-down style's free text, and
 // a list dataset that is closed, emptied or changed by others.
 #include "components/lookup/DBLookupEh.h"
+#include "components/lookup/DBLookupGridsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
@@ -254,4 +255,49 @@ TEST_F(BoundLookupComboTest, TheFieldHoldsTheKeyChosenByTyping)
     QApplication::processEvents();
     invoices->Post();
     EXPECT_TRUE(Sender()->IsNull());
+}
+
+TEST_F(LookupComboTest, TheDropDownListChoosesByKeys)
+{
+    testsupport::Pump();
+    combo->SetKeyValue(Variant(20));
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    ASSERT_NE(combo->DataList(), nullptr);
+    EXPECT_TRUE(combo->DataList()->Visible());
+    // four entries, fewer than the seven rows a list shows at most
+    EXPECT_EQ(combo->DataList()->RowCount(), 4);
+    EXPECT_GE(combo->DataList()->Width(), combo->Width());
+    EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 20);
+
+    // Down moves in the list only; Esc closes it and keeps the key.
+    Key(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 30);
+    EXPECT_EQ(KeyNow(), 20);
+    Key(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 20);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Альфа-Торг"));
+
+    // Enter takes the list's row.
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 40);
+    EXPECT_EQ(combo->Text(), QStringLiteral("ЗАО Вега"));
+
+    // The focus leaving closes the list without taking its row.
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    Key(combo, Qt::Key_Up);
+    other->SetFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 40);
 }
