@@ -700,7 +700,13 @@ void TCustomDBLookupComboboxEh::DropDown(TEditButtonEh* AEditButton)
     TPoint pos;
     PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
     FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
+    // Columns fitted to the width leave no horizontal bar eating the rows; the height is taken
+    // again once shown, when the grid knows its real row and bar sizes.
+    FDataList->SetAutoFitColWidths(true);
     FDataList->SetVisible(true);
+    FDataList->SetRowCount(rows);
+    PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
+    FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
     FListVisible = true;
     FDroppedDown = true;
 }
@@ -714,6 +720,7 @@ void TCustomDBLookupComboboxEh::CloseUp(bool Accept)
             holder->Perform(WM_CANCELMODE, 0, 0);
     const Variant chosen = FDataList->KeyValue();
     FDataList->SetVisible(false);
+    FDataList->SetAutoFitColWidths(false);
     FDataList->SetListSource(nullptr);
     FListVisible = false;
     TCustomDBEditEh::CloseUp(Accept);

@@ -268,11 +268,14 @@ TEST_F(LookupComboTest, TheDropDownListChoosesByKeys)
     EXPECT_TRUE(combo->DataList()->Visible());
     // four entries, fewer than the seven rows a list shows at most
     EXPECT_EQ(combo->DataList()->RowCount(), 4);
+    EXPECT_EQ(combo->DataList()->VisibleDataRowCount(), 4) << "no bar or grip hides a row";
     EXPECT_GE(combo->DataList()->Width(), combo->Width());
     EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 20);
 
-    // Down moves in the list only; Esc closes it and keeps the key.
+    // Down and Up move in the list only; Esc closes it and keeps the key.
     Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Up);
     EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 30);
     EXPECT_EQ(KeyNow(), 20);
     Key(combo, Qt::Key_Escape);
@@ -300,4 +303,31 @@ TEST_F(LookupComboTest, TheDropDownListChoosesByKeys)
     QApplication::processEvents();
     EXPECT_FALSE(combo->ListVisible());
     EXPECT_EQ(KeyNow(), 40);
+}
+
+TEST_F(LookupComboTest, AClickOnARowOfTheOpenListTakesIt)
+{
+    testsupport::Pump();
+    combo->SetKeyValue(Variant(10));
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();
+    ASSERT_TRUE(combo->ListVisible());
+    TPopupDataGridEh* grid = combo->DataList();
+    const TRect r = grid->CellRect(0, grid->TopDataOffset() + 2);
+    const QPointF at(r.Left + 5, (r.Top + r.Bottom) / 2);
+    QWidget* w = grid->Widget();
+    // the events queued between a press and its release run as they would for a user
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    testsupport::Pump();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    testsupport::Pump();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_FALSE(grid->Visible());
+    EXPECT_EQ(KeyNow(), 30);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_TRUE(combo->Focused()) << "the click leaves the focus in the box";
 }
