@@ -1,7 +1,9 @@
 // The lookup combo box: key and text kept in step through the list source's dataset.
 #include "DBLookupEh.h"
 
+#include "components/foundation/ToolCtrlsEh.h"
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
+#include "components/lookup/DBLookupGridsEh.h"
 #include "platform/db/DB.h"
 #include "platform/vcl/Clipbrd.h"
 
@@ -195,8 +197,10 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
 
 void TCustomDBLookupComboboxEh::ListDataChanged()
 {
-    // A change by someone else may have renamed, added or removed the shown row.
-    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting)
+    // A change by someone else may have renamed, added or removed the shown row; the open
+    // list moving through the records is not one.
+    const bool listMoving = FListVisible && FDataList && FDataList->InrenalListDataChanging();
+    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving)
         ResetDisplayText();
 }
 
@@ -259,6 +263,8 @@ void TCustomDBLookupComboboxEh::KeyValueChanged()
     if (!FKeyTextIndependent) {
         if (FListActive && LocateKey())
             SetTextQuietly(CurrentListText());
+        if (FListVisible && FDataList)
+            FDataList->SetKeyValue(FKeyValue);
         if (FStyle == csDropDownListEh && HandleAllocated() && Focused())
             SelectAll();
     }
@@ -519,6 +525,14 @@ void TCustomDBLookupComboboxEh::UpdateReadOnlyState()
 
 void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
 {
+    // Paging and stepping keys go to the open list.
+    if (FListVisible && FDataList && !Shift.Contains(ssAlt) &&
+        (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN ||
+         ((Key == VK_HOME || Key == VK_END) && Shift.Contains(ssCtrl)))) {
+        FDataList->Perform(WM_KEYDOWN, Key, 0);
+        Key = 0;
+        return;
+    }
     TCustomDBEditEh::KeyDown(Key, Shift);
     if (Key == 0 || FKeyTextIndependent)
         return;
@@ -542,6 +556,11 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
 
 void TCustomDBLookupComboboxEh::KeyPress(QChar& Key)
 {
+    if (FListVisible && (Key == QChar(13) || Key == QChar(27))) {
+        CloseUp(Key == QChar(13));
+        Key = QChar(0);
+        return;
+    }
     TCustomDBEditEh::KeyPress(Key);
     if (Key.isNull() || FKeyTextIndependent || FStyle != csDropDownListEh)
         return;
@@ -610,4 +629,129 @@ bool TCustomDBLookupComboboxEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePo
         return true;
     }
     return false;
+}
+
+// ============================================================================================
+// The drop-down list
+// ============================================================================================
+
+TEditButtonEh* TCustomDBLookupComboboxEh::CreateEditButton()
+{
+    return Create<TVisibleEditButtonEh>(static_cast<TWinControl*>(this));
+}
+
+void TCustomDBLookupComboboxEh::EditButtonDownDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh*,
+                                                           bool TopButton, bool&, bool& Handled)
+{
+    if (EditButton->Style() == ebsUpDownEh || EditButton->Style() == ebsAltUpDownEh) {
+        SelectNextValue(TopButton);
+        Handled = true;
+        return;
+    }
+    if (FListVisible)
+        CloseUp(false);
+    else
+        DropDown(EditButton);
+}
+
+// The press opened or closed the list already.
+void TCustomDBLookupComboboxEh::EditButtonClickDefaultAction(TEditButtonEh*, TEditButtonControlEh*, bool& Handled)
+{
+    Handled = true;
+}
+
+void TCustomDBLookupComboboxEh::DropDown(TEditButtonEh* AEditButton)
+{
+    CounterScope internal(FInternalListChange);
+    TDataSet* ds = ListDataSet();
+    if (!FListActive || FListVisible || !ds)
+        return;
+    if (Enabled() && !Focused()) {
+        if (!CanFocus())
+            return;
+        SetFocus();
+    }
+    if (OnDropDown)
+        OnDropDown(this);
+    TEditButtonEh* button = AEditButton ? AEditButton : GetFirstDefaultActionEditButton();
+    if (button)
+        SetDropDownState(button, GetEditButtonControlByEditButton(button));
+    if (!FDataList) {
+        FDataList = Create<TPopupDataGridEh>(this);
+        FDataList->SetVisible(false);
+        FDataList->HandleNeeded();
+        FDataList->OnMouseCloseUp = TDataListMouseCloseUpEventEh(this, &TCustomDBLookupComboboxEh::DataListCloseUp);
+    }
+    FDataList->SetKeyValue(Variant::Null());
+    FDataList->SetColor(Color());
+    FDataList->SetFont(Font());
+    FDataList->SetReadOnly(!CanModifyKey(false));
+    // a list that knows its size shows no empty rows; one that does not shows them all
+    int rows = FDropDownRows;
+    if (ds->IsSequenced() && ds->RecordCount() > 0)
+        rows = std::min(ds->RecordCount(), FDropDownRows);
+    FDataList->SetKeyField(FKeyFieldName);
+    FDataList->SetListField(FListFieldName.isEmpty() ? FKeyFieldName : FListFieldName);
+    FDataList->SetListFieldIndex(FListFieldIndex);
+    FDataList->SetListSource(FListLink->DataSource());
+    FDataList->SetRowCount(rows);
+    FDataList->SetWidth(std::max(FDataList->Width(), Width()));
+    FDataList->SetKeyValue(FKeyValue);
+    TPoint pos;
+    PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
+    FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
+    // Columns fitted to the width leave no horizontal bar eating the rows; the height is taken
+    // again once shown, when the grid knows its real row and bar sizes.
+    FDataList->SetAutoFitColWidths(true);
+    FDataList->SetVisible(true);
+    FDataList->SetRowCount(rows);
+    PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
+    FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
+    FListVisible = true;
+    FDroppedDown = true;
+}
+
+void TCustomDBLookupComboboxEh::CloseUp(bool Accept)
+{
+    if (!FListVisible)
+        return;
+    if (HWND capture = GetCapture())
+        if (TWinControl* holder = FindControl(capture))
+            holder->Perform(WM_CANCELMODE, 0, 0);
+    const Variant chosen = FDataList->KeyValue();
+    FDataList->SetVisible(false);
+    FDataList->SetAutoFitColWidths(false);
+    FDataList->SetListSource(nullptr);
+    FListVisible = false;
+    TCustomDBEditEh::CloseUp(Accept);
+    if (Accept && CanModifyKey(true)) {
+        SetKeyValueInternal(chosen);
+        if (FListActive && LocateKey())
+            SetTextQuietly(CurrentListText());
+        if (Focused())
+            SelectAll();
+    } else if (FStyle == csDropDownEh && Focused()) {
+        SelectAll();
+    }
+    ClearDropDownState();
+    if (OnCloseUp)
+        OnCloseUp(this, Accept);
+}
+
+void TCustomDBLookupComboboxEh::CMWantSpecialKey(TMessage& M)
+{
+    const Word key = Word(M.WParam);
+    if (FListVisible && (key == VK_RETURN || key == VK_ESCAPE)) {
+        M.Result = 1;
+        return;
+    }
+    TCustomDBEditEh::CMWantSpecialKey(M);
+}
+
+void TCustomDBLookupComboboxEh::WMKillFocus(TMessage& M)
+{
+    TCustomDBEditEh::WMKillFocus(M);
+    // The focus gone anywhere but the list closes it unaccepted.
+    if (FListVisible && !(FDataList && HWND(M.WParam) == FDataList->Handle()))
+        CloseUp(false);
 }

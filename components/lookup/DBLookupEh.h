@@ -10,6 +10,7 @@
 
 class TDataSource;
 class TCustomDBLookupComboboxEh;
+class TPopupDataGridEh;
 
 enum TDBLookupComboboxEhStyle { csDropDownEh, csDropDownListEh };
 
@@ -66,7 +67,18 @@ public:
     void Clear() override;
     void UpdateData() override;
 
+    // The drop-down list of the list source, opened on the current key.
+    virtual void DropDown(TEditButtonEh* AEditButton = nullptr);
+    void CloseUp(bool Accept) override;
+    bool ListVisible() const { return FListVisible; }
+    TPopupDataGridEh* DataList() const { return FDataList; }
+    // Rows the open list shows at most.
+    int DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(int Value) { FDropDownRows = Value; }
+
     TNotifyEvent OnKeyValueChanged;
+    TCloseUpEventEh OnCloseUp;
+    TNotifyEvent OnDropDown;
     TNotInListEventEh OnNotInList;
 
 protected:
@@ -80,6 +92,13 @@ protected:
     bool IsInternalListDataChanging() const { return FInternalListChange > 0; }
 
     bool IsDataActive() override;
+    TEditButtonEh* CreateEditButton() override;
+    void EditButtonDownDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
+                                     bool TopButton, bool& AutoRepeat, bool& Handled) override;
+    void EditButtonClickDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
+                                      bool& Handled) override;
+    void CMWantSpecialKey(TMessage& M) override;
+    void WMKillFocus(TMessage& M) override;
     TAlignment DefaultAlignment() const override;
     Variant InternalGetValue() override;
     bool IsValidChar(QChar InputChar) override;
@@ -111,6 +130,9 @@ private:
     std::vector<TField*> FListFields;
     TField* FListField = nullptr;
     int FInternalListChange = 0;
+    TPopupDataGridEh* FDataList = nullptr;
+    bool FListVisible = false;
+    int FDropDownRows = 7;
     bool FInternalTextSetting = false;
 
     TDataSet* ListDataSet() const;
@@ -120,6 +142,7 @@ private:
     QString CurrentListText() const;
     Variant CurrentKeyValue() const;
     void SetTextQuietly(const QString& AText);
+    void DataListCloseUp(TObject* Sender, bool Accept) { CloseUp(Accept); }
 };
 
 class TDBLookupComboboxEh : public TCustomDBLookupComboboxEh {

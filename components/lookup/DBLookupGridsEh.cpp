@@ -640,7 +640,7 @@ void TDBLookupGridEh::SelectRecordAtPoint(int X, int Y)
     SelectCurrentRecord();
 }
 
-void TDBLookupGridEh::ScrollTowardsMouse(int Y)
+void TDBLookupGridEh::ListAutoScrollStep(int Y)
 {
     TDataSet* ds = ListDataSet();
     if (!ds)
@@ -695,7 +695,7 @@ void TDBLookupGridEh::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (FTracking) {
         if (Y < 0 || Y >= ClientHeight())
-            ScrollTowardsMouse(Y);
+            ListAutoScrollStep(Y);
         else
             SelectRecordAtPoint(X, Y);
         if (OnMouseMove)

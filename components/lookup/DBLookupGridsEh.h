@@ -94,7 +94,7 @@ protected:
     void SelectSpecRow();
     void SelectRecordAtPoint(int X, int Y);
     // One step of the automatic scrolling while the mouse is held outside the rows.
-    void ScrollTowardsMouse(int Y);
+    void ListAutoScrollStep(int Y);
     int TitleHeight();
     int LineWidth() const;
     void ApplyRowCount();

@@ -27,7 +27,8 @@ void TPopupDataGridEh::CreateParams(TCreateParams& Params)
     Params.Style |= WS_POPUP;
     if (!FCtl3D)
         Params.Style |= WS_BORDER;
-    Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+    // shown under an edit that keeps the focus
+    Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
 }
 
 void TPopupDataGridEh::SetCtl3D(bool Value)

@@ -1277,9 +1277,11 @@ void TWinControl::CreateWidget(const TCreateParams& Params)
     else if (FParentWindow && IsWindow(FParentWindow))
         parentWidget = FParentWindow->Widget();
     if (!FParent && (Params.Style & WS_POPUP)) {
-        // Drop-downs: non-activating top-level tool windows above their owner.
+        // Drop-downs: top-level windows above their owner that never take the activation. A
+        // tool window is activated on show by some window systems (the edit under it would lose
+        // the focus and close the list at once); a tip-type window never is.
         FWidget = new TVclWidget(this, parentWidget,
-                                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+                                 Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
         FWidget->setAttribute(Qt::WA_ShowWithoutActivating);
         // A window the mouse passes through: a tool tip shown over the cell under the cursor
         // must not take the mouse from it (the cell's control would lose the hint at once).

@@ -1,6 +1,6 @@
 // Choosing a counterparty on the real X server: the start of its short name typed into the
-// selector, the period reconciled for it alone, then another enterprise found through the
-// search dialog and selected.
+// selector and the entry taken from its drop-down by keys, the period reconciled for it alone,
+// then another enterprise found through the search dialog and selected.
 #include "support/ProgramOnXServer.h"
 
 #include "app/engine/run/Reference.h"
@@ -72,10 +72,22 @@ TEST_F(CounterpartyJourney, TypesACounterpartyReconcilesForItAndFindsAnotherBySe
     Type(prefix.toLower());
     EXPECT_EQ(w->PredprDBLCBEh->Text(), chosen->ShortName);
     EXPECT_EQ(w->PredprDBLCBEh->SelText(), chosen->ShortName.mid(prefix.size()));
-    // Down and Up step away and back
-    Key(Qt::Key_Down);
+    // Up steps the closed selector to the entry before (Down when it is the first); then the
+    // drop-down, opened by Alt+Down, steps back to it and Enter takes it
     Key(Qt::Key_Up);
+    const bool first = w->SelectedPredprId() == chosen->Id;
+    if (first)
+        Key(Qt::Key_Down);
+    ASSERT_NE(w->SelectedPredprId(), chosen->Id);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w->PredprDBLCBEh->ListVisible());
+    Key(first ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_TRUE(w->PredprDBLCBEh->ListVisible()) << "the list stays open while it steps";
+    EXPECT_NE(w->SelectedPredprId(), chosen->Id) << "the selector waits for Enter";
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(w->PredprDBLCBEh->ListVisible());
     ASSERT_EQ(w->SelectedPredprId(), chosen->Id);
+    EXPECT_EQ(w->PredprDBLCBEh->Text(), chosen->ShortName);
 
     TypeDate(w->FirstDTP, model.FirstDate);
     TypeDate(w->SecondDTP, model.SecondDate);

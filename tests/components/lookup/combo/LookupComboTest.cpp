@@ -2,6 +2,7 @@
 // variants), keys that are not in the list, stepping, Delete, drop-down style's free text, and
 // a list dataset that is closed, emptied or changed by others.
 #include "components/lookup/DBLookupEh.h"
+#include "components/lookup/DBLookupGridsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
@@ -254,4 +255,79 @@ TEST_F(BoundLookupComboTest, TheFieldHoldsTheKeyChosenByTyping)
     QApplication::processEvents();
     invoices->Post();
     EXPECT_TRUE(Sender()->IsNull());
+}
+
+TEST_F(LookupComboTest, TheDropDownListChoosesByKeys)
+{
+    testsupport::Pump();
+    combo->SetKeyValue(Variant(20));
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    ASSERT_NE(combo->DataList(), nullptr);
+    EXPECT_TRUE(combo->DataList()->Visible());
+    // four entries, fewer than the seven rows a list shows at most
+    EXPECT_EQ(combo->DataList()->RowCount(), 4);
+    EXPECT_EQ(combo->DataList()->VisibleDataRowCount(), 4) << "no bar or grip hides a row";
+    EXPECT_GE(combo->DataList()->Width(), combo->Width());
+    EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 20);
+
+    // Down and Up move in the list only; Esc closes it and keeps the key.
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 30);
+    EXPECT_EQ(KeyNow(), 20);
+    Key(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 20);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Альфа-Торг"));
+
+    // Enter takes the list's row.
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Down);
+    Key(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 40);
+    EXPECT_EQ(combo->Text(), QStringLiteral("ЗАО Вега"));
+
+    // The focus leaving closes the list without taking its row.
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();   // the list lays itself out once shown
+    ASSERT_TRUE(combo->ListVisible());
+    Key(combo, Qt::Key_Up);
+    other->SetFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(KeyNow(), 40);
+}
+
+TEST_F(LookupComboTest, AClickOnARowOfTheOpenListTakesIt)
+{
+    testsupport::Pump();
+    combo->SetKeyValue(Variant(10));
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();
+    ASSERT_TRUE(combo->ListVisible());
+    TPopupDataGridEh* grid = combo->DataList();
+    const TRect r = grid->CellRect(0, grid->TopDataOffset() + 2);
+    const QPointF at(r.Left + 5, (r.Top + r.Bottom) / 2);
+    QWidget* w = grid->Widget();
+    // the events queued between a press and its release run as they would for a user
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    testsupport::Pump();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    testsupport::Pump();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_FALSE(grid->Visible());
+    EXPECT_EQ(KeyNow(), 30);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_TRUE(combo->Focused()) << "the click leaves the focus in the box";
 }

@@ -3,7 +3,9 @@
 #include "platform/rtl/DataModule.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QCursor>
@@ -221,4 +223,33 @@ TEST(Popups, NonActivatingToolWindowCancelledByPressesOutside)
     EXPECT_EQ(drop.CancelTarget, &form);
     drop.SetVisible(false);
     EXPECT_FALSE(w->isVisible());
+}
+
+// A drop-down shown under a focused edit: once the window system has had its say, the form is
+// still the active window and the edit keeps the focus (the list under it would close at once).
+TEST(Popups, ShowingADropDownLeavesTheActivationAndTheFocusWhereTheyWere)
+{
+    auto formHolder = CreateUnique<TForm>(nullptr);
+    TForm& form = *formHolder;
+    form.SetBounds(0, 0, 200, 100);
+    TEdit* edit = Create<TEdit>(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 120, 22);
+    form.Show();
+    edit->SetFocus();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->Focused());
+    auto dropHolder = CreateUnique<TDropDown>(nullptr);
+    TDropDown& drop = *dropHolder;
+    drop.SetVisible(false);
+    drop.SetBounds(10, 40, 80, 60);
+    drop.SetVisible(true);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(drop.Widget()->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), form.Widget());
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(drop.Cancels, 0);
 }
