@@ -2,6 +2,7 @@
 // editable columns, appending by Down, the cell editor opened, posted and dropped by keys, and
 // an untouched new record left behind when the focus goes.
 #include "GridKeysFixture.h"
+#include "support/DialogScript.h"
 
 using namespace testsupport;
 
@@ -172,6 +173,35 @@ TEST_F(GridKeys, LeavingTheGridDropsAnUntouchedInsertOnlyWithCancelOnExit)
         EXPECT_EQ(table->State(), cancelOnExit ? dsBrowse : dsInsert) << cancelOnExit;
         table->Cancel();
     }
+}
+
+// Leaving the grid with a typed value the field refuses: the error is shown, the focus stays in
+// the grid and the record stays in edit with the typed text.
+TEST_F(GridKeys, AValueTheFieldRefusesOnExitKeepsTheFocusInTheGrid)
+{
+    TField* name = table->FieldByName(QStringLiteral("Name"));
+    name->OnValidate = TFieldNotifyEvent([](TField* F) {
+        if (F->AsString() == QStringLiteral("плохо"))
+            throw Exception(QStringLiteral("Недопустимое имя"));
+    });
+    SelectColumn(QStringLiteral("Name"));
+    Key(Qt::Key_F2);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type(QStringLiteral("плохо"));
+    {
+        // The caller moving the focus gets the field's error; the toolkit's own focus change
+        // shows it once in the error box.
+        TDialogScript script;
+        script.Then(IDOK);
+        EXPECT_THROW(other->SetFocus(), Exception);
+        WaitEvents(50);
+        ASSERT_EQ(script.Calls.size(), 1u);
+        EXPECT_TRUE(script.Calls[0].Text.startsWith(QStringLiteral("Недопустимое имя")));
+    }
+    EXPECT_NE(Focus(), other->Widget()) << "the focus left a grid with a refused value";
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("плохо"));
+    table->Cancel();
 }
 
 }  // namespace
