@@ -1,13 +1,7 @@
 // Moving and sizing with the mouse on a real X server: columns dragged by their titles (the drag
 // threshold, a drag that leaves the grid and comes back), live column sizing, and records
 // dragged by the indicator with the timer scrolling the view.
-#include "support/XvfbEnvironment.h"
-
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
-
-#include "support/ScreenPictures.h"
+#include "GridOnXServer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,37 +12,15 @@ using namespace testsupport;
 
 namespace {
 
-class GridDragOnXServer : public ::testing::Test {
+class GridDragOnXServer : public GridOnXServer {
 protected:
-    std::unique_ptr<TForm> form;
-    TDBGridEh* grid = nullptr;
-    TMemTableEh* table = nullptr;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        form = CreateUnique<TForm>(nullptr);
-        form->SetBounds(60, 320, 420, 220);
-        table = Create<TMemTableEh>(form.get());
-        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
-        table->FieldDefs()->Add(QStringLiteral("Sum"), ftInteger);
-        table->CreateDataSet();
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(5, 5, 400, 200);
-        grid->SetDataSource(src);
+        MakeGrid(true);
         Fill(5);
         ShowAndFocus(form.get(), grid);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WaitEvents(100);
     }
     void Fill(int Count)
     {
@@ -67,11 +39,6 @@ protected:
         table->SetBookmark(at);
         table->EnableControls();
         return codes;
-    }
-    TPoint CellPoint(int ACol, int ARow)
-    {
-        const TRect r = grid->CellRect(ACol, ARow);
-        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
     void Send(QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Held)
     {

@@ -1,13 +1,7 @@
 // The grid's mouse on a real X server: two titles sorted by Ctrl-clicks, the sorting applied when
 // Ctrl is let go in the focused grid; selected rows painted in the indicator with their check
 // boxes.
-#include "support/XvfbEnvironment.h"
-
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
-
-#include "support/ScreenPictures.h"
+#include "GridOnXServer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,44 +12,18 @@ using namespace testsupport;
 
 namespace {
 
-class GridMouseOnXServer : public ::testing::Test {
+class GridMouseOnXServer : public GridOnXServer {
 protected:
-    std::unique_ptr<TForm> form;
-    TDBGridEh* grid = nullptr;
-    TMemTableEh* table = nullptr;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        form = CreateUnique<TForm>(nullptr);
-        form->SetBounds(60, 320, 420, 220);
-        table = Create<TMemTableEh>(form.get());
-        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
-        table->CreateDataSet();
+        MakeGrid(false);
         for (int i = 1; i <= 4; ++i)
             table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(5 - i))});
         table->First();
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(5, 5, 400, 200);
-        grid->SetDataSource(src);
         grid->ColumnDefValues()->Title()->SetTitleButton(true);
         ShowAndFocus(form.get(), grid);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WaitEvents(100);
-    }
-    TPoint CellPoint(int ACol, int ARow, int DY = 0)
-    {
-        const TRect r = grid->CellRect(ACol, ARow);
-        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 + DY);
     }
     void Click(TPoint P, Qt::KeyboardModifiers Mods)
     {
