@@ -690,7 +690,8 @@ QString TAxisBarEh::DisplayText()
             return FDropDownSpecRow->GetCellText(0);
         return VarToText(Shown);
     }
-    if (!F || GetBarType() == ctKeyImageList)
+    // Only a bar showing images alone can be of the image type; the full type test costs per row.
+    if (!F || (FImageList && !FShowImageAndText && GetBarType() == ctKeyImageList))
         return QString();
     if (KeyListHasItems()) {
         const int Index = FKeyList->IndexOf(F->Text());
@@ -701,7 +702,7 @@ QString TAxisBarEh::DisplayText()
             return FPickList->Strings(FNotInKeyListIndex);
         return QString();
     }
-    if (GridDrawsMemo() && IsMemoType(F->DataType()))
+    if (IsMemoType(F->DataType()) && GridDrawsMemo())
         return F->AsString();
     return FormatFieldByDisplayFormat(F, FDisplayFormat);
 }
