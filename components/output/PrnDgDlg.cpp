@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Mask.h"
+#include "platform/rtl/Guards.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <cmath>
@@ -66,6 +67,7 @@ DOV_PUBLISHED(TfPrnDBGridEhSetupDialog)
     P.Method("bPrintFontClick", &TfPrnDBGridEhSetupDialog::bPrintFontClick);
     P.Method("bPrinterSetupDialogClick", &TfPrnDBGridEhSetupDialog::bPrinterSetupDialogClick);
     P.Method("bOkClick", &TfPrnDBGridEhSetupDialog::bOkClick);
+    P.Method("seMarginExit", &TfPrnDBGridEhSetupDialog::seMarginExit);
 }
 
 TfPrnDBGridEhSetupDialog::TfPrnDBGridEhSetupDialog(TComponent* AOwner) : TForm(AOwner) {}
@@ -114,7 +116,19 @@ void TfPrnDBGridEhSetupDialog::bOkClick(TObject*)
         SetModalResult(mrOk);
 }
 
-bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out)
+void TfPrnDBGridEhSetupDialog::seMarginExit(TObject* Sender)
+{
+    auto* edit = dynamic_cast<TEdit*>(Sender);
+    TWinControl* next = ActiveControl();
+    // Cancel leaves without a word and OK checks every field itself; a refusal moving the focus
+    // back is no second leaving.
+    if (!edit || FRefusing || !Showing() || ModalResult() != mrNone || next == bCancel || next == bOk)
+        return;
+    TPageParams margins;
+    CheckMargins(margins, edit);
+}
+
+bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
 {
     struct TField {
         TEdit* Edit;
@@ -128,16 +142,30 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out)
     auto refuse = [this](const TField& f, const QString& Why) {
         Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), QStringLiteral("Ошибка"),
                                 MB_OK | MB_ICONERROR);
+        FRefusing = true;
+        auto done = Finally([this] { FRefusing = false; });
         if (f.Edit->CanFocus())
             f.Edit->SetFocus();
         return false;
     };
-    for (const TField& f : fields) {
+    // Each field's number; a field left alone is checked with its partner across the sheet only
+    // when the partner holds a number itself.
+    bool valid[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const TField& f = fields[i];
+        const bool own = !Only || f.Edit == Only;
         double v = 0;
-        if (!ParseMargin(f.Edit->Text(), v))
-            return refuse(f, QStringLiteral("«%1» не является числом.").arg(f.Edit->Text()));
-        if (v < 0)
-            return refuse(f, QStringLiteral("отступ не может быть меньше нуля."));
+        if (!ParseMargin(f.Edit->Text(), v)) {
+            if (own)
+                return refuse(f, QStringLiteral("«%1» не является числом.").arg(f.Edit->Text()));
+            continue;
+        }
+        if (v < 0) {
+            if (own)
+                return refuse(f, QStringLiteral("отступ не может быть меньше нуля."));
+            continue;
+        }
+        valid[i] = true;
         (Out.*f.Set)(Currency::FromDouble(v));
     }
 
@@ -169,12 +197,20 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out)
         }
         return true;
     };
-    if (!fits(true))
-        return refuse(fields[Out.LeftMargin().ToDouble() * ppiX / perInch >= v->FullPageWidth() ? 2 : 3],
+    // The field to blame for a pair that does not fit: the one left, else the one that alone
+    // covers the sheet, else the second of the pair.
+    auto blame = [&](int First, double Alone, int Full) {
+        if (Only)
+            return fields[First].Edit == Only ? First : First + 1;
+        return Alone >= Full ? First : First + 1;
+    };
+    auto pairOwned = [&](int First) { return !Only || fields[First].Edit == Only || fields[First + 1].Edit == Only; };
+    if (valid[2] && valid[3] && pairOwned(2) && !fits(true))
+        return refuse(fields[blame(2, Out.LeftMargin().ToDouble() * ppiX / perInch, v->FullPageWidth())],
                       QStringLiteral("левый и правый отступы вместе не оставляют места на листе шириной %1.")
                           .arg(paper(v->FullPageWidth(), ppiX)));
-    if (!fits(false))
-        return refuse(fields[Out.TopMargin().ToDouble() * ppiY / perInch >= v->FullPageHeight() ? 0 : 1],
+    if (valid[0] && valid[1] && pairOwned(0) && !fits(false))
+        return refuse(fields[blame(0, Out.TopMargin().ToDouble() * ppiY / perInch, v->FullPageHeight())],
                       QStringLiteral("верхний и нижний отступы вместе не оставляют места на листе высотой %1.")
                           .arg(paper(v->FullPageHeight(), ppiY)));
     return true;

@@ -46,6 +46,9 @@ public:
     void bPrintFontClick(TObject* Sender);
     void bPrinterSetupDialogClick(TObject* Sender);
     void bOkClick(TObject* Sender);
+    // Leaving a margin edit for another control checks it at once and keeps the focus on it
+    // when it is refused.
+    void seMarginExit(TObject* Sender);
 
     // Fills the controls from the component, shows the dialog and, on OK with every field
     // valid, writes the settings back. True when they were written.
@@ -53,8 +56,10 @@ public:
 
 private:
     // Reads the four margins into Out; false after telling the user which field is wrong.
-    bool CheckMargins(TPageParams& Out);
+    // With Only, checks that edit alone (and its pair across the sheet).
+    bool CheckMargins(TPageParams& Out, TEdit* Only = nullptr);
     TPrintDBGridEh* FPrint = nullptr;
+    bool FRefusing = false;
 };
 
 // The shared setup dialog.

@@ -1,0 +1,130 @@
+// The grid print's setup dialog on the X server: a margin edit is checked as the user leaves it
+// for another control, and a refused one keeps the focus.
+#include "support/XvfbEnvironment.h"
+
+#include "components/output/PrnDgDlg.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "support/DialogScript.h"
+#include "support/ScreenPictures.h"
+#include "support/WidgetInput.h"
+
+using namespace testsupport;
+
+namespace {
+
+class SetupDialogFocus : public ::testing::Test {
+public:
+    std::unique_ptr<TPrintDBGridEh> prn;
+    TDialogScript script;
+
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        prn = CreateUnique<TPrintDBGridEh>(nullptr);
+    }
+    // Runs Work on the shown dialog, then cancels it unless Work closed it.
+    bool Run(std::function<void(TfPrnDBGridEhSetupDialog*)> Work)
+    {
+        script.Then([Work](TDialogCall& c) {
+            auto* d = static_cast<TfPrnDBGridEhSetupDialog*>(c.Form);
+            WaitEvents(100);
+            Work(d);
+            return d->ModalResult() == mrNone ? int(mrCancel) : int(d->ModalResult());
+        });
+        return prn->PrinterSetupDialog();
+    }
+    static void Focus(TfPrnDBGridEhSetupDialog* d, TWinControl* c) { ShowAndFocus(d, c); }
+    static bool HasFocus(TWinControl* c)
+    {
+        WaitEvents(50);
+        return QApplication::focusWidget() == c->Widget();
+    }
+};
+
+TEST_F(SetupDialogFocus, ARefusedMarginKeepsTheFocusAndAGoodOneLetsItGo)
+{
+    struct TCase {
+        TEdit* TfPrnDBGridEhSetupDialog::*Edit;
+        const char* Text;
+        const char* Message;   // "" when the field is taken
+    };
+    const TCase cases[] = {
+        {&TfPrnDBGridEhSetupDialog::seLeftMargin, "80", "«Левый»"},
+        {&TfPrnDBGridEhSetupDialog::seUpMargin, "abc", "«Верхний»"},
+        {&TfPrnDBGridEhSetupDialog::seRightMargin, "-2", "«Правый»"},
+        {&TfPrnDBGridEhSetupDialog::seLowMargin, "1,5", ""},
+        {&TfPrnDBGridEhSetupDialog::seLeftMargin, "3.25", ""},
+    };
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(tc.Text);
+        const bool refused = *tc.Message != 0;
+        if (refused)
+            script.Then(IDOK);
+        const size_t before = script.Calls.size();
+        Run([&](TfPrnDBGridEhSetupDialog* d) {
+            TEdit* edit = d->*tc.Edit;
+            Focus(d, edit);
+            ASSERT_TRUE(HasFocus(edit));
+            edit->SetText(QString::fromUtf8(tc.Text));
+            PressKey(edit->Widget(), Qt::Key_Tab);
+            EXPECT_EQ(HasFocus(edit), refused);
+            EXPECT_EQ(d->ActiveControl() == edit, refused);
+            EXPECT_EQ(edit->Text(), QString::fromUtf8(tc.Text));
+        });
+        ASSERT_EQ(script.Calls.size(), before + (refused ? 2 : 1));
+        if (refused) {
+            const TDialogCall& box = script.Calls.back();
+            EXPECT_EQ(box.Kind, TDialogKind::MessageBox);
+            EXPECT_EQ(box.Icon, UINT(MB_ICONERROR));
+            EXPECT_TRUE(box.Text.contains(QString::fromUtf8(tc.Message))) << box.Text.toStdString();
+        }
+    }
+    // Cancelled every time: nothing was written.
+    EXPECT_EQ(prn->Page()->LeftMargin(), Currency::FromInt(2));
+}
+
+// The pair across the sheet is what must fit: the second of two tall margins is the one refused,
+// by a click on another control as well as by Tab.
+TEST_F(SetupDialogFocus, TheSecondOfTwoMarginsThatCoverTheSheetIsRefusedWhereItIsLeft)
+{
+    script.Then(IDOK);
+    Run([](TfPrnDBGridEhSetupDialog* d) {
+        Focus(d, d->seUpMargin);
+        d->seUpMargin->SetText(QStringLiteral("20"));
+        PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
+        ASSERT_TRUE(HasFocus(d->seLowMargin));
+        d->seLowMargin->SetText(QStringLiteral("20"));
+        LeftClick(d->cbColored->Widget(), QPoint(6, d->cbColored->Height() / 2));
+        EXPECT_TRUE(HasFocus(d->seLowMargin));
+        EXPECT_FALSE(d->cbColored->Checked());
+    });
+    ASSERT_EQ(script.Calls.size(), 2u);
+    EXPECT_TRUE(script.Calls[1].Text.contains(QStringLiteral("«Нижний»"))) << script.Calls[1].Text.toStdString();
+    EXPECT_TRUE(script.Calls[1].Text.contains(QStringLiteral("высотой")));
+}
+
+// Cancel leaves a bad field without a word; OK names it once and keeps the dialog open.
+TEST_F(SetupDialogFocus, CancelLeavesABadFieldSilentlyAndOkNamesItOnce)
+{
+    Run([](TfPrnDBGridEhSetupDialog* d) {
+        Focus(d, d->seLeftMargin);
+        d->seLeftMargin->SetText(QStringLiteral("x"));
+        LeftClick(d->bCancel->Widget(), QPoint(d->bCancel->Width() / 2, d->bCancel->Height() / 2));
+    });
+    EXPECT_EQ(script.Calls.size(), 1u);
+
+    script.Then(IDOK);
+    Run([](TfPrnDBGridEhSetupDialog* d) {
+        Focus(d, d->seLeftMargin);
+        d->seLeftMargin->SetText(QStringLiteral("x"));
+        LeftClick(d->bOk->Widget(), QPoint(d->bOk->Width() / 2, d->bOk->Height() / 2));
+        EXPECT_EQ(d->ModalResult(), mrNone);
+        EXPECT_TRUE(HasFocus(d->seLeftMargin));
+    });
+    EXPECT_EQ(script.Calls.size(), 3u);
+    EXPECT_EQ(prn->Page()->LeftMargin(), Currency::FromInt(2));
+}
+
+}  // namespace
