@@ -2,6 +2,9 @@
 #include "PrnDgDlg.h"
 
 #include "components/dbgrid/DBGridEh.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
+#include "platform/vcl/ComCtrls.h"
 
 #include <cmath>
 
@@ -197,6 +200,70 @@ QString TPrintDBGridEh::Substituted(const QString& Text) const
         }
     }
     return s;
+}
+
+TCustomRichEdit* TPrintDBGridEh::RichText(std::unique_ptr<TCustomRichEdit>& Edit)
+{
+    if (!Edit) {
+        // Never shown: it only keeps the text and lays it out on the printer.
+        Edit.reset(Create<TRichEdit>(nullptr));
+        Edit->SetVisible(false);
+    }
+    return Edit.get();
+}
+
+TStrings* TPrintDBGridEh::BeforeGridText() { return RichText(FBeforeGridText)->Lines(); }
+TStrings* TPrintDBGridEh::AfterGridText() { return RichText(FAfterGridText)->Lines(); }
+
+namespace {
+// The value's saved form loaded into the list, so formatting travels with the text.
+void CopyThroughStream(TStrings* From, TStrings* To)
+{
+    if (From == To)
+        return;
+    TMemoryStream s;
+    if (From)
+        From->SaveToStream(&s);
+    s.SetPosition(0);
+    To->LoadFromStream(&s);
+}
+}  // namespace
+
+void TPrintDBGridEh::SetBeforeGridText(TStrings* Value) { CopyThroughStream(Value, BeforeGridText()); }
+void TPrintDBGridEh::SetAfterGridText(TStrings* Value) { CopyThroughStream(Value, AfterGridText()); }
+
+void TPrintDBGridEh::DefineProperties(TFiler* Filer)
+{
+    inherited::DefineProperties(Filer);
+    auto define = [this, Filer](const QString& Name, std::unique_ptr<TCustomRichEdit>& Edit) {
+        Filer->DefineBinaryProperty(
+            Name, [this, &Edit](TStream* s) { RichText(Edit)->Lines()->LoadFromStream(s); },
+            [&Edit](TStream* s) { Edit->Lines()->SaveToStream(s); }, Edit && Edit->Lines()->Count() > 0);
+    };
+    define(QStringLiteral("BeforeGridText_Data"), FBeforeGridText);
+    define(QStringLiteral("AfterGridText_Data"), FAfterGridText);
+}
+
+void TPrintDBGridEh::Substitute(TCustomRichEdit* Edit) const
+{
+    // Positions count a paragraph break as one character, as the edit's selection does.
+    QString text = Edit->Lines()->Count() > 0 ? Edit->Lines()->Strings(0) : QString();
+    for (int i = 1; i < Edit->Lines()->Count(); ++i)
+        text += u'\n' + Edit->Lines()->Strings(i);
+    for (qsizetype k = 0; k < FSubstitutesNames.size(); ++k) {
+        const QString& name = FSubstitutesNames[k];
+        const QString& value = FSubstitutesValues[k];
+        if (name.isEmpty())
+            continue;
+        // The search goes on after the inserted value, so a value holding its own name ends.
+        for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(name, at + value.size(), Qt::CaseInsensitive)) {
+            Edit->SetSelStart(int(at));
+            Edit->SetSelLength(int(name.size()));
+            Edit->SetSelText(value);
+            text.replace(at, name.size(), value);
+        }
+    }
 }
 
 bool TPrintDBGridEh::PrinterSetupDialog() { return PrnDBGridEhSetupDialog()->Execute(this); }

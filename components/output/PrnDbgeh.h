@@ -9,6 +9,7 @@
 #include <vector>
 
 class TCustomDBGridEh;
+class TCustomRichEdit;
 class TDBGridEh;
 class TVirtualPrinter;
 
@@ -117,9 +118,23 @@ public:
     TMeasureUnits Units() const { return FUnits; }
     void SetUnits(TMeasureUnits v);
 
-    // Name-value pairs replaced in the print title while printing.
+    // Formatted texts printed before and after the grid, each kept by a hidden rich edit made
+    // on first use; assigning copies the value's saved form.
+    TStrings* BeforeGridText();
+    void SetBeforeGridText(TStrings* Value);
+    TStrings* AfterGridText();
+    void SetAfterGridText(TStrings* Value);
+    // The rich edit behind a text, or nullptr while the text was never used.
+    TCustomRichEdit* BeforeGridEdit() const { return FBeforeGridText.get(); }
+    TCustomRichEdit* AfterGridEdit() const { return FAfterGridText.get(); }
+
+    // Name-value pairs replaced in the print title and in the texts before and after the grid
+    // while printing.
     void SetSubstitutes(const QStringList& ASubstitutes);
     QString Substituted(const QString& Text) const;
+    bool HasSubstitutes() const { return !FSubstitutesNames.isEmpty(); }
+    // Replaces the names in a rich edit's text, keeping the formatting around them.
+    void Substitute(TCustomRichEdit* Edit) const;
 
     void Print();
     // Lays the grid out into the shared print preview, which then shows it.
@@ -134,9 +149,11 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DefineProperties(TFiler* Filer) override;
 
 private:
     bool IsTitleStored() const { return FTitle->Count() > 0; }
+    TCustomRichEdit* RichText(std::unique_ptr<TCustomRichEdit>& Edit);
     TDBGridEh* FDBGridEh = nullptr;
     TPrintDBGridEhOptions FOptions;
     std::unique_ptr<TPageParams> FPage;
@@ -147,6 +164,8 @@ private:
     TMeasureUnits FUnits = MM;
     QStringList FSubstitutesNames;
     QStringList FSubstitutesValues;
+    std::unique_ptr<TCustomRichEdit> FBeforeGridText;
+    std::unique_ptr<TCustomRichEdit> FAfterGridText;
 };
 
 // ---- layout arithmetic (device pixels unless said otherwise) ----

@@ -10,7 +10,10 @@
 #include "components/dbgrid/DBGridEh_TitleTree.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Streams.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/winapi/WinGdi.h"
 
 #include <cmath>
@@ -44,7 +47,18 @@ private:
     void SetFont(TFont* Font);
     void SetUpCanvas();
     int TextHeight(const QString& Text, int Width, bool Wrap);
+    // Geometry is laid out left to right; these mirror it within the page for a right-to-left
+    // grid as they draw.
+    TRect Mirror(const TRect& R) const;
     void DrawText(const TRect& R, const QString& Text, UINT Flags, int HMargin, int VMargin);
+    void Fill(const TRect& R, TColor Color);
+    // An image of the list at the print's scale, shrunk into R when larger, centred in it.
+    void DrawImage(TCustomImageList* Images, int Index, const TRect& R);
+    // The picture held by the column's graphic field (none when empty or not a picture).
+    std::unique_ptr<TPicture> Picture(TColumnEh* Col);
+    TSize PictureSize(TPicture* Pic, int Width) const;
+    int ImageHeight(TColumnEh* Col) const;
+    void DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch);
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -52,7 +66,15 @@ private:
     QString FooterText(int Row, int Col);
     void DrawColontitle(TPageColontitle* C, const TRect& R, bool Header);
     void DrawColontitles();
-    void DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows);
+    // Row-panel mode: each row is the grid's panel of cells, titles likewise, on one band.
+    int Panel(int ScreenPixels) const { return Nearest(ScreenPixels * SX * Fit); }
+    int DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    // Draws a page block on one band from Top (below the page header) on; the block's height.
+    int DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    // Lays a formatted text out from the position Y below the page header on, breaking pages
+    // where a piece ends before the text does; Y becomes where it ended. The page breaks made
+    // (or, when not rendering, that would be made).
+    int RichText(TCustomRichEdit* Edit, int& Y, bool Render);
     void NewPage();
     // Multi-level titles: the tree over the printed columns, its heights and its drawing.
     void BuildTitleTree();
@@ -80,6 +102,9 @@ private:
     int HeaderH = 0, FooterH = 0, TitleH = 0, PrintTitleH = 0;
     int GridW = 0;
     double Fit = 1;   // below 1 when the whole grid is scaled down to the page width
+    bool RowPanel = false;  // rows printed as the grid's row panel
+    bool RTL = false;       // columns mirrored within the page
+    bool RTLReading = false;
     TPrintMacrosEh Macros;
     TGridGroupDataTreeEh* Tree = nullptr;   // set in group mode
     std::unique_ptr<THeadTreeNode> Head;    // set when the grid shows multi-level titles
@@ -151,17 +176,14 @@ void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int Fi
         if (b >= FirstCol && a <= LastCol) {
             const TRect whole(colX(a), Y, colX(b + 1), Y + own);
             const TRect cut(std::max(whole.Left, X0), Y, std::min(whole.Right, X0 + BandW), Y + own);
-            if (colored) {
-                C->Brush()->SetStyle(bsSolid);
-                C->Brush()->SetColor(G->FixedColor());
-                C->FillRect(cut);
-                C->Brush()->SetStyle(bsClear);
-            }
+            if (colored)
+                Fill(cut, G->FixedColor());
             SetFont(n->Child ? G->TitleFont() : Cols[size_t(a)]->Title()->Font());
             const int th = TextHeight(n->Text, whole.Width() - 2 * HM, true);
             const int top = Y + std::max(0, (own - th) / 2 - VM);
             const int saved = SaveDC(C->Handle());
-            IntersectClipRect(C->Handle(), cut.Left, cut.Top, cut.Right, cut.Bottom);
+            const TRect clip = Mirror(cut);
+            IntersectClipRect(C->Handle(), clip.Left, clip.Top, clip.Right, clip.Bottom);
             DrawText(TRect(whole.Left, top, whole.Right, Y + own), n->Text, DT_CENTER | DT_WORDBREAK, HM, VM);
             RestoreDC(C->Handle(), saved);
             if (whole.Right <= X0 + BandW)
@@ -201,12 +223,119 @@ int TGridPrintRun::TextHeight(const QString& Text, int Width, bool Wrap)
     return r.Height();
 }
 
+TRect TGridPrintRun::Mirror(const TRect& R) const
+{
+    if (!RTL)
+        return R;
+    const int sum = Page.Left + Page.Right;
+    return TRect(sum - R.Right, R.Top, sum - R.Left, R.Bottom);
+}
+
 void TGridPrintRun::DrawText(const TRect& R, const QString& Text, UINT Flags, int HMargin, int VMargin)
 {
-    TRect r(R.Left + HMargin, R.Top + VMargin, R.Right - HMargin, R.Bottom - VMargin);
+    TRect r = Mirror(TRect(R.Left + HMargin, R.Top + VMargin, R.Right - HMargin, R.Bottom - VMargin));
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
+    if (RTL && !(Flags & DT_CENTER))
+        Flags ^= DT_RIGHT;
+    if (RTLReading)
+        Flags |= DT_RTLREADING;
     ::DrawText(C->Handle(), Text, -1, r, Flags | DT_NOPREFIX | DT_EXPANDTABS);
+}
+
+void TGridPrintRun::Fill(const TRect& R, TColor Color)
+{
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color);
+    C->FillRect(Mirror(R));
+    C->Brush()->SetStyle(bsClear);
+}
+
+void TGridPrintRun::DrawImage(TCustomImageList* Images, int Index, const TRect& R)
+{
+    if (!Images || Index < 0 || Index >= Images->Count() || R.Width() <= 0 || R.Height() <= 0)
+        return;
+    double w = Images->Width() * SX * Fit, h = Images->Height() * SY * Fit;
+    const double shrink = std::min({1.0, R.Width() / w, R.Height() / h});
+    const int iw = std::max(1, Nearest(w * shrink)), ih = std::max(1, Nearest(h * shrink));
+    const TRect box = Mirror(R);
+    Images->DrawEx(C->Handle(), Index, box.Left + (box.Width() - iw) / 2, box.Top + (box.Height() - ih) / 2, iw, ih,
+                   CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
+}
+
+std::unique_ptr<TPicture> TGridPrintRun::Picture(TColumnEh* Col)
+{
+    std::unique_ptr<TPicture> pic;
+    try {
+        pic = G->GetPictureFromBlob(Col->Field());
+    } catch (const EInvalidGraphic&) {
+        // A blob that is no picture prints an empty cell, as a broken one shows nothing.
+        return nullptr;
+    }
+    if (!pic || !pic->HasImage())
+        return nullptr;
+    return pic;
+}
+
+TSize TGridPrintRun::PictureSize(TPicture* Pic, int Width) const
+{
+    // At the print's scale when it fits the column, otherwise narrowed keeping its proportions.
+    const double w = Pic->Width() * SX * Fit, h = Pic->Height() * SY * Fit;
+    const double shrink = w > Width && w > 0 ? std::max(0.0, Width / w) : 1.0;
+    return TSize(Nearest(w * shrink), Nearest(h * shrink));
+}
+
+int TGridPrintRun::ImageHeight(TColumnEh* Col) const
+{
+    TCustomImageList* images = Col->ImageList();
+    if (!images || (Col->GetBarType() != ctKeyImageList && !Col->ShowImageAndText()))
+        return 0;
+    return Nearest((images->Height() + 4) * SY * Fit);
+}
+
+void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch)
+{
+    const TAxisBarEhType kind = Col->GetBarType();
+    const int imageIndex = Repeated ? -1 : Col->GetImageIndex();
+    const TRect inner(R.Left + HM, R.Top + VM, R.Right - HM, R.Bottom - VM);
+    if (kind == ctCheckboxes) {
+        // The box, not its value's text, centred and scaled like the screen's.
+        const int side = std::max(1, std::min({Nearest(13 * SX * Fit), inner.Width(), inner.Height()}));
+        const int bx = R.Left + (R.Width() - side) / 2, by = R.Top + (R.Height() - side) / 2;
+        DrawCheckBoxGlyph(C->Handle(), Mirror(TRect(bx, by, bx + side, by + side)), Col->CheckboxState(), true, false,
+                          true, true);
+        return;
+    }
+    if (kind == ctKeyImageList) {
+        DrawImage(Col->ImageList(), imageIndex, inner);
+        return;
+    }
+    if (kind == ctGraphicData) {
+        std::unique_ptr<TPicture> pic = Repeated ? nullptr : Picture(Col);
+        if (!pic)
+            return;
+        TSize size = PictureSize(pic.get(), inner.Width());
+        if (size.cy > inner.Height() && size.cy > 0) {
+            size.cx = int(int64_t(size.cx) * std::max(0, inner.Height()) / size.cy);
+            size.cy = std::max(0, inner.Height());
+        }
+        if (size.cx <= 0 || size.cy <= 0)
+            return;
+        const int x = inner.Left + (inner.Width() - size.cx) / 2, y = inner.Top + (inner.Height() - size.cy) / 2;
+        C->StretchDraw(Mirror(TRect(x, y, x + size.cx, y + size.cy)), pic->Graphic());
+        return;
+    }
+    TRect text = R;
+    if (Col->ImageList() && Col->ShowImageAndText()) {
+        // The image at the left, the text a little further right.
+        const int boxW = int((Col->ImageList()->Width() + 4) * SY * Fit);
+        const TRect box(inner.Left, inner.Top, std::min(inner.Left + boxW, inner.Right), inner.Bottom);
+        DrawImage(Col->ImageList(), imageIndex, box);
+        text.Left = box.Right + int(SY * Fit) - HM;
+    }
+    DrawText(text, Text,
+             AlignFlags(Col->Alignment()) | (Stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM,
+             VM);
 }
 
 int TGridPrintRun::MeasureDataRow()
@@ -214,8 +343,21 @@ int TGridPrintRun::MeasureDataRow()
     const bool stretch = P->Options().Contains(pghRowAutoStretch);
     int h = 0;
     for (size_t i = 0; i < Cols.size(); ++i) {
-        SetFont(Cols[i]->Font());
-        h = std::max(h, TextHeight(Cols[i]->DisplayText(), Widths[i] - 2 * HM, stretch) + 2 * VM);
+        TColumnEh* col = Cols[i];
+        const TAxisBarEhType kind = col->GetBarType();
+        h = std::max(h, ImageHeight(col));
+        if (kind == ctGraphicData) {
+            if (std::unique_ptr<TPicture> pic = Picture(col))
+                h = std::max(h, PictureSize(pic.get(), Widths[i] - 2 * HM).cy + 2 * VM);
+            continue;
+        }
+        if (kind == ctKeyImageList || kind == ctCheckboxes)
+            continue;
+        int width = Widths[i] - 2 * HM;
+        if (col->ImageList() && col->ShowImageAndText())
+            width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
+        SetFont(col->Font());
+        h = std::max(h, TextHeight(col->DisplayText(), width, stretch) + 2 * VM);
     }
     return h;
 }
@@ -272,7 +414,9 @@ void TGridPrintRun::DrawColontitle(TPageColontitle* T, const TRect& R, bool Head
         if (text.endsWith(u'\n'))
             text.chop(1);
         TRect r = R;
-        ::DrawText(C->Handle(), Macros.Apply(text), -1, r, align | vert | DT_NOPREFIX | DT_NOCLIP);
+        const UINT side = RTL && align != UINT(DT_CENTER) ? (align ^ DT_RIGHT) : align;
+        ::DrawText(C->Handle(), Macros.Apply(text), -1, r,
+                   side | vert | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
     }
     if (T->LineType() == pcltNon)
         return;
@@ -300,11 +444,141 @@ void TGridPrintRun::NewPage()
     DrawColontitles();
 }
 
-void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows)
+int TGridPrintRun::RichText(TCustomRichEdit* Edit, int& Y, bool Render)
+{
+    if (!Edit || Edit->Lines()->Count() == 0)
+        return 0;
+    GETTEXTLENGTHEX length;
+    length.flags = GTL_DEFAULT;
+    length.codepage = 1200;
+    const int end = int(Edit->Perform(EM_GETTEXTLENGTHEX, WPARAM(&length), 0));
+    const int top = Page.Top + HeaderH, bottom = Page.Bottom - FooterH;
+    FORMATRANGE range;
+    range.chrg.cpMin = 0;
+    range.chrg.cpMax = -1;
+    int breaks = 0;
+    Edit->Perform(EM_FORMATRANGE, 0, 0);
+    auto clear = Finally([Edit] { Edit->Perform(EM_FORMATRANGE, 0, 0); });
+    for (;;) {
+        if (Render && V->Aborted())
+            return breaks;
+        HDC dc = C->Handle();
+        const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+        auto twipsX = [dpiX](int px) { return int(int64_t(px) * 1440 / dpiX); };
+        auto twipsY = [dpiY](int px) { return int(int64_t(px) * 1440 / dpiY); };
+        range.hdc = range.hdcTarget = dc;
+        range.rcPage = TRect(0, 0, twipsX(V->PageWidth()), twipsY(V->PageHeight()));
+        range.rc = TRect(twipsX(Page.Left), twipsY(top + Y), twipsX(Page.Right), twipsY(bottom));
+        const int next = int(Edit->Perform(EM_FORMATRANGE, Render ? 1 : 0, LPARAM(&range)));
+        const int height = int(int64_t(range.rc.Bottom - range.rc.Top) * dpiY / 1440);
+        if (next < end && next > range.chrg.cpMin) {
+            // The rest goes on at the top of the next page.
+            ++breaks;
+            if (Render)
+                NewPage();
+            Y = 0;
+            range.chrg.cpMin = next;
+            continue;
+        }
+        Y += height;
+        return breaks;
+    }
+}
+
+int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
+{
+    const int start = Page.Top + HeaderH + Top;
+    const int x0 = Page.Left + LW;
+    const int panelW = Panel(G->RowPanelMasterCellWidth());
+    const int bottom = Page.Bottom - FooterH;
+    const bool colored = P->Options().Contains(pghColored);
+    std::vector<TPoint> points;
+    std::vector<DWORD> counts;
+    const int mirror = Page.Left + Page.Right;
+    auto addLine = [&](int ax, int ay, int bx, int by) {
+        if (RTL) {
+            ax = mirror - ax;
+            bx = mirror - bx;
+        }
+        points.push_back(TPoint(ax, ay));
+        points.push_back(TPoint(bx, by));
+        counts.push_back(2);
+    };
+    // A panel's cells at their places, each with its right and bottom edge; Data picks the
+    // data cell's place, which a grouped first column narrows.
+    auto panel = [&](int Y, int H, bool Data, const std::function<void(TColumnEh*, const TRect&)>& Cell) {
+        for (TColumnEh* col : Cols) {
+            const TColumnEhInRowPanelPlacement& pl = col->InRowPanelPlacement();
+            const int left = Data ? pl.DataCellLeft : pl.Left, width = Data ? pl.DataCellWidth : pl.Width;
+            if (width <= 0)
+                continue;
+            const int cellBottom = pl.Top + pl.Height + 1;
+            TRect r(x0 + Panel(left), Y + Panel(pl.Top), x0 + Panel(left + width), std::min(Y + H, Y + Panel(cellBottom)));
+            if (r.Top >= Y + H)
+                continue;
+            Cell(col, r);
+            addLine(r.Right, r.Top, r.Right, r.Bottom);
+            addLine(r.Left, r.Bottom, r.Right, r.Bottom);
+        }
+        addLine(x0, Y, x0, Y + H);
+        addLine(x0, Y + H, x0 + panelW, Y + H);
+    };
+    int y = start;
+    addLine(x0, y, x0 + panelW, y);
+    if (PrintTitleH > 0) {
+        SetFont(G->TitleFont());
+        QString title = P->Title()->Text();
+        if (title.endsWith(u'\n'))
+            title.chop(1);
+        DrawText(TRect(x0, y, x0 + panelW, y + PrintTitleH), P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
+        addLine(x0, y, x0, y + PrintTitleH);
+        addLine(x0 + panelW, y, x0 + panelW, y + PrintTitleH);
+        y += PrintTitleH;
+        addLine(x0, y, x0 + panelW, y);
+    }
+    panel(y, TitleH, false, [&](TColumnEh* col, const TRect& r) {
+        if (colored)
+            Fill(r, G->FixedColor());
+        SetFont(col->Title()->Font());
+        DrawText(r, col->Title()->Caption(), AlignFlags(col->Title()->Alignment()) | DT_WORDBREAK | DT_VCENTER, HM, VM);
+    });
+    y += TitleH;
+    if (FirstRow < DataRows)
+        DS->GotoBookmark(BlockStart);
+    for (int i = 0; i < Rows; ++i) {
+        const int row = FirstRow + i;
+        const bool footer = row >= DataRows;
+        const int h = std::min(Heights[size_t(row)], bottom - y);
+        panel(y, h, !footer, [&](TColumnEh* col, const TRect& r) {
+            if (footer) {
+                const int c = int(std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
+                TColumnFooterEh* f = col->UsedFooter(row - DataRows);
+                if (colored && f->Color() != clWhite)
+                    Fill(r, f->Color());
+                SetFont(f->Font());
+                DrawText(r, FooterText(row - DataRows, c), AlignFlags(f->Alignment()) | DT_SINGLELINE | DT_END_ELLIPSIS, HM, VM);
+                return;
+            }
+            if (colored && col->Color() != clWhite)
+                Fill(r, col->Color());
+            SetFont(col->Font());
+            const bool wrap = col->WordWrap() && col->InRowLineHeight() > 1;
+            DrawDataCell(col, r, col->DisplayText(), false, wrap || P->Options().Contains(pghRowAutoStretch));
+        });
+        y += h;
+        if (!footer && i + 1 < Rows)
+            DS->Next();
+    }
+    C->PolyPolyline(points.data(), counts.data(), int(counts.size()));
+    return y - start;
+}
+
+int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
 {
     const bool colored = P->Options().Contains(pghColored);
     const int room = Page.Right - Page.Left;
-    int y = Page.Top + HeaderH;
+    const int start = Page.Top + HeaderH + Top;
+    int y = start;
     int bandW = 0;
     for (int c = FirstCol; c <= LastCol; ++c)
         bandW += std::min(Widths[size_t(c)], room);
@@ -312,7 +586,12 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
 
     std::vector<TPoint> points;
     std::vector<DWORD> counts;
+    const int mirror = Page.Left + Page.Right;
     auto addLine = [&](int ax, int ay, int bx, int by) {
+        if (RTL) {
+            ax = mirror - ax;
+            bx = mirror - bx;
+        }
         points.push_back(TPoint(ax, ay));
         points.push_back(TPoint(bx, by));
         counts.push_back(2);
@@ -345,11 +624,8 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
         const int w = std::min(Widths[size_t(c)], room);
         TColumnEh* col = Cols[size_t(c)];
         const TRect r(x, y, x + w, y + TitleH);
-        if (colored) {
-            C->Brush()->SetColor(G->FixedColor());
-            C->FillRect(r);
-        }
-        C->Brush()->SetStyle(bsClear);
+        if (colored)
+            Fill(r, G->FixedColor());
         SetFont(col->Title()->Font());
         DrawText(r, col->Title()->Caption(), AlignFlags(col->Title()->Alignment()) | DT_WORDBREAK | DT_VCENTER, HM, VM);
         addLine(x + w, y, x + w, y + TitleH);
@@ -397,7 +673,9 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
             const TRect r(x, y, x + w, y + h);
             TColor bg = clWhite;
             QString text;
-            TAlignment align;
+            TAlignment align = taLeftJustify;
+            const bool dataCell = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
+            bool repeated = false;
             if (footer) {
                 TColumnFooterEh* f = col->UsedFooter(row - DataRows);
                 SetFont(f->Font());
@@ -418,27 +696,18 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
                     bg = col->Color();
                 text = col->DisplayText();
                 align = col->Alignment();
-                const bool repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == text;
+                repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == text;
                 lastTexts[size_t(c)] = text;
                 if (repeated)
                     text.clear();
             }
-            if (bg != clWhite) {
-                C->Brush()->SetStyle(bsSolid);
-                C->Brush()->SetColor(bg);
-                C->FillRect(r);
-                C->Brush()->SetStyle(bsClear);
-            }
-            if (!footer && !(node && node->NodeType() == dntDataGroupFooterEh) && col->GetBarType() == ctCheckboxes) {
-                // The box, not its value's text, centred and scaled like the screen's.
-                const int side = std::max(1, std::min({Nearest(13 * SX), w - 2 * HM, h - 2 * VM}));
-                const int bx = r.Left + (w - side) / 2, by = r.Top + (h - side) / 2;
-                DrawCheckBoxGlyph(C->Handle(), TRect(bx, by, bx + side, by + side), col->CheckboxState(), true, false,
-                                  true, true);
-            } else {
+            if (bg != clWhite)
+                Fill(r, bg);
+            if (dataCell)
+                DrawDataCell(col, r, text, repeated, stretch);
+            else
                 DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
                          HM, VM);
-            }
             addLine(x + w, y, x + w, y + h);
             x += w;
         }
@@ -449,6 +718,7 @@ void TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSt
             DS->Next();
     }
     C->PolyPolyline(points.data(), counts.data(), int(counts.size()));
+    return y - start;
 }
 
 void TGridPrintRun::Run()
@@ -491,6 +761,8 @@ void TGridPrintRun::Run()
     VM = Nearest(2 * SY);
     C = V->Canvas();
     SetUpCanvas();
+    RTL = G->UseRightToLeftAlignment();
+    RTLReading = G->UseRightToLeftReading();
 
     for (TColumnEh* col : Cols)
         Widths.push_back(Nearest((col->Width() + 1) * SX));
@@ -508,8 +780,20 @@ void TGridPrintRun::Run()
         }
         for (; !DS->Eof(); DS->Next())
             for (size_t i = 0; i < Cols.size(); ++i) {
-                SetFont(Cols[i]->Font());
-                Widths[i] = std::max(Widths[i], C->TextWidth(Cols[i]->DisplayText()) + 2 * HM);
+                TColumnEh* col = Cols[i];
+                TCustomImageList* images = col->ImageList();
+                int need = 0;
+                if (col->GetBarType() == ctKeyImageList) {
+                    need = images ? int(images->Width() * SX) : 0;
+                } else if (col->GetBarType() == ctCheckboxes) {
+                    need = Nearest(13 * SX);
+                } else {
+                    SetFont(col->Font());
+                    need = C->TextWidth(col->DisplayText());
+                    if (images && col->ShowImageAndText())
+                        need += int((images->Width() + 4) * SX + SX);
+                }
+                Widths[i] = std::max(Widths[i], need + 2 * HM);
             }
         for (int r = 0; r < FooterRows; ++r)
             for (size_t i = 0; i < Cols.size(); ++i) {
@@ -520,13 +804,26 @@ void TGridPrintRun::Run()
             }
         DS->First();
     }
+    if (G->DataGrouping()->IsGroupingWorksWithLevel() && G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
+        Tree = G->DataGrouping()->GroupDataTree();
+    // Grouped rows print as lines of cells; a panel needs its placements laid out.
+    RowPanel = G->RowPanel()->Active() && !Tree && G->RowPanelMasterCellWidth() > 0 && !Cols.empty();
+
     const bool fit = P->Options().Contains(pghFitGridToPageWidth);
-    if (fit && P->Options().Contains(pghFitingByColWidths))
+    if (fit && P->Options().Contains(pghFitingByColWidths) && !RowPanel)
         FitWidths(Widths, Page.Right - Page.Left - LW);
     GridW = LW;
     for (int w : Widths)
         GridW += w;
-    if (fit && !P->Options().Contains(pghFitingByColWidths) && Page.Right - Page.Left < GridW) {
+    if (RowPanel)
+        GridW = LW + Panel(G->RowPanelMasterCellWidth());
+    if (RowPanel && fit && Page.Right - Page.Left < GridW) {
+        Fit = double(Page.Right - Page.Left) / GridW;
+        HM = Nearest(HM * Fit);
+        VM = Nearest(VM * Fit);
+        GridW = LW + Panel(G->RowPanelMasterCellWidth());
+        SetUpCanvas();
+    } else if (fit && !P->Options().Contains(pghFitingByColWidths) && Page.Right - Page.Left < GridW) {
         // Columns, fonts and cell margins shrink together, so the grid keeps its look.
         Fit = double(Page.Right - Page.Left) / GridW;
         FitWidths(Widths, Page.Right - Page.Left - LW);
@@ -538,6 +835,8 @@ void TGridPrintRun::Run()
         SetUpCanvas();
     }
     BandEnds = Bands(Widths, Page.Left, Page.Right, LW);
+    if (RowPanel)
+        BandEnds = {int(Cols.size()) - 1};
 
     // Header and footer heights, the titles, the print title.
     auto colontitleHeight = [&](TPageColontitle* T) {
@@ -558,17 +857,18 @@ void TGridPrintRun::Run()
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
     }
+    if (RowPanel)
+        TitleH = Panel(G->RowPanelMasterCellHeight());
     if (P->Title()->Count() > 0) {
         SetFont(G->TitleFont());
         PrintTitleH = TextHeight(P->Substituted(P->Title()->Text().trimmed()), GridW - LW - 2 * HM, true) + 2 * VM;
     }
 
-    if (G->DataGrouping()->IsGroupingWorksWithLevel() && G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
-        Tree = G->DataGrouping()->GroupDataTree();
-
     // One walk measures every row and sums the printed rows for the footers.
     SetFont(G->Font());
-    const int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    if (RowPanel)
+        baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
     if (Tree) {
         for (int i = 0; i < Tree->FlatVisibleCount(); ++i) {
             TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
@@ -587,7 +887,7 @@ void TGridPrintRun::Run()
         }
     } else {
         for (; !DS->Eof(); DS->Next()) {
-            Heights.push_back(std::max(baseH, MeasureDataRow()));
+            Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
             AddToTotals();
         }
     }
@@ -601,33 +901,79 @@ void TGridPrintRun::Run()
         Heights.push_back(h);
     }
 
-    // Page blocks; each band of a block is a page of its own.
-    const int room = Page.Bottom - FooterH - (Page.Top + HeaderH) - PrintTitleH - TitleH;
+    // The texts before and after the grid take their names' values while printing and get
+    // their own texts back afterwards.
+    TCustomRichEdit* before = P->BeforeGridEdit();
+    TCustomRichEdit* after = P->AfterGridEdit();
+    std::vector<std::pair<TCustomRichEdit*, std::unique_ptr<TMemoryStream>>> saved;
+    auto restore = Finally([&saved] {
+        for (auto& [edit, stream] : saved) {
+            stream->SetPosition(0);
+            edit->Lines()->LoadFromStream(stream.get());
+        }
+    });
+    if (P->HasSubstitutes())
+        for (TCustomRichEdit* edit : {before, after})
+            if (edit && edit->Lines()->Count() > 0) {
+                auto stream = std::make_unique<TMemoryStream>();
+                edit->Lines()->SaveToStream(stream.get());
+                saved.emplace_back(edit, std::move(stream));
+                P->Substitute(edit);
+            }
+
+    // Page blocks; each band of a block is a page of its own. The first block starts under
+    // the text before the grid.
+    const int areaH = Page.Bottom - FooterH - (Page.Top + HeaderH);
+    const int room = areaH - PrintTitleH - TitleH;
+    int startY = 0;
+    int textPages = RichText(before, startY, false);
+    if (startY > 0 && startY >= areaH) {
+        ++textPages;
+        startY = 0;
+    }
     std::vector<std::pair<int, int>> blocks;
     for (int first = 0; first < int(Heights.size());) {
-        const int n = BlockRows(Heights, first, std::max(room, 1));
+        const int n = BlockRows(Heights, first, std::max(first == 0 ? room - startY : room, 1));
         blocks.emplace_back(first, n);
         first += n;
     }
     if (blocks.empty())
         blocks.emplace_back(0, 0);
-    Macros.Pages = int(blocks.size() * BandEnds.size());
-    if (BandEnds.empty())
-        Macros.Pages = int(blocks.size());
+    const int bands = std::max<int>(1, int(BandEnds.size()));
+    {
+        // Where the last block ends decides where the text after the grid starts.
+        const auto [first, n] = blocks.back();
+        int endY = (blocks.size() == 1 ? startY : 0) + PrintTitleH + TitleH + LW;
+        for (int i = first; i < first + n; ++i)
+            endY += Heights[size_t(i)];
+        textPages += RichText(after, endY, false);
+    }
+    Macros.Pages = int(blocks.size()) * bands + textPages;
 
     DS->First();
     DrawColontitles();
+    int y = 0;
+    RichText(before, y, true);
+    if (V->Aborted())
+        return;
     bool firstPage = true;
+    if (y > 0 && y >= areaH) {
+        NewPage();
+        y = 0;
+    }
     for (const auto& [first, n] : blocks) {
         const TBookmark blockStart = first < DataRows ? DS->Bookmark() : TBookmark();
         int firstCol = 0;
+        const int top = firstPage ? y : 0;
         for (int lastCol : BandEnds) {
             if (V->Aborted())
                 return;
             if (!firstPage)
                 NewPage();
             firstPage = false;
-            DrawBand(firstCol, lastCol, blockStart, first, n);
+            y = top + LW
+                + (RowPanel ? DrawPanelBlock(blockStart, first, n, top)
+                            : DrawBand(firstCol, lastCol, blockStart, first, n, top));
             firstCol = lastCol + 1;
             Application->ProcessMessages();
         }
@@ -638,6 +984,11 @@ void TGridPrintRun::Run()
                 DS->Next();
         }
     }
+    if (V->Aborted())
+        return;
+    C->Brush()->SetStyle(bsClear);
+    C->Brush()->SetColor(clWhite);
+    RichText(after, y, true);
 }
 
 }  // namespace

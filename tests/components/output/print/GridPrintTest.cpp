@@ -2,6 +2,8 @@
 #include "components/output/PdfReadBack.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Metafiles.h"
 #include "platform/rtl/Guards.h"
 #include "support/DBGridFixtures.h"
@@ -309,6 +311,281 @@ TEST_F(GridPrint, ACheckBoxColumnPrintsBoxesInsteadOfItsTexts)
     EXPECT_TRUE(page.contains(QStringLiteral("Гамма")));
     EXPECT_FALSE(words(page).contains(QStringLiteral("A"))) << page.toStdString();
     EXPECT_FALSE(words(page).contains(QStringLiteral("B"))) << page.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A page as poppler draws it, at 72 dots per inch, so its pixels are the PDF's points.
+QImage RenderPage(const QString& file, int page = 1)
+{
+    QTemporaryDir out;
+    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), file,
+                                     out.filePath(QStringLiteral("p"))});
+    return QImage(out.filePath(QStringLiteral("p.png"))).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a page close to a colour, and the box around them.
+struct TSpot {
+    int Count = 0;
+    QRect Box;
+};
+TSpot Spot(const QImage& Page, QRgb Color)
+{
+    TSpot s;
+    for (int y = 0; y < Page.height(); ++y)
+        for (int x = 0; x < Page.width(); ++x) {
+            const QRgb p = Page.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(Color)) < 40 && std::abs(qGreen(p) - qGreen(Color)) < 40
+                && std::abs(qBlue(p) - qBlue(Color)) < 40) {
+                ++s.Count;
+                s.Box |= QRect(x, y, 1, 1);
+            }
+        }
+    return s;
+}
+
+// The box (points) of the first word on the page that reads Word, as poppler places it; an
+// empty box at -1 when there is none.
+QRectF WordBox(const QString& file, const QString& Word, int page = 1)
+{
+    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                           QString::number(page), QStringLiteral("-l"),
+                                                           QString::number(page), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(5) == Word)
+            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    }
+    return QRectF(-1, -1, 0, 0);
+}
+
+double WordLeft(const QString& file, const QString& Word, int page = 1) { return WordBox(file, Word, page).left(); }
+
+int PageWidthPoints(const QString& file)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x")).match(Info(file));
+    return int(m.captured(1).toDouble());
+}
+
+QImage Solid(QColor c, int w = 16, int h = 16)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+
+class GridPrintImages : public GridPrint {
+public:
+    TImageList* images = nullptr;
+    TColumnEh* kind = nullptr;
+    void SetUp() override
+    {
+        GridPrint::SetUp();
+        if (IsSkipped())
+            return;
+        images = Create<TImageList>(form.get());
+        images->SetSize(16, 16);
+        images->AddImage(Solid(Qt::red));
+        images->AddImage(Solid(Qt::blue));
+        kind = grid->Columns()->Add();
+        kind->SetFieldName(QStringLiteral("Kind"));
+        kind->SetWidth(80);
+        kind->KeyList()->Add(QStringLiteral("A"));
+        kind->KeyList()->Add(QStringLiteral("B"));
+        kind->SetImageList(images);
+    }
+};
+
+// Rows A, B, A: two red images and a blue one, each the size it has on the screen (16 pixels
+// at 96 per inch are 12 points), and no key texts.
+TEST_F(GridPrintImages, AKeyImageListColumnPrintsItsImagesInsteadOfItsKeys)
+{
+    const QString file = PrintToPdf();
+    const QImage page = RenderPage(file);
+    const TSpot red = Spot(page, qRgb(255, 0, 0)), blue = Spot(page, qRgb(0, 0, 255));
+    ASSERT_GT(blue.Count, 0);
+    EXPECT_NEAR(double(red.Count) / blue.Count, 2.0, 0.3);
+    EXPECT_NEAR(blue.Box.width(), 12, 2);
+    EXPECT_NEAR(blue.Box.height(), 12, 2);
+    // The blue image sits in the second data row, under the first red one, in one column.
+    EXPECT_GT(blue.Box.top(), red.Box.top());
+    EXPECT_NEAR(blue.Box.left(), red.Box.left(), 1);
+    const QStringList words = PagesText(file).value(0).split(QRegularExpression(QStringLiteral("\\s+")));
+    EXPECT_FALSE(words.contains(QStringLiteral("A")));
+    EXPECT_FALSE(words.contains(QStringLiteral("B")));
+    EXPECT_TRUE(words.contains(QStringLiteral("Бета")));
+}
+
+// With image and text, the image comes first and the key's text follows it in the same cell.
+TEST_F(GridPrintImages, AnImageAndTextColumnPrintsTheImageLeftOfItsText)
+{
+    kind->SetShowImageAndText(true);
+    const QString file = PrintToPdf();
+    const TSpot blue = Spot(RenderPage(file), qRgb(0, 0, 255));
+    ASSERT_GT(blue.Count, 0);
+    const double b = WordLeft(file, QStringLiteral("B"));
+    ASSERT_GT(b, 0);
+    EXPECT_LE(blue.Box.right(), b);
+    EXPECT_LT(b - blue.Box.right(), 8);
+}
+
+// A column over a picture field prints the picture: at its screen size when it fits, narrowed
+// to the column keeping its proportions when it does not; a row grows to hold it.
+TEST_F(GridPrint, PicturesOfAGraphicFieldPrintScaledIntoTheirCells)
+{
+    auto* photos = Create<TMemTableEh>(form.get());
+    photos->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    photos->FieldDefs()->Add(QStringLiteral("Photo"), ftGraphic);
+    photos->CreateDataSet();
+    auto add = [&](int code, TColor color, int w, int h) {
+        TBitmap pic(w, h);
+        pic.Canvas()->Brush()->SetColor(color);
+        pic.Canvas()->FillRect(TRect(0, 0, w, h));
+        photos->Append();
+        photos->FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+        photos->FieldByName(QStringLiteral("Photo"))->Assign(&pic);
+        photos->Post();
+    };
+    add(1, clLime, 64, 32);     // 48 x 24 points
+    add(2, clBlue, 960, 160);   // wider than its column
+    photos->First();
+    Bind(photos);
+    grid->SetDrawGraphicData(true);
+    grid->Columns()->Clear();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Code"));
+    TColumnEh* photo = grid->Columns()->Add();
+    photo->SetFieldName(QStringLiteral("Photo"));
+    photo->SetWidth(300);
+
+    const QString file = PrintToPdf();
+    const QImage page = RenderPage(file);
+    const TSpot green = Spot(page, qRgb(0, 255, 0)), blue = Spot(page, qRgb(0, 0, 255));
+    ASSERT_GT(green.Count, 0);
+    ASSERT_GT(blue.Count, 0);
+    EXPECT_NEAR(green.Box.width(), 48, 2);
+    EXPECT_NEAR(green.Box.height(), 24, 2);
+    // Narrowed to the column (300 screen pixels, 225 points, less the cell margins).
+    EXPECT_LE(blue.Box.width(), 226);
+    EXPECT_GT(blue.Box.width(), 210);
+    EXPECT_NEAR(double(blue.Box.width()) / blue.Box.height(), 6.0, 0.3);
+    // The second row starts below the first picture.
+    EXPECT_GT(blue.Box.top(), green.Box.bottom());
+}
+
+// A right-to-left grid prints its first column at the right and the page header's left text
+// on the right side.
+TEST_F(GridPrint, ARightToLeftGridPrintsItsColumnsMirrored)
+{
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("Код"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Имя"));
+    grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Итог"));
+    prn->PageHeader()->LeftText()->Add(QStringLiteral("Слева"));
+    const QString ltr = PrintToPdf(QStringLiteral("ltr.pdf"));
+    EXPECT_LT(WordLeft(ltr, QStringLiteral("Код")), WordLeft(ltr, QStringLiteral("Имя")));
+    EXPECT_LT(WordLeft(ltr, QStringLiteral("Альфа")), WordLeft(ltr, QStringLiteral("Итог")));
+    EXPECT_LT(WordLeft(ltr, QStringLiteral("Слева")), PageWidthPoints(ltr) / 2);
+
+    grid->SetBiDiMode(bdRightToLeft);
+    const QString rtl = PrintToPdf(QStringLiteral("rtl.pdf"));
+    const double code = WordLeft(rtl, QStringLiteral("Код")), name = WordLeft(rtl, QStringLiteral("Имя")),
+                 sum = WordLeft(rtl, QStringLiteral("Итог"));
+    ASSERT_GT(code, 0);
+    EXPECT_GT(code, name);
+    EXPECT_GT(name, sum);
+    EXPECT_GT(WordLeft(rtl, QStringLiteral("Альфа")), sum);
+    EXPECT_GT(WordLeft(rtl, QStringLiteral("Слева")), PageWidthPoints(rtl) / 2);
+    // The whole grid stays on the page, against its right margin.
+    EXPECT_GT(code, PageWidthPoints(rtl) / 2);
+}
+
+// The formatted texts come before the titles and after the last row, with their names
+// replaced while printing and given back afterwards.
+TEST_F(GridPrint, TextsBeforeAndAfterTheGridFrameItWithSubstitutesReplaced)
+{
+    prn->BeforeGridText()->Add(QStringLiteral("Акт сверки за %Period%"));
+    prn->AfterGridText()->Add(QStringLiteral("Главный бухгалтер %who%"));
+    // A value holding its own name is inserted once.
+    prn->SetSubstitutes({QStringLiteral("%PERIOD%"), QStringLiteral("март 2026"), QStringLiteral("%WHO%"),
+                         QStringLiteral("%who% Петрова")});
+    const QString page = PagesText(PrintToPdf()).value(0);
+    const qsizetype before = page.indexOf(QStringLiteral("Акт сверки за март 2026"));
+    const qsizetype title = page.indexOf(QStringLiteral("Name"));
+    const qsizetype last = page.indexOf(QStringLiteral("Гамма"));
+    const qsizetype after = page.indexOf(QStringLiteral("Главный бухгалтер %who% Петрова"));
+    ASSERT_GE(before, 0) << page.toStdString();
+    ASSERT_GE(after, 0) << page.toStdString();
+    EXPECT_LT(before, title);
+    EXPECT_LT(last, after);
+    EXPECT_EQ(prn->BeforeGridText()->Strings(0), QStringLiteral("Акт сверки за %Period%"));
+    EXPECT_EQ(prn->AfterGridText()->Strings(0), QStringLiteral("Главный бухгалтер %who%"));
+}
+
+// A text longer than a page goes on over the next pages; the grid follows the text before it,
+// the text after it follows the grid, and the page count covers all of it.
+TEST_F(GridPrint, LongTextsBreakOverPagesAndThePageCountHoldsThem)
+{
+    struct TCase {
+        bool Before;
+    };
+    for (const TCase tc : {TCase{true}, TCase{false}}) {
+        SCOPED_TRACE(tc.Before ? "before" : "after");
+        prn = CreateUnique<TPrintDBGridEh>(nullptr);
+        prn->SetDBGridEh(grid);
+        prn->PageFooter()->CenterText()->Add(QStringLiteral("Лист &[Page] из &[Pages]"));
+        TStrings* text = tc.Before ? prn->BeforeGridText() : prn->AfterGridText();
+        for (int i = 1; i <= 150; ++i)
+            text->Add(QStringLiteral("Примечание %1").arg(i));
+        const QString file = PrintToPdf(tc.Before ? QStringLiteral("before.pdf") : QStringLiteral("after.pdf"));
+        const int pages = PageCount(file);
+        ASSERT_GT(pages, 1);
+        const QStringList texts = PagesText(file);
+        const QString all = texts.join(QString());
+        for (int i = 0; i < pages; ++i)
+            EXPECT_TRUE(texts.value(i).contains(QStringLiteral("Лист %1 из %2").arg(i + 1).arg(pages))) << i;
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Примечание \\d+\\b"))), 150);
+        EXPECT_EQ(all.count(QStringLiteral("Примечание 150")), 1);
+        EXPECT_EQ(all.count(QStringLiteral("Альфа")), 1);
+        if (tc.Before) {
+            EXPECT_LT(all.indexOf(QStringLiteral("Примечание 150")), all.indexOf(QStringLiteral("Альфа")));
+            EXPECT_FALSE(texts.front().contains(QStringLiteral("Альфа")));
+        } else {
+            EXPECT_TRUE(texts.front().contains(QStringLiteral("Гамма")));
+            EXPECT_TRUE(texts.back().contains(QStringLiteral("Примечание 150")));
+        }
+    }
+}
+
+// In row-panel mode each record prints as its panel: the third column on the second line under
+// the first, titles likewise, and a record's panel ends before the next record's begins.
+TEST_F(GridPrint, ARowPanelGridPrintsEachRecordAsItsPanel)
+{
+    grid->Columns()->Items(2)->SetInRowLinePos(1);
+    grid->RowPanel()->SetActive(true);
+    PumpDBGrid();
+    ASSERT_GT(grid->RowPanelMasterCellWidth(), 0);
+    const QString file = PrintToPdf();
+    EXPECT_EQ(PageCount(file), 1);
+    const QRectF code = WordBox(file, QStringLiteral("Code")), name = WordBox(file, QStringLiteral("Name")),
+                 sum = WordBox(file, QStringLiteral("Sum"));
+    ASSERT_GE(sum.top(), 0);
+    EXPECT_NEAR(code.top(), name.top(), 1);
+    EXPECT_GT(name.left(), code.right());
+    EXPECT_GT(sum.top(), code.bottom());
+    EXPECT_LT(sum.left(), name.left());
+    const QRectF alpha = WordBox(file, QStringLiteral("Альфа")), value = WordBox(file, QStringLiteral("10,5")),
+                 beta = WordBox(file, QStringLiteral("Бета"));
+    EXPECT_GT(alpha.top(), sum.bottom());
+    EXPECT_GT(value.top(), alpha.bottom());
+    EXPECT_LT(value.left(), alpha.left());
+    EXPECT_GT(beta.top(), value.bottom());
 }
 
 }  // namespace

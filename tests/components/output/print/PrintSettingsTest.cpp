@@ -2,6 +2,7 @@
 // page arithmetic.
 #include "components/output/PrnDbgeh.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "support/DBGridFixtures.h"
 
 using namespace testsupport;
@@ -59,6 +60,37 @@ TEST(PrintSettings, HeaderTextsFontAndLineAreCopiedNotShared)
     EXPECT_EQ(p->PageHeader()->LeftText()->Strings(0), QStringLiteral("Лист &[Page]"));
     EXPECT_EQ(p->PageHeader()->Font()->GetName(), QStringLiteral("Tahoma"));
     EXPECT_EQ(p->PageHeader()->LineType(), pcltDoubleLine);
+}
+
+// The texts before and after the grid are stored as their rich text, each only when it has a
+// line, and come back with their formatting.
+TEST(PrintSettings, TextsBeforeAndAfterTheGridAreStoredOnlyWhenTheyHoldText)
+{
+    auto p = NewPrint();
+    p->SetName(QStringLiteral("Prn"));
+    p->AfterGridText();   // made, but empty
+    EXPECT_FALSE(ComponentToText(p.get()).contains(QStringLiteral("GridText_Data")));
+
+    TStringStream bold(QStringLiteral("{\\rtf1\\ansi {\\b Akt} sverki\\par}"));
+    p->BeforeGridText()->LoadFromStream(&bold);
+    const QString text = ComponentToText(p.get());
+    EXPECT_TRUE(text.contains(QStringLiteral("BeforeGridText_Data")));
+    EXPECT_FALSE(text.contains(QStringLiteral("AfterGridText_Data")));
+
+    auto back = NewPrint();
+    ReadComponentRes(text.toUtf8(), back.get());
+    ASSERT_EQ(back->BeforeGridText()->Count(), 1);
+    EXPECT_EQ(back->BeforeGridText()->Strings(0), QStringLiteral("Akt sverki"));
+    EXPECT_EQ(back->AfterGridText()->Count(), 0);
+
+    // Assigning copies the formatted form, not the bare lines.
+    auto copy = NewPrint();
+    copy->SetAfterGridText(back->BeforeGridText());
+    TMemoryStream saved;
+    copy->AfterGridText()->SaveToStream(&saved);
+    const QByteArray rtf(static_cast<const char*>(saved.Memory()), qsizetype(saved.Size()));
+    EXPECT_TRUE(rtf.contains("\\b")) << rtf.constData();
+    EXPECT_EQ(copy->AfterGridText()->Strings(0), QStringLiteral("Akt sverki"));
 }
 
 class PrintGridBinding : public DBGridOverMemTable {};
