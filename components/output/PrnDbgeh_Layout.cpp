@@ -50,6 +50,9 @@ private:
     // Geometry is laid out left to right; these mirror it within the page for a right-to-left
     // grid as they draw.
     TRect Mirror(const TRect& R) const;
+    // Grid lines are collected while a block is drawn and stroked at once.
+    void AddLine(int AX, int AY, int BX, int BY);
+    void StrokeLines();
     void DrawText(const TRect& R, const QString& Text, UINT Flags, int HMargin, int VMargin);
     void Fill(const TRect& R, TColor Color);
     // An image of the list at the print's scale, shrunk into R when larger, centred in it.
@@ -66,6 +69,8 @@ private:
     QString FooterText(int Row, int Col);
     void DrawColontitle(TPageColontitle* C, const TRect& R, bool Header);
     void DrawColontitles();
+    // The component's title, centred over the rectangle.
+    void DrawPrintTitle(const TRect& R);
     // Row-panel mode: each row is the grid's panel of cells, titles likewise, on one band.
     int Panel(int ScreenPixels) const { return Nearest(ScreenPixels * SX * Fit); }
     int DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
@@ -80,8 +85,7 @@ private:
     void BuildTitleTree();
     int NodeTextHeight(THeadTreeNode* N);
     int RingHeight(THeadTreeNode* First);
-    void DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int FirstCol, int LastCol, int X0, int BandW,
-                       const std::function<void(int, int, int, int)>& AddLine);
+    void DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int FirstCol, int LastCol, int X0, int BandW);
 
     TPrintDBGridEh* P;
     TDBGridEh* G;
@@ -93,6 +97,8 @@ private:
     std::vector<int> BandEnds;
     std::vector<int> Heights;   // data rows, then footer rows
     std::vector<double> Totals; // footer row x column
+    std::vector<TPoint> LinePoints;
+    std::vector<DWORD> LineCounts;
     int DataRows = 0;
     int FooterRows = 0;
     double SX = 1, SY = 1;
@@ -155,7 +161,7 @@ int TGridPrintRun::RingHeight(THeadTreeNode* First)
 }
 
 void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int FirstCol, int LastCol, int X0,
-                                  int BandW, const std::function<void(int, int, int, int)>& AddLine)
+                                  int BandW)
 {
     const int room = Page.Right - Page.Left;
     // Columns left of the band lie left of its start, so a header cut by the band keeps its
@@ -190,7 +196,7 @@ void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int Fi
                 AddLine(whole.Right, Y, whole.Right, Y + own);
             AddLine(cut.Left, Y + own, cut.Right, Y + own);
             if (n->Child)
-                DrawTitleRing(n->Child, Y + own, Avail - own, FirstCol, LastCol, X0, BandW, AddLine);
+                DrawTitleRing(n->Child, Y + own, Avail - own, FirstCol, LastCol, X0, BandW);
         }
         n = n->Next;
     } while (n && n != First);
@@ -229,6 +235,24 @@ TRect TGridPrintRun::Mirror(const TRect& R) const
         return R;
     const int sum = Page.Left + Page.Right;
     return TRect(sum - R.Right, R.Top, sum - R.Left, R.Bottom);
+}
+
+void TGridPrintRun::AddLine(int AX, int AY, int BX, int BY)
+{
+    if (RTL) {
+        AX = Page.Left + Page.Right - AX;
+        BX = Page.Left + Page.Right - BX;
+    }
+    LinePoints.push_back(TPoint(AX, AY));
+    LinePoints.push_back(TPoint(BX, BY));
+    LineCounts.push_back(2);
+}
+
+void TGridPrintRun::StrokeLines()
+{
+    C->PolyPolyline(LinePoints.data(), LineCounts.data(), int(LineCounts.size()));
+    LinePoints.clear();
+    LineCounts.clear();
 }
 
 void TGridPrintRun::DrawText(const TRect& R, const QString& Text, UINT Flags, int HMargin, int VMargin)
@@ -437,6 +461,15 @@ void TGridPrintRun::DrawColontitles()
     DrawColontitle(P->PageFooter(), TRect(Page.Left, Page.Bottom - FooterH, Page.Right, Page.Bottom), false);
 }
 
+void TGridPrintRun::DrawPrintTitle(const TRect& R)
+{
+    SetFont(G->TitleFont());
+    QString title = P->Title()->Text();
+    if (title.endsWith(u'\n'))
+        title.chop(1);
+    DrawText(R, P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
+}
+
 void TGridPrintRun::NewPage()
 {
     V->NewPage();
@@ -492,18 +525,6 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
     const int panelW = Panel(G->RowPanelMasterCellWidth());
     const int bottom = Page.Bottom - FooterH;
     const bool colored = P->Options().Contains(pghColored);
-    std::vector<TPoint> points;
-    std::vector<DWORD> counts;
-    const int mirror = Page.Left + Page.Right;
-    auto addLine = [&](int ax, int ay, int bx, int by) {
-        if (RTL) {
-            ax = mirror - ax;
-            bx = mirror - bx;
-        }
-        points.push_back(TPoint(ax, ay));
-        points.push_back(TPoint(bx, by));
-        counts.push_back(2);
-    };
     // A panel's cells at their places, each with its right and bottom edge; Data picks the
     // data cell's place, which a grouped first column narrows.
     auto panel = [&](int Y, int H, bool Data, const std::function<void(TColumnEh*, const TRect&)>& Cell) {
@@ -517,24 +538,20 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
             if (r.Top >= Y + H)
                 continue;
             Cell(col, r);
-            addLine(r.Right, r.Top, r.Right, r.Bottom);
-            addLine(r.Left, r.Bottom, r.Right, r.Bottom);
+            AddLine(r.Right, r.Top, r.Right, r.Bottom);
+            AddLine(r.Left, r.Bottom, r.Right, r.Bottom);
         }
-        addLine(x0, Y, x0, Y + H);
-        addLine(x0, Y + H, x0 + panelW, Y + H);
+        AddLine(x0, Y, x0, Y + H);
+        AddLine(x0, Y + H, x0 + panelW, Y + H);
     };
     int y = start;
-    addLine(x0, y, x0 + panelW, y);
+    AddLine(x0, y, x0 + panelW, y);
     if (PrintTitleH > 0) {
-        SetFont(G->TitleFont());
-        QString title = P->Title()->Text();
-        if (title.endsWith(u'\n'))
-            title.chop(1);
-        DrawText(TRect(x0, y, x0 + panelW, y + PrintTitleH), P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
-        addLine(x0, y, x0, y + PrintTitleH);
-        addLine(x0 + panelW, y, x0 + panelW, y + PrintTitleH);
+        DrawPrintTitle(TRect(x0, y, x0 + panelW, y + PrintTitleH));
+        AddLine(x0, y, x0, y + PrintTitleH);
+        AddLine(x0 + panelW, y, x0 + panelW, y + PrintTitleH);
         y += PrintTitleH;
-        addLine(x0, y, x0 + panelW, y);
+        AddLine(x0, y, x0 + panelW, y);
     }
     panel(y, TitleH, false, [&](TColumnEh* col, const TRect& r) {
         if (colored)
@@ -569,7 +586,7 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
         if (!footer && i + 1 < Rows)
             DS->Next();
     }
-    C->PolyPolyline(points.data(), counts.data(), int(counts.size()));
+    StrokeLines();
     return y - start;
 }
 
@@ -584,18 +601,6 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
         bandW += std::min(Widths[size_t(c)], room);
     const int x0 = Page.Left + LW;
 
-    std::vector<TPoint> points;
-    std::vector<DWORD> counts;
-    const int mirror = Page.Left + Page.Right;
-    auto addLine = [&](int ax, int ay, int bx, int by) {
-        if (RTL) {
-            ax = mirror - ax;
-            bx = mirror - bx;
-        }
-        points.push_back(TPoint(ax, ay));
-        points.push_back(TPoint(bx, by));
-        counts.push_back(2);
-    };
 
     // The print title across the whole printed width, this band's part of it shown.
     if (PrintTitleH > 0) {
@@ -604,22 +609,17 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
             before += Widths[size_t(c)];
         for (size_t c = size_t(LastCol) + 1; c < Widths.size(); ++c)
             after += Widths[c];
-        TRect r(x0 - before, y, x0 + bandW + after, y + PrintTitleH);
-        SetFont(G->TitleFont());
-        QString title = P->Title()->Text();
-        if (title.endsWith(u'\n'))
-            title.chop(1);
-        DrawText(r, P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
-        addLine(x0, y, x0 + bandW, y);
+        DrawPrintTitle(TRect(x0 - before, y, x0 + bandW + after, y + PrintTitleH));
+        AddLine(x0, y, x0 + bandW, y);
         y += PrintTitleH;
     }
 
     // Column titles, repeated on every page.
     int x = x0;
-    addLine(x0, y, x0 + bandW, y);
-    addLine(x0, y, x0, y + TitleH);
+    AddLine(x0, y, x0 + bandW, y);
+    AddLine(x0, y, x0, y + TitleH);
     if (Head && Head->Child)
-        DrawTitleRing(Head->Child, y, TitleH, FirstCol, LastCol, x0, bandW, addLine);
+        DrawTitleRing(Head->Child, y, TitleH, FirstCol, LastCol, x0, bandW);
     for (int c = FirstCol; c <= LastCol && !Head; ++c) {
         const int w = std::min(Widths[size_t(c)], room);
         TColumnEh* col = Cols[size_t(c)];
@@ -628,11 +628,11 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
             Fill(r, G->FixedColor());
         SetFont(col->Title()->Font());
         DrawText(r, col->Title()->Caption(), AlignFlags(col->Title()->Alignment()) | DT_WORDBREAK | DT_VCENTER, HM, VM);
-        addLine(x + w, y, x + w, y + TitleH);
+        AddLine(x + w, y, x + w, y + TitleH);
         x += w;
     }
     y += TitleH;
-    addLine(x0, y, x0 + bandW, y);
+    AddLine(x0, y, x0 + bandW, y);
 
     const bool stretch = P->Options().Contains(pghRowAutoStretch);
     const int bottom = Page.Bottom - FooterH;
@@ -646,7 +646,7 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
         const bool footer = row >= DataRows;
         const int h = std::min(Heights[size_t(row)], bottom - y);
         x = x0;
-        addLine(x0, y, x0, y + h);
+        AddLine(x0, y, x0, y + h);
         TGroupDataTreeNodeEh* node = footer ? nullptr : Node(row);
         if (node && node->NodeType() == dntDataGroupEh) {
             havePrevious = false;
@@ -655,9 +655,9 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
             SetFont(node->DataGroupLevel()->Font());
             DrawText(TRect(x0 + indent, y, x0 + bandW, y + h), node->DataGroupLevel()->GetGroupRowText(node),
                      DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, HM, VM);
-            addLine(x0 + bandW, y, x0 + bandW, y + h);
+            AddLine(x0 + bandW, y, x0 + bandW, y + h);
             y += h;
-            addLine(x0, y, x0 + bandW, y);
+            AddLine(x0, y, x0 + bandW, y);
             continue;
         }
         const bool record = node && node->NodeType() == dntDataSetRecordEh;
@@ -708,16 +708,16 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
             else
                 DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
                          HM, VM);
-            addLine(x + w, y, x + w, y + h);
+            AddLine(x + w, y, x + w, y + h);
             x += w;
         }
         y += h;
-        addLine(x0, y, x0 + bandW, y);
+        AddLine(x0, y, x0 + bandW, y);
         havePrevious = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
         if (!footer && !Tree && i + 1 < Rows)
             DS->Next();
     }
-    C->PolyPolyline(points.data(), counts.data(), int(counts.size()));
+    StrokeLines();
     return y - start;
 }
 

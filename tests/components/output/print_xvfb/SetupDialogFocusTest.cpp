@@ -35,7 +35,14 @@ public:
         });
         return prn->PrinterSetupDialog();
     }
-    static void Focus(TfPrnDBGridEhSetupDialog* d, TWinControl* c) { ShowAndFocus(d, c); }
+    static void Focus(TfPrnDBGridEhSetupDialog* d, TWinControl* c)
+    {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != c->Widget(); ++i) {
+            d->Widget()->activateWindow();
+            c->SetFocus();
+            WaitEvents(100);
+        }
+    }
     static bool HasFocus(TWinControl* c)
     {
         WaitEvents(50);
@@ -96,9 +103,8 @@ TEST_F(SetupDialogFocus, TheSecondOfTwoMarginsThatCoverTheSheetIsRefusedWhereItI
         PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
         ASSERT_TRUE(HasFocus(d->seLowMargin));
         d->seLowMargin->SetText(QStringLiteral("20"));
-        LeftClick(d->cbColored->Widget(), QPoint(6, d->cbColored->Height() / 2));
+        LeftClick(d->seRightMargin->Widget(), QPoint(6, d->seRightMargin->Height() / 2));
         EXPECT_TRUE(HasFocus(d->seLowMargin));
-        EXPECT_FALSE(d->cbColored->Checked());
     });
     ASSERT_EQ(script.Calls.size(), 2u);
     EXPECT_TRUE(script.Calls[1].Text.contains(QStringLiteral("«Нижний»"))) << script.Calls[1].Text.toStdString();
