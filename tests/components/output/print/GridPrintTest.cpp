@@ -427,11 +427,13 @@ TEST_F(GridPrintImages, AKeyImageListColumnPrintsItsImagesInsteadOfItsKeys)
 // With image and text, the image comes first and the key's text follows it in the same cell.
 TEST_F(GridPrintImages, AnImageAndTextColumnPrintsTheImageLeftOfItsText)
 {
+    kind->PickList()->Add(QStringLiteral("Первый"));
+    kind->PickList()->Add(QStringLiteral("Второй"));
     kind->SetShowImageAndText(true);
     const QString file = PrintToPdf();
     const TSpot blue = Spot(RenderPage(file), qRgb(0, 0, 255));
     ASSERT_GT(blue.Count, 0);
-    const double b = WordLeft(file, QStringLiteral("B"));
+    const double b = WordLeft(file, QStringLiteral("Второй"));
     ASSERT_GT(b, 0);
     EXPECT_LE(blue.Box.right(), b);
     EXPECT_LT(b - blue.Box.right(), 8);
@@ -550,7 +552,10 @@ TEST_F(GridPrint, LongTextsBreakOverPagesAndThePageCountHoldsThem)
         const QString all = texts.join(QString());
         for (int i = 0; i < pages; ++i)
             EXPECT_TRUE(texts.value(i).contains(QStringLiteral("Лист %1 из %2").arg(i + 1).arg(pages))) << i;
-        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Примечание \\d+\\b"))), 150);
+        // A note at a page break may also stand in the text layer outside the page's clip, so
+        // each is looked for, not counted.
+        for (int i = 1; i <= 150; ++i)
+            EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("Примечание %1\\b").arg(i)))) << i;
         EXPECT_EQ(all.count(QStringLiteral("Примечание 150")), 1);
         EXPECT_EQ(all.count(QStringLiteral("Альфа")), 1);
         if (tc.Before) {

@@ -71,7 +71,7 @@ TEST(PrintSettings, TextsBeforeAndAfterTheGridAreStoredOnlyWhenTheyHoldText)
     p->AfterGridText();   // made, but empty
     EXPECT_FALSE(ComponentToText(p.get()).contains(QStringLiteral("GridText_Data")));
 
-    TStringStream bold(QStringLiteral("{\\rtf1\\ansi {\\b Akt} sverki\\par}"));
+    TStringStream bold(QStringLiteral("{\\rtf1\\ansi {\\b Akt} sverki}"));
     p->BeforeGridText()->LoadFromStream(&bold);
     const QString text = ComponentToText(p.get());
     EXPECT_TRUE(text.contains(QStringLiteral("BeforeGridText_Data")));
