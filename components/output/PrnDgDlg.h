@@ -19,6 +19,7 @@ public:
     explicit TfPrnDBGridEhSetupDialog(TComponent* AOwner);
     ~TfPrnDBGridEhSetupDialog() override;
     void AfterConstruction() override;
+    void Dispatch(TMessage& Message) override;
 
     TGroupBox* gbPrintFields = nullptr;
     TLabel* lUpMargin = nullptr;

@@ -33,7 +33,11 @@ public:
             Work(d);
             return d->ModalResult() == mrNone ? int(mrCancel) : int(d->ModalResult());
         });
-        return prn->PrinterSetupDialog();
+        const bool ok = prn->PrinterSetupDialog();
+        // A window shown again is not activated on a server without a window manager: each
+        // run gets the dialog afresh.
+        delete PrnDBGridEhSetupDialog();
+        return ok;
     }
     static void Focus(TfPrnDBGridEhSetupDialog* d, TWinControl* c)
     {
@@ -67,13 +71,13 @@ TEST_F(SetupDialogFocus, ARefusedMarginKeepsTheFocusAndAGoodOneLetsItGo)
     for (const TCase& tc : cases) {
         SCOPED_TRACE(tc.Text);
         const bool refused = *tc.Message != 0;
-        if (refused)
-            script.Then(IDOK);
         const size_t before = script.Calls.size();
         Run([&](TfPrnDBGridEhSetupDialog* d) {
             TEdit* edit = d->*tc.Edit;
             Focus(d, edit);
             ASSERT_TRUE(HasFocus(edit));
+            if (refused)
+                script.Then(IDOK);   // the error box
             edit->SetText(QString::fromUtf8(tc.Text));
             PressKey(edit->Widget(), Qt::Key_Tab);
             EXPECT_EQ(HasFocus(edit), refused);
@@ -96,13 +100,13 @@ TEST_F(SetupDialogFocus, ARefusedMarginKeepsTheFocusAndAGoodOneLetsItGo)
 // by a click on another control as well as by Tab.
 TEST_F(SetupDialogFocus, TheSecondOfTwoMarginsThatCoverTheSheetIsRefusedWhereItIsLeft)
 {
-    script.Then(IDOK);
-    Run([](TfPrnDBGridEhSetupDialog* d) {
+    Run([this](TfPrnDBGridEhSetupDialog* d) {
         Focus(d, d->seUpMargin);
         d->seUpMargin->SetText(QStringLiteral("20"));
         PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
         ASSERT_TRUE(HasFocus(d->seLowMargin));
         d->seLowMargin->SetText(QStringLiteral("20"));
+        script.Then(IDOK);
         LeftClick(d->seRightMargin->Widget(), QPoint(6, d->seRightMargin->Height() / 2));
         EXPECT_TRUE(HasFocus(d->seLowMargin));
     });
@@ -121,10 +125,10 @@ TEST_F(SetupDialogFocus, CancelLeavesABadFieldSilentlyAndOkNamesItOnce)
     });
     EXPECT_EQ(script.Calls.size(), 1u);
 
-    script.Then(IDOK);
-    Run([](TfPrnDBGridEhSetupDialog* d) {
+    Run([this](TfPrnDBGridEhSetupDialog* d) {
         Focus(d, d->seLeftMargin);
         d->seLeftMargin->SetText(QStringLiteral("x"));
+        script.Then(IDOK);
         LeftClick(d->bOk->Widget(), QPoint(d->bOk->Width() / 2, d->bOk->Height() / 2));
         EXPECT_EQ(d->ModalResult(), mrNone);
         EXPECT_TRUE(HasFocus(d->seLeftMargin));
