@@ -164,6 +164,9 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
             FRefusing = true;
             PostMessage(Handle(), WM_REFOCUSMARGIN, 0, LPARAM(f.Edit));
         } else if (f.Edit->CanFocus()) {
+            // Whatever edit this leaves is checked by this very check.
+            FRefusing = true;
+            auto done = Finally([this] { FRefusing = false; });
             f.Edit->SetFocus();
         }
         return false;
