@@ -548,6 +548,10 @@ TEST_F(GridPrint, LongTextsBreakOverPagesAndThePageCountHoldsThem)
         const QString file = PrintToPdf(tc.Before ? QStringLiteral("before.pdf") : QStringLiteral("after.pdf"));
         const int pages = PageCount(file);
         ASSERT_GT(pages, 1);
+        // Recorded pages, as the preview keeps them, break where the printer's do.
+        TPageDroppingPrinter recorded;
+        prn->PrintTo(&recorded);
+        EXPECT_EQ(recorded.Pages, pages);
         const QStringList texts = PagesText(file);
         const QString all = texts.join(QString());
         for (int i = 0; i < pages; ++i)
