@@ -389,6 +389,10 @@ TEST_F(ExportFixture, MoreRowsThanASheetHoldsAreRefusedAndTheOldFileStays)
     table->EnableControls();
     EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, path, true), EDBGridEhExportError);
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
+    // Refused before the first byte, also on a caller's stream.
+    TBytesStream stream;
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsXLS>, grid, &stream, true), EDBGridEhExportError);
+    EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.xls")});
 
     table->Last();
