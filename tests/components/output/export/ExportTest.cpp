@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -422,6 +423,9 @@ TEST_F(ExportFixture, AnUnwritableFolderIsAClearErrorAndLeavesNoFile)
     const QString missing = Path(QStringLiteral("нет такой папки/выгрузка 1.xls"));
     EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, missing, true), EFCreateError);
     EXPECT_FALSE(QFile::exists(missing));
+    // A name that is taken by a folder.
+    EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsCSV>, grid, folder, true), EFCreateError);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(::geteuid() == 0 || QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
