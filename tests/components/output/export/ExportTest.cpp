@@ -3,13 +3,12 @@
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "support/DBGridFixtures.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -29,31 +28,6 @@ public:
 
 private:
     int64_t FLimit;
-};
-
-// While alive, files of this process cannot grow past Bytes: writes beyond fail with EFBIG as
-// on a full disk.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        struct rlimit lim = FOld;
-        lim.rlim_cur = Bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    struct rlimit FOld {};
-    void (*FOldHandler)(int) = nullptr;
 };
 
 struct WriterCase {
