@@ -1,7 +1,11 @@
 // Laying a grouped reconciliation result out for print (groups of about 50 records, a group
-// footer of sums, the grid's count and sum totals), at 25,000 and 250,000 records, on a printer
-// that records each page and drops it at the next one: pages per second, and only one page's
-// picture held at a time.
+// footer of sums, the grid's count and sum totals), at 25,000 and 250,000 records:
+// - on a printer that records each page and drops it at the next one: pages per second, and
+//   only one page's picture held at a time;
+// - into the preview's recorder with no preview shown: every page kept as a recording, so the
+//   heap those recordings hold per page is set against the picture of one page at the
+//   printer's resolution (what holding every page as a picture would take), with the peak RSS.
+#include "components/output/PrViewEh.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
 #include "platform/vcl/Metafiles.h"
@@ -9,6 +13,9 @@
 #include "GridFixtures.h"
 #include "QtBenchMain.h"
 #include "tests/support/PageDroppingPrinter.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -23,13 +30,32 @@ struct GroupedGrid : bench::GridOnForm {
     }
 };
 
+std::unique_ptr<TPrintDBGridEh> GridPrint(TDBGridEh* Grid)
+{
+    auto prn = CreateUnique<TPrintDBGridEh>(nullptr);
+    prn->SetDBGridEh(Grid);
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
+    prn->PageHeader()->CenterText()->Add(QStringLiteral("Лист &[Page] из &[Pages]"));
+    return prn;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+double PeakRssMiB()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
 void BM_PrintLayoutGrouped(benchmark::State& state)
 {
     GroupedGrid g(int(state.range(0)));
-    auto prn = CreateUnique<TPrintDBGridEh>(nullptr);
-    prn->SetDBGridEh(g.Grid);
-    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
-    prn->PageHeader()->CenterText()->Add(QStringLiteral("Лист &[Page] из &[Pages]"));
+    auto prn = GridPrint(g.Grid);
     TPageDroppingPrinter printer;
     int pages = 0;
     for (auto _ : state) {
@@ -38,8 +64,33 @@ void BM_PrintLayoutGrouped(benchmark::State& state)
     }
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_PrintLayoutGrouped)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PrintLayoutGroupedIntoPreview(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)));
+    auto prn = GridPrint(g.Grid);
+    int pages = 0;
+    double heldPerPage = 0, picture = 0;
+    for (auto _ : state) {
+        TPrinterPreview recorder(nullptr);
+        recorder.PrivatePrinter()->SetPrinterIndex(recorder.Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        const size_t before = HeapInUse();
+        prn->PrintTo(&recorder);
+        const size_t held = HeapInUse() - before;
+        pages = recorder.PageCount();
+        heldPerPage = pages ? double(held) / pages : 0;
+        picture = double(recorder.FullPageWidth()) * recorder.FullPageHeight() * 4;
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["held_KiB_per_page"] = heldPerPage / 1024.0;
+    state.counters["picture_KiB_per_page"] = picture / 1024.0;
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+BENCHMARK(BM_PrintLayoutGroupedIntoPreview)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -225,8 +225,10 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
     TColCellParamsEh* params = FColCellParamsEh.get();
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
-        // Only the cell events look at the font; copying it per cell is the walk's dearest step.
-        if (FDBGridEh->OnGetCellParams || column->OnGetCellParams())
+        // Only the cell events look at the font, the image index and the check box; each reads
+        // the field again (the check box formats its text), so they are left out without one.
+        const bool columnEvent = bool(column->OnGetCellParams());
+        if (FDBGridEh->OnGetCellParams || columnEvent)
             font.Assign(column->Font());
         params->FRow = -1;
         params->FCol = -1;
@@ -234,9 +236,9 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         params->FFont = &font;
         params->FBackground = column->Color();
         params->FAlignment = column->Alignment();
-        params->FImageIndex = column->GetImageIndex();
+        params->FImageIndex = columnEvent ? column->GetImageIndex() : -1;
         params->FText = column->DisplayText();
-        params->FCheckboxState = column->CheckboxState();
+        params->FCheckboxState = columnEvent ? column->CheckboxState() : cbUnchecked;
         if (FDBGridEh->OnGetCellParams) {
             TColor color = column->Color();
             FDBGridEh->OnGetCellParams(FDBGridEh, column, &font, color, TGridDrawState());

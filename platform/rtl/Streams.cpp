@@ -353,12 +353,21 @@ void TFileStream::SetSize(int64_t newSize)
         Seek(0, soEnd);
 }
 
+namespace {
+
+// QSaveFile's commit forgets a failure of its own last flush (a disk that filled up) and renames
+// the short file over the target; flushing first catches it. A file not committed is dropped
+// when the QSaveFile goes.
+bool FlushAndCommit(QSaveFile& f) { return f.flush() && f.commit(); }
+
+}  // namespace
+
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, f.errorString()});
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (f.write(bytes) != bytes.size() || !FlushAndCommit(f))
         throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, f.errorString()});
 }
 
@@ -404,6 +413,6 @@ int64_t TSaveFileStream::Size() { return FFile->size(); }
 
 void TSaveFileStream::Commit()
 {
-    if (!FFile->commit())
+    if (!FlushAndCommit(*FFile))
         throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {FFileName, FFile->errorString()});
 }

@@ -3,9 +3,11 @@
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "support/DBGridFixtures.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -13,6 +15,31 @@ using namespace testsupport;
 using namespace readback;
 
 namespace {
+
+// Takes the first Limit bytes and then no more, as a full device does.
+class TShortStream : public TBytesStream {
+public:
+    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
+    int64_t Write(const void* Buf, int64_t Count) override
+    {
+        const int64_t n = std::min(Count, std::max<int64_t>(0, FLimit - Size()));
+        return n > 0 ? TBytesStream::Write(Buf, n) : 0;
+    }
+
+private:
+    int64_t FLimit;
+};
+
+struct WriterCase {
+    const char* Name;
+    TDBGridEhExportClass Class;
+};
+const WriterCase kWriters[] = {
+    {"text", MakeExporter<TDBGridEhExportAsText>},
+    {"unicode text", MakeExporter<TDBGridEhExportAsUnicodeText>},
+    {"csv", MakeExporter<TDBGridEhExportAsCSV>},
+    {"xls", MakeExporter<TDBGridEhExportAsXLS>},
+};
 
 // Columns Code, Name, Sum of the three rows; a sum footer on Sum and a count footer on Name.
 class ExportFixture : public DBGridOverMemTable {
@@ -165,7 +192,118 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
                                              "3\tГамма\t\tA\r\n\t3\t30,5\t")));
 }
 
+// The cell events are the only readers of a cell's image index and check box; they still get
+// them as the grid computes them.
+TEST_F(ExportFixture, ACellEventSeesTheImageIndexAndCheckBoxOfItsCell)
+{
+    auto show = [](TObject*, bool, TColCellParamsEh* p) {
+        p->FText = QStringLiteral("%1/%2").arg(p->FImageIndex).arg(int(p->FCheckboxState));
+    };
+    grid->Columns()->Items(0)->SetOnGetCellParams(show);
+    grid->Columns()->Items(2)->SetOnGetCellParams(show);
+    grid->SetFooterRowCount(0);
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
+              UnicodeToCP1251(QStringLiteral("Code\tName\tSum\r\n1/1\tАльфа\t10/0\r\n2/0\tБета\t20/0\r\n"
+                                             "3/0\tГамма\t-1/2")));
+}
+
+// A stream that stops taking bytes (a full device) fails the export with the stream's error;
+// no writer reports success over a short output, and the grid is restored.
+TEST_F(ExportFixture, AStreamThatStopsTakingBytesFailsEveryWriter)
+{
+    table->First();
+    table->Next();
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        TShortStream s(20);
+        EXPECT_THROW(ExportGridToStream(w.Class, grid, &s, true), EWriteError);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 2);
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+}
+
+// A disk that fills up during the export: an error, the earlier file untouched, no temporary
+// file left beside it.
+TEST_F(ExportFixture, ADiskThatFillsUpLeavesTheEarlierFileAndNoLeftovers)
+{
+    table->DisableControls();
+    for (int i = 4; i < 400; ++i)
+        AddDBGridRow(table, i, QStringLiteral("Контрагент %1").arg(i), Variant(i * 1.5), QStringLiteral("A"));
+    table->EnableControls();
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Выгрузка за апрель.out"));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        {
+            TFileSizeLimit full(2048);
+            EXPECT_THROW(ExportGridToFile(w.Class, grid, path, true), Exception);
+        }
+        EXPECT_EQ(FileBytes(path), QByteArray("old"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Выгрузка за апрель.out")});
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+}
+
 // ---------------------------------------------------------------- worksheets
+
+// Each field type as the worksheet holds it: whole numbers as RK (or NUMBER outside its
+// range), fractions and money as NUMBER, dates, flags and 64-bit integers as the shown text.
+TEST_F(ExportFixture, EachFieldTypeLandsInTheWorksheetAsItsKindOfCell)
+{
+    struct TypeCase {
+        const char* Name;
+        TFieldType Type;
+        Variant Value;
+        Cell Expected;  // monostate: the field's display text as a label
+    };
+    const std::vector<TypeCase> cases = {
+        {"Small", ftSmallint, Variant(-7), Cell(-7)},
+        {"Zero", ftInteger, Variant(0), Cell(0)},
+        {"RkTop", ftInteger, Variant(536870911), Cell(536870911)},
+        {"PastRk", ftInteger, Variant(536870912), Cell(536870912.0)},
+        {"BelowRk", ftInteger, Variant(-536870913), Cell(-536870913.0)},
+        {"Money", ftCurrency, Variant(1234.5), Cell(1234.5)},
+        {"Bcd", ftBCD, Variant(1234.567), Cell(1234.567)},
+        {"Day", ftDate, Variant::FromDate(EncodeDate(2020, 4, 30)), Cell()},
+        {"Flag", ftBoolean, Variant(true), Cell()},
+        {"Big", ftLargeint, Variant(int64_t(1) << 40), Cell()},
+        {"Nothing", ftFloat, Variant::Null(), Cell()},
+    };
+    auto* typed = Create<TMemTableEh>(form.get());
+    for (const TypeCase& c : cases)
+        typed->FieldDefs()->Add(QString::fromLatin1(c.Name), c.Type, c.Type == ftBCD ? 4 : 0);
+    typed->CreateDataSet();
+    typed->Append();
+    for (const TypeCase& c : cases)
+        typed->FieldByName(QString::fromLatin1(c.Name))->SetValue(c.Value);
+    typed->Post();
+    grid->SetFooterRowCount(0);
+    grid->Columns()->Clear();
+    Bind(typed);
+    for (const TypeCase& c : cases)
+        grid->Columns()->Add()->SetFieldName(QString::fromLatin1(c.Name));
+
+    const QByteArray bytes = ToBytes(MakeExporter<TDBGridEhExportAsXLS>);
+    // A null cell is BLANK with format 23.
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("0102060001000a001700"))) << bytes.toHex().toStdString();
+    const Sheet sheet = ReadWorksheet(bytes, Path(QStringLiteral("types.xls")));
+    ASSERT_EQ(sheet.Rows, 2u);
+    for (int i = 0; i < int(cases.size()); ++i) {
+        SCOPED_TRACE(cases[size_t(i)].Name);
+        TField* f = typed->Fields()->Fields(i);
+        const Cell expected = std::holds_alternative<std::monostate>(cases[size_t(i)].Expected) && !f->IsNull()
+                                  ? Cell(f->DisplayText())
+                                  : cases[size_t(i)].Expected;
+        EXPECT_EQ(sheet.At(1, i), expected);
+    }
+    EXPECT_EQ(sheet.At(1, 7), Cell(QStringLiteral("30.04.2020")));
+    EXPECT_EQ(sheet.At(1, 9), Cell(QStringLiteral("1099511627776")));
+}
 
 TEST_F(ExportFixture, WorksheetCellsReadBackWithTheirTypes)
 {
@@ -226,6 +364,10 @@ TEST_F(ExportFixture, MoreRowsThanASheetHoldsAreRefusedAndTheOldFileStays)
     table->EnableControls();
     EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, path, true), EDBGridEhExportError);
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
+    // Refused before the first byte, also on a caller's stream.
+    TBytesStream stream;
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsXLS>, grid, &stream, true), EDBGridEhExportError);
+    EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.xls")});
 
     table->Last();
@@ -255,6 +397,9 @@ TEST_F(ExportFixture, AnUnwritableFolderIsAClearErrorAndLeavesNoFile)
     const QString missing = Path(QStringLiteral("нет такой папки/выгрузка 1.xls"));
     EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, missing, true), EFCreateError);
     EXPECT_FALSE(QFile::exists(missing));
+    // A name that is taken by a folder.
+    EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsCSV>, grid, folder, true), EFCreateError);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(::geteuid() == 0 || QDir(folder).entryList(QDir::Files).isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,4 +171,21 @@ TEST(SaveToFile, ReplacesThroughATemporaryFile)
     EXPECT_EQ(back.Strings(0), QString::fromUtf8("новая строка"));
 
     EXPECT_THROW(l.SaveToFile(dir.filePath("missing/dir/x.txt")), EFCreateError);
+}
+
+// A disk that fills up while the file is written: refused, the old file kept, nothing left over.
+TEST(SaveToFile, AFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    SaveBytesToFile(path, "old");
+    TMemoryStream m;
+    m.WriteBytes(QByteArray(5000, 'x'));
+    {
+        TFileSizeLimit full(1024);
+        EXPECT_THROW(m.SaveToFile(path), EFCreateError);
+        EXPECT_THROW(SaveBytesToFile(path, QByteArray(5000, 'y')), EFCreateError);
+    }
+    EXPECT_EQ(FileBytes(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
