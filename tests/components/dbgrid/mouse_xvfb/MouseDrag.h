@@ -12,6 +12,32 @@
 
 namespace testsupport {
 
+// Placing the pointer makes the X server report motion of its own, later and without the held
+// button; the tests' events are the only mouse input the windows get.
+class PointerEventsFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        switch (E->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: return E->spontaneous();
+        default: return false;
+        }
+    }
+};
+
+inline void IgnoreThePointersOwnEvents()
+{
+    static QApplication* installedOn = nullptr;
+    static PointerEventsFilter filter;
+    if (installedOn != qApp) {
+        installedOn = static_cast<QApplication*>(qApp);
+        qApp->installEventFilter(&filter);
+    }
+}
+
 class GridMouseDrag : public GridOnXServer {
 protected:
     // Rows of Code, Name and Sum: i, "Имя i", i * 10.
@@ -41,11 +67,8 @@ protected:
         QWidget* w = control->Widget();
         const TPoint s = control->ClientToScreen(P);
         const QPoint g(s.X, s.Y);
-        // The pointer's own motion reaches the windows first, as it would before a user's event.
-        if (QCursor::pos() != g) {
-            QCursor::setPos(g);
-            WaitEvents(10);
-        }
+        IgnoreThePointersOwnEvents();
+        QCursor::setPos(g);
         QMouseEvent e(Type, w->mapFromGlobal(g), g, Button, Held, Mods);
         QApplication::sendEvent(w, &e);
     }

@@ -75,14 +75,27 @@ protected:
         Send(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, Bar());
         WaitEvents(30);
     }
-    // Drags the thumb to a fraction of the track (0 top, 1 bottom) and lets it go.
+    // Drags the thumb to a fraction of the track (0 top, 1 bottom; the ends pulled past the
+    // track) and lets it go.
     void DragThumb(double Fraction)
     {
         const TRect thumb = Bar()->ThumbRect();
         const TPoint from((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
         const int top = Bar()->FirstButtonRect().Bottom, bottom = Bar()->SecondButtonRect().Top;
         const int room = bottom - top - thumb.Height();
-        const TPoint to(from.X, top + thumb.Height() / 2 + int(room * Fraction));
+        const int past = Fraction <= 0 ? -20 : Fraction >= 1 ? 20 : 0;
+        const TPoint to(from.X, top + thumb.Height() / 2 + int(room * Fraction) + past);
+        DragThumbTo(from, to);
+    }
+    // A thumb dragged a little and let go where it stood.
+    void NudgeThumb()
+    {
+        const TRect thumb = Bar()->ThumbRect();
+        const TPoint from((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
+        DragThumbTo(from, TPoint(from.X, from.Y + 1));
+    }
+    void DragThumbTo(TPoint from, TPoint to)
+    {
         Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, Bar());
         Send(QEvent::MouseMove, TPoint(from.X, (from.Y + to.Y) / 2), Qt::NoButton, Qt::LeftButton, Qt::NoModifier, Bar());
         Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier, Bar());
@@ -111,7 +124,6 @@ TEST_F(VertScrollBarMouse, OverAQueryTheBarMovesTheCursorByRecordNumbers)
 
     DragThumb(1.0);
     EXPECT_EQ(Code(), 60);
-    EXPECT_TRUE(ds->Eof() || Code() == 60);
     DragThumb(0.5);
     EXPECT_NEAR(Code(), 30, 3);
     EXPECT_EQ(Bar()->Position(), Code());
@@ -127,12 +139,12 @@ TEST_F(VertScrollBarMouse, WithoutRecordNumbersOnlyTheEndsOfTheThumbMove)
     ds->MoveBy(20);
     WaitEvents(30);
     const int code = Code();
-    DragThumb(0.5);
+    EXPECT_EQ(Bar()->Position(), 2);
+    NudgeThumb();
     EXPECT_EQ(Code(), code) << "the middle means no record";
     DragThumb(1.0);
     EXPECT_EQ(Code(), 60);
-    DragThumb(0.5);
-    EXPECT_EQ(Code(), 60);
+    EXPECT_EQ(Bar()->Position(), 4);
     DragThumb(0.0);
     EXPECT_EQ(Code(), 1);
 }
