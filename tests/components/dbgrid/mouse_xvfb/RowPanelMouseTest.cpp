@@ -151,6 +151,31 @@ TEST_F(RowPanelMouse, TitleDraggedToTheFirstLineGoesAfterThePlaceLeftOfTheMouse)
     EXPECT_EQ(Place("Sum").Left, Place("Name").Right + grid->GridLineWidth());
 }
 
+// A panel wider than the grid: a title held past the right edge scrolls the panel until released.
+TEST_F(RowPanelMouse, TitleHeldPastTheRightEdgeScrollsThePanel)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    Col("Name")->SetWidth(500);
+    WaitEvents(50);
+    ASSERT_EQ(grid->HorzScrollPos(), 0);
+    const TRect code = Place("Code");
+    const TPoint from(code.Left + 20, (code.Top + code.Bottom) / 2);
+    Press(from);
+    MoveTo(TPoint(from.X + 10, from.Y));
+    ASSERT_TRUE(grid->RowPanelColumnMoving());
+    const TPoint outside(grid->ClientWidth() + 10, from.Y);
+    MoveTo(outside);
+    const int64_t first = grid->HorzScrollPos();
+    EXPECT_GT(first, 0) << "the move past the edge scrolls";
+    WaitEvents(400);
+    EXPECT_GT(grid->HorzScrollPos(), first) << "the timer scrolls on while the mouse rests";
+    Release(outside);
+    EXPECT_FALSE(grid->RowPanelColumnMoving());
+    const int64_t after = grid->HorzScrollPos();
+    WaitEvents(200);
+    EXPECT_EQ(grid->HorzScrollPos(), after) << "no timer after the release";
+}
+
 TEST_F(RowPanelMouse, CancelModeDropsNothing)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
