@@ -176,6 +176,24 @@ TEST_F(RowPanelMouse, TitleHeldPastTheRightEdgeScrollsThePanel)
     EXPECT_EQ(grid->HorzScrollPos(), after) << "no timer after the release";
 }
 
+// Every title of the panel lies in one grid cell: the click belongs to the place under it.
+TEST_F(RowPanelMouse, TitleClickMarksTheColumnOfThePlace)
+{
+    grid->ColumnDefValues()->Title()->SetTitleButton(true);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
+    QList<int> clicked;
+    grid->OnTitleBtnClick = [&](TObject*, int ACol, TColumnEh*) { clicked << ACol; };
+    const TRect sum = Place("Sum");
+    const TPoint at((sum.Left + sum.Right) / 2, (sum.Top + sum.Bottom) / 2);
+    Press(at);
+    EXPECT_TRUE(grid->TitlePressed());
+    Release(at);
+    EXPECT_EQ(clicked, QList<int>{Col("Sum")->Index()});
+    auto marker = [&](const char* Field) { return static_cast<TColumnTitleEh*>(Col(Field)->Title())->SortMarker(); };
+    EXPECT_NE(marker("Sum"), smNoneEh);
+    EXPECT_EQ(marker("Code"), smNoneEh);
+}
+
 TEST_F(RowPanelMouse, CancelModeDropsNothing)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
