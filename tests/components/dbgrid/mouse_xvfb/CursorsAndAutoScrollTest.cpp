@@ -8,14 +8,7 @@ namespace {
 
 class GridCursorsAndTimers : public GridMouseDrag {
 protected:
-    void SetUp() override
-    {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        MakeGrid(true);
-        Fill(60);
-        ShowAndFocus(form.get(), grid);
-    }
+    int InitialRecords() override { return 60; }
     QImage Picture(const QCursor& c) { return c.pixmap().toImage(); }
     QImage Resource(const char* Name)
     {

@@ -40,6 +40,16 @@ inline void IgnoreThePointersOwnEvents()
 
 class GridMouseDrag : public GridOnXServer {
 protected:
+    // Skips without a display; otherwise the grid over Code, Name and Sum, shown and focused.
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGrid(true);
+        Fill(InitialRecords());
+        ShowAndFocus(form.get(), grid);
+    }
+    virtual int InitialRecords() { return 5; }
     // Rows of Code, Name and Sum: i, "Имя i", i * 10.
     void Fill(int Count)
     {

@@ -7,17 +7,7 @@ using namespace testsupport;
 
 namespace {
 
-class GridDragOnXServer : public GridMouseDrag {
-protected:
-    void SetUp() override
-    {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        MakeGrid(true);
-        Fill(5);
-        ShowAndFocus(form.get(), grid);
-    }
-};
+using GridDragOnXServer = GridMouseDrag;
 
 // ---------------------------------------------------------------- columns
 

@@ -10,10 +10,9 @@ class RowPanelMouse : public GridMouseDrag {
 protected:
     void SetUp() override
     {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        MakeGrid(true);
-        Fill(5);
+        GridMouseDrag::SetUp();
+        if (IsSkipped())
+            return;
         // Code (60) and Name (60) side by side on line 0, Sum (100) under them on line 1.
         grid->Columns()->BeginUpdate();
         grid->Columns()->Clear();
@@ -25,7 +24,6 @@ protected:
         }
         grid->Columns()->EndUpdate();
         grid->RowPanel()->SetActive(true);
-        ShowAndFocus(form.get(), grid);
         WaitEvents(50);
     }
     TColumnEh* Col(const char* Field) { return grid->FindFieldColumn(QString::fromLatin1(Field)); }
@@ -74,46 +72,35 @@ TEST_F(RowPanelMouse, WidthDragSnapsToAnotherPlacesEdgeWithinThreePixels)
     }
 }
 
-// Places whose right edges meet move together unless Shift is held.
-TEST_F(RowPanelMouse, WidthDragMovesTheEdgesItSharesUnlessShiftIsHeld)
+// A dragged edge moves the other places that end on it (right edges for widths, bottom lines
+// for heights) unless Shift is held.
+TEST_F(RowPanelMouse, SizingMovesTheEdgesAPlaceSharesUnlessShiftIsHeld)
 {
-    for (const bool shift : {false, true}) {
-        SCOPED_TRACE(shift);
-        Col("Code")->SetWidth(60);
-        Col("Sum")->SetWidth(60);
-        WaitEvents(30);
-        const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
-        const TPoint from = RightEdge("Code");
-        Press(from, mods);
-        MoveTo(TPoint(from.X + 20, from.Y), mods);
-        Release(TPoint(from.X + 20, from.Y), mods);
-        EXPECT_EQ(Col("Code")->Width(), 80);
-        EXPECT_EQ(Col("Sum")->Width(), shift ? 60 : 80);
-        PauseClicks();
-    }
-}
-
-TEST_F(RowPanelMouse, BottomDragAddsLinesToThePlacesEndingOnTheSameLine)
-{
-    for (const bool shift : {false, true}) {
-        SCOPED_TRACE(shift);
-        Col("Code")->SetInRowLineHeight(1);
-        Col("Name")->SetInRowLineHeight(1);
-        WaitEvents(30);
-        const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
-        const TRect code = Place("Code");
-        const TPoint from((code.Left + code.Right) / 2, code.Bottom);
-        ASSERT_TRUE(grid->IsSizingPos(from.X, from.Y));
-        Press(from, mods);
-        EXPECT_EQ(grid->GridState(), gsRowSizingEh);
-        const TPoint to(from.X, from.Y + grid->InRowPanelLineHeight());
-        MoveTo(to, mods);
-        Release(to, mods);
-        EXPECT_EQ(Col("Code")->InRowLineHeight(), 2);
-        EXPECT_EQ(Col("Name")->InRowLineHeight(), shift ? 1 : 2);
-        EXPECT_EQ(Col("Sum")->InRowLineHeight(), 1);
-        PauseClicks();
-    }
+    for (const bool height : {false, true})
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (height ? "height" : "width") << " shift " << shift);
+            // Code and Sum end at 60; Code and Name end on line 0.
+            Col("Code")->SetWidth(60);
+            Col("Sum")->SetWidth(60);
+            Col("Code")->SetInRowLineHeight(1);
+            Col("Name")->SetInRowLineHeight(1);
+            WaitEvents(30);
+            const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+            const TRect code = Place("Code");
+            const TPoint from = height ? TPoint((code.Left + code.Right) / 2, code.Bottom) : RightEdge("Code");
+            ASSERT_TRUE(grid->IsSizingPos(from.X, from.Y));
+            Press(from, mods);
+            EXPECT_EQ(grid->GridState(), height ? gsRowSizingEh : gsColSizingEh);
+            const TPoint to = height ? TPoint(from.X, from.Y + grid->InRowPanelLineHeight()) : TPoint(from.X + 20, from.Y);
+            MoveTo(to, mods);
+            Release(to, mods);
+            EXPECT_EQ(Col("Code")->Width(), height ? 60 : 80);
+            EXPECT_EQ(Col("Sum")->Width(), height || shift ? 60 : 80);
+            EXPECT_EQ(Col("Code")->InRowLineHeight(), height ? 2 : 1);
+            EXPECT_EQ(Col("Name")->InRowLineHeight(), height && !shift ? 2 : 1);
+            EXPECT_EQ(Col("Sum")->InRowLineHeight(), 1);
+            PauseClicks();
+        }
 }
 
 TEST_F(RowPanelMouse, DoubleClickOnAnEdgeWidensThePlaceToTheNextOrThePanelsEdge)

@@ -26,13 +26,7 @@ protected:
     QTemporaryDir dir;
     TDataSet* ds = nullptr;
 
-    void SetUp() override
-    {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        MakeGrid(false);
-        Fill(60);
-    }
+    int InitialRecords() override { return 60; }
     void UseQuery()
     {
         auto* conn = Create<TADOConnection>(form.get());
