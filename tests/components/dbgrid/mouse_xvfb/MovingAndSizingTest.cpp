@@ -148,6 +148,7 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
     const int top = grid->TopDataOffset();
     const int firstTop = grid->TopRow();
     Press(CellPoint(0, top));
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowMovingTimerId), 60);
     MoveTo(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));   // outside the grid, held
     WaitEvents(400);                                                   // several 60 ms ticks
     const int scrolled = grid->TopRow() - firstTop;
@@ -158,6 +159,7 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
     const QList<int> codes = Codes();
     EXPECT_EQ(codes.indexOf(1), dest) << "the record lands where the line last stood";
     // No timer after the release: the view stays.
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowMovingTimerId), -1);
     const int after = grid->TopRow();
     WaitEvents(200);
     EXPECT_EQ(grid->TopRow(), after);
