@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QFile>
 
 // ============================================================================================
@@ -681,7 +682,9 @@ const QStringList& CursorResourceNames()
 // The screen exists only once the application does: the cursors wait for it.
 void LoadCursorsWhenScreenExists()
 {
-    if (gCursorsLoaded || !Screen)
+    // The screen object is there from the start, but its cursor list is filled in only once
+    // the application runs (static start-up order would lose it).
+    if (gCursorsLoaded || !Screen || !QCoreApplication::instance())
         return;
     gCursorsLoaded = true;
     LoadDBAxisGridsEhCursors(CursorResourceNames());

@@ -564,6 +564,7 @@ protected:
     // Rows are sized only by their borders in the indicator.
     void CalcSizingState(int X, int Y, TGridStateEh& State, int& SizingIndex, int& SizingPos,
                          int& SizingOfs) override;
+    void GetSizingBounds(int& Start, int& Stop) override;
     // ==== end of column sizing and layout storage ====
 
     // ==== mouse: moving and sizing columns and rows ====
@@ -595,8 +596,6 @@ protected:
     void BeginTraceColSizing();
     void TrackTraceColSizing(int X);
     void EndTraceColSizing();
-    // Timer 1 while records are dragged; false when no record drag runs.
-    bool RowMovingTimerTick();
 
 private:
     int FMoveRowSour = -1, FMoveRowDest = -1;
@@ -881,6 +880,13 @@ public:
     bool TitlePressed() const { return FPressed; }
     int PressedCol() const { return FPressedCol; }
     int PressedDataCol() const { return FPressedDataCol; }
+    // Timers of mouse drags, each on its own id (the base grid's moving and selecting keep 1,
+    // the incremental search 2). The interval is -1 while the timer is off.
+    enum : unsigned { AutoScrollTimerId = 3, RowMovingTimerId = 4, RowPanelMoveTimerId = 5 };
+    int MouseTimerInterval(unsigned Id) const;
+    // The cursor the grid shows over a client point while no drag runs (crDefault: the
+    // base grid's).
+    TCursor MouseCursorAt(int X, int Y);
 
     TNotifyEvent OnSortMarkingChanged;
 
@@ -896,11 +902,21 @@ protected:
     void CancelTracking();
     // Recomputes whether the tracked title is drawn pressed.
     void TrackTitleButton(int X, int Y);
+    // The point lies on the tracked title (row 0, the pressed column or panel place).
+    bool TitlePressedAt(int X, int Y);
     // The current record's bookmark (empty without one).
     TBookmark CurrentBookmarkEh();
     // Moves the cursor by Distance records; with Select the records passed take the selection
     // anchor's state, and records left on the way back to the anchor lose it.
     void ExtendRowSelectionBy(int Distance, bool Select);
+    void StartMouseTimer(unsigned Id, int Interval);
+    void StopMouseTimer(unsigned Id);
+    // A tick of one of the drag timers; false for other ids.
+    bool MouseTimerTick(unsigned Id);
+    // Where the mouse pointer is, in client coordinates.
+    TPoint CursorClientPos();
+    // The title's bottom strip where a press selects columns.
+    bool IsColumnSelectionPos(int X, int Y);
 
 private:
     friend class TDBGridEhSelection;
@@ -928,6 +944,7 @@ private:
     TShiftState FStartShiftState;
     TShiftState FMouseShift;
     TRect FTrackingStateRect;
+    int FMouseTimerIntervals[3] = {-1, -1, -1};
     // ==== end of selection and mouse ====
 
     // ==== grouping in the grid ====
@@ -1137,6 +1154,24 @@ public:
     void SetInRowPanelCol(int Value);
     // Scrolls horizontally so that the column's data cell is in view.
     void ScrollRowPanelColumnIntoView(int ColumnIndex);
+    // ---- row panel mode: moving and sizing columns with the mouse ----
+    // A title dragged past the threshold: the column follows the mouse in a drag box; the move
+    // mark shows where it will land (after the target column, on the target line).
+    void BeginRowPanelColumnMoving(TShiftState Shift, int X, int ColumnIndex, int Y);
+    void BeginRowPanelColumnMovingAt(TShiftState Shift, int X, const TRect& Rect, int ColumnIndex, int Y);
+    // ByTimer: a tick while the mouse rests outside the grid scrolls on.
+    void TrackRowPanelColumnMoving(TShiftState Shift, int X, int Y, bool ByTimer = false);
+    void EndRowPanelColumnMoving(bool Accept);
+    void DrawRowPanelMoveMark(bool Show);
+    // Widens the column up to the next column on its lines, or to the panel's right edge.
+    void RowPanelFitColumnWidth(int ColumnIndex);
+    bool RowPanelColumnMoving() const { return FRowPanelDragColumn >= 0; }
+    // Column after which the dragged one goes (-1 before the first) and its line.
+    int RowPanelMoveTarget() const { return FToMoveColumnIndex; }
+    int RowPanelMoveTargetLine() const { return FToMoveInRowLinePos; }
+    // Client rectangle of a column's place in the panel cell of a grid row (the title place on
+    // title rows, the data place elsewhere).
+    TRect RowPanelPlaceRect(TColumnEh* Column, int ARow);
 
 protected:
     // The panel cell scrolls by pixels.
@@ -1146,6 +1181,15 @@ protected:
     void ReadState(TReader* Reader) override;
     // Re-places the panel's window after the grid's layout.
     void RowDetailPanelLayoutChanged();
+    // The panel's title borders: within 3 pixels of a place's right edge sizes its width, of its
+    // bottom its height. Index is the column's.
+    bool RowPanelSizingState(int X, int Y, TGridStateEh& State, int& Index, int& Pos, int& Ofs);
+    // A press on a title of the panel: sizing, the title button, or a column to drag.
+    void RowPanelTitleMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The release that ends a sizing started on the panel's titles.
+    void RowPanelSizingMouseUp(TGridStateEh State, TShiftState Shift, int X, int Y);
+    // The column of the panel whose place lies under a client point of a panel cell.
+    TColumnEh* RowPanelColumnAt(int X, int Y);
 
 private:
     friend class TRowDetailPanelEh;
@@ -1158,6 +1202,14 @@ private:
     int FMasterCellWidth = 0;
     int FMasterCellHeight = 0;
     int FInRowPanelCol = 0;
+    int FRowPanelDragColumn = -1;
+    int FToMoveColumnIndex = -1;
+    int FToMoveInRowLinePos = 0;
+    TRect FDragCellRect;
+    TPoint FTopLeftCellOffset;
+    bool FRowPanelMoveMarkShown = false;
+    // The press that started a sizing with Shift: the feedback spans the sized place only.
+    TShiftState FRowPanelSizingShift;
     // ==== end of row detail panel and row panel ====
 
     // ==== keyboard, incremental search, editing conditions and cell editor ====
@@ -1224,12 +1276,16 @@ public:
     // One step of scrolling while a selection is dragged outside the data area; restarts or
     // stops timer 1.
     virtual void AutoScrollStep();
+    // A command of the vertical scroll bar: rows scroll by pixels over an in-memory table,
+    // otherwise the dataset moves.
+    virtual void VertScrollBarMessage(int ScrollCode, int64_t Pos);
 
     // Fired before the column's; Processed keeps the column's from firing.
     TDBGridEhHintShowPauseEvent OnHintShowPause;
     TDBGridEhDataHintShowEvent OnDataHintShow;
 
 protected:
+    void ScrollVert(int Code, int64_t Pos) override;
     void WndProc(TMessage& Message) override;
     void WMSetCursor(TMessage& M) override;
     void CMHintShowPause(TMessage& M);

@@ -243,6 +243,9 @@ void TCustomDBGridEh::CreateWnd()
     else
         FInplaceEditorButtonHeight = Flat() ? qRound(buttonWidth * 4.0 / 3.0) : buttonWidth;
     if (LayoutLock() == 0 && !IsLoading()) {
+        // The panel's places are laid out only with a window.
+        if (RowPanelActive())
+            LayoutChanged();
         UpdateColWidths();
         UpdateRowCount();
         UpdateActiveRow();

@@ -1,5 +1,5 @@
-// The data grid's hints (pause, title, data and footer tool tips), its cursors, automatic
-// scrolling while a selection is dragged, and the window messages it handles itself.
+// The data grid's hints (pause, title, data and footer tool tips) and the window messages it
+// handles itself.
 #include "DBGridEh.h"
 
 #include "components/gridtools/core/DBGridEhGrouping.h"
@@ -41,12 +41,6 @@ void TCustomDBGridEh::WndProc(TMessage& Message)
     case CM_HINTSHOWPAUSE: CMHintShowPause(Message); return;
     case CM_HINTSHOW: CMHintShow(Message); return;
     case CM_CHANGED: Message.Result = 0; return;
-    case WM_TIMER:
-        if (Message.WParam == 1 && (FIndicatorPressed || FDataTracking || FDBGridEhState == dgsColSelecting)) {
-            AutoScrollStep();
-            return;
-        }
-        break;
     case WM_GETDLGCODE:
         TCustomDBAxisGridEh::WndProc(Message);
         if (FOptionsEh.Contains(dghPreferIncSearch))
@@ -302,129 +296,4 @@ bool TCustomDBGridEh::DataHint(TGridCoord Cell, TColumnEh* Column, THintInfo& In
     Info.HideTimeout = params.HideTimeout;
     Info.HintStr = params.HintStr;
     return !params.HintStr.isEmpty();
-}
-
-// ---------------------------------------------------------------- cursor
-
-void TCustomDBGridEh::WMSetCursor(TMessage& M)
-{
-    if (LOWORD(M.LParam) != HTCLIENT) {
-        TCustomDBAxisGridEh::WMSetCursor(M);
-        return;
-    }
-    TPoint p;
-    GetCursorPos(p);
-    p = ScreenToClient(p);
-    TDBGridEhState state = FDBGridEhState;
-    if (state == dgsNormal && GridState() == gsNormalEh) {
-        int pos = 0, ofs = 0, index = 0;
-        state = TitleColSizingHitTest(p.X, p.Y, pos, ofs, index);
-    }
-    if (state == dgsColSizing) {
-        ShowWindowCursor(crHSplit);
-        M.Result = 1;
-        return;
-    }
-    if (FDataLink->Active() && FOptions.Contains(dgMultiSelect) && !IsSizingPos(p.X, p.Y) &&
-        !CellTreeElementMouseDown(p.X, p.Y, true)) {
-        const TGridCoord cell = MouseCoord(p.X, p.Y);
-        TCursor cursor = crDefault;
-        if (cell.X >= 0 && cell.X < FIndicatorOffset && cell.Y >= GetTitleRowsCount() && cell.Y < RowCount() &&
-            !FDataLink->DataSet()->IsEmpty() && SelectionAllowed(gstRecordBookmarks) &&
-            !IndicatorOptions().Contains(gioShowRowselCheckboxesEh)) {
-            cursor = UseRightToLeftAlignment() ? crLeftArrowEh : crRightArrowEh;
-        } else if (FOptions.Contains(dgTitles) && !FOptions.Contains(dgRowSelect) && cell.Y == 0 &&
-                   cell.X >= FIndicatorOffset && SelectionAllowed(gstColumns)) {
-            const TRect r = CellRect(cell.X, cell.Y);
-            if (p.Y >= r.Bottom - std::min(7, r.Height()))
-                cursor = crDownArrowEh;
-        }
-        if (cursor != crDefault) {
-            ShowWindowCursor(cursor);
-            M.Result = 1;
-            return;
-        }
-    }
-    TCustomDBAxisGridEh::WMSetCursor(M);
-}
-
-// ---------------------------------------------------------------- automatic scrolling
-
-void TCustomDBGridEh::AutoScrollStep()
-{
-    const TRect r = DataRect();
-    if (FDBGridEhState == dgsColSelecting) {
-        TPoint p;
-        GetCursorPos(p);
-        p = ScreenToClient(p);
-        if (p.X >= r.Right) {
-            const int last = LastFullVisibleCol();
-            if (last < ColCount() - 1 && last != LeftCol())
-                SetLeftCol(LeftCol() + 1);
-            if (TColumnEh* column = PaintedColumn(RawToDataColumn(LastFullVisibleCol())))
-                Selection()->Columns()->SelectShift(column);
-            StartTimer(std::max(0, 200 - 10 * (p.X - r.Right)));
-        } else if (p.X < r.Left) {
-            if (LeftCol() > FixedColCount())
-                SetLeftCol(LeftCol() - 1);
-            const int col = LeftCol() > FixedColCount() ? LeftCol() - 1 : LeftCol();
-            if (TColumnEh* column = PaintedColumn(RawToDataColumn(col)))
-                Selection()->Columns()->SelectShift(column);
-            StartTimer(std::max(0, 200 - 10 * (r.Left - p.X)));
-        }
-        return;
-    }
-
-    const TPoint p = FDownMousePos;
-    int dirY = 0, distY = 0;
-    if (p.Y < r.Top) {
-        dirY = -1;
-        distY = r.Top - p.Y;
-    } else if (p.Y >= r.Bottom) {
-        dirY = 1;
-        distY = p.Y - r.Bottom + 1;
-    }
-    int dirX = 0, distX = 0;
-    if (p.X < r.Left) {
-        dirX = -1;
-        distX = r.Left - p.X;
-    } else if (p.X >= r.Right) {
-        dirX = 1;
-        distX = p.X - r.Right + 1;
-    }
-    if (UseRightToLeftAlignment())
-        dirX = -dirX;
-    const int dist = std::max(distX, distY);
-    const int rows = dirY * std::min(dist / 6, 8);
-    if (dirX == 0 && dirY == 0) {
-        StopTimer();
-        return;
-    }
-    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    {
-        BeginUpdate();
-        auto unlock = Finally([this] { EndUpdate(); });
-        if (ds && dirY != 0 && rows != 0 && FDBGridEhState != dgsRectSelecting) {
-            if (FIndicatorPressed)
-                ExtendRowSelectionBy(rows, FMouseShift.Contains(ssLeft));
-            else
-                ds->MoveBy(rows);
-        }
-        if (dirX != 0 && FDataTracking) {
-            if (dirX < 0 && LeftCol() > FixedColCount())
-                SetLeftCol(LeftCol() - 1);
-            else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
-                SetLeftCol(LeftCol() + 1);
-        }
-        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking)
-            ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
-        if (ds && FDBGridEhState == dgsRectSelecting) {
-            if (rows != 0)
-                ds->MoveBy(rows);
-            FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
-        }
-    }
-    if (HandleAllocated())
-        Update();
-    StartTimer(std::max(0, 200 - 15 * dist));
 }

@@ -379,7 +379,7 @@ void TCustomDBGridEh::WMTimer(TMessage& M)
         StopInplaceSearch();
         return;
     }
-    if (M.WParam == 1 && RowMovingTimerTick())
+    if (MouseTimerTick(unsigned(M.WParam)))
         return;
     TCustomDBAxisGridEh::WMTimer(M);
 }

@@ -1,8 +1,10 @@
 // The data grid's mouse: presses, moves and releases over titles, data rows and the indicator;
-// title clicks with the sort-marker cycle; selecting by clicking and dragging.
+// title clicks with the sort-marker cycle; selecting by clicking and dragging; the cursors and
+// the timers that keep a drag going while the mouse rests outside the data area.
 #include "DBGridEh.h"
 
 #include "platform/rtl/Guards.h"
+#include "platform/winapi/WinUser.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,7 +35,8 @@ void TCustomDBGridEh::DoTitleBtnClick(int ACol) { TitleButtonClicked(ACol, TShif
 
 void TCustomDBGridEh::TitleButtonClicked(int ACol, TShiftState Shift)
 {
-    const int dataCol = RawToDataColumn(ACol);
+    // In row panel mode every title shares one grid column: the pressed place names it.
+    const int dataCol = RowPanelActive() && FPressedDataCol >= 0 ? FPressedDataCol : RawToDataColumn(ACol);
     TColumnEh* column = PaintedColumn(dataCol);
     if (!column)
         return;
@@ -144,10 +147,20 @@ int TCustomDBGridEh::EditButtonIndexAt(int, int ARow, int, int, TColumnEh*)
 
 // ---------------------------------------------------------------- tracking
 
-void TCustomDBGridEh::TrackTitleButton(int X, int Y)
+bool TCustomDBGridEh::TitlePressedAt(int X, int Y)
 {
     const TGridCoord cell = MouseCoord(X, Y);
-    const bool pressed = PtInRect(ClientRect(), TPoint(X, Y)) && cell.Y == 0 && cell.X == FPressedCol;
+    if (!PtInRect(ClientRect(), TPoint(X, Y)) || cell.Y != 0 || cell.X != FPressedCol)
+        return false;
+    if (!RowPanelActive())
+        return true;
+    TColumnEh* column = RowPanelColumnAt(X, Y);
+    return column && column->Index() == FPressedDataCol;
+}
+
+void TCustomDBGridEh::TrackTitleButton(int X, int Y)
+{
+    const bool pressed = TitlePressedAt(X, Y);
     if (pressed == FPressed)
         return;
     FPressed = pressed;
@@ -174,13 +187,14 @@ void TCustomDBGridEh::CancelTracking()
 
 void TCustomDBGridEh::CancelGridState()
 {
+    if (RowPanelColumnMoving())
+        EndRowPanelColumnMoving(false);
     FTitleMovePendingCol = -1;
     if (FDBGridEhState == dgsRowMoving)
         EndDataRowMoving(0, 0, false);
     if (TraceColSizing())
         EndTraceColSizing();
-    if (FDBGridEhState != dgsNormal && FDBGridEhState != dgsRowMoving)
-        StopTimer();
+    StopMouseTimer(AutoScrollTimerId);
     FDBGridEhState = dgsNormal;
     if (FTracking || FDataTracking || FIndicatorPressed)
         CancelTracking();
@@ -231,6 +245,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FPressedCell = TGridCoord{-1, -1};
     FPressedDataCol = -1;
     FDownMousePos = TPoint(X, Y);
+    FMoveMousePos = FDownMousePos;
 
     if (!Designing() && !AcquireFocus()) {
         SetMouseCapture(false);
@@ -238,6 +253,10 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     const TGridCoord cell = MouseCoord(X, Y);
     FPressedCell = cell;
+    if (RowPanelActive() && cell.X >= FIndicatorOffset && cell.Y >= 0 && cell.Y < GetTitleRowsCount()) {
+        RowPanelTitleMouseDown(Button, Shift, X, Y);
+        return;
+    }
     if (InGroupPanel(X, Y)) {
         GroupPanelMouseDown(X, Y);
         TCustomControlEh::MouseDown(Button, Shift, X, Y);
@@ -259,6 +278,25 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
         BeginTraceColSizing();
         return;
+    }
+
+    if (MouseCursorAt(X, Y) == crDownArrowEh) {
+        if (TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X))) {
+            InvalidateColumnEh(column);
+            FDBGridEhState = dgsColSelecting;
+            StartMouseTimer(AutoScrollTimerId, 60);
+            TDBGridEhSelectionCols* columns = FSelection->Columns();
+            if (Shift.Contains(ssShift)) {
+                columns->SelectShift(column);
+            } else if (Shift.Contains(ssCtrl)) {
+                columns->InvertSelect(column);
+            } else {
+                Invalidate();
+                columns->Select(column, false);
+            }
+            TCustomControlEh::MouseDown(Button, Shift, X, Y);
+            return;
+        }
     }
 
     // Title rows.
@@ -320,8 +358,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     TColumnEh* column = inIndicator ? nullptr : PaintedColumn(dataCol);
     if (!inIndicator && RowPanelActive()) {
         // The press picks the column whose place in the panel lies under it.
-        const TRect panel = CellRect(cell.X, cell.Y);
-        column = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), false);
+        column = RowPanelColumnAt(X, Y);
         if (column)
             SetInRowPanelCol(column->Index());
     }
@@ -426,6 +463,22 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
 {
+    if (RowPanelColumnMoving()) {
+        FMouseShift = Shift;
+        TrackRowPanelColumnMoving(Shift, X, Y);
+        FMoveMousePos = TPoint(X, Y);
+        TCustomControlEh::MouseMove(Shift, X, Y);
+        return;
+    }
+    if (RowPanelActive() && FPressedDataCol >= 0 && MouseCapture() && FOptionsEh.Contains(dghColumnMove) &&
+        GetTitleRowsCount() > 0 && MouseCoord(FDownMousePos.X, FDownMousePos.Y).Y == 0 &&
+        GridState() == gsNormalEh && FDBGridEhState == dgsNormal &&
+        (std::abs(X - FDownMousePos.X) > 3 || std::abs(Y - FDownMousePos.Y) > 3)) {
+        FMoveMousePos = TPoint(X, Y);
+        BeginRowPanelColumnMoving(Shift, X, FPressedDataCol, Y);
+        TCustomControlEh::MouseMove(Shift, X, Y);
+        return;
+    }
     FMoveMousePos = TPoint(X, Y);
     if (TraceColSizing()) {
         TrackTraceColSizing(X);
@@ -458,6 +511,21 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         StartGroupPanelLevelMoving(X, Y);
     if (FDBGridEhState == dgsGroupPanelTitleMoving) {
         GroupPanelMouseMove(X, Y);
+        return;
+    }
+    if (FDBGridEhState == dgsColSelecting) {
+        FMouseShift = Shift;
+        const TRect r = DataRect();
+        if (X >= r.Left && X < r.Right) {
+            const TRect title = CellRect(LeftCol(), 0);
+            const TGridCoord cell = MouseCoord(X, (title.Top + title.Bottom) / 2);
+            TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(RawToDataColumn(cell.X)) : nullptr;
+            if (column && column != FSelection->Columns()->ShiftCol())
+                FSelection->Columns()->SelectShift(column);
+        } else {
+            AutoScrollStep();
+        }
+        TCustomDBAxisGridEh::MouseMove(Shift, X, Y);
         return;
     }
     if (FTracking && FPressedCol >= 0) {
@@ -516,6 +584,18 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
 
 void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if (RowPanelColumnMoving()) {
+        EndRowPanelColumnMoving(true);
+        FPressedDataCol = -1;
+        TCustomControlEh::MouseUp(Button, Shift, X, Y);
+        return;
+    }
+    if (RowPanelActive() && (GridState() == gsColSizingEh || GridState() == gsRowSizingEh)) {
+        RowPanelSizingMouseUp(GridState(), Shift, X, Y);
+        FPressedDataCol = -1;
+        TCustomControlEh::MouseUp(Button, Shift, X, Y);
+        return;
+    }
     if (FSelectedCellPressed) {
         FSelectedCellPressed = false;
         if (Shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
@@ -544,30 +624,33 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TrackTraceColSizing(X);
         EndTraceColSizing();
     }
-    const TDBGridEhState state = FDBGridEhState;
     FDBGridEhState = dgsNormal;
     FSelecting = false;
     const TGridCoord cell = MouseCoord(X, Y);
 
     if (FTracking && FPressedCol >= 0) {
-        const int col = FPressedCol;
-        const bool onTitle = PtInRect(ClientRect(), TPoint(X, Y)) && cell.Y == 0 && cell.X == col;
+        const int col = FPressedCol, dataCol = FPressedDataCol;
+        const bool onTitle = TitlePressedAt(X, Y);
         CancelTracking();
+        FPressedDataCol = dataCol;
         if (onTitle)
             TitleButtonClicked(col, Shift);
     }
+    FPressedDataCol = -1;
     const bool sizing = traced || GridState() == gsColSizingEh || GridState() == gsRowSizingEh;
     if (FTracking || FDataTracking || FIndicatorPressed)
         CancelTracking();
-    if (state != dgsNormal)
-        StopTimer();
+    // A drag over data cells runs the timer in the normal state too.
+    StopMouseTimer(AutoScrollTimerId);
     TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
 
     if (sizing || cell.X < 0 || cell.Y < 0)
         return;
     if (InplaceEditorVisible() && PtInRect(InplaceEditor()->BoundsRect(), TPoint(X, Y)))
         return;
-    TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(RawToDataColumn(cell.X)) : nullptr;
+    TColumnEh* column = cell.X < FIndicatorOffset ? nullptr
+                        : RowPanelActive()        ? RowPanelColumnAt(X, Y)
+                                                  : PaintedColumn(RawToDataColumn(cell.X));
     if (cell.Y < TopDataOffset()) {
         if (Button == mbLeft && column)
             TitleClick(column);
@@ -582,4 +665,244 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         column->CanModify(true))
         column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     FPressedCell = TGridCoord{-1, -1};
+}
+
+// ---------------------------------------------------------------- drag timers
+
+TPoint TCustomDBGridEh::CursorClientPos()
+{
+    TPoint p;
+    GetCursorPos(p);
+    return ScreenToClient(p);
+}
+
+int TCustomDBGridEh::MouseTimerInterval(unsigned Id) const
+{
+    return Id >= AutoScrollTimerId && Id <= RowPanelMoveTimerId ? FMouseTimerIntervals[Id - AutoScrollTimerId] : -1;
+}
+
+void TCustomDBGridEh::StartMouseTimer(unsigned Id, int Interval)
+{
+    int& current = FMouseTimerIntervals[Id - AutoScrollTimerId];
+    // Restarting with the same interval on every mouse move would keep the timer from ever
+    // firing while the mouse moves.
+    if (current == Interval || !HandleAllocated())
+        return;
+    SetTimer(Handle(), Id, UINT(Interval));
+    current = Interval;
+}
+
+void TCustomDBGridEh::StopMouseTimer(unsigned Id)
+{
+    int& current = FMouseTimerIntervals[Id - AutoScrollTimerId];
+    if (current >= 0 && HandleAllocated())
+        KillTimer(HandleIfAllocated(), Id);
+    current = -1;
+}
+
+bool TCustomDBGridEh::MouseTimerTick(unsigned Id)
+{
+    switch (Id) {
+    case AutoScrollTimerId:
+        if (FIndicatorPressed || FDataTracking || FDBGridEhState == dgsColSelecting)
+            AutoScrollStep();
+        else
+            StopMouseTimer(Id);
+        return true;
+    case RowMovingTimerId:
+        if (FDBGridEhState == dgsRowMoving) {
+            const TPoint p = CursorClientPos();
+            TrackDataRowMoving(p.X, MouseCoord(p.X, p.Y).Y, p);
+        } else {
+            StopMouseTimer(Id);
+        }
+        return true;
+    case RowPanelMoveTimerId:
+        if (RowPanelColumnMoving()) {
+            const TPoint p = CursorClientPos();
+            TrackRowPanelColumnMoving(FMouseShift, p.X, p.Y, true);
+        } else {
+            StopMouseTimer(Id);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- automatic scrolling
+
+void TCustomDBGridEh::AutoScrollStep()
+{
+    const TRect r = DataRect();
+    if (FDBGridEhState == dgsColSelecting) {
+        const TPoint p = CursorClientPos();
+        if (p.X >= r.Right) {
+            const int last = LastFullVisibleCol();
+            if (last < ColCount() - 1 && last != LeftCol())
+                SetLeftCol(LeftCol() + 1);
+            if (TColumnEh* column = PaintedColumn(RawToDataColumn(LastFullVisibleCol())))
+                Selection()->Columns()->SelectShift(column);
+            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (p.X - r.Right)));
+        } else if (p.X < r.Left) {
+            if (LeftCol() > FixedColCount())
+                SetLeftCol(LeftCol() - 1);
+            const int col = LeftCol() > FixedColCount() ? LeftCol() - 1 : LeftCol();
+            if (TColumnEh* column = PaintedColumn(RawToDataColumn(col)))
+                Selection()->Columns()->SelectShift(column);
+            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (r.Left - p.X)));
+        }
+        return;
+    }
+
+    const TPoint p = FDownMousePos;
+    int dirY = 0, distY = 0;
+    if (p.Y < r.Top) {
+        dirY = -1;
+        distY = r.Top - p.Y;
+    } else if (p.Y >= r.Bottom) {
+        dirY = 1;
+        distY = p.Y - r.Bottom + 1;
+    }
+    int dirX = 0, distX = 0;
+    // Records dragged in the indicator lie left of the data cells: only a drag over cells scrolls
+    // sideways, so only it counts the horizontal distance.
+    if (FDataTracking && p.X < r.Left) {
+        dirX = -1;
+        distX = r.Left - p.X;
+    } else if (FDataTracking && p.X >= r.Right) {
+        dirX = 1;
+        distX = p.X - r.Right + 1;
+    }
+    if (UseRightToLeftAlignment())
+        dirX = -dirX;
+    const int dist = std::max(distX, distY);
+    const int rows = dirY * std::min(dist / 6, 8);
+    if (dirX == 0 && dirY == 0) {
+        StopMouseTimer(AutoScrollTimerId);
+        return;
+    }
+    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    {
+        BeginUpdate();
+        auto unlock = Finally([this] { EndUpdate(); });
+        if (ds && dirY != 0 && rows != 0 && FDBGridEhState != dgsRectSelecting) {
+            if (FIndicatorPressed)
+                ExtendRowSelectionBy(rows, FMouseShift.Contains(ssLeft));
+            else
+                ds->MoveBy(rows);
+        }
+        if (dirX != 0 && FDataTracking) {
+            if (dirX < 0 && LeftCol() > FixedColCount())
+                SetLeftCol(LeftCol() - 1);
+            else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
+                SetLeftCol(LeftCol() + 1);
+        }
+        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking)
+            ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
+        if (ds && FDBGridEhState == dgsRectSelecting) {
+            if (rows != 0)
+                ds->MoveBy(rows);
+            FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
+        }
+    }
+    if (HandleAllocated())
+        Update();
+    StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 15 * dist));
+}
+
+// ---------------------------------------------------------------- cursors
+
+bool TCustomDBGridEh::IsColumnSelectionPos(int X, int Y)
+{
+    if (!FOptions.Contains(dgTitles) || FOptions.Contains(dgRowSelect) || !SelectionAllowed(gstColumns))
+        return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y != 0 || cell.X < FIndicatorOffset)
+        return false;
+    const TRect r = CellRect(cell.X, cell.Y);
+    return Y >= r.Bottom - std::min(7, r.Height());
+}
+
+TCursor TCustomDBGridEh::MouseCursorAt(int X, int Y)
+{
+    TDBGridEhState state = FDBGridEhState;
+    if (state == dgsNormal && GridState() == gsNormalEh) {
+        int pos = 0, ofs = 0, index = 0;
+        state = TitleColSizingHitTest(X, Y, pos, ofs, index);
+    }
+    if (state == dgsColSizing)
+        return crHSplit;
+    if (!FDataLink->Active() || !FOptions.Contains(dgMultiSelect) || IsSizingPos(X, Y) ||
+        CellTreeElementMouseDown(X, Y, true))
+        return crDefault;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X >= 0 && cell.X < FIndicatorOffset && cell.Y >= GetTitleRowsCount() && cell.Y < RowCount() &&
+        !FDataLink->DataSet()->IsEmpty() && SelectionAllowed(gstRecordBookmarks) &&
+        !IndicatorOptions().Contains(gioShowRowselCheckboxesEh))
+        return UseRightToLeftAlignment() ? crLeftArrowEh : crRightArrowEh;
+    if (IsColumnSelectionPos(X, Y))
+        return crDownArrowEh;
+    return crDefault;
+}
+
+void TCustomDBGridEh::WMSetCursor(TMessage& M)
+{
+    if (LOWORD(M.LParam) == HTCLIENT) {
+        const TPoint p = CursorClientPos();
+        const TCursor cursor = MouseCursorAt(p.X, p.Y);
+        if (cursor != crDefault) {
+            // The selection cursors come from resources once the screen exists.
+            DBAxisGridEhDefaultCenter();
+            ShowWindowCursor(cursor);
+            M.Result = 1;
+            return;
+        }
+    }
+    TCustomDBAxisGridEh::WMSetCursor(M);
+}
+
+// ---------------------------------------------------------------- vertical scroll bar
+
+void TCustomDBGridEh::ScrollVert(int Code, int64_t Pos) { VertScrollBarMessage(Code, Pos); }
+
+void TCustomDBGridEh::VertScrollBarMessage(int ScrollCode, int64_t Pos)
+{
+    if (IsExtendedScrolling()) {
+        TCustomDBAxisGridEh::ScrollVert(ScrollCode, Pos);
+        return;
+    }
+    if (!FDataLink->Active())
+        return;
+    TDataSet* ds = FDataLink->DataSet();
+    const bool sequenced = FSumList->IsSequenced();
+    switch (ScrollCode) {
+    case SB_LINEUP: ds->MoveBy(-FDataLink->ActiveRecord() - 1); break;
+    case SB_LINEDOWN: ds->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord()); break;
+    case SB_PAGEUP: ds->MoveBy(-VisibleDataRowCount()); break;
+    case SB_PAGEDOWN: ds->MoveBy(VisibleDataRowCount()); break;
+    case SB_THUMBPOSITION:
+        if (sequenced) {
+            const int count = FSumList->RecordCount();
+            if (count > 0)
+                FSumList->SetRecNo(int(std::clamp<int64_t>(Pos, 1, count)));
+            break;
+        }
+        // The five positions of a bar that knows no record numbers.
+        switch (Pos) {
+        case 0: ds->First(); break;
+        case 1: ds->MoveBy(-VisibleDataRowCount()); break;
+        case 3: ds->MoveBy(VisibleDataRowCount()); break;
+        case 4: ds->Last(); break;
+        default: break;
+        }
+        break;
+    case SB_THUMBTRACK:
+        // Without record numbers the thumb's place means nothing until it is let go.
+        if (VertScrollBar()->Tracking() && sequenced)
+            ds->MoveBy(int(Pos - FSumList->RecNo()));
+        break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    default: break;
+    }
 }

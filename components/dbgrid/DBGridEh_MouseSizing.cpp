@@ -11,7 +11,8 @@ TDBGridEhState TCustomDBGridEh::TitleColSizingHitTest(int X, int Y, int& SizingP
     TGridOptionsEh opts = TCustomGridEh::Options();
     if (Designing())
         opts = opts | FDesignOptionsBoost;
-    if (!opts.Contains(goColSizingEh))
+    // The panel's own borders are sized through the base state.
+    if (!opts.Contains(goColSizingEh) || RowPanelActive())
         return dgsNormal;
     CheckUpdateCellPositions();
     if (UseRightToLeftAlignment())
@@ -55,6 +56,8 @@ bool TCustomDBGridEh::IsSizingPos(int X, int Y)
 void TCustomDBGridEh::CalcSizingState(int X, int Y, TGridStateEh& State, int& SizingIndex, int& SizingPos,
                                       int& SizingOfs)
 {
+    if (RowPanelSizingState(X, Y, State, SizingIndex, SizingPos, SizingOfs))
+        return;
     TCustomDBAxisGridEh::CalcSizingState(X, Y, State, SizingIndex, SizingPos, SizingOfs);
     if (State != gsRowSizingEh)
         return;
@@ -163,7 +166,7 @@ bool TCustomDBGridEh::BeginDataRowMoving(int X, int Y, bool TestOnly)
     Repaint();
     FMoveRowLeftBounds = CalcRowMoveLevelPos(cell.Y, TPoint(X, Y), FMoveRowDestLevel);
     DrawRowMoveLine(FMoveRowLeftBounds, FHorzAxis->ContraStart());
-    StartTimer(60);
+    StartMouseTimer(RowMovingTimerId, 60);
     FTracking = true;
     return true;
 }
@@ -265,7 +268,7 @@ void TCustomDBGridEh::TrackDataRowMoving(int, int ARow, TPoint Point)
 
 void TCustomDBGridEh::EndDataRowMoving(int X, int Y, bool Accept)
 {
-    StopTimer();
+    StopMouseTimer(RowMovingTimerId);
     HideRowMoveLine();
     FDBGridEhState = dgsNormal;
     if (FTracking)
@@ -325,15 +328,4 @@ void TCustomDBGridEh::HideRowMoveLine()
     FDataRowMoveVisible = false;
     if (HandleAllocated())
         GetGridMoveLine()->SetVisible(false);
-}
-
-bool TCustomDBGridEh::RowMovingTimerTick()
-{
-    if (FDBGridEhState != dgsRowMoving)
-        return false;
-    TPoint p;
-    GetCursorPos(p);
-    p = ScreenToClient(p);
-    TrackDataRowMoving(p.X, MouseCoord(p.X, p.Y).Y, p);
-    return true;
 }

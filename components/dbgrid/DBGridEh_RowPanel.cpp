@@ -1,12 +1,16 @@
 // Row panel mode: each record as one panel cell holding its columns on lines, the places of the
-// columns inside the panel, hit-testing and drawing of the panel cells.
+// columns inside the panel, hit-testing and drawing of the panel cells, and moving and sizing
+// the places with the mouse.
 #include "DBGridEh.h"
 
+#include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 DOV_PUBLISHED(TGridRowPanelEh)
 {
@@ -403,4 +407,362 @@ void TCustomDBGridEh::DrawRowPanelFooterCell(int ACol, int ARow, TGridDrawState 
                     [&](TColumnEh* Column, const TRect& Place) {
                         DrawFooterCell(ACol, ARow, AState, Place, FooterRow, Column->Index());
                     });
+}
+
+// ---------------------------------------------------------------- mouse: places under the mouse
+
+namespace {
+
+constexpr int RowPanelSizingZoneEh = 3;
+
+// The panel cell of a grid row, not clipped by the scrolled-off part.
+TRect PanelCellRectEh(TCustomDBGridEh* Grid, int ARow)
+{
+    return Grid->CalcCellRangeRect(TGridRect{Grid->IndicatorOffset(), ARow, Grid->IndicatorOffset(), ARow}, false);
+}
+
+}  // namespace
+
+TRect TCustomDBGridEh::RowPanelPlaceRect(TColumnEh* Column, int ARow)
+{
+    const TRect cell = PanelCellRectEh(this, ARow);
+    const TColumnEhInRowPanelPlacement& p = Column->InRowPanelPlacement();
+    const bool title = ARow < GetTitleRowsCount();
+    return PanelPlaceRect(cell, title ? p.Left : p.DataCellLeft, p.Top, title ? p.Width : p.DataCellWidth, p.Height,
+                          UseRightToLeftAlignment());
+}
+
+TColumnEh* TCustomDBGridEh::RowPanelColumnAt(int X, int Y)
+{
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0)
+        return nullptr;
+    // The hit test mirrors against the panel's width itself.
+    const TRect r = PanelCellRectEh(this, cell.Y);
+    return GetColumnInRowPanelAtPos(TPoint(X - r.Left, Y - r.Top), cell.Y < GetTitleRowsCount());
+}
+
+// ---------------------------------------------------------------- mouse: sizing
+
+bool TCustomDBGridEh::RowPanelSizingState(int X, int Y, TGridStateEh& State, int& Index, int& Pos, int& Ofs)
+{
+    if (!RowPanelActive())
+        return false;
+    State = gsNormalEh;
+    Index = -1;
+    TGridOptionsEh opts = TCustomGridEh::Options();
+    if (Designing())
+        opts = opts | FDesignOptionsBoost;
+    if (!opts.Contains(goColSizingEh) && !opts.Contains(goRowSizingEh))
+        return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= GetTitleRowsCount())
+        return false;
+    const TRect panel = PanelCellRectEh(this, cell.Y);
+    const int x = UseRightToLeftAlignment() ? ClientWidth() - X : X;
+    const int left = UseRightToLeftAlignment() ? ClientWidth() - panel.Right : panel.Left;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnEh* c = Columns()->Items(i);
+        if (!c->Visible())
+            continue;
+        const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+        const int l = left + p.Left, r = l + p.Width, t = panel.Top + p.Top, b = t + p.Height;
+        if (Y >= t && Y <= b && std::abs(x - r) <= RowPanelSizingZoneEh) {
+            State = gsColSizingEh;
+            Index = i;
+            Pos = r;
+            Ofs = r - x;
+            return true;
+        }
+        if (x >= l && x <= r && std::abs(Y - b) <= RowPanelSizingZoneEh) {
+            State = gsRowSizingEh;
+            Index = i;
+            Pos = b;
+            Ofs = b - Y;
+            return true;
+        }
+    }
+    // Inside the panel's titles nothing else is sized.
+    return true;
+}
+
+void TCustomDBGridEh::GetSizingBounds(int& Start, int& Stop)
+{
+    if (!RowPanelActive() || !FRowPanelSizingShift.Contains(ssShift) || FSizingIndex < 0 ||
+        FSizingIndex >= Columns()->Count()) {
+        TCustomDBAxisGridEh::GetSizingBounds(Start, Stop);
+        return;
+    }
+    const TRect r = RowPanelPlaceRect(Columns()->Items(FSizingIndex), 0);
+    if (GridState() == gsRowSizingEh) {
+        Start = r.Left;
+        Stop = r.Right;
+    } else {
+        Start = r.Top;
+        Stop = r.Bottom;
+    }
+}
+
+void TCustomDBGridEh::RowPanelSizingMouseUp(TGridStateEh State, TShiftState Shift, int X, int Y)
+{
+    DrawSizingLine();
+    FGridState = gsNormalEh;
+    const int index = FSizingIndex;
+    if (index < 0 || index >= Columns()->Count())
+        return;
+    TColumnEh* sized = Columns()->Items(index);
+    const int g = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    if (State == gsRowSizingEh) {
+        const int h = InRowPanelLineHeight();
+        const int lines = sized->InRowLineHeight();
+        const int count = int(std::lround(double(h * lines + Y - FDownMousePos.Y) / h));
+        if (count <= 0)
+            return;
+        const int change = count - lines;
+        const int bottom = sized->InRowLinePos() + lines;
+        Columns()->BeginUpdate();
+        auto end = Finally([this] { Columns()->EndUpdate(); });
+        if (!Shift.Contains(ssShift))
+            for (int i = 0; i < Columns()->Count(); ++i) {
+                TColumnEh* c = Columns()->Items(i);
+                if (c != sized && c->InRowLinePos() + c->InRowLineHeight() == bottom &&
+                    c->InRowLineHeight() + change > 0)
+                    c->SetInRowLineHeight(c->InRowLineHeight() + change);
+            }
+        sized->SetInRowLineHeight(count);
+        if (HasIntMemTable())
+            UpdateAllDataRowHeights();
+        return;
+    }
+    const int dx = UseRightToLeftAlignment() ? FDownMousePos.X - X : X - FDownMousePos.X;
+    int width = sized->Width() + dx;
+    const TColumnEhInRowPanelPlacement& sp = sized->InRowPanelPlacement();
+    if (!Shift.Contains(ssCtrl)) {
+        // The dragged edge snaps to another place's right edge it comes within 3 pixels of.
+        const int edge = sp.Left + width;
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumnEh* c = Columns()->Items(i);
+            if (c == sized || !c->Visible())
+                continue;
+            const int other = c->InRowPanelPlacement().Left + c->Width();
+            if (std::abs(edge - other) <= RowPanelSizingZoneEh) {
+                width = other - sp.Left;
+                break;
+            }
+        }
+    }
+    if (width <= 1)
+        return;
+    const int change = width - sized->Width();
+    const int right = sp.Left + sized->Width() + g;
+    Columns()->BeginUpdate();
+    auto end = Finally([this] { Columns()->EndUpdate(); });
+    if (!Shift.Contains(ssShift))
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumnEh* c = Columns()->Items(i);
+            if (c != sized && c->Visible() && c->InRowPanelPlacement().Left + c->Width() + g == right &&
+                c->Width() + change > 1)
+                c->SetWidth(c->Width() + change);
+        }
+    sized->SetWidth(width);
+}
+
+void TCustomDBGridEh::RowPanelFitColumnWidth(int ColumnIndex)
+{
+    if (ColumnIndex < 0 || ColumnIndex >= Columns()->Count())
+        return;
+    TColumnEh* column = Columns()->Items(ColumnIndex);
+    const TColumnEhInRowPanelPlacement& p = column->InRowPanelPlacement();
+    const int g = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    const int first = column->InRowLinePos(), last = first + column->InRowLineHeight() - 1;
+    const int right = p.Left + column->Width() + g;
+    int target = FMasterCellWidth + 1;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnEh* c = Columns()->Items(i);
+        const TColumnEhInRowPanelPlacement& q = c->InRowPanelPlacement();
+        const int cFirst = c->InRowLinePos(), cLast = cFirst + c->InRowLineHeight() - 1;
+        if (c == column || !c->Visible() || cLast < first || cFirst > last || q.Left < right)
+            continue;
+        target = std::min(target, q.Left);
+    }
+    const int width = target - g - p.Left;
+    if (width > 1)
+        column->SetWidth(width);
+}
+
+// ---------------------------------------------------------------- mouse: title presses
+
+void TCustomDBGridEh::RowPanelTitleMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGridStateEh state = gsNormalEh;
+    int index = -1, pos = 0, ofs = 0;
+    RowPanelSizingState(X, Y, state, index, pos, ofs);
+    if (state != gsNormalEh) {
+        if (Button == mbLeft && Shift.Contains(ssDouble) && state == gsColSizingEh) {
+            RowPanelFitColumnWidth(index);
+            TCustomControlEh::MouseDown(Button, Shift, X, Y);
+            return;
+        }
+        FRowPanelSizingShift = Shift;
+        TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    TColumnEh* column = Button == mbLeft ? RowPanelColumnAt(X, Y) : nullptr;
+    if (column) {
+        FPressedDataCol = column->Index();
+        bool enabled = column->Title()->TitleButton();
+        CheckTitleButton(column->Index(), enabled);
+        if (enabled && MouseCapture() && !Designing()) {
+            FTracking = true;
+            FPressedCol = MouseCoord(X, Y).X;
+            TrackTitleButton(X, Y);
+        }
+    }
+    TCustomControlEh::MouseDown(Button, Shift, X, Y);
+}
+
+// ---------------------------------------------------------------- mouse: moving columns
+
+void TCustomDBGridEh::BeginRowPanelColumnMoving(TShiftState Shift, int X, int ColumnIndex, int Y)
+{
+    const TRect r = RowPanelPlaceRect(Columns()->Items(ColumnIndex), 0);
+    BeginRowPanelColumnMovingAt(Shift, X, r, ColumnIndex, Y);
+}
+
+void TCustomDBGridEh::BeginRowPanelColumnMovingAt(TShiftState, int X, const TRect& Rect, int ColumnIndex, int Y)
+{
+    if (FTracking) {
+        CancelTracking();
+        Repaint();
+    }
+    SetMouseCapture(true);
+    FGridState = gsColMovingEh;
+    FRowPanelDragColumn = ColumnIndex;
+    FToMoveColumnIndex = ColumnIndex;
+    FToMoveInRowLinePos = Columns()->Items(ColumnIndex)->InRowLinePos();
+    FTopLeftCellOffset = TPoint(Rect.Left - FDownMousePos.X, Rect.Top - FDownMousePos.Y);
+    DrawRowPanelMoveMark(true);
+    const TPoint topLeft(X + FTopLeftCellOffset.X, Y + FTopLeftCellOffset.Y);
+    FDragCellRect = TRect(topLeft.X, topLeft.Y, topLeft.X + Rect.Width(), topLeft.Y + Rect.Height());
+    if (HandleAllocated())
+        GetGridDragBox()->StartShow(this, topLeft, Rect.Width(), Rect.Height());
+}
+
+void TCustomDBGridEh::TrackRowPanelColumnMoving(TShiftState, int X, int Y, bool ByTimer)
+{
+    if (FRowPanelDragColumn < 0)
+        return;
+    const TRect panel = PanelCellRectEh(this, 0);
+    const int g = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    const int pitch = InRowPanelLineHeight() + g;
+    const int y = std::max(0, Y + FTopLeftCellOffset.Y);
+    const int line = std::clamp((y - panel.Top) / pitch, 0, std::max(0, FMasterCellHeight / pitch));
+    // The target is the place on the line under the box that ends furthest right, left of the mouse.
+    int target = -1, targetRight = INT_MIN;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnEh* c = Columns()->Items(i);
+        if (!c->Visible())
+            continue;
+        const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+        const int panelY = y - panel.Top;
+        const TRect r = RowPanelPlaceRect(c, 0);
+        const int right = UseRightToLeftAlignment() ? ClientWidth() - r.Left : r.Right;
+        const int x = UseRightToLeftAlignment() ? ClientWidth() - X : X;
+        if (panelY >= p.Top && panelY <= p.Top + p.Height && right < x && right > targetRight) {
+            target = i;
+            targetRight = right;
+        }
+    }
+    // The box follows the mouse; past the side the mouse moves to, the grid scrolls instead.
+    const int width = FDragCellRect.Width(), height = FDragCellRect.Height();
+    TRect box(X + FTopLeftCellOffset.X, Y + FTopLeftCellOffset.Y, 0, 0);
+    box.Right = box.Left + width;
+    box.Bottom = box.Top + height;
+    const int movedX = X - FMoveMousePos.X;
+    const int step = std::max(1, HorzAxis()->GetScrollStep() / 2);
+    int scroll = 0;
+    if (box.Right > ClientWidth() && (movedX > 0 || ByTimer))
+        scroll = step;
+    else if (box.Left < 0 && (movedX < 0 || ByTimer))
+        scroll = -step;
+    if (UseRightToLeftAlignment())
+        scroll = -scroll;
+    if (scroll != 0) {
+        const int64_t before = HorzScrollPos();
+        SetHorzScrollPos(HorzAxis()->CheckRolStartVisPos(before + scroll));
+        if (HorzScrollPos() != before) {
+            Update();
+            StartMouseTimer(RowPanelMoveTimerId, 60);
+        }
+    } else {
+        StopMouseTimer(RowPanelMoveTimerId);
+    }
+    FDragCellRect = box;
+    if (HandleAllocated())
+        GetGridDragBox()->MoveToFor(this, TPoint(box.Left, box.Top));
+    if ((target != FToMoveColumnIndex || line != FToMoveInRowLinePos)) {
+        FToMoveColumnIndex = target;
+        FToMoveInRowLinePos = line;
+        DrawRowPanelMoveMark(target != FRowPanelDragColumn);
+    }
+}
+
+void TCustomDBGridEh::DrawRowPanelMoveMark(bool Show)
+{
+    FRowPanelMoveMarkShown = Show;
+    if (!HandleAllocated())
+        return;
+    TGridMoveLineEh* line = GetGridMoveLine();
+    if (!Show || FRowPanelDragColumn < 0) {
+        line->SetVisible(false);
+        return;
+    }
+    const TRect panel = PanelCellRectEh(this, 0);
+    const int g = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    int x = panel.Left - 1;
+    if (FToMoveColumnIndex >= 0 && FToMoveColumnIndex < Columns()->Count())
+        x = RowPanelPlaceRect(Columns()->Items(FToMoveColumnIndex), 0).Right;
+    const int y = panel.Top + (InRowPanelLineHeight() + g) * FToMoveInRowLinePos;
+    const int height = Columns()->Items(FRowPanelDragColumn)->InRowPanelPlacement().Height;
+    if (line->Visible() && line->IsVert())
+        line->MoveToFor(this, TPoint(x, y));
+    else
+        line->StartShow(this, TPoint(x, y), true, height, nullptr);
+}
+
+void TCustomDBGridEh::EndRowPanelColumnMoving(bool Accept)
+{
+    const int dragged = FRowPanelDragColumn;
+    if (dragged < 0)
+        return;
+    StopMouseTimer(RowPanelMoveTimerId);
+    FRowPanelDragColumn = -1;
+    if (HandleAllocated()) {
+        GetGridMoveLine()->SetVisible(false);
+        GetGridDragBox()->SetVisible(false);
+    }
+    FRowPanelMoveMarkShown = false;
+    FGridState = gsNormalEh;
+    const int target = FToMoveColumnIndex;
+    if (!Accept || target == dragged || dragged >= Columns()->Count())
+        return;
+    TColumnEh* column = Columns()->Items(dragged);
+    Columns()->BeginUpdate();
+    auto end = Finally([this] { Columns()->EndUpdate(); });
+    column->SetInRowLinePos(FToMoveInRowLinePos);
+    // After the last column (in collection order) that ends no further right than the target.
+    int after = -1;
+    if (target >= 0 && target < Columns()->Count()) {
+        TColumnEh* t = Columns()->Items(target);
+        const int targetRight = t->InRowPanelPlacement().Left + t->Width();
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumnEh* c = Columns()->Items(i);
+            if (c->InRowPanelPlacement().Left + c->Width() <= targetRight)
+                after = i;
+        }
+    }
+    if (dragged < after)
+        column->SetIndex(after);
+    else if (dragged > after + 1)
+        column->SetIndex(after + 1);
 }

@@ -1,62 +1,13 @@
 // Moving and sizing with the mouse on a real X server: columns dragged by their titles (the drag
 // threshold, a drag that leaves the grid and comes back), live column sizing, and records
 // dragged by the indicator with the timer scrolling the view.
-#include "GridOnXServer.h"
-
-#include <QApplication>
-#include <QCursor>
-#include <QMouseEvent>
-#include <QWidget>
+#include "MouseDrag.h"
 
 using namespace testsupport;
 
 namespace {
 
-class GridDragOnXServer : public GridOnXServer {
-protected:
-    void SetUp() override
-    {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        MakeGrid(true);
-        Fill(5);
-        ShowAndFocus(form.get(), grid);
-    }
-    void Fill(int Count)
-    {
-        table->EmptyTable();
-        for (int i = 1; i <= Count; ++i)
-            table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i)), Variant(i * 10)});
-        table->First();
-    }
-    QList<int> Codes()
-    {
-        QList<int> codes;
-        const TBookmark at = table->Bookmark();
-        table->DisableControls();
-        for (table->First(); !table->Eof(); table->Next())
-            codes << table->FieldByName(QStringLiteral("Code"))->AsInteger();
-        table->SetBookmark(at);
-        table->EnableControls();
-        return codes;
-    }
-    void Send(QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Held)
-    {
-        QWidget* w = grid->Widget();
-        const TPoint s = grid->ClientToScreen(P);
-        const QPoint g(s.X, s.Y);
-        QCursor::setPos(g);
-        QMouseEvent e(Type, w->mapFromGlobal(g), g, Button, Held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-    void Press(TPoint P) { Send(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton); }
-    void MoveTo(TPoint P) { Send(QEvent::MouseMove, P, Qt::NoButton, Qt::LeftButton); }
-    void Release(TPoint P)
-    {
-        Send(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton);
-        WaitEvents(30);
-    }
-};
+using GridDragOnXServer = GridMouseDrag;
 
 // ---------------------------------------------------------------- columns
 
@@ -197,6 +148,7 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
     const int top = grid->TopDataOffset();
     const int firstTop = grid->TopRow();
     Press(CellPoint(0, top));
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowMovingTimerId), 60);
     MoveTo(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));   // outside the grid, held
     WaitEvents(400);                                                   // several 60 ms ticks
     const int scrolled = grid->TopRow() - firstTop;
@@ -207,6 +159,7 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
     const QList<int> codes = Codes();
     EXPECT_EQ(codes.indexOf(1), dest) << "the record lands where the line last stood";
     // No timer after the release: the view stays.
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowMovingTimerId), -1);
     const int after = grid->TopRow();
     WaitEvents(200);
     EXPECT_EQ(grid->TopRow(), after);
