@@ -141,6 +141,20 @@ void TPopupDataGridEh::ResetHighlightSubstr(const QString& Text)
     Invalidate();
 }
 
+void TPopupDataGridEh::DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State)
+{
+    if (!FHighlightText.isEmpty() && Column && Column == FirstVisibleColumn()) {
+        // Painted where the cell's own text lies: the same margins the cell text was written with.
+        TColCellParamsEh* params = DataCellParams();
+        const int horzOffs = Style() ? Style()->GetDataCellHorzOffset(this, Column) : 3;
+        const int vertOffs =
+            DataCellVertOffsetEh(horzOffs, Flat(), false, StdDefaultTextHeight() >= StdDefaultRowHeight() - 1);
+        WriteTextHighlightedRTL(Canvas(), Rect, horzOffs, vertOffs, params->FText, params->FAlignment, false, false,
+                                FHighlightText, true, FHighlightColor, Column->UseRightToLeftAlignment());
+    }
+    TDBLookupGridEh::DoDrawColumnCell(Rect, DataCol, Column, State);
+}
+
 TGridAxisBarsEh* TPopupDataGridEh::ListColumns() { return AxisBars(); }
 
 TAxisBarDefValuesEh* TPopupDataGridEh::ListColumnDefValues() { return AxisBarDefValues(); }
