@@ -113,6 +113,32 @@ TEST_F(ListGrid, EachColumnShowsItsOwnSpecialCellOrTheRowsCell)
     EXPECT_EQ(pixel(band1), PixelOf(clYellow)) << "the cell's own colour";
 }
 
+TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
+{
+    Fill(5);
+    MakeGrid(listSource, QStringLiteral("Name;Code"), 4);
+    TSpecRowEh spec(nullptr);
+    spec.SetCellsText(QStringLiteral("(все);*"));
+    spec.SetValue(Variant(-1));
+    spec.SetShowIfNotInKeyList(true);
+    spec.SetVisible(true);
+    grid->SetSpecRow(&spec);
+    auto* code = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(1));
+    ASSERT_TRUE(code);
+    code->SpecCell()->SetColor(clYellow);
+    grid->SetKeyValue(Variant(3));
+    grid->SetKeyValue(Variant::Null());
+    WaitEvents(50);
+    ASSERT_TRUE(grid->SpecRowSelected());
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-spec-selected"));
+    for (int col : {0, 1}) {
+        const TRect r = grid->CellRect(col, grid->TopDataOffset() - 1);
+        EXPECT_EQ(shot.pixel(r.Right - 4, r.Top + 3) & 0xFFFFFF, PixelOf(clHighlight)) << col;
+    }
+    const TRect data = grid->CellRect(0, grid->TopDataOffset());
+    EXPECT_EQ(shot.pixel(data.Right - 4, data.Top + 3) & 0xFFFFFF, PixelOf(clWindow)) << "no data row is chosen";
+}
+
 // ---------------------------------------------------------------- vertical scroll bar
 
 TEST_F(ListGrid, AListWithoutRecordNumbersGivesAThumbOfThreeStates)
@@ -242,6 +268,28 @@ TEST_F(ListGrid, TheMouseHeldBelowTheRowsScrollsOnATimerFasterTheFartherItIs)
     Release(grid, RowPoint(grid, 2));
     EXPECT_EQ(Key(), over);
     EXPECT_EQ(grid->SelectedItem(), QStringLiteral("Имя %1").arg(over));
+}
+
+TEST_F(ListGrid, TheMouseHeldAboveTheFirstRecordReachesTheSpecialRow)
+{
+    Fill(10);
+    MakeGrid(listSource, QStringLiteral("Name"), 4);
+    TSpecRowEh spec(nullptr);
+    spec.SetCellsText(QStringLiteral("(все)"));
+    spec.SetValue(Variant(-1));
+    spec.SetVisible(true);
+    grid->SetSpecRow(&spec);
+    grid->SetKeyValue(Variant(2));
+    WaitEvents(50);
+    Press(grid, RowPoint(grid, 1));
+    ASSERT_EQ(Key(), 2);
+    Send(grid, grid, QEvent::MouseMove, TPoint(RowPoint(grid, 0).X, -3), Qt::NoButton, Qt::LeftButton);
+    WaitEvents(600);
+    EXPECT_TRUE(grid->SpecRowSelected());
+    EXPECT_EQ(Key(), -1);
+    Release(grid, TPoint(RowPoint(grid, 0).X, -3));
+    EXPECT_FALSE(grid->AutoScrolling());
+    EXPECT_EQ(Key(), -1);
 }
 
 }  // namespace
