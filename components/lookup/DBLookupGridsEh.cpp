@@ -733,8 +733,13 @@ void TDBLookupGridEh::ScrollVert(int Code, int64_t Pos)
     case SB_TOP: ds->First(); break;
     case SB_BOTTOM: ds->Last(); break;
     case SB_THUMBPOSITION:
-        if (ds->IsSequenced())
-            ds->SetRecNo(int(Pos) + 1);
+        // The thumb stands for the first visible record: the cursor goes a page beyond it and
+        // comes back, so the buffer starts there (as near as the list's end allows). By moving:
+        // not every dataset that tells its record numbers can be set to one.
+        if (ds->IsSequenced() && ds->RecNo() > 0) {
+            ds->MoveBy(int(Pos) + count - ds->RecNo());
+            ds->MoveBy(std::max(int(Pos) + 1, ds->RecordCount() - count + 1) - ds->RecNo());
+        }
         break;
     default: return;
     }

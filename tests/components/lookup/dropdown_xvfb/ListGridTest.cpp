@@ -183,6 +183,16 @@ TEST_F(ListGrid, TheScrollBarOfANumberedListMovesTheListByLinesAndPages)
     const TRect thumb = bar->ThumbRect();
     clickBar(TPoint((thumb.Left + thumb.Right) / 2, (thumb.Bottom + down.Top) / 2));
     EXPECT_EQ(VertThumb().pos, 6) << "a page down";
+
+    // The thumb dragged to the end of its track puts the list on the record it stands for.
+    const TRect drag = bar->ThumbRect();
+    const TPoint from((drag.Left + drag.Right) / 2, (drag.Top + drag.Bottom) / 2);
+    Press(bar, from);
+    Send(bar, bar, QEvent::MouseMove, TPoint(from.X, down.Top - 1), Qt::NoButton, Qt::LeftButton);
+    Release(bar, TPoint(from.X, down.Top - 1));
+    TDataSet* ds = grid->ListSource()->DataSet();
+    EXPECT_EQ(ds->RecNo(), 16) << "the last position with a page of 5 rows shows records 16 to 20";
+    EXPECT_EQ(VertThumb().pos, 15);
     EXPECT_EQ(Key(), 1) << "scrolling chooses nothing";
 }
 
