@@ -285,6 +285,9 @@ protected:
     // The cell's text drawn, the filter text is painted over it in the highlight colour.
     void DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State) override;
 
+    // The pressed control is the list, its owner, or inside one of them.
+    bool PressBelongsToList(TControl* Target) const;
+
     bool FSizeGripResized = false;
     bool FUserKeyValueChanged = false;
     bool FKeySelection = false;

@@ -46,6 +46,11 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
     case WM_MOUSEACTIVATE:
         Message.Result = MA_NOACTIVATE;
         return;
+    case CM_CANCELMODE:
+        // A press anywhere but on the list or its owner closes it, taking nothing.
+        if (Visible() && !PressBelongsToList(reinterpret_cast<TControl*>(Message.LParam)) && OnMouseCloseUp)
+            OnMouseCloseUp(this, false);
+        break;
     case WM_SIZEGRIPNOTIFY_EH:
         // Only the placement notice comes by this number; the deferred layout has its own.
         SetSizeGripPostion(MovedSizeGripPosition(SizeGripPostion(), TSizeGripChangePosition(Message.WParam)));
@@ -54,6 +59,15 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
         break;
     }
     TDBLookupGridEh::WndProc(Message);
+}
+
+bool TPopupDataGridEh::PressBelongsToList(TControl* Target) const
+{
+    const auto* owner = dynamic_cast<const TControl*>(Owner());
+    for (const TControl* c = Target; c; c = c->Parent())
+        if (c == this || c == owner)
+            return true;
+    return false;
 }
 
 void TPopupDataGridEh::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)

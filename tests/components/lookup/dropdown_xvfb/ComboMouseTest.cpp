@@ -101,6 +101,21 @@ TEST_F(ComboMouse, APressDraggedThroughTheListAndReleasedOutsideTakesNothing)
     EXPECT_EQ(combo->Text(), QStringLiteral("Имя 3"));
 }
 
+TEST_F(ComboMouse, APressElsewhereOnTheFormClosesTheListTakingNothing)
+{
+    combo->SetKeyValue(Variant(3));
+    combo->DropDown();
+    ASSERT_TRUE(combo->ListVisible());
+    Send(combo->DataList(), combo->DataList(), QEvent::MouseMove, RowPoint(combo->DataList(), 4), Qt::NoButton,
+         Qt::NoButton);
+    EXPECT_FALSE(VarSameValue(combo->DataList()->KeyValue(), Variant(3))) << "the selection follows the mouse";
+    Press(form.get(), TPoint(300, 300));
+    Release(form.get(), TPoint(300, 300));
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(Key(), 3);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Имя 3"));
+}
+
 TEST_F(ComboMouse, TheWheelOverTheControlScrollsTheOpenListAndKeepsTheKey)
 {
     combo->SetKeyValue(Variant(1));
