@@ -47,8 +47,10 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
         Message.Result = MA_NOACTIVATE;
         return;
     case CM_CANCELMODE:
-        // A press anywhere but on the list or its owner closes it, taking nothing.
-        if (Visible() && !PressBelongsToList(reinterpret_cast<TControl*>(Message.LParam)) && OnMouseCloseUp)
+        // A press anywhere but on the list or the control that owns it closes it, taking
+        // nothing. A list without an owning control (a column's) is closed by its editor.
+        if (Visible() && dynamic_cast<TControl*>(Owner()) &&
+            !PressBelongsToList(reinterpret_cast<TControl*>(Message.LParam)) && OnMouseCloseUp)
             OnMouseCloseUp(this, false);
         break;
     case WM_SIZEGRIPNOTIFY_EH:
