@@ -68,12 +68,12 @@ TEST_F(ListGrid, EachColumnShowsItsOwnSpecialCellOrTheRowsCell)
 {
     Fill(5);
     MakeGrid(listSource, QStringLiteral("Name;Code"), 4);
-    TSpecRowEh spec(nullptr);
-    spec.SetCellsText(QStringLiteral("(все);*"));
-    spec.SetColor(clInfoBk);
-    spec.SetValue(Variant(-1));
-    spec.SetVisible(true);
-    grid->SetSpecRow(&spec);
+    TSpecRowEh special(nullptr);
+    special.SetCellsText(QStringLiteral("(все);*"));
+    special.SetColor(clInfoBk);
+    special.SetValue(Variant(-1));
+    special.SetVisible(true);
+    grid->SetSpecRow(&special);
     WaitEvents(50);
     ASSERT_EQ(grid->Columns()->Count(), 2);
     auto* name = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(0));
@@ -104,7 +104,7 @@ TEST_F(ListGrid, EachColumnShowsItsOwnSpecialCellOrTheRowsCell)
 
     grid->SetKeyValue(Variant(2));
     WaitEvents(50);
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-spec-cells"));
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-special-cells"));
     const TRect band0 = grid->CellRect(0, grid->TopDataOffset() - 1);
     const TRect band1 = grid->CellRect(1, grid->TopDataOffset() - 1);
     ASSERT_GT(band0.Height(), 4);
@@ -117,12 +117,12 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
 {
     Fill(5);
     MakeGrid(listSource, QStringLiteral("Name;Code"), 4);
-    TSpecRowEh spec(nullptr);
-    spec.SetCellsText(QStringLiteral("(все);*"));
-    spec.SetValue(Variant(-1));
-    spec.SetShowIfNotInKeyList(true);
-    spec.SetVisible(true);
-    grid->SetSpecRow(&spec);
+    TSpecRowEh special(nullptr);
+    special.SetCellsText(QStringLiteral("(все);*"));
+    special.SetValue(Variant(-1));
+    special.SetShowIfNotInKeyList(true);
+    special.SetVisible(true);
+    grid->SetSpecRow(&special);
     auto* code = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(1));
     ASSERT_TRUE(code);
     code->SpecCell()->SetColor(clYellow);
@@ -130,7 +130,7 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
     grid->SetKeyValue(Variant::Null());
     WaitEvents(50);
     ASSERT_TRUE(grid->SpecRowSelected());
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-spec-selected"));
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-special-selected"));
     for (int col : {0, 1}) {
         const TRect r = grid->CellRect(col, grid->TopDataOffset() - 1);
         EXPECT_EQ(shot.pixel(r.Right - 4, r.Top + 3) & 0xFFFFFF, PixelOf(clHighlight)) << col;
@@ -284,11 +284,11 @@ TEST_F(ListGrid, TheMouseHeldAboveTheFirstRecordReachesTheSpecialRow)
 {
     Fill(10);
     MakeGrid(listSource, QStringLiteral("Name"), 4);
-    TSpecRowEh spec(nullptr);
-    spec.SetCellsText(QStringLiteral("(все)"));
-    spec.SetValue(Variant(-1));
-    spec.SetVisible(true);
-    grid->SetSpecRow(&spec);
+    TSpecRowEh special(nullptr);
+    special.SetCellsText(QStringLiteral("(все)"));
+    special.SetValue(Variant(-1));
+    special.SetVisible(true);
+    grid->SetSpecRow(&special);
     grid->SetKeyValue(Variant(2));
     WaitEvents(50);
     Press(grid, RowPoint(grid, 1));
