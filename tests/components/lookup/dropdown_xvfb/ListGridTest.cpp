@@ -60,6 +60,19 @@ protected:
         return {pos, mx, page};
     }
     int Key() { return grid->KeyValue().IsNull() ? 0 : grid->KeyValue().AsInteger(); }
+    // A visible special row of value -1 with these cell texts.
+    void ShowSpecialRow(const QString& Cells, bool IfNotInList = false, TColor Color = clNone)
+    {
+        TSpecRowEh special(nullptr);
+        special.SetCellsText(Cells);
+        if (Color != clNone)
+            special.SetColor(Color);
+        special.SetValue(Variant(-1));
+        special.SetShowIfNotInKeyList(IfNotInList);
+        special.SetVisible(true);
+        grid->SetSpecRow(&special);
+        WaitEvents(50);
+    }
 };
 
 // ---------------------------------------------------------------- the special row's cells
@@ -68,13 +81,7 @@ TEST_F(ListGrid, EachColumnShowsItsOwnSpecialCellOrTheRowsCell)
 {
     Fill(5);
     MakeGrid(listSource, QStringLiteral("Name;Code"), 4);
-    TSpecRowEh special(nullptr);
-    special.SetCellsText(QStringLiteral("(все);*"));
-    special.SetColor(clInfoBk);
-    special.SetValue(Variant(-1));
-    special.SetVisible(true);
-    grid->SetSpecRow(&special);
-    WaitEvents(50);
+    ShowSpecialRow(QStringLiteral("(все);*"), false, clInfoBk);
     ASSERT_EQ(grid->Columns()->Count(), 2);
     auto* name = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(0));
     auto* code = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(1));
@@ -117,12 +124,7 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
 {
     Fill(5);
     MakeGrid(listSource, QStringLiteral("Name;Code"), 4);
-    TSpecRowEh special(nullptr);
-    special.SetCellsText(QStringLiteral("(все);*"));
-    special.SetValue(Variant(-1));
-    special.SetShowIfNotInKeyList(true);
-    special.SetVisible(true);
-    grid->SetSpecRow(&special);
+    ShowSpecialRow(QStringLiteral("(все);*"), true);
     auto* code = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(1));
     ASSERT_TRUE(code);
     code->SpecCell()->SetColor(clYellow);
@@ -284,11 +286,7 @@ TEST_F(ListGrid, TheMouseHeldAboveTheFirstRecordReachesTheSpecialRow)
 {
     Fill(10);
     MakeGrid(listSource, QStringLiteral("Name"), 4);
-    TSpecRowEh special(nullptr);
-    special.SetCellsText(QStringLiteral("(все)"));
-    special.SetValue(Variant(-1));
-    special.SetVisible(true);
-    grid->SetSpecRow(&special);
+    ShowSpecialRow(QStringLiteral("(все)"));
     grid->SetKeyValue(Variant(2));
     WaitEvents(50);
     Press(grid, RowPoint(grid, 1));
