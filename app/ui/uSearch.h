@@ -2,8 +2,8 @@
 // the taxpayer number and selects each hit in the caller's lookup combo box.
 #pragma once
 
-#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/dbctrls/DBCtrls.h"
 
 class TRadioGroup;
 class TEdit;
@@ -13,34 +13,6 @@ class TADOQuery;
 class TDataSource;
 class TDataSet;
 class TDBLookupComboboxEh;
-
-enum TNavigateBtn { nbPrior, nbNext };
-using TNavClickEvent = Delegate<void(TObject* Sender, TNavigateBtn Button)>;
-
-// Two buttons that move the data source's dataset to the prior and the next row.
-class TDBNavigator : public TPanel {
-    DOV_PERSISTENT(TDBNavigator, TPanel)
-public:
-    explicit TDBNavigator(TComponent* AOwner);
-    void AfterConstruction() override;
-
-    TDataSource* DataSource() const { return FDataSource; }
-    void SetDataSource(TDataSource* Value);
-    TButton* Button(TNavigateBtn Which) const { return Which == nbPrior ? FPrior : FNext; }
-    // Moves the dataset as the button does, then runs OnNavigate.
-    void BtnClick(TNavigateBtn Which);
-
-    TNavClickEvent OnNavigate;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-    void Resize() override;
-
-private:
-    TDataSource* FDataSource = nullptr;
-    TButton* FPrior = nullptr;
-    TButton* FNext = nullptr;
-};
 
 class TfrmSearch : public TForm {
     DOV_PERSISTENT(TfrmSearch, TForm)

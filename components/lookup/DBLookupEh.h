@@ -115,7 +115,23 @@ protected:
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 
+    // The mouse (DBLookupEh_Mouse.cpp): in list style a press on the text drops the list down
+    // and the next click closes it; a press dragged into the open list goes on there.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WMSetCursor(TMessage& M) override;
+    void CMMouseWheel(TMessage& M) override;
+
 private:
+    // List style over a list: the text is only ever a list entry.
+    bool ListStyleText() const { return FStyle == csDropDownListEh && !FKeyTextIndependent; }
+    // Hands a mouse message of From (at X, Y of From) to the open list when the list is tracking
+    // a press, or, for a move of a press From holds, when the mouse reaches the list's rows.
+    bool PassMouseToList(TControl* From, UINT Msg, int X, int Y);
+
     QString FKeyFieldName;
     QString FListFieldName;
     int FListFieldIndex = 0;

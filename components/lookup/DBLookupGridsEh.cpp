@@ -25,6 +25,127 @@ struct ListChangeGuard {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the special row's cells
+
+DOV_PUBLISHED(TGridColumnSpecCellEh)
+{
+    using S = TGridColumnSpecCellEh;
+    P.Prop("Text", &S::Text, &S::SetText).Stored(&S::TextAssigned);
+    P.Prop("Color", &S::Color, &S::SetColor).Stored(&S::ColorAssigned);
+    P.Prop("ImageIndex", &S::ImageIndex, &S::SetImageIndex).Default(-1);
+}
+
+TGridColumnSpecCellEh::TGridColumnSpecCellEh(TColumnEh* Owner) : FOwner(Owner), FFont(std::make_unique<TFont>())
+{
+    FFont->OnChange = TNotifyEvent(this, &TGridColumnSpecCellEh::FontChanged);
+}
+
+TGridColumnSpecCellEh::~TGridColumnSpecCellEh() = default;
+
+TSpecRowEh* TGridColumnSpecCellEh::SpecRow() const
+{
+    auto* grid = FOwner ? dynamic_cast<TDBLookupGridEh*>(FOwner->Grid()) : nullptr;
+    return grid ? grid->SpecRow() : nullptr;
+}
+
+QString TGridColumnSpecCellEh::Text() const
+{
+    if (FTextAssigned || !FOwner)
+        return FText;
+    TSpecRowEh* row = SpecRow();
+    return row ? row->GetCellText(FOwner->Index()) : QString();
+}
+
+void TGridColumnSpecCellEh::SetText(const QString& Value)
+{
+    FText = Value;
+    FTextAssigned = true;
+    Changed();
+}
+
+TColor TGridColumnSpecCellEh::Color() const
+{
+    if (FColorAssigned)
+        return FColor;
+    TSpecRowEh* row = SpecRow();
+    return row ? row->Color() : FColor;
+}
+
+void TGridColumnSpecCellEh::SetColor(TColor Value)
+{
+    FColor = Value;
+    FColorAssigned = true;
+    Changed();
+}
+
+TFont* TGridColumnSpecCellEh::Font()
+{
+    if (!FFontAssigned)
+        if (TSpecRowEh* row = SpecRow()) {
+            // The row's font, taken again at every read until the cell has its own.
+            FRefreshingFont = true;
+            auto done = Finally([this] { FRefreshingFont = false; });
+            FFont->Assign(row->Font());
+        }
+    return FFont.get();
+}
+
+void TGridColumnSpecCellEh::SetFont(TFont* Value)
+{
+    FFont->Assign(Value);
+    FFontAssigned = true;
+}
+
+void TGridColumnSpecCellEh::FontChanged(TObject*)
+{
+    if (FRefreshingFont)
+        return;
+    FFontAssigned = true;
+    Changed();
+}
+
+void TGridColumnSpecCellEh::SetImageIndex(int Value)
+{
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    Changed();
+}
+
+void TGridColumnSpecCellEh::Changed()
+{
+    if (FOwner && FOwner->Grid())
+        FOwner->Grid()->Invalidate();
+}
+
+void TGridColumnSpecCellEh::Assign(TPersistent* Source)
+{
+    auto* other = dynamic_cast<TGridColumnSpecCellEh*>(Source);
+    if (!other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    SetText(other->Text());
+    SetColor(other->Color());
+    if (other->FontAssigned())
+        SetFont(other->Font());
+    SetImageIndex(other->ImageIndex());
+}
+
+DOV_PUBLISHED(TDBLookupGridColumnEh)
+{
+    P.Prop("SpecCell", &TDBLookupGridColumnEh::SpecCell, &TDBLookupGridColumnEh::SetSpecCell);
+}
+
+TDBLookupGridColumnEh::TDBLookupGridColumnEh(TCollection* Collection)
+    : TDBGridColumnEh(Collection), FSpecCell(std::make_unique<TGridColumnSpecCellEh>(this))
+{
+}
+
+TDBLookupGridColumnEh::~TDBLookupGridColumnEh() = default;
+
+// ---------------------------------------------------------------- the grid
+
 DOV_PUBLISHED(TDBLookupGridEh)
 {
     using G = TDBLookupGridEh;
@@ -53,6 +174,11 @@ void TDBLookupGridEh::AfterConstruction()
     SetTabStop(false);
     FSpecRow = new TSpecRowEh(this);
     FSpecRow->OnChanged = TNotifyEvent(this, &TDBLookupGridEh::SpecRowChanged);
+}
+
+TGridAxisBarsEh* TDBLookupGridEh::CreateAxisBars()
+{
+    return Create<TDBGridColumnsEh>(this, TDBLookupGridColumnEh::StaticClassInfo());
 }
 
 TDataSet* TDBLookupGridEh::ListDataSet() const
@@ -357,8 +483,10 @@ bool TDBLookupGridEh::DrawSubTitleRowCell(int ACol, int ARow, bool& Highlight, T
     if (!SpecRowVisible())
         return TCustomDBGridEh::DrawSubTitleRowCell(ACol, ARow, Highlight, AState, ARect, CellType, DataRow, DataCol);
     TCanvas* c = Canvas();
-    c->Font()->Assign(FSpecRow->Font());
-    TColor bg = FSpecRow->Color();
+    auto* column = dynamic_cast<TDBLookupGridColumnEh*>(PaintedColumn(DataCol));
+    TGridColumnSpecCellEh* cell = column ? column->SpecCell() : nullptr;
+    c->Font()->Assign(cell ? cell->Font() : FSpecRow->Font());
+    TColor bg = cell ? cell->Color() : FSpecRow->Color();
     Highlight = FSpecRow->Selected();
     if (Highlight)
         HighlightLookupGridCellColor(bg, c->Font());
@@ -366,7 +494,11 @@ bool TDBLookupGridEh::DrawSubTitleRowCell(int ACol, int ARow, bool& Highlight, T
     c->FillRect(ARect);
     TRect text = ARect;
     InflateRect(text, -2, -1);
-    c->TextRect(text, text.Left, text.Top, FSpecRow->GetCellText(DataCol));
+    if (cell && cell->ImageIndex() >= 0 && column->ImageList())
+        DrawClippedImage(column->ImageList(), nullptr, c, text, cell->ImageIndex(), 0, taCenter, text);
+    else
+        WriteTextAligned(c, text, 0, 0, cell ? cell->Text() : FSpecRow->GetCellText(DataCol),
+                         column ? column->Alignment() : taLeftJustify);
     if (Highlight && DataCol == Columns()->Count() - 1) {
         // One focus frame round the whole row, drawn once its last cell is painted.
         TRect row(0, ARect.Top, ARect.Right, ARect.Bottom);
@@ -398,6 +530,9 @@ bool TDBLookupGridEh::HighlightDataCellColor(int DataCol, int DataRow, const QSt
     // Called while the painted row is read, so the list's fields are that row's.
     if (FListActive && !NoKey(FKeyValue) && !SpecRowSelected() && CurrentRecordHasKey())
         return HighlightLookupGridCellColor(AColor, AFont);
+    // The cursor's row is shown selected only while it holds the key.
+    if (!FKeyRowVisible && DataRow + TopDataOffset() == Row())
+        return false;
     return TCustomDBGridEh::HighlightDataCellColor(DataCol, DataRow, Value, State, AColor, AFont);
 }
 
@@ -548,6 +683,70 @@ void TDBLookupGridEh::DoEnter()
     Invalidate();
 }
 
+// ---------------------------------------------------------------- vertical scroll bar
+
+void TDBLookupGridEh::GetVertScrollBarParams(int64_t& APosition, int64_t& AMin, int64_t& APageSize, int64_t& AMax)
+{
+    if (IsExtendedScrolling()) {
+        TCustomDBGridEh::GetVertScrollBarParams(APosition, AMin, APageSize, AMax);
+        return;
+    }
+    TDataSet* ds = ListDataSet();
+    AMin = 0;
+    APageSize = 0;
+    if (!FListActive || !ds) {
+        AMax = 2;
+        APosition = 0;
+        return;
+    }
+    if (ds->IsSequenced()) {
+        APageSize = std::max(1, VisibleDataRowCount());
+        AMax = std::max(0, ds->RecordCount() - 1);
+        APosition = std::max(0, ds->RecNo() - 1 - DataLink()->ActiveRecord());
+        return;
+    }
+    // A dataset without record numbers only tells its ends apart from the middle; a list that
+    // does not fill the rows has nothing to scroll.
+    AMax = DataLink()->RecordCount() < DataLink()->BufferCount() ? 0 : 4;
+    APosition = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+}
+
+void TDBLookupGridEh::ScrollVert(int Code, int64_t Pos)
+{
+    if (IsExtendedScrolling()) {
+        TCustomDBGridEh::ScrollVert(Code, Pos);
+        return;
+    }
+    TDataSet* ds = ListDataSet();
+    if (!ds)
+        return;
+    FSearchText.clear();
+    ListChangeGuard guard(FInternalListChange);
+    // Moving the cursor just past a visible end makes the buffer follow it.
+    const int active = DataLink()->ActiveRecord();
+    const int count = std::max(1, DataLink()->RecordCount());
+    switch (Code) {
+    case SB_LINEUP: ds->MoveBy(-active - 1); break;
+    case SB_LINEDOWN: ds->MoveBy(count - active); break;
+    case SB_PAGEUP: ds->MoveBy(-active - count); break;
+    case SB_PAGEDOWN: ds->MoveBy(2 * count - 1 - active); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    case SB_THUMBPOSITION:
+        // The thumb stands for the first visible record: the cursor goes a page beyond it and
+        // comes back, so the buffer starts there (as near as the list's end allows). By moving:
+        // not every dataset that tells its record numbers can be set to one.
+        if (ds->IsSequenced() && ds->RecNo() > 0) {
+            ds->MoveBy(int(Pos) + count - ds->RecNo());
+            ds->MoveBy(std::max(int(Pos) + 1, ds->RecordCount() - count + 1) - ds->RecNo());
+        }
+        break;
+    default: return;
+    }
+    UpdateRecordInfo();
+    Invalidate();
+}
+
 // ---------------------------------------------------------------- keys
 
 void TDBLookupGridEh::KeyDown(Word& Key, TShiftState Shift)
@@ -640,21 +839,50 @@ void TDBLookupGridEh::SelectRecordAtPoint(int X, int Y)
     SelectCurrentRecord();
 }
 
-void TDBLookupGridEh::ListAutoScrollStep(int Y)
+void TDBLookupGridEh::AutoScrollStep()
 {
     TDataSet* ds = ListDataSet();
-    if (!ds)
+    const int y = FAutoScrollY;
+    if (!ds || !FTracking || (y >= 0 && y < ClientHeight())) {
+        StopAutoScroll();
         return;
-    ListChangeGuard guard(FInternalListChange);
-    if (Y < 0) {
-        if (ds->MoveBy(-1) == 0 && SpecRowVisible())
-            SelectSpecRow();
-        else
-            SelectCurrentRecord();
-    } else if (Y >= ClientHeight()) {
-        if (ds->MoveBy(1) != 0)
-            SelectCurrentRecord();
     }
+    {
+        ListChangeGuard guard(FInternalListChange);
+        if (y < 0) {
+            if (ds->MoveBy(-1) == 0 && SpecRowVisible())
+                SelectSpecRow();
+            else
+                SelectCurrentRecord();
+        } else if (ds->MoveBy(1) != 0) {
+            SelectCurrentRecord();
+        }
+    }
+    // The farther from the rows, the faster: 15 ms less per pixel.
+    const int distance = y < 0 ? -y : y - ClientHeight() + 1;
+    if (HandleAllocated()) {
+        SetTimer(Handle(), AutoScrollTimerId, UINT(std::max(0, 200 - 15 * distance)));
+        FAutoScrolling = true;
+    }
+}
+
+void TDBLookupGridEh::StopAutoScroll()
+{
+    if (FAutoScrolling && HandleAllocated())
+        KillTimer(Handle(), AutoScrollTimerId);
+    FAutoScrolling = false;
+}
+
+void TDBLookupGridEh::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_TIMER && Message.WParam == AutoScrollTimerId) {
+        AutoScrollStep();
+        return;
+    }
+    // The mouse taken away ends the press for the grid: no more steps.
+    if (Message.Msg == WM_CANCELMODE || (Message.Msg == WM_CAPTURECHANGED && HWND(Message.LParam) != Handle()))
+        StopAutoScroll();
+    TCustomDBGridEh::WndProc(Message);
 }
 
 void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -694,10 +922,12 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TDBLookupGridEh::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (FTracking) {
+        SelectRecordAtPoint(X, Y);
+        FAutoScrollY = Y;
         if (Y < 0 || Y >= ClientHeight())
-            ListAutoScrollStep(Y);
+            AutoScrollStep();
         else
-            SelectRecordAtPoint(X, Y);
+            StopAutoScroll();
         if (OnMouseMove)
             OnMouseMove(this, Shift, X, Y);
         return;
@@ -709,6 +939,7 @@ void TDBLookupGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 {
     if (FTracking) {
         FTracking = false;
+        StopAutoScroll();
         SetMouseCapture(false);
         if (Y >= TitleHeight())
             SelectRecordAtPoint(X, Y);

@@ -9,6 +9,58 @@
 #include "platform/rtl/Variants.h"
 
 class TSpecRowEh;
+class TDBLookupGridEh;
+
+// What a column shows in the special row: its own text, colour, font and image where they are
+// assigned, else the special row's cell text for the column and the row's colour and font.
+class TGridColumnSpecCellEh : public TPersistent {
+    DOV_PERSISTENT(TGridColumnSpecCellEh, TPersistent)
+public:
+    explicit TGridColumnSpecCellEh(TColumnEh* Owner = nullptr);
+    ~TGridColumnSpecCellEh() override;
+    void Assign(TPersistent* Source) override;
+
+    QString Text() const;
+    void SetText(const QString& Value);
+    TColor Color() const;
+    void SetColor(TColor Value);
+    // A copy of the special row's font until one is assigned (changing it assigns it).
+    TFont* Font();
+    void SetFont(TFont* Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    bool TextAssigned() const { return FTextAssigned; }
+    bool ColorAssigned() const { return FColorAssigned; }
+    bool FontAssigned() const { return FFontAssigned; }
+
+private:
+    TColumnEh* FOwner;
+    QString FText;
+    TColor FColor = clWindow;
+    std::unique_ptr<TFont> FFont;
+    int FImageIndex = -1;
+    bool FTextAssigned = false;
+    bool FColorAssigned = false;
+    bool FFontAssigned = false;
+    bool FRefreshingFont = false;
+
+    TSpecRowEh* SpecRow() const;
+    void FontChanged(TObject* Sender);
+    void Changed();
+};
+
+// A column of the lookup list grid, with its cell of the special row.
+class TDBLookupGridColumnEh : public TDBGridColumnEh {
+    DOV_PERSISTENT(TDBLookupGridColumnEh, TDBGridColumnEh)
+public:
+    explicit TDBLookupGridColumnEh(TCollection* Collection);
+    ~TDBLookupGridColumnEh() override;
+    TGridColumnSpecCellEh* SpecCell() const { return FSpecCell.get(); }
+    void SetSpecCell(TGridColumnSpecCellEh* Value) { FSpecCell->Assign(Value); }
+
+private:
+    std::unique_ptr<TGridColumnSpecCellEh> FSpecCell;
+};
 
 class TDBLookupGridEh : public TCustomDBGridEh {
     DOV_PERSISTENT(TDBLookupGridEh, TCustomDBGridEh)
@@ -72,6 +124,10 @@ public:
     // The typed prefix of the incremental search (at most 31 characters).
     QString SearchText() const { return FSearchText; }
 
+    // The timer of the automatic scrolling while the mouse is held above or below the rows.
+    static constexpr UINT_PTR AutoScrollTimerId = 7;
+    bool AutoScrolling() const { return FAutoScrolling; }
+
 protected:
     virtual bool CanModifyKey();
     virtual bool KeyValueFitsKeyFields() { return true; }
@@ -93,13 +149,19 @@ protected:
     void SelectCurrentRecord();
     void SelectSpecRow();
     void SelectRecordAtPoint(int X, int Y);
-    // One step of the automatic scrolling while the mouse is held outside the rows.
-    void ListAutoScrollStep(int Y);
     int TitleHeight();
     int LineWidth() const;
     void ApplyRowCount();
     TDataSet* ListDataSet() const;
 
+    TGridAxisBarsEh* CreateAxisBars() override;
+    void WndProc(TMessage& Message) override;
+    // One step of the automatic scrolling at the remembered mouse height; it schedules the next.
+    void AutoScrollStep() override;
+    void StopAutoScroll();
+    // Without scrolling by row number the list is moved; with it, the grid's own bar applies.
+    void ScrollVert(int Code, int64_t Pos) override;
+    void GetVertScrollBarParams(int64_t& APosition, int64_t& AMin, int64_t& APageSize, int64_t& AMax) override;
     void LinkActive(bool Value) override;
     void DataChanged() override;
     bool IsCurrentRowSelectionVisible() override { return FKeyRowVisible; }
@@ -140,6 +202,8 @@ protected:
     int FRowCount = 7;
     bool FLockPosition = false;
     bool FTracking = false;
+    bool FAutoScrolling = false;
+    int FAutoScrollY = 0;
     bool FReadOnly = false;
     bool FUseMultiTitle = false;
     bool FLookupAutoFit = false;
@@ -218,6 +282,11 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The cell's text drawn, the filter text is painted over it in the highlight colour.
+    void DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State) override;
+
+    // The pressed control is the list, its owner, or inside one of them.
+    bool PressBelongsToList(TControl* Target) const;
 
     bool FSizeGripResized = false;
     bool FUserKeyValueChanged = false;

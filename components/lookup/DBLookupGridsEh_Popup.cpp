@@ -46,6 +46,13 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
     case WM_MOUSEACTIVATE:
         Message.Result = MA_NOACTIVATE;
         return;
+    case CM_CANCELMODE:
+        // A press anywhere but on the list or the control that owns it closes it, taking
+        // nothing. A list without an owning control (a column's) is closed by its editor.
+        if (Visible() && dynamic_cast<TControl*>(Owner()) &&
+            !PressBelongsToList(reinterpret_cast<TControl*>(Message.LParam)) && OnMouseCloseUp)
+            OnMouseCloseUp(this, false);
+        break;
     case WM_SIZEGRIPNOTIFY_EH:
         // Only the placement notice comes by this number; the deferred layout has its own.
         SetSizeGripPostion(MovedSizeGripPosition(SizeGripPostion(), TSizeGripChangePosition(Message.WParam)));
@@ -54,6 +61,15 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
         break;
     }
     TDBLookupGridEh::WndProc(Message);
+}
+
+bool TPopupDataGridEh::PressBelongsToList(TControl* Target) const
+{
+    const auto* owner = dynamic_cast<const TControl*>(Owner());
+    for (const TControl* c = Target; c; c = c->Parent())
+        if (c == this || c == owner)
+            return true;
+    return false;
 }
 
 void TPopupDataGridEh::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -139,6 +155,20 @@ void TPopupDataGridEh::ResetHighlightSubstr(const QString& Text)
     FHighlightText = Text;
     FHighlightColor = Text.isEmpty() ? clNone : TColor(RGB(255, 255, 150));
     Invalidate();
+}
+
+void TPopupDataGridEh::DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State)
+{
+    if (!FHighlightText.isEmpty() && Column && Column == FirstVisibleColumn()) {
+        // Painted where the cell's own text lies: the same margins the cell text was written with.
+        TColCellParamsEh* params = DataCellParams();
+        const int horzOffs = Style() ? Style()->GetDataCellHorzOffset(this, Column) : 3;
+        const int vertOffs =
+            DataCellVertOffsetEh(horzOffs, Flat(), false, StdDefaultTextHeight() >= StdDefaultRowHeight() - 1);
+        WriteTextHighlightedRTL(Canvas(), Rect, horzOffs, vertOffs, params->FText, params->FAlignment, false, false,
+                                FHighlightText, true, FHighlightColor, Column->UseRightToLeftAlignment());
+    }
+    TDBLookupGridEh::DoDrawColumnCell(Rect, DataCol, Column, State);
 }
 
 TGridAxisBarsEh* TPopupDataGridEh::ListColumns() { return AxisBars(); }

@@ -118,7 +118,8 @@ int TScrollBar::PosFromPixel(int pixel)
     TrackRange(start, length, thumb);
     const int free = std::max(1, length - thumb);
     const int span = FMax - FMin - std::max(FPageSize - 1, 0);
-    return std::clamp(FMin + int(int64_t(pixel - start) * span / free), FMin, FMax);
+    // A thumb dragged past the end of its track stands for the last page, not beyond it.
+    return std::clamp(FMin + int(int64_t(pixel - start) * span / free), FMin, std::max(FMin, FMin + span));
 }
 
 void TScrollBar::PaintWindow(HDC DC)

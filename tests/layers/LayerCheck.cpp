@@ -17,6 +17,7 @@ const std::vector<Layer>& TreeLayers()
         {"platform/db", {"platform/rtl"}, true},
         {"platform/sheets", {"platform/rtl"}, true},
         {"platform/vcl", {"platform/winapi"}},
+        {"platform/vcl/dbctrls", {"platform/vcl", "platform/db"}},
         {"platform/ado", {"platform/db"}, true},
         {"components/foundation/core", {"platform/db"}, true},
         {"components/memtable", {"components/foundation/core"}, true},
@@ -31,7 +32,7 @@ const std::vector<Layer>& TreeLayers()
         {"components/output", {"components/dbgrid"}},
         {"app/engine",
          {"components/lookup", "components/gridtools", "components/output", "platform/ado", "platform/sheets"}},
-        {"app/ui", {"app/engine"}},
+        {"app/ui", {"app/engine", "platform/vcl/dbctrls"}},
         {"app", {"app/ui"}},
     };
     return layers;

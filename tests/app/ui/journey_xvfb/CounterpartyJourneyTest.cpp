@@ -68,6 +68,10 @@ TEST_F(CounterpartyJourney, TypesACounterpartyReconcilesForItAndFindsAnotherBySe
 
     Click(w->PredprDBLCBEh);
     ASSERT_TRUE(w->PredprDBLCBEh->Focused());
+    // a press on the selector's text opens its list; Esc closes it, taking nothing
+    ASSERT_TRUE(w->PredprDBLCBEh->ListVisible());
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(w->PredprDBLCBEh->ListVisible());
     const QString prefix = UniquePrefix(chosen->ShortName);
     Type(prefix.toLower());
     EXPECT_EQ(w->PredprDBLCBEh->Text(), chosen->ShortName);

@@ -8,6 +8,7 @@
 #include "platform/vcl/Graphics.h"
 #include "support/AppEnvironment.h"
 #include "support/EditorFixtures.h"
+#include "support/WidgetInput.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -18,13 +19,7 @@ namespace {
 using testsupport::Key;
 using testsupport::PlaceOn;
 using testsupport::ShowActive;
-
-// Types the text one character at a time, as the keyboard would.
-void Type(TWinControl* c, const QString& text)
-{
-    for (QChar ch : text)
-        Key(c, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-}
+using testsupport::Type;
 
 QString Selected(TCustomEdit* e)
 {

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
 #include "support/EditorFixtures.h"
+#include "support/WidgetInput.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ namespace {
 using testsupport::Key;
 using testsupport::PlaceOn;
 using testsupport::ShowActive;
-
-void Type(TWinControl* c, const QString& text)
-{
-    for (QChar ch : text)
-        Key(c, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-}
+using testsupport::Type;
 
 class LookupComboTest : public ::testing::Test {
 public:

@@ -5,6 +5,8 @@
 
 #include "components/foundation/ToolCtrlsEh.h"
 #include "support/DBGridFixtures.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "support/WidgetInput.h"
 
 #include <QMouseEvent>
@@ -230,6 +232,43 @@ TEST_F(LookupGridHeight, RowCountIsClampedAndMakesTheHeight)
     ShowSpecRow(false);
     EXPECT_EQ(g->ClientHeight(), 4 * rowH);
     EXPECT_EQ(g->RowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+QString ColumnsText(TDBGridColumnsEh* columns)
+{
+    TBytesStream saved;
+    columns->SaveToStream(&saved);
+    TBytesStream in(saved.Bytes());
+    TBytesStream out;
+    ObjectBinaryToText(&in, &out);
+    return QString::fromUtf8(out.Bytes());
+}
+
+using LookupGridColumns = OverMemTable;
+
+TEST_F(LookupGridColumns, AColumnStoresOnlyWhatItsSpecialCellWasGiven)
+{
+    auto* column = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Add());
+    ASSERT_TRUE(column);
+    column->SetFieldName(QStringLiteral("Name"));
+    column->SpecCell()->SetColor(clYellow);
+    const QString text = ColumnsText(grid->Columns());
+    EXPECT_TRUE(text.contains(QStringLiteral("SpecCell.Color"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SpecCell.Text"))) << "the text comes from the special row";
+
+    TBytesStream saved;
+    grid->Columns()->SaveToStream(&saved);
+    column->SpecCell()->SetText(QStringLiteral("другое"));
+    saved.SetPosition(0);
+    grid->Columns()->LoadFromStream(&saved);
+    auto* loaded = dynamic_cast<TDBLookupGridColumnEh*>(grid->Columns()->Items(0));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->SpecCell()->Color(), clYellow);
+    EXPECT_FALSE(loaded->SpecCell()->TextAssigned());
 }
 
 }  // namespace

@@ -74,3 +74,15 @@ TEST_F(BarFixture, ParamsAreValidated)
     EXPECT_EQ(Bar->Width(), 17);
     EXPECT_EQ(Bar->Height(), 117);
 }
+
+TEST_F(BarFixture, AThumbDraggedPastTheEndStandsForTheLastPage)
+{
+    Bar->SetPageSize(10);
+    const TRect thumb = Bar->ThumbRect();
+    Mouse(QEvent::MouseButtonPress, thumb.Left + 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 8), QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Bar->Widget(), &move);
+    Mouse(QEvent::MouseButtonRelease, 300);
+    EXPECT_EQ(Log.front(), QStringLiteral("5:90")) << "tracked to the last page";
+    EXPECT_EQ(Bar->Position(), Bar->MaxPos());
+}
