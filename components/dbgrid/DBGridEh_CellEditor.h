@@ -17,11 +17,19 @@ public:
     virtual void PaintRequiredUnderline(TCanvas* Canvas);
     // Whether the underline is due now (the column's event may overrule it).
     bool RequiredUnderlineDue();
+    // In a row panel the grid under the editor is the panel's to repaint.
+    void Invalidate() override;
 
 protected:
     void PaintWindow(HDC DC) override;
+    void WndProc(TMessage& Message) override;
 
 private:
     TCustomDBGridEh* DataGrid() const;
+    // The editor shows the first column of a table viewed as a tree: its tree elements lie at
+    // the editor's leading edge.
+    bool InTreeCell();
+    // A press at X lies on the node element (the last level's box) of the tree area.
+    bool OnTreeNodeElement(int X);
     std::unique_ptr<TCanvas> FUnderlineCanvas;
 };
