@@ -120,6 +120,8 @@ void TDBGridInplaceEdit::Invalidate()
 
 void TDBGridInplaceEdit::PaintWindow(HDC DC)
 {
+    // The edit paints its whole client area, so the tree elements and the underline go on top.
+    TDBAxisGridInplaceEdit::PaintWindow(DC);
     if (!FUnderlineCanvas) {
         auto* canvas = new TControlCanvas;
         canvas->Control = this;
@@ -140,5 +142,4 @@ void TDBGridInplaceEdit::PaintWindow(HDC DC)
         }
         PaintRequiredUnderline(canvas);
     }
-    TDBAxisGridInplaceEdit::PaintWindow(DC);
 }
