@@ -45,6 +45,14 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
     TDBAxisGridInplaceEdit::KeyDown(Key, Shift);
 }
 
+void TDBGridInplaceEdit::CloseUp(bool Accept)
+{
+    TDBAxisGridInplaceEdit::CloseUp(Accept);
+    TCustomDBGridEh* grid = DataGrid();
+    if (grid && Visible() && grid->Focused())
+        SetFocus();
+}
+
 bool TDBGridInplaceEdit::RequiredUnderlineDue()
 {
     TCustomDBGridEh* grid = DataGrid();

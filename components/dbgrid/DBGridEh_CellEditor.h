@@ -13,6 +13,8 @@ public:
     explicit TDBGridInplaceEdit(TComponent* AOwner);
     ~TDBGridInplaceEdit() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // The closed list hands the focus to the grid; the editor still over the cell takes it.
+    void CloseUp(bool Accept) override;
     // A required field left empty while the record is edited: a red dotted line under the text.
     virtual void PaintRequiredUnderline(TCanvas* Canvas);
     // Whether the underline is due now (the column's event may overrule it).
