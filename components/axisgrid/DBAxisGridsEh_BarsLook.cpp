@@ -1115,8 +1115,7 @@ bool TAxisBarEh::CurLineWordWrap(int RowHeight)
         return true;
     TTextMetric tm;
     GetTextMetrics(MeasureCanvasEh(Font())->Handle(), tm);
-    // A row only one line high never wraps: the line's height counts both leadings.
-    return RowHeight > grid->Interlinear() + tm.tmHeight + tm.tmInternalLeading + tm.tmExternalLeading;
+    return RowHeight > grid->Interlinear() + tm.tmHeight + tm.tmExternalLeading;
 }
 
 int TAxisBarEh::GetCellHeight(int Row) const { return Grid() ? Grid()->RowHeights(Row) : 0; }

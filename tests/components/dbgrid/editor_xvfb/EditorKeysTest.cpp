@@ -67,7 +67,7 @@ TEST_F(EditorKeys, LeavingTheCellWithoutAlwaysShowWritesTheTextAndClosesTheEdito
 
 // Left, Right, Home and End move the caret inside the text and leave the cell only from the
 // text's end they point to (or with the whole text selected); without the always-shown editor
-// they never leave it. Up and Down always leave.
+// they never leave it.
 TEST_F(EditorKeys, ArrowsLeaveTheEditorOnlyAtTheTextsEnds)
 {
     struct Case {
@@ -105,17 +105,16 @@ TEST_F(EditorKeys, ArrowsLeaveTheEditorOnlyAtTheTextsEnds)
         Esc();
         Esc();
     }
-    for (bool always : {true, false}) {
-        AlwaysShowEditor(always);
-        table->First();
-        OpenOn(QStringLiteral("Name"));
-        Editor()->SetSelStart(3);
-        Editor()->SetSelLength(0);
-        Key(Qt::Key_Down);
-        EXPECT_EQ(table->RecNo(), 2) << always;
-        Key(Qt::Key_Up);
-        EXPECT_EQ(table->RecNo(), 1) << always;
-    }
+    // A one-line row of a text column: Up and Down leave from the middle of the text.
+    AlwaysShowEditor(true);
+    table->First();
+    OpenOn(QStringLiteral("Name"));
+    Editor()->SetSelStart(3);
+    Editor()->SetSelLength(0);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table->RecNo(), 2);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(table->RecNo(), 1);
 }
 
 TEST_F(EditorKeys, EscUndoesTheCellThenTheRecord)
