@@ -131,8 +131,24 @@ void TAxisGridDataLinkEh::ActiveChanged()
 
 void TAxisGridDataLinkEh::DataSetChanged()
 {
+    // A whole-data notice (controls enabled again after a job) while a typed cell of the record
+    // being edited is still unwritten: the typing survives the editor's reload.
+    TDataSet* ds = DataSet();
+    TInplaceEdit* editor = FGrid->InplaceEditor();
+    const bool keepTyping = FModified && ds && (ds->State() == dsEdit || ds->State() == dsInsert) && editor &&
+                            editor->Visible();
+    const QString typed = keepTyping ? editor->Text() : QString();
+    const int selStart = keepTyping ? editor->SelStart() : 0;
+    const int selLength = keepTyping ? editor->SelLength() : 0;
     FGrid->DataChanged();
     FModified = false;
+    if (keepTyping && editor->Visible() && editor->Text() != typed) {
+        editor->SetText(typed);
+        editor->SetSelStart(selStart);
+        editor->SetSelLength(selLength);
+        FGrid->FEditText = typed;
+        FModified = true;
+    }
     StoreBookmark();
 }
 

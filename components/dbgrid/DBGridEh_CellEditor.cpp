@@ -3,7 +3,15 @@
 #include "DBGridEh_CellEditor.h"
 #include "DBGridEh.h"
 
+#include "components/axisgrid/DBAxisGridsEh_Draw.h"
+#include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/winapi/Messages.h"
+#include "platform/winapi/WinUser.h"
+
+namespace {
+constexpr int TreeNodeElementWidth = 18;
+}
 
 TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner) : TDBAxisGridInplaceEdit(AOwner) {}
 
@@ -21,7 +29,8 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
     const bool ctrlOnly = Shift == TShiftState{ssCtrl};
     // Enter as Tab and the value from the previous record are the grid's keys; the MRU list
     // keeps its Enter.
-    if ((Key == VK_RETURN && grid->OptionsEh().Contains(dghEnterAsTab) && !GetMRUListControl()) ||
+    const bool mruOpen = MRUList() && MRUList()->DroppedDown();
+    if ((Key == VK_RETURN && grid->OptionsEh().Contains(dghEnterAsTab) && !mruOpen) ||
         (Key == VK_OEM_7 && ctrlOnly)) {
         grid->KeyDown(Key, Shift);
         Key = 0;
@@ -34,6 +43,14 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
         return;
     }
     TDBAxisGridInplaceEdit::KeyDown(Key, Shift);
+}
+
+void TDBGridInplaceEdit::CloseUp(bool Accept)
+{
+    TDBAxisGridInplaceEdit::CloseUp(Accept);
+    TCustomDBGridEh* grid = DataGrid();
+    if (grid && Visible() && grid->Focused())
+        SetFocus();
 }
 
 bool TDBGridInplaceEdit::RequiredUnderlineDue()
@@ -65,8 +82,54 @@ void TDBGridInplaceEdit::PaintRequiredUnderline(TCanvas* Canvas)
     Canvas->LineTo(r.Right - 3, ClientHeight() - 1);
 }
 
+bool TDBGridInplaceEdit::InTreeCell()
+{
+    TCustomDBGridEh* grid = DataGrid();
+    return grid && grid->HasIntMemTable() && grid->IntMemTable()->GetViewAsTreeList() && GetAxisBar() &&
+           GetAxisBar() == grid->FirstVisibleColumn();
+}
+
+bool TDBGridInplaceEdit::OnTreeNodeElement(int X)
+{
+    if (!InTreeCell())
+        return false;
+    const int width = DataGrid()->GetCellTreeElmentsAreaWidth();
+    if (width <= 0)
+        return false;
+    if (DataGrid()->UseRightToLeftAlignment())
+        return X > ClientWidth() - width && X <= ClientWidth() - width + TreeNodeElementWidth;
+    return X >= width - TreeNodeElementWidth && X < width;
+}
+
+void TDBGridInplaceEdit::WndProc(TMessage& Message)
+{
+    // Presses beside the text never reach MouseDown (the editor drops them to keep the caret),
+    // so the node element of a tree row is pressed here.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
+        OnTreeNodeElement(GET_X_LPARAM(Message.LParam))) {
+        TCustomDBGridEh* grid = DataGrid();
+        IMemTableEh* table = grid->IntMemTable();
+        table->SetTreeNodeExpandedAtRow(grid->Row() - grid->TopDataOffset(), !table->GetTreeNodeExpanded());
+        Invalidate();
+    }
+    TDBAxisGridInplaceEdit::WndProc(Message);
+}
+
+void TDBGridInplaceEdit::Invalidate()
+{
+    TCustomDBGridEh* grid = DataGrid();
+    if (grid && grid->RowPanelActive()) {
+        if (HandleAllocated())
+            TCustomMaskEdit::Invalidate();
+        return;
+    }
+    TDBAxisGridInplaceEdit::Invalidate();
+}
+
 void TDBGridInplaceEdit::PaintWindow(HDC DC)
 {
+    // The edit paints its whole client area, so the tree elements and the underline go on top.
+    TDBAxisGridInplaceEdit::PaintWindow(DC);
     if (!FUnderlineCanvas) {
         auto* canvas = new TControlCanvas;
         canvas->Control = this;
@@ -74,7 +137,17 @@ void TDBGridInplaceEdit::PaintWindow(HDC DC)
     }
     {
         TCanvasPaintScope scope(FUnderlineCanvas.get(), DC);
-        PaintRequiredUnderline(FUnderlineCanvas.get());
+        TCanvas* canvas = FUnderlineCanvas.get();
+        if (InTreeCell()) {
+            TCustomDBGridEh* grid = DataGrid();
+            const bool rtl = grid->UseRightToLeftAlignment();
+            canvas->Brush()->SetColor(grid->InternalColor());
+            if (rtl)
+                SetCanvasRightToLeft(canvas, true, Width(), Height());
+            grid->DrawTreeElements(canvas, TRect(0, 0, Width(), Height()), false, false);
+            if (rtl)
+                SetCanvasRightToLeft(canvas, false, Width(), Height());
+        }
+        PaintRequiredUnderline(canvas);
     }
-    TDBAxisGridInplaceEdit::PaintWindow(DC);
 }

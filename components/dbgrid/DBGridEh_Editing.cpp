@@ -4,7 +4,10 @@
 
 #include "DBGridEh_CellEditor.h"
 
+#include "components/memtable/MemTableEh.h"
 #include "platform/rtl/Guards.h"
+
+#include <algorithm>
 
 bool TCustomDBGridEh::CanEditShow()
 {
@@ -40,6 +43,19 @@ bool TCustomDBGridEh::CanEditAxisBar(int Index)
 }
 
 bool TCustomDBGridEh::IsAlwaysShowEditor() { return Options().Contains(dgAlwaysShowEditor); }
+
+int TCustomDBGridEh::GetCellTreeElmentsAreaWidth()
+{
+    if (!HasIntMemTable() || !IntMemTable()->GetViewAsTreeList())
+        return 0;
+    return std::max(0, IntMemTable()->GetTreeNodeLevel() * 18);
+}
+
+void TCustomDBGridEh::CancelEditing()
+{
+    if (FDataLink->Active())
+        FDataLink->DataSet()->Cancel();
+}
 
 bool TCustomDBGridEh::IsTabStopCol(int ACol)
 {

@@ -1228,6 +1228,10 @@ public:
     bool CanEditShow() override;
     bool CanEditModify() override;
     bool IsTabStopCol(int ACol) override;
+    // Room of the tree elements in the first column: 18 pixels per level of the row being read.
+    int GetCellTreeElmentsAreaWidth() override;
+    // Esc on a record without a pending cell text: the record's edit is cancelled.
+    void CancelEditing() override;
 
 protected:
     bool CanEditAxisBar(int Index) override;

@@ -206,8 +206,9 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         if (NoModifiers(Shift)) {
             FDataLink->Reset();
             ResetSelection();
+            // Editor mode ends too, or the focus coming back would show the editor again.
             if (!Options().Contains(dgAlwaysShowEditor))
-                HideEditor();
+                HideEdit();
             if (Tracking())
                 CancelTracking();
             Key = 0;

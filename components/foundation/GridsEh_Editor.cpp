@@ -2,6 +2,8 @@
 // and how its text goes back to the grid.
 #include "GridsEh.h"
 
+#include <QWidget>
+
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
@@ -52,7 +54,9 @@ void TInplaceEdit::Hide()
 {
     if (!HandleAllocated() || !Visible())
         return;
-    const bool hadFocus = Focused();
+    // The toolkit's focus counts too: inside nested focus changes the recorded one lags behind,
+    // and a hidden focused editor would leave the focus to the form.
+    const bool hadFocus = Focused() || (Widget() && Widget()->hasFocus());
     Invalidate();
     SetVisible(false);
     if (hadFocus && FGrid && FGrid->CanFocus())

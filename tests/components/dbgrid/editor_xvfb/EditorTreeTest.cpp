@@ -1,0 +1,114 @@
+// The cell editor over the first column of a table viewed as a tree: the tree elements stay
+// visible inside the editor, its text starts after them, and a press on the node element
+// expands or collapses the current record's node.
+#include "EditorOnXServer.h"
+#include "support/WidgetInput.h"
+
+using namespace testsupport;
+
+namespace {
+
+class EditorTree : public EditorOnXServer {
+protected:
+    // Code is the node's key and Sum its parent's: Петров holds Иванов.
+    void Fill() override
+    {
+        table->AppendRecord({Variant(1), Variant(QStringLiteral("Петров")), Variant::Null()});
+        table->AppendRecord({Variant(2), Variant(QStringLiteral("Иванов")), Variant(1)});
+        table->AppendRecord({Variant(3), Variant(QStringLiteral("Сидоров")), Variant::Null()});
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("Sum"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+    }
+    int VisibleRows() { return grid->IntMemTable()->InstantReadRowCount(); }
+    void PressEditorAt(int X)
+    {
+        QWidget* w = Editor()->Widget();
+        LeftClick(w, QPoint(X, w->height() / 2));
+        WaitEvents(30);
+    }
+};
+
+TEST_F(EditorTree, ThePressOnTheNodeElementTogglesTheNodeAndAPressBesideItDoesNot)
+{
+    OpenOn(QStringLiteral("Code"));
+    ASSERT_EQ(grid->GetCellTreeElmentsAreaWidth(), 18) << "a root row has one level";
+    ASSERT_EQ(VisibleRows(), 3);
+
+    PressEditorAt(9);
+    EXPECT_EQ(VisibleRows(), 2) << "the node did not collapse";
+    EXPECT_FALSE(table->TreeNodeExpanded());
+    EXPECT_EQ(table->RecNo(), 1);
+    PressEditorAt(9);
+    EXPECT_EQ(VisibleRows(), 3) << "the node did not expand again";
+
+    PressEditorAt(30);
+    EXPECT_EQ(VisibleRows(), 3) << "a press on the text toggled the node";
+
+    // Leaving the tree column: the same press is a press on the text.
+    OpenOn(QStringLiteral("Name"));
+    PressEditorAt(9);
+    EXPECT_EQ(VisibleRows(), 3);
+}
+
+TEST_F(EditorTree, TheEditorShowsTheTreeElementsAndStartsItsTextAfterThem)
+{
+    for (int row = 1; row <= 2; ++row) {
+        SCOPED_TRACE(row);
+        table->SetRecNo(row);
+        OpenOn(QStringLiteral("Code"));
+        WaitEvents(50);
+        const int area = grid->GetCellTreeElmentsAreaWidth();
+        EXPECT_EQ(area, 18 * row);
+        auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+        ASSERT_NE(editor, nullptr);
+        TRect text;
+        editor->GetEditTextRect(text);
+        EXPECT_GE(text.Left, area);
+
+        const QImage shot = ScreenShot(Editor());
+        const uint32_t background = shot.pixel(shot.width() - 3, 1) & 0xFFFFFF;
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = area - 18; x < area; ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) != background)
+                    ++ink;
+        EXPECT_GT(ink, 0) << "the node element is not painted in the editor";
+        Esc();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The underline of a required field still empty is painted over the edit, not under it.
+TEST_F(EditorOnXServer, ARequiredEmptyFieldIsUnderlinedInRedWhileTheRecordIsEdited)
+{
+    table->FieldByName(QStringLiteral("Code"))->SetRequired(true);
+    grid->Columns()->Items(0)->SetHighlightRequired(true);
+    auto redPixels = [this] {
+        WaitEvents(50);
+        const QImage shot = ScreenShot(Editor());
+        int red = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, shot.height() - 1) & 0xFFFFFF) == 0xFF0000)
+                ++red;
+        return red;
+    };
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(table->State(), dsInsert);
+    OpenOn(QStringLiteral("Code"));
+    EXPECT_GT(redPixels(), 0) << "no underline under the empty required cell";
+    Esc();
+    Esc();
+    table->First();
+    OpenOn(QStringLiteral("Code"));
+    Type(QStringLiteral("5"));
+    EXPECT_EQ(redPixels(), 0) << "a cell with a value is underlined";
+    Esc();
+    Esc();
+}
+
+}  // namespace
