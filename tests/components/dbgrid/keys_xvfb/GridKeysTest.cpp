@@ -1,7 +1,7 @@
 // The data grid at the keyboard on a real X server: incremental search and its pause, Tab over
 // editable columns, appending by Down, the cell editor opened, posted and dropped by keys, and
 // an untouched new record left behind when the focus goes.
-#include "GridKeysFixture.h"
+#include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
 using namespace testsupport;

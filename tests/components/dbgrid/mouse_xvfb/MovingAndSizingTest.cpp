@@ -1,7 +1,7 @@
 // Moving and sizing with the mouse on a real X server: columns dragged by their titles (the drag
 // threshold, a drag that leaves the grid and comes back), live column sizing, and records
 // dragged by the indicator with the timer scrolling the view.
-#include "GridOnXServer.h"
+#include "support/GridOnXServer.h"
 
 #include <QApplication>
 #include <QCursor>
