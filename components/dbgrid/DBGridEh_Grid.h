@@ -1203,8 +1203,21 @@ protected:
     // current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                            bool SkipCurrent, QString& FoundText);
+    // The records of the plain in-memory table whose stored text is what Column shows, read
+    // without a record buffer; nullptr when the column's text takes more than that.
+    TRecordsViewEh* StoredTextView(TColumnEh* Column);
     // The current column is a check-box or key image column the keys step or clear.
     bool KeyStepsCurrentColumn();
+    // Numpad *, + and - on a table shown as a tree: toggle, expand or collapse the current node.
+    bool TreeNodeKeyDown(Word Key);
+    // Arrows and Tab between the cells of the row panel; false when the key is not theirs.
+    bool RowPanelKeyDown(Word Key, TShiftState Shift);
+    // Up or Down to the neighbouring record; false when the record stayed.
+    bool MovedToNeighbourRecord(bool Up);
+    // The typed part of a running incremental search, written over the current cell's text in
+    // the found-text colours.
+    void DrawInplaceSearchMatch(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params, const QString& CellText,
+                                bool WordWrap, int TopMargin, int LeftMargin, const TRect& TextRect, int DataRow);
 
 private:
     bool FInplaceSearching = false;

@@ -5,8 +5,13 @@
 
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Forms.h"
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -195,6 +200,10 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         default: return;
         }
     }
+    if (RowPanelKeyDown(Key, Shift) || (NoModifiers(Shift) && TreeNodeKeyDown(Key))) {
+        Key = 0;
+        return;
+    }
     switch (Key) {
     case VK_TAB:
         if (!alt) {
@@ -255,6 +264,208 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
     }
 }
 
+bool TCustomDBGridEh::TreeNodeKeyDown(Word Key)
+{
+    if (Key != VK_MULTIPLY && Key != VK_ADD && Key != VK_SUBTRACT)
+        return false;
+    if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList() || FDataLink->DataSet()->IsEmpty())
+        return false;
+    const bool expand = Key == VK_MULTIPLY ? !FIntMemTable->GetTreeNodeExpanded() : Key == VK_ADD;
+    FIntMemTable->SetTreeNodeExpandedAtRow(FIntMemTable->GetInstantReadCurRow(), expand);
+    return true;
+}
+
+namespace {
+
+// The data place of a column inside the panel.
+struct PanelPlace {
+    int Left, Top, Right, Bottom;
+};
+
+PanelPlace PlaceOf(TColumnEh* Column)
+{
+    const TColumnEhInRowPanelPlacement& p = Column->InRowPanelPlacement();
+    return {p.DataCellLeft, p.Top, p.DataCellLeft + p.DataCellWidth, p.Top + p.Height};
+}
+
+bool Overlap(int A1, int A2, int B1, int B2) { return A1 < B2 && B1 < A2; }
+
+}  // namespace
+
+bool TCustomDBGridEh::MovedToNeighbourRecord(bool Up)
+{
+    TDataSet* ds = FDataLink->DataSet();
+    const int recNo = ds->RecNo();
+    const TDataSetState state = ds->State();
+    if (Up)
+        UpKeyDown(TShiftState{});
+    else
+        DownKeyDown(TShiftState{});
+    return ds->RecNo() != recNo || ds->State() != state;
+}
+
+bool TCustomDBGridEh::RowPanelKeyDown(Word Key, TShiftState Shift)
+{
+    if (!RowPanelActive())
+        return false;
+    const bool tab = Key == VK_TAB && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl);
+    const bool arrow = (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) && NoModifiers(Shift) &&
+                       RowPanel()->NavKeysNavigationType() == rpntCellToCellEh;
+    if (!tab && !arrow)
+        return false;
+    std::vector<TColumnEh*> shown;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible() && Columns()->Items(i)->InRowPanelPlacement().DataCellWidth > 0)
+            shown.push_back(Columns()->Items(i));
+    if (shown.empty())
+        return false;
+    const int curIndex = InRowPanelCol();
+    TColumnEh* cur = curIndex >= 0 && curIndex < Columns()->Count() ? Columns()->Items(curIndex) : shown.front();
+    const PanelPlace at = PlaceOf(cur);
+
+    if (tab) {
+        // Tab visits the editable cells column by column (up to down first) or line by line.
+        const bool byLines = RowPanel()->TabNavigationType() == rpntLeftToRightPriorityEh;
+        auto order = [byLines](TColumnEh* C) {
+            const PanelPlace p = PlaceOf(C);
+            return byLines ? std::pair(p.Top, p.Left) : std::pair(p.Left, p.Top);
+        };
+        std::vector<TColumnEh*> editable;
+        for (TColumnEh* c : shown)
+            if (c->IsEditable())
+                editable.push_back(c);
+        if (editable.empty())
+            return true;
+        std::stable_sort(editable.begin(), editable.end(),
+                         [&order](TColumnEh* A, TColumnEh* B) { return order(A) < order(B); });
+        const bool back = Shift.Contains(ssShift);
+        const auto here = order(cur);
+        TColumnEh* next = nullptr;
+        if (back) {
+            for (auto it = editable.rbegin(); it != editable.rend() && !next; ++it)
+                if (order(*it) < here)
+                    next = *it;
+        } else {
+            for (auto it = editable.begin(); it != editable.end() && !next; ++it)
+                if (here < order(*it))
+                    next = *it;
+        }
+        if (next) {
+            SetInRowPanelCol(next->Index());
+            return true;
+        }
+        // Past the last cell the next record begins at its first cell, and the other way round.
+        if (MovedToNeighbourRecord(back))
+            SetInRowPanelCol((back ? editable.back() : editable.front())->Index());
+        return true;
+    }
+
+    // The nearest cell in the arrow's direction that shares a line (Left, Right) or a stretch of
+    // the width (Up, Down) with the current one.
+    TColumnEh* best = nullptr;
+    int bestDistance = 0;
+    for (TColumnEh* c : shown) {
+        if (c == cur)
+            continue;
+        const PanelPlace p = PlaceOf(c);
+        int distance = -1;
+        switch (Key) {
+        case VK_LEFT:
+            if (p.Right <= at.Left && Overlap(p.Top, p.Bottom, at.Top, at.Top + 1))
+                distance = at.Left - p.Right;
+            break;
+        case VK_RIGHT:
+            if (p.Left >= at.Right && Overlap(p.Top, p.Bottom, at.Top, at.Top + 1))
+                distance = p.Left - at.Right;
+            break;
+        case VK_UP:
+            if (p.Bottom <= at.Top && Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+                distance = at.Top - p.Bottom;
+            break;
+        default:
+            if (p.Top >= at.Bottom && Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+                distance = p.Top - at.Bottom;
+            break;
+        }
+        if (distance >= 0 && (!best || distance < bestDistance)) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    if (best) {
+        SetInRowPanelCol(best->Index());
+        return true;
+    }
+    if (Key == VK_LEFT || Key == VK_RIGHT)
+        return true;
+    // From the top or bottom line the neighbouring record, entering it on the far line under
+    // the same place.
+    if (!MovedToNeighbourRecord(Key == VK_UP))
+        return true;
+    TColumnEh* entry = nullptr;
+    for (TColumnEh* c : shown) {
+        const PanelPlace p = PlaceOf(c);
+        if (!Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+            continue;
+        if (!entry || (Key == VK_UP ? p.Bottom > PlaceOf(entry).Bottom : p.Top < PlaceOf(entry).Top))
+            entry = c;
+    }
+    if (entry)
+        SetInRowPanelCol(entry->Index());
+    return true;
+}
+
+void TCustomDBGridEh::DrawInplaceSearchMatch(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params,
+                                             const QString& CellText, bool WordWrap, int TopMargin, int LeftMargin,
+                                             const TRect& TextRect, int DataRow)
+{
+    if (!FInplaceSearching || FInplaceSearchText.isEmpty() || !Params->FState.Contains(gdFocused) ||
+        !IsCurrentDataRow(DataRow) || Designing() || UpdateLock() != 0)
+        return;
+    if (Column != InplaceSearchColumn())
+        return;
+    if (!Options().Contains(dgAlwaysShowSelection) && !Focused())
+        return;
+    TCustomForm* form = ::GetParentForm(this);
+    if (!form || form->ActiveControl() != this)
+        return;
+    // The search text has the found value's spelling, so it covers the start of the cell's text.
+    const QString& match = FInplaceSearchText;
+    TAlignment alignment = Params->FAlignment;
+    int rightMargin = 0;
+    if (alignment != taLeftJustify)
+        rightMargin = Canvas->TextWidth(CellText.mid(match.size()));
+    if (match.front().direction() == QChar::DirR) {
+        if (alignment == taLeftJustify)
+            alignment = taRightJustify;
+        else if (alignment == taRightJustify)
+            alignment = taLeftJustify;
+    }
+    const TColor brush = Canvas->Brush()->GetColor();
+    const TColor font = Canvas->Font()->GetColor();
+    Canvas->Brush()->SetColor(DBGridEhInplaceSearchColor);
+    Canvas->Font()->SetColor(DBGridEhInplaceSearchTextColor);
+    TRect r = TextRect;
+    if (LeftMargin > 0)
+        ++r.Bottom;
+    // The found colour fills the stretch of the cell under the typed part of the text.
+    const int whole = Canvas->TextWidth(CellText);
+    int x = r.Left + LeftMargin;
+    if (alignment == taRightJustify)
+        x = r.Right - LeftMargin - whole;
+    else if (alignment == taCenter)
+        x = r.Left + (r.Width() - whole) / 2;
+    TRect box(std::max(x, r.Left), r.Top, std::min(x + Canvas->TextWidth(match), r.Right), r.Bottom);
+    if (box.Left >= box.Right)
+        box = r;
+    HRGN saved = SelectClipRectEh(Canvas, box);
+    WriteCellText(Column, Canvas, !WordWrap, 0, rightMargin, false, WordWrap, Column->Layout(), alignment, match,
+                  TopMargin, LeftMargin, true, r);
+    RestoreClipRegionEh(Canvas, saved);
+    Canvas->Brush()->SetColor(brush);
+    Canvas->Font()->SetColor(font);
+}
+
 // ---------------------------------------------------------------- characters
 
 void TCustomDBGridEh::KeyPress(QChar& Key)
@@ -313,6 +524,14 @@ void TCustomDBGridEh::WMChar(TMessage& M)
         if (!key.isNull() && ch.unicode() >= 32 && !FInplaceSearching && !DataSetEditing(FDataLink->DataSet())) {
             StartInplaceSearch(QString(ch), DBGridEhInplaceSearchTimeInterval, ltdAllEh);
         }
+        return;
+    }
+    // On a tree or with the detail panel these characters fold and unfold; they never open the
+    // editor.
+    const bool foldKeys = (HasIntMemTable() && FIntMemTable->GetViewAsTreeList()) || RowDetailPanel()->Active();
+    if (foldKeys && (ch == QChar('*') || ch == QChar('+') || ch == QChar('-'))) {
+        QChar key = ch;
+        KeyPress(key);
         return;
     }
     TCustomDBAxisGridEh::WMChar(M);
@@ -384,6 +603,27 @@ void TCustomDBGridEh::WMTimer(TMessage& M)
     TCustomDBAxisGridEh::WMTimer(M);
 }
 
+TRecordsViewEh* TCustomDBGridEh::StoredTextView(TColumnEh* Column)
+{
+    // Only the plain in-memory table: a descendant may read its values its own way.
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || typeid(*ds) != typeid(TMemTableEh) || ds->State() != dsBrowse)
+        return nullptr;
+    auto* table = static_cast<TMemTableEh*>(ds);
+    if (table->InstantReadMode() || table->OnGetFieldValue)
+        return nullptr;
+    TField* field = Column->Field();
+    if (!field || field->FieldKind() != fkData || field->FieldNo() < 1 || field->OnGetText)
+        return nullptr;
+    if (typeid(*field) != typeid(TStringField) && typeid(*field) != typeid(TWideStringField))
+        return nullptr;
+    // The column shows the field's text as it is: no lookup, key list, format or images.
+    if ((Column->LookupParams() && Column->LookupParams()->LookupActive()) || Column->KeyListHasItems() ||
+        !Column->DisplayFormat().isEmpty() || Column->ImageList())
+        return nullptr;
+    return table->RecordsView();
+}
+
 bool TCustomDBGridEh::LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                                         bool SkipCurrent, QString& FoundText)
 {
@@ -393,7 +633,18 @@ bool TCustomDBGridEh::LocateInplaceText(TColumnEh* Column, const QString& Text, 
         // Rows are read in place; only a hit moves the cursor.
         const int count = FIntMemTable->InstantReadRowCount();
         const int cur = std::max(0, FIntMemTable->GetInstantReadCurRow());
+        TRecordsViewEh* view = StoredTextView(Column);
+        const int fieldIndex = view ? Column->Field()->FieldNo() - 1 : -1;
         auto textAt = [&](int ViewRow) {
+            if (view) {
+                const TMemoryRecordEh* rec = view->GetViewRecord(ViewRow);
+                if (rec && size_t(fieldIndex) < rec->Data().size()) {
+                    const Variant& v = rec->ValueRef(fieldIndex);
+                    if (v.IsNull() || v.IsEmpty())
+                        return QString();
+                    return VarIsStr(v) ? v.AsString() : VarToStr(v);
+                }
+            }
             FIntMemTable->InstantReadEnter(ViewRow);
             auto leave = Finally([&] { FIntMemTable->InstantReadLeave(); });
             return Column->DisplayText();

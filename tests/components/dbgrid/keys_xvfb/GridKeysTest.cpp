@@ -205,3 +205,46 @@ TEST_F(GridKeys, AValueTheFieldRefusesOnExitKeepsTheFocusInTheGrid)
 }
 
 }  // namespace
+
+namespace {
+
+// The search reads the rows as the table shows them (sorted, filtered) and matches what the cell
+// shows, also where that is not the stored text.
+TEST_F(GridKeys, SearchWalksTheShownOrderAndMatchesTheShownText)
+{
+    SelectColumn(QStringLiteral("Name"));
+    table->AppendRecord({Variant(5), Variant::Null(), Variant(0.0), Variant(QStringLiteral("B"))});
+    table->SetFilter(QStringLiteral("Code <> 2"));
+    table->SetFiltered(true);
+    struct Case {
+        const char* order;
+        QString typed;
+        QString found;
+        QString searchText;
+    };
+    // Иванов is filtered out; the record without a name comes first in ascending order.
+    const Case cases[] = {
+        {"Name", QStringLiteral("п"), QStringLiteral("Петров"), QStringLiteral("П")},
+        {"Name", QStringLiteral("ИВАН"), QStringLiteral("Иваненко"), QStringLiteral("Иван")},
+        {"Name DESC", QStringLiteral("и"), QStringLiteral("Иваненко"), QStringLiteral("И")},
+        {"Name DESC", QStringLiteral("иванов"), QStringLiteral("Петров"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order + (" " + c.typed.toStdString()));
+        table->SetSortOrder(QString::fromLatin1(c.order));
+        table->First();
+        grid->StartInplaceSearch(c.typed, -1, ltdAllEh);
+        EXPECT_EQ(CurrentName(), c.found);
+        EXPECT_EQ(grid->InplaceSearchText(), c.searchText);
+        grid->StopInplaceSearch();
+    }
+
+    TField* name = table->FieldByName(QStringLiteral("Name"));
+    name->OnGetText = [](TField* F, QString& Text, bool) { Text = QStringLiteral("№ ") + F->AsString(); };
+    table->First();
+    grid->StartInplaceSearch(QStringLiteral("№ ё"), -1, ltdAllEh);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Ёлкин"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("№ Ё"));
+}
+
+}  // namespace
