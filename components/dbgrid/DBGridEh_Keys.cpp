@@ -561,8 +561,12 @@ void TCustomDBGridEh::StartInplaceSearch(const QString& Text, int TimeOut, TLoca
             // Ctrl+Enter and Ctrl+Shift+Enter look past the current record.
             const bool skipCurrent = Text.isEmpty() && Direction != ltdAllEh;
             found = LocateInplaceText(column, candidate, Direction, skipCurrent, foundText);
-            if (found)
+            if (found) {
                 candidate = foundText.left(candidate.size());
+                // The found row shows in the middle of the view, where the eye looks for it.
+                if (HasIntMemTable())
+                    SetTopRowFor(VisibleDataRowCount() / 2);
+            }
         }
     }
     HideEditor();

@@ -62,7 +62,10 @@ TEST_F(GridPictures, AFontChangeLaysOutTheRowsAgainAndTheAreasThatFollowItTakeIt
     EXPECT_GT(grid->RowHeights(grid->TopDataOffset()), rowHeight * 3 / 2);
     EXPECT_GT(grid->RowHeights(0), titleHeight * 3 / 2);
     EXPECT_GT(grid->CellRect(RawCol(QStringLiteral("Name")), grid->TopDataOffset() + 3).Top, lastTop);
-    EXPECT_EQ(grid->TitleParams()->Font()->GetSize(), grid->Font()->GetSize());
+    const int size = grid->Font()->GetSize();
+    EXPECT_EQ(grid->TitleParams()->Font()->GetSize(), size);
+    EXPECT_EQ(grid->DataGrouping()->Font()->GetSize(), size);
+    EXPECT_EQ(grid->EmptyDataInfo()->Font()->GetSize(), size);
     EXPECT_EQ(grid->FooterParams()->Font()->GetSize(), 7);
     // The taller rows reach the screen: the second record's text sits lower.
     const QImage img = Shot();
@@ -109,6 +112,49 @@ TEST_F(GridPictures, TheTypedPartOfTheSearchShowsHighlightedInTheCurrentCellOnly
     WaitEvents(1700);
     EXPECT_FALSE(grid->InplaceSearching());
     EXPECT_EQ(yellowIn(Shot(), QStringLiteral("Name"), 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, LeavingTheGridSettlesCtrlClickedTitlesButTheCellEditorDoesNot)
+{
+    grid->ColumnDefValues()->Title()->SetTitleButton(true);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    int sorts = 0;
+    grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) { ++sorts; });
+    auto ctrlClickTitle = [&](const QString& FieldName) {
+        QWidget* w = grid->Widget();
+        const TPoint p = CellPoint(RawCol(FieldName), 0);
+        const QPointF at(p.X, p.Y);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ControlModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::ControlModifier);
+        QApplication::sendEvent(w, &release);
+        WaitEvents(QApplication::doubleClickInterval() + 30);
+    };
+    ctrlClickTitle(QStringLiteral("Name"));
+    ctrlClickTitle(QStringLiteral("Code"));
+    EXPECT_EQ(sorts, 0);
+    other->SetFocus();
+    WaitEvents(50);
+    EXPECT_EQ(sorts, 1);
+    EXPECT_EQ(grid->SortMarkedColumns()->Count(), 2);
+    // Nothing is left pending: Ctrl let go later sorts nothing more.
+    ShowAndFocus(form.get(), grid);
+    Key(Qt::Key_Control);
+    EXPECT_EQ(sorts, 1);
+
+    ctrlClickTitle(QStringLiteral("Name"));
+    SelectColumn(QStringLiteral("Name"));
+    grid->ShowEditor();
+    WaitEvents(30);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    ASSERT_NE(Focus(), grid->Widget());
+    EXPECT_EQ(sorts, 1) << "the focus went into the cell editor and the grid sorted";
 }
 
 }  // namespace

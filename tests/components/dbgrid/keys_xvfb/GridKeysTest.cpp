@@ -248,3 +248,24 @@ TEST_F(GridKeys, SearchWalksTheShownOrderAndMatchesTheShownText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridKeys, AFoundRecordFarAwayShowsInTheMiddleOfTheView)
+{
+    for (int i = 5; i <= 80; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Строка %1").arg(i)), Variant(0.0), Variant(QStringLiteral("A"))});
+    table->First();
+    SelectColumn(QStringLiteral("Name"));
+    WaitEvents(20);
+    grid->StartInplaceSearch(QStringLiteral("строка 6"), -1, ltdAllEh);
+    ASSERT_EQ(CurrentName(), QStringLiteral("Строка 6"));
+    EXPECT_EQ(grid->Row() - grid->TopRow(), grid->VisibleDataRowCount() / 2);
+    grid->StopInplaceSearch();
+    // Near the start the view cannot scroll further up.
+    grid->StartInplaceSearch(QStringLiteral("п"), -1, ltdAllEh);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Петров"));
+    EXPECT_EQ(grid->TopRow(), grid->TopDataOffset());
+}
+
+}  // namespace
