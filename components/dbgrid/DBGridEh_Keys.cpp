@@ -180,10 +180,60 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
     };
     if (ctrl && !alt) {
+        const bool multi = Options().Contains(dgMultiSelect);
+        // To the first or last record the grid holds in its buffer, extending a multi-selection.
+        auto toBufferEdge = [&](bool First) {
+            // The in-memory table's rows are read in place, so its link holds no window of them:
+            // the rows on screen are the window there.
+            int distance = First ? -FDataLink->ActiveRecord() : FDataLink->RecordCount() - 1 - FDataLink->ActiveRecord();
+            if (HasIntMemTable()) {
+                const int lastShown = std::min(TopRow() + VisibleDataRowCount(), RowCount()) - 1;
+                distance = First ? TopRow() - Row() : lastShown - Row();
+            }
+            if (shift && multi && RecordsSelectable()) {
+                ExtendRowSelectionBy(distance, true);
+            } else {
+                if (!shift)
+                    ClearSelectionOnClick();
+                MoveBy(distance);
+            }
+            Key = 0;
+        };
+        auto toEdgeColumn = [&](bool First) {
+            TColumnEh* column = First ? FirstVisibleColumn() : nullptr;
+            for (int i = Columns()->Count() - 1; !First && i >= 0 && !column; --i)
+                if (Columns()->Items(i)->Visible())
+                    column = Columns()->Items(i);
+            if (column)
+                SetSelectedIndex(column->Index());
+            Key = 0;
+        };
         switch (Key) {
         case VK_HOME:
         case VK_END:
             toFirstOrLast();
+            return;
+        case VK_UP:
+        case VK_PRIOR:
+            toBufferEdge(true);
+            return;
+        case VK_DOWN:
+        case VK_NEXT:
+            toBufferEdge(false);
+            return;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!shift)
+                toEdgeColumn(Key == VK_LEFT);
+            return;
+        case 'A':
+            if (!shift) {
+                if (CheckSelectAllAction() && EditActions().Contains(geaSelectAllEh))
+                    Selection()->SelectAll();
+                else if (RecordsSelectable())
+                    SelectedRows()->SelectAll();
+                Key = 0;
+            }
             return;
         case VK_DELETE: {
             Key = 0;

@@ -269,3 +269,46 @@ TEST_F(GridKeys, AFoundRecordFarAwayShowsInTheMiddleOfTheView)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridKeys, CtrlArrowsGoToTheEdgesOfTheViewAndCtrlASelectsEverything)
+{
+    for (int i = 5; i <= 40; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Строка %1").arg(i)), Variant(0.0), Variant(QStringLiteral("A"))});
+    table->First();
+    table->MoveBy(2);
+    SelectColumn(QStringLiteral("Name"));
+    WaitEvents(20);
+    const int shown = grid->VisibleDataRowCount();
+    ASSERT_LT(shown, 40);
+    struct Step {
+        Qt::Key key;
+        int recNo;
+        const char* field;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, shown, "Name"}, {Qt::Key_Up, 1, "Name"},    {Qt::Key_PageDown, shown, "Name"},
+        {Qt::Key_PageUp, 1, "Name"},   {Qt::Key_Right, 1, "Kind"}, {Qt::Key_Left, 1, "Code"},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, Qt::ControlModifier);
+        EXPECT_EQ(table->RecNo(), s.recNo) << s.key;
+        EXPECT_EQ(SelectedField(), QString::fromLatin1(s.field)) << s.key;
+    }
+
+    // Ctrl+Shift+Down extends a multi-selection to the last row shown.
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    Key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(table->RecNo(), shown);
+    EXPECT_TRUE(grid->SelectedRows()->CurrentRowSelected());
+    EXPECT_GE(grid->SelectedRows()->Count(), shown - 1);
+
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 40) << "every row, not only those shown";
+    grid->SetEditActions(grid->EditActions() | TGridEditActionsEh{geaSelectAllEh});
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+}
+
+}  // namespace
