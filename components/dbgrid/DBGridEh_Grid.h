@@ -1206,6 +1206,8 @@ protected:
     // The records of the plain in-memory table whose stored text is what Column shows, read
     // without a record buffer; nullptr when the column's text takes more than that.
     TRecordsViewEh* StoredTextView(TColumnEh* Column);
+    // The column the keys act on: the current one, or the row panel's cell under the keyboard.
+    TColumnEh* KeyColumn();
     // The current column is a check-box or key image column the keys step or clear.
     bool KeyStepsCurrentColumn();
     // Numpad *, + and - on a table shown as a tree: toggle, expand or collapse the current node.

@@ -76,12 +76,19 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
     }
 }
 
+TColumnEh* TCustomDBGridEh::KeyColumn()
+{
+    // In the row panel the current column is the panel's cell under the keyboard.
+    const int sel = RowPanelActive() ? InRowPanelCol() : SelectedIndex();
+    return sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+}
+
 bool TCustomDBGridEh::KeyStepsCurrentColumn()
 {
-    const int sel = SelectedIndex();
-    if (sel < 0 || sel >= Columns()->Count() || Options().Contains(dgRowSelect))
+    TColumnEh* column = KeyColumn();
+    if (!column || Options().Contains(dgRowSelect))
         return false;
-    const TAxisBarEhType type = Columns()->Items(sel)->GetBarType();
+    const TAxisBarEhType type = column->GetBarType();
     return type == ctCheckboxes || type == ctKeyImageList;
 }
 
@@ -302,7 +309,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
     case VK_DELETE:
         // A check-box or key image value is cleared, as far as the field allows it.
         if (!shift && !alt && KeyStepsCurrentColumn()) {
-            TColumnEh* column = Columns()->Items(SelectedIndex());
+            TColumnEh* column = KeyColumn();
             TField* field = column->Field();
             if (field && !field->Required() && column->CanModify(true)) {
                 column->UpdateDataValues(QString(), Variant::Null(), false);
@@ -541,8 +548,7 @@ void TCustomDBGridEh::KeyPress(QChar& Key)
 void TCustomDBGridEh::WMChar(TMessage& M)
 {
     QChar ch(char16_t(M.WParam));
-    const int sel = SelectedIndex();
-    TColumnEh* column = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+    TColumnEh* column = KeyColumn();
     if (column && ch == QChar('.') && column->Field() && dynamic_cast<TNumericField*>(column->Field()) &&
         FormatSettings.DecimalSeparator != QChar('.')) {
         ch = FormatSettings.DecimalSeparator;
@@ -593,8 +599,7 @@ TColumnEh* TCustomDBGridEh::InplaceSearchColumn()
 {
     if (Options().Contains(dgRowSelect))
         return FirstVisibleColumn();
-    const int sel = SelectedIndex();
-    return sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+    return KeyColumn();
 }
 
 void TCustomDBGridEh::StartInplaceSearch(const QString& Text, int TimeOut, TLocateTextDirectionEh Direction)

@@ -150,3 +150,18 @@ TEST_F(PanelKeys, TabFollowsTheChosenOrderAndSkipsReadOnlyCells)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelKeys, TypingSearchesTheCellUnderTheKeyboard)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    Type(QStringLiteral("ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+}
+
+}  // namespace
