@@ -113,6 +113,17 @@ protected:
         for (QChar c : Text)
             Key(Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
+    // A left click at a client point of the grid with the modifiers held.
+    void MouseClick(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        QWidget* w = grid->Widget();
+        const QPointF at(P.X, P.Y);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Mods);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Mods);
+        QApplication::sendEvent(w, &release);
+        WaitEvents(20);
+    }
     // The mouse moved without a button to a client point of the grid.
     void MouseMove(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {

@@ -125,16 +125,8 @@ TEST_F(GridKeys, LeavingTheGridSettlesCtrlClickedTitlesButTheCellEditorDoesNot)
     int sorts = 0;
     grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) { ++sorts; });
     auto ctrlClickTitle = [&](const QString& FieldName) {
-        QWidget* w = grid->Widget();
-        const TPoint p = CellPoint(RawCol(FieldName), 0);
-        const QPointF at(p.X, p.Y);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::ControlModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::ControlModifier);
-        QApplication::sendEvent(w, &release);
-        WaitEvents(QApplication::doubleClickInterval() + 30);
+        MouseClick(CellPoint(RawCol(FieldName), 0), Qt::ControlModifier);
+        WaitEvents(QApplication::doubleClickInterval() + 10);
     };
     ctrlClickTitle(QStringLiteral("Name"));
     ctrlClickTitle(QStringLiteral("Code"));
