@@ -1199,8 +1199,8 @@ protected:
     // The dataset inserts a record that neither it nor the editor changed.
     bool InsertingUntouched();
     bool InsertingUntouchedAtEnd();
-    // Looks for a record whose text in Column starts with Text, case aside, and makes it
-    // current; a failed search leaves the cursor where it was.
+    // Looks for a record whose text in Column starts with Text (case aside when the column says
+    // so) and makes it current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                            bool SkipCurrent, QString& FoundText);
     // The records of the plain in-memory table whose stored text is what Column shows, read

@@ -687,7 +687,8 @@ bool TCustomDBGridEh::LocateInplaceText(TColumnEh* Column, const QString& Text, 
                                         bool SkipCurrent, QString& FoundText)
 {
     TDataSet* ds = FDataLink->DataSet();
-    auto matches = [&](const QString& Value) { return Value.startsWith(Text, Qt::CaseInsensitive); };
+    const Qt::CaseSensitivity cs = Column->CaseInsensitiveTextSearch() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](const QString& Value) { return Value.startsWith(Text, cs); };
     if (HasIntMemTable()) {
         // Rows are read in place; only a hit moves the cursor.
         const int count = FIntMemTable->InstantReadRowCount();

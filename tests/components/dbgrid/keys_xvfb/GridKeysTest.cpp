@@ -312,3 +312,20 @@ TEST_F(GridKeys, CtrlArrowsGoToTheEdgesOfTheViewAndCtrlASelectsEverything)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridKeys, ACaseSensitiveColumnFindsOnlyTheTypedCase)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+    SelectColumn(QStringLiteral("Name"));
+    Column(QStringLiteral("Name"))->SetCaseInsensitiveTextSearch(false);
+    Type(QStringLiteral("ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Петров"));
+    EXPECT_TRUE(grid->InplaceSearchText().isEmpty());
+    Type(QStringLiteral("Ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+}
+
+}  // namespace
