@@ -1255,12 +1255,27 @@ protected:
     // The dataset inserts a record that neither it nor the editor changed.
     bool InsertingUntouched();
     bool InsertingUntouchedAtEnd();
-    // Looks for a record whose text in Column starts with Text, case aside, and makes it
-    // current; a failed search leaves the cursor where it was.
+    // Looks for a record whose text in Column starts with Text (case aside when the column says
+    // so) and makes it current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                            bool SkipCurrent, QString& FoundText);
+    // The records of the plain in-memory table whose stored text is what Column shows, read
+    // without a record buffer; nullptr when the column's text takes more than that.
+    TRecordsViewEh* StoredTextView(TColumnEh* Column);
+    // The column the keys act on: the current one, or the row panel's cell under the keyboard.
+    TColumnEh* KeyColumn();
     // The current column is a check-box or key image column the keys step or clear.
     bool KeyStepsCurrentColumn();
+    // Numpad *, + and - on a table shown as a tree: toggle, expand or collapse the current node.
+    bool TreeNodeKeyDown(Word Key);
+    // Arrows and Tab between the cells of the row panel; false when the key is not theirs.
+    bool RowPanelKeyDown(Word Key, TShiftState Shift);
+    // Up or Down to the neighbouring record; false when the record stayed.
+    bool MovedToNeighbourRecord(bool Up);
+    // The typed part of a running incremental search, written over the current cell's text in
+    // the found-text colours.
+    void DrawInplaceSearchMatch(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params, const QString& CellText,
+                                bool WordWrap, int TopMargin, int LeftMargin, const TRect& TextRect, int DataRow);
 
 private:
     bool FInplaceSearching = false;

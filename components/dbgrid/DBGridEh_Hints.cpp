@@ -41,6 +41,14 @@ void TCustomDBGridEh::WndProc(TMessage& Message)
     case CM_HINTSHOWPAUSE: CMHintShowPause(Message); return;
     case CM_HINTSHOW: CMHintShow(Message); return;
     case CM_CHANGED: Message.Result = 0; return;
+    case WM_KILLFOCUS:
+        // Ctrl-clicked titles wait for Ctrl to be let go: leaving the grid settles them, going
+        // into the cell editor does not.
+        if (FSortMarking && !EditorOwnsWindow(HWND(Message.WParam))) {
+            FSortMarking = false;
+            ApplySortMarking();
+        }
+        break;
     case WM_GETDLGCODE:
         TCustomDBAxisGridEh::WndProc(Message);
         if (FOptionsEh.Contains(dghPreferIncSearch))

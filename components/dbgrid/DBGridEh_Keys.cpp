@@ -5,8 +5,13 @@
 
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Forms.h"
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -71,12 +76,19 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
     }
 }
 
+TColumnEh* TCustomDBGridEh::KeyColumn()
+{
+    // In the row panel the current column is the panel's cell under the keyboard.
+    const int sel = RowPanelActive() ? InRowPanelCol() : SelectedIndex();
+    return sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+}
+
 bool TCustomDBGridEh::KeyStepsCurrentColumn()
 {
-    const int sel = SelectedIndex();
-    if (sel < 0 || sel >= Columns()->Count() || Options().Contains(dgRowSelect))
+    TColumnEh* column = KeyColumn();
+    if (!column || Options().Contains(dgRowSelect))
         return false;
-    const TAxisBarEhType type = Columns()->Items(sel)->GetBarType();
+    const TAxisBarEhType type = column->GetBarType();
     return type == ctCheckboxes || type == ctKeyImageList;
 }
 
@@ -175,10 +187,60 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
     };
     if (ctrl && !alt) {
+        const bool multi = Options().Contains(dgMultiSelect);
+        // To the first or last record the grid holds in its buffer, extending a multi-selection.
+        auto toBufferEdge = [&](bool First) {
+            // The in-memory table's rows are read in place, so its link holds no window of them:
+            // the rows on screen are the window there.
+            int distance = First ? -FDataLink->ActiveRecord() : FDataLink->RecordCount() - 1 - FDataLink->ActiveRecord();
+            if (HasIntMemTable()) {
+                const int lastShown = std::min(TopRow() + VisibleDataRowCount(), RowCount()) - 1;
+                distance = First ? TopRow() - Row() : lastShown - Row();
+            }
+            if (shift && multi && RecordsSelectable()) {
+                ExtendRowSelectionBy(distance, true);
+            } else {
+                if (!shift)
+                    ClearSelectionOnClick();
+                MoveBy(distance);
+            }
+            Key = 0;
+        };
+        auto toEdgeColumn = [&](bool First) {
+            TColumnEh* column = First ? FirstVisibleColumn() : nullptr;
+            for (int i = Columns()->Count() - 1; !First && i >= 0 && !column; --i)
+                if (Columns()->Items(i)->Visible())
+                    column = Columns()->Items(i);
+            if (column)
+                SetSelectedIndex(column->Index());
+            Key = 0;
+        };
         switch (Key) {
         case VK_HOME:
         case VK_END:
             toFirstOrLast();
+            return;
+        case VK_UP:
+        case VK_PRIOR:
+            toBufferEdge(true);
+            return;
+        case VK_DOWN:
+        case VK_NEXT:
+            toBufferEdge(false);
+            return;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!shift)
+                toEdgeColumn(Key == VK_LEFT);
+            return;
+        case 'A':
+            if (!shift) {
+                if (CheckSelectAllAction() && EditActions().Contains(geaSelectAllEh))
+                    Selection()->SelectAll();
+                else if (RecordsSelectable())
+                    SelectedRows()->SelectAll();
+                Key = 0;
+            }
             return;
         case VK_DELETE: {
             Key = 0;
@@ -194,6 +256,10 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         }
         default: return;
         }
+    }
+    if (RowPanelKeyDown(Key, Shift) || (NoModifiers(Shift) && TreeNodeKeyDown(Key))) {
+        Key = 0;
+        return;
     }
     switch (Key) {
     case VK_TAB:
@@ -244,7 +310,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
     case VK_DELETE:
         // A check-box or key image value is cleared, as far as the field allows it.
         if (!shift && !alt && KeyStepsCurrentColumn()) {
-            TColumnEh* column = Columns()->Items(SelectedIndex());
+            TColumnEh* column = KeyColumn();
             TField* field = column->Field();
             if (field && !field->Required() && column->CanModify(true)) {
                 column->UpdateDataValues(QString(), Variant::Null(), false);
@@ -254,6 +320,208 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         return;
     default: return;
     }
+}
+
+bool TCustomDBGridEh::TreeNodeKeyDown(Word Key)
+{
+    if (Key != VK_MULTIPLY && Key != VK_ADD && Key != VK_SUBTRACT)
+        return false;
+    if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList() || FDataLink->DataSet()->IsEmpty())
+        return false;
+    const bool expand = Key == VK_MULTIPLY ? !FIntMemTable->GetTreeNodeExpanded() : Key == VK_ADD;
+    FIntMemTable->SetTreeNodeExpandedAtRow(FIntMemTable->GetInstantReadCurRow(), expand);
+    return true;
+}
+
+namespace {
+
+// The data place of a column inside the panel.
+struct PanelPlace {
+    int Left, Top, Right, Bottom;
+};
+
+PanelPlace PlaceOf(TColumnEh* Column)
+{
+    const TColumnEhInRowPanelPlacement& p = Column->InRowPanelPlacement();
+    return {p.DataCellLeft, p.Top, p.DataCellLeft + p.DataCellWidth, p.Top + p.Height};
+}
+
+bool Overlap(int A1, int A2, int B1, int B2) { return A1 < B2 && B1 < A2; }
+
+}  // namespace
+
+bool TCustomDBGridEh::MovedToNeighbourRecord(bool Up)
+{
+    TDataSet* ds = FDataLink->DataSet();
+    const int recNo = ds->RecNo();
+    const TDataSetState state = ds->State();
+    if (Up)
+        UpKeyDown(TShiftState{});
+    else
+        DownKeyDown(TShiftState{});
+    return ds->RecNo() != recNo || ds->State() != state;
+}
+
+bool TCustomDBGridEh::RowPanelKeyDown(Word Key, TShiftState Shift)
+{
+    if (!RowPanelActive())
+        return false;
+    const bool tab = Key == VK_TAB && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl);
+    const bool arrow = (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) && NoModifiers(Shift) &&
+                       RowPanel()->NavKeysNavigationType() == rpntCellToCellEh;
+    if (!tab && !arrow)
+        return false;
+    std::vector<TColumnEh*> shown;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible() && Columns()->Items(i)->InRowPanelPlacement().DataCellWidth > 0)
+            shown.push_back(Columns()->Items(i));
+    if (shown.empty())
+        return false;
+    const int curIndex = InRowPanelCol();
+    TColumnEh* cur = curIndex >= 0 && curIndex < Columns()->Count() ? Columns()->Items(curIndex) : shown.front();
+    const PanelPlace at = PlaceOf(cur);
+
+    if (tab) {
+        // Tab visits the editable cells column by column (up to down first) or line by line.
+        const bool byLines = RowPanel()->TabNavigationType() == rpntLeftToRightPriorityEh;
+        auto order = [byLines](TColumnEh* C) {
+            const PanelPlace p = PlaceOf(C);
+            return byLines ? std::pair(p.Top, p.Left) : std::pair(p.Left, p.Top);
+        };
+        std::vector<TColumnEh*> editable;
+        for (TColumnEh* c : shown)
+            if (c->IsEditable())
+                editable.push_back(c);
+        if (editable.empty())
+            return true;
+        std::stable_sort(editable.begin(), editable.end(),
+                         [&order](TColumnEh* A, TColumnEh* B) { return order(A) < order(B); });
+        const bool back = Shift.Contains(ssShift);
+        const auto here = order(cur);
+        TColumnEh* next = nullptr;
+        if (back) {
+            for (auto it = editable.rbegin(); it != editable.rend() && !next; ++it)
+                if (order(*it) < here)
+                    next = *it;
+        } else {
+            for (auto it = editable.begin(); it != editable.end() && !next; ++it)
+                if (here < order(*it))
+                    next = *it;
+        }
+        if (next) {
+            SetInRowPanelCol(next->Index());
+            return true;
+        }
+        // Past the last cell the next record begins at its first cell, and the other way round.
+        if (MovedToNeighbourRecord(back))
+            SetInRowPanelCol((back ? editable.back() : editable.front())->Index());
+        return true;
+    }
+
+    // The nearest cell in the arrow's direction that shares a line (Left, Right) or a stretch of
+    // the width (Up, Down) with the current one.
+    TColumnEh* best = nullptr;
+    int bestDistance = 0;
+    for (TColumnEh* c : shown) {
+        if (c == cur)
+            continue;
+        const PanelPlace p = PlaceOf(c);
+        int distance = -1;
+        switch (Key) {
+        case VK_LEFT:
+            if (p.Right <= at.Left && Overlap(p.Top, p.Bottom, at.Top, at.Top + 1))
+                distance = at.Left - p.Right;
+            break;
+        case VK_RIGHT:
+            if (p.Left >= at.Right && Overlap(p.Top, p.Bottom, at.Top, at.Top + 1))
+                distance = p.Left - at.Right;
+            break;
+        case VK_UP:
+            if (p.Bottom <= at.Top && Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+                distance = at.Top - p.Bottom;
+            break;
+        default:
+            if (p.Top >= at.Bottom && Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+                distance = p.Top - at.Bottom;
+            break;
+        }
+        if (distance >= 0 && (!best || distance < bestDistance)) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    if (best) {
+        SetInRowPanelCol(best->Index());
+        return true;
+    }
+    if (Key == VK_LEFT || Key == VK_RIGHT)
+        return true;
+    // From the top or bottom line the neighbouring record, entering it on the far line under
+    // the same place.
+    if (!MovedToNeighbourRecord(Key == VK_UP))
+        return true;
+    TColumnEh* entry = nullptr;
+    for (TColumnEh* c : shown) {
+        const PanelPlace p = PlaceOf(c);
+        if (!Overlap(p.Left, p.Right, at.Left, at.Left + 1))
+            continue;
+        if (!entry || (Key == VK_UP ? p.Bottom > PlaceOf(entry).Bottom : p.Top < PlaceOf(entry).Top))
+            entry = c;
+    }
+    if (entry)
+        SetInRowPanelCol(entry->Index());
+    return true;
+}
+
+void TCustomDBGridEh::DrawInplaceSearchMatch(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params,
+                                             const QString& CellText, bool WordWrap, int TopMargin, int LeftMargin,
+                                             const TRect& TextRect, int DataRow)
+{
+    if (!FInplaceSearching || FInplaceSearchText.isEmpty() || !Params->FState.Contains(gdFocused) ||
+        !IsCurrentDataRow(DataRow) || Designing() || UpdateLock() != 0)
+        return;
+    if (Column != InplaceSearchColumn())
+        return;
+    if (!Options().Contains(dgAlwaysShowSelection) && !Focused())
+        return;
+    TCustomForm* form = ::GetParentForm(this);
+    if (!form || form->ActiveControl() != this)
+        return;
+    // The search text has the found value's spelling, so it covers the start of the cell's text.
+    const QString& match = FInplaceSearchText;
+    TAlignment alignment = Params->FAlignment;
+    int rightMargin = 0;
+    if (alignment != taLeftJustify)
+        rightMargin = Canvas->TextWidth(CellText.mid(match.size()));
+    if (match.front().direction() == QChar::DirR) {
+        if (alignment == taLeftJustify)
+            alignment = taRightJustify;
+        else if (alignment == taRightJustify)
+            alignment = taLeftJustify;
+    }
+    const TColor brush = Canvas->Brush()->GetColor();
+    const TColor font = Canvas->Font()->GetColor();
+    Canvas->Brush()->SetColor(DBGridEhInplaceSearchColor);
+    Canvas->Font()->SetColor(DBGridEhInplaceSearchTextColor);
+    TRect r = TextRect;
+    if (LeftMargin > 0)
+        ++r.Bottom;
+    // The found colour fills the stretch of the cell under the typed part of the text.
+    const int whole = Canvas->TextWidth(CellText);
+    int x = r.Left + LeftMargin;
+    if (alignment == taRightJustify)
+        x = r.Right - LeftMargin - whole;
+    else if (alignment == taCenter)
+        x = r.Left + (r.Width() - whole) / 2;
+    TRect box(std::max(x, r.Left), r.Top, std::min(x + Canvas->TextWidth(match), r.Right), r.Bottom);
+    if (box.Left >= box.Right)
+        box = r;
+    HRGN saved = SelectClipRectEh(Canvas, box);
+    WriteCellText(Column, Canvas, !WordWrap, 0, rightMargin, false, WordWrap, Column->Layout(), alignment, match,
+                  TopMargin, LeftMargin, true, r);
+    RestoreClipRegionEh(Canvas, saved);
+    Canvas->Brush()->SetColor(brush);
+    Canvas->Font()->SetColor(font);
 }
 
 // ---------------------------------------------------------------- characters
@@ -281,8 +549,7 @@ void TCustomDBGridEh::KeyPress(QChar& Key)
 void TCustomDBGridEh::WMChar(TMessage& M)
 {
     QChar ch(char16_t(M.WParam));
-    const int sel = SelectedIndex();
-    TColumnEh* column = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+    TColumnEh* column = KeyColumn();
     if (column && ch == QChar('.') && column->Field() && dynamic_cast<TNumericField*>(column->Field()) &&
         FormatSettings.DecimalSeparator != QChar('.')) {
         ch = FormatSettings.DecimalSeparator;
@@ -316,6 +583,14 @@ void TCustomDBGridEh::WMChar(TMessage& M)
         }
         return;
     }
+    // On a tree or with the detail panel these characters fold and unfold; they never open the
+    // editor.
+    const bool foldKeys = (HasIntMemTable() && FIntMemTable->GetViewAsTreeList()) || RowDetailPanel()->Active();
+    if (foldKeys && (ch == QChar('*') || ch == QChar('+') || ch == QChar('-'))) {
+        QChar key = ch;
+        KeyPress(key);
+        return;
+    }
     TCustomDBAxisGridEh::WMChar(M);
 }
 
@@ -325,8 +600,7 @@ TColumnEh* TCustomDBGridEh::InplaceSearchColumn()
 {
     if (Options().Contains(dgRowSelect))
         return FirstVisibleColumn();
-    const int sel = SelectedIndex();
-    return sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+    return KeyColumn();
 }
 
 void TCustomDBGridEh::StartInplaceSearch(const QString& Text, int TimeOut, TLocateTextDirectionEh Direction)
@@ -343,8 +617,12 @@ void TCustomDBGridEh::StartInplaceSearch(const QString& Text, int TimeOut, TLoca
             // Ctrl+Enter and Ctrl+Shift+Enter look past the current record.
             const bool skipCurrent = Text.isEmpty() && Direction != ltdAllEh;
             found = LocateInplaceText(column, candidate, Direction, skipCurrent, foundText);
-            if (found)
+            if (found) {
                 candidate = foundText.left(candidate.size());
+                // The found row shows in the middle of the view, where the eye looks for it.
+                if (HasIntMemTable())
+                    SetTopRowFor(VisibleDataRowCount() / 2);
+            }
         }
     }
     HideEditor();
@@ -385,16 +663,49 @@ void TCustomDBGridEh::WMTimer(TMessage& M)
     TCustomDBAxisGridEh::WMTimer(M);
 }
 
+TRecordsViewEh* TCustomDBGridEh::StoredTextView(TColumnEh* Column)
+{
+    // Only the plain in-memory table: a descendant may read its values its own way.
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || typeid(*ds) != typeid(TMemTableEh) || ds->State() != dsBrowse)
+        return nullptr;
+    auto* table = static_cast<TMemTableEh*>(ds);
+    if (table->InstantReadMode() || table->OnGetFieldValue)
+        return nullptr;
+    TField* field = Column->Field();
+    if (!field || field->FieldKind() != fkData || field->FieldNo() < 1 || field->OnGetText)
+        return nullptr;
+    if (typeid(*field) != typeid(TStringField) && typeid(*field) != typeid(TWideStringField))
+        return nullptr;
+    // The column shows the field's text as it is: no lookup, key list, format or images.
+    if ((Column->LookupParams() && Column->LookupParams()->LookupActive()) || Column->KeyListHasItems() ||
+        !Column->DisplayFormat().isEmpty() || Column->ImageList())
+        return nullptr;
+    return table->RecordsView();
+}
+
 bool TCustomDBGridEh::LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                                         bool SkipCurrent, QString& FoundText)
 {
     TDataSet* ds = FDataLink->DataSet();
-    auto matches = [&](const QString& Value) { return Value.startsWith(Text, Qt::CaseInsensitive); };
+    const Qt::CaseSensitivity cs = Column->CaseInsensitiveTextSearch() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](const QString& Value) { return Value.startsWith(Text, cs); };
     if (HasIntMemTable()) {
         // Rows are read in place; only a hit moves the cursor.
         const int count = FIntMemTable->InstantReadRowCount();
         const int cur = std::max(0, FIntMemTable->GetInstantReadCurRow());
+        TRecordsViewEh* view = StoredTextView(Column);
+        const int fieldIndex = view ? Column->Field()->FieldNo() - 1 : -1;
         auto textAt = [&](int ViewRow) {
+            if (view) {
+                const TMemoryRecordEh* rec = view->GetViewRecord(ViewRow);
+                if (rec && size_t(fieldIndex) < rec->Data().size()) {
+                    const Variant& v = rec->ValueRef(fieldIndex);
+                    if (v.IsNull() || v.IsEmpty())
+                        return QString();
+                    return VarIsStr(v) ? v.AsString() : VarToStr(v);
+                }
+            }
             FIntMemTable->InstantReadEnter(ViewRow);
             auto leave = Finally([&] { FIntMemTable->InstantReadLeave(); });
             return Column->DisplayText();

@@ -3,7 +3,7 @@
 // whatever window has the focus.
 #pragma once
 
-#include "components/dbgrid/mouse_xvfb/GridOnXServer.h"
+#include "support/GridOnXServer.h"
 
 #include "components/axisgrid/DBAxisGridsEh_Inplace.h"
 #include "platform/vcl/StdCtrls.h"

@@ -1,17 +1,8 @@
 // The grid's tool tips on a real X server: the mouse moves over
 // titles, cells and footers as the user's would, and the hint manager decides what shows.
-#include "support/XvfbEnvironment.h"
+#include "support/GridOnXServer.h"
 
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/HintWindow.h"
-
-#include "support/ScreenPictures.h"
-
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWidget>
 
 using namespace testsupport;
 
@@ -19,11 +10,8 @@ namespace {
 
 const QString kLongName = QStringLiteral("Общество с ограниченной ответственностью «Северный ветер»");
 
-class GridHintsOnXServer : public ::testing::Test {
+class GridHintsOnXServer : public GridOnXServer {
 protected:
-    std::unique_ptr<TForm> form;
-    TDBGridEh* grid = nullptr;
-    TMemTableEh* table = nullptr;
     THintManager* hints = nullptr;
 
     void SetUp() override
@@ -33,22 +21,11 @@ protected:
         Application->ShowHint = true;
         Application->HintPause = 500;
         hints = Application->HintManager();
-        form = CreateUnique<TForm>(nullptr);
-        form->SetBounds(60, 320, 420, 260);
-        table = Create<TMemTableEh>(form.get());
-        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 80);
-        table->CreateDataSet();
+        MakeGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 80}}, 400, 240);
         for (int i = 1; i <= 40; ++i)
             table->AppendRecord({Variant(i), Variant(i == 1 ? kLongName : QStringLiteral("ООО %1").arg(i))});
         table->First();
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(5, 5, 400, 240);
         grid->SetShowHint(true);
-        grid->SetDataSource(src);
         grid->SetFooterRowCount(1);
         Column(QStringLiteral("Code"))->SetWidth(60);
         Column(QStringLiteral("Name"))->SetWidth(90);
@@ -58,31 +35,13 @@ protected:
     {
         if (Application)
             Application->CancelHint();
-        form.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WaitEvents(100);
+        GridOnXServer::TearDown();
     }
-    TColumnEh* Column(const QString& FieldName)
-    {
-        for (int i = 0; i < grid->Columns()->Count(); ++i)
-            if (grid->Columns()->Items(i)->FieldName() == FieldName)
-                return grid->Columns()->Items(i);
-        return nullptr;
-    }
-    int RawCol(const QString& FieldName) { return grid->DataToRawColumn(Column(FieldName)->Index()); }
+    // A point near the left of the cell, inside its text.
     TPoint CellPoint(int ACol, int ARow)
     {
         const TRect r = grid->CellRect(ACol, ARow);
         return TPoint(r.Left + 8, (r.Top + r.Bottom) / 2);
-    }
-    void Move(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
-    {
-        QWidget* w = grid->Widget();
-        const TPoint s = grid->ClientToScreen(P);
-        const QPoint g(s.X, s.Y);
-        QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(g), g, Qt::NoButton, Qt::NoButton, Mods);
-        QApplication::sendEvent(w, &move);
-        WaitEvents(20);
     }
     // The text the hint window shows now, empty when none shows.
     QString ShownHint()
@@ -95,7 +54,7 @@ protected:
     QString HintAt(TPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {
         Application->CancelHint();
-        Move(P, Mods);
+        MouseMove(P, Mods);
         hints->ShowTimerExpired();
         return ShownHint();
     }
@@ -137,7 +96,7 @@ TEST_F(GridHintsOnXServer, TextsThatDoNotFitShowWholeAtOnceOthersShowNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        Move(CellPoint(c.col, c.row));
+        MouseMove(CellPoint(c.col, c.row));
         // Tool tips of texts that do not fit come without the pause.
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(ShownHint(), c.expected);

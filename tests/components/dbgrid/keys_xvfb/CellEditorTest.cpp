@@ -1,7 +1,7 @@
 // The data grid's cell editor on a real X server: where typed keys go once it is open, how it
 // moves between cells and rows, and what Enter, Esc, Tab and the arrows do with and without an
 // edit under way.
-#include "GridKeysFixture.h"
+#include "support/GridOnXServer.h"
 
 using namespace testsupport;
 

@@ -1,7 +1,7 @@
 // The data grid at the keyboard on a real X server: incremental search and its pause, Tab over
 // editable columns, appending by Down, the cell editor opened, posted and dropped by keys, and
 // an untouched new record left behind when the focus goes.
-#include "GridKeysFixture.h"
+#include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
 using namespace testsupport;
@@ -202,6 +202,130 @@ TEST_F(GridKeys, AValueTheFieldRefusesOnExitKeepsTheFocusInTheGrid)
     EXPECT_EQ(table->State(), dsEdit);
     EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("плохо"));
     table->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// The search reads the rows as the table shows them (sorted, filtered) and matches what the cell
+// shows, also where that is not the stored text.
+TEST_F(GridKeys, SearchWalksTheShownOrderAndMatchesTheShownText)
+{
+    SelectColumn(QStringLiteral("Name"));
+    table->AppendRecord({Variant(5), Variant::Null(), Variant(0.0), Variant(QStringLiteral("B"))});
+    table->SetFilter(QStringLiteral("Code <> 2"));
+    table->SetFiltered(true);
+    struct Case {
+        const char* order;
+        QString typed;
+        QString found;
+        QString searchText;
+    };
+    // Иванов is filtered out; the record without a name comes first in ascending order.
+    const Case cases[] = {
+        {"Name", QStringLiteral("п"), QStringLiteral("Петров"), QStringLiteral("П")},
+        {"Name", QStringLiteral("ИВАН"), QStringLiteral("Иваненко"), QStringLiteral("Иван")},
+        {"Name DESC", QStringLiteral("и"), QStringLiteral("Иваненко"), QStringLiteral("И")},
+        {"Name DESC", QStringLiteral("иванов"), QStringLiteral("Петров"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order + (" " + c.typed.toStdString()));
+        table->SetSortOrder(QString::fromLatin1(c.order));
+        table->First();
+        grid->StartInplaceSearch(c.typed, -1, ltdAllEh);
+        EXPECT_EQ(CurrentName(), c.found);
+        EXPECT_EQ(grid->InplaceSearchText(), c.searchText);
+        grid->StopInplaceSearch();
+    }
+
+    TField* name = table->FieldByName(QStringLiteral("Name"));
+    name->OnGetText = [](TField* F, QString& Text, bool) { Text = QStringLiteral("№ ") + F->AsString(); };
+    table->First();
+    grid->StartInplaceSearch(QStringLiteral("№ ё"), -1, ltdAllEh);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Ёлкин"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("№ Ё"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, AFoundRecordFarAwayShowsInTheMiddleOfTheView)
+{
+    for (int i = 5; i <= 80; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Строка %1").arg(i)), Variant(0.0), Variant(QStringLiteral("A"))});
+    table->First();
+    SelectColumn(QStringLiteral("Name"));
+    WaitEvents(20);
+    grid->StartInplaceSearch(QStringLiteral("строка 6"), -1, ltdAllEh);
+    ASSERT_EQ(CurrentName(), QStringLiteral("Строка 6"));
+    EXPECT_EQ(grid->Row() - grid->TopRow(), grid->VisibleDataRowCount() / 2);
+    grid->StopInplaceSearch();
+    // Near the start the view cannot scroll further up.
+    grid->StartInplaceSearch(QStringLiteral("п"), -1, ltdAllEh);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Петров"));
+    EXPECT_EQ(grid->TopRow(), grid->TopDataOffset());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, CtrlArrowsGoToTheEdgesOfTheViewAndCtrlASelectsEverything)
+{
+    for (int i = 5; i <= 40; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Строка %1").arg(i)), Variant(0.0), Variant(QStringLiteral("A"))});
+    table->First();
+    table->MoveBy(2);
+    SelectColumn(QStringLiteral("Name"));
+    WaitEvents(20);
+    const int shown = grid->VisibleDataRowCount();
+    ASSERT_LT(shown, 40);
+    struct Step {
+        Qt::Key key;
+        int recNo;
+        const char* field;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, shown, "Name"}, {Qt::Key_Up, 1, "Name"},    {Qt::Key_PageDown, shown, "Name"},
+        {Qt::Key_PageUp, 1, "Name"},   {Qt::Key_Right, 1, "Kind"}, {Qt::Key_Left, 1, "Code"},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, Qt::ControlModifier);
+        EXPECT_EQ(table->RecNo(), s.recNo) << s.key;
+        EXPECT_EQ(SelectedField(), QString::fromLatin1(s.field)) << s.key;
+    }
+
+    // Ctrl+Shift+Down extends a multi-selection to the last row shown.
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    Key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(table->RecNo(), shown);
+    EXPECT_TRUE(grid->SelectedRows()->CurrentRowSelected());
+    EXPECT_GE(grid->SelectedRows()->Count(), shown - 1);
+
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 40) << "every row, not only those shown";
+    grid->SetEditActions(grid->EditActions() | TGridEditActionsEh{geaSelectAllEh});
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, ACaseSensitiveColumnFindsOnlyTheTypedCase)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+    SelectColumn(QStringLiteral("Name"));
+    Column(QStringLiteral("Name"))->SetCaseInsensitiveTextSearch(false);
+    Type(QStringLiteral("ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Петров"));
+    EXPECT_TRUE(grid->InplaceSearchText().isEmpty());
+    Type(QStringLiteral("Ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
 }
 
 }  // namespace

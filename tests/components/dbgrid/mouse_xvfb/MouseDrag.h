@@ -2,7 +2,7 @@
 // event happens, presses, moves with the button held and releases; plain moves hover.
 #pragma once
 
-#include "GridOnXServer.h"
+#include "support/GridOnXServer.h"
 
 #include <QApplication>
 #include <QCursor>

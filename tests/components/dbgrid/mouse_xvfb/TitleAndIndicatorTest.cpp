@@ -1,7 +1,7 @@
 // The grid's mouse on a real X server: two titles sorted by Ctrl-clicks, the sorting applied when
 // Ctrl is let go in the focused grid; selected rows painted in the indicator with their check
 // boxes.
-#include "GridOnXServer.h"
+#include "support/GridOnXServer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
