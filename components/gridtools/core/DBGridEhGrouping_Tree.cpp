@@ -519,13 +519,18 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
         DropFlatList();
+        // Every record has a row of its own: the index is refilled, not walked for.
         InvalidateRecordIndex();
+        FRecordIndex.assign(size_t(rows), nullptr);
         for (size_t i = 0; i < records.size(); ++i) {
             TGroupDataTreeNodeEh* r = records[i];
             r->FDataSetRecordViewNo = newRow[i];
             r->FKeyValue = Variant(newRow[i]);
             r->FFullKey.SetElement(r->FFullKey.ArrayHighBound(), Variant(newRow[i]));
+            FRecordIndex[size_t(newRow[i])] = r;
         }
+        FRecordIndexValid = true;
+        FRecordIndexExact = true;
         // Deepest groups first: a group's row is its first record's, records in row order.
         for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
             TGroupDataTreeNodeEh* group = *g;

@@ -453,6 +453,7 @@ TEST_F(GroupTreeIndexes, FlatPositionsAndTheRowIndexStayTrueThroughSingleRowChan
              Level(0)->ExpandNodes();
          }},
         {"a level reversed", [&] { Level(0)->SetSortOrder(soDescEh); }},
+        {"the table re-sorted", [&] { table->SortByFields(QStringLiteral("Kind DESC, Partner")); }},
         {"a record hidden", [&] {
              Tree()->GetNodeByRecordViewNo(2)->SetVisible(false);
              Tree()->RebuildFlatVisibleList();
