@@ -2,7 +2,8 @@
 // counterparty), with a group footer of sums in the group row and the grid's three totals
 // (two sums and a record count) kept by its sum list, at 25,000 and 250,000 records:
 // - one full 1920 x 1080 frame (it reads only the rows it shows: both sizes cost the same);
-// - grouping switched on, every group expanded, every group collapsed;
+// - the first grouping of an ungrouped grid (the whole tree built), grouping switched on again,
+//   every group expanded, every group collapsed;
 // - reversing the level's order (a click on its box) and re-sorting by a title click;
 // - one check mark (edit and post of one record): the group footers and the totals follow the
 //   record without reading the others;
@@ -15,20 +16,23 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 struct GroupedGrid : bench::GridOnForm {
     TMemTableEh* table = nullptr;
     TDBGridEhDataGroupsEh* groups = nullptr;
 
-    explicit GroupedGrid(int Rows, bool Expanded = true) : GridOnForm(1920, 1080)
+    explicit GroupedGrid(int Rows, bool Expanded = true, bool Grouped = true) : GridOnForm(1920, 1080)
     {
         table = bench::GroupedResultTable(Form, Rows, true);
         Bind(table);
         Grid->SetOptionsEh(Grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
         Grid->OnSortMarkingChanged = [this](TObject*) { SortByMarkers(); };
         Grid->SumList()->SetActive(true);
-        groups = bench::GroupByCounterparty(Grid, Expanded, true);
+        if (Grouped)
+            groups = bench::GroupByCounterparty(Grid, Expanded, true);
         table->MoveBy(Rows / 2);
         Settle();
     }
@@ -58,6 +62,24 @@ void GroupedFrame(benchmark::State& state)
     }
 }
 BENCHMARK(GroupedFrame)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// The grid shown ungrouped is grouped by counterparty: every group, record and footer node is made.
+void FirstGrouping(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
+        state.ResumeTiming();
+        g->groups = bench::GroupByCounterparty(g->Grid, false, true);
+        state.PauseTiming();
+        rows = g->groups->GroupDataTree()->FlatVisibleCount();
+        g.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void GroupingOn(benchmark::State& state)
 {

@@ -65,9 +65,7 @@ int TCustomDBGridEh::CurGroupFlatIndex() const
 {
     if (!FCurGroupDataNode || !FDataGrouping)
         return -1;
-    const auto& flat = FDataGrouping->GroupDataTree()->FlatVisibleList();
-    const auto it = std::find(flat.begin(), flat.end(), FCurGroupDataNode);
-    return it == flat.end() ? -1 : int(it - flat.begin());
+    return FDataGrouping->GroupDataTree()->IndexOfVisibleNode(FCurGroupDataNode);
 }
 
 namespace {
@@ -151,7 +149,8 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
     if (Event == mtRowChangedEh && FDataGrouping->FlatListGeneration() == generation) {
         // The same rows: a check mark must not cost a pass over every shown row.
         SelectDataGroupNodeByViewNo(cur, false);
-        const int flat = tree->IndexOfVisibleRecordViewNo(RowNum);
+        // The record's own row: a group row that starts at the same record keeps its height.
+        const int flat = tree->IndexOfVisibleNode(tree->GetNodeByRecordViewNo(RowNum));
         if (flat >= 0)
             UpdateDataRowHeight(flat);
         Invalidate();
@@ -220,12 +219,13 @@ void TCustomDBGridEh::GroupingUpdateRowHeights()
     // Group rows of one level share their height unless the application sizes them.
     std::vector<int> levelHeights;
     for (int i = 0; i < count; ++i) {
-        TGroupDataTreeNodeEh* node = tree->GetFlatVisibleItem(i);
-        if (IsRecordNode(node)) {
+        // The type comes from the flat list: a record's node is not read unless it is sized.
+        if (tree->GetFlatVisibleType(i) == dntDataSetRecordEh) {
             if (perRow)
                 UpdateDataRowHeight(i);
             continue;
         }
+        TGroupDataTreeNodeEh* node = tree->GetFlatVisibleItem(i);
         int h = -1;
         if (IsGroupNode(node) && !OnDataGroupGetRowParams) {
             const auto at = std::find(FGroupRowHeightLevels.begin(), FGroupRowHeightLevels.end(), node->DataGroupLevel());
@@ -418,9 +418,8 @@ void TCustomDBGridEh::SyncDataSetToGroupNode()
     TGroupDataTreeNodeEh* node = FCurGroupDataNode;
     // A footer stands for the record before it, a group row for its first record.
     while (IsFooterNode(node)) {
-        const auto& flat = tree->FlatVisibleList();
-        const auto it = std::find(flat.begin(), flat.end(), node);
-        node = it != flat.end() && it != flat.begin() ? *(it - 1) : nullptr;
+        const int at = tree->IndexOfVisibleNode(node);
+        node = at > 0 ? tree->GetFlatVisibleItem(at - 1) : nullptr;
     }
     while (IsGroupNode(node))
         node = node->Count() > 0 ? node->GetDataItem(0) : nullptr;

@@ -541,6 +541,7 @@ private:
     std::vector<int> FFooterFilled;
 
     void SortDataItems(TSortOrderEh SortOrder);
+    void VisibleChanged() override;
     // Deletes the record nodes among the children at once.
     void DropRecordChildren();
 
@@ -558,6 +559,11 @@ public:
     // ---- the flat list of visible rows ----
     int FlatVisibleCount() const { return int(FFlatVisibleList.size()); }
     TGroupDataTreeNodeEh* GetFlatVisibleItem(int Index) const { return FFlatVisibleList.at(size_t(Index)); }
+    // The node type of a flat row, read without touching the node.
+    TGroupDataTreeNodeTypeEh GetFlatVisibleType(int Index) const
+    {
+        return TGroupDataTreeNodeTypeEh(FFlatTypes.at(size_t(Index)));
+    }
     const std::vector<TGroupDataTreeNodeEh*>& FlatVisibleList() const { return FFlatVisibleList; }
     void RebuildFlatVisibleList();
     void UpdateAllDataRowHeights();
@@ -628,6 +634,8 @@ public:
 
     // Hides the base's: also forgets the lists that point at nodes.
     void Clear();
+    // A node was hidden: the flat list reads every node from then on.
+    void NodeHidden() { ++FHiddenNodes; }
 
 protected:
     void NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Detached, int OldIndex, TBaseTreeNodeEh* OldParent) override;
@@ -635,11 +643,17 @@ protected:
 private:
     TGridDataGroupsEh* FGridDataGroups;
     std::vector<TGroupDataTreeNodeEh*> FFlatVisibleList;
+    std::vector<unsigned char> FFlatTypes;            // node type per flat row
     int FUpateCount = 0;
     int FFlatGeneration = 0;
     std::vector<int> FFlatByViewNo;                   // first flat index per row number
+    bool FFlatByViewNoValid = false;
     std::vector<TGroupDataTreeNodeEh*> FRecordIndex;  // first record node per row number
     bool FRecordIndexValid = false;
+    bool FRecordIndexExact = false;                   // every record in it, none twice
+    // Nodes ever hidden: while there are none, a group's records enter the flat list as one
+    // block, without reading each record node.
+    int FHiddenNodes = 0;
 
     // Incremental footers: the columns whose values record nodes keep, and per footer
     // definition the slot of each column item (-1: no field, -2: reads no record).
@@ -685,6 +699,8 @@ private:
     bool CalcFooterValues(bool AndRowHeights);
     void RecalcValuesAndHeights();
     void InvalidateRecordIndex();
+    // The record index follows a record placed with its row number (or invalidates itself).
+    void RecordPlaced(TGroupDataTreeNodeEh* Rec);
     void DropFlatList();
 
     static TGroupDataTreeNodeEh* Node(TBaseTreeNodeEh* N) { return static_cast<TGroupDataTreeNodeEh*>(N); }

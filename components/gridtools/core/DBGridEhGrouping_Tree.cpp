@@ -211,6 +211,14 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     VisibleItemsBecomeObsolete();
 }
 
+void TGroupDataTreeNodeEh::VisibleChanged()
+{
+    if (!Visible())
+        if (TGridGroupDataTreeEh* tree = Tree())
+            tree->NodeHidden();
+    TBaseTreeNodeEh::VisibleChanged();
+}
+
 void TGroupDataTreeNodeEh::DropRecordChildren()
 {
     // Records are leaves; everything else keeps its order.
@@ -250,7 +258,17 @@ void TGridGroupDataTreeEh::Clear()
 
 void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Detached, int OldIndex, TBaseTreeNodeEh* OldParent)
 {
-    InvalidateRecordIndex();
+    // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
+    // A deleted group has lost its children already; one that moves with them takes the index.
+    auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
+    if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+        const int row = n->FDataSetRecordViewNo;
+        if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
+            FRecordIndex[size_t(row)] == n)
+            FRecordIndex[size_t(row)] = nullptr;
+    } else if (n->GetCount() > 0) {
+        InvalidateRecordIndex();
+    }
     TTreeListEh::NodeAttachmentChanged(Node, Detached, OldIndex, OldParent);
 }
 
@@ -394,6 +412,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     Rec->FFullKey = AKey;
     Rec->FKeyValue = Variant(RecViewNo);
     Rec->RowDataChanged();
+    RecordPlaced(Rec);
 }
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::AddRecordNodeForKey(const Variant& AKey, int RecViewNo)
@@ -418,6 +437,10 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
         DeleteRecordNodes();
         if (AIntMemTable) {
             const int rows = AIntMemTable->InstantReadRowCount();
+            // The record index fills as the records are placed.
+            FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
+            FRecordIndexValid = true;
+            FRecordIndexExact = true;
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
                 const Variant key = KeyOfReadRecord(row);
@@ -496,13 +519,18 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
         DropFlatList();
+        // Every record has a row of its own: the index is refilled, not walked for.
         InvalidateRecordIndex();
+        FRecordIndex.assign(size_t(rows), nullptr);
         for (size_t i = 0; i < records.size(); ++i) {
             TGroupDataTreeNodeEh* r = records[i];
             r->FDataSetRecordViewNo = newRow[i];
             r->FKeyValue = Variant(newRow[i]);
             r->FFullKey.SetElement(r->FFullKey.ArrayHighBound(), Variant(newRow[i]));
+            FRecordIndex[size_t(newRow[i])] = r;
         }
+        FRecordIndexValid = true;
+        FRecordIndexExact = true;
         // Deepest groups first: a group's row is its first record's, records in row order.
         for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
             TGroupDataTreeNodeEh* group = *g;
@@ -533,7 +561,9 @@ void TGridGroupDataTreeEh::DropFlatList()
 {
     // The list would point at deleted nodes; it stays empty until it is rebuilt.
     FFlatVisibleList.clear();
+    FFlatTypes.clear();
     FFlatByViewNo.clear();
+    FFlatByViewNoValid = false;
     ++FFlatGeneration;
 }
 
@@ -581,6 +611,8 @@ void TGridGroupDataTreeEh::DeleteRecordNodesUpToLevel(int Level)
 {
     if (Level < 1)
         Level = 1;
+    // Groups go with their records, which tell the index nothing.
+    InvalidateRecordIndex();
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         if (node->Level() == Level - 1) {
             for (int i = node->Count() - 1; i >= 0; --i)
@@ -614,25 +646,56 @@ void TGridGroupDataTreeEh::ResortLevel(int LevelIndex, TSortOrderEh SortOrder)
 
 void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
 {
-    InvalidateRecordIndex();
+    auto shift = [&](TGroupDataTreeNodeEh* n) {
+        n->FDataSetRecordViewNo += Delta;
+        if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+            n->FKeyValue = Variant(n->FDataSetRecordViewNo);
+            // In place: a copy of the key per record made one row's insert cost a copy of
+            // every key.
+            if (n->FFullKey.IsArray())
+                n->FFullKey.SetElement(n->FFullKey.ArrayHighBound(), n->FKeyValue);
+        }
+    };
+    // With an index that holds every record, only the records at or after From are visited,
+    // and the groups; otherwise every node is.
+    const bool byIndex = FRecordIndexValid && FRecordIndexExact;
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
-        for (TBaseTreeNodeEh* b : node->Items()) {
-            auto* n = static_cast<TGroupDataTreeNodeEh*>(b);
-            if (n->FDataSetRecordViewNo >= From) {
-                n->FDataSetRecordViewNo += Delta;
-                if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-                    n->FKeyValue = Variant(n->FDataSetRecordViewNo);
-                    // In place: a copy of the key per record made one row's insert cost a copy
-                    // of every key.
-                    if (n->FFullKey.IsArray())
-                        n->FFullKey.SetElement(n->FFullKey.ArrayHighBound(), n->FKeyValue);
-                }
-            }
+        const auto& items = node->Items();
+        size_t i = 0;
+        if (byIndex && node->Count() > 0 &&
+            static_cast<TGroupDataTreeNodeEh*>(items[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
+            i = size_t(node->Count());
+        for (; i < items.size(); ++i) {
+            auto* n = static_cast<TGroupDataTreeNodeEh*>(items[i]);
+            if (n->FDataSetRecordViewNo >= From)
+                shift(n);
             if (n->FGroupDataTreeNodeType == dntDataGroupEh)
                 walk(n);
         }
     };
     walk(Root());
+    if (!FRecordIndexValid)
+        return;
+    const size_t size = FRecordIndex.size();
+    if (byIndex)
+        for (size_t r = size_t(std::max(From, 0)); r < size; ++r)
+            if (TGroupDataTreeNodeEh* n = FRecordIndex[r])
+                shift(n);
+    // The slots follow the numbers: a gap opens at From, or the emptied slot before From closes.
+    if (Delta > 0) {
+        if (size_t(From) <= size)
+            FRecordIndex.insert(FRecordIndex.begin() + From, size_t(Delta), nullptr);
+        return;
+    }
+    const size_t lo = size_t(std::max(0, From + Delta));
+    const size_t hi = std::min(size, size_t(std::max(0, From)));
+    if (lo < hi) {
+        if (std::any_of(FRecordIndex.begin() + long(lo), FRecordIndex.begin() + long(hi), [](auto* n) { return n; })) {
+            InvalidateRecordIndex();
+            return;
+        }
+        FRecordIndex.erase(FRecordIndex.begin() + long(lo), FRecordIndex.begin() + long(hi));
+    }
 }
 
 void TGridGroupDataTreeEh::RecordInserted(int RecNum)
@@ -1145,12 +1208,32 @@ void TGridGroupDataTreeEh::UpdateAllDataRowHeights()
 void TGridGroupDataTreeEh::RebuildFlatVisibleList()
 {
     FFlatVisibleList.clear();
+    FFlatTypes.clear();
     FFlatByViewNo.clear();
+    FFlatByViewNoValid = false;
     const int gen = ++FFlatGeneration;
     TGroupDataTreeNodeEh* root = Root();
+    const bool noneHidden = FHiddenNodes == 0;
+    auto push = [&](TGroupDataTreeNodeEh* n) {
+        n->FFlatIndex = int(FFlatVisibleList.size());
+        n->FFlatGeneration = gen;
+        FFlatVisibleList.push_back(n);
+        FFlatTypes.push_back((unsigned char)n->FGroupDataTreeNodeType);
+    };
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         const int data = node->Count();
-        for (int i = 0; i < node->GetCount(); ++i) {
+        int i = 0;
+        // A group's records are its data items in a row: they go in as one block, and their
+        // flat positions follow from the group's (IndexOfVisibleNode).
+        if (noneHidden && data > 0 &&
+            static_cast<TGroupDataTreeNodeEh*>(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+            const auto from = node->Items().begin();
+            for (auto it = from; it != from + data; ++it)
+                FFlatVisibleList.push_back(static_cast<TGroupDataTreeNodeEh*>(*it));
+            FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
+            i = data;
+        }
+        for (; i < node->GetCount(); ++i) {
             auto* n = static_cast<TGroupDataTreeNodeEh*>(node->Items()[size_t(i)]);
             if (!n->Visible())
                 continue;
@@ -1164,16 +1247,7 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
                 if (!n->FDataGroupFooter || !n->FDataGroupFooter->Visible())
                     continue;
             }
-            n->FFlatIndex = int(FFlatVisibleList.size());
-            n->FFlatGeneration = gen;
-            FFlatVisibleList.push_back(n);
-            if (n->FDataSetRecordViewNo >= 0) {
-                const size_t vn = size_t(n->FDataSetRecordViewNo);
-                if (vn >= FFlatByViewNo.size())
-                    FFlatByViewNo.resize(vn + 1, -1);
-                if (FFlatByViewNo[vn] < 0)
-                    FFlatByViewNo[vn] = n->FFlatIndex;
-            }
+            push(n);
             if (n->Expanded() && n->GetCount() > 0)
                 walk(n);
         }
@@ -1215,7 +1289,23 @@ void TGridGroupDataTreeEh::ExpandNodePathToView(TGroupDataTreeNodeEh* Node)
 void TGridGroupDataTreeEh::InvalidateRecordIndex()
 {
     FRecordIndexValid = false;
+    FRecordIndexExact = false;
     FRecordIndex.clear();
+}
+
+void TGridGroupDataTreeEh::RecordPlaced(TGroupDataTreeNodeEh* Rec)
+{
+    const int row = Rec->FDataSetRecordViewNo;
+    if (!FRecordIndexValid || row < 0)
+        return;
+    if (size_t(row) >= FRecordIndex.size())
+        FRecordIndex.resize(size_t(row) + 1, nullptr);
+    TGroupDataTreeNodeEh*& slot = FRecordIndex[size_t(row)];
+    // Two records of one number: which comes first in the tree is for a fresh walk to say.
+    if (slot && slot != Rec)
+        InvalidateRecordIndex();
+    else
+        slot = Rec;
 }
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordViewNo)
@@ -1224,6 +1314,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordView
         return nullptr;
     if (!FRecordIndexValid) {
         FRecordIndex.clear();
+        FRecordIndexExact = true;
         for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n)) {
             if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->FDataSetRecordViewNo < 0)
                 continue;
@@ -1232,6 +1323,8 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordView
                 FRecordIndex.resize(vn + 1, nullptr);
             if (!FRecordIndex[vn])
                 FRecordIndex[vn] = n;
+            else
+                FRecordIndexExact = false;
         }
         FRecordIndexValid = true;
     }
@@ -1240,14 +1333,42 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordView
 
 int TGridGroupDataTreeEh::IndexOfVisibleNode(TGroupDataTreeNodeEh* Node) const
 {
-    if (!Node || Node->FFlatGeneration != FFlatGeneration)
+    if (!Node)
         return -1;
-    const int i = Node->FFlatIndex;
+    int i = -1;
+    if (Node->FFlatGeneration == FFlatGeneration) {
+        i = Node->FFlatIndex;
+    } else if (Node->FGroupDataTreeNodeType == dntDataSetRecordEh && Node->Parent()) {
+        // A record entered with its group's block: it sits its index after the group's row.
+        TGroupDataTreeNodeEh* parent = Node->ParentNode();
+        if (parent == Root()) {
+            i = Node->Index();
+        } else {
+            const int p = IndexOfVisibleNode(parent);
+            if (p < 0 || !parent->Expanded())
+                return -1;
+            i = p + 1 + Node->Index();
+        }
+    }
     return i >= 0 && size_t(i) < FFlatVisibleList.size() && FFlatVisibleList[size_t(i)] == Node ? i : -1;
 }
 
 int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
 {
+    if (!FFlatByViewNoValid) {
+        // Built on demand: most flat lists are never asked.
+        FFlatByViewNo.clear();
+        for (size_t i = 0; i < FFlatVisibleList.size(); ++i) {
+            const int v = FFlatVisibleList[i]->FDataSetRecordViewNo;
+            if (v < 0)
+                continue;
+            if (size_t(v) >= FFlatByViewNo.size())
+                FFlatByViewNo.resize(size_t(v) + 1, -1);
+            if (FFlatByViewNo[size_t(v)] < 0)
+                FFlatByViewNo[size_t(v)] = int(i);
+        }
+        FFlatByViewNoValid = true;
+    }
     return RecordViewNo >= 0 && size_t(RecordViewNo) < FFlatByViewNo.size() ? FFlatByViewNo[size_t(RecordViewNo)] : -1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 
+#include <functional>
+
 using namespace groupingtest;
 
 namespace {
@@ -359,3 +361,110 @@ TEST_F(GroupTreeHeights, RecordRowsAreMeasuredWhileTheirOwnRowIsRead)
 }
 
 }  // namespace
+
+namespace {
+
+// The flat positions, row types and the row-to-node index against what a plain walk of the tree
+// and of the flat list gives.
+class GroupTreeIndexes : public GroupingFixture {
+public:
+    void ExpectIndexesTrue()
+    {
+        const auto& flat = Tree()->FlatVisibleList();
+        for (size_t i = 0; i < flat.size(); ++i) {
+            EXPECT_EQ(Tree()->IndexOfVisibleNode(flat[i]), int(i)) << "flat row " << i;
+            EXPECT_EQ(Tree()->GetFlatVisibleType(int(i)), flat[i]->NodeType()) << "flat row " << i;
+        }
+        for (int row = 0; row < table->RecordCount(); ++row) {
+            TGroupDataTreeNodeEh* first = nullptr;
+            for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n && !first; n = Tree()->GetNext(n))
+                if (n->NodeType() == dntDataSetRecordEh && n->DataSetRecordViewNo() == row)
+                    first = n;
+            ASSERT_NE(first, nullptr) << "row " << row;
+            EXPECT_EQ(Tree()->GetNodeByRecordViewNo(row), first) << "row " << row;
+            EXPECT_EQ(first->KeyValue().AsInteger(), row);
+            EXPECT_EQ(first->FullKey().GetElement(first->FullKey().ArrayHighBound()).AsInteger(), row);
+            // Shown or not, as its groups say.
+            const bool shown = Tree()->GetPathVisible(first, true) && first->Visible();
+            EXPECT_EQ(Tree()->IndexOfVisibleNode(first) >= 0, shown) << "row " << row;
+            int firstFlat = -1;
+            for (size_t i = 0; i < flat.size() && firstFlat < 0; ++i)
+                if (flat[i]->DataSetRecordViewNo() == row)
+                    firstFlat = int(i);
+            EXPECT_EQ(Tree()->IndexOfVisibleRecordViewNo(row), firstFlat) << "row " << row;
+        }
+        EXPECT_EQ(Tree()->GetNodeByRecordViewNo(table->RecordCount()), nullptr);
+        EXPECT_EQ(Shape(), FreshShape());
+    }
+    void Insert(int recNo, const char* partner, const char* kind)
+    {
+        table->SetRecNo(recNo);
+        table->Insert();
+        table->FieldByName(QStringLiteral("Partner"))->SetAsString(QString::fromUtf8(partner));
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromUtf8(kind));
+        table->Post();
+    }
+    void Delete(int recNo)
+    {
+        table->SetRecNo(recNo);
+        table->Delete();
+    }
+    void SetPartner(int recNo, const char* partner)
+    {
+        table->SetRecNo(recNo);
+        table->Edit();
+        table->FieldByName(QStringLiteral("Partner"))->SetAsString(QString::fromUtf8(partner));
+        table->Post();
+    }
+};
+
+}  // namespace
+
+TEST_F(GroupTreeIndexes, FlatPositionsAndTheRowIndexStayTrueThroughSingleRowChanges)
+{
+    for (const char* p : {"B", "A", "C", "A", "B", "A", "D", "C"})
+        AddRow(p, p[0] == 'A' ? "x" : "y");
+    Group({"Partner", "Kind"});
+    // The index is asked before the changes, so they must keep it rather than rebuild it.
+    ASSERT_NE(Tree()->GetNodeByRecordViewNo(0), nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"built", [] {}},
+        {"inserted first", [&] { Insert(1, "C", "y"); }},
+        {"inserted in the middle into a new group", [&] { Insert(4, "E", "z"); }},
+        {"appended", [&] { AddRow("A", "x"); }},
+        {"the first row deleted", [&] { Delete(1); }},
+        {"the only record of a group deleted",
+         [&] {
+             ASSERT_TRUE(table->Locate(QStringLiteral("Partner"), Variant("E"), TLocateOptions()));
+             table->Delete();
+         }},
+        {"the last row deleted", [&] { Delete(table->RecordCount()); }},
+        {"a record moved to another group", [&] { SetPartner(2, "D"); }},
+        {"a record moved to a group of its own", [&] { SetPartner(3, "F"); }},
+        {"a group collapsed", [&] { GroupNode({"A"})->SetExpanded(false); }},
+        {"an inner group collapsed", [&] { GroupNode({"C", "y"})->SetExpanded(false); }},
+        {"inserted into a collapsed group", [&] { Insert(1, "A", "x"); }},
+        {"a level collapsed and expanded", [&] {
+             Level(0)->CollapseNodes();
+             Level(0)->ExpandNodes();
+         }},
+        {"a level reversed", [&] { Level(0)->SetSortOrder(soDescEh); }},
+        {"the table re-sorted", [&] { table->SortByFields(QStringLiteral("Kind DESC, Partner")); }},
+        {"a record hidden", [&] {
+             Tree()->GetNodeByRecordViewNo(2)->SetVisible(false);
+             Tree()->RebuildFlatVisibleList();
+         }},
+        {"inserted after a record was hidden", [&] { Insert(2, "B", "y"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        ExpectIndexesTrue();
+    }
+    // The hidden record is no row; its neighbours keep theirs.
+    EXPECT_EQ(Tree()->IndexOfVisibleNode(Tree()->GetNodeByRecordViewNo(3)), -1);
+}
