@@ -36,6 +36,22 @@ const std::vector<std::pair<int, Variant>>& Names()
     return names;
 }
 
+// A combo box choosing an enterprise from List, on a shown form, with the focus.
+TDBLookupComboboxEh* FocusedComboOver(TForm* Form, TDataSet* List)
+{
+    auto* source = Create<TDataSource>(Form);
+    source->SetDataSet(List);
+    Form->SetBounds(100, 100, 400, 200);
+    auto* combo = PlaceOn<TDBLookupComboboxEh>(Form, 10, 10, 200, 22);
+    combo->SetKeyField(QStringLiteral("idPredpr"));
+    combo->SetListField(QStringLiteral("NamePredprShort"));
+    combo->SetListSource(source);
+    ShowActive(Form);
+    combo->SetFocus();
+    QApplication::processEvents();
+    return combo;
+}
+
 enum class ListKind { MemTable, Query, Plain };
 
 class ComboOverAList : public QueryTest {
@@ -93,16 +109,7 @@ public:
         }
         list = MakeList(QStringLiteral("qList"));
         reference = MakeList(QStringLiteral("qReference"));
-        auto* source = Create<TDataSource>(form.get());
-        source->SetDataSet(list);
-        form->SetBounds(100, 100, 400, 200);
-        combo = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 10, 200, 22);
-        combo->SetKeyField(QStringLiteral("idPredpr"));
-        combo->SetListField(QStringLiteral("NamePredprShort"));
-        combo->SetListSource(source);
-        ShowActive(form.get());
-        combo->SetFocus();
-        QApplication::processEvents();
+        combo = FocusedComboOver(form.get(), list);
     }
 
     // What a scan of the list finds: exact case first, then without case.
@@ -241,16 +248,7 @@ public:
         for (int i = 0; i < 5000; ++i)
             list->AddRow({Variant(i + 1), Variant(QStringLiteral("Предприятие %1").arg(i, 4, 10, QChar('0')))});
         list->Open();
-        auto* source = Create<TDataSource>(form.get());
-        source->SetDataSet(list);
-        form->SetBounds(100, 100, 400, 200);
-        combo = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 10, 200, 22);
-        combo->SetKeyField(QStringLiteral("idPredpr"));
-        combo->SetListField(QStringLiteral("NamePredprShort"));
-        combo->SetListSource(source);
-        ShowActive(form.get());
-        combo->SetFocus();
-        QApplication::processEvents();
+        combo = FocusedComboOver(form.get(), list);
     }
     // Records read for one typed letter.
     int ReadsFor(QChar c)
