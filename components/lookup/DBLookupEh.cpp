@@ -608,14 +608,19 @@ bool TCustomDBLookupComboboxEh::FindListText(TDataSet* DataSet, const QString& A
         }
         if (row < 0)
             return false;
-        DataSet->GotoBookmark(FTextIndex.Bookmark(row));
-        const QString found = VarToStr(FListField->Value());
-        if (LocateValueMatches(Variant(found), Variant(AText), true, options))
+        bool moved = true;
+        try {
+            DataSet->GotoBookmark(FTextIndex.Bookmark(row));
+        } catch (const EDatabaseError&) {
+            moved = false;   // the row went away unseen: the dataset's own search decides
+        }
+        const QString found = moved ? VarToStr(FListField->Value()) : QString();
+        if (moved && LocateValueMatches(Variant(found), Variant(AText), true, options))
             return true;
         // Folding finds every row the text comparison finds, and a few that the collation tells
         // apart: the dataset's own search decides those. A row that does not even fold alike
         // means rows changed unseen.
-        if (!TListTextIndexEh::Matches(found, AText, Partial, options.Contains(loCaseInsensitive)))
+        if (!moved || !TListTextIndexEh::Matches(found, AText, Partial, options.Contains(loCaseInsensitive)))
             FTextIndex.Clear();
         options >> loCaseInsensitive;
     }

@@ -163,6 +163,23 @@ TEST_P(LookupComboSearch, FindsTheRowAScanOfTheListFinds)
     }
 }
 
+class LookupComboOverAPlainList : public ComboOverAList {
+public:
+    LookupComboOverAPlainList() { kind = ListKind::Plain; }
+};
+
+// Rows gone without a word (another user's delete): the row the texts name is not there, the
+// list's own search decides, and nothing raises.
+TEST_F(LookupComboOverAPlainList, ARowGoneUnseenIsNotChosen)
+{
+    ASSERT_EQ(ComboFinds(QStringLiteral("Бел"), true), 1);
+    for (TDataSet* ds : {list, reference})
+        static_cast<TArrayDataSet*>(ds)->RemoveSourceRow(0);
+    reference->Refresh();
+    EXPECT_EQ(ComboFinds(QStringLiteral("Бел"), true), 20);
+    EXPECT_EQ(ComboFinds(QStringLiteral("Бел"), true), ScanFinds(QStringLiteral("Бел"), true, true));
+}
+
 using LookupComboOverATable = ComboOverAList;
 
 TEST_F(LookupComboOverATable, FollowsChangesOthersMakeToTheList)
