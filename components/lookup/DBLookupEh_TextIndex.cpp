@@ -6,6 +6,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
 
 namespace {
@@ -17,9 +18,14 @@ QStringView TextAt(const QString& Chars, const std::vector<quint32>& Starts, int
 
 // Ordinal order of UTF-16 units, the order in which every text starting with a prefix follows
 // the prefix without a gap.
+std::strong_ordering UnitsCompare(QStringView a, QStringView b)
+{
+    return std::lexicographical_compare_three_way(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+}
+
 bool UnitsLess(QStringView a, QStringView b)
 {
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    return UnitsCompare(a, b) < 0;
 }
 
 bool StartsWith(QStringView Text, QStringView Prefix)
@@ -80,6 +86,11 @@ void TListTextIndexEh::Build(TDataSet* DataSet, TField* Field)
     FStarts.push_back(0);
     FFoldedStarts.push_back(0);
     FBookmarkStarts.push_back(0);
+    if (const int expected = DataSet->IsSequenced() ? DataSet->RecordCount() : 0; expected > 0) {
+        FStarts.reserve(size_t(expected) + 1);
+        FFoldedStarts.reserve(size_t(expected) + 1);
+        FBookmarkStarts.reserve(size_t(expected) + 1);
+    }
     {
         const TBookmark was = DataSet->GetBookmark();
         DataSet->DisableControls();
@@ -113,6 +124,7 @@ void TListTextIndexEh::Order::Sort(const QString& Chars, const std::vector<quint
     const int n = int(Starts.size()) - 1;
     Rows.resize(size_t(n));
     std::iota(Rows.begin(), Rows.end(), 0);
+    // stable: equal texts stay in list order (and a list sorted by name sorts fast)
     std::stable_sort(Rows.begin(), Rows.end(), [&](int a, int b) {
         return UnitsLess(TextAt(Chars, Starts, a), TextAt(Chars, Starts, b));
     });
