@@ -225,6 +225,10 @@ TEST_F(LookupComboDropDown, TheSpecialRowStandsForItsKey)
         EXPECT_EQ(combo->Text(), QString::fromUtf8(c.text)) << c.key.AsInteger();
     }
     spec->SetShowIfNotInKeyList(true);
+    // a change of the list by others keeps the special row's text
+    combo->SetKeyValue(Variant(-1));
+    list->AppendRecord({Variant(60), Variant(QStringLiteral("Новое"))});
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
 
     // In the list it is the first row: Up from the first record takes it, Enter chooses it.
     combo->SetKeyValue(Variant(10));
@@ -328,6 +332,21 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
     EXPECT_EQ(grid->HighlightSubstr(), QStringLiteral("О'"));
     Press(Qt::Key_Escape);
     EXPECT_EQ(grid->HighlightSubstr(), QString());
+
+    // Delete of the whole text empties the key and shows the whole list again.
+    box->SetListSourceAutoFilterType(lsftBeginsWithEh);
+    grid = Open();
+    ASSERT_NE(grid, nullptr);
+    TypeText(QStringLiteral("б"));
+    EXPECT_EQ(own->RecordCount(), 1);
+    combo->SelectAll();
+    Press(Qt::Key_Delete);
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(own->Filter(), QString());
+    EXPECT_EQ(own->RecordCount(), 5);
+    Press(Qt::Key_Escape);
+    combo->SetKeyValue(Variant(50));
 
     // Away from the control, its list is the list source again.
     other->SetFocus();
