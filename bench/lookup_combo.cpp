@@ -1,6 +1,8 @@
-// The lookup combo box over 100,000 enterprises sorted by name: one typed letter that
-// completes to an enterprise near the end of the list, one that matches nothing (after the
+// The lookup combo box over 10,000 and 100,000 enterprises sorted by name: one typed letter
+// that completes to an enterprise near the end of the list, one that matches nothing (after the
 // case-insensitive retry), a step with Down, and choosing by key. Per keystroke, under 100 ms.
+// For comparison, the scan of the list the same two letters cost when each read every row, and
+// the first letter after the list changed, which reads the list once.
 #include "components/lookup/DBLookupEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Forms.h"
@@ -57,6 +59,7 @@ void TypeLastLetterOfANameNearTheEnd(benchmark::State& state)
     ComboOverEnterprises f(int(state.range(0)));
     const int last = int(state.range(0)) - 1;
     const QString name = QStringLiteral("Предприятие %1").arg(last, 6, 10, QChar('0'));
+    f.Combo->LocateListText(name, true);   // the list's texts are read on the first letter
     for (auto _ : state) {
         state.PauseTiming();
         // the row ten before shares every letter but the last
@@ -74,9 +77,40 @@ void TypeALetterThatMatchesNothing(benchmark::State& state)
 {
     ComboOverEnterprises f(int(state.range(0)));
     f.Combo->SetKeyValue(Variant(1));
+    f.Combo->LocateListText(QStringLiteral("П"), true);   // the list's texts are read on the first letter
     for (auto _ : state) {
         f.Combo->SelectAll();
         f.Char(QChar(u'ы'));
+    }
+}
+
+// What a letter cost when it scanned the list: the search with case, then without.
+void ScanTheListForALetter(benchmark::State& state)
+{
+    ComboOverEnterprises f(int(state.range(0)));
+    const QString field = QStringLiteral("NamePredprShort");
+    const QString nearEnd = QStringLiteral("Предприятие %1").arg(int(state.range(0)) - 1, 6, 10, QChar('0'));
+    for (auto _ : state) {
+        for (const QString& text : {nearEnd, QStringLiteral("Предприятие 000000ы")}) {
+            if (!f.Table->Locate(field, Variant(text), {loPartialKey}))
+                f.Table->Locate(field, Variant(text), {loPartialKey, loCaseInsensitive});
+        }
+    }
+}
+
+// The first letter typed after someone changed the list: the texts are read again.
+void FirstLetterAfterTheListChanged(benchmark::State& state)
+{
+    ComboOverEnterprises f(int(state.range(0)));
+    f.Combo->SetKeyValue(Variant(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Table->Edit();
+        f.Table->FieldByName(QStringLiteral("NamePredprShort"))->SetAsString(QStringLiteral("Предприятие 000000"));
+        f.Table->Post();
+        f.Combo->SelectAll();
+        state.ResumeTiming();
+        f.Char(QChar(u'п'));
     }
 }
 
@@ -98,6 +132,8 @@ void ChooseByKey(benchmark::State& state)
 
 BENCHMARK(TypeLastLetterOfANameNearTheEnd)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TypeALetterThatMatchesNothing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanTheListForALetter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstLetterAfterTheListChanged)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StepDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseByKey)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,10 @@
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 #include "components/lookup/DBLookupGridsEh.h"
 #include "platform/db/DB.h"
+#include "platform/db/DBCommon.h"
+#include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Menus.h"
 
 #include <algorithm>
 
@@ -24,8 +27,20 @@ DOV_PUBLISHED(TCustomDBLookupComboboxEh)
         .Default(true);
     P.Prop("Flat", &TCustomDBLookupComboboxEh::Flat, &TCustomDBLookupComboboxEh::SetFlat).Default(false);
     P.Prop("Text", &TCustomDBLookupComboboxEh::Text, &TCustomDBLookupComboboxEh::SetText);
+    P.Prop("DropDownBox", &TCustomDBLookupComboboxEh::DropDownBox, &TCustomDBLookupComboboxEh::SetDropDownBox);
     P.Event("OnKeyValueChanged", &TCustomDBLookupComboboxEh::OnKeyValueChanged);
     P.Event("OnNotInList", &TCustomDBLookupComboboxEh::OnNotInList);
+}
+
+DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
+{
+    using B = TLookupComboboxDropDownBoxEh;
+    P.Prop("Align", &B::Align, &B::SetAlign).Default(daLeft);
+    P.Prop("AutoDrop", &B::AutoDrop, &B::SetAutoDrop).Default(false);
+    P.Prop("Rows", &B::Rows, &B::SetRows).Default(7);
+    P.Prop("ShowTitles", &B::ShowTitles, &B::SetShowTitles).Default(false);
+    P.Prop("Sizable", &B::Sizable, &B::SetSizable).Default(false);
+    P.Prop("Width", &B::Width, &B::SetWidth).Default(0);
 }
 
 DOV_PUBLISHED(TDBLookupComboboxEh) {}
@@ -78,7 +93,24 @@ void TListSourceLinkEh::LayoutChanged()
 
 void TListSourceLinkEh::DataSetChanged()
 {
+    FControl->ListRowsChanged();
     FControl->ListDataChanged();
+}
+
+void TListSourceLinkEh::DataSetScrolled(int)
+{
+    FControl->ListDataChanged();
+}
+
+void TListSourceLinkEh::RecordChanged(TField*)
+{
+    FControl->FTextIndex.Clear();
+}
+
+// An edited row may be posted by the next move of the cursor.
+void TListSourceLinkEh::EditingChanged()
+{
+    FControl->FTextIndex.Clear();
 }
 
 // ============================================================================================
@@ -88,12 +120,47 @@ void TListSourceLinkEh::DataSetChanged()
 TCustomDBLookupComboboxEh::TCustomDBLookupComboboxEh(TComponent* AOwner) : TCustomDBEditEh(AOwner)
 {
     FListLink = new TListSourceLinkEh(this);
+    FDropDownBox = new TLookupComboboxDropDownBoxEh(this, this);
+    FDropDownBox->SpecRow()->OnChanged = TNotifyEvent(this, &TCustomDBLookupComboboxEh::SpecRowChanged);
 }
 
 TCustomDBLookupComboboxEh::~TCustomDBLookupComboboxEh()
 {
     FListLink->SetDataSource(nullptr);
     delete FListLink;
+    delete FDropDownBox;
+    FDropDownBox = nullptr;
+}
+
+TPopupDataGridEh* TCustomDBLookupComboboxEh::DataListNeeded()
+{
+    if (!FDataList) {
+        FDataList = Create<TPopupDataGridEh>(this);
+        FDataList->SetVisible(false);
+        FDataList->OnMouseCloseUp = TDataListMouseCloseUpEventEh(this, &TCustomDBLookupComboboxEh::DataListCloseUp);
+    }
+    return FDataList;
+}
+
+void TCustomDBLookupComboboxEh::RegisterFreeNotification(TComponent* AComponent)
+{
+    if (AComponent)
+        AComponent->FreeNotification(this);
+}
+
+ILookupListGridEh* TCustomDBLookupComboboxEh::GetDataList()
+{
+    return DataListNeeded();
+}
+
+TDBLookupGridEhOptions TCustomDBLookupComboboxEh::GetOptions()
+{
+    return DataListNeeded()->LookupOptions();
+}
+
+void TCustomDBLookupComboboxEh::SetOptions(TDBLookupGridEhOptions Value)
+{
+    DataListNeeded()->SetLookupOptions(Value);
 }
 
 TDataSet* TCustomDBLookupComboboxEh::ListDataSet() const
@@ -135,8 +202,47 @@ void TCustomDBLookupComboboxEh::SetListSource(TDataSource* Value)
     FListSource = Value;
     if (FListSource)
         FListSource->FreeNotification(this);
-    FListLink->SetDataSource(Value);
+    if (FListLink->DataSource() == Value)
+        ListFieldsChanged();
+    else
+        UpdateListSource();
+}
+
+void TCustomDBLookupComboboxEh::UpdateListSource()
+{
+    // The drop-down box's source may be filtered as the user types: it serves only while the
+    // control has the focus.
+    TDataSource* source = FListSource;
+    if (Focused() && FDropDownBox->ListSource() && !ComponentState().Contains(csDesigning))
+        source = FDropDownBox->ListSource();
+    if (FListLink->DataSource() == source)
+        return;
+    FListLink->SetDataSource(source);
     ListFieldsChanged();
+}
+
+void TCustomDBLookupComboboxEh::SetFocused(bool Value)
+{
+    TCustomDBEditEh::SetFocused(Value);
+    UpdateListSource();
+}
+
+bool TCustomDBLookupComboboxEh::UseRightToLeftAlignment() const
+{
+    // Mirrored by the shown list field's alignment, as a bound edit is by its field's.
+    if (!TControl::UseRightToLeftAlignment())
+        return false;
+    return !FListField || FListField->Alignment() == taLeftJustify;
+}
+
+void TCustomDBLookupComboboxEh::SpecRowChanged(TObject*)
+{
+    if (ComponentState().Contains(csLoading))
+        return;
+    if (FListActive)
+        SetTextQuietly(TextForKey(LocateKey()));
+    if (FDataList)
+        FDataList->SetSpecRow(FDropDownBox->SpecRow());
 }
 
 void TCustomDBLookupComboboxEh::SetStyle(TDBLookupComboboxEhStyle Value)
@@ -148,8 +254,19 @@ void TCustomDBLookupComboboxEh::SetStyle(TDBLookupComboboxEhStyle Value)
 void TCustomDBLookupComboboxEh::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomDBEditEh::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FListSource)
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FListSource)
         SetListSource(nullptr);
+    if (FDropDownBox && AComponent == FDropDownBox->ListSource()) {
+        FDropDownBox->SetListSource(nullptr);
+        if (!ComponentState().Contains(csDestroying))
+            UpdateListSource();
+    }
+    if (AComponent == FDataList) {
+        FDataList = nullptr;
+        FListVisible = false;
+    }
 }
 
 void TCustomDBLookupComboboxEh::UpdateKeyTextIndependent()
@@ -164,6 +281,11 @@ void TCustomDBLookupComboboxEh::UpdateKeyTextIndependent()
 
 void TCustomDBLookupComboboxEh::ListFieldsChanged()
 {
+    FTextIndex.Clear();
+    // The open list shows the fields about to be resolved again (a closed dataset frees its
+    // own): it closes first, taking nothing.
+    if (FListVisible)
+        CloseUp(false);
     FListActive = false;
     FKeyFields.clear();
     FListFields.clear();
@@ -195,12 +317,37 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
     Modified = modified;
 }
 
+bool TCustomDBLookupComboboxEh::SpecRowHoldsKey(bool Found) const
+{
+    TSpecRowEh* row = FDropDownBox->SpecRow();
+    return row->Visible() && (row->LocateKey(FKeyValue) || (row->ShowIfNotInKeyList() && !Found));
+}
+
+QString TCustomDBLookupComboboxEh::TextForKey(bool Found) const
+{
+    if (SpecRowHoldsKey(Found))
+        return FDropDownBox->SpecRow()->GetCellText(FListFieldIndex);
+    return Found ? CurrentListText() : QString();
+}
+
+void TCustomDBLookupComboboxEh::ListRowsChanged()
+{
+    // The cursor moved by this control or by its open list (a locate resyncs the buffers and
+    // reports a change) leaves the rows as they were.
+    if (FListMoving == 0 && !(FDataList && FDataList->InrenalListDataChanging()))
+        FTextIndex.Clear();
+}
+
 void TCustomDBLookupComboboxEh::ListDataChanged()
 {
     // A change by someone else may have renamed, added or removed the shown row; the open
     // list moving through the records is not one.
+    // A row someone is inserting or editing is not searched: the search would post or cancel
+    // it under their hands; its posting tells again.
     const bool listMoving = FListVisible && FDataList && FDataList->InrenalListDataChanging();
-    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving)
+    TDataSet* ds = ListDataSet();
+    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving && ds &&
+        ds->State() == dsBrowse)
         ResetDisplayText();
 }
 
@@ -235,6 +382,7 @@ bool TCustomDBLookupComboboxEh::LocateKey()
         // Stepping and completing leave the list on the key already: no search then.
         if (!ds->IsEmpty() && VarEqualsEh(CurrentKeyValue(), FKeyValue))
             return true;
+        CounterScope moving(FListMoving);
         return ds->Locate(FKeyFieldName, FKeyValue, {});
     } catch (const std::exception&) {
         return false;
@@ -261,7 +409,7 @@ void TCustomDBLookupComboboxEh::KeyValueChanged()
     FDataLink->Modified();
     Modified = true;
     if (!FKeyTextIndependent) {
-        if (FListActive && LocateKey())
+        if (FListActive && LocateKey() && !FDropDownBox->SpecRow()->LocateKey(FKeyValue))
             SetTextQuietly(CurrentListText());
         if (FListVisible && FDataList)
             FDataList->SetKeyValue(FKeyValue);
@@ -283,18 +431,15 @@ void TCustomDBLookupComboboxEh::SetKeyValue(const Variant& Value)
             throw;
         }
     }
-    if (FListActive && !LocateKey())
-        SetTextQuietly(QString());
+    if (FListActive)
+        SetTextQuietly(TextForKey(LocateKey()));
 }
 
 void TCustomDBLookupComboboxEh::ResetDisplayText()
 {
     if (FKeyTextIndependent)
         return;
-    if (FListActive && LocateKey())
-        SetTextQuietly(CurrentListText());
-    else
-        SetTextQuietly(QString());
+    SetTextQuietly(FListActive ? TextForKey(LocateKey()) : QString());
 }
 
 void TCustomDBLookupComboboxEh::Clear()
@@ -314,8 +459,8 @@ void TCustomDBLookupComboboxEh::InternalSetValue(const Variant& AValue)
         return;
     }
     SetKeyValueInternal(AValue);
-    if (FListActive && !LocateKey())
-        SetTextQuietly(QString());
+    if (FListActive)
+        SetTextQuietly(TextForKey(LocateKey()));
 }
 
 void TCustomDBLookupComboboxEh::InternalSetText(const QString& AText)
@@ -348,12 +493,8 @@ void TCustomDBLookupComboboxEh::DataChanged()
     else if (DataIndepended())
         key = FDataLink->DataIndependentValue;
     FKeyValue = key;
-    if (FListActive) {
-        if (LocateKey())
-            SetTextQuietly(CurrentListText());
-        else
-            SetTextQuietly(QString());
-    }
+    if (FListActive)
+        SetTextQuietly(TextForKey(LocateKey()));
     UpdateReadOnlyState();
     Modified = false;
 }
@@ -411,14 +552,7 @@ bool TCustomDBLookupComboboxEh::LocateListText(const QString& AText, bool Partia
     if (!Partial && LocateKey() && CurrentListText() == AText && Text() == AText)
         return true;
     try {
-        const QString field = FListField->FieldName();
-        TLocateOptions options;
-        if (Partial)
-            options << loPartialKey;
-        bool found = ds->Locate(field, Variant(AText), options);
-        if (!found && FCaseInsensitiveTextSearch)
-            found = ds->Locate(field, Variant(AText), options << loCaseInsensitive);
-        if (!found) {
+        if (!FindListText(ds, AText, Partial)) {
             if (FStyle == csDropDownEh)
                 SetKeyValueInternal(Variant::Null());
             return false;
@@ -449,11 +583,70 @@ bool TCustomDBLookupComboboxEh::LocateListText(const QString& AText, bool Partia
     }
 }
 
+bool TCustomDBLookupComboboxEh::TextIndexUsable(TDataSet* DataSet) const
+{
+    // Rows changed with the controls disabled have told nobody yet; an edited row is posted
+    // by the search.
+    return FListField && IsLocateTextType(FListField->DataType()) &&
+           (FListField->FieldKind() == fkData || FListField->FieldKind() == fkInternalCalc) &&
+           DataSet->State() == dsBrowse && !DataSet->ControlsDisabled();
+}
+
+bool TCustomDBLookupComboboxEh::FindListText(TDataSet* DataSet, const QString& AText, bool Partial)
+{
+    TLocateOptions options;
+    if (Partial)
+        options << loPartialKey;
+    if (TextIndexUsable(DataSet) && TListTextIndexEh::Searchable(AText)) {
+        CounterScope moving(FListMoving);
+        if (!FTextIndex.Built())
+            FTextIndex.Build(DataSet, FListField);
+        int row = FTextIndex.Find(AText, Partial, false);
+        if (row < 0 && FCaseInsensitiveTextSearch) {
+            row = FTextIndex.Find(AText, Partial, true);
+            options << loCaseInsensitive;
+        }
+        if (row < 0)
+            return false;
+        bool moved = true;
+        try {
+            DataSet->GotoBookmark(FTextIndex.Bookmark(row));
+        } catch (const EDatabaseError&) {
+            moved = false;   // the row went away unseen: the dataset's own search decides
+        }
+        const QString found = moved ? VarToStr(FListField->Value()) : QString();
+        if (moved && LocateValueMatches(Variant(found), Variant(AText), true, options))
+            return true;
+        // Folding finds every row the text comparison finds, and a few that the collation tells
+        // apart: the dataset's own search decides those. A row that does not even fold alike
+        // means rows changed unseen.
+        if (!moved || !TListTextIndexEh::Matches(found, AText, Partial, options.Contains(loCaseInsensitive)))
+            FTextIndex.Clear();
+        options >> loCaseInsensitive;
+    }
+    CounterScope moving(FListMoving);
+    const QString field = FListField->FieldName();
+    bool found = DataSet->Locate(field, Variant(AText), options);
+    if (!found && FCaseInsensitiveTextSearch)
+        found = DataSet->Locate(field, Variant(AText), options << loCaseInsensitive);
+    return found;
+}
+
 void TCustomDBLookupComboboxEh::ProcessSearchKey(const QString& KeyText)
 {
     if (!FListField || (FListField->FieldKind() != fkData && FListField->FieldKind() != fkInternalCalc) ||
         !CanModifyKey(true))
         return;
+    // The open list filtered by the typed text shows all its rows again while the search runs.
+    TDataSet* filtered = AutoFilterActive() ? FDropDownBox->ListSource()->DataSet() : nullptr;
+    if (filtered) {
+        filtered->DisableControls();
+        RefilterDropDownBoxListSource(QString());
+    }
+    auto enable = Finally([&] {
+        if (filtered)
+            filtered->EnableControls();
+    });
     const int len = int(Text().size());
     int selStart = std::min(SelStart(), SelStart() + SelLength());
     const int selLength = std::abs(SelLength());
@@ -462,17 +655,62 @@ void TCustomDBLookupComboboxEh::ProcessSearchKey(const QString& KeyText)
         if (selLength >= len && len > 0) {
             SetSelStart(len);
             SetSelLength(0);
-            return;
+        } else {
+            const int start = std::max(selStart - 1, 0);
+            SetSelStart(start);
+            SetSelLength(len - start);
         }
-        const int start = std::max(selStart - 1, 0);
-        SetSelStart(start);
-        SetSelLength(len - start);
+        if (filtered)
+            RefilterDropDownBoxListSource(Text().left(std::min(SelStart(), SelStart() + SelLength())));
         return;
     }
-    const QString searchText = Text().left(selStart) + KeyText;
+    const QString before = Text().left(selStart);
+    const QString searchText = before + KeyText;
     if (searchText.isEmpty())
         return;
-    LocateListText(searchText, true);
+    const bool found = LocateListText(searchText, true);
+    // Filtered by the typed prefix as the found row spells it: a row found without case must
+    // not be filtered away by a filter that compares with case.
+    if (filtered)
+        RefilterDropDownBoxListSource(found ? Text().left(searchText.size()) : before);
+}
+
+bool TCustomDBLookupComboboxEh::AutoFilterActive() const
+{
+    TDataSource* source = FDropDownBox->ListSource();
+    return FListVisible && FDropDownBox->ListSourceAutoFilter() && source && source->DataSet();
+}
+
+void TCustomDBLookupComboboxEh::RefilterDropDownBoxListSource(const QString& FilterText)
+{
+    TDataSource* source = FDropDownBox->ListSource();
+    TDataSet* ds = source ? source->DataSet() : nullptr;
+    const TLSAutoFilterTypeEh type = FDropDownBox->ListSourceAutoFilterType();
+    if (OnDropDownBoxApplyTextFilter)
+        OnDropDownBoxApplyTextFilter(this, ds, FilterText, type, FListFieldName);
+    else
+        DefaultDropDownBoxApplyTextFilter(ds, FListField ? FListField->FieldName() : FListFieldName, FilterText, type);
+    if (FDataList)
+        FDataList->ResetHighlightSubstr(type == lsftContainsEh ? FilterText : QString());
+}
+
+void TCustomDBLookupComboboxEh::DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const QString& FieldName,
+                                                                  const QString& FilterText,
+                                                                  TLSAutoFilterTypeEh FilterType)
+{
+    if (!DataSet)
+        return;
+    if (FilterText.isEmpty()) {
+        // filtering stays switched as it was: the dataset's own filter text is gone
+        DataSet->SetFilter(QString());
+        return;
+    }
+    const QString any = FDropDownBox->GetLikeWildcardForSeveralCharacters();
+    QString quoted = FilterText;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    DataSet->SetFilter(QStringLiteral("[%1] like '%2%3%4'")
+                           .arg(FieldName, FilterType == lsftContainsEh ? any : QString(), quoted, any));
+    DataSet->SetFiltered(true);
 }
 
 void TCustomDBLookupComboboxEh::SelectNextValue(bool IsPrior)
@@ -481,10 +719,13 @@ void TCustomDBLookupComboboxEh::SelectNextValue(bool IsPrior)
     TDataSet* ds = ListDataSet();
     if (!ds || !FListActive || !CanModifyKey(true))
         return;
-    if (LocateKey())
+    if (LocateKey()) {
+        CounterScope moving(FListMoving);
         ds->MoveBy(IsPrior ? -1 : 1);
-    else
+    } else {
+        CounterScope moving(FListMoving);
         ds->First();
+    }
     if (ds->IsEmpty())
         return;
     SetKeyValueInternal(CurrentKeyValue());
@@ -536,6 +777,18 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
     TCustomDBEditEh::KeyDown(Key, Shift);
     if (Key == 0 || FKeyTextIndependent)
         return;
+    TSpecRowEh* specRow = FDropDownBox->SpecRow();
+    if (specRow->Visible() && FListActive && specRow->ShortCut() != 0 && CanModifyKey(true)) {
+        const TShortCut pressed = TShortCut(Key | (Shift.Contains(ssShift) ? scShift : 0) |
+                                            (Shift.Contains(ssCtrl) ? scCtrl : 0) | (Shift.Contains(ssAlt) ? scAlt : 0));
+        if (pressed == specRow->ShortCut()) {
+            SetKeyValueInternal(specRow->Value());
+            SetTextQuietly(specRow->GetCellText(FListFieldIndex));
+            SelectAll();
+            Key = 0;
+            return;
+        }
+    }
     if ((Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt) && FListActive) {
         SelectNextValue(Key == VK_UP);
         Key = 0;
@@ -551,6 +804,8 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
             }
             Key = 0;
         }
+        if (std::abs(SelLength()) >= int(Text().size()) && AutoFilterActive())
+            RefilterDropDownBoxListSource(QString());
     }
 }
 
@@ -562,7 +817,11 @@ void TCustomDBLookupComboboxEh::KeyPress(QChar& Key)
         return;
     }
     TCustomDBEditEh::KeyPress(Key);
-    if (Key.isNull() || FKeyTextIndependent || FStyle != csDropDownListEh)
+    if (Key.isNull() || FKeyTextIndependent)
+        return;
+    if (Key.unicode() > 31 && FDropDownBox->AutoDrop() && FListActive && !FListVisible)
+        DropDown();
+    if (FStyle != csDropDownListEh)
         return;
     if (Key == QChar(8)) {
         ProcessSearchKey(QString(QChar(8)));
@@ -589,6 +848,8 @@ void TCustomDBLookupComboboxEh::WMChar(TMessage& M)
     const int len = int(Text().size());
     const int caret = std::min(SelStart(), SelStart() + SelLength());
     if (caret != len || SelLength() != 0 || c == 8) {
+        if (AutoFilterActive())
+            RefilterDropDownBoxListSource(Text());
         if (LocateListText(Text(), false)) {
             SetSelStart(caret);
             SetSelLength(int(Text().size()) - caret);
@@ -663,51 +924,76 @@ void TCustomDBLookupComboboxEh::EditButtonClickDefaultAction(TEditButtonEh*, TEd
 void TCustomDBLookupComboboxEh::DropDown(TEditButtonEh* AEditButton)
 {
     CounterScope internal(FInternalListChange);
-    TDataSet* ds = ListDataSet();
-    if (!FListActive || FListVisible || !ds)
+    if (!FListActive || FListVisible || !ListDataSet())
         return;
     if (Enabled() && !Focused()) {
         if (!CanFocus())
             return;
         SetFocus();
     }
+    // the focus may have put the list on the drop-down box's own source
+    TDataSet* ds = ListDataSet();
+    if (!FListActive || FListVisible || !ds)
+        return;
     if (OnDropDown)
         OnDropDown(this);
     TEditButtonEh* button = AEditButton ? AEditButton : GetFirstDefaultActionEditButton();
     if (button)
         SetDropDownState(button, GetEditButtonControlByEditButton(button));
-    if (!FDataList) {
-        FDataList = Create<TPopupDataGridEh>(this);
-        FDataList->SetVisible(false);
-        FDataList->HandleNeeded();
-        FDataList->OnMouseCloseUp = TDataListMouseCloseUpEventEh(this, &TCustomDBLookupComboboxEh::DataListCloseUp);
-    }
-    FDataList->SetKeyValue(Variant::Null());
-    FDataList->SetColor(Color());
-    FDataList->SetFont(Font());
-    FDataList->SetReadOnly(!CanModifyKey(false));
+    TPopupDataGridEh* list = DataListNeeded();
+    list->HandleNeeded();
+    CounterScope moving(FListMoving);
+    list->SetKeyValue(Variant::Null());
+    list->SetSpecRow(FDropDownBox->SpecRow());
+    list->SetColor(Color());
+    list->SetFont(Font());
+    list->SetBiDiMode(BiDiMode());
+    list->SetShowTitles(FDropDownBox->ShowTitles());
+    list->SetUseMultiTitle(FDropDownBox->UseMultiTitle());
+    list->SetReadOnly(!CanModifyKey(false));
     // a list that knows its size shows no empty rows; one that does not shows them all
-    int rows = FDropDownRows;
+    const int maxRows = FDropDownBox->Rows();
+    int rows = maxRows;
     if (ds->IsSequenced() && ds->RecordCount() > 0)
-        rows = std::min(ds->RecordCount(), FDropDownRows);
-    FDataList->SetKeyField(FKeyFieldName);
-    FDataList->SetListField(FListFieldName.isEmpty() ? FKeyFieldName : FListFieldName);
-    FDataList->SetListFieldIndex(FListFieldIndex);
-    FDataList->SetListSource(FListLink->DataSource());
-    FDataList->SetRowCount(rows);
-    FDataList->SetWidth(std::max(FDataList->Width(), Width()));
-    FDataList->SetKeyValue(FKeyValue);
+        rows = std::min(ds->RecordCount(), maxRows);
+    list->SetKeyField(FKeyFieldName);
+    list->SetListField(FListFieldName.isEmpty() ? FKeyFieldName : FListFieldName);
+    list->SetListFieldIndex(FListFieldIndex);
+    list->SetAutoFitColWidths(false);
+    list->SetListSource(FListLink->DataSource());
+    list->SetRowCount(rows);
+    const int width = FDropDownBox->Width();
+    if (width == -1)
+        list->SetClientWidth(list->GetColumnsWidthToFit());
+    else if (width <= 0)
+        list->SetWidth(Width());
+    else
+        list->SetWidth(width);
+    if (list->Width() < Width())
+        list->SetWidth(Width());
+    list->SetKeyValue(FKeyValue);
+    list->SetReadOnly(!CanModifyKey(false));
+    FListColumnsMoved = false;
+    list->SetOnColumnMoved(TDataListColumnMovedEventEh(this, &TCustomDBLookupComboboxEh::DataListColumnMoved));
+
+    TAlignment align = FDropDownBox->Align() == daRight    ? taRightJustify
+                       : FDropDownBox->Align() == daCenter ? taCenter
+                                                           : taLeftJustify;
+    if (UseRightToLeftAlignment() && align != taCenter)
+        align = align == taLeftJustify ? taRightJustify : taLeftJustify;
+    list->SetAutoFitColWidths(FDropDownBox->AutoFitColWidths());
     TPoint pos;
-    PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
-    FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
-    // Columns fitted to the width leave no horizontal bar eating the rows; the height is taken
-    // again once shown, when the grid knows its real row and bar sizes.
-    FDataList->SetAutoFitColWidths(true);
-    FDataList->SetVisible(true);
-    FDataList->SetRowCount(rows);
-    PlaceDropDownUnderControl(this, FDataList, taLeftJustify, pos);
-    FDataList->SetBounds(pos.X, pos.Y, std::max(Width(), FDataList->Width()), FDataList->Height());
+    PlaceDropDownUnderControl(this, list, align, pos);
+    list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
+    list->SetSizeGripAlwaysShow(FDropDownBox->Sizable());
+    list->SetVisible(true);
+    // the height is taken again once shown, when the grid knows its real row and bar sizes
+    list->SetRowCount(rows);
     FListVisible = true;
+    PlaceDropDownUnderControl(this, list, align, pos);
+    list->SetBounds(pos.X, pos.Y, list->Width(), list->Height());
+    Invalidate();
+    list->SetSizeGripResized(false);
     FDroppedDown = true;
 }
 
@@ -720,20 +1006,40 @@ void TCustomDBLookupComboboxEh::CloseUp(bool Accept)
             holder->Perform(WM_CANCELMODE, 0, 0);
     const Variant chosen = FDataList->KeyValue();
     FDataList->SetVisible(false);
+    // the size the user gave the list with its grip opens it next time
+    if (FDataList->SizeGripResized()) {
+        FDropDownBox->SetRows(FDataList->RowCount());
+        FDropDownBox->SetWidth(FDataList->Width());
+    }
+    FDataList->SetOnColumnMoved(TDataListColumnMovedEventEh());
     FDataList->SetAutoFitColWidths(false);
     FDataList->SetListSource(nullptr);
     FListVisible = false;
+    if (FListColumnsMoved && FDataList->ListColumns()->State() != csCustomized) {
+        // the columns the user moved show the list fields in their new order from now on
+        QString fields = FDataList->ListField();
+        while (fields.endsWith(QLatin1Char(';')))
+            fields.chop(1);
+        FListFieldName = fields;
+        FListFieldIndex = FDataList->ListFieldIndex();
+        if (FDataList->SpecRow())
+            FDropDownBox->SpecRow()->SetCellsText(FDataList->SpecRow()->CellsText());
+        ListFieldsChanged();
+    }
+    FListColumnsMoved = false;
     TCustomDBEditEh::CloseUp(Accept);
     if (Accept && CanModifyKey(true)) {
         SetKeyValueInternal(chosen);
-        if (FListActive && LocateKey())
-            SetTextQuietly(CurrentListText());
+        if (FListActive)
+            SetTextQuietly(TextForKey(LocateKey()));
         if (Focused())
             SelectAll();
     } else if (FStyle == csDropDownEh && Focused()) {
         SelectAll();
     }
     ClearDropDownState();
+    if (FDropDownBox->ListSourceAutoFilter() && FDropDownBox->ListSource() && FDropDownBox->ListSource()->DataSet())
+        RefilterDropDownBoxListSource(QString());
     if (OnCloseUp)
         OnCloseUp(this, Accept);
 }

@@ -3,7 +3,9 @@
 // text can only be a list entry), Up and Down step through it, Delete clears the key.
 #pragma once
 
+#include "components/axisgrid/DBAxisGridsEh_BarsLook.h"
 #include "components/editors/DBCtrlsEh.h"
+#include "components/lookup/DBLookupEh_TextIndex.h"
 #include "platform/rtl/Variants.h"
 
 #include <vector>
@@ -14,8 +16,23 @@ class TPopupDataGridEh;
 
 enum TDBLookupComboboxEhStyle { csDropDownEh, csDropDownListEh };
 
+// Sender, the drop-down box's dataset, the typed text, how it filters and the list field names.
+using TDropDownBoxApplyTextFilterEventEh = Delegate<void(TObject* Sender, TDataSet* DataSet, const QString& FilterText,
+                                                         TLSAutoFilterTypeEh FilterType, const QString& ListFieldNames)>;
+
+// The combo box's drop-down settings: rows and width (kept when the user resizes the list with
+// its grip), alignment, the special row, columns, the text filter of its own list source.
+class TLookupComboboxDropDownBoxEh : public TColumnDropDownBoxEh {
+    DOV_PERSISTENT(TLookupComboboxDropDownBoxEh, TColumnDropDownBoxEh)
+public:
+    TLookupComboboxDropDownBoxEh(TPersistent* AOwner, ILookupGridOwner* OwnerIntf)
+        : TColumnDropDownBoxEh(AOwner, OwnerIntf)
+    {
+    }
+};
+
 // Follows the list source: its opening and closing resolve the fields again, its data changes
-// made by others refresh the shown text.
+// made by others refresh the shown text and make the typing index be read again.
 class TListSourceLinkEh : public TDataLink {
 public:
     explicit TListSourceLinkEh(TCustomDBLookupComboboxEh* Control) : FControl(Control) { SetVisualControl(true); }
@@ -24,12 +41,15 @@ protected:
     void ActiveChanged() override;
     void LayoutChanged() override;
     void DataSetChanged() override;
+    void DataSetScrolled(int Distance) override;
+    void RecordChanged(TField* Field) override;
+    void EditingChanged() override;
 
 private:
     TCustomDBLookupComboboxEh* FControl;
 };
 
-class TCustomDBLookupComboboxEh : public TCustomDBEditEh {
+class TCustomDBLookupComboboxEh : public TCustomDBEditEh, public ILookupGridOwner {
     DOV_PERSISTENT(TCustomDBLookupComboboxEh, TCustomDBEditEh)
 public:
     explicit TCustomDBLookupComboboxEh(TComponent* AOwner);
@@ -72,14 +92,26 @@ public:
     void CloseUp(bool Accept) override;
     bool ListVisible() const { return FListVisible; }
     TPopupDataGridEh* DataList() const { return FDataList; }
-    // Rows the open list shows at most.
-    int DropDownRows() const { return FDropDownRows; }
-    void SetDropDownRows(int Value) { FDropDownRows = Value; }
+    TLookupComboboxDropDownBoxEh* DropDownBox() const { return FDropDownBox; }
+    void SetDropDownBox(TLookupComboboxDropDownBoxEh* Value) { FDropDownBox->Assign(Value); }
+    bool UseRightToLeftAlignment() const override;
+
+    // The text filter of the drop-down box's list source: the handler's, or the default one.
+    void RefilterDropDownBoxListSource(const QString& FilterText);
+    void DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const QString& FieldName, const QString& FilterText,
+                                           TLSAutoFilterTypeEh FilterType);
+
+    // ---- ILookupGridOwner: the drop-down box reaches the list's columns and options ----
+    void RegisterFreeNotification(TComponent* AComponent) override;
+    ILookupListGridEh* GetDataList() override;
+    TDBLookupGridEhOptions GetOptions() override;
+    void SetOptions(TDBLookupGridEhOptions Value) override;
 
     TNotifyEvent OnKeyValueChanged;
     TCloseUpEventEh OnCloseUp;
     TNotifyEvent OnDropDown;
     TNotInListEventEh OnNotInList;
+    TDropDownBoxApplyTextFilterEventEh OnDropDownBoxApplyTextFilter;
 
 protected:
     friend class TListSourceLinkEh;
@@ -87,9 +119,15 @@ protected:
     virtual bool CanModifyKey(bool Edit);
     virtual void KeyValueChanged();
     virtual void ListDataChanged();
+    // A change of the list's rows (not a move of its cursor): the typing index is read again.
+    void ListRowsChanged();
     virtual void ProcessSearchKey(const QString& KeyText);
     virtual void ListFieldsChanged();
+    // The list link follows the drop-down box's own list source while the control has the focus.
+    virtual void UpdateListSource();
+    virtual void SpecRowChanged(TObject* Sender);
     bool IsInternalListDataChanging() const { return FInternalListChange > 0; }
+    void SetFocused(bool Value) override;
 
     bool IsDataActive() override;
     TEditButtonEh* CreateEditButton() override;
@@ -147,9 +185,15 @@ private:
     TField* FListField = nullptr;
     int FInternalListChange = 0;
     TPopupDataGridEh* FDataList = nullptr;
+    TLookupComboboxDropDownBoxEh* FDropDownBox = nullptr;
     bool FListVisible = false;
-    int FDropDownRows = 7;
+    bool FListColumnsMoved = false;
     bool FInternalTextSetting = false;
+    // The list field's texts for typing; read on the first search after a change of the rows.
+    TListTextIndexEh FTextIndex;
+    // Greater than 0 while the control only moves the list's cursor (its change events are no
+    // change of the rows).
+    int FListMoving = 0;
 
     TDataSet* ListDataSet() const;
     void UpdateKeyTextIndependent();
@@ -158,7 +202,20 @@ private:
     QString CurrentListText() const;
     Variant CurrentKeyValue() const;
     void SetTextQuietly(const QString& AText);
+    // Puts the list on the first row whose list text is AText (or starts with it), retrying
+    // without case when CaseInsensitiveTextSearch says so.
+    bool FindListText(TDataSet* DataSet, const QString& AText, bool Partial);
+    bool TextIndexUsable(TDataSet* DataSet) const;
     void DataListCloseUp(TObject* Sender, bool Accept) { CloseUp(Accept); }
+    void DataListColumnMoved(TObject*, int, int) { FListColumnsMoved = true; }
+    TPopupDataGridEh* DataListNeeded();
+    // The special row stands for the key: it shows and holds it, or it shows for keys that are
+    // not in the list and Found says the key is not.
+    bool SpecRowHoldsKey(bool Found) const;
+    // The text for the key: the special row's, the found row's list text, or none.
+    QString TextForKey(bool Found) const;
+    // The drop-down box's list source is filtering while its list is open.
+    bool AutoFilterActive() const;
 };
 
 class TDBLookupComboboxEh : public TCustomDBLookupComboboxEh {
