@@ -654,6 +654,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 
 namespace {
 int gFocusChanges = 0;   // counts focus changes, to notice one made by an exit or enter handler
+int gExitRefusals = 0;   // counts exit handlers that kept the focus where it was
 }
 
 void TCustomForm::FocusControl(TWinControl* Control)
@@ -663,13 +664,16 @@ void TCustomForm::FocusControl(TWinControl* Control)
     FActiveControl = Control;
     if (Control->HandleAllocated() || Showing())
         Control->Handle();
-    const int before = gFocusChanges;
-    if (QWidget* w = Control->Widget())
+    const int refusals = gExitRefusals;
+    TWinControl* was = FFocusedControl;
+    QWidget* w = Control->Widget();
+    if (w)
         w->setFocus(Qt::OtherFocusReason);
     // The offscreen and headless platforms may not deliver focus events; record it ourselves,
-    // unless the delivered ones did already: an exit handler may have kept the focus where it was.
-    if (before == gFocusChanges)
-        SetFocusedControl(Control);
+    // unless the delivered ones met an exit handler that kept the focus where it was.
+    if (refusals != gExitRefusals && FFocusedControl == was && !(w && w->hasFocus()))
+        return;
+    SetFocusedControl(Control);
 }
 
 // Refused (False) while the form is going away, or when an exit or enter handler moved the
@@ -679,9 +683,6 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
     if (ComponentState().Contains(csDestroying))
         return false;
     const int change = ++gFocusChanges;
-    // The control taking the focus is the active one while the old chain is left, so exit
-    // handlers can see where the focus goes.
-    FActiveControl = Control;
     if (Control == FFocusedControl) {
         if (Control && Control->HandleIfAllocated())
             NoteFocusWindow(Control->HandleIfAllocated());
@@ -691,13 +692,19 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
     // stays the focused one until its exit handler has returned: a handler that keeps the focus
     // there refuses the move, and the control is neither left nor entered again.
     TWinControl* old = FFocusedControl;
+    // The control taking the focus is the active one while the old chain is left, so exit
+    // handlers can see where the focus goes.
+    FActiveControl = Control;
     if (Control && Control->HandleIfAllocated())
         NoteFocusWindow(Control->HandleIfAllocated());
     while (FFocusedControl && FFocusedControl != this && !(Control && FFocusedControl->ContainsControl(Control))) {
         TWinControl* c = FFocusedControl;
         c->Perform(CM_EXIT, 0, 0);
-        if (change != gFocusChanges)
+        if (change != gFocusChanges) {
+            if (FFocusedControl == c)
+                ++gExitRefusals;
             return false;
+        }
         FFocusedControl = c->Parent();
     }
     FFocusedControl = Control;
