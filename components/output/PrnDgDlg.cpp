@@ -27,10 +27,6 @@ void PrnDgDlgUnitStartUp()
 
 TfPrnDBGridEhSetupDialog* gSetupDialog = nullptr;
 
-// Posted after a refused margin: the focus goes back to the edit (LParam) once the focus change
-// under way has ended.
-constexpr UINT WM_REFOCUSMARGIN = WM_USER + 160;
-
 // A label's caption as the user reads it.
 QString FieldName(TLabel* Label) { return Label->Caption().remove(u'&'); }
 
@@ -120,18 +116,6 @@ void TfPrnDBGridEhSetupDialog::bOkClick(TObject*)
         SetModalResult(mrOk);
 }
 
-void TfPrnDBGridEhSetupDialog::Dispatch(TMessage& M)
-{
-    if (M.Msg != WM_REFOCUSMARGIN) {
-        TForm::Dispatch(M);
-        return;
-    }
-    auto done = Finally([this] { FRefusing = false; });
-    auto* edit = reinterpret_cast<TEdit*>(M.LParam);
-    if (Showing() && edit->CanFocus())
-        edit->SetFocus();
-}
-
 void TfPrnDBGridEhSetupDialog::seMarginExit(TObject* Sender)
 {
     auto* edit = dynamic_cast<TEdit*>(Sender);
@@ -155,16 +139,12 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
                              {seLowMargin, lLowMargin, &TPageParams::SetBottomMargin},
                              {seLeftMargin, lLeftMargin, &TPageParams::SetLeftMargin},
                              {seRightMargin, lRightMargin, &TPageParams::SetRightMargin}};
-    auto refuse = [this, Only](const TField& f, const QString& Why) {
+    auto refuse = [this](const TField& f, const QString& Why) {
         Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), QStringLiteral("Ошибка"),
                                 MB_OK | MB_ICONERROR);
-        if (Only) {
-            // Leaving the edit is still under way: it gets the focus back afterwards, and the
-            // controls left meanwhile are not checked.
-            FRefusing = true;
-            PostMessage(Handle(), WM_REFOCUSMARGIN, 0, LPARAM(f.Edit));
-        } else if (f.Edit->CanFocus()) {
-            // Whatever edit this leaves is checked by this very check.
+        // Taking the focus back refuses the leaving under way; whatever edit OK's check leaves
+        // is checked by this very check.
+        if (f.Edit->CanFocus()) {
             FRefusing = true;
             auto done = Finally([this] { FRefusing = false; });
             f.Edit->SetFocus();

@@ -19,7 +19,6 @@ public:
     explicit TfPrnDBGridEhSetupDialog(TComponent* AOwner);
     ~TfPrnDBGridEhSetupDialog() override;
     void AfterConstruction() override;
-    void Dispatch(TMessage& Message) override;
 
     TGroupBox* gbPrintFields = nullptr;
     TLabel* lUpMargin = nullptr;

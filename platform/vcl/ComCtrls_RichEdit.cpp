@@ -1146,10 +1146,25 @@ void TCustomRichEdit::EMFormatRange(TMessage& M)
         p->scale(dpiX / 96.0, dpiY / 96.0);
         p->setClipRect(QRectF(0, 0, widthPx, yEnd - top));
         p->translate(0, -top);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, top, widthPx, yEnd - top);
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        page->documentLayout()->draw(p, ctx);
+        p->setPen(Qt::black);
+        // Only the range's own lines: a paragraph split by the page break draws its other lines
+        // on the other page, and text outside the clip would still reach a PDF's text layer.
+        for (QTextBlock b = page->findBlock(from); b.isValid() && b.position() < pos; b = b.next()) {
+            const QPointF at = page->documentLayout()->blockBoundingRect(b).topLeft();
+            QTextLayout* l = b.layout();
+            const QColor fill = b.blockFormat().hasProperty(QTextFormat::BackgroundBrush)
+                                    ? b.blockFormat().background().color()
+                                    : QColor();
+            for (int i = 0; i < l->lineCount(); ++i) {
+                const QTextLine line = l->lineAt(i);
+                const int start = b.position() + line.textStart();
+                if (start + std::max(line.textLength(), 1) <= from || start >= pos)
+                    continue;
+                if (fill.isValid())
+                    p->fillRect(QRectF(at.x(), at.y() + line.y(), widthPx, line.height()), fill);
+                line.draw(p, at);
+            }
+        }
         p->restore();
     }
     fr->rc.Bottom = fr->rc.Top + int(std::ceil((yEnd - top) * TwipsPerPixel));

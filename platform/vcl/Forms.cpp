@@ -652,6 +652,11 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
         FocusControl(Control);
 }
 
+namespace {
+int gFocusChanges = 0;   // counts focus changes, to notice one made by an exit or enter handler
+int gExitRefusals = 0;   // counts exit handlers that kept the focus where it was
+}
+
 void TCustomForm::FocusControl(TWinControl* Control)
 {
     if (!Control)
@@ -659,14 +664,16 @@ void TCustomForm::FocusControl(TWinControl* Control)
     FActiveControl = Control;
     if (Control->HandleAllocated() || Showing())
         Control->Handle();
-    if (QWidget* w = Control->Widget())
+    const int refusals = gExitRefusals;
+    TWinControl* was = FFocusedControl;
+    QWidget* w = Control->Widget();
+    if (w)
         w->setFocus(Qt::OtherFocusReason);
-    // The offscreen and headless platforms may not deliver focus events; record it ourselves.
+    // The offscreen and headless platforms may not deliver focus events; record it ourselves,
+    // unless the delivered ones met an exit handler that kept the focus where it was.
+    if (refusals != gExitRefusals && FFocusedControl == was && !(w && w->hasFocus()))
+        return;
     SetFocusedControl(Control);
-}
-
-namespace {
-int gFocusChanges = 0;   // counts focus changes, to notice one made by an exit or enter handler
 }
 
 // Refused (False) while the form is going away, or when an exit or enter handler moved the
@@ -681,17 +688,26 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
             NoteFocusWindow(Control->HandleIfAllocated());
         return true;
     }
-    // Exit up the old chain to the common parent, enter down the new one.
+    // Exit up the old chain to the common parent, enter down the new one. A control being left
+    // stays the focused one until its exit handler has returned: a handler that keeps the focus
+    // there refuses the move, and the control is neither left nor entered again.
     TWinControl* old = FFocusedControl;
-    FFocusedControl = Control;
+    // The control taking the focus is the active one while the old chain is left, so exit
+    // handlers can see where the focus goes.
     FActiveControl = Control;
     if (Control && Control->HandleIfAllocated())
         NoteFocusWindow(Control->HandleIfAllocated());
-    for (TWinControl* c = old; c && c != this && !(Control && c->ContainsControl(Control)); c = c->Parent()) {
+    while (FFocusedControl && FFocusedControl != this && !(Control && FFocusedControl->ContainsControl(Control))) {
+        TWinControl* c = FFocusedControl;
         c->Perform(CM_EXIT, 0, 0);
-        if (change != gFocusChanges)
+        if (change != gFocusChanges) {
+            if (FFocusedControl == c)
+                ++gExitRefusals;
             return false;
+        }
+        FFocusedControl = c->Parent();
     }
+    FFocusedControl = Control;
     std::vector<TWinControl*> chain;
     for (TWinControl* c = Control; c && c != this && !(old && c->ContainsControl(old)); c = c->Parent())
         chain.push_back(c);

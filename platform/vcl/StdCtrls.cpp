@@ -552,6 +552,11 @@ void TCustomCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button == mbLeft && FEnabled) {
         if (!Focused() && CanFocus())
             SetFocus();
+        // The control left may have kept the focus: then the press is no click.
+        if (!Focused()) {
+            TButtonControl::MouseDown(Button, Shift, X, Y);
+            return;
+        }
         FTracking = true;
         FPressed = true;
         Invalidate();

@@ -556,11 +556,9 @@ TEST_F(GridPrint, LongTextsBreakOverPagesAndThePageCountHoldsThem)
         const QString all = texts.join(QString());
         for (int i = 0; i < pages; ++i)
             EXPECT_TRUE(texts.value(i).contains(QStringLiteral("Лист %1 из %2").arg(i + 1).arg(pages))) << i;
-        // A note at a page break may also stand in the text layer outside the page's clip, so
-        // each is looked for, not counted.
+        // Each note stands once in the text: the one at a page break only on the page it fits.
         for (int i = 1; i <= 150; ++i)
-            EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("Примечание %1\\b").arg(i)))) << i;
-        EXPECT_EQ(all.count(QStringLiteral("Примечание 150")), 1);
+            EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Примечание %1\\b").arg(i))), 1) << i;
         EXPECT_EQ(all.count(QStringLiteral("Альфа")), 1);
         if (tc.Before) {
             EXPECT_LT(all.indexOf(QStringLiteral("Примечание 150")), all.indexOf(QStringLiteral("Альфа")));

@@ -804,3 +804,30 @@ TEST(StdControls, FacesShowStateSelectionAndHighlight)
     EXPECT_EQ(vcltest::Rgb(after, combo->Left() + 100, combo->Top() + 10), highlight);
     EXPECT_NE(vcltest::Rgb(before, combo->Left() + 100, combo->Top() + 10), highlight);
 }
+
+TEST(CheckBox, AClickIsNoToggleWhenTheEditLeftRefusesTheFocus)
+{
+    TStdForm f;
+    auto* edit = f.Add<TEdit>(10, 10, 150, 21);
+    auto* box = f.Add<TCheckBox>(10, 40, 150, 17);
+    int exits = 0, clicks = 0;
+    edit->OnExit = TNotifyEvent([&](TObject*) {
+        ++exits;
+        edit->SetFocus();
+    });
+    box->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+    f.Form->Show();
+    edit->SetFocus();
+    ASSERT_EQ(f.Form->ActiveControl(), edit);
+    Click(box->Widget(), QPoint(5, 8));
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(f.Form->ActiveControl(), edit);
+    EXPECT_TRUE(edit->Focused());
+    // Once the edit lets go, the same click toggles.
+    edit->OnExit = TNotifyEvent();
+    Click(box->Widget(), QPoint(5, 8));
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(f.Form->ActiveControl(), box);
+}
