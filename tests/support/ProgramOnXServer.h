@@ -204,11 +204,12 @@ protected:
                 return TPoint(x, y);
         return TPoint(-1, -1);
     }
-    // The middle of the lower title line of a column (the upper one may be a shared caption).
+    // The lower title line of a column (the upper one may be a shared caption), above the bottom
+    // strip where a press selects the column instead of sorting by it.
     TPoint TitlePoint(int DataCol)
     {
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), 0);
-        return TPoint((r.Left + r.Right) / 2, r.Bottom - 5);
+        return TPoint((r.Left + r.Right) / 2, r.Bottom - 10);
     }
     // A row of the result scrolled into view is clicked in the given column.
     void ClickRow(int FlatIndex, int DataCol)
