@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 static TApplication gApplicationObject(nullptr);
 static TScreen gScreenObject(nullptr);
@@ -655,6 +656,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 namespace {
 int gFocusChanges = 0;   // counts focus changes, to notice one made by an exit or enter handler
 int gExitRefusals = 0;   // counts exit handlers that kept the focus where it was
+std::vector<TWinControl*> gLeaving; // controls whose exit handler is running
 }
 
 void TCustomForm::FocusControl(TWinControl* Control)
@@ -699,6 +701,14 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
         NoteFocusWindow(Control->HandleIfAllocated());
     while (FFocusedControl && FFocusedControl != this && !(Control && FFocusedControl->ContainsControl(Control))) {
         TWinControl* c = FFocusedControl;
+        // An exit handler that moves the focus on starts a nested change: the control whose
+        // exit is running counts as left there, or its exit would run again without end.
+        if (std::find(gLeaving.begin(), gLeaving.end(), c) != gLeaving.end()) {
+            FFocusedControl = c->Parent();
+            continue;
+        }
+        gLeaving.push_back(c);
+        struct Pop { ~Pop() { gLeaving.pop_back(); } } pop;
         c->Perform(CM_EXIT, 0, 0);
         if (change != gFocusChanges) {
             if (FFocusedControl == c)
