@@ -18,6 +18,8 @@
 #include "platform/ado/ADODB.h"
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Streams.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,6 +33,17 @@ inline void PumpDBGrid()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// A column collection as the text of its stored form, to compare what was saved.
+inline QString ColumnsAsText(TDBGridColumnsEh* columns)
+{
+    TBytesStream saved;
+    columns->SaveToStream(&saved);
+    TBytesStream in(saved.Bytes());
+    TBytesStream out;
+    ObjectBinaryToText(&in, &out);
+    return QString::fromUtf8(out.Bytes());
 }
 
 // A shown form with a data grid whose window exists, and a data source (not yet bound).

@@ -9,16 +9,6 @@ using namespace testsupport;
 
 namespace {
 
-QString AsText(TDBGridColumnsEh* columns)
-{
-    TBytesStream saved;
-    columns->SaveToStream(&saved);
-    TBytesStream in(saved.Bytes());
-    TBytesStream out;
-    ObjectBinaryToText(&in, &out);
-    return QString::fromUtf8(out.Bytes());
-}
-
 void LoadText(TDBGridColumnsEh* columns, const QString& text)
 {
     TBytesStream in(text.toUtf8());
@@ -68,7 +58,7 @@ TEST_F(ColumnsOverMemTable, AColumnStreamsInItsOwnOrderAndReadsBackToTheSameText
     sum->SetAlignment(taCenter);
     sum->SetVisible(false);
 
-    const QString text = AsText(grid->Cols());
+    const QString text = ColumnsAsText(grid->Cols());
     QStringList top;
     for (const QString& name : PropertiesOfSum(text)) {
         const QString head = name.section(u'.', 0, 0);
@@ -97,5 +87,5 @@ TEST_F(ColumnsOverMemTable, AColumnStreamsInItsOwnOrderAndReadsBackToTheSameText
     EXPECT_EQ(back->Width(), 90);
     EXPECT_EQ(back->Title()->Orientation(), tohVertical);
     EXPECT_EQ(back->InRowLinePos(), 1);
-    EXPECT_EQ(AsText(grid->Cols()), text);
+    EXPECT_EQ(ColumnsAsText(grid->Cols()), text);
 }

@@ -238,16 +238,6 @@ TEST_F(LookupGridHeight, RowCountIsClampedAndMakesTheHeight)
 
 namespace {
 
-QString ColumnsText(TDBGridColumnsEh* columns)
-{
-    TBytesStream saved;
-    columns->SaveToStream(&saved);
-    TBytesStream in(saved.Bytes());
-    TBytesStream out;
-    ObjectBinaryToText(&in, &out);
-    return QString::fromUtf8(out.Bytes());
-}
-
 using LookupGridColumns = OverMemTable;
 
 TEST_F(LookupGridColumns, AColumnStoresOnlyWhatItsSpecialCellWasGiven)
@@ -256,7 +246,7 @@ TEST_F(LookupGridColumns, AColumnStoresOnlyWhatItsSpecialCellWasGiven)
     ASSERT_TRUE(column);
     column->SetFieldName(QStringLiteral("Name"));
     column->SpecCell()->SetColor(clYellow);
-    const QString text = ColumnsText(grid->Columns());
+    const QString text = ColumnsAsText(grid->Columns());
     EXPECT_TRUE(text.contains(QStringLiteral("SpecCell.Color"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SpecCell.Text"))) << "the text comes from the special row";
 
