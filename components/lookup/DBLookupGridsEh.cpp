@@ -271,6 +271,80 @@ void TDBLookupGridEh::GetBarFieldList(std::vector<TField*>& List)
             List.push_back(f);
 }
 
+namespace {
+
+// A special row cell as CellsText holds it: quoted where the plain form would not read back.
+QString SpecRowCellText(const QString& Cell)
+{
+    bool plain = !Cell.isEmpty() && Cell.front().unicode() > 0x20;
+    for (QChar c : Cell)
+        plain = plain && c != u';' && c != u'"' && c.unicode() >= 0x20;
+    if (plain)
+        return Cell;
+    QString quoted = Cell;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The index From moved to To: where the item at Index ends up.
+int IndexAfterMove(int Index, int From, int To)
+{
+    if (Index == From)
+        return To;
+    if (From < Index && Index <= To)
+        return Index - 1;
+    if (To <= Index && Index < From)
+        return Index + 1;
+    return Index;
+}
+
+} // namespace
+
+void TDBLookupGridEh::MoveSpecRowCell(int From, int To)
+{
+    QStringList cells;
+    for (int i = 0; i < FSpecRow->CellsStrings()->Count(); ++i)
+        cells << FSpecRow->CellsStrings()->Strings(i);
+    if (cells.isEmpty())
+        return;
+    while (cells.size() <= std::max(From, To))
+        cells << QString();
+    cells.move(From, To);
+    while (!cells.isEmpty() && cells.back().isEmpty())
+        cells.removeLast();
+    QStringList texts;
+    for (const QString& c : cells)
+        texts << SpecRowCellText(c);
+    FSpecRow->SetCellsText(texts.join(QLatin1Char(';')));
+}
+
+void TDBLookupGridEh::ColumnMoved(int FromIndex, int ToIndex)
+{
+    const int from = RawToDataColumn(FromIndex), to = RawToDataColumn(ToIndex);
+    const int count = Columns()->Count();
+    if (!FListActive || from == to || from < 0 || to < 0 || from >= count || to >= count) {
+        TCustomDBGridEh::ColumnMoved(FromIndex, ToIndex);
+        return;
+    }
+    MoveSpecRowCell(from, to);
+    if (Columns()->State() == csCustomized) {
+        TCustomDBGridEh::ColumnMoved(FromIndex, ToIndex);
+        return;
+    }
+    // Automatic columns are the list fields: the list fields take the columns' new order, so a
+    // later layout keeps it, and the shown field stays the same field.
+    const int shown = IndexAfterMove(FListFieldIndex, from, to);
+    BeginLayout();
+    auto done = Finally([&] { EndLayout(); });
+    TCustomDBGridEh::ColumnMoved(FromIndex, ToIndex);
+    QStringList names;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        names << Columns()->Items(i)->FieldName();
+    FListFieldIndex = shown;
+    FListFieldName = names.join(QLatin1Char(';'));
+    ListFieldsChanged();
+}
+
 // ---------------------------------------------------------------- the key
 
 void TDBLookupGridEh::SetKeyValue(const Variant& Value)

@@ -159,6 +159,7 @@ protected:
     // One step of the automatic scrolling at the remembered mouse height; it schedules the next.
     void AutoScrollStep() override;
     void StopAutoScroll();
+    void MoveSpecRowCell(int From, int To);
     // Without scrolling by row number the list is moved; with it, the grid's own bar applies.
     void ScrollVert(int Code, int64_t Pos) override;
     void GetVertScrollBarParams(int64_t& APosition, int64_t& AMin, int64_t& APageSize, int64_t& AMax) override;
@@ -174,6 +175,8 @@ protected:
     bool CellHave3DFrame(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
     void DefineFieldMap() override;
     void GetBarFieldList(std::vector<TField*>& List) override;
+    // The special row's texts follow a moved column; the list fields follow a moved automatic one.
+    void ColumnMoved(int FromIndex, int ToIndex) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -278,6 +281,7 @@ protected:
     void WndProc(TMessage& Message) override;
     void Resize() override;
     void KeyValueChanged() override;
+    void ColumnMoved(int FromIndex, int ToIndex) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;

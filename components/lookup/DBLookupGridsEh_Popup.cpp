@@ -100,6 +100,14 @@ void TPopupDataGridEh::KeyValueChanged()
         OnUserKeyValueChange(this);
 }
 
+void TPopupDataGridEh::ColumnMoved(int FromIndex, int ToIndex)
+{
+    TDBLookupGridEh::ColumnMoved(FromIndex, ToIndex);
+    // the owner keeps the new column order once the list closes
+    if (FOnColumnMoved)
+        FOnColumnMoved(this, RawToDataColumn(FromIndex), RawToDataColumn(ToIndex));
+}
+
 void TPopupDataGridEh::KeyDown(Word& Key, TShiftState Shift)
 {
     const bool was = FUserKeyValueChanged;

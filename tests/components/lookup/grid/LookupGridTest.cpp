@@ -262,3 +262,86 @@ TEST_F(LookupGridColumns, AColumnStoresOnlyWhatItsSpecialCellWasGiven)
 }
 
 }  // namespace
+
+namespace {
+
+using LookupGridMovedColumns = OverMemTable;
+
+QStringList SpecCells(TDBLookupGridEh* Grid)
+{
+    QStringList cells;
+    for (int i = 0; i < Grid->SpecRow()->CellsStrings()->Count(); ++i)
+        cells << Grid->SpecRow()->CellsStrings()->Strings(i);
+    return cells;
+}
+
+QStringList ColumnFields(TDBLookupGridEh* Grid)
+{
+    QStringList names;
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+        names << Grid->Columns()->Items(i)->FieldName();
+    return names;
+}
+
+TEST_F(LookupGridMovedColumns, AMovedAutomaticColumnReordersTheListFieldsAndTheSpecialRow)
+{
+    struct Case {
+        int from, to;
+        const char* listField;
+        int shownIndex;
+        QStringList cells;
+    } cases[] = {
+        {0, 2, "Code;Kind;Name", 0, {QStringLiteral(" a;\"b"), QStringLiteral("K"), QStringLiteral("(все)")}},
+        {2, 0, "Kind;Name;Code", 2, {QStringLiteral("K"), QStringLiteral("(все)"), QStringLiteral(" a;\"b")}},
+        {1, 0, "Code;Name;Kind", 0, {QStringLiteral(" a;\"b"), QStringLiteral("(все)"), QStringLiteral("K")}},
+        {2, 1, "Name;Kind;Code", 2, {QStringLiteral("(все)"), QStringLiteral("K"), QStringLiteral(" a;\"b")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        grid->SetListField(QStringLiteral("Name;Code;Kind"));
+        grid->SetListFieldIndex(1);
+        grid->SetKeyField(QString());
+        grid->SetKeyField(QStringLiteral("Code"));
+        TSpecRowEh spec(nullptr);
+        spec.SetCellsText(QStringLiteral("(все);\" a;\"\"b\";K"));
+        spec.SetValue(Variant(-1));
+        spec.SetVisible(true);
+        grid->SetSpecRow(&spec);
+        grid->SetKeyValue(Variant(2));
+        PumpDBGrid();
+        ASSERT_EQ(ColumnFields(grid), (QStringList{"Name", "Code", "Kind"}));
+        ASSERT_EQ(grid->ListFieldObj()->FieldName(), QStringLiteral("Code"));
+
+        grid->MoveColExtent(grid->DataToRawColumn(c.from), grid->DataToRawColumn(c.to));
+        PumpDBGrid();
+        EXPECT_EQ(grid->ListField(), QString::fromUtf8(c.listField));
+        EXPECT_EQ(grid->ListFieldIndex(), c.shownIndex);
+        ASSERT_TRUE(grid->ListFieldObj());
+        EXPECT_EQ(grid->ListFieldObj()->FieldName(), QStringLiteral("Code")) << "the shown field stays";
+        EXPECT_EQ(grid->SelectedItem(), QStringLiteral("2"));
+        EXPECT_EQ(SpecCells(grid), c.cells);
+        // a later layout keeps the order the user gave
+        grid->LayoutChanged();
+        EXPECT_EQ(ColumnFields(grid), QString::fromUtf8(c.listField).split(QLatin1Char(';')));
+    }
+}
+
+TEST_F(LookupGridMovedColumns, AMovedStoredColumnReordersOnlyTheSpecialRow)
+{
+    grid->SetListField(QStringLiteral("Name;Code"));
+    for (const char* name : {"Name", "Code"})
+        grid->Columns()->Add()->SetFieldName(QString::fromUtf8(name));
+    TSpecRowEh spec(nullptr);
+    spec.SetCellsText(QStringLiteral("(все);-1"));
+    spec.SetVisible(true);
+    grid->SetSpecRow(&spec);
+    PumpDBGrid();
+    grid->MoveColExtent(grid->DataToRawColumn(1), grid->DataToRawColumn(0));
+    PumpDBGrid();
+    EXPECT_EQ(ColumnFields(grid), (QStringList{"Code", "Name"}));
+    EXPECT_EQ(grid->ListField(), QStringLiteral("Name;Code"));
+    EXPECT_EQ(grid->ListFieldIndex(), 0);
+    EXPECT_EQ(SpecCells(grid), (QStringList{"-1", "(все)"}));
+}
+
+}  // namespace
