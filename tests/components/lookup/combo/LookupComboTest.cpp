@@ -327,3 +327,35 @@ TEST_F(LookupComboTest, AClickOnARowOfTheOpenListTakesIt)
     EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
     EXPECT_TRUE(combo->Focused()) << "the click leaves the focus in the box";
 }
+
+namespace {
+
+TEST_F(LookupComboTest, AColumnMovedInTheOpenListKeepsItsOrderAfterTheListCloses)
+{
+    testsupport::Pump();
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    combo->DropDownBox()->SpecRow()->SetCellsText(QStringLiteral("(все);0"));
+    combo->DropDownBox()->SpecRow()->SetVisible(true);
+    combo->SetKeyValue(Variant(30));
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();
+    ASSERT_TRUE(combo->ListVisible());
+    TPopupDataGridEh* grid = combo->DataList();
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    grid->MoveColExtent(grid->DataToRawColumn(1), grid->DataToRawColumn(0));
+    Key(combo, Qt::Key_Escape);
+    ASSERT_FALSE(combo->ListVisible());
+
+    EXPECT_EQ(combo->ListField(), QStringLiteral("idPredpr;NamePredprShort"));
+    EXPECT_EQ(combo->ListFieldIndex(), 1) << "the box still shows the name";
+    EXPECT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    EXPECT_EQ(combo->DropDownBox()->SpecRow()->CellsText(), QStringLiteral("0;(все)"));
+
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    testsupport::Pump();
+    ASSERT_TRUE(combo->ListVisible());
+    EXPECT_EQ(combo->DataList()->Columns()->Items(0)->FieldName(), QStringLiteral("idPredpr"));
+    Key(combo, Qt::Key_Escape);
+}
+
+}  // namespace
