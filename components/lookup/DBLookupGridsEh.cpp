@@ -546,7 +546,8 @@ void TDBLookupGridEh::SpecRowChanged(TObject*)
         LayoutChanged();
         ApplyRowCount();
     }
-    Invalidate();
+    // A row shown, hidden or given another value stands for the key anew (a Null key takes it).
+    KeyValueChanged();
 }
 
 bool TDBLookupGridEh::FilterRowInTitle() { return TCustomDBGridEh::FilterRowInTitle() || SpecRowVisible(); }

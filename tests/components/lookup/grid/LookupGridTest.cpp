@@ -127,6 +127,35 @@ TYPED_TEST(LookupGridRegimes, ASpecialRowForKeysNotInTheListIsSelectedByANullKey
     EXPECT_TRUE(g->SpecRowSelected());
 }
 
+TYPED_TEST(LookupGridRegimes, ASpecialRowSetAfterTheKeyIsSelectedWhenItStandsForThatKey)
+{
+    auto* g = this->grid;
+    struct Case {
+        Variant key;
+        bool showIfNotInList;
+        bool selected;
+        const char* item;
+    } cases[] = {
+        {Variant::Null(), true, true, "(все)"},
+        {Variant(77), true, true, "(все)"},
+        {Variant(-1), false, true, "(все)"},   // the special row's own value
+        {Variant(2), true, false, "Бета"},
+        {Variant::Null(), false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << VarToStr(c.key).toStdString() << " " << c.showIfNotInList);
+        g->SetSpecRow(nullptr);
+        g->SetKeyValue(c.key);
+        EXPECT_FALSE(g->SpecRowSelected());
+        this->ShowSpecRow(c.showIfNotInList);
+        EXPECT_EQ(g->SpecRowSelected(), c.selected);
+        EXPECT_EQ(g->SelectedItem(), QString::fromUtf8(c.item));
+    }
+    g->SetSpecRow(nullptr);
+    EXPECT_FALSE(g->SpecRowSelected());
+    EXPECT_EQ(g->SelectedItem(), QString()) << "a hidden special row names nothing";
+}
+
 TYPED_TEST(LookupGridRegimes, AClickOnARowChoosesItsRecord)
 {
     auto* g = this->grid;
