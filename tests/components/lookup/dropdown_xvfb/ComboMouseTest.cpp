@@ -152,3 +152,36 @@ TEST_F(ComboMouse, TheCursorOverTheTextIsAnArrowOnlyInListStyle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComboMouse, ARightButtonReleasedOnTheTextAsksForTheContextMenu)
+{
+    int asked = 0;
+    TPoint askedAt;
+    combo->OnContextPopup = [&](TObject*, TPoint At, bool& Handled) {
+        ++asked;
+        askedAt = At;
+        Handled = true;
+    };
+    // the press lands where the user's would: on whatever widget shows the text there
+    const TPoint at = TextPoint();
+    QWidget* top = combo->Widget();
+    QWidget* target = top->childAt(QPoint(at.X, at.Y));
+    if (!target)
+        target = top;
+    const TPoint s = combo->ClientToScreen(at);
+    const QPoint g(s.X, s.Y);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(target->mapFromGlobal(g)), QPointF(g), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+        WaitEvents(20);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedAt.X, at.X);
+    EXPECT_EQ(askedAt.Y, at.Y);
+    EXPECT_FALSE(combo->ListVisible()) << "the right button does not open the list";
+}
+
+}  // namespace
