@@ -64,7 +64,11 @@ void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift)
 
 // ---------------------------------------------------------------- current column
 
-int TCustomDBGridEh::GetSelectedIndex() { return Col() - FIndicatorOffset; }
+int TCustomDBGridEh::GetSelectedIndex()
+{
+    // The panel is one grid column: its current cell is the column under the keyboard.
+    return RowPanelActive() ? FInRowPanelCol : Col() - FIndicatorOffset;
+}
 
 void TCustomDBGridEh::SetSelectedIndex(int Value) { ChangeSelectedIndex(Value, 0, false); }
 
@@ -104,7 +108,9 @@ void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
         }
         if (!FOptions.Contains(dgAlwaysShowEditor))
             HideEditor();
-        if (!FOptions.Contains(dgRowSelect))
+        if (RowPanelActive())
+            SetInRowPanelCol(Value);
+        else if (!FOptions.Contains(dgRowSelect))
             SetCol(DataToRawColumn(Value));
         if (TColumnEh* column = PaintedColumn(Value))
             if (!StepsByClickEh(column) && FOptions.Contains(dgAlwaysShowEditor))
