@@ -221,6 +221,14 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 {
     TDataSet* ds = FDataLink->DataSet();
     const int step = Distance > 0 ? 1 : -1;
+    if (Select && Distance != 0 && !FSelecting &&
+        (FSelectionAnchor.isEmpty() || !FBookmarks->CurrentRowSelected())) {
+        // A keyboard extension that starts afresh takes the row it starts on along; going back
+        // past it later unselects the rows left.
+        FSelectionAnchor = CurrentBookmarkEh();
+        FSelectionAnchorSelected = false;
+        FBookmarks->SetCurrentRowSelected(true);
+    }
     for (int moved = 0; moved != Distance; moved += step) {
         if (Select) {
             // Moving back toward the anchor gives the left record the other state.
