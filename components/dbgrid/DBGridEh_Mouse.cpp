@@ -368,13 +368,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const bool rowSelect = FOptions.Contains(dgRowSelect);
     const bool checkboxes = FIndicatorOptions.Contains(gioShowRowselCheckboxesEh);
     const bool rectAllowed = SelectionAllowed(gstRectangle);
-    const int dataCol = RawToDataColumn(cell.X);
+    int dataCol = RawToDataColumn(cell.X);
     TColumnEh* column = inIndicator ? nullptr : PaintedColumn(dataCol);
     if (!inIndicator && RowPanelActive()) {
         // The press picks the column whose place in the panel lies under it.
         column = RowPanelColumnAt(X, Y);
         if (column)
-            SetInRowPanelCol(column->Index());
+            dataCol = column->Index();
     }
     if (inIndicator && Button == mbLeft && FOptionsEh.Contains(dghRecordMoving) && MouseCapture() &&
         BeginDataRowMoving(X, Y, true)) {
@@ -811,7 +811,8 @@ void TCustomDBGridEh::AutoScrollStep()
             else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
                 SetLeftCol(LeftCol() + 1);
         }
-        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking)
+        // The panel is one grid column: a sideways drag does not walk its cells.
+        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking && !RowPanelActive())
             ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
         if (ds && FDBGridEhState == dgsRectSelecting) {
             if (rows != 0)
