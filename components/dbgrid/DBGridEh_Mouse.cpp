@@ -64,7 +64,11 @@ void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift)
 
 // ---------------------------------------------------------------- current column
 
-int TCustomDBGridEh::GetSelectedIndex() { return Col() - FIndicatorOffset; }
+int TCustomDBGridEh::GetSelectedIndex()
+{
+    // The panel is one grid column: its current cell is the column under the keyboard.
+    return RowPanelActive() ? FInRowPanelCol : Col() - FIndicatorOffset;
+}
 
 void TCustomDBGridEh::SetSelectedIndex(int Value) { ChangeSelectedIndex(Value, 0, false); }
 
@@ -104,7 +108,9 @@ void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
         }
         if (!FOptions.Contains(dgAlwaysShowEditor))
             HideEditor();
-        if (!FOptions.Contains(dgRowSelect))
+        if (RowPanelActive())
+            SetInRowPanelCol(Value);
+        else if (!FOptions.Contains(dgRowSelect))
             SetCol(DataToRawColumn(Value));
         if (TColumnEh* column = PaintedColumn(Value))
             if (!StepsByClickEh(column) && FOptions.Contains(dgAlwaysShowEditor))
@@ -215,6 +221,14 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 {
     TDataSet* ds = FDataLink->DataSet();
     const int step = Distance > 0 ? 1 : -1;
+    if (Select && Distance != 0 && !FSelecting &&
+        (FSelectionAnchor.isEmpty() || !FBookmarks->CurrentRowSelected())) {
+        // A keyboard extension that starts afresh takes the row it starts on along; going back
+        // past it later unselects the rows left.
+        FSelectionAnchor = CurrentBookmarkEh();
+        FSelectionAnchorSelected = false;
+        FBookmarks->SetCurrentRowSelected(true);
+    }
     for (int moved = 0; moved != Distance; moved += step) {
         if (Select) {
             // Moving back toward the anchor gives the left record the other state.
@@ -354,13 +368,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const bool rowSelect = FOptions.Contains(dgRowSelect);
     const bool checkboxes = FIndicatorOptions.Contains(gioShowRowselCheckboxesEh);
     const bool rectAllowed = SelectionAllowed(gstRectangle);
-    const int dataCol = RawToDataColumn(cell.X);
+    int dataCol = RawToDataColumn(cell.X);
     TColumnEh* column = inIndicator ? nullptr : PaintedColumn(dataCol);
     if (!inIndicator && RowPanelActive()) {
         // The press picks the column whose place in the panel lies under it.
         column = RowPanelColumnAt(X, Y);
         if (column)
-            SetInRowPanelCol(column->Index());
+            dataCol = column->Index();
     }
     if (inIndicator && Button == mbLeft && FOptionsEh.Contains(dghRecordMoving) && MouseCapture() &&
         BeginDataRowMoving(X, Y, true)) {
@@ -797,7 +811,8 @@ void TCustomDBGridEh::AutoScrollStep()
             else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
                 SetLeftCol(LeftCol() + 1);
         }
-        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking)
+        // The panel is one grid column: a sideways drag does not walk its cells.
+        if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking && !RowPanelActive())
             ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
         if (ds && FDBGridEhState == dgsRectSelecting) {
             if (rows != 0)

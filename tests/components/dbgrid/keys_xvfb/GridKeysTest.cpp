@@ -302,7 +302,7 @@ TEST_F(GridKeys, CtrlArrowsGoToTheEdgesOfTheViewAndCtrlASelectsEverything)
     Key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(table->RecNo(), shown);
     EXPECT_TRUE(grid->SelectedRows()->CurrentRowSelected());
-    EXPECT_GE(grid->SelectedRows()->Count(), shown - 1);
+    EXPECT_EQ(grid->SelectedRows()->Count(), shown) << "the row it started on as well";
 
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(grid->SelectedRows()->Count(), 40) << "every row, not only those shown";
@@ -326,6 +326,46 @@ TEST_F(GridKeys, ACaseSensitiveColumnFindsOnlyTheTypedCase)
     Type(QStringLiteral("Ив"));
     EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
     EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, ShiftArrowsSelectFromTheRowTheyStartOnAndUnselectWhenGoingBack)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
+    table->SetRecNo(2);
+    WaitEvents(20);
+    auto selected = [this] {
+        QStringList recs;
+        const TBookmark at = table->Bookmark();
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            if (grid->SelectedRows()->CurrentRowSelected())
+                recs << QString::number(table->RecNo());
+        table->SetBookmark(at);
+        table->EnableControls();
+        return recs.join(QLatin1Char(','));
+    };
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int recNo;
+        const char* selected;
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Step steps[] = {
+        {Qt::Key_Down, shift, 3, "2,3"}, {Qt::Key_Up, shift, 2, "2"},   {Qt::Key_Up, shift, 1, "1,2"},
+        {Qt::Key_Down, shift, 2, "2"},   {Qt::Key_Down, Qt::NoModifier, 3, "2"},
+        // A new start after a plain move takes its own first row along.
+        {Qt::Key_Down, shift, 4, "2,3,4"},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.mods);
+        EXPECT_EQ(table->RecNo(), s.recNo) << s.key << " to " << s.recNo;
+        EXPECT_EQ(selected(), QString::fromLatin1(s.selected)) << s.key << " to " << s.recNo;
+    }
 }
 
 }  // namespace

@@ -153,6 +153,29 @@ TEST_F(PanelKeys, TabFollowsTheChosenOrderAndSkipsReadOnlyCells)
 
 namespace {
 
+TEST_F(PanelKeys, TheEditorOpensOnThePanelCellUnderTheKeyboard)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    EXPECT_EQ(grid->SelectedIndex(), grid->InRowPanelCol());
+    EXPECT_EQ(grid->SelectedField()->FieldName(), QStringLiteral("Name"));
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("Петров"));
+    Type(QStringLiteral("а"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Петрова"));
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+
+    // Setting the current column from code moves the panel's cell too.
+    grid->SetSelectedIndex(Column(QStringLiteral("Kind"))->Index());
+    EXPECT_EQ(PanelField(), QStringLiteral("Kind"));
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("A"));
+}
+
 TEST_F(PanelKeys, TypingSearchesTheCellUnderTheKeyboard)
 {
     grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
