@@ -144,6 +144,20 @@ TDBLookupGridColumnEh::TDBLookupGridColumnEh(TCollection* Collection)
 
 TDBLookupGridColumnEh::~TDBLookupGridColumnEh() = default;
 
+// A column the grid made from the list fields takes a width as a stored one does, instead of
+// writing it into the list field's display width (the list dataset is shared with others), and
+// stays one the grid made.
+void TDBLookupGridColumnEh::SetWidth(int Value)
+{
+    if (!IsDefaultBar()) {
+        TDBGridColumnEh::SetWidth(Value);
+        return;
+    }
+    SetStored(true);
+    auto automatic = Finally([this] { SetStored(false); });
+    TDBGridColumnEh::SetWidth(Value);
+}
+
 // ---------------------------------------------------------------- the grid
 
 DOV_PUBLISHED(TDBLookupGridEh)

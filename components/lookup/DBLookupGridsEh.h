@@ -57,6 +57,7 @@ public:
     ~TDBLookupGridColumnEh() override;
     TGridColumnSpecCellEh* SpecCell() const { return FSpecCell.get(); }
     void SetSpecCell(TGridColumnSpecCellEh* Value) { FSpecCell->Assign(Value); }
+    void SetWidth(int Value) override;
 
 private:
     std::unique_ptr<TGridColumnSpecCellEh> FSpecCell;

@@ -355,6 +355,24 @@ TEST_F(LookupGridMovedColumns, AMovedAutomaticColumnReordersTheListFieldsAndTheS
     }
 }
 
+TEST_F(LookupGridMovedColumns, AnAutomaticColumnTakesAWidthAndLeavesTheListFieldAlone)
+{
+    grid->SetListField(QStringLiteral("Name;Code"));
+    PumpDBGrid();
+    TColumnEh* column = grid->Columns()->Items(0);
+    ASSERT_EQ(column->FieldName(), QStringLiteral("Name"));
+    ASSERT_TRUE(column->IsDefaultBar());
+    TField* field = DataSet()->FieldByName(QStringLiteral("Name"));
+    const int displayWidth = field->DisplayWidth();
+    const int width = column->Width() + 37;
+
+    column->SetWidth(width);
+    PumpDBGrid();
+    EXPECT_EQ(column->Width(), width);
+    EXPECT_TRUE(column->IsDefaultBar()) << "the column stays one the grid made";
+    EXPECT_EQ(field->DisplayWidth(), displayWidth) << "the shared list field is left alone";
+}
+
 TEST_F(LookupGridMovedColumns, AMovedStoredColumnReordersOnlyTheSpecialRow)
 {
     grid->SetListField(QStringLiteral("Name;Code"));
