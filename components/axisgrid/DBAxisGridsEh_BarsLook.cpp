@@ -1369,13 +1369,19 @@ void TAxisBarEh::DropDownBoxApplyTextFilter(TDataSet* DataSet, const QString& Fi
 void TAxisBarEh::DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const QString& FieldName,
                                                    const QString& FilterText, TLSAutoFilterTypeEh Operation)
 {
+    ApplyDropDownBoxTextFilter(DropDownBox(), DataSet, FieldName, FilterText, Operation);
+}
+
+void ApplyDropDownBoxTextFilter(const TColumnDropDownBoxEh* Box, TDataSet* DataSet, const QString& FieldName,
+                                const QString& FilterText, TLSAutoFilterTypeEh Operation)
+{
     if (!DataSet)
         return;
     if (FilterText.isEmpty()) {
         DataSet->SetFilter(QString());
         return;
     }
-    const QString any = DropDownBox()->GetLikeWildcardForSeveralCharacters();
+    const QString any = Box->GetLikeWildcardForSeveralCharacters();
     const QString prefix = Operation == lsftContainsEh ? any : QString();
     QString quoted = FilterText;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));

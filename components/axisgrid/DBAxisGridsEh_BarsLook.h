@@ -277,3 +277,8 @@ protected:
     bool FSizable = false;
     TSpecRowEh* FSpecRow = nullptr;
 };
+
+// The default text filter of a drop-down list: "[field] like 'text%'" (or '%text%' for contains)
+// with the box's wildcard; an empty text drops the dataset's filter text.
+void ApplyDropDownBoxTextFilter(const TColumnDropDownBoxEh* Box, TDataSet* DataSet, const QString& FieldName,
+                                const QString& FilterText, TLSAutoFilterTypeEh Operation);

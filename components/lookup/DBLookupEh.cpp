@@ -698,19 +698,7 @@ void TCustomDBLookupComboboxEh::DefaultDropDownBoxApplyTextFilter(TDataSet* Data
                                                                   const QString& FilterText,
                                                                   TLSAutoFilterTypeEh FilterType)
 {
-    if (!DataSet)
-        return;
-    if (FilterText.isEmpty()) {
-        // filtering stays switched as it was: the dataset's own filter text is gone
-        DataSet->SetFilter(QString());
-        return;
-    }
-    const QString any = FDropDownBox->GetLikeWildcardForSeveralCharacters();
-    QString quoted = FilterText;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    DataSet->SetFilter(QStringLiteral("[%1] like '%2%3%4'")
-                           .arg(FieldName, FilterType == lsftContainsEh ? any : QString(), quoted, any));
-    DataSet->SetFiltered(true);
+    ApplyDropDownBoxTextFilter(FDropDownBox, DataSet, FieldName, FilterText, FilterType);
 }
 
 void TCustomDBLookupComboboxEh::SelectNextValue(bool IsPrior)
