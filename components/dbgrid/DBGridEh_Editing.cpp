@@ -51,10 +51,39 @@ int TCustomDBGridEh::GetCellTreeElmentsAreaWidth()
     return std::max(0, IntMemTable()->GetTreeNodeLevel() * 18);
 }
 
+bool TCustomDBGridEh::InsertingLastRecordOfGroup()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || ds->State() != dsInsert || ds->Eof() || !GroupingRowsShown() || !DataRowsReadable())
+        return false;
+    TGroupDataTreeNodeEh* node =
+        FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(FIntMemTable->GetInstantReadCurRow());
+    TGroupDataTreeNodeEh* group = node ? node->ParentNode() : nullptr;
+    return group && group->Count() > 0 && group->GetDataItem(group->Count() - 1) == node;
+}
+
 void TCustomDBGridEh::CancelEditing()
 {
-    if (FDataLink->Active())
-        FDataLink->DataSet()->Cancel();
+    if (!FDataLink->Active())
+        return;
+    TDataSet* ds = FDataLink->DataSet();
+    // A record dropped from the end of its group would leave the cursor on the record that
+    // follows it in the table, in another group; the grid stays with the group's last record.
+    if (!InsertingLastRecordOfGroup() || !BeginGroupDataSetMove()) {
+        ds->Cancel();
+        return;
+    }
+    auto follow = Finally([this] { EndGroupDataSetMove(); });
+    const int previous = FIntMemTable->GetInstantReadCurRow() - 1;
+    // Cancelled before moving: a move would post what was typed into the new record.
+    ds->Cancel();
+    if (previous < 0)
+        return;
+    const int recNo = ds->RecNo();
+    if (recNo > 0)
+        ds->MoveBy(previous + 1 - recNo);
+    else
+        ds->SetRecNo(previous + 1);
 }
 
 bool TCustomDBGridEh::IsTabStopCol(int ACol)

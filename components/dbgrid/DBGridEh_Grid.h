@@ -1255,6 +1255,8 @@ protected:
     // The dataset inserts a record that neither it nor the editor changed.
     bool InsertingUntouched();
     bool InsertingUntouchedAtEnd();
+    // Grouped rows, and the dataset inserts a record before others that is its group's last row.
+    bool InsertingLastRecordOfGroup();
     // Looks for a record whose text in Column starts with Text (case aside when the column says
     // so) and makes it current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,

@@ -157,6 +157,10 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
         return true;
     }
     GroupingUpdateRowCount();
+    // A cancelled insert leaves before the dataset has a cursor again: the row named is gone,
+    // and choosing a row now would move the dataset. Its resync selects the row.
+    if (Event == mtRowDeletedEh && cur >= FIntMemTable->InstantReadRowCount())
+        return true;
     SelectDataGroupNodeByViewNo(cur, Event == mtRowInsertedEh);
     return true;
 }
@@ -571,6 +575,12 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
             Key = 0;
             return;
         }
+        break;
+    case VK_ESCAPE:
+        // A record row takes Esc as an ungrouped one does: the pending edit or insert is dropped.
+        RecordKeyDown(Key, Shift);
+        if (Key == 0)
+            return;
         break;
     default:
         break;
