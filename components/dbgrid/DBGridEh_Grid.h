@@ -1011,6 +1011,9 @@ public:
     void SelectDataGroupNodeByViewNo(int ViewNo, bool ShowAll);
     void SyncDataSetToGroupNode();
     int DataGroupMoveBy(int Distance, bool AllowAppend);
+    // The flat row of the current record when it is a new record the dataset inserts into a
+    // group it shares; -1 otherwise.
+    int DroppedInsertRow();
     bool CurGroupDataListBof() const { return FCurGroupDataListBof; }
     bool CurGroupDataListEof() const { return FCurGroupDataListEof; }
 

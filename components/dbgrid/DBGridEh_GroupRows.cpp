@@ -443,16 +443,38 @@ void TCustomDBGridEh::SyncDataSetToGroupNode()
         ds->SetRecNo(target + 1);
 }
 
+int TCustomDBGridEh::DroppedInsertRow()
+{
+    if (!DataRowsReadable() || !IsRecordNode(FCurGroupDataNode))
+        return -1;
+    TGroupDataTreeNodeEh* node = FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(FIntMemTable->GetInstantReadCurRow());
+    // Alone in its group, the record takes the group's rows with it.
+    if (node != FCurGroupDataNode || !node->ParentNode() || node->ParentNode()->Count() < 2)
+        return -1;
+    return CurGroupFlatIndex();
+}
+
 int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
 {
     TDataSet* ds = FDataLink->DataSet();
-    if (Distance != 0 && ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
-        if (ds->Modified())
-            ds->Post();
-        else
-            ds->Cancel();
-    }
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    // The row of a dropped new record: the rows above it keep their places.
+    int dropped = -1;
+    if (Distance != 0 && ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        if (ds->Modified()) {
+            ds->Post();
+        } else {
+            if (ds->State() == dsInsert)
+                dropped = DroppedInsertRow();
+            ds->Cancel();
+        }
+    }
+    // The cursor went to the record the new one had pushed down, maybe in another group: the
+    // move starts next to where the new record was.
+    if (dropped > 0 && dropped - 1 < tree->FlatVisibleCount())
+        SetCurGroupDataNode(tree->GetFlatVisibleItem(dropped - 1), false);
+    else
+        dropped = -1;
     const int count = tree->FlatVisibleCount();
     FCurGroupDataListBof = false;
     FCurGroupDataListEof = false;
@@ -461,7 +483,7 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
         FCurGroupDataListEof = true;
         return 0;
     }
-    const int cur = std::max(0, CurGroupFlatIndex());
+    const int cur = dropped > 0 && Distance < 0 ? dropped : std::max(0, CurGroupFlatIndex());
     int target = cur + Distance;
     if (Distance <= 0) {
         if (target < 0) {

@@ -225,4 +225,52 @@ TEST_F(CancelInsert, TheLastRowGoingLeavesTheCursorOnTheRecordBeforeIt)
     }
 }
 
+// Up or Down from a new record nobody touched drops it and moves from where it stood, not from
+// the record it had pushed down.
+TEST_F(CancelInsert, AMoveFromAnUntouchedNewRecordStartsWhereItStood)
+{
+    const std::string rows = "G:Kind: A (2) | R1 | R3 | F:10,5 | G:Kind: B (1) | R2 | F:20";
+    struct Case {
+        const char* what;
+        std::function<void()> insert;
+        int key;
+        int row;   // the current flat row after the move
+        int code;  // the record the table is on
+    };
+    const auto onGroupRow = [&](int Row) {
+        return [this, Row] {
+            SelectGroupRow(Row);
+            Key(Qt::Key_Insert);
+        };
+    };
+    const auto onRecord = [&](int Code) {
+        return [this, Code] {
+            table->Locate(QStringLiteral("Code"), Variant(Code), TLocateOptions());
+            PumpDBGrid();
+            Key(Qt::Key_Insert);
+        };
+    };
+    const Case cases[] = {
+        {"Up from the end of group B, record 3 of group A after it", onGroupRow(4), Qt::Key_Up, 5, 2},
+        {"Down from the end of group B: the group's footer", onGroupRow(4), Qt::Key_Down, 6, 2},
+        {"Up from the end of the table", onGroupRow(0), Qt::Key_Up, 2, 3},
+        {"Up from the middle of group A", onRecord(3), Qt::Key_Up, 1, 1},
+        {"Down from the middle of group A", onRecord(3), Qt::Key_Down, 2, 3},
+    };
+    Group();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->First();
+        PumpDBGrid();
+        c.insert();
+        ASSERT_EQ(table->State(), dsInsert);
+        Key(c.key);
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(CurDataRow(), c.row);
+        EXPECT_EQ(grid->CurGroupDataNode(), RowNode(c.row));
+        EXPECT_EQ(Code(), c.code);
+    }
+}
+
 }  // namespace
