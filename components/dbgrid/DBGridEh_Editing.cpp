@@ -53,12 +53,10 @@ int TCustomDBGridEh::GetCellTreeElmentsAreaWidth()
 
 bool TCustomDBGridEh::InsertingLastRecordOfGroup()
 {
-    TDataSet* ds = FDataLink->DataSet();
-    if (!ds || ds->State() != dsInsert || ds->Eof() || !GroupingRowsShown() || !DataRowsReadable())
+    TGroupDataTreeNodeEh* node = InsertingRecordNode();
+    if (!node || FDataLink->DataSet()->Eof())
         return false;
-    TGroupDataTreeNodeEh* node =
-        FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(FIntMemTable->GetInstantReadCurRow());
-    TGroupDataTreeNodeEh* group = node ? node->ParentNode() : nullptr;
+    TGroupDataTreeNodeEh* group = node->ParentNode();
     return group && group->Count() > 0 && group->GetDataItem(group->Count() - 1) == node;
 }
 

@@ -1011,9 +1011,6 @@ public:
     void SelectDataGroupNodeByViewNo(int ViewNo, bool ShowAll);
     void SyncDataSetToGroupNode();
     int DataGroupMoveBy(int Distance, bool AllowAppend);
-    // The flat row of the current record when it is a new record the dataset inserts into a
-    // group it shares; -1 otherwise.
-    int DroppedInsertRow();
     bool CurGroupDataListBof() const { return FCurGroupDataListBof; }
     bool CurGroupDataListEof() const { return FCurGroupDataListEof; }
 
@@ -1046,6 +1043,11 @@ protected:
     void DrawTopOutBoundary(const TRect& ARect) override;
     // The tree follows a row event of the table; answers whether the grid's rows were handled.
     bool GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event);
+    // The node of the record the dataset inserts, while grouped rows show it.
+    TGroupDataTreeNodeEh* InsertingRecordNode();
+    // The flat row of the current record when it is a new record the dataset inserts into a
+    // group it shares; -1 otherwise.
+    int DroppedInsertRow();
     // Row count, heights and current row from the flat list.
     void GroupingUpdateRowCount();
     void GroupingUpdateRowHeights();

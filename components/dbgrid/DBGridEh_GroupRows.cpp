@@ -443,13 +443,19 @@ void TCustomDBGridEh::SyncDataSetToGroupNode()
         ds->SetRecNo(target + 1);
 }
 
+TGroupDataTreeNodeEh* TCustomDBGridEh::InsertingRecordNode()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || ds->State() != dsInsert || !GroupingRowsShown() || !DataRowsReadable())
+        return nullptr;
+    return FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(FIntMemTable->GetInstantReadCurRow());
+}
+
 int TCustomDBGridEh::DroppedInsertRow()
 {
-    if (!DataRowsReadable() || !IsRecordNode(FCurGroupDataNode))
-        return -1;
-    TGroupDataTreeNodeEh* node = FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(FIntMemTable->GetInstantReadCurRow());
+    TGroupDataTreeNodeEh* node = InsertingRecordNode();
     // Alone in its group, the record takes the group's rows with it.
-    if (node != FCurGroupDataNode || !node->ParentNode() || node->ParentNode()->Count() < 2)
+    if (!node || node != FCurGroupDataNode || !node->ParentNode() || node->ParentNode()->Count() < 2)
         return -1;
     return CurGroupFlatIndex();
 }
@@ -464,8 +470,7 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
         if (ds->Modified()) {
             ds->Post();
         } else {
-            if (ds->State() == dsInsert)
-                dropped = DroppedInsertRow();
+            dropped = DroppedInsertRow();
             ds->Cancel();
         }
     }
