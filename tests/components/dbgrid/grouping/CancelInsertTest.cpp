@@ -1,6 +1,7 @@
-// Esc on a record being inserted into a grouped grid: the new record goes, nothing half-made
-// stays in the table, the group rows and footers are those of a fresh grouping, and the current
-// row is the record the user was next to.
+// A new record of a grouped grid dropped again, by Esc or by moving off it untouched: it goes,
+// nothing half-made stays in the table, the group rows and footers are those of a fresh grouping,
+// and the current row is the one the user was next to. Also the table's own steps that take its
+// last row away.
 #include "support/DBGridFixtures.h"
 
 #include <QApplication>
@@ -98,6 +99,22 @@ public:
         grid->SetCurGroupDataNode(RowNode(DataRow), true);
         PumpDBGrid();
     }
+    // Steps that start a new record: Insert on a group row, a key on a record.
+    std::function<void()> InsertOnGroupRow(int DataRow)
+    {
+        return [this, DataRow] {
+            SelectGroupRow(DataRow);
+            Key(Qt::Key_Insert);
+        };
+    }
+    std::function<void()> KeyOnRecord(int Code, int QtKey)
+    {
+        return [this, Code, QtKey] {
+            table->Locate(QStringLiteral("Code"), Variant(Code), TLocateOptions());
+            PumpDBGrid();
+            Key(QtKey);
+        };
+    }
 };
 
 TEST_F(CancelInsert, EscTakesTheInsertBackAndLeavesTheRecordTheUserWasNextTo)
@@ -115,46 +132,18 @@ TEST_F(CancelInsert, EscTakesTheInsertBackAndLeavesTheRecordTheUserWasNextTo)
     };
     const Case cases[] = {
         // The new record closes group B, and record 3 of group A follows it in the table.
-        {"Insert on a group row whose last record is not the table's last", true, true,
-         [&] {
-             SelectGroupRow(4);
-             Key(Qt::Key_Insert);
-         },
+        {"Insert on a group row whose last record is not the table's last", true, true, InsertOnGroupRow(4),
          "G:Kind: A (2) | R1 | R3 | F:10,5 | G:Kind: B (2) | R2 | R- | F:20", false, 2},
         // Moving to the previous record without cancelling first would post this one.
-        {"the same, the new record holding a value", true, true,
-         [&] {
-             SelectGroupRow(4);
-             Key(Qt::Key_Insert);
-         },
+        {"the same, the new record holding a value", true, true, InsertOnGroupRow(4),
          "G:Kind: A (2) | R1 | R3 | F:10,5 | G:Kind: B (2) | R2 | R- | F:20", true, 2},
-        {"Down on the last row, a record that is not the table's last", true, false,
-         [&] {
-             table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
-             PumpDBGrid();
-             Key(Qt::Key_Down);
-         },
+        {"Down on the last row, a record that is not the table's last", true, false, KeyOnRecord(2, Qt::Key_Down),
          "G:Kind: A (2) | R1 | R3 | G:Kind: B (2) | R2 | R-", true, 2},
-        {"Insert on a group row whose last record is the table's last", true, true,
-         [&] {
-             SelectGroupRow(0);
-             Key(Qt::Key_Insert);
-         },
+        {"Insert on a group row whose last record is the table's last", true, true, InsertOnGroupRow(0),
          "G:Kind: A (3) | R1 | R3 | R- | F:10,5 | G:Kind: B (1) | R2 | F:20", true, 3},
-        {"Insert on a record in the middle of its group", true, true,
-         [&] {
-             table->Locate(QStringLiteral("Code"), Variant(3), TLocateOptions());
-             PumpDBGrid();
-             Key(Qt::Key_Insert);
-         },
+        {"Insert on a record in the middle of its group", true, true, KeyOnRecord(3, Qt::Key_Insert),
          "G:Kind: A (3) | R1 | R- | R3 | F:10,5 | G:Kind: B (1) | R2 | F:20", true, 3},
-        {"Insert without grouping", false, false,
-         [&] {
-             table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
-             PumpDBGrid();
-             Key(Qt::Key_Insert);
-         },
-         "", true, 2},
+        {"Insert without grouping", false, false, KeyOnRecord(2, Qt::Key_Insert), "", true, 2},
     };
     Group();
     GridFooter();
@@ -237,25 +226,12 @@ TEST_F(CancelInsert, AMoveFromAnUntouchedNewRecordStartsWhereItStood)
         int row;   // the current flat row after the move
         int code;  // the record the table is on
     };
-    const auto onGroupRow = [&](int Row) {
-        return [this, Row] {
-            SelectGroupRow(Row);
-            Key(Qt::Key_Insert);
-        };
-    };
-    const auto onRecord = [&](int Code) {
-        return [this, Code] {
-            table->Locate(QStringLiteral("Code"), Variant(Code), TLocateOptions());
-            PumpDBGrid();
-            Key(Qt::Key_Insert);
-        };
-    };
     const Case cases[] = {
-        {"Up from the end of group B, record 3 of group A after it", onGroupRow(4), Qt::Key_Up, 5, 2},
-        {"Down from the end of group B: the group's footer", onGroupRow(4), Qt::Key_Down, 6, 2},
-        {"Up from the end of the table", onGroupRow(0), Qt::Key_Up, 2, 3},
-        {"Up from the middle of group A", onRecord(3), Qt::Key_Up, 1, 1},
-        {"Down from the middle of group A", onRecord(3), Qt::Key_Down, 2, 3},
+        {"Up from the end of group B, record 3 of group A after it", InsertOnGroupRow(4), Qt::Key_Up, 5, 2},
+        {"Down from the end of group B: the group's footer", InsertOnGroupRow(4), Qt::Key_Down, 6, 2},
+        {"Up from the end of the table", InsertOnGroupRow(0), Qt::Key_Up, 2, 3},
+        {"Up from the middle of group A", KeyOnRecord(3, Qt::Key_Insert), Qt::Key_Up, 1, 1},
+        {"Down from the middle of group A", KeyOnRecord(3, Qt::Key_Insert), Qt::Key_Down, 2, 3},
     };
     Group();
     for (const Case& c : cases) {
