@@ -166,19 +166,6 @@ void TDBAxisGridInplaceEdit::CreateParams(TCreateParams& Params)
     Params.Style |= WS_CLIPCHILDREN;
 }
 
-void TDBAxisGridInplaceEdit::ApplyWindowStyle()
-{
-    TInplaceEdit::ApplyWindowStyle();
-    if (!ControlState.Contains(csRecreating))
-        return;
-    // The window keeps its widget: wrapping follows the edit styles applied again.
-    TCreateParams p;
-    CreateParams(p);
-    SetMultiLine((p.Style & ES_MULTILINE) != 0);
-    if (MultiLine())
-        TCustomEdit::WordWrap = (p.Style & ES_AUTOHSCROLL) == 0;
-}
-
 TCustomDBAxisGridEh* TDBAxisGridInplaceEdit::GetGrid() const
 {
     return dynamic_cast<TCustomDBAxisGridEh*>(FGrid);

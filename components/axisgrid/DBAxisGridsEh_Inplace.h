@@ -124,7 +124,6 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    void ApplyWindowStyle() override;
     void PaintWindow(HDC DC) override;
     void WndProc(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
