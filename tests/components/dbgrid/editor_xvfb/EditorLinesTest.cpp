@@ -10,16 +10,6 @@ namespace {
 
 class EditorLines : public EditorOnXServer {
 protected:
-    void AlwaysShowEditor(bool On)
-    {
-        TDBGridOptions o = grid->Options();
-        if (On)
-            o = o | TDBGridOptions{dgAlwaysShowEditor};
-        else
-            o = o - TDBGridOptions{dgAlwaysShowEditor};
-        grid->SetOptions(o);
-        WaitEvents(20);
-    }
     // Opens the editor on the Name of a record with the caret at a position (-1: the text's end).
     void OpenNameAt(int RecNo, int Caret)
     {
@@ -95,40 +85,30 @@ TEST_F(EditorWrappedLines, UpAndDownWalkTheLinesAndLeaveOnlyFromTheEdgeLine)
 {
     ASSERT_TRUE(static_cast<TDBAxisGridInplaceEdit*>(Editor())->WordWrap());
     ASSERT_GE(lines, 2) << "the name must wrap in the narrow column";
-    for (bool always : {false, true}) {
-        SCOPED_TRACE(always ? "always shown" : "shown on demand");
-        AlwaysShowEditor(always);
-
-        OpenNameAt(2, 0);
-        for (int line = 1; line < lines; ++line) {
-            Key(Qt::Key_Down);
+    // From one end of the text line by line to the other, then once more at the edge line.
+    auto walk = [&](bool always, bool down) {
+        OpenNameAt(2, down ? 0 : -1);
+        const Qt::Key key = down ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 1; i < lines; ++i) {
+            Key(key);
             ASSERT_EQ(table->RecNo(), 2);
-            EXPECT_EQ(CaretLine(), line);
+            EXPECT_EQ(CaretLine(), down ? i : lines - 1 - i);
         }
-        Key(Qt::Key_Down);
+        Key(key);
         if (always) {
-            EXPECT_EQ(table->RecNo(), 3);
+            EXPECT_EQ(table->RecNo(), down ? 3 : 1);
         } else {
             EXPECT_EQ(table->RecNo(), 2);
             EXPECT_TRUE(EditorFocused());
-            EXPECT_EQ(CaretLine(), lines - 1);
+            EXPECT_EQ(CaretLine(), down ? lines - 1 : 0);
         }
         Esc();
-
-        OpenNameAt(2, -1);
-        for (int line = lines - 2; line >= 0; --line) {
-            Key(Qt::Key_Up);
-            ASSERT_EQ(table->RecNo(), 2);
-            EXPECT_EQ(CaretLine(), line);
-        }
-        Key(Qt::Key_Up);
-        if (always) {
-            EXPECT_EQ(table->RecNo(), 1);
-        } else {
-            EXPECT_EQ(table->RecNo(), 2);
-            EXPECT_EQ(CaretLine(), 0);
-        }
-        Esc();
+    };
+    for (bool always : {false, true}) {
+        SCOPED_TRACE(always ? "always shown" : "shown on demand");
+        AlwaysShowEditor(always);
+        walk(always, true);
+        walk(always, false);
 
         table->SetRecNo(2);
         OpenOn(QStringLiteral("Name"));  // the whole text selected
