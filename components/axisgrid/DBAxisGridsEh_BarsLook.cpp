@@ -1115,7 +1115,9 @@ bool TAxisBarEh::CurLineWordWrap(int RowHeight)
         return true;
     TTextMetric tm;
     GetTextMetrics(MeasureCanvasEh(Font())->Handle(), tm);
-    return RowHeight > grid->Interlinear() + tm.tmHeight + tm.tmExternalLeading;
+    // One line of text takes its full height with both leadings and the interline space; the
+    // row's height may include its grid line, so a default-height row stays below that.
+    return RowHeight > grid->Interlinear() + tm.tmHeight + tm.tmInternalLeading + tm.tmExternalLeading;
 }
 
 int TAxisBarEh::GetCellHeight(int Row) const { return Grid() ? Grid()->RowHeights(Row) : 0; }

@@ -158,6 +158,10 @@ void TDBAxisGridInplaceEdit::CreateParams(TCreateParams& Params)
     if (FWordWrap) {
         Params.Style &= ~DWORD(ES_AUTOHSCROLL);
         Params.Style |= ES_MULTILINE;
+    } else {
+        // The edit derives its base style from its current wrapping; an editor that wrapped
+        // for the last cell must scroll sideways again for this one.
+        Params.Style |= ES_AUTOHSCROLL;
     }
     Params.Style |= WS_CLIPCHILDREN;
 }
@@ -1021,7 +1025,8 @@ void TDBAxisGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
     // d. Up and Down move between the lines of a wrapped text.
     if (FWordWrap && (Key == VK_UP || Key == VK_DOWN) && Shift.Empty()) {
         const bool whole = SelFrom(this) == 0 && SelTo(this) == int(Text().size());
-        const int line = LineFromChar(CaretPos());
+        // The line the caret shows on: at a wrap its index also starts the next line.
+        const int line = LineFromChar(-1);
         const int lines = int(Perform(EM_GETLINECOUNT, 0, 0));
         const bool edge = (Key == VK_UP && line == 0) || (Key == VK_DOWN && line >= lines - 1);
         if (!(grid->Options().Contains(goAlwaysShowEditorEh) && (edge || whole))) {

@@ -497,6 +497,10 @@ bool TColumnEh::CurLineWordWrap(int RowHeight)
 {
     if (!WordWrap())
         return false;
+    // A panel row is as high as all its lines; a place wraps by its own lines.
+    TCustomDBGridEh* grid = Grid();
+    if (grid && grid->RowPanel()->Active())
+        return InRowLineHeight() > 1;
     return TBaseColumnEh::CurLineWordWrap(RowHeight);
 }
 

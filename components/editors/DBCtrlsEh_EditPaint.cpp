@@ -182,15 +182,9 @@ void TCustomDBEditEh::RecreateWindow()
 void TCustomDBEditEh::ApplyWindowStyle()
 {
     TCustomMaskEdit::ApplyWindowStyle();
-    if (!ControlState.Contains(csRecreating))
-        return;
-    // The window keeps its widget: the edit styles and the layout are applied again.
-    TCreateParams p;
-    CreateParams(p);
-    SetMultiLine((p.Style & ES_MULTILINE) != 0);
-    if (MultiLine())
-        TCustomEdit::WordWrap = (p.Style & ES_AUTOHSCROLL) == 0;
-    AfterCreateWnd();
+    // The window keeps its widget: the layout is made again after the edit styles.
+    if (ControlState.Contains(csRecreating))
+        AfterCreateWnd();
 }
 
 void TCustomDBEditEh::WMSize(TMessage& M)

@@ -47,6 +47,18 @@ void TCustomEdit::CreateWindowHandle(const TCreateParams& Params)
         WordWrap = (Params.Style & ES_AUTOHSCROLL) == 0;
 }
 
+void TCustomEdit::ApplyWindowStyle()
+{
+    TCustomControl::ApplyWindowStyle();
+    if (!ControlState.Contains(csRecreating))
+        return;
+    TCreateParams p;
+    CreateParams(p);
+    SetMultiLine((p.Style & ES_MULTILINE) != 0);
+    if (FMultiLine)
+        WordWrap = (p.Style & ES_AUTOHSCROLL) == 0;
+}
+
 void TCustomEdit::Resize()
 {
     TCustomControl::Resize();

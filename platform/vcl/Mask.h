@@ -90,6 +90,8 @@ protected:
     // ES_AUTOHSCROLL then turns word wrap off.
     void CreateParams(TCreateParams& Params) override;
     void CreateWindowHandle(const TCreateParams& Params) override;
+    // Re-creating the window keeps the widget: the multi-line and wrapping styles are applied again.
+    void ApplyWindowStyle() override;
     void Dispatch(TMessage& Message) override;
     void Paint() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

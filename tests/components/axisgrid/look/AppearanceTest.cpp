@@ -252,9 +252,14 @@ TEST_F(AppearanceTest, TextWrapsOnlyInARowHighEnoughForASecondLine)
     probe.Canvas()->Font()->Assign(name->Font());
     probe.Canvas()->RequireFont();
     GetTextMetrics(probe.Canvas()->Handle(), tm);
-    const int oneLine = grid->Interlinear() + tm.tmHeight + tm.tmExternalLeading;
+    // One line counts with both leadings: a row one text height plus margins and a grid line
+    // high (the default) stays below it, a row with room for two text heights is above it.
+    ASSERT_GT(tm.tmInternalLeading, 0) << "the test font needs an internal leading";
+    const int oneLine = grid->Interlinear() + tm.tmHeight + tm.tmInternalLeading + tm.tmExternalLeading;
     EXPECT_FALSE(name->CurLineWordWrap(oneLine));
     EXPECT_TRUE(name->CurLineWordWrap(oneLine + 1));
+    EXPECT_FALSE(name->CurLineWordWrap(tm.tmHeight + 3 + 1 + 1));
+    EXPECT_TRUE(name->CurLineWordWrap(2 * (tm.tmHeight + tm.tmExternalLeading) + 3 + 1));
     EXPECT_FALSE(id->CurLineWordWrap(oneLine * 3)) << "no wrapping without WordWrap";
 
     // The measurement uses the bar's font.

@@ -7,19 +7,7 @@ using namespace testsupport;
 
 namespace {
 
-class EditorKeys : public EditorOnXServer {
-protected:
-    void AlwaysShowEditor(bool On)
-    {
-        TDBGridOptions o = grid->Options() | TDBGridOptions{dgTabs};
-        if (On)
-            o = o | TDBGridOptions{dgAlwaysShowEditor};
-        else
-            o = o - TDBGridOptions{dgAlwaysShowEditor};
-        grid->SetOptions(o);
-        WaitEvents(20);
-    }
-};
+class EditorKeys : public EditorOnXServer {};
 
 TEST_F(EditorKeys, TheEditorFollowsTabAndDownAndEachCellKeepsItsText)
 {

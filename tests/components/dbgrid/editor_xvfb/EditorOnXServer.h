@@ -58,6 +58,17 @@ protected:
             Key(Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
 
+    // Tab moves between cells; the editor shown always or on demand.
+    void AlwaysShowEditor(bool On)
+    {
+        TDBGridOptions o = grid->Options() | TDBGridOptions{dgTabs};
+        if (On)
+            o = o | TDBGridOptions{dgAlwaysShowEditor};
+        else
+            o = o - TDBGridOptions{dgAlwaysShowEditor};
+        grid->SetOptions(o);
+        WaitEvents(20);
+    }
     TInplaceEdit* Editor() { return grid->InplaceEditor(); }
     QString EditorText() { return Editor() ? Editor()->Text() : QString(); }
     bool EditorShown() { return grid->InplaceEditorVisible(); }

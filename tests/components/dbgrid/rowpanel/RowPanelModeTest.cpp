@@ -117,6 +117,27 @@ TEST_F(RowPanelMode, OneCellPerRecordSizedByThePlacesAndBackWhenSwitchedOff)
     EXPECT_EQ(grid->RowHeights(grid->TopDataOffset()), stdHeight);
 }
 
+// The editor asks with the height of the whole panel row: a one-line place must not wrap in it.
+TEST_F(RowPanelMode, OnlyAPlaceOverMoreThanOneLineWrapsWhateverTheRowsHeight)
+{
+    PlaceColumns();
+    Activate();
+    const int rowHeight = grid->RowHeights(grid->TopDataOffset());
+    TColumnEh* name = Col(QStringLiteral("Name"));
+    TColumnEh* kind = Col(QStringLiteral("Kind"));
+    EXPECT_FALSE(name->CurLineWordWrap(rowHeight));
+    EXPECT_TRUE(kind->CurLineWordWrap(rowHeight));
+    EXPECT_FALSE(Col(QStringLiteral("Sum"))->CurLineWordWrap(rowHeight)) << "a number does not wrap";
+    kind->SetWordWrap(false);
+    EXPECT_FALSE(kind->CurLineWordWrap(rowHeight));
+
+    // Out of the panel the row's height decides again.
+    grid->RowPanel()->SetActive(false);
+    PumpDBGrid();
+    EXPECT_TRUE(name->CurLineWordWrap(rowHeight));
+    EXPECT_FALSE(name->CurLineWordWrap(grid->RowHeights(grid->TopDataOffset())));
+}
+
 TEST_F(RowPanelMode, EachRecordShowsItsValuesAtTheColumnsPlaces)
 {
     PlaceColumns();

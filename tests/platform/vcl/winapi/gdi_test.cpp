@@ -76,6 +76,35 @@ struct Canvas {
 };
 }
 
+// The line height that text extents give is ascent + descent; the em height (the font's size in
+// pixels) is that less the internal leading, which one-line measures of the grids count on.
+TEST(TextMetrics, TheEmHeightIsTheFontSizeAndTheInternalLeadingTheRestOfTheLine)
+{
+    struct Case {
+        int pixels, points;
+        int em;
+    };
+    for (const Case& k : {Case{11, 0, 11}, Case{16, 0, 16}, Case{0, 8, 11}, Case{0, 12, 16}}) {
+        SCOPED_TRACE(k.pixels ? k.pixels : k.points);
+        Canvas c;
+        QFont f(QStringLiteral("DejaVu Sans"));
+        if (k.pixels)
+            f.setPixelSize(k.pixels);
+        else
+            f.setPointSize(k.points);
+        DCSetFont(c.DC, f);
+        TTextMetric tm;
+        GetTextMetrics(c.DC, tm);
+        TSize wg;
+        GetTextExtentPoint32(c.DC, QStringLiteral("Wg"), wg);
+        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+        EXPECT_EQ(wg.cy, tm.tmHeight);
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, k.em);
+        EXPECT_GT(tm.tmInternalLeading, 0);
+        EXPECT_GE(tm.tmExternalLeading, 0);
+    }
+}
+
 TEST(DrawText, CalcRectGivesLineHeightsAndWidths)
 {
     Canvas c;
