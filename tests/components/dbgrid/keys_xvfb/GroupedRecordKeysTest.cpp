@@ -1,6 +1,7 @@
 // The record keys on the record rows of a grouped grid, through real key events: Tab and Enter
 // as Tab over the editable columns, Home/End, the Ctrl keys, Delete on a check box and
-// Ctrl+Delete. The rows are not the table's order, so a move by the table's order shows.
+// Ctrl+Delete (the group rows and footers after it as a fresh grouping builds them). The rows
+// are not the table's order, so a move by the table's order shows.
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
@@ -46,8 +47,19 @@ protected:
         table->Locate(QStringLiteral("Code"), Variant(Code), TLocateOptions());
         WaitEvents(20);
     }
-    // One word per row, read without moving the cursor: "G:<text>", "R<code>" or "R-" for a
-    // record without a code.
+    TGridDataGroupFooterColumnItemEh* sumItem = nullptr;
+    // A group footer summing Sum under every group.
+    void AddSumFooter()
+    {
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+        footer->SetVisible(true);
+        sumItem = footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Column(QStringLiteral("Sum"))));
+        sumItem->SetValueType(gfvSumEh);
+        WaitEvents(20);
+    }
+    // One word per row, read without moving the cursor: "G:<text>", "F:<sum>", "R<code>" or "R-"
+    // for a record without a code.
     std::string Rows()
     {
         std::string out;
@@ -59,6 +71,8 @@ protected:
                 out += "-";
             } else if (n->NodeType() == dntDataGroupEh) {
                 out += "G:" + n->DataGroupLevel()->GetGroupRowText(n).toStdString();
+            } else if (n->NodeType() == dntDataGroupFooterEh) {
+                out += "F:" + VarToStr(sumItem->AggrValue(n)).toStdString();
             } else {
                 table->InstantReadEnter(n->DataSetRecordViewNo());
                 TField* code = table->FieldByName(QStringLiteral("Code"));
@@ -186,6 +200,7 @@ TEST_F(GroupedRecordKeys, DeleteClearsTheCheckBoxOfTheRecordRow)
 TEST_F(GroupedRecordKeys, CtrlDeleteRemovesTheRecordAndTheGroupRowsMatchAFreshGrouping)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
+    AddSumFooter();
     struct Case {
         const char* what;
         int code;
@@ -193,10 +208,10 @@ TEST_F(GroupedRecordKeys, CtrlDeleteRemovesTheRecordAndTheGroupRowsMatchAFreshGr
         std::string rows;
     };
     const Case cases[] = {
-        {"refused", 1, IDCANCEL, "G:Kind: A (3) R2 R4 R5 G:Kind: B (2) R1 R3"},
-        {"from the middle of a group", 4, IDOK, "G:Kind: A (2) R2 R5 G:Kind: B (2) R1 R3"},
-        {"a group's last record", 3, IDOK, "G:Kind: A (2) R2 R5 G:Kind: B (1) R1"},
-        {"the last record of a group empties it", 1, IDOK, "G:Kind: A (2) R2 R5"},
+        {"refused", 1, IDCANCEL, "G:Kind: A (3) R2 R4 R5 F:110 G:Kind: B (2) R1 R3 F:40"},
+        {"from the middle of a group", 4, IDOK, "G:Kind: A (2) R2 R5 F:70 G:Kind: B (2) R1 R3 F:40"},
+        {"a group's last record", 3, IDOK, "G:Kind: A (2) R2 R5 F:70 G:Kind: B (1) R1 F:10"},
+        {"the last record of a group empties it", 1, IDOK, "G:Kind: A (2) R2 R5 F:70"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
