@@ -157,6 +157,30 @@ TEST_F(GroupedRecordKeys, EachKeyLandsOnTheRowColumnAndRecordOfTheGroupRows)
     }
 }
 
+TEST_F(GroupedRecordKeys, DownAtTheEndAppendsOnceUpDropsTheUntouchedRecordAndTheAppendOperationIsAsked)
+{
+    const std::string rows = "G:Kind: A (3) R2 R4 R5 G:Kind: B (2) R1 R3";
+    GoTo(3);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(table->State(), dsInsert);
+    EXPECT_EQ(CurRow(), 7);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table->State(), dsInsert) << "Down on the untouched new record keeps it";
+    EXPECT_EQ(CurRow(), 7);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(Code(), 3);
+
+    // Without the append operation Down stops at the last row.
+    grid->SetAllowedOperations(TDBGridEhAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh});
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(Rows(), rows);
+}
+
 TEST_F(GroupedRecordKeys, EnterAsTabMovesOnToTheNextRowOfTheGroup)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghEnterAsTab});
