@@ -102,6 +102,8 @@ void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
     TDataSet* ds = FDataLink->DataSet();
     const bool mayAppend = ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
                            AllowedOperations().Contains(alopAppendEh);
+    // The group rows are not the table's order, so there Shift moves without extending a
+    // selection of records.
     if (GroupingRowsShown()) {
         // The group rows' own end: a new record nobody typed into stays there; elsewhere the
         // move drops it and starts from where it stood.
@@ -128,6 +130,7 @@ void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
 void TCustomDBGridEh::UpKeyDown(TShiftState Shift)
 {
     if (GroupingRowsShown()) {
+        // An untouched new record goes, and the move starts from where it stood.
         DataGroupMoveBy(-1, false);
         return;
     }
