@@ -549,68 +549,18 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     RowDetailPanelKeyDown(Key, Shift);
     if (Key == 0)
         return;
-    const bool noMods = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Shift.Contains(ssShift);
-    if (!node) {
-        RecordKeyDown(Key, Shift);
-        if (Key == 0)
-            return;
-        // Rows are records: the keys move the dataset and the grid's row follows it.
-        int distance = 0;
-        if (noMods && Key == VK_UP)
-            distance = -1;
-        else if (noMods && Key == VK_DOWN)
-            distance = 1;
-        else if (noMods && Key == VK_PRIOR)
-            distance = -VisibleDataRowCount();
-        else if (noMods && Key == VK_NEXT)
-            distance = VisibleDataRowCount();
-        if (distance != 0) {
-            MoveBy(distance);
-            Key = 0;
-            return;
-        }
-        NavigationKeyDown(Key, Shift);
+    // A record row takes the record keys, grouped or not; their moves go through MoveBy, which
+    // walks the group rows while grouping works.
+    RecordKeyDown(Key, Shift);
+    if (Key == 0)
         return;
-    }
-    switch (Key) {
-    case VK_UP:
-        if (noMods) {
-            DataGroupMoveBy(-1, false);
-            Key = 0;
-            return;
-        }
-        break;
-    case VK_DOWN:
-        if (noMods) {
-            const bool append = Options().Contains(dgEditing) && !ReadOnly() && FDataLink->DataSet()->CanModify();
-            DataGroupMoveBy(1, append);
-            Key = 0;
-            return;
-        }
-        break;
-    case VK_PRIOR:
-        DataGroupMoveBy(-VisibleDataRowCount(), false);
+    // The rows of a grouped grid are not the table's order, so Shift does not extend a
+    // selection of records there: the page moves all the same.
+    const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && (node || !Shift.Contains(ssShift));
+    if (pageMove && (Key == VK_PRIOR || Key == VK_NEXT)) {
+        MoveBy(Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount());
         Key = 0;
         return;
-    case VK_NEXT:
-        DataGroupMoveBy(VisibleDataRowCount(), false);
-        Key = 0;
-        return;
-    case VK_INSERT:
-        if (noMods && Options().Contains(dgEditing) && !ReadOnly()) {
-            DataInsert();
-            Key = 0;
-            return;
-        }
-        break;
-    case VK_ESCAPE:
-        // A record row takes Esc as an ungrouped one does: the pending edit or insert is dropped.
-        RecordKeyDown(Key, Shift);
-        if (Key == 0)
-            return;
-        break;
-    default:
-        break;
     }
     NavigationKeyDown(Key, Shift);
 }

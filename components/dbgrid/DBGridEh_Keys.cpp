@@ -100,6 +100,19 @@ bool TCustomDBGridEh::InsertingUntouchedAtEnd()
 void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
 {
     TDataSet* ds = FDataLink->DataSet();
+    const bool mayAppend = ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
+                           AllowedOperations().Contains(alopAppendEh);
+    // The group rows are not the table's order, so there Shift moves without extending a
+    // selection of records.
+    if (GroupingRowsShown()) {
+        // The group rows' own end: a new record nobody typed into stays there; elsewhere the
+        // move drops it and starts from where it stood.
+        TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+        if (InsertingUntouched() && CurGroupFlatIndex() == tree->FlatVisibleCount() - 1)
+            return;
+        DataGroupMoveBy(1, mayAppend);
+        return;
+    }
     if (InsertingUntouched()) {
         // A new record nobody typed into: at the end it stays, elsewhere it goes.
         if (!ds->Eof())
@@ -110,13 +123,17 @@ void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
         ExtendRowSelectionBy(1, true);
     else
         MoveBy(1);
-    if (ds->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
-        AllowedOperations().Contains(alopAppendEh) && ds->State() == dsBrowse)
+    if (ds->Eof() && mayAppend && ds->State() == dsBrowse)
         DataAppend();
 }
 
 void TCustomDBGridEh::UpKeyDown(TShiftState Shift)
 {
+    if (GroupingRowsShown()) {
+        // An untouched new record goes, and the move starts from where it stood.
+        DataGroupMoveBy(-1, false);
+        return;
+    }
     if (InsertingUntouchedAtEnd()) {
         FDataLink->DataSet()->Cancel();
         return;
@@ -146,7 +163,8 @@ void TCustomDBGridEh::TabKeyDown(bool Back)
         SetSelectedIndex(next);
     } else if (Back) {
         TDataSet* ds = FDataLink->DataSet();
-        if (ds->Bof() && !InsertingUntouchedAtEnd())
+        const bool atStart = GroupingRowsShown() ? CurGroupFlatIndex() <= 0 : ds->Bof();
+        if (atStart && !InsertingUntouchedAtEnd())
             return;
         UpKeyDown(TShiftState{});
         if (GroupingRowsShown() && FCurGroupDataNode && FCurGroupDataNode->NodeType() == dntDataSetRecordEh)
@@ -154,7 +172,9 @@ void TCustomDBGridEh::TabKeyDown(bool Back)
                 SetSelectedIndex(last->Index());
     } else {
         TDataSet* ds = FDataLink->DataSet();
-        const bool atEnd = ds->Eof() || (ds->RecNo() > 0 && ds->RecNo() == ds->RecordCount());
+        const bool atEnd = GroupingRowsShown()
+                               ? CurGroupFlatIndex() == FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1
+                               : ds->Eof() || (ds->RecNo() > 0 && ds->RecNo() == ds->RecordCount());
         if (atEnd && !(ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
                        AllowedOperations().Contains(alopAppendEh)) && !InsertingUntouched())
             return;
@@ -176,14 +196,19 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
     if (Key == VK_RETURN && OptionsEh().Contains(dghEnterAsTab) && !ctrl && !alt)
         Key = VK_TAB;
 
-    // Home and End go to the first and last record.
+    // Home and End go to the first and last record; with grouping to the first and last group
+    // row, as the table's first record may stand anywhere among them.
     auto toFirstOrLast = [&] {
         if (!shift)
             ClearSelectionOnClick();
-        if (Key == VK_HOME)
+        if (GroupingRowsShown()) {
+            const int rows = FDataGrouping->GroupDataTree()->FlatVisibleCount();
+            MoveBy(Key == VK_HOME ? -rows : rows);
+        } else if (Key == VK_HOME) {
             ds->First();
-        else
+        } else {
             ds->Last();
+        }
         Key = 0;
     };
     if (ctrl && !alt) {
@@ -197,7 +222,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 const int lastShown = std::min(TopRow() + VisibleDataRowCount(), RowCount()) - 1;
                 distance = First ? TopRow() - Row() : lastShown - Row();
             }
-            if (shift && multi && RecordsSelectable()) {
+            if (shift && multi && RecordsSelectable() && !GroupingRowsShown()) {
                 ExtendRowSelectionBy(distance, true);
             } else {
                 if (!shift)

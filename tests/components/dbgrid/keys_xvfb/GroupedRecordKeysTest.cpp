@@ -1,0 +1,262 @@
+// The record keys on the record rows of a grouped grid, through real key events: Tab and Enter
+// as Tab over the editable columns, Home/End, the Ctrl keys, Delete on a check box and
+// Ctrl+Delete (the group rows and footers after it as a fresh grouping builds them). The rows
+// are not the table's order, so a move by the table's order shows.
+#include "support/GridOnXServer.h"
+#include "support/DialogScript.h"
+
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+class GroupedRecordKeys : public GridOnXServer {
+protected:
+    // Table order R1(B) R2(A) R3(B) R4(A) R5(A); grouped by Kind, all open:
+    //   0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
+    // The table's first record stands in the middle of the rows, its last in the first group.
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGrid({{QStringLiteral("Code"), ftInteger},
+                  {QStringLiteral("Name"), ftString, 20},
+                  {QStringLiteral("Sum"), ftFloat},
+                  {QStringLiteral("Kind"), ftString, 5},
+                  {QStringLiteral("Done"), ftBoolean}},
+                 560, 260);
+        const char* kinds = "BABAA";
+        for (int i = 0; i < 5; ++i)
+            table->AppendRecord({Variant(i + 1), Variant(QStringLiteral("Имя %1").arg(i + 1)), Variant(10.0 * (i + 1)),
+                                 Variant(QString(QChar::fromLatin1(kinds[i]))), Variant(true)});
+        table->First();
+        Column(QStringLiteral("Sum"))->SetReadOnly(true);
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->SetDefaultStateExpanded(true);
+        static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add())->SetColumn(Column(QStringLiteral("Kind")));
+        groups->SetActive(true);
+        ShowAndFocus(form.get(), grid);
+        grid->SetFocus();
+        WaitEvents(50);
+    }
+    int CurRow() { return grid->Row() - grid->TopDataOffset(); }
+    int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
+    void GoTo(int Code)
+    {
+        table->Locate(QStringLiteral("Code"), Variant(Code), TLocateOptions());
+        WaitEvents(20);
+    }
+    TGridDataGroupFooterColumnItemEh* sumItem = nullptr;
+    // A group footer summing Sum under every group.
+    void AddSumFooter()
+    {
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+        footer->SetVisible(true);
+        sumItem = footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Column(QStringLiteral("Sum"))));
+        sumItem->SetValueType(gfvSumEh);
+        WaitEvents(20);
+    }
+    // One word per row, read without moving the cursor: "G:<text>", "F:<sum>", "R<code>" or "R-"
+    // for a record without a code.
+    std::string Rows()
+    {
+        std::string out;
+        for (int i = 0; i < grid->RowCount() - grid->TopDataOffset(); ++i) {
+            TGroupDataTreeNodeEh* n = grid->GroupDataNodeOfRow(i);
+            if (!out.empty())
+                out += " ";
+            if (!n) {
+                out += "-";
+            } else if (n->NodeType() == dntDataGroupEh) {
+                out += "G:" + n->DataGroupLevel()->GetGroupRowText(n).toStdString();
+            } else if (n->NodeType() == dntDataGroupFooterEh) {
+                out += "F:" + VarToStr(sumItem->AggrValue(n)).toStdString();
+            } else {
+                table->InstantReadEnter(n->DataSetRecordViewNo());
+                TField* code = table->FieldByName(QStringLiteral("Code"));
+                out += code->IsNull() ? std::string("R-") : "R" + std::to_string(code->AsInteger());
+                table->InstantReadLeave();
+            }
+        }
+        return out;
+    }
+    std::string FreshRows()
+    {
+        grid->DataGrouping()->SetActive(false);
+        WaitEvents(20);
+        grid->DataGrouping()->SetActive(true);
+        WaitEvents(20);
+        return Rows();
+    }
+};
+
+TEST_F(GroupedRecordKeys, EachKeyLandsOnTheRowColumnAndRecordOfTheGroupRows)
+{
+    struct Case {
+        const char* what;
+        TDBGridOptions options;  // added to the grid's own
+        int start;               // the record the key is pressed on
+        const char* column;      // the column it is pressed in
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row;                 // the flat row after the key
+        const char* field;       // the current column after it
+        int code;                // the table's record after it (0: a new record)
+    };
+    const TDBGridOptions tabs{dgTabs};
+    const TDBGridOptions none{};
+    const Case cases[] = {
+        {"Tab skips the read-only column", tabs, 2, "Name", Qt::Key_Tab, Qt::NoModifier, 1, "Kind", 2},
+        {"Tab from the last tab column goes to the next row, first tab column", tabs, 4, "Done", Qt::Key_Tab,
+         Qt::NoModifier, 3, "Code", 5},
+        {"Shift+Tab from the first tab column: the previous row, last tab column", tabs, 5, "Code", Qt::Key_Backtab,
+         Qt::ShiftModifier, 2, "Done", 4},
+        {"Tab at the last row appends to its group", tabs, 3, "Done", Qt::Key_Tab, Qt::NoModifier, 7, "Code", 0},
+        {"Home with one row-selected column: the first row", TDBGridOptions{dgRowSelect}, 3, "Code", Qt::Key_Home,
+         Qt::NoModifier, 0, "Code", 2},
+        {"End with one row-selected column: the last row", TDBGridOptions{dgRowSelect}, 2, "Code", Qt::Key_End,
+         Qt::NoModifier, 6, "Code", 3},
+        {"Home without row selection: the first column", none, 3, "Name", Qt::Key_Home, Qt::NoModifier, 6, "Code", 3},
+        {"Ctrl+Home: the first row, not the table's first record", none, 4, "Name", Qt::Key_Home,
+         Qt::ControlModifier, 0, "Name", 2},
+        {"Ctrl+End: the last row, not the table's last record", none, 1, "Name", Qt::Key_End, Qt::ControlModifier, 6,
+         "Name", 3},
+        {"Ctrl+Up: the top row shown", none, 3, "Name", Qt::Key_Up, Qt::ControlModifier, 0, "Name", 2},
+        {"Ctrl+Down: the bottom row shown, nothing appended", none, 2, "Name", Qt::Key_Down, Qt::ControlModifier, 6,
+         "Name", 3},
+        {"Ctrl+Right: the last column", none, 4, "Name", Qt::Key_Right, Qt::ControlModifier, 2, "Done", 4},
+        {"Ctrl+Left: the first column", none, 4, "Name", Qt::Key_Left, Qt::ControlModifier, 2, "Code", 4},
+        {"Down moves among the rows, onto the next group row", none, 5, "Name", Qt::Key_Down, Qt::NoModifier, 4,
+         "Name", 1},
+        {"PageDown stops at the last row", none, 2, "Name", Qt::Key_PageDown, Qt::NoModifier, 6, "Name", 3},
+        {"Down at the last row appends to its group", none, 3, "Name", Qt::Key_Down, Qt::NoModifier, 7, "Name", 0},
+    };
+    const TDBGridOptions own = grid->Options();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->SetOptions(own | c.options);
+        GoTo(c.start);
+        SelectColumn(QString::fromLatin1(c.column));
+        Key(c.key, c.mods);
+        EXPECT_EQ(CurRow(), c.row);
+        EXPECT_EQ(SelectedField(), QString::fromLatin1(c.field));
+        if (c.code == 0) {
+            EXPECT_EQ(table->State(), dsInsert);
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Kind"))->AsString(), QStringLiteral("B"))
+                << "the new record joins the last group";
+            EXPECT_EQ(Rows(), "G:Kind: A (3) R2 R4 R5 G:Kind: B (3) R1 R3 R-");
+            table->Cancel();
+            WaitEvents(20);
+        } else {
+            EXPECT_EQ(table->State(), dsBrowse);
+            EXPECT_EQ(Code(), c.code);
+        }
+        EXPECT_EQ(table->RecordCount(), 5);
+    }
+}
+
+TEST_F(GroupedRecordKeys, DownAtTheEndAppendsOnceUpDropsTheUntouchedRecordAndTheAppendOperationIsAsked)
+{
+    const std::string rows = "G:Kind: A (3) R2 R4 R5 G:Kind: B (2) R1 R3";
+    GoTo(3);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(table->State(), dsInsert);
+    EXPECT_EQ(CurRow(), 7);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table->State(), dsInsert) << "Down on the untouched new record keeps it";
+    EXPECT_EQ(CurRow(), 7);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(Code(), 3);
+
+    // Without the append operation Down stops at the last row.
+    grid->SetAllowedOperations(TDBGridEhAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh});
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(GroupedRecordKeys, EnterAsTabMovesOnToTheNextRowOfTheGroup)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghEnterAsTab});
+    GoTo(2);
+    SelectColumn(QStringLiteral("Done"));
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(CurRow(), 2);
+    EXPECT_EQ(Code(), 4);
+    EXPECT_EQ(SelectedField(), QStringLiteral("Code"));
+    Key(Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+    EXPECT_EQ(CurRow(), 1);
+    EXPECT_EQ(Code(), 2);
+    EXPECT_EQ(SelectedField(), QStringLiteral("Done"));
+}
+
+TEST_F(GroupedRecordKeys, CtrlAOnARecordRowSelectsEveryRecord)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    GoTo(4);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 5);
+}
+
+TEST_F(GroupedRecordKeys, DeleteClearsTheCheckBoxOfTheRecordRow)
+{
+    GoTo(4);
+    SelectColumn(QStringLiteral("Done"));
+    ASSERT_EQ(Column(QStringLiteral("Done"))->GetBarType(), ctCheckboxes);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(table->FieldByName(QStringLiteral("Done"))->IsNull());
+    EXPECT_EQ(Code(), 4);
+    EXPECT_EQ(CurRow(), 2);
+
+    // A required field keeps its value.
+    table->Cancel();
+    table->FieldByName(QStringLiteral("Done"))->SetRequired(true);
+    Key(Qt::Key_Delete);
+    EXPECT_FALSE(table->FieldByName(QStringLiteral("Done"))->IsNull());
+}
+
+TEST_F(GroupedRecordKeys, CtrlDeleteRemovesTheRecordAndTheGroupRowsMatchAFreshGrouping)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
+    AddSumFooter();
+    struct Case {
+        const char* what;
+        int code;
+        int answer;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"refused", 1, IDCANCEL, "G:Kind: A (3) R2 R4 R5 F:110 G:Kind: B (2) R1 R3 F:40"},
+        {"from the middle of a group", 4, IDOK, "G:Kind: A (2) R2 R5 F:70 G:Kind: B (2) R1 R3 F:40"},
+        {"a group's last record", 3, IDOK, "G:Kind: A (2) R2 R5 F:70 G:Kind: B (1) R1 F:10"},
+        {"the last record of a group empties it", 1, IDOK, "G:Kind: A (2) R2 R5 F:70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoTo(c.code);
+        {
+            TDialogScript script;
+            script.Then(c.answer);
+            Key(Qt::Key_Delete, Qt::ControlModifier);
+            ASSERT_EQ(script.Calls.size(), 1u);
+            EXPECT_EQ(script.Calls[0].Text, QStringLiteral("Delete record?"));
+        }
+        WaitEvents(20);
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_EQ(Rows(), c.rows);
+        ASSERT_NE(grid->CurGroupDataNode(), nullptr);
+        EXPECT_EQ(grid->CurGroupDataNode(), grid->GroupDataNodeOfRow(CurRow()));
+        if (grid->CurGroupDataNode()->NodeType() == dntDataSetRecordEh) {
+            EXPECT_EQ(grid->CurGroupDataNode()->DataSetRecordViewNo(), table->RecNo() - 1);
+        }
+        EXPECT_EQ(FreshRows(), c.rows);
+    }
+}
+
+}  // namespace
