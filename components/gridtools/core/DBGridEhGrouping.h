@@ -495,9 +495,12 @@ public:
     int FooterItemCount() const { return FFooterItemCount; }
     std::vector<Variant>& FooterValue() { return FFooterValue; }
     const std::vector<Variant>& FooterValue() const { return FFooterValue; }
-    const Variant& FullKey() const { return FFullKey; }
+    // A record's key ends in its row number, which only FDataSetRecordViewNo keeps up to date
+    // (shifting rows then touches one integer per record).
+    Variant FullKey() const;
     TGroupDataTreeNodeTypeEh NodeType() const { return FGroupDataTreeNodeType; }
-    const Variant& KeyValue() const { return FKeyValue; }
+    // A group's key of its level; a record's row number.
+    Variant KeyValue() const { return IsPlacedRecord() ? Variant(FDataSetRecordViewNo) : FKeyValue; }
     // The cached height, recomputed first when marked.
     int RowHeight();
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
@@ -540,6 +543,7 @@ private:
     std::vector<Variant> FFooterAccum;
     std::vector<int> FFooterFilled;
 
+    bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
     void SortDataItems(TSortOrderEh SortOrder);
     void VisibleChanged() override;
     // Deletes the record nodes among the children at once.

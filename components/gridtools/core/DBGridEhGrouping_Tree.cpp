@@ -67,10 +67,9 @@ bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled,
     }
 }
 
-int CompareRowNumbers(const Variant& A, int B)
+int CompareRowNumbers(int A, int B)
 {
-    const int a = A.AsInteger();
-    return a < B ? -1 : (a > B ? 1 : 0);
+    return A < B ? -1 : (A > B ? 1 : 0);
 }
 
 Variant KeyWithRow(const Variant& Key, int Row)
@@ -88,6 +87,11 @@ Variant KeyWithRow(const Variant& Key, int Row)
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
+
+Variant TGroupDataTreeNodeEh::FullKey() const
+{
+    return IsPlacedRecord() ? KeyWithRow(FFullKey, FDataSetRecordViewNo) : FFullKey;
+}
 
 int TGroupDataTreeNodeEh::Count() const { return std::max(0, GetCount() - FFooterItemCount); }
 
@@ -310,8 +314,8 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTre
     // > 0 when the item comes after Key in this order.
     auto order = [&](TGroupDataTreeNodeEh* item) {
         const int c = item->FGroupDataTreeNodeType == dntDataSetRecordEh && !Key.IsArray() && VarIsOrdinal(Key)
-                          ? CompareRowNumbers(item->FKeyValue, Key.AsInteger())
-                          : CompareKeys(item->FKeyValue, Key);
+                          ? CompareRowNumbers(item->FDataSetRecordViewNo, Key.AsInteger())
+                          : CompareKeys(item->KeyValue(), Key);
         return SortOrder == soAscEh ? c : -c;
     };
     TGroupDataTreeNodeEh* first = ParentNode->GetDataItem(0);
@@ -410,7 +414,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
     Rec->FDataSetRecordViewNo = RecViewNo;
     Rec->FFullKey = AKey;
-    Rec->FKeyValue = Variant(RecViewNo);
+    Rec->FKeyValue = Variant();
     Rec->RowDataChanged();
     RecordPlaced(Rec);
 }
@@ -646,16 +650,8 @@ void TGridGroupDataTreeEh::ResortLevel(int LevelIndex, TSortOrderEh SortOrder)
 
 void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
 {
-    auto shift = [&](TGroupDataTreeNodeEh* n) {
-        n->FDataSetRecordViewNo += Delta;
-        if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-            n->FKeyValue = Variant(n->FDataSetRecordViewNo);
-            // In place: a copy of the key per record made one row's insert cost a copy of
-            // every key.
-            if (n->FFullKey.IsArray())
-                n->FFullKey.SetElement(n->FFullKey.ArrayHighBound(), n->FKeyValue);
-        }
-    };
+    // A record's key value and the end of its full key are read from the number.
+    auto shift = [&](TGroupDataTreeNodeEh* n) { n->FDataSetRecordViewNo += Delta; };
     // With an index that holds every record, only the records at or after From are visited,
     // and the groups; otherwise every node is.
     const bool byIndex = FRecordIndexValid && FRecordIndexExact;
@@ -761,7 +757,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         TInstantReadGuardEh read(table, RecordViewNo);
         readRow();
     }
-    const bool moved = !VarEqualsEh(key, node->FFullKey);
+    const bool moved = !VarEqualsEh(key, node->FullKey());
     if (incremental) {
         // The old values leave the footers the record leaves; the new ones enter where it lands.
         std::swap(before, node->FAggrSource);
@@ -1405,6 +1401,6 @@ int TGridGroupDataTreeEh::CompareNodes(TGroupDataTreeNodeEh* Node1, TGroupDataTr
 {
     if (Node1->FGroupDataTreeNodeType != dntDataGroupEh)
         return 0;
-    const int c = CompareKeys(Node1->FKeyValue, Node2->FKeyValue);
+    const int c = CompareKeys(Node1->KeyValue(), Node2->KeyValue());
     return SortOrder == soDescEh ? -c : c;
 }
