@@ -686,6 +686,15 @@ private:
     std::vector<TGroupDataTreeNodeEh*> FTouchedFooters;
     std::vector<std::pair<TGroupDataTreeNodeEh*, int>> FFooterItemsToRecompute;
 
+    // Groups by the exact text of their key, per parent node.
+    struct TextIndex;
+    std::unique_ptr<TextIndex> FGroupsByText;
+    // The data item of Parent whose key is the text Key, nullptr when none is known that way;
+    // any other key goes through the ordered search.
+    TGroupDataTreeNodeEh* FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key);
+    void GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group);
+    void ForgetGroupsByText();
+
     IMemTableEh* IntMemTable() const;
     // The key of the record being read.
     Variant KeyOfReadRecord(int Row);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -249,10 +250,74 @@ TGridGroupDataTreeEh::TGridGroupDataTreeEh(TGridDataGroupsEh* AGridDataGroups)
 {
 }
 
+// Identical texts compare equal under any collation, and a parent's groups hold keys that are
+// pairwise unequal; so while a parent's groups all have text (or Null) keys, the group whose
+// key is a record's very text is the one the ordered search would find, without comparing
+// under the collation. Any other key, or a parent with other keys, takes the search.
+struct TGridGroupDataTreeEh::TextIndex {
+    struct Groups {
+        QHash<QString, TGroupDataTreeNodeEh*> ByText;
+        bool Usable = true;
+    };
+    std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
+
+    // False when the group's key leaves the parent to the ordered search.
+    static bool Add(Groups& G, TGroupDataTreeNodeEh* Group)
+    {
+        if (Group->NodeType() != dntDataGroupEh)
+            return false;
+        const Variant& key = Group->FKeyValue;
+        if (key.IsNull())
+            return true;
+        if (!VarIsStr(key))
+            return false;
+        const QString text = key.AsString();
+        if (G.ByText.contains(text))
+            return false;
+        G.ByText.insert(text, Group);
+        return true;
+    }
+};
+
 TGridGroupDataTreeEh::~TGridGroupDataTreeEh() = default;
+
+void TGridGroupDataTreeEh::ForgetGroupsByText()
+{
+    if (FGroupsByText && !FGroupsByText->ByParent.empty())
+        FGroupsByText->ByParent.clear();
+}
+
+TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key)
+{
+    if (!VarIsStr(Key))
+        return nullptr;
+    if (!FGroupsByText)
+        FGroupsByText = std::make_unique<TextIndex>();
+    auto [it, made] = FGroupsByText->ByParent.try_emplace(Parent);
+    TextIndex::Groups& g = it->second;
+    if (made) {
+        const int n = Parent->Count();
+        for (int i = 0; i < n && g.Usable; ++i)
+            g.Usable = TextIndex::Add(g, Parent->GetDataItem(i));
+    }
+    if (!g.Usable)
+        return nullptr;
+    const auto found = g.ByText.constFind(Key.AsString());
+    return found == g.ByText.cend() ? nullptr : found.value();
+}
+
+void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group)
+{
+    if (!FGroupsByText)
+        return;
+    const auto it = FGroupsByText->ByParent.find(Parent);
+    if (it != FGroupsByText->ByParent.end() && it->second.Usable)
+        it->second.Usable = TextIndex::Add(it->second, Group);
+}
 
 void TGridGroupDataTreeEh::Clear()
 {
+    ForgetGroupsByText();
     FFootersIncremental = false;
     DropFlatList();
     InvalidateRecordIndex();
@@ -265,6 +330,9 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
+    // A group that leaves its parent may be freed with everything below it.
+    if (Detached && n->FGroupDataTreeNodeType != dntDataSetRecordEh)
+        ForgetGroupsByText();
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
         const int row = n->FDataSetRecordViewNo;
         if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
@@ -380,7 +448,9 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         TGroupDataTreeNodeEh* place = nullptr;
         TNodeAttachModeEh mode = naAddChildEh;
         if (searched) {
-            place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder());
+            place = FindGroupByText(parent, k);
+            if (!place)
+                place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder());
             if (place && mode == naAddChildEh) {
                 if (place->FDataSetRecordViewNo == -1)
                     place->FDataSetRecordViewNo = RecViewNo;
@@ -398,6 +468,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
         group->ResetFooters();
+        GroupAdded(parent, group);
         searched = false;
         parent = group;
     }
