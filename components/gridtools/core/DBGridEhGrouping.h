@@ -485,16 +485,19 @@ private:
 class TGroupDataTreeNodeEh : public TBaseTreeNodeEh {
 public:
     TGroupDataTreeNodeEh();
+    // Nodes are made by the hundred thousand at once: they come from blocks of slots.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* P) noexcept;
 
     TGridGroupDataTreeEh* Tree() const;
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
     TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
     TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
     int DataSetRecordViewNo() const { return FDataSetRecordViewNo; }
-    QString DisplayValue() const { return FDisplayValue; }
+    QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
     int FooterItemCount() const { return FFooterItemCount; }
-    std::vector<Variant>& FooterValue() { return FFooterValue; }
-    const std::vector<Variant>& FooterValue() const { return FFooterValue; }
+    std::vector<Variant>& FooterValue() { return Part().FooterValue; }
+    const std::vector<Variant>& FooterValue() const;
     // A record's key ends in its row number, which only FDataSetRecordViewNo keeps up to date
     // (shifting rows then touches one integer per record).
     Variant FullKey() const;
@@ -521,27 +524,39 @@ public:
     bool CanAppendDataRec() const;
 
 private:
+    // What group and footer nodes carry and record nodes do not, kept apart so that the many
+    // record nodes stay small.
+    struct TGroupPartEh {
+        QString DisplayValue;
+        std::vector<Variant> FooterValue;
+        // A footer's running values before finalizing, and its non-null values per item.
+        std::vector<Variant> FooterAccum;
+        std::vector<int> FooterFilled;
+    };
+    TGroupPartEh& Part()
+    {
+        if (!FPart)
+            FPart = std::make_unique<TGroupPartEh>();
+        return *FPart;
+    }
+
     TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
     TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
-    int FDataSetRecordViewNo = -1;
-    QString FDisplayValue;
-    int FFooterItemCount = 0;
-    std::vector<Variant> FFooterValue;
     Variant FFullKey;
-    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     Variant FKeyValue;
-    int FRowHeight = 0;
-    bool FRowHeightNeedUpdate = true;
-    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
-    int FFlatGeneration = 0;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
     std::unique_ptr<Variant[]> FAggrSource;
     // The table's record a record node stands for, as last read; a re-ordered view finds its
     // node by it.
     TMemoryRecordEh* FRec = nullptr;
-    // A footer's running values before finalizing, and its non-null values per item.
-    std::vector<Variant> FFooterAccum;
-    std::vector<int> FFooterFilled;
+    std::unique_ptr<TGroupPartEh> FPart;
+    int FDataSetRecordViewNo = -1;
+    int FFooterItemCount = 0;
+    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
+    int FRowHeight = 0;
+    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
+    int FFlatGeneration = 0;
+    bool FRowHeightNeedUpdate = true;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
     void SortDataItems(TSortOrderEh SortOrder);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -83,11 +84,139 @@ Variant KeyWithRow(const Variant& Key, int Row)
 
 }  // namespace
 
+// ---------------------------------------------------------------- node slots
+
+namespace {
+
+// Blocks of equal slots for nodes: one allocation per block instead of one per node, the nodes
+// of one build side by side. A slot starts with its block; a block whose slots are all free
+// again is released (one empty block is kept for the next node). Other sizes, or a block that
+// cannot be had, go to the general allocator, marked by a null block.
+class TNodeSlotsEh {
+public:
+    explicit TNodeSlotsEh(std::size_t NodeSize) : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize) {}
+
+    void* Take(std::size_t Size)
+    {
+        if (Size != FNodeSize) {
+            auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
+            s->Owner = nullptr;
+            return reinterpret_cast<char*>(s) + kHeader;
+        }
+        std::lock_guard<std::mutex> lock(FLock);
+        Block* b = FPartial;
+        if (!b) {
+            b = FSpare ? FSpare : static_cast<Block*>(::operator new(sizeof(Block) + kSlots * FSlotBytes));
+            FSpare = nullptr;
+            *b = Block{};
+            Link(b);
+        }
+        Slot* s = b->Free;
+        if (s)
+            b->Free = s->NextFree;
+        else
+            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + std::size_t(b->Used++) * FSlotBytes);
+        s->Owner = b;
+        ++b->Live;
+        if (!b->Free && b->Used == kSlots)
+            Unlink(b);
+        return reinterpret_cast<char*>(s) + kHeader;
+    }
+
+    void Give(void* P) noexcept
+    {
+        auto* s = reinterpret_cast<Slot*>(static_cast<char*>(P) - kHeader);
+        Block* b = s->Owner;
+        if (!b) {
+            ::operator delete(s);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(FLock);
+        s->NextFree = b->Free;
+        b->Free = s;
+        if (!b->Linked)
+            Link(b);
+        if (--b->Live > 0)
+            return;
+        Unlink(b);
+        if (FSpare)
+            ::operator delete(FSpare);
+        FSpare = b;
+    }
+
+private:
+    struct Block;
+    struct Slot {
+        Block* Owner;
+        Slot* NextFree;
+    };
+    struct alignas(16) Block {
+        Block* Prev = nullptr;
+        Block* Next = nullptr;
+        Slot* Free = nullptr;
+        int Live = 0;
+        int Used = 0;
+        bool Linked = false;
+    };
+    static constexpr std::size_t kHeader = 16;
+    static constexpr int kSlots = 128;
+    static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
+
+    // Blocks with a free or an unused slot.
+    void Link(Block* B)
+    {
+        B->Prev = nullptr;
+        B->Next = FPartial;
+        if (FPartial)
+            FPartial->Prev = B;
+        FPartial = B;
+        B->Linked = true;
+    }
+    void Unlink(Block* B)
+    {
+        if (!B->Linked)
+            return;
+        (B->Prev ? B->Prev->Next : FPartial) = B->Next;
+        if (B->Next)
+            B->Next->Prev = B->Prev;
+        B->Linked = false;
+    }
+
+    const std::size_t FSlotBytes;
+    const std::size_t FNodeSize;
+    std::mutex FLock;
+    Block* FPartial = nullptr;
+    Block* FSpare = nullptr;
+};
+
+// Never destroyed: nodes may outlive the statics of this library.
+TNodeSlotsEh& NodeSlots()
+{
+    static auto* const pool = new TNodeSlotsEh(sizeof(TGroupDataTreeNodeEh));
+    return *pool;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TGroupDataTreeNodeEh
+
+void* TGroupDataTreeNodeEh::operator new(std::size_t Size) { return NodeSlots().Take(Size); }
+
+void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
+{
+    if (P)
+        NodeSlots().Give(P);
+}
 
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
+
+const std::vector<Variant>& TGroupDataTreeNodeEh::FooterValue() const
+{
+    static const std::vector<Variant> none;
+    return FPart ? FPart->FooterValue : none;
+}
 
 Variant TGroupDataTreeNodeEh::FullKey() const
 {
@@ -151,9 +280,9 @@ void TGroupDataTreeNodeEh::ResetFooters()
         TGroupDataTreeNodeEh* f = GetFooterItem(i);
         f->FDataGroupFooter = footers->Items(i);
         const size_t items = size_t(footers->Items(i)->ColumnItems()->Count());
-        f->FFooterValue.assign(items, Variant());
-        f->FFooterAccum.assign(items, Variant());
-        f->FFooterFilled.assign(items, 0);
+        f->Part().FooterValue.assign(items, Variant());
+        f->Part().FooterAccum.assign(items, Variant());
+        f->Part().FooterFilled.assign(items, 0);
         f->RowDataChanged();
     }
 }
@@ -464,7 +593,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         group->FGroupDataTreeNodeType = dntDataGroupEh;
         group->FDataSetRecordViewNo = RecViewNo;
         group->FKeyValue = k;
-        group->FDisplayValue = level->GetKeyValueAsText(group);
+        group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
         group->ResetFooters();
@@ -974,9 +1103,9 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
         ForEachFooterNode(node, [](TGroupDataTreeNodeEh* f) {
             const size_t items = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
-            f->FFooterValue.assign(items, Variant());
-            f->FFooterAccum.assign(items, Variant());
-            f->FFooterFilled.assign(items, 0);
+            f->Part().FooterValue.assign(items, Variant());
+            f->Part().FooterAccum.assign(items, Variant());
+            f->Part().FooterFilled.assign(items, 0);
         });
         for (int i = 0; i < node->Count(); ++i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
@@ -1012,9 +1141,9 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
                     if (!f->FDataGroupFooter)
                         return;
                     TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
-                    const int n = std::min(items->Count(), int(f->FFooterAccum.size()));
+                    const int n = std::min(items->Count(), int(f->Part().FooterAccum.size()));
                     for (int j = 0; j < n; ++j)
-                        items->Items(j)->AggregateValue(f->FFooterAccum[size_t(j)], rec);
+                        items->Items(j)->AggregateValue(f->Part().FooterAccum[size_t(j)], rec);
                 });
         }
         if (AndRowHeights) {
@@ -1096,7 +1225,7 @@ const TGridGroupDataTreeEh::FooterPlan* TGridGroupDataTreeEh::PlanOf(TGroupDataT
     for (const FooterPlan& p : FFooterPlans)
         if (p.Footer == footer)
             return int(p.Slots.size()) == footer->ColumnItems()->Count() &&
-                           p.Slots.size() == FooterNode->FFooterAccum.size()
+                           p.Slots.size() == FooterNode->Part().FooterAccum.size()
                        ? &p
                        : nullptr;
     return nullptr;
@@ -1122,9 +1251,9 @@ void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const Footer
     const int n = int(Plan.Slots.size());
     for (int j = 0; j < n; ++j) {
         TGridDataGroupFooterColumnItemEh* item = items->Items(j);
-        Variant& accum = F->FFooterAccum[size_t(j)];
+        Variant& accum = F->Part().FooterAccum[size_t(j)];
         const int slot = Plan.Slots[size_t(j)];
-        int& filled = F->FFooterFilled[size_t(j)];
+        int& filled = F->Part().FooterFilled[size_t(j)];
         if (slot == -2) {
             // Values that read no record depend only on how many records there are (one or more).
             if (Sign > 0) {
@@ -1178,12 +1307,12 @@ void TGridGroupDataTreeEh::FinalizeFooterNode(TGroupDataTreeNodeEh* F)
     if (!F->FDataGroupFooter)
         return;
     TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
-    const int n = std::min(items->Count(), int(F->FFooterAccum.size()));
-    F->FFooterValue.resize(F->FFooterAccum.size());
+    const int n = std::min(items->Count(), int(F->Part().FooterAccum.size()));
+    F->Part().FooterValue.resize(F->Part().FooterAccum.size());
     for (int j = 0; j < n; ++j) {
-        Variant value = F->FFooterAccum[size_t(j)];
+        Variant value = F->Part().FooterAccum[size_t(j)];
         items->Items(j)->FinalizeValue(value);
-        F->FFooterValue[size_t(j)] = std::move(value);
+        F->Part().FooterValue[size_t(j)] = std::move(value);
     }
 }
 
@@ -1196,8 +1325,8 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
             continue;
         const int slot = plan->Slots[size_t(j)];
         const TGroupFooterValueTypeEh type = f->FDataGroupFooter->ColumnItems()->Items(j)->ValueType();
-        Variant& accum = f->FFooterAccum[size_t(j)];
-        int& filled = f->FFooterFilled[size_t(j)];
+        Variant& accum = f->Part().FooterAccum[size_t(j)];
+        int& filled = f->Part().FooterFilled[size_t(j)];
         accum = Variant();
         filled = 0;
         std::vector<TGroupDataTreeNodeEh*> stack{f->ParentNode()};
