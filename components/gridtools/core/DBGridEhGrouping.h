@@ -724,7 +724,8 @@ private:
     // Takes a record node out, with the ancestors it leaves without data items.
     void DetachRecordNode(TGroupDataTreeNodeEh* Node);
     bool HasFooters() const;
-    bool CalcFooterValues(bool AndRowHeights);
+    // RecordsRead: every record node holds its values and height, read as it was placed.
+    bool CalcFooterValues(bool AndRowHeights, bool RecordsRead = false);
     void RecalcValuesAndHeights();
     void InvalidateRecordIndex();
     // The record index follows a record placed with its row number (or invalidates itself).

@@ -483,12 +483,12 @@ IMemTableEh* TGridGroupDataTreeEh::IntMemTable() const
 Variant TGridGroupDataTreeEh::KeyOfReadRecord(int Row)
 {
     const int n = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
-    std::vector<Variant> key;
-    key.reserve(size_t(n) + 1);
+    // Filled in place: one key per record of a build, no list copied into it.
+    Variant key = VarArrayCreate(0, n, varVariant);
     for (int i = 0; i < n; ++i)
-        key.push_back(FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
-    key.push_back(Variant(Row));
-    return VarArrayOf(key);
+        key.SetElement(i, FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+    key.SetElement(n, Variant(Row));
+    return key;
 }
 
 Variant TGridGroupDataTreeEh::GetKeyValueForViewRecNo(int ViewRecNo)
@@ -603,8 +603,17 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     }
     TGroupDataTreeNodeEh* place = nullptr;
     TNodeAttachModeEh mode = naAddChildEh;
-    if (searched)
-        place = GetNodeToInsertForKey1(parent, Variant(RecViewNo), mode, soAscEh);
+    if (searched) {
+        // The rows of a build come in order: a record after the group's last goes last at once.
+        const int count = parent->Count();
+        TGroupDataTreeNodeEh* last = count > 0 ? parent->GetDataItem(count - 1) : nullptr;
+        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->FDataSetRecordViewNo < RecViewNo) {
+            place = last;
+            mode = naAddEh;
+        } else {
+            place = GetNodeToInsertForKey1(parent, Variant(RecViewNo), mode, soAscEh);
+        }
+    }
     // An equal row number goes before the existing record.
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
@@ -635,6 +644,8 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
     if (AIntMemTable && ReorderRecordNodes(AIntMemTable))
         return;
+    const bool footers = HasFooters();
+    bool recordsRead = false;
     {
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
@@ -645,15 +656,33 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
             FRecordIndexValid = true;
             FRecordIndexExact = true;
+            // Footers that keep their records' values, or none: each record is read once, its
+            // values and height taken while it is read for its key. Footer hooks of the
+            // application read the records again, in tree order.
+            recordsRead = FGridDataGroups && IntMemTable() == AIntMemTable && (!footers || CanKeepFootersIncremental());
+            if (footers && recordsRead)
+                PlanFooters();
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
                 const Variant key = KeyOfReadRecord(row);
-                AddRecordNodeForKey(key, row)->FRec = AIntMemTable->GetRec();
+                TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
+                rec->FRec = AIntMemTable->GetRec();
+                if (!recordsRead)
+                    continue;
+                if (footers)
+                    ReadAggrSource(rec);
+                rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
+                rec->FRowHeightNeedUpdate = false;
             }
         }
         DeleteEmptyNodes();
     }
-    RecalcValuesAndHeights();
+    if (!recordsRead)
+        RecalcValuesAndHeights();
+    else if (!footers || !CalcFooterValues(true, true))
+        for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
+            if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->FRowHeightNeedUpdate)
+                UpdateRowHeight(n);
     RebuildFlatVisibleList();
 }
 
@@ -1088,7 +1117,7 @@ void ForEachFooterNode(TGroupDataTreeNodeEh* Node, F&& Step)
 }
 }
 
-bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
+bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead)
 {
     FFootersIncremental = false;
     FTouchedFooters.clear();
@@ -1121,6 +1150,15 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
     // and, while it is read, its row height.
     IMemTableEh* table = IntMemTable();
     for (TGroupDataTreeNodeEh* rec : records) {
+        if (RecordsRead && incremental) {
+            // Values and height were taken when the record was placed; sums still go in tree order.
+            for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
+                ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
+                    if (const FooterPlan* plan = PlanOf(f))
+                        AddToFooterNode(f, *plan, rec, 1);
+                });
+            continue;
+        }
         rec->FAggrSource.reset();
         if (!table || rec->FDataSetRecordViewNo < 0) {
             if (AndRowHeights)
