@@ -708,6 +708,8 @@ private:
     // any other key goes through the ordered search.
     TGroupDataTreeNodeEh* FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key);
     void GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group);
+    // A group left OldParent, perhaps to be freed with everything below it.
+    void GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent);
     void ForgetGroupsByText();
 
     IMemTableEh* IntMemTable() const;

@@ -435,6 +435,26 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh
     return found == g.ByText.cend() ? nullptr : found.value();
 }
 
+void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent)
+{
+    if (!FGroupsByText || FGroupsByText->ByParent.empty())
+        return;
+    auto& byParent = FGroupsByText->ByParent;
+    // A parent's index is made only through its own parent's, so groups below one that has no
+    // index have none either; a group with one may have lost its children unheard: all goes.
+    if (byParent.count(Group)) {
+        byParent.clear();
+        return;
+    }
+    const auto it = byParent.find(OldParent);
+    if (it == byParent.end() || !VarIsStr(Group->FKeyValue))
+        return;
+    QHash<QString, TGroupDataTreeNodeEh*>& byText = it->second.ByText;
+    const auto found = byText.find(Group->FKeyValue.AsString());
+    if (found != byText.end() && found.value() == Group)
+        byText.erase(found);
+}
+
 void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group)
 {
     if (!FGroupsByText)
@@ -459,9 +479,8 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
-    // A group that leaves its parent may be freed with everything below it.
-    if (Detached && n->FGroupDataTreeNodeType != dntDataSetRecordEh)
-        ForgetGroupsByText();
+    if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
+        GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
         const int row = n->FDataSetRecordViewNo;
         if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
@@ -1462,8 +1481,10 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
         if (noneHidden && data > 0 &&
             static_cast<TGroupDataTreeNodeEh*>(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
             const auto from = node->Items().begin();
-            for (auto it = from; it != from + data; ++it)
-                FFlatVisibleList.push_back(static_cast<TGroupDataTreeNodeEh*>(*it));
+            const size_t at = FFlatVisibleList.size();
+            FFlatVisibleList.resize(at + size_t(data));
+            std::transform(from, from + data, FFlatVisibleList.begin() + long(at),
+                           [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
             FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
             i = data;
         }
