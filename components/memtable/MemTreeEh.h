@@ -68,19 +68,19 @@ public:
 
 protected:
     TObject* FData = nullptr;
+    TTreeListEh* FOwner = nullptr;
+    TBaseTreeNodeEh* FParent = nullptr;
+    TNodeList FItems;
+    TNodeList FVisibleItems;
+    QString FText;
+    int FIndex = -1;
+    int FLevel = 0;
+    int FVisibleCount = 0;
+    int FVisibleIndex = -1;
     bool FExpanded = false;
     bool FHasChildren = false;
     bool FHasVisibleChildren = false;
-    int FIndex = -1;
-    TNodeList FItems;
-    int FLevel = 0;
-    TTreeListEh* FOwner = nullptr;
-    TBaseTreeNodeEh* FParent = nullptr;
-    QString FText;
     bool FVisible = true;
-    int FVisibleCount = 0;
-    int FVisibleIndex = -1;
-    TNodeList FVisibleItems;
     bool FVisibleItemsObsolete = false;
 
     friend class TTreeListEh;

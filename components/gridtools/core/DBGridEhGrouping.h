@@ -485,19 +485,25 @@ private:
 class TGroupDataTreeNodeEh : public TBaseTreeNodeEh {
 public:
     TGroupDataTreeNodeEh();
+    // Nodes are made by the hundred thousand at once: they come from blocks of slots.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* P) noexcept;
 
     TGridGroupDataTreeEh* Tree() const;
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
     TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
     TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
     int DataSetRecordViewNo() const { return FDataSetRecordViewNo; }
-    QString DisplayValue() const { return FDisplayValue; }
+    QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
     int FooterItemCount() const { return FFooterItemCount; }
-    std::vector<Variant>& FooterValue() { return FFooterValue; }
-    const std::vector<Variant>& FooterValue() const { return FFooterValue; }
-    const Variant& FullKey() const { return FFullKey; }
+    std::vector<Variant>& FooterValue() { return Part().FooterValue; }
+    const std::vector<Variant>& FooterValue() const;
+    // A record's key ends in its row number, which only FDataSetRecordViewNo keeps up to date
+    // (shifting rows then touches one integer per record).
+    Variant FullKey() const;
     TGroupDataTreeNodeTypeEh NodeType() const { return FGroupDataTreeNodeType; }
-    const Variant& KeyValue() const { return FKeyValue; }
+    // A group's key of its level; a record's row number.
+    Variant KeyValue() const { return IsPlacedRecord() ? Variant(FDataSetRecordViewNo) : FKeyValue; }
     // The cached height, recomputed first when marked.
     int RowHeight();
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
@@ -518,28 +524,41 @@ public:
     bool CanAppendDataRec() const;
 
 private:
+    // What group and footer nodes carry and record nodes do not, kept apart so that the many
+    // record nodes stay small.
+    struct TGroupPartEh {
+        QString DisplayValue;
+        std::vector<Variant> FooterValue;
+        // A footer's running values before finalizing, and its non-null values per item.
+        std::vector<Variant> FooterAccum;
+        std::vector<int> FooterFilled;
+    };
+    TGroupPartEh& Part()
+    {
+        if (!FPart)
+            FPart = std::make_unique<TGroupPartEh>();
+        return *FPart;
+    }
+
     TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
     TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
-    int FDataSetRecordViewNo = -1;
-    QString FDisplayValue;
-    int FFooterItemCount = 0;
-    std::vector<Variant> FFooterValue;
     Variant FFullKey;
-    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     Variant FKeyValue;
-    int FRowHeight = 0;
-    bool FRowHeightNeedUpdate = true;
-    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
-    int FFlatGeneration = 0;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
     std::unique_ptr<Variant[]> FAggrSource;
     // The table's record a record node stands for, as last read; a re-ordered view finds its
     // node by it.
     TMemoryRecordEh* FRec = nullptr;
-    // A footer's running values before finalizing, and its non-null values per item.
-    std::vector<Variant> FFooterAccum;
-    std::vector<int> FFooterFilled;
+    std::unique_ptr<TGroupPartEh> FPart;
+    int FDataSetRecordViewNo = -1;
+    int FFooterItemCount = 0;
+    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
+    int FRowHeight = 0;
+    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
+    int FFlatGeneration = 0;
+    bool FRowHeightNeedUpdate = true;
 
+    bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
     void SortDataItems(TSortOrderEh SortOrder);
     void VisibleChanged() override;
     // Deletes the record nodes among the children at once.
@@ -682,6 +701,17 @@ private:
     std::vector<TGroupDataTreeNodeEh*> FTouchedFooters;
     std::vector<std::pair<TGroupDataTreeNodeEh*, int>> FFooterItemsToRecompute;
 
+    // Groups by the exact text of their key, per parent node.
+    struct TextIndex;
+    std::unique_ptr<TextIndex> FGroupsByText;
+    // The data item of Parent whose key is the text Key, nullptr when none is known that way;
+    // any other key goes through the ordered search.
+    TGroupDataTreeNodeEh* FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key);
+    void GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group);
+    // A group left OldParent, perhaps to be freed with everything below it.
+    void GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent);
+    void ForgetGroupsByText();
+
     IMemTableEh* IntMemTable() const;
     // The key of the record being read.
     Variant KeyOfReadRecord(int Row);
@@ -696,7 +726,8 @@ private:
     // Takes a record node out, with the ancestors it leaves without data items.
     void DetachRecordNode(TGroupDataTreeNodeEh* Node);
     bool HasFooters() const;
-    bool CalcFooterValues(bool AndRowHeights);
+    // RecordsRead: every record node holds its values and height, read as it was placed.
+    bool CalcFooterValues(bool AndRowHeights, bool RecordsRead = false);
     void RecalcValuesAndHeights();
     void InvalidateRecordIndex();
     // The record index follows a record placed with its row number (or invalidates itself).

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -67,10 +69,9 @@ bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled,
     }
 }
 
-int CompareRowNumbers(const Variant& A, int B)
+int CompareRowNumbers(int A, int B)
 {
-    const int a = A.AsInteger();
-    return a < B ? -1 : (a > B ? 1 : 0);
+    return A < B ? -1 : (A > B ? 1 : 0);
 }
 
 Variant KeyWithRow(const Variant& Key, int Row)
@@ -83,11 +84,144 @@ Variant KeyWithRow(const Variant& Key, int Row)
 
 }  // namespace
 
+// ---------------------------------------------------------------- node slots
+
+namespace {
+
+// Blocks of equal slots for nodes: one allocation per block instead of one per node, the nodes
+// of one build side by side. A slot starts with its block; a block whose slots are all free
+// again is released (one empty block is kept for the next node). Other sizes, or a block that
+// cannot be had, go to the general allocator, marked by a null block.
+class TNodeSlotsEh {
+public:
+    explicit TNodeSlotsEh(std::size_t NodeSize) : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize) {}
+
+    void* Take(std::size_t Size)
+    {
+        if (Size != FNodeSize) {
+            auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
+            s->Owner = nullptr;
+            return reinterpret_cast<char*>(s) + kHeader;
+        }
+        std::lock_guard<std::mutex> lock(FLock);
+        Block* b = FPartial;
+        if (!b) {
+            b = FSpare ? FSpare : static_cast<Block*>(::operator new(sizeof(Block) + kSlots * FSlotBytes));
+            FSpare = nullptr;
+            *b = Block{};
+            Link(b);
+        }
+        Slot* s = b->Free;
+        if (s)
+            b->Free = s->NextFree;
+        else
+            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + std::size_t(b->Used++) * FSlotBytes);
+        s->Owner = b;
+        ++b->Live;
+        if (!b->Free && b->Used == kSlots)
+            Unlink(b);
+        return reinterpret_cast<char*>(s) + kHeader;
+    }
+
+    void Give(void* P) noexcept
+    {
+        auto* s = reinterpret_cast<Slot*>(static_cast<char*>(P) - kHeader);
+        Block* b = s->Owner;
+        if (!b) {
+            ::operator delete(s);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(FLock);
+        s->NextFree = b->Free;
+        b->Free = s;
+        if (!b->Linked)
+            Link(b);
+        if (--b->Live > 0)
+            return;
+        Unlink(b);
+        if (FSpare)
+            ::operator delete(FSpare);
+        FSpare = b;
+    }
+
+private:
+    struct Block;
+    struct Slot {
+        Block* Owner;
+        Slot* NextFree;
+    };
+    struct alignas(16) Block {
+        Block* Prev = nullptr;
+        Block* Next = nullptr;
+        Slot* Free = nullptr;
+        int Live = 0;
+        int Used = 0;
+        bool Linked = false;
+    };
+    static constexpr std::size_t kHeader = 16;
+    static constexpr int kSlots = 128;
+    static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
+
+    // Blocks with a free or an unused slot.
+    void Link(Block* B)
+    {
+        B->Prev = nullptr;
+        B->Next = FPartial;
+        if (FPartial)
+            FPartial->Prev = B;
+        FPartial = B;
+        B->Linked = true;
+    }
+    void Unlink(Block* B)
+    {
+        if (!B->Linked)
+            return;
+        (B->Prev ? B->Prev->Next : FPartial) = B->Next;
+        if (B->Next)
+            B->Next->Prev = B->Prev;
+        B->Linked = false;
+    }
+
+    const std::size_t FSlotBytes;
+    const std::size_t FNodeSize;
+    std::mutex FLock;
+    Block* FPartial = nullptr;
+    Block* FSpare = nullptr;
+};
+
+// Never destroyed: nodes may outlive the statics of this library.
+TNodeSlotsEh& NodeSlots()
+{
+    static auto* const pool = new TNodeSlotsEh(sizeof(TGroupDataTreeNodeEh));
+    return *pool;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TGroupDataTreeNodeEh
+
+void* TGroupDataTreeNodeEh::operator new(std::size_t Size) { return NodeSlots().Take(Size); }
+
+void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
+{
+    if (P)
+        NodeSlots().Give(P);
+}
 
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
+
+const std::vector<Variant>& TGroupDataTreeNodeEh::FooterValue() const
+{
+    static const std::vector<Variant> none;
+    return FPart ? FPart->FooterValue : none;
+}
+
+Variant TGroupDataTreeNodeEh::FullKey() const
+{
+    return IsPlacedRecord() ? KeyWithRow(FFullKey, FDataSetRecordViewNo) : FFullKey;
+}
 
 int TGroupDataTreeNodeEh::Count() const { return std::max(0, GetCount() - FFooterItemCount); }
 
@@ -146,9 +280,9 @@ void TGroupDataTreeNodeEh::ResetFooters()
         TGroupDataTreeNodeEh* f = GetFooterItem(i);
         f->FDataGroupFooter = footers->Items(i);
         const size_t items = size_t(footers->Items(i)->ColumnItems()->Count());
-        f->FFooterValue.assign(items, Variant());
-        f->FFooterAccum.assign(items, Variant());
-        f->FFooterFilled.assign(items, 0);
+        f->Part().FooterValue.assign(items, Variant());
+        f->Part().FooterAccum.assign(items, Variant());
+        f->Part().FooterFilled.assign(items, 0);
         f->RowDataChanged();
     }
 }
@@ -245,10 +379,94 @@ TGridGroupDataTreeEh::TGridGroupDataTreeEh(TGridDataGroupsEh* AGridDataGroups)
 {
 }
 
+// Identical texts compare equal under any collation, and a parent's groups hold keys that are
+// pairwise unequal; so while a parent's groups all have text (or Null) keys, the group whose
+// key is a record's very text is the one the ordered search would find, without comparing
+// under the collation. Any other key, or a parent with other keys, takes the search.
+struct TGridGroupDataTreeEh::TextIndex {
+    struct Groups {
+        QHash<QString, TGroupDataTreeNodeEh*> ByText;
+        bool Usable = true;
+    };
+    std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
+
+    // False when the group's key leaves the parent to the ordered search.
+    static bool Add(Groups& G, TGroupDataTreeNodeEh* Group)
+    {
+        if (Group->NodeType() != dntDataGroupEh)
+            return false;
+        const Variant& key = Group->FKeyValue;
+        if (key.IsNull())
+            return true;
+        if (!VarIsStr(key))
+            return false;
+        const QString text = key.AsString();
+        if (G.ByText.contains(text))
+            return false;
+        G.ByText.insert(text, Group);
+        return true;
+    }
+};
+
 TGridGroupDataTreeEh::~TGridGroupDataTreeEh() = default;
+
+void TGridGroupDataTreeEh::ForgetGroupsByText()
+{
+    if (FGroupsByText && !FGroupsByText->ByParent.empty())
+        FGroupsByText->ByParent.clear();
+}
+
+TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key)
+{
+    if (!VarIsStr(Key))
+        return nullptr;
+    if (!FGroupsByText)
+        FGroupsByText = std::make_unique<TextIndex>();
+    auto [it, made] = FGroupsByText->ByParent.try_emplace(Parent);
+    TextIndex::Groups& g = it->second;
+    if (made) {
+        const int n = Parent->Count();
+        for (int i = 0; i < n && g.Usable; ++i)
+            g.Usable = TextIndex::Add(g, Parent->GetDataItem(i));
+    }
+    if (!g.Usable)
+        return nullptr;
+    const auto found = g.ByText.constFind(Key.AsString());
+    return found == g.ByText.cend() ? nullptr : found.value();
+}
+
+void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent)
+{
+    if (!FGroupsByText || FGroupsByText->ByParent.empty())
+        return;
+    auto& byParent = FGroupsByText->ByParent;
+    // A parent's index is made only through its own parent's, so groups below one that has no
+    // index have none either; a group with one may have lost its children unheard: all goes.
+    if (byParent.count(Group)) {
+        byParent.clear();
+        return;
+    }
+    const auto it = byParent.find(OldParent);
+    if (it == byParent.end() || !VarIsStr(Group->FKeyValue))
+        return;
+    QHash<QString, TGroupDataTreeNodeEh*>& byText = it->second.ByText;
+    const auto found = byText.find(Group->FKeyValue.AsString());
+    if (found != byText.end() && found.value() == Group)
+        byText.erase(found);
+}
+
+void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group)
+{
+    if (!FGroupsByText)
+        return;
+    const auto it = FGroupsByText->ByParent.find(Parent);
+    if (it != FGroupsByText->ByParent.end() && it->second.Usable)
+        it->second.Usable = TextIndex::Add(it->second, Group);
+}
 
 void TGridGroupDataTreeEh::Clear()
 {
+    ForgetGroupsByText();
     FFootersIncremental = false;
     DropFlatList();
     InvalidateRecordIndex();
@@ -261,6 +479,8 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
+    if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
+        GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
         const int row = n->FDataSetRecordViewNo;
         if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
@@ -282,12 +502,12 @@ IMemTableEh* TGridGroupDataTreeEh::IntMemTable() const
 Variant TGridGroupDataTreeEh::KeyOfReadRecord(int Row)
 {
     const int n = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
-    std::vector<Variant> key;
-    key.reserve(size_t(n) + 1);
+    // Filled in place: one key per record of a build, no list copied into it.
+    Variant key = VarArrayCreate(0, n, varVariant);
     for (int i = 0; i < n; ++i)
-        key.push_back(FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
-    key.push_back(Variant(Row));
-    return VarArrayOf(key);
+        key.SetElement(i, FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+    key.SetElement(n, Variant(Row));
+    return key;
 }
 
 Variant TGridGroupDataTreeEh::GetKeyValueForViewRecNo(int ViewRecNo)
@@ -310,8 +530,8 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTre
     // > 0 when the item comes after Key in this order.
     auto order = [&](TGroupDataTreeNodeEh* item) {
         const int c = item->FGroupDataTreeNodeType == dntDataSetRecordEh && !Key.IsArray() && VarIsOrdinal(Key)
-                          ? CompareRowNumbers(item->FKeyValue, Key.AsInteger())
-                          : CompareKeys(item->FKeyValue, Key);
+                          ? CompareRowNumbers(item->FDataSetRecordViewNo, Key.AsInteger())
+                          : CompareKeys(item->KeyValue(), Key);
         return SortOrder == soAscEh ? c : -c;
     };
     TGroupDataTreeNodeEh* first = ParentNode->GetDataItem(0);
@@ -376,7 +596,9 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         TGroupDataTreeNodeEh* place = nullptr;
         TNodeAttachModeEh mode = naAddChildEh;
         if (searched) {
-            place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder());
+            place = FindGroupByText(parent, k);
+            if (!place)
+                place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder());
             if (place && mode == naAddChildEh) {
                 if (place->FDataSetRecordViewNo == -1)
                     place->FDataSetRecordViewNo = RecViewNo;
@@ -390,17 +612,27 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         group->FGroupDataTreeNodeType = dntDataGroupEh;
         group->FDataSetRecordViewNo = RecViewNo;
         group->FKeyValue = k;
-        group->FDisplayValue = level->GetKeyValueAsText(group);
+        group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
         group->ResetFooters();
+        GroupAdded(parent, group);
         searched = false;
         parent = group;
     }
     TGroupDataTreeNodeEh* place = nullptr;
     TNodeAttachModeEh mode = naAddChildEh;
-    if (searched)
-        place = GetNodeToInsertForKey1(parent, Variant(RecViewNo), mode, soAscEh);
+    if (searched) {
+        // The rows of a build come in order: a record after the group's last goes last at once.
+        const int count = parent->Count();
+        TGroupDataTreeNodeEh* last = count > 0 ? parent->GetDataItem(count - 1) : nullptr;
+        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->FDataSetRecordViewNo < RecViewNo) {
+            place = last;
+            mode = naAddEh;
+        } else {
+            place = GetNodeToInsertForKey1(parent, Variant(RecViewNo), mode, soAscEh);
+        }
+    }
     // An equal row number goes before the existing record.
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
@@ -410,7 +642,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
     Rec->FDataSetRecordViewNo = RecViewNo;
     Rec->FFullKey = AKey;
-    Rec->FKeyValue = Variant(RecViewNo);
+    Rec->FKeyValue = Variant();
     Rec->RowDataChanged();
     RecordPlaced(Rec);
 }
@@ -431,6 +663,8 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
     if (AIntMemTable && ReorderRecordNodes(AIntMemTable))
         return;
+    const bool footers = HasFooters();
+    bool recordsRead = false;
     {
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
@@ -441,15 +675,33 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
             FRecordIndexValid = true;
             FRecordIndexExact = true;
+            // Footers that keep their records' values, or none: each record is read once, its
+            // values and height taken while it is read for its key. Footer hooks of the
+            // application read the records again, in tree order.
+            recordsRead = FGridDataGroups && IntMemTable() == AIntMemTable && (!footers || CanKeepFootersIncremental());
+            if (footers && recordsRead)
+                PlanFooters();
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
                 const Variant key = KeyOfReadRecord(row);
-                AddRecordNodeForKey(key, row)->FRec = AIntMemTable->GetRec();
+                TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
+                rec->FRec = AIntMemTable->GetRec();
+                if (!recordsRead)
+                    continue;
+                if (footers)
+                    ReadAggrSource(rec);
+                rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
+                rec->FRowHeightNeedUpdate = false;
             }
         }
         DeleteEmptyNodes();
     }
-    RecalcValuesAndHeights();
+    if (!recordsRead)
+        RecalcValuesAndHeights();
+    else if (!footers || !CalcFooterValues(true, true))
+        for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
+            if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->FRowHeightNeedUpdate)
+                UpdateRowHeight(n);
     RebuildFlatVisibleList();
 }
 
@@ -646,16 +898,8 @@ void TGridGroupDataTreeEh::ResortLevel(int LevelIndex, TSortOrderEh SortOrder)
 
 void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
 {
-    auto shift = [&](TGroupDataTreeNodeEh* n) {
-        n->FDataSetRecordViewNo += Delta;
-        if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-            n->FKeyValue = Variant(n->FDataSetRecordViewNo);
-            // In place: a copy of the key per record made one row's insert cost a copy of
-            // every key.
-            if (n->FFullKey.IsArray())
-                n->FFullKey.SetElement(n->FFullKey.ArrayHighBound(), n->FKeyValue);
-        }
-    };
+    // A record's key value and the end of its full key are read from the number.
+    auto shift = [&](TGroupDataTreeNodeEh* n) { n->FDataSetRecordViewNo += Delta; };
     // With an index that holds every record, only the records at or after From are visited,
     // and the groups; otherwise every node is.
     const bool byIndex = FRecordIndexValid && FRecordIndexExact;
@@ -761,7 +1005,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         TInstantReadGuardEh read(table, RecordViewNo);
         readRow();
     }
-    const bool moved = !VarEqualsEh(key, node->FFullKey);
+    const bool moved = !VarEqualsEh(key, node->FullKey());
     if (incremental) {
         // The old values leave the footers the record leaves; the new ones enter where it lands.
         std::swap(before, node->FAggrSource);
@@ -892,7 +1136,7 @@ void ForEachFooterNode(TGroupDataTreeNodeEh* Node, F&& Step)
 }
 }
 
-bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
+bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead)
 {
     FFootersIncremental = false;
     FTouchedFooters.clear();
@@ -907,9 +1151,9 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
         ForEachFooterNode(node, [](TGroupDataTreeNodeEh* f) {
             const size_t items = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
-            f->FFooterValue.assign(items, Variant());
-            f->FFooterAccum.assign(items, Variant());
-            f->FFooterFilled.assign(items, 0);
+            f->Part().FooterValue.assign(items, Variant());
+            f->Part().FooterAccum.assign(items, Variant());
+            f->Part().FooterFilled.assign(items, 0);
         });
         for (int i = 0; i < node->Count(); ++i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
@@ -925,6 +1169,15 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
     // and, while it is read, its row height.
     IMemTableEh* table = IntMemTable();
     for (TGroupDataTreeNodeEh* rec : records) {
+        if (RecordsRead && incremental) {
+            // Values and height were taken when the record was placed; sums still go in tree order.
+            for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
+                ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
+                    if (const FooterPlan* plan = PlanOf(f))
+                        AddToFooterNode(f, *plan, rec, 1);
+                });
+            continue;
+        }
         rec->FAggrSource.reset();
         if (!table || rec->FDataSetRecordViewNo < 0) {
             if (AndRowHeights)
@@ -945,9 +1198,9 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights)
                     if (!f->FDataGroupFooter)
                         return;
                     TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
-                    const int n = std::min(items->Count(), int(f->FFooterAccum.size()));
+                    const int n = std::min(items->Count(), int(f->Part().FooterAccum.size()));
                     for (int j = 0; j < n; ++j)
-                        items->Items(j)->AggregateValue(f->FFooterAccum[size_t(j)], rec);
+                        items->Items(j)->AggregateValue(f->Part().FooterAccum[size_t(j)], rec);
                 });
         }
         if (AndRowHeights) {
@@ -1029,7 +1282,7 @@ const TGridGroupDataTreeEh::FooterPlan* TGridGroupDataTreeEh::PlanOf(TGroupDataT
     for (const FooterPlan& p : FFooterPlans)
         if (p.Footer == footer)
             return int(p.Slots.size()) == footer->ColumnItems()->Count() &&
-                           p.Slots.size() == FooterNode->FFooterAccum.size()
+                           p.Slots.size() == FooterNode->Part().FooterAccum.size()
                        ? &p
                        : nullptr;
     return nullptr;
@@ -1055,9 +1308,9 @@ void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const Footer
     const int n = int(Plan.Slots.size());
     for (int j = 0; j < n; ++j) {
         TGridDataGroupFooterColumnItemEh* item = items->Items(j);
-        Variant& accum = F->FFooterAccum[size_t(j)];
+        Variant& accum = F->Part().FooterAccum[size_t(j)];
         const int slot = Plan.Slots[size_t(j)];
-        int& filled = F->FFooterFilled[size_t(j)];
+        int& filled = F->Part().FooterFilled[size_t(j)];
         if (slot == -2) {
             // Values that read no record depend only on how many records there are (one or more).
             if (Sign > 0) {
@@ -1111,12 +1364,12 @@ void TGridGroupDataTreeEh::FinalizeFooterNode(TGroupDataTreeNodeEh* F)
     if (!F->FDataGroupFooter)
         return;
     TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
-    const int n = std::min(items->Count(), int(F->FFooterAccum.size()));
-    F->FFooterValue.resize(F->FFooterAccum.size());
+    const int n = std::min(items->Count(), int(F->Part().FooterAccum.size()));
+    F->Part().FooterValue.resize(F->Part().FooterAccum.size());
     for (int j = 0; j < n; ++j) {
-        Variant value = F->FFooterAccum[size_t(j)];
+        Variant value = F->Part().FooterAccum[size_t(j)];
         items->Items(j)->FinalizeValue(value);
-        F->FFooterValue[size_t(j)] = std::move(value);
+        F->Part().FooterValue[size_t(j)] = std::move(value);
     }
 }
 
@@ -1129,8 +1382,8 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
             continue;
         const int slot = plan->Slots[size_t(j)];
         const TGroupFooterValueTypeEh type = f->FDataGroupFooter->ColumnItems()->Items(j)->ValueType();
-        Variant& accum = f->FFooterAccum[size_t(j)];
-        int& filled = f->FFooterFilled[size_t(j)];
+        Variant& accum = f->Part().FooterAccum[size_t(j)];
+        int& filled = f->Part().FooterFilled[size_t(j)];
         accum = Variant();
         filled = 0;
         std::vector<TGroupDataTreeNodeEh*> stack{f->ParentNode()};
@@ -1228,8 +1481,10 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
         if (noneHidden && data > 0 &&
             static_cast<TGroupDataTreeNodeEh*>(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
             const auto from = node->Items().begin();
-            for (auto it = from; it != from + data; ++it)
-                FFlatVisibleList.push_back(static_cast<TGroupDataTreeNodeEh*>(*it));
+            const size_t at = FFlatVisibleList.size();
+            FFlatVisibleList.resize(at + size_t(data));
+            std::transform(from, from + data, FFlatVisibleList.begin() + long(at),
+                           [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
             FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
             i = data;
         }
@@ -1405,6 +1660,6 @@ int TGridGroupDataTreeEh::CompareNodes(TGroupDataTreeNodeEh* Node1, TGroupDataTr
 {
     if (Node1->FGroupDataTreeNodeType != dntDataGroupEh)
         return 0;
-    const int c = CompareKeys(Node1->FKeyValue, Node2->FKeyValue);
+    const int c = CompareKeys(Node1->KeyValue(), Node2->KeyValue());
     return SortOrder == soDescEh ? -c : c;
 }

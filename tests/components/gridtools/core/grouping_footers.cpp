@@ -221,6 +221,30 @@ public:
     }
 };
 
+// A build with the footers already defined takes each record's values and height while it reads
+// the record for its key; the sums still add up in tree order (the amounts below sum to 2 that
+// way and to 1 in row order), and each record is measured once.
+TEST_F(IncrementalFooters, ABuildWithFootersDefinedSumsInTreeOrder)
+{
+    AddRow("B", "x", 1e16);
+    AddRow("A", "x", 1.0);
+    AddRow("B", "y", -1e16);
+    AddRow("A", "y", 1.0);
+    AddRow("C", "x", Variant::Null());
+    groups = CreateUnique<TCountingGroupsEh>(grid);
+    groups->SetDefaultStateExpanded(true);
+    groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
+    groups->SetActive(true);
+    DefineFooters(groups.get());
+    auto* counting = static_cast<TCountingGroupsEh*>(groups.get());
+    counting->RowsRead = 0;
+    Rebuild();
+    EXPECT_EQ(counting->RowsRead, 5);
+    EXPECT_TRUE(Tree()->FootersIncremental());
+    EXPECT_EQ(Value({}, 0, "Amount").AsDouble(), 2.0);
+    EXPECT_EQ(Footers(Tree()->Root(), ""), FreshFooters());
+}
+
 TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadingTheOtherRows)
 {
     AddRow("A", "x", 1.5);

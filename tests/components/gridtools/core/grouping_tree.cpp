@@ -468,3 +468,81 @@ TEST_F(GroupTreeIndexes, FlatPositionsAndTheRowIndexStayTrueThroughSingleRowChan
     // The hidden record is no row; its neighbours keep theirs.
     EXPECT_EQ(Tree()->IndexOfVisibleNode(Tree()->GetNodeByRecordViewNo(3)), -1);
 }
+
+namespace {
+
+// Every record under the group of its own key at every level, the groups of one parent
+// strictly ordered as their level says (so no key has two groups), every row once.
+void ExpectGroupsHoldTheirKeys(TGridDataGroupsEh* groups, TGroupDataTreeNodeEh* node, int depth,
+                               std::vector<TGroupDataTreeNodeEh*>& path, int& records)
+{
+    for (int i = 0; i < node->Count(); ++i) {
+        TGroupDataTreeNodeEh* c = node->GetDataItem(i);
+        if (c->NodeType() == dntDataSetRecordEh) {
+            ++records;
+            ASSERT_EQ(depth, groups->ActiveGroupLevelsCount());
+            const Variant key = c->FullKey();
+            for (int l = 0; l < depth; ++l)
+                EXPECT_EQ(VarCompareEh(key.GetElement(key.ArrayLowBound() + l), path[size_t(l)]->KeyValue()), vrEqual)
+                    << "row " << c->DataSetRecordViewNo() << " under " << path[size_t(l)]->DisplayValue().toStdString();
+            continue;
+        }
+        if (i > 0) {
+            const TVariantRelationship r = VarCompareEh(node->GetDataItem(i - 1)->KeyValue(), c->KeyValue());
+            EXPECT_EQ(r, groups->ActiveGroupLevels(depth)->SortOrder() == soAscEh ? vrLessThan : vrGreaterThan)
+                << c->DisplayValue().toStdString() << " after " << node->GetDataItem(i - 1)->DisplayValue().toStdString();
+        }
+        path.push_back(c);
+        ExpectGroupsHoldTheirKeys(groups, c, depth + 1, path, records);
+        path.pop_back();
+    }
+}
+
+}  // namespace
+
+// Texts that differ in case, in a trailing blank or in a letter the collation orders apart
+// from its code; groups emptied (and so forgotten) and made again between single-row changes.
+TEST_F(GroupTreeIndexes, RecordsFindTheGroupOfTheirKeyThroughChanges)
+{
+    const char* const partners[] = {"ёж", "b", "B", "еж", "a ", "a", "A", "b", "ёж", "Ж"};
+    for (size_t i = 0; i < std::size(partners); ++i)
+        AddRow(partners[i], i % 3 == 0 ? "x" : "y");
+    AddRow(Variant::Null(), "x");
+    Group({"Partner", "Kind"});
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"built", [] {}},
+        {"inserted into existing groups", [&] {
+             Insert(2, "B", "y");
+             Insert(5, "ёж", "x");
+         }},
+        {"the only record of a group moved out", [&] { SetPartner(0, "b"); }},
+        {"a group of its own made and joined", [&] {
+             SetPartner(3, "Б");
+             Insert(1, "Б", "x");
+         }},
+        {"the only record of a group deleted, its key inserted again", [&] {
+             ASSERT_TRUE(table->Locate(QStringLiteral("Partner"), Variant("Ж"), TLocateOptions()));
+             table->Delete();
+             Insert(4, "Ж", "y");
+         }},
+        {"a level reversed, then records added", [&] {
+             Level(0)->SetSortOrder(soDescEh);
+             Insert(3, "a", "y");
+             AddRow("Я", "x");
+         }},
+        {"rebuilt", [&] { Rebuild(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        std::vector<TGroupDataTreeNodeEh*> path;
+        int records = 0;
+        ExpectGroupsHoldTheirKeys(groups.get(), Tree()->Root(), 0, path, records);
+        EXPECT_EQ(records, table->RecordCount());
+        EXPECT_EQ(Shape(), FreshShape());
+    }
+}
