@@ -15,7 +15,25 @@ namespace {
 // Indent of one group level, in pixels.
 constexpr int GroupLevelIndentEh = 18;
 
-int WgHeightIn(TFont* AFont) { return MeasureCanvasEh(AFont)->TextHeight(QStringLiteral("Wg")); }
+// Every group and footer row of a build asks with the same few fonts: the last answer is kept.
+int WgHeightIn(TFont* AFont)
+{
+    static TFont* measured = nullptr;
+    static int height = 0;
+    if (measured && measured->Equals(AFont) && measured->PixelsPerInch == AFont->PixelsPerInch)
+        return height;
+    height = MeasureCanvasEh(AFont)->TextHeight(QStringLiteral("Wg"));
+    if (!measured) {
+        measured = new TFont();
+        FreeWhenApplicationGoesEh([] {
+            delete measured;
+            measured = nullptr;
+        });
+    }
+    measured->PixelsPerInch = AFont->PixelsPerInch;
+    measured->Assign(AFont);
+    return height;
+}
 
 bool IsGroupNode(TGroupDataTreeNodeEh* Node) { return Node && Node->NodeType() == dntDataGroupEh; }
 bool IsFooterNode(TGroupDataTreeNodeEh* Node) { return Node && Node->NodeType() == dntDataGroupFooterEh; }
