@@ -365,7 +365,9 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             p.Fold = p.Text && it->CaseIns;
             if (p.Text) {
                 PrepareTextKey(p, recs);
-                if (!p.Ranks.empty())
+                // Alone, ranked texts sort as (key, position) pairs; among several keys the
+                // smaller ranks serve as well.
+                if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
             } else {
                 PrepareNumberKeys(p, recs);
@@ -394,18 +396,17 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             const std::vector<PreparedSort::Item>& items = prepared->Items;
             auto byItems = [&](int x, int y) {
                 for (const PreparedSort::Item& p : items) {
-                    if (!p.Keys.empty()) {
+                    int c;
+                    const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
+                    const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
+                    if (rx >= 0 && ry >= 0) {
+                        c = rx < ry ? -1 : (rx > ry ? 1 : 0);
+                    } else if (!p.Keys.empty()) {
                         const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
                         if (kx != ky)
                             return kx < ky;
                         continue;
-                    }
-                    int c;
-                    const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
-                    const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
-                    if (rx >= 0 && ry >= 0)
-                        c = rx < ry ? -1 : (rx > ry ? 1 : 0);
-                    else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
+                    } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
                         c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
                     else
                         c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex), recs[size_t(y)]->ValueRef(p.DataIndex), false);
