@@ -4,6 +4,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <climits>
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -32,6 +33,10 @@ struct PreparedSort {
         bool Text = false;
         bool Fold = false;   // compared without case: texts folded to lower case
         bool Desc = false;
+        // Each record's key as one unsigned number that orders as the value comparison
+        // (Null and Empty 0, descending already inverted); empty when the values do not
+        // allow it.
+        std::vector<uint64_t> Keys;
         // Rank of each record's text among the distinct texts (-1: not a text); empty when
         // the texts hardly repeat.
         std::vector<int> Ranks;
@@ -41,6 +46,88 @@ struct PreparedSort {
     };
     std::vector<Item> Items;
 };
+
+// Numbers of one family as keys in the value comparison's order: doubles (NaN after every
+// number, -0 as 0) or 64-bit integers; 0 is left for Null and Empty.
+constexpr uint64_t SignBit = uint64_t(1) << 63;
+
+uint64_t DoubleKey(double d)
+{
+    if (d != d)
+        return UINT64_MAX;
+    if (d == 0)
+        d = 0;
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b & SignBit) ? ~b : (b | SignBit);
+}
+
+enum KeyFamily { kfNone, kfDouble, kfInteger, kfCurrency };
+
+KeyFamily FamilyOf(TVarType t)
+{
+    switch (t) {
+    case varDouble: case varDate: case varSingle:
+        return kfDouble;
+    case varSmallint: case varInteger: case varBoolean: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64:
+        return kfInteger;
+    case varCurrency:
+        return kfCurrency;
+    default:
+        return kfNone;
+    }
+}
+
+// Keys for a column of numbers of one family (the value comparison orders such numbers by
+// value alone); false, with no keys, for anything else.
+bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+{
+    const size_t count = recs.size();
+    std::vector<uint64_t> keys(count);
+    KeyFamily family = kfNone;
+    for (size_t r = 0; r < count; ++r) {
+        const Variant& v = recs[r]->ValueRef(p.DataIndex);
+        const TVarType t = v.VarType();
+        if (t == varEmpty || t == varNull) {
+            keys[r] = 0;
+            continue;
+        }
+        const KeyFamily f = FamilyOf(t);
+        if (f == kfNone || (family != kfNone && f != family))
+            return false;
+        family = f;
+        if (f == kfDouble) {
+            keys[r] = DoubleKey(v.AsDouble());
+        } else {
+            const int64_t i = f == kfCurrency ? v.AsCurrency().Value : v.AsInt64();
+            if (i == INT64_MIN)
+                return false;   // its key would be Null's
+            keys[r] = uint64_t(i) ^ SignBit;
+        }
+    }
+    p.Keys = std::move(keys);
+    return true;
+}
+
+// Ranked texts become keys when the other values are Null or Empty.
+void RanksToKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+{
+    const size_t count = p.Ranks.size();
+    std::vector<uint64_t> keys(count);
+    for (size_t r = 0; r < count; ++r) {
+        if (p.Ranks[r] >= 0) {
+            keys[r] = uint64_t(p.Ranks[r]) + 1;
+            continue;
+        }
+        const TVarType t = recs[r]->ValueRef(p.DataIndex).VarType();
+        if (t != varEmpty && t != varNull)
+            return;
+        keys[r] = 0;
+    }
+    p.Keys = std::move(keys);
+    p.Ranks.clear();
+}
 
 // A folded text compared under the collation orders as the case-insensitive comparison.
 void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
@@ -276,8 +363,18 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             p.Desc = it->Desc;
             p.Text = IsTextType(f->DataType());
             p.Fold = p.Text && it->CaseIns;
-            if (p.Text)
+            if (p.Text) {
                 PrepareTextKey(p, recs);
+                // Alone, ranked texts sort as (key, position) pairs; among several keys the
+                // smaller ranks serve as well.
+                if (!p.Ranks.empty() && ml->Count() == 1)
+                    RanksToKeys(p, recs);
+            } else {
+                PrepareNumberKeys(p, recs);
+            }
+            if (p.Desc && !p.Keys.empty())
+                for (uint64_t& k : p.Keys)
+                    k = ~k;
             prepared->Items.push_back(std::move(p));
         }
     }
@@ -297,14 +394,19 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             for (int i = 0; i < count; ++i)
                 pos[size_t(i)] = i;
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            std::sort(pos.begin(), pos.end(), [&](int x, int y) {
+            auto byItems = [&](int x, int y) {
                 for (const PreparedSort::Item& p : items) {
                     int c;
                     const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
                     const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
-                    if (rx >= 0 && ry >= 0)
+                    if (rx >= 0 && ry >= 0) {
                         c = rx < ry ? -1 : (rx > ry ? 1 : 0);
-                    else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
+                    } else if (!p.Keys.empty()) {
+                        const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
+                        if (kx != ky)
+                            return kx < ky;
+                        continue;
+                    } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
                         c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
                     else
                         c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex), recs[size_t(y)]->ValueRef(p.DataIndex), false);
@@ -312,7 +414,18 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                         return p.Desc ? c > 0 : c < 0;
                 }
                 return x < y;   // ties keep the previous order
-            });
+            };
+            if (items.size() == 1 && !items[0].Keys.empty()) {
+                // One key: (key, position) pairs sort without looking anything up.
+                std::vector<std::pair<uint64_t, int>> keyed(static_cast<size_t>(count));
+                for (int i = 0; i < count; ++i)
+                    keyed[size_t(i)] = {items[0].Keys[size_t(i)], i};
+                std::sort(keyed.begin(), keyed.end());
+                for (int i = 0; i < count; ++i)
+                    pos[size_t(i)] = keyed[size_t(i)].second;
+            } else {
+                std::sort(pos.begin(), pos.end(), byItems);
+            }
             prepared.reset();
             std::vector<TMemoryRecordEh*> sorted(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)

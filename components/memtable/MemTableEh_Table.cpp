@@ -440,9 +440,11 @@ void TCustomMemTableEh::StoreStructChanged(TMemTableDataEh*)
 TRecordBuffer TCustomMemTableEh::AllocRecordBuffer()
 {
     TMTRecBuf* b = nullptr;
-    for (auto& c : FRecordCache)
-        if (!c->InUse) {
-            b = c.get();
+    // From the end: the buffers the dataset holds come first, so a buffer of instant reading
+    // (taken and given back once per row read) is found at once.
+    for (auto c = FRecordCache.rbegin(); c != FRecordCache.rend(); ++c)
+        if (!(*c)->InUse) {
+            b = c->get();
             break;
         }
     if (!b) {

@@ -705,105 +705,226 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
     RebuildFlatVisibleList();
 }
 
+namespace {
+
+// A stored value compared with itself needs no conversions or collation; anything else goes
+// to the tree's equality.
+bool SameKeyValue(const Variant& A, const Variant& B)
+{
+    const TVarType t = A.VarType();
+    if (t == B.VarType()) {
+        switch (t) {
+        case varEmpty: case varNull:
+            return true;
+        case varDouble: case varDate: case varSingle:
+            if (A.AsDouble() == B.AsDouble())
+                return true;
+            break;
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+        case varInt64: case varBoolean:
+            if (A.AsInt64() == B.AsInt64())
+                return true;
+            break;
+        case varUString: case varString: case varOleStr:
+            if (A.AsString() == B.AsString())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return VarEqualsEh(A, B);
+}
+
+// Items found by an address each of them names (open addressing over the items themselves).
+// The address is compared, never followed. An item is taken once: a second search for its
+// address finds nothing.
+template <typename T, typename AddressOf> class AddressSlots {
+public:
+    AddressSlots(size_t Count, AddressOf Of) : FOf(Of)
+    {
+        while ((size_t(1) << FBits) < Count * 2)
+            ++FBits;
+        FSlots.assign(size_t(1) << FBits, 0);
+    }
+    // False when an item with the same address is there already.
+    bool Add(T* Item)
+    {
+        const void* address = FOf(Item);
+        for (size_t s = Home(address);; s = Next(s)) {
+            if (!FSlots[s]) {
+                FSlots[s] = reinterpret_cast<uintptr_t>(Item);
+                return true;
+            }
+            if (FOf(ItemAt(s)) == address)
+                return false;
+        }
+    }
+    void Prefetch(const void* Address) const { __builtin_prefetch(&FSlots[Home(Address)]); }
+    // The item most likely to have the address (to fetch it ahead), or nullptr.
+    const T* Likely(const void* Address) const { return ItemAt(Home(Address)); }
+    T* Take(const void* Address)
+    {
+        for (size_t s = Home(Address);; s = Next(s)) {
+            if (!FSlots[s])
+                return nullptr;
+            T* item = ItemAt(s);
+            if (FOf(item) == Address) {
+                if (FSlots[s] & 1)
+                    return nullptr;
+                FSlots[s] |= 1;
+                return item;
+            }
+        }
+    }
+
+private:
+    T* ItemAt(size_t s) const { return reinterpret_cast<T*>(FSlots[s] & ~uintptr_t(1)); }
+    size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
+    size_t Home(const void* Address) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(Address)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
+    }
+    AddressOf FOf;
+    int FBits = 4;
+    std::vector<uintptr_t> FSlots;
+};
+
+}  // namespace
+
 bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
 {
     if (FUpateCount > 0 || !FGridDataGroups || (HasFooters() && !IncrementalNow()))
         return false;
     const int levels = FGridDataGroups->ActiveGroupLevelsCount();
-    if (levels == 0)
+    const int rows = Table->InstantReadRowCount();
+    if (levels == 0 || rows <= 0)
         return false;
-    // The tree must be built for the active levels: groups at depths 1..levels, records below.
-    std::vector<TGroupDataTreeNodeEh*> records;
+    // The tree must be built for the active levels: groups at depths 1..levels, a record node
+    // for every row below them. Record nodes are found by their record's address: a node may
+    // outlive its record, so the record is not read through the node.
+    auto recordOf = [](const TGroupDataTreeNodeEh* Node) -> const void* { return Node->FRec; };
+    AddressSlots<TGroupDataTreeNodeEh, decltype(recordOf)> nodeOf(size_t(rows), recordOf);
     std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
-    bool sound = true;
-    std::function<void(TGroupDataTreeNodeEh*, int)> collect = [&](TGroupDataTreeNodeEh* node, int depth) {
-        for (int i = 0; sound && i < node->Count(); ++i) {
-            TGroupDataTreeNodeEh* child = node->GetDataItem(i);
+    int records = 0;
+    {
+        struct Frame {
+            TGroupDataTreeNodeEh* Node;
+            int Depth, Next;
+        };
+        std::vector<Frame> stack{{Root(), 0, 0}};
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.Next >= f.Node->Count()) {
+                stack.pop_back();
+                continue;
+            }
+            TGroupDataTreeNodeEh* child = f.Node->GetDataItem(f.Next++);
+            const int depth = f.Depth;
             if (child->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-                sound = depth == levels && child->FRec && child->FFullKey.IsArray();
-                records.push_back(child);
+                if (depth != levels || !child->FRec || !child->FFullKey.IsArray() || ++records > rows
+                    || !nodeOf.Add(child))
+                    return false;
             } else {
-                sound = depth < levels && child->FDataGroupLevel == FGridDataGroups->ActiveGroupLevels(depth);
+                if (depth >= levels || child->FDataGroupLevel != FGridDataGroups->ActiveGroupLevels(depth))
+                    return false;
                 groups.push_back(child);
-                collect(child, depth + 1);
+                stack.push_back({child, depth + 1, 0});
             }
         }
-    };
-    collect(Root(), 0);
-    const int rows = Table->InstantReadRowCount();
-    if (!sound || records.empty() || int(records.size()) != rows)
+    }
+    if (records != rows)
         return false;
 
-    std::vector<std::pair<TMemoryRecordEh*, int>> byRec(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        byRec[i] = {records[i]->FRec, int(i)};
-    std::sort(byRec.begin(), byRec.end());
-    std::vector<int> newRow(records.size(), -1);
+    // Each row's node, into the row index (refilled, not walked for); every record keeps its
+    // keys and the values its footers hold. A row's record is read ahead, then its node
+    // fetched, so that neither is waited for.
+    InvalidateRecordIndex();
+    FRecordIndex.assign(size_t(rows), nullptr);
     const size_t aggr = FAggrColumns.size();
     const bool withAggr = IncrementalNow() && aggr > 0;
+    std::vector<TField*> aggrFields(aggr, nullptr);
+    for (size_t a = 0; withAggr && a < aggr; ++a)
+        aggrFields[a] = FAggrColumns[a]->Field();
+    constexpr int ahead = 16;
+    TMemoryRecordEh* coming[ahead];
+    auto readAhead = [&](int Row) {
+        TInstantReadGuardEh read(Table, Row);
+        coming[Row % ahead] = Table->GetRec();
+        nodeOf.Prefetch(coming[Row % ahead]);
+    };
+    for (int row = 0; row < std::min(ahead, rows); ++row)
+        readAhead(row);
     for (int row = 0; row < rows; ++row) {
-        TInstantReadGuardEh read(Table, row);
-        TMemoryRecordEh* rec = Table->GetRec();
-        auto it = std::lower_bound(byRec.begin(), byRec.end(), std::make_pair(rec, INT_MIN));
-        if (it == byRec.end() || it->first != rec || newRow[size_t(it->second)] >= 0)
+        if (row + ahead / 2 < rows)
+            if (const TGroupDataTreeNodeEh* next = nodeOf.Likely(coming[(row + ahead / 2) % ahead])) {
+                __builtin_prefetch(&next->FRec);
+                __builtin_prefetch(&next->FFullKey);
+            }
+        TGroupDataTreeNodeEh* node = nodeOf.Take(coming[row % ahead]);
+        if (!node)
             return false;
-        TGroupDataTreeNodeEh* node = records[size_t(it->second)];
+        FRecordIndex[size_t(row)] = node;
+        if (row + ahead < rows)
+            readAhead(row + ahead);
+        TInstantReadGuardEh read(Table, row);
         const Variant& key = node->FFullKey;
         const int low = key.ArrayLowBound();
         if (key.ArrayHighBound() - low != levels)
             return false;
-        for (int i = 0; i < levels; ++i)
-            if (!VarEqualsEh(FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue(), key.GetElement(low + i)))
+        for (int l = 0; l < levels; ++l)
+            if (!SameKeyValue(FGridDataGroups->ActiveGroupLevels(l)->GetKeyValue(), key.GetElement(low + l)))
                 return false;
         if (withAggr) {
             if (!node->FAggrSource)
                 return false;
-            for (size_t i = 0; i < aggr; ++i) {
-                TField* f = FAggrColumns[i]->Field();
-                if (!VarEqualsEh(f ? f->AsVariant() : Variant::Null(), node->FAggrSource[i]))
+            for (size_t a = 0; a < aggr; ++a)
+                if (!SameKeyValue(aggrFields[a] ? aggrFields[a]->AsVariant() : Variant::Null(), node->FAggrSource[a]))
                     return false;
-            }
         }
-        newRow[size_t(it->second)] = row;
     }
 
     {
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
         DropFlatList();
-        // Every record has a row of its own: the index is refilled, not walked for.
-        InvalidateRecordIndex();
-        FRecordIndex.assign(size_t(rows), nullptr);
-        for (size_t i = 0; i < records.size(); ++i) {
-            TGroupDataTreeNodeEh* r = records[i];
-            r->FDataSetRecordViewNo = newRow[i];
-            r->FKeyValue = Variant(newRow[i]);
-            r->FFullKey.SetElement(r->FFullKey.ArrayHighBound(), Variant(newRow[i]));
-            FRecordIndex[size_t(newRow[i])] = r;
+        // Rows in order: each group gets its records in their new order, and its row is its
+        // first record's.
+        std::unordered_map<TBaseTreeNodeEh*, int> placed;   // records placed so far, by group
+        placed.reserve(groups.size());
+        for (int row = 0; row < rows; ++row) {
+            if (row + ahead / 2 < rows) {
+                const TGroupDataTreeNodeEh* next = FRecordIndex[size_t(row + ahead / 2)];
+                __builtin_prefetch(&next->FIndex);
+                __builtin_prefetch(&next->FDataSetRecordViewNo);
+            }
+            TGroupDataTreeNodeEh* r = FRecordIndex[size_t(row)];
+            auto* group = static_cast<TGroupDataTreeNodeEh*>(r->Parent());
+            int& k = placed[group];
+            if (k == 0)
+                group->FDataSetRecordViewNo = row;
+            group->FItems[size_t(k)] = r;
+            r->FIndex = k++;
+            // Its key and full key end in this row number, read from here.
+            r->FDataSetRecordViewNo = row;
         }
-        FRecordIndexValid = true;
-        FRecordIndexExact = true;
-        // Deepest groups first: a group's row is its first record's, records in row order.
+        // Upper groups deepest first: a group's row is its first record's.
         for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
             TGroupDataTreeNodeEh* group = *g;
-            const int n = group->Count();
-            if (n > 0 && group->GetDataItem(0)->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-                std::sort(group->FItems.begin(), group->FItems.begin() + n, [](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
-                    return static_cast<TGroupDataTreeNodeEh*>(a)->FDataSetRecordViewNo <
-                           static_cast<TGroupDataTreeNodeEh*>(b)->FDataSetRecordViewNo;
-                });
-                for (int i = 0; i < n; ++i)
-                    static_cast<TGroupDataTreeNodeEh*>(group->FItems[size_t(i)])->FIndex = i;
+            if (placed.count(group)) {
                 group->VisibleItemsBecomeObsolete();
+                continue;
             }
             int first = -1;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < group->Count(); ++i) {
                 const int v = group->GetDataItem(i)->FDataSetRecordViewNo;
                 if (v >= 0 && (first < 0 || v < first))
                     first = v;
             }
             group->FDataSetRecordViewNo = first;
         }
+        FRecordIndexValid = true;
+        FRecordIndexExact = true;
     }
     RebuildFlatVisibleList();
     return true;

@@ -546,3 +546,44 @@ TEST_F(GroupTreeIndexes, RecordsFindTheGroupOfTheirKeyThroughChanges)
         EXPECT_EQ(Shape(), FreshShape());
     }
 }
+
+// A re-sort that comes with changes made while the table's controls were off (one notice for
+// all) keeps the tree only when every row's record still has its node and its keys: a record
+// without a node, a node whose record is gone or a changed key build it afresh.
+TEST_F(GroupTreeIndexes, AReSortWithChangesMadeUnheardEndsAsAFreshBuild)
+{
+    for (const char* p : {"B", "A", "C", "A", "B", "A", "D", "C"})
+        AddRow(p, p[0] == 'A' ? "x" : "y");
+    Group({"Partner", "Kind"});
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"only the sort", [] {}},
+        {"a record deleted and another appended", [&] {
+             Delete(3);
+             AddRow("A", "y");
+         }},
+        {"a record appended", [&] { AddRow("E", "x"); }},
+        {"a record deleted", [&] { Delete(1); }},
+        {"a partner changed", [&] { SetPartner(4, "D"); }},
+        {"a kind changed", [&] {
+             table->SetRecNo(2);
+             table->Edit();
+             table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("z"));
+             table->Post();
+         }},
+        {"only the sort again", [] {}},
+    };
+    bool descending = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        table->MTDisableControls();
+        step.run();
+        table->SortByFields(descending ? QStringLiteral("Partner DESC, Kind") : QStringLiteral("Kind, Partner DESC"));
+        descending = !descending;
+        table->MTEnableControls(true);
+        ExpectIndexesTrue();
+    }
+}

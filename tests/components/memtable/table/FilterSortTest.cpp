@@ -555,3 +555,76 @@ TEST_F(OverrideFixture, AnOverriddenRecordComparisonOrdersEverySort)
 }
 
 }  // namespace
+
+namespace {
+
+// A large sort by numbers of each kind, dates, money, Booleans and repeated texts, with Nulls,
+// orders exactly as a stable sort of the previous order by the value comparison.
+TEST(LargeTypedSortTest, OrdersAsAStableSortByTheValueComparison)
+{
+    std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+    auto* t = Create<TMemTableEh>(owner.get());
+    const QStringList names{"Code", "Real", "Money", "Day", "Flag", "Big", "Word"};
+    t->FieldDefs()->Add("Code", ftInteger);
+    t->FieldDefs()->Add("Real", ftFloat);
+    t->FieldDefs()->Add("Money", ftCurrency);
+    t->FieldDefs()->Add("Day", ftDateTime);
+    t->FieldDefs()->Add("Flag", ftBoolean);
+    t->FieldDefs()->Add("Big", ftLargeint);
+    t->FieldDefs()->Add("Word", ftString, 10);
+    t->CreateDataSet();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Variant> reals{Variant(-1.5), Variant(0.0), Variant(-0.0), Variant(2.25), Variant(1e300),
+                                     Variant(-inf), Variant(inf), Variant(-1e-300), Variant(3.0)};
+    const std::vector<Variant> bigs{Variant(static_cast<long long>(INT64_MAX)), Variant(static_cast<long long>(-5)),
+                                    Variant(static_cast<long long>(0)), Variant(static_cast<long long>(INT64_MIN + 1))};
+    const QStringList words{"ель", "Ель", "ёж", "alpha", "Alpha", ""};
+    uint32_t seed = 5;
+    auto next = [&](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    auto orNull = [&](const Variant& v) { return next(9) == 0 ? Variant::Null() : v; };
+    for (int i = 0; i < 1200; ++i)
+        t->AppendRecord({Variant(i), orNull(reals[next(uint32_t(reals.size()))]),
+                         orNull(Variant(Currency::FromInt(int(next(7)) - 3))),
+                         orNull(Variant::FromDate(45000.0 + next(5) + 0.25 * next(3))), orNull(Variant(next(2) == 0)),
+                         orNull(bigs[next(uint32_t(bigs.size()))]), orNull(Variant(words[int(next(uint32_t(words.size())))]))});
+    // One value that leaves no room for Null's key among 64-bit integers.
+    t->First();
+    t->Edit();
+    t->FieldByName("Big")->SetValue(Variant(static_cast<long long>(INT64_MIN)));
+    t->Post();
+
+    const char* orders[] = {"Real", "Real DESC", "Money DESC", "Day", "Flag", "Big DESC", "Big", "Code DESC",
+                            "Word DESC, Real", "Flag, Money DESC, Day", "Day DESC, Word"};
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        // The rows as they stand, and the order a plain stable sort gives them.
+        std::vector<std::vector<Variant>> rows;
+        for (t->First(); !t->Eof(); t->Next()) {
+            std::vector<Variant> row;
+            for (const QString& n : names)
+                row.push_back(t->FieldByName(n)->Value());
+            rows.push_back(row);
+        }
+        std::vector<std::pair<int, bool>> items;   // field position, descending
+        for (const QString& part : QString::fromLatin1(order).split(u',')) {
+            const QStringList words = part.trimmed().split(u' ');
+            items.emplace_back(int(names.indexOf(words[0])), words.size() > 1);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            for (const auto& [f, desc] : items) {
+                const int c = CompareValuesEh(a[size_t(f)], b[size_t(f)]);
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        QStringList expected;
+        for (const auto& row : rows)
+            expected << row[0].AsString();
+
+        t->SortByFields(QString::fromLatin1(order));
+        EXPECT_EQ(TableFixture::Codes(t), expected.join(u','));
+    }
+}
+
+}  // namespace
