@@ -236,6 +236,30 @@ void TCustomDBGridEh::GroupingUpdateRowHeights()
     LockPaint();
     auto unlock = Finally([this] { UnlockPaint(); });
     ResetRowsToStdHeight();
+    // Whether the rows of every group level and every group footer are as high as a data row.
+    auto stdHeightsOnly = [this] {
+        for (int i = 0; i < FDataGrouping->GroupLevels()->Count(); ++i)
+            if (GroupLevelRowHeight(FDataGrouping->GroupLevels()->Items(i)) != FStdDefaultRowHeight)
+                return false;
+        for (int i = 0; i < FDataGrouping->Footers()->Count(); ++i)
+            if (GroupFooterRowHeight(FDataGrouping->Footers()->Items(i)) != FStdDefaultRowHeight)
+                return false;
+        return true;
+    };
+    if (keyed && stdHeightsOnly()) {
+        // The reset gave every row its height: no node of the flat list needs reading.
+        // The levels of the collection only: one being freed may still be listed as active.
+        for (int i = 0; i < FDataGrouping->GroupLevels()->Count(); ++i) {
+            TGridDataGroupLevelEh* level = FDataGrouping->GroupLevels()->Items(i);
+            for (int a = 0; a < FDataGrouping->ActiveGroupLevelsCount(); ++a)
+                if (FDataGrouping->ActiveGroupLevels(a) == level)
+                    FGroupRowHeightLevels.push_back(level);
+        }
+        for (int i = 0; i < FDataGrouping->Footers()->Count(); ++i)
+            FGroupRowHeightFooters.push_back(FDataGrouping->Footers()->Items(i));
+        FGroupRowHeightsKey = GroupRowHeightsKey();
+        return;
+    }
     const int top = TopDataOffset();
     const int count = std::min(tree->FlatVisibleCount(), RowCount() - top);
     // Group rows of one level share their height unless the application sizes them.

@@ -69,7 +69,9 @@ public:
 };
 
 // Geometry of one axis: fixed cells, rolling (scrollable) cells, contra (trailing) cells.
-// Rolling positions are 64-bit prefix sums rebuilt lazily from the lowest changed index.
+// Rolling lengths are kept as one common length plus the cells that differ from it, so a
+// count of a million rows costs nothing until rows take lengths of their own; positions are
+// 64-bit sums over those cells, rebuilt lazily from the lowest changed index.
 class TGridAxisDataEh : public TPersistent {
 public:
     explicit TGridAxisDataEh(TGridAxisOwnerEh* AGrid);
@@ -82,7 +84,7 @@ public:
     void SetCelLens(int Index, int Value);
     int CelLens(int Index) const { return GetCelLens(Index); }
     int GetFixedCelLens(int Index) const { return FFixedCelLens[size_t(Index)]; }
-    int GetRolCelLens(int Index) const { return FRolCelLens[size_t(Index)]; }
+    int GetRolCelLens(int Index) const;
     int GetContraCelLens(int Index) const { return FContraCelLens[size_t(Index)]; }
     int FixedCelLens(int Index) const { return GetFixedCelLens(Index); }
     int RolCelLens(int Index) const { return GetRolCelLens(Index); }
@@ -175,13 +177,29 @@ protected:
     void MarkPositionsObsolete(int FromIndex);
 
     TGridAxisOwnerEh* FGrid;
+    // A rolling cell whose length differs from FRolCommonLen.
+    struct TRolCelLenEh {
+        int Index;
+        int Len;
+    };
+    // First entry of FRolOwnLens at or after rolling cell Index.
+    size_t OwnLenAt(int Index) const;
+    int64_t RolCelPos(int Index);
+    void SetRolCommonLen(int Value);
+    void FindRolCel(int64_t Pos, int& ACel, int& ACelOffset);
+    void UpdateRolOwnSums();
+
     TIntegerDynArray FFixedCelLens;
-    TIntegerDynArray FRolCelLens;
     TIntegerDynArray FContraCelLens;
-    TInt64DynArray FRolLocCelPosArr;
-    bool FRolLocCelPosArrObsolete = false;
-    // Positions below this index are still valid while the array is obsolete.
+    int FRolCommonLen = 0;
+    std::vector<TRolCelLenEh> FRolOwnLens;   // ascending by Index
+    // FRolOwnSums[k]: sum of (Len - FRolCommonLen) over FRolOwnLens[0 .. k-1].
+    TInt64DynArray FRolOwnSums{0};
+    bool FRolOwnSumsStale = false;
+    // Positions below this index are still valid while the sums are stale.
     int FObsoleteFrom = 0;
+    // The grid has not yet been told of changed positions.
+    bool FRolLocCelPosArrObsolete = false;
     int FContraCelCount = 0;
     int FFixedCelCount = 0;
     int FRolCelCount = 0;

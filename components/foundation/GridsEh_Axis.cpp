@@ -95,8 +95,105 @@ int TGridAxisDataEh::GetCelLens(int Index) const
     if (Index < FFixedCelCount)
         return FFixedCelLens[size_t(Index)];
     if (Index < GetCelCount())
-        return FRolCelLens[size_t(Index - FFixedCelCount)];
+        return GetRolCelLens(Index - FFixedCelCount);
     return FContraCelLens[size_t(Index - GetCelCount())];
+}
+
+size_t TGridAxisDataEh::OwnLenAt(int Index) const
+{
+    if (FRolOwnLens.empty() || FRolOwnLens.back().Index < Index)
+        return FRolOwnLens.size();
+    return size_t(std::partition_point(FRolOwnLens.begin(), FRolOwnLens.end(),
+                                       [Index](const TRolCelLenEh& e) { return e.Index < Index; }) -
+                  FRolOwnLens.begin());
+}
+
+int TGridAxisDataEh::GetRolCelLens(int Index) const
+{
+    const size_t k = OwnLenAt(Index);
+    return k < FRolOwnLens.size() && FRolOwnLens[k].Index == Index ? FRolOwnLens[k].Len : FRolCommonLen;
+}
+
+// Start of rolling cell Index (0 .. RolCelCount).
+int64_t TGridAxisDataEh::RolCelPos(int Index)
+{
+    UpdateRolOwnSums();
+    return int64_t(Index) * FRolCommonLen + FRolOwnSums[OwnLenAt(Index)];
+}
+
+// Another common length: every cell keeps its length, those that differ from the new one are
+// listed. Costs one pass over the cells, so it is only done when the new length is the
+// majority's (cells added to an empty axis, or more cells added than there were).
+void TGridAxisDataEh::SetRolCommonLen(int Value)
+{
+    if (Value == FRolCommonLen)
+        return;
+    std::vector<TRolCelLenEh> own;
+    size_t k = 0;
+    for (int i = 0; i < FRolCelCount; ++i) {
+        int len = FRolCommonLen;
+        if (k < FRolOwnLens.size() && FRolOwnLens[k].Index == i)
+            len = FRolOwnLens[k++].Len;
+        if (len != Value)
+            own.push_back({i, len});
+    }
+    FRolOwnLens.swap(own);
+    FRolCommonLen = Value;
+    MarkPositionsObsolete(0);
+}
+
+// The last cell whose start is <= Pos, cell 0 for positions before the first start (the same
+// search as FindPosInPosData, over cells of the common length and the listed ones).
+void TGridAxisDataEh::FindRolCel(int64_t Pos, int& ACel, int& ACelOffset)
+{
+    if (FRolCelCount <= 0) {
+        ACel = 0;
+        ACelOffset = 0;
+        return;
+    }
+    if (Pos < 0) {
+        ACel = 0;
+        ACelOffset = ClampToInt(Pos);
+        return;
+    }
+    UpdateRolOwnSums();
+    const int64_t common = FRolCommonLen;
+    // The last listed cell that starts at or before Pos, then the run of common cells after it.
+    const size_t m = FRolOwnLens.size();
+    size_t lo = 0, hi = m;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (int64_t(FRolOwnLens[mid].Index) * common + FRolOwnSums[mid] <= Pos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int first;        // first cell of the run of common cells that holds the answer
+    int64_t start;    // its start
+    int cel;          // the answer when Pos lies before that run
+    if (lo == 0) {
+        first = 0;
+        start = 0;
+        cel = 0;
+    } else {
+        const TRolCelLenEh& e = FRolOwnLens[lo - 1];
+        cel = e.Index;
+        const int64_t at = int64_t(e.Index) * common + FRolOwnSums[lo - 1];
+        first = e.Index + 1;
+        start = at + e.Len;
+        if (Pos < start || first >= FRolCelCount) {
+            ACel = cel;
+            ACelOffset = ClampToInt(Pos - at);
+            return;
+        }
+    }
+    const int end = lo < m ? FRolOwnLens[lo].Index : FRolCelCount;   // the run is first .. end-1
+    if (first < end) {
+        const int64_t steps = common > 0 ? (Pos - start) / common : int64_t(end) - first;
+        cel = int(std::min<int64_t>(int64_t(first) + steps, end - 1));
+    }
+    ACel = cel;
+    ACelOffset = ClampToInt(Pos - RolCelPos(cel));
 }
 
 void TGridAxisDataEh::SetCelLens(int Index, int Value)
@@ -129,10 +226,18 @@ void TGridAxisDataEh::SetContraCelLens(int Index, int Value)
 
 void TGridAxisDataEh::SetRolCelLens(int Index, int Value)
 {
-    if (FRolCelLens[size_t(Index)] == Value)
+    const size_t k = OwnLenAt(Index);
+    const bool listed = k < FRolOwnLens.size() && FRolOwnLens[k].Index == Index;
+    if ((listed ? FRolOwnLens[k].Len : FRolCommonLen) == Value)
         return;
-    FRolCelLens[size_t(Index)] = Value;
-    MarkPositionsObsolete(Index + 1);
+    if (Value == FRolCommonLen)
+        FRolOwnLens.erase(FRolOwnLens.begin() + std::ptrdiff_t(k));
+    else if (listed)
+        FRolOwnLens[k].Len = Value;
+    else
+        FRolOwnLens.insert(FRolOwnLens.begin() + std::ptrdiff_t(k), TRolCelLenEh{Index, Value});
+    // The cell's own start holds, but the sums include its length.
+    MarkPositionsObsolete(Index);
     if (FGrid) {
         FGrid->AxisExtentChanged(this, Index + FFixedCelCount);
         FGrid->ClampCurrentCell();
@@ -141,18 +246,29 @@ void TGridAxisDataEh::SetRolCelLens(int Index, int Value)
 
 void TGridAxisDataEh::MarkPositionsObsolete(int FromIndex)
 {
-    if (!FRolLocCelPosArrObsolete) {
-        FRolLocCelPosArrObsolete = true;
-        FObsoleteFrom = FromIndex;
-    } else {
-        FObsoleteFrom = std::min(FObsoleteFrom, FromIndex);
-    }
+    FObsoleteFrom = FRolOwnSumsStale ? std::min(FObsoleteFrom, FromIndex) : FromIndex;
+    FRolOwnSumsStale = true;
+    FRolLocCelPosArrObsolete = true;
+}
+
+void TGridAxisDataEh::UpdateRolOwnSums()
+{
+    if (!FRolOwnSumsStale)
+        return;
+    // Listed cells before FObsoleteFrom kept their indexes and lengths: their sums hold.
+    const size_t m = FRolOwnLens.size();
+    const size_t from = std::min(OwnLenAt(std::max(FObsoleteFrom, 0)), m);
+    FRolOwnSums.resize(m + 1);
+    FRolOwnSums[0] = 0;
+    for (size_t k = from; k < m; ++k)
+        FRolOwnSums[k + 1] = FRolOwnSums[k] + (FRolOwnLens[k].Len - int64_t(FRolCommonLen));
+    FRolOwnSumsStale = false;
 }
 
 int64_t TGridAxisDataEh::GetRolLocCelPosArr(int Index)
 {
     CheckUpdateRolCelPosArr();
-    return FRolLocCelPosArr[size_t(Index)];
+    return RolCelPos(Index);
 }
 
 void TGridAxisDataEh::SetFrozenCelCount(int Value)
@@ -182,7 +298,8 @@ void TGridAxisDataEh::SetAllCelLens(int Value)
 {
     FDefaultCelLen = Value;
     std::fill(FFixedCelLens.begin(), FFixedCelLens.end(), Value);
-    std::fill(FRolCelLens.begin(), FRolCelLens.end(), Value);
+    FRolOwnLens.clear();
+    FRolCommonLen = Value;
     std::fill(FContraCelLens.begin(), FContraCelLens.end(), Value);
     MarkPositionsObsolete(0);
     if (FGrid) {
@@ -194,10 +311,24 @@ void TGridAxisDataEh::SetAllCelLens(int Value)
 
 void TGridAxisDataEh::InsertRolCels(int Index, int Count)
 {
-    ArrayInsertRange(FRolCelLens, Index, Count);
-    std::fill(FRolCelLens.begin() + Index, FRolCelLens.begin() + Index + Count, FDefaultCelLen);
-    FRolLocCelPosArr.resize(FRolCelLens.size());
-    FRolCelCount = int(FRolCelLens.size());
+    if (Count < 0)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayInsertRange: (Amount < 0)");
+    if (Index < 0)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayInsertRange: (StartIndex < 0)");
+    if (Index > FRolCelCount)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayInsertRange: StartIndex > Length(Extents)");
+    if (FDefaultCelLen != FRolCommonLen && Count >= FRolCelCount)
+        SetRolCommonLen(FDefaultCelLen);
+    const size_t k = OwnLenAt(Index);
+    for (size_t j = k; j < FRolOwnLens.size(); ++j)
+        FRolOwnLens[j].Index += Count;
+    if (FDefaultCelLen != FRolCommonLen) {
+        std::vector<TRolCelLenEh> added(static_cast<size_t>(Count));
+        for (int i = 0; i < Count; ++i)
+            added[size_t(i)] = {Index + i, FDefaultCelLen};
+        FRolOwnLens.insert(FRolOwnLens.begin() + std::ptrdiff_t(k), added.begin(), added.end());
+    }
+    FRolCelCount += Count;
     MarkPositionsObsolete(Index);
     if (FGrid)
         FGrid->ClampCurrentCell();
@@ -206,12 +337,19 @@ void TGridAxisDataEh::InsertRolCels(int Index, int Count)
 void TGridAxisDataEh::DeleteRolCels(int Index, int Count)
 {
     // There is always at least one rolling cell.
-    if (Count > 0 && int64_t(FRolCelLens.size()) - Count < 1 && Index >= 0 &&
-        int64_t(Index) + Count <= int64_t(FRolCelLens.size()))
+    if (Count > 0 && int64_t(FRolCelCount) - Count < 1 && Index >= 0 && int64_t(Index) + Count <= FRolCelCount)
         throw Exception(QStringLiteral("RolCelCount can't be less then 1"));
-    ArrayDeleteRange(FRolCelLens, Index, Count);
-    FRolLocCelPosArr.resize(FRolCelLens.size());
-    FRolCelCount = int(FRolCelLens.size());
+    if (Count < 0)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayDeleteRange: (Amount < 0)");
+    if (Index < 0)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayDeleteRange: (StartIndex < 0)");
+    if (int64_t(Index) + Count > FRolCelCount)
+        ToolCtrlsEhDetail::RaiseArrayRangeError("ArrayDeleteRange: StartIndex + Amount > Length(Extents)");
+    const size_t from = OwnLenAt(Index), to = OwnLenAt(Index + Count);
+    for (size_t j = to; j < FRolOwnLens.size(); ++j)
+        FRolOwnLens[j].Index -= Count;
+    FRolOwnLens.erase(FRolOwnLens.begin() + std::ptrdiff_t(from), FRolOwnLens.begin() + std::ptrdiff_t(to));
+    FRolCelCount -= Count;
     MarkPositionsObsolete(Index);
     if (FGrid)
         FGrid->ClampCurrentCell();
@@ -257,8 +395,21 @@ void TGridAxisDataEh::MoveCel(int FromIndex, int ToIndex)
     if (a == 0) {
         ArrayMoveExtent(FFixedCelLens, FromIndex, ToIndex);
     } else if (a == 1) {
-        ArrayMoveExtent(FRolCelLens, FromIndex - FFixedCelCount, ToIndex - FFixedCelCount);
-        MarkPositionsObsolete(std::min(FromIndex, ToIndex) - FFixedCelCount);
+        const int from = FromIndex - FFixedCelCount, to = ToIndex - FFixedCelCount;
+        const int len = GetRolCelLens(from);
+        // The cells between shift by one towards the old place.
+        const size_t k = OwnLenAt(from);
+        if (k < FRolOwnLens.size() && FRolOwnLens[k].Index == from)
+            FRolOwnLens.erase(FRolOwnLens.begin() + std::ptrdiff_t(k));
+        for (TRolCelLenEh& e : FRolOwnLens) {
+            if (e.Index > from)
+                --e.Index;
+            if (e.Index >= to)
+                ++e.Index;
+        }
+        if (len != FRolCommonLen)
+            FRolOwnLens.insert(FRolOwnLens.begin() + std::ptrdiff_t(OwnLenAt(to)), TRolCelLenEh{to, len});
+        MarkPositionsObsolete(std::min(from, to));
     } else {
         ArrayMoveExtent(FContraCelLens, FromIndex - cc, ToIndex - cc);
     }
@@ -312,13 +463,13 @@ int64_t TGridAxisDataEh::GetRolLen()
     CheckUpdateRolCelPosArr();
     if (FRolCelCount <= 0)
         return 0;
-    return FRolLocCelPosArr[size_t(FRolCelCount - 1)] + FRolCelLens[size_t(FRolCelCount - 1)];
+    return RolCelPos(FRolCelCount);
 }
 
 void TGridAxisDataEh::RolCellAtPos(int64_t Pos, int& ACel, int& ACelOffset)
 {
     CheckUpdateRolCelPosArr();
-    FindPosInPosData(FRolLocCelPosArr.data(), FRolCelCount, Pos, ACel, ACelOffset);
+    FindRolCel(Pos, ACel, ACelOffset);
 }
 
 void TGridAxisDataEh::SetRolStartVisPos(int64_t Value)
@@ -348,12 +499,15 @@ int TGridAxisDataEh::CalcMaxStartCellFor(int RolFinishCell)
     CheckUpdateRolCelPosArr();
     if (RolFinishCell <= 0)
         return std::max(RolFinishCell, 0);
-    const int64_t end = FRolLocCelPosArr[size_t(RolFinishCell)] + FRolCelLens[size_t(RolFinishCell)];
+    const int64_t end = RolCelPos(RolFinishCell) + GetRolCelLens(RolFinishCell);
     const int64_t firstStart = end - GetRolClientLen();
-    // The smallest start cell whose start is not before firstStart.
-    const int64_t* P = FRolLocCelPosArr.data();
-    const int64_t* it = std::lower_bound(P, P + RolFinishCell + 1, firstStart);
-    return std::min(int(it - P), RolFinishCell);
+    // The smallest start cell whose start is not before firstStart: the one after the last
+    // cell that starts before it.
+    if (firstStart <= 0)
+        return 0;
+    int cel = 0, ofs = 0;
+    FindRolCel(firstStart - 1, cel, ofs);
+    return std::min(cel + 1, RolFinishCell);
 }
 
 void TGridAxisDataEh::SafeSetRolStartVisCel(int NewStartCell, TScrollStepTypeEh ScrollStepType)
@@ -390,23 +544,14 @@ void TGridAxisDataEh::CheckUpdateRolCelPosArr()
 
 void TGridAxisDataEh::UpdateRolCelPosArr()
 {
-    FRolLocCelPosArr.resize(FRolCelLens.size());
-    const int n = int(FRolLocCelPosArr.size());
-    int from = FRolLocCelPosArrObsolete ? std::max(FObsoleteFrom, 0) : 0;
-    if (from == 0 && n > 0) {
-        FRolLocCelPosArr[0] = 0;
-        from = 1;
-    }
-    for (int i = from; i < n; ++i)
-        FRolLocCelPosArr[size_t(i)] = FRolLocCelPosArr[size_t(i - 1)] + FRolCelLens[size_t(i - 1)];
+    UpdateRolOwnSums();
     FRolLocCelPosArrObsolete = false;
-    FObsoleteFrom = n;
     UpdateVisCells();
 }
 
 void TGridAxisDataEh::UpdateVisCells()
 {
-    FindPosInPosData(FRolLocCelPosArr.data(), FRolCelCount, FRolStartVisPos, FRolStartVisCel, FRolStartVisCelOfst);
+    FindRolCel(FRolStartVisPos, FRolStartVisCel, FRolStartVisCelOfst);
     CalcRolLastVisCels();
 }
 
@@ -418,9 +563,9 @@ void TGridAxisDataEh::CalcRolLastVisCels()
         if (FRolCelCount <= 0)
             return;
         int cel = 0, ofs = 0;
-        FindPosInPosData(FRolLocCelPosArr.data(), FRolCelCount, FRolStartVisPos + GetRolClientLen() - 1, cel, ofs);
+        FindRolCel(FRolStartVisPos + GetRolClientLen() - 1, cel, ofs);
         FRolLastVisCel = cel;
-        if (ofs < FRolCelLens[size_t(cel)] - 1 && cel > FRolStartVisCel)
+        if (ofs < GetRolCelLens(cel) - 1 && cel > FRolStartVisCel)
             FRolLastFullVisCel = cel - 1;
         else
             FRolLastFullVisCel = cel;

@@ -336,10 +336,23 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     const int n = Count();
     if (n < 2)
         return;
-    std::stable_sort(FItems.begin(), FItems.begin() + n, [SortOrder](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
+    const auto compare = [SortOrder](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
         return TGridGroupDataTreeEh::CompareNodes(static_cast<TGroupDataTreeNodeEh*>(a),
-                                                  static_cast<TGroupDataTreeNodeEh*>(b), SortOrder) < 0;
-    });
+                                                  static_cast<TGroupDataTreeNodeEh*>(b), SortOrder);
+    };
+    // A level's order turned round finds its items in strictly the opposite order: reversing
+    // them is what the stable sort would give, for one comparison per item instead of n log n.
+    bool ascending = true, descending = true;
+    for (int i = 0; i + 1 < n && (ascending || descending); ++i) {
+        const int c = compare(FItems[size_t(i)], FItems[size_t(i + 1)]);
+        ascending = ascending && c <= 0;
+        descending = descending && c > 0;
+    }
+    if (descending)
+        std::reverse(FItems.begin(), FItems.begin() + n);
+    else if (!ascending)
+        std::stable_sort(FItems.begin(), FItems.begin() + n,
+                         [&compare](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) { return compare(a, b) < 0; });
     for (int i = 0; i < n; ++i)
         static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(i)])->FIndex = i;
     VisibleItemsBecomeObsolete();

@@ -394,6 +394,8 @@ TEST_F(GroupedGrid, RowHeightsFollowWhatTheyDependOnThroughRecordEdits)
         {"record edit", [&] { editSum(1, 7.5); }},
         {"level font", [&] { level->Font()->SetSize(level->Font()->GetSize() * 2); grid->LayoutChanged(); }},
         {"record edit after the font", [&] { editSum(3, 1.0); }},
+        {"level font back", [&] { level->Font()->SetSize(level->Font()->GetSize() / 2); grid->LayoutChanged(); }},
+        {"level font again", [&] { level->Font()->SetSize(level->Font()->GetSize() * 2); grid->LayoutChanged(); }},
         {"footer font", [&] {
              footer->ColumnItems()->Items(0)->Font()->SetSize(30);
              grid->LayoutChanged();

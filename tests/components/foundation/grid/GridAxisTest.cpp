@@ -89,6 +89,101 @@ TEST(GridAxis, PrefixSumsAndSearchMatchLinearReferenceWithZeroLengthCells)
     }
 }
 
+// Lengths set, cells inserted, deleted and moved, the default and the common length changed,
+// in any order: every length, start, the total and the cell at any position stay those of a
+// plain array of lengths.
+TEST(GridAxis, MixedChangesMatchAPlainArrayOfLengths)
+{
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const int lensToPick[] = {0, 0, 5, 17, 17, 17, 40};
+    AxisFixture f({17, 17, 17}, 100);
+    std::vector<int> lens{17, 17, 17};
+    int def = 20;
+    for (int round = 0; round < 400; ++round) {
+        const int n = int(lens.size());
+        switch (pick(8)) {
+        case 0:
+        case 1: {
+            const int i = pick(n), v = lensToPick[pick(7)];
+            lens[size_t(i)] = v;
+            f.Axis.SetRolCelLens(i, v);
+            break;
+        }
+        case 2: {
+            const int at = pick(n + 1), count = pick(4) == 0 ? n + pick(5) : pick(4);
+            lens.insert(lens.begin() + at, size_t(count), def);
+            f.Axis.InsertRolCels(at, count);
+            break;
+        }
+        case 3: {
+            if (n < 2)
+                break;
+            const int at = pick(n), count = std::min(n - 1, 1 + pick(3));
+            if (at + count > n)
+                break;
+            lens.erase(lens.begin() + at, lens.begin() + at + count);
+            f.Axis.DeleteRolCels(at, count);
+            break;
+        }
+        case 4: {
+            const int from = pick(n), to = pick(n);
+            ArrayMoveExtent(lens, from, to);
+            f.Axis.MoveCel(from + 1, to + 1);
+            break;
+        }
+        case 5:
+            def = lensToPick[pick(7)];
+            f.Axis.SetDefaultCelLen(def);
+            break;
+        case 6:
+            if (pick(10) == 0) {
+                def = lensToPick[pick(7)];
+                std::fill(lens.begin(), lens.end(), def);
+                f.Axis.SetAllCelLens(def);
+            }
+            break;
+        default: {
+            const int count = 1 + pick(60);
+            lens.resize(size_t(count), def);
+            f.Axis.SetRolCelCount(count);
+            break;
+        }
+        }
+        // Reads between changes at random, so that the sums are rebuilt from the middle too.
+        if (pick(3) != 0)
+            continue;
+        ASSERT_EQ(f.Axis.RolCelCount(), int(lens.size()));
+        std::vector<int64_t> starts;
+        int64_t pos = 0;
+        for (size_t k = 0; k < lens.size(); ++k) {
+            ASSERT_EQ(f.Axis.RolCelLens(int(k)), lens[k]) << "cell " << k << " round " << round;
+            ASSERT_EQ(f.Axis.CelLens(int(k) + 1), lens[k]);
+            starts.push_back(pos);
+            ASSERT_EQ(f.Axis.RolLocCelPosArr(int(k)), pos) << "cell " << k << " round " << round;
+            pos += lens[k];
+        }
+        ASSERT_EQ(f.Axis.RolLen(), pos);
+        for (int64_t p = -2; p < pos + 3; ++p) {
+            int refCel = -1, refOfs = -1, cel = -1, ofs = -1;
+            FindPosInPosArray(starts, p, refCel, refOfs);
+            f.Axis.RolCellAtPos(p, cel, ofs);
+            ASSERT_EQ(cel, refCel) << "pos " << p << " round " << round;
+            ASSERT_EQ(ofs, refOfs) << "pos " << p << " round " << round;
+        }
+        for (int last = 0; last < int(lens.size()); last += 3) {
+            // The smallest start cell from which cells up to `last` fit into the rolling client.
+            const int64_t end = starts[size_t(last)] + lens[size_t(last)];
+            int ref = last;
+            while (ref > 0 && end - starts[size_t(ref - 1)] <= f.Axis.RolClientLen())
+                --ref;
+            if (last > 0) {
+                ASSERT_EQ(f.Axis.CalcMaxStartCellFor(last), ref) << "last " << last << " round " << round;
+            }
+        }
+    }
+}
+
 TEST(GridAxis, OneRollingCell)
 {
     AxisFixture f({33}, 100);

@@ -167,6 +167,30 @@ TEST_F(GroupTree, ReversingALevelReordersItsGroupsAndKeepsTheirState)
     EXPECT_EQ(Flat(), "G:B G:y G:x R2 G:A G:x R0");
 }
 
+TEST_F(GroupTree, AReversedLevelHasTheOrderOfAFreshBuild)
+{
+    for (const Variant& p : {Variant("C"), Variant::Null(), Variant("A"), Variant("D"), Variant("B"), Variant("A")})
+        AddRow(p, p.IsNull() ? "y" : "x");
+    AddRow("B", "y");
+    Group({"Partner", "Kind"});
+    const struct {
+        int level;
+        TSortOrderEh order;
+        const char* flat;
+    } steps[] = {
+        {0, soDescEh, "G:D G:x R3 G:C G:x R0 G:B G:x R4 G:y R6 G:A G:x R2 R5 G: G:y R1"},
+        {1, soDescEh, "G:D G:x R3 G:C G:x R0 G:B G:y R6 G:x R4 G:A G:x R2 R5 G: G:y R1"},
+        {0, soAscEh, "G: G:y R1 G:A G:x R2 R5 G:B G:y R6 G:x R4 G:C G:x R0 G:D G:x R3"},
+        {1, soAscEh, "G: G:y R1 G:A G:x R2 R5 G:B G:x R4 G:y R6 G:C G:x R0 G:D G:x R3"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.flat);
+        Level(step.level)->SetSortOrder(step.order);
+        EXPECT_EQ(Flat(), step.flat);
+        EXPECT_EQ(Shape(), FreshShape());
+    }
+}
+
 TEST_F(GroupTree, ChangingALevelValueMovesTheSameNodeToItsNewGroup)
 {
     AddRow("A", "x");
