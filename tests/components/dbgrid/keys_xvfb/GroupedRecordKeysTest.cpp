@@ -348,4 +348,28 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
     EXPECT_EQ(SelectedRecords(), "R2");
 }
 
+TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAndBackUnselects)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    ASSERT_TRUE(grid->Options().Contains(dgIndicator));
+    QWidget* w = grid->Widget();
+    auto send = [&](QEvent::Type Type, int Row, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        const TPoint p = CellPoint(0, Row + grid->TopDataOffset());
+        const QPointF at(p.X, p.Y);
+        QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        WaitEvents(20);
+    };
+    send(QEvent::MouseButtonPress, 3, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(SelectedRecords(), "R5");
+    send(QEvent::MouseMove, 6, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(SelectedRecords(), "R5 R1 R3");
+    send(QEvent::MouseMove, 4, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 4);
+    EXPECT_EQ(SelectedRecords(), "R5");
+    send(QEvent::MouseButtonRelease, 4, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(SelectedRecords(), "R5");
+}
+
 }  // namespace
