@@ -461,7 +461,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FSelecting = true;
                 FAntiSelection = true;
                 FSelectionAnchor = TBookmark();
-                // From a group row the range starts at the first record row after it.
+                // A group row holds no record to start the range with: the range is the
+                // record rows passed.
                 if (CurrentRowIsRecordEh())
                     FBookmarks->SetCurrentRowSelected(true);
                 ExtendRowSelectionBy(cell.Y - Row(), true);

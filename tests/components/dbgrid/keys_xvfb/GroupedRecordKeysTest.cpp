@@ -346,6 +346,16 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
     Key(Qt::Key_PageUp, shift);
     EXPECT_EQ(CurRow(), 0);
     EXPECT_EQ(SelectedRecords(), "R2");
+
+    // From a group row a Shift+click selects the record rows passed, not the record the
+    // dataset stands on under the group row.
+    GoTo(5);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(CurRow(), 4);
+    grid->SelectedRows()->Clear();
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), 2 + grid->TopDataOffset()), shift);
+    EXPECT_EQ(CurRow(), 2);
+    EXPECT_EQ(SelectedRecords(), "R4 R5");
 }
 
 TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAndBackUnselects)
