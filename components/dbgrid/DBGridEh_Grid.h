@@ -908,6 +908,8 @@ protected:
     TBookmark CurrentBookmarkEh();
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
+    // Moves by Distance rows: along the group rows while grouping shows them, else records.
+    int RowsMoveBy(int Distance);
     // Moves the cursor by Distance records; with Select the records passed take the selection
     // anchor's state, and records left on the way back to the anchor lose it.
     void ExtendRowSelectionBy(int Distance, bool Select);

@@ -222,6 +222,13 @@ bool TCustomDBGridEh::CurrentRowIsRecordEh()
     return !GroupingRowsShown() || (FCurGroupDataNode && FCurGroupDataNode->NodeType() == dntDataSetRecordEh);
 }
 
+int TCustomDBGridEh::RowsMoveBy(int Distance)
+{
+    if (GroupingRowsShown())
+        return DataGroupMoveBy(Distance, false);
+    return FDataLink->DataSet()->MoveBy(Distance);
+}
+
 void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -260,7 +267,7 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
         // Moving back toward the anchor gives the left record the other state.
         if (Select && onRecord() && anchorKnown() && step * sideOfAnchor() < 0)
             FBookmarks->SetCurrentRowSelected(FSelectionAnchorSelected);
-        if ((grouped ? DataGroupMoveBy(step, false) : ds->MoveBy(step)) == 0)
+        if (RowsMoveBy(step) == 0)
             break;
         if (Select && onRecord()) {
             // A new record dropped on the way moves the rows after it, the anchor's among them.
@@ -602,7 +609,7 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
             if (rowMode && extending && Shift.Contains(ssLeft))
                 ExtendRowSelectionBy(cell.Y - Row(), true);
             else
-                ds->MoveBy(cell.Y - Row());
+                RowsMoveBy(cell.Y - Row());
             if (FDBGridEhState == dgsRectSelecting)
                 FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
         }
@@ -829,7 +836,7 @@ void TCustomDBGridEh::AutoScrollStep()
             if (FIndicatorPressed)
                 ExtendRowSelectionBy(rows, FMouseShift.Contains(ssLeft));
             else
-                ds->MoveBy(rows);
+                RowsMoveBy(rows);
         }
         if (dirX != 0 && FDataTracking) {
             if (dirX < 0 && LeftCol() > FixedColCount())
@@ -842,7 +849,7 @@ void TCustomDBGridEh::AutoScrollStep()
             ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
         if (ds && FDBGridEhState == dgsRectSelecting) {
             if (rows != 0)
-                ds->MoveBy(rows);
+                RowsMoveBy(rows);
             FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
         }
     }

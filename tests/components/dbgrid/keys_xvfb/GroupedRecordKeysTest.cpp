@@ -103,6 +103,16 @@ protected:
         }
         return out;
     }
+    // A mouse event at the middle of a cell of a data row (flat row index).
+    void SendMouse(QEvent::Type Type, int RawCol, int Row, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QWidget* w = grid->Widget();
+        const TPoint p = CellPoint(RawCol, Row + grid->TopDataOffset());
+        const QPointF at(p.X, p.Y);
+        QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        WaitEvents(20);
+    }
     std::string FreshRows()
     {
         grid->DataGrouping()->SetActive(false);
@@ -362,13 +372,8 @@ TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAnd
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     ASSERT_TRUE(grid->Options().Contains(dgIndicator));
-    QWidget* w = grid->Widget();
     auto send = [&](QEvent::Type Type, int Row, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-        const TPoint p = CellPoint(0, Row + grid->TopDataOffset());
-        const QPointF at(p.X, p.Y);
-        QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-        WaitEvents(20);
+        SendMouse(Type, 0, Row, Button, Buttons);
     };
     send(QEvent::MouseButtonPress, 3, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(SelectedRecords(), "R5");
@@ -380,6 +385,23 @@ TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAnd
     EXPECT_EQ(SelectedRecords(), "R5");
     send(QEvent::MouseButtonRelease, 4, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(SelectedRecords(), "R5");
+}
+
+TEST_F(GroupedRecordKeys, DraggingOverDataCellsMovesAlongTheRows)
+{
+    // Without multi-selection a drag only moves the current row; R5 is the table's last record,
+    // so a move in the table's order would stay on it.
+    const int name = RawCol(QStringLiteral("Name"));
+    GoTo(5);
+    SendMouse(QEvent::MouseButtonPress, name, 3, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, name, 5, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 5);
+    EXPECT_EQ(Code(), 1);
+    SendMouse(QEvent::MouseMove, name, 1, Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, name, 1, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(CurRow(), 1);
+    EXPECT_EQ(Code(), 2);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
 
 }  // namespace
