@@ -906,6 +906,10 @@ protected:
     bool TitlePressedAt(int X, int Y);
     // The current record's bookmark (empty without one).
     TBookmark CurrentBookmarkEh();
+    // The current row is a record's, as every row is without group rows.
+    bool CurrentRowIsRecordEh();
+    // Moves by Distance rows: along the group rows while grouping shows them, else records.
+    int RowsMoveBy(int Distance);
     // Moves the cursor by Distance records; with Select the records passed take the selection
     // anchor's state, and records left on the way back to the anchor lose it.
     void ExtendRowSelectionBy(int Distance, bool Select);
@@ -1257,6 +1261,10 @@ protected:
     // record is appended where the grid allows it.
     void DownKeyDown(TShiftState Shift);
     void UpKeyDown(TShiftState Shift);
+    // Shift on a record row of a grouped grid extends a selection of records along the rows.
+    bool GroupedShiftExtends(TShiftState Shift);
+    // A step along the group rows, extending the selection of records with Shift.
+    void GroupRowsStepBy(int Distance, TShiftState Shift);
     // The dataset inserts a record that neither it nor the editor changed.
     bool InsertingUntouched();
     bool InsertingUntouchedAtEnd();

@@ -502,6 +502,14 @@ int TCustomDBGridEh::DroppedInsertRow()
     return CurGroupFlatIndex();
 }
 
+void TCustomDBGridEh::GroupRowsStepBy(int Distance, TShiftState Shift)
+{
+    if (GroupedShiftExtends(Shift))
+        ExtendRowSelectionBy(Distance, true);
+    else
+        DataGroupMoveBy(Distance, false);
+}
+
 int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -596,11 +604,14 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     RecordKeyDown(Key, Shift);
     if (Key == 0)
         return;
-    // The rows of a grouped grid are not the table's order, so Shift does not extend a
-    // selection of records there: the page moves all the same.
+    // Among group rows a page with Shift extends the selection along the rows.
     const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && (node || !Shift.Contains(ssShift));
     if (pageMove && (Key == VK_PRIOR || Key == VK_NEXT)) {
-        MoveBy(Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount());
+        const int rows = Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount();
+        if (node && GroupedShiftExtends(Shift))
+            ExtendRowSelectionBy(rows, true);
+        else
+            MoveBy(rows);
         Key = 0;
         return;
     }
@@ -649,10 +660,10 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
             Perform(WM_CANCELMODE, 0, 0);
         break;
     case VK_PRIOR:
-        DataGroupMoveBy(-VisibleDataRowCount(), false);
+        GroupRowsStepBy(-VisibleDataRowCount(), Shift);
         break;
     case VK_NEXT:
-        DataGroupMoveBy(VisibleDataRowCount(), false);
+        GroupRowsStepBy(VisibleDataRowCount(), Shift);
         break;
     case VK_LEFT:
         if (node->Expanded())
@@ -667,10 +678,10 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
             ScrollDataBy(ColWidths(std::max(LeftCol(), FixedColCount())) / 2, 0);
         break;
     case VK_UP:
-        DataGroupMoveBy(-1, false);
+        GroupRowsStepBy(-1, Shift);
         break;
     case VK_DOWN:
-        DataGroupMoveBy(1, false);
+        GroupRowsStepBy(1, Shift);
         break;
     case VK_INSERT:
         if (FDataLink->Active() && FDataLink->DataSet()->CanModify() && !ReadOnly() &&
@@ -727,16 +738,16 @@ void TCustomDBGridEh::GroupFooterKeyDown(Word& Key, TShiftState Shift)
         break;
     }
     case VK_PRIOR:
-        DataGroupMoveBy(-VisibleDataRowCount(), false);
+        GroupRowsStepBy(-VisibleDataRowCount(), Shift);
         break;
     case VK_NEXT:
-        DataGroupMoveBy(VisibleDataRowCount(), false);
+        GroupRowsStepBy(VisibleDataRowCount(), Shift);
         break;
     case VK_UP:
-        DataGroupMoveBy(-1, false);
+        GroupRowsStepBy(-1, Shift);
         break;
     case VK_DOWN:
-        DataGroupMoveBy(1, false);
+        GroupRowsStepBy(1, Shift);
         break;
     case VK_HOME:
         SelectColumnEh(this, TabColumnEh(this, true));

@@ -97,20 +97,29 @@ bool TCustomDBGridEh::InsertingUntouchedAtEnd()
     return InsertingUntouched() && FDataLink->DataSet()->Eof();
 }
 
+bool TCustomDBGridEh::GroupedShiftExtends(TShiftState Shift)
+{
+    // A new record has no place among the selected ones yet: the move drops or posts it first.
+    return Shift.Contains(ssShift) && RecordsSelectable() && FDataLink->DataSet()->State() != dsInsert;
+}
+
 void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
 {
     TDataSet* ds = FDataLink->DataSet();
     const bool mayAppend = ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
                            AllowedOperations().Contains(alopAppendEh);
-    // The group rows are not the table's order, so there Shift moves without extending a
-    // selection of records.
     if (GroupingRowsShown()) {
         // The group rows' own end: a new record nobody typed into stays there; elsewhere the
         // move drops it and starts from where it stood.
-        TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
-        if (InsertingUntouched() && CurGroupFlatIndex() == tree->FlatVisibleCount() - 1)
+        const bool last = CurGroupFlatIndex() == FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1;
+        if (InsertingUntouched() && last)
             return;
-        DataGroupMoveBy(1, mayAppend);
+        const bool extend = GroupedShiftExtends(Shift);
+        if (extend)
+            ExtendRowSelectionBy(1, true);
+        // At the last row the extension takes the row along and the move may still append.
+        if (!extend || last)
+            DataGroupMoveBy(1, mayAppend);
         return;
     }
     if (InsertingUntouched()) {
@@ -131,7 +140,7 @@ void TCustomDBGridEh::UpKeyDown(TShiftState Shift)
 {
     if (GroupingRowsShown()) {
         // An untouched new record goes, and the move starts from where it stood.
-        DataGroupMoveBy(-1, false);
+        GroupRowsStepBy(-1, Shift);
         return;
     }
     if (InsertingUntouchedAtEnd()) {
@@ -222,7 +231,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 const int lastShown = std::min(TopRow() + VisibleDataRowCount(), RowCount()) - 1;
                 distance = First ? TopRow() - Row() : lastShown - Row();
             }
-            if (shift && multi && RecordsSelectable() && !GroupingRowsShown()) {
+            if (shift && multi && RecordsSelectable() && (!GroupingRowsShown() || GroupedShiftExtends(Shift))) {
                 ExtendRowSelectionBy(distance, true);
             } else {
                 if (!shift)

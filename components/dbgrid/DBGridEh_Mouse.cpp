@@ -217,33 +217,63 @@ bool TCustomDBGridEh::CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoi
 
 // ---------------------------------------------------------------- selecting records by rows
 
+bool TCustomDBGridEh::CurrentRowIsRecordEh()
+{
+    return !GroupingRowsShown() || (FCurGroupDataNode && FCurGroupDataNode->NodeType() == dntDataSetRecordEh);
+}
+
+int TCustomDBGridEh::RowsMoveBy(int Distance)
+{
+    if (GroupingRowsShown())
+        return DataGroupMoveBy(Distance, false);
+    return FDataLink->DataSet()->MoveBy(Distance);
+}
+
 void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 {
     TDataSet* ds = FDataLink->DataSet();
     const int step = Distance > 0 ? 1 : -1;
-    if (Select && Distance != 0 && !FSelecting &&
+    // Among group rows the steps go along the rows, not the table's order: group rows and
+    // footers are passed over, and the side of the anchor is judged by its row.
+    const bool grouped = GroupingRowsShown();
+    TGridGroupDataTreeEh* tree = grouped ? FDataGrouping->GroupDataTree() : nullptr;
+    auto onRecord = [this] { return CurrentRowIsRecordEh(); };
+    int anchorRow = -1;
+    auto findAnchorRow = [&] {
+        anchorRow = -1;
+        if (!grouped || FSelectionAnchor.isEmpty())
+            return;
+        const int viewNo = FIntMemTable->InstantReadIndexOfBookmark(FSelectionAnchor);
+        if (TGroupDataTreeNodeEh* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr)
+            anchorRow = tree->IndexOfVisibleNode(node);
+    };
+    // Where the current row stands against the anchor: negative before it, 0 on it.
+    auto sideOfAnchor = [&] {
+        return grouped ? CurGroupFlatIndex() - anchorRow : ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor);
+    };
+    auto anchorKnown = [&] { return !FSelectionAnchor.isEmpty() && (!grouped || anchorRow >= 0); };
+    // A keyboard extension that starts afresh takes the row it starts on along; going back past
+    // it later unselects the rows left. From a group row or footer, no record to take along,
+    // the extension goes on from the anchor it has.
+    if (Select && Distance != 0 && !FSelecting && onRecord() &&
         (FSelectionAnchor.isEmpty() || !FBookmarks->CurrentRowSelected())) {
-        // A keyboard extension that starts afresh takes the row it starts on along; going back
-        // past it later unselects the rows left.
         FSelectionAnchor = CurrentBookmarkEh();
         FSelectionAnchorSelected = false;
         FBookmarks->SetCurrentRowSelected(true);
     }
+    if (Select)
+        findAnchorRow();
     for (int moved = 0; moved != Distance; moved += step) {
-        if (Select) {
-            // Moving back toward the anchor gives the left record the other state.
-            const bool towardAnchor =
-                !FSelectionAnchor.isEmpty() && step * ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor) < 0;
-            if (towardAnchor)
-                FBookmarks->SetCurrentRowSelected(FSelectionAnchorSelected);
-        }
-        if (ds->MoveBy(step) == 0)
+        // Moving back toward the anchor gives the left record the other state.
+        if (Select && onRecord() && anchorKnown() && step * sideOfAnchor() < 0)
+            FBookmarks->SetCurrentRowSelected(FSelectionAnchorSelected);
+        if (RowsMoveBy(step) == 0)
             break;
-        if (Select) {
-            const bool onAnchorSide =
-                !FSelectionAnchor.isEmpty() && step * ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor) <= 0;
-            if (!onAnchorSide || FSelectionAnchor.isEmpty())
-                FBookmarks->SetCurrentRowSelected(FSelectionAnchor.isEmpty() || !FSelectionAnchorSelected);
+        if (Select && onRecord()) {
+            // A new record dropped on the way moves the rows after it, the anchor's among them.
+            findAnchorRow();
+            if (!anchorKnown() || step * sideOfAnchor() > 0)
+                FBookmarks->SetCurrentRowSelected(!anchorKnown() || !FSelectionAnchorSelected);
         }
     }
 }
@@ -438,7 +468,10 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FSelecting = true;
                 FAntiSelection = true;
                 FSelectionAnchor = TBookmark();
-                FBookmarks->SetCurrentRowSelected(true);
+                // A group row holds no record to start the range with: the range is the
+                // record rows passed.
+                if (CurrentRowIsRecordEh())
+                    FBookmarks->SetCurrentRowSelected(true);
                 ExtendRowSelectionBy(cell.Y - Row(), true);
             } else if (Button == mbLeft &&
                        (Shift.Contains(ssCtrl) || !FOptionsEh.Contains(dghClearSelection) || checkboxes)) {
@@ -576,7 +609,7 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
             if (rowMode && extending && Shift.Contains(ssLeft))
                 ExtendRowSelectionBy(cell.Y - Row(), true);
             else
-                ds->MoveBy(cell.Y - Row());
+                RowsMoveBy(cell.Y - Row());
             if (FDBGridEhState == dgsRectSelecting)
                 FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
         }
@@ -803,7 +836,7 @@ void TCustomDBGridEh::AutoScrollStep()
             if (FIndicatorPressed)
                 ExtendRowSelectionBy(rows, FMouseShift.Contains(ssLeft));
             else
-                ds->MoveBy(rows);
+                RowsMoveBy(rows);
         }
         if (dirX != 0 && FDataTracking) {
             if (dirX < 0 && LeftCol() > FixedColCount())
@@ -816,7 +849,7 @@ void TCustomDBGridEh::AutoScrollStep()
             ChangeSelectedIndex(SelectedIndex() + dirX, dirX, FDBGridEhState == dgsRectSelecting);
         if (ds && FDBGridEhState == dgsRectSelecting) {
             if (rows != 0)
-                ds->MoveBy(rows);
+                RowsMoveBy(rows);
             FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
         }
     }

@@ -5,7 +5,9 @@
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace testsupport;
 
@@ -81,6 +83,35 @@ protected:
             }
         }
         return out;
+    }
+    // The selected records in row order, read without moving the cursor: "R4 R5 R1".
+    std::string SelectedRecords()
+    {
+        TBookmarkListEh* sel = grid->SelectedRows();
+        std::vector<int> viewNos;
+        for (int i = 0; i < sel->Count(); ++i)
+            viewNos.push_back(table->InstantReadIndexOfBookmark(sel->GetItem(i)));
+        std::string out;
+        for (int i = 0; i < grid->RowCount() - grid->TopDataOffset(); ++i) {
+            TGroupDataTreeNodeEh* n = grid->GroupDataNodeOfRow(i);
+            if (!n || n->NodeType() != dntDataSetRecordEh ||
+                std::find(viewNos.begin(), viewNos.end(), n->DataSetRecordViewNo()) == viewNos.end())
+                continue;
+            table->InstantReadEnter(n->DataSetRecordViewNo());
+            out += (out.empty() ? "R" : " R") + std::to_string(table->FieldByName(QStringLiteral("Code"))->AsInteger());
+            table->InstantReadLeave();
+        }
+        return out;
+    }
+    // A mouse event at the middle of a cell of a data row (flat row index).
+    void SendMouse(QEvent::Type Type, int RawCol, int Row, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QWidget* w = grid->Widget();
+        const TPoint p = CellPoint(RawCol, Row + grid->TopDataOffset());
+        const QPointF at(p.X, p.Y);
+        QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        WaitEvents(20);
     }
     std::string FreshRows()
     {
@@ -257,6 +288,120 @@ TEST_F(GroupedRecordKeys, CtrlDeleteRemovesTheRecordAndTheGroupRowsMatchAFreshGr
         }
         EXPECT_EQ(FreshRows(), c.rows);
     }
+}
+
+TEST_F(GroupedRecordKeys, ShiftArrowsExtendTheSelectionAlongTheRowsPassingOverGroupRows)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
+    GoTo(4);
+    struct Step {
+        Qt::Key key;
+        int row;               // the flat row after the key
+        const char* selected;  // the selected records in row order
+    };
+    // Rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3. In the table's order R5 is the last
+    // record, so a move by that order would stop there or pick R1 and R3 wrongly.
+    const Step steps[] = {
+        {Qt::Key_Down, 3, "R4 R5"},       {Qt::Key_Down, 4, "R4 R5"},       {Qt::Key_Down, 5, "R4 R5 R1"},
+        {Qt::Key_Down, 6, "R4 R5 R1 R3"}, {Qt::Key_Up, 5, "R4 R5 R1"},      {Qt::Key_Up, 4, "R4 R5"},
+        {Qt::Key_Up, 3, "R4 R5"},         {Qt::Key_Up, 2, "R4"},            {Qt::Key_Up, 1, "R2 R4"},
+        {Qt::Key_Up, 0, "R2 R4"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.key == Qt::Key_Down ? "Shift+Down" : "Shift+Up") << " to row " << s.row);
+        Key(s.key, Qt::ShiftModifier);
+        EXPECT_EQ(CurRow(), s.row);
+        EXPECT_EQ(SelectedRecords(), s.selected);
+    }
+    EXPECT_EQ(table->RecordCount(), 5);
+    EXPECT_EQ(table->State(), dsBrowse);
+}
+
+TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
+    struct Case {
+        const char* what;
+        int start;             // the record the extension starts on
+        Qt::Key key;           // Qt::Key_unknown: a Shift+click on the row instead
+        Qt::KeyboardModifiers mods;
+        int row;               // the flat row after it
+        const char* selected;
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Case cases[] = {
+        {"Shift+PageDown to the last row", 2, Qt::Key_PageDown, shift, 6, "R2 R4 R5 R1 R3"},
+        {"Shift+PageUp to the first row, a group row", 3, Qt::Key_PageUp, shift, 0, "R2 R4 R5 R1 R3"},
+        {"Ctrl+Shift+Down to the bottom row shown", 5, Qt::Key_Down, shift | Qt::ControlModifier, 6, "R5 R1 R3"},
+        {"Ctrl+Shift+Up to the top row shown", 1, Qt::Key_Up, shift | Qt::ControlModifier, 0, "R2 R4 R5 R1"},
+        {"Shift+click on a record row of the next group", 5, Qt::Key_unknown, shift, 6, "R5 R1 R3"},
+        {"Shift+click on a record row of the group before", 1, Qt::Key_unknown, shift, 1, "R2 R4 R5 R1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoTo(c.start);
+        grid->SelectedRows()->Clear();
+        WaitEvents(20);
+        if (c.key == Qt::Key_unknown)
+            MouseClick(CellPoint(RawCol(QStringLiteral("Name")), c.row + grid->TopDataOffset()), c.mods);
+        else
+            Key(c.key, c.mods);
+        EXPECT_EQ(CurRow(), c.row);
+        EXPECT_EQ(SelectedRecords(), c.selected);
+    }
+    // Back with Shift from the end of the first extension unselects what it passed.
+    GoTo(2);
+    grid->SelectedRows()->Clear();
+    Key(Qt::Key_PageDown, shift);
+    Key(Qt::Key_PageUp, shift);
+    EXPECT_EQ(CurRow(), 0);
+    EXPECT_EQ(SelectedRecords(), "R2");
+
+    // From a group row a Shift+click selects the record rows passed, not the record the
+    // dataset stands on under the group row.
+    GoTo(5);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(CurRow(), 4);
+    grid->SelectedRows()->Clear();
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), 2 + grid->TopDataOffset()), shift);
+    EXPECT_EQ(CurRow(), 2);
+    EXPECT_EQ(SelectedRecords(), "R4 R5");
+}
+
+TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAndBackUnselects)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    ASSERT_TRUE(grid->Options().Contains(dgIndicator));
+    auto send = [&](QEvent::Type Type, int Row, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        SendMouse(Type, 0, Row, Button, Buttons);
+    };
+    send(QEvent::MouseButtonPress, 3, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(SelectedRecords(), "R5");
+    send(QEvent::MouseMove, 6, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 6);
+    EXPECT_EQ(SelectedRecords(), "R5 R1 R3");
+    send(QEvent::MouseMove, 4, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 4);
+    EXPECT_EQ(SelectedRecords(), "R5");
+    send(QEvent::MouseButtonRelease, 4, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(SelectedRecords(), "R5");
+}
+
+TEST_F(GroupedRecordKeys, DraggingOverDataCellsMovesAlongTheRows)
+{
+    // Without multi-selection a drag only moves the current row; R5 is the table's last record,
+    // so a move in the table's order would stay on it.
+    const int name = RawCol(QStringLiteral("Name"));
+    GoTo(5);
+    SendMouse(QEvent::MouseButtonPress, name, 3, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, name, 5, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(CurRow(), 5);
+    EXPECT_EQ(Code(), 1);
+    SendMouse(QEvent::MouseMove, name, 1, Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, name, 1, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(CurRow(), 1);
+    EXPECT_EQ(Code(), 2);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
 
 }  // namespace
