@@ -8,7 +8,9 @@
 // - one check mark (edit and post of one record): the group footers and the totals follow the
 //   record without reading the others;
 // - one record inserted and deleted again.
-// No step may grow faster than n log n.
+// No step may grow faster than n log n. The two steps that read the whole table again (grouping
+// switched on again, the title click) also run at 1,000,000 records, where 250,000 is already
+// well outside the processor's caches, to show their growth without the cache's step.
 #include "GridFixtures.h"
 #include "QtBenchMain.h"
 
@@ -92,7 +94,7 @@ void GroupingOn(benchmark::State& state)
     }
     state.counters["rows"] = g.groups->GroupDataTree()->FlatVisibleCount();
 }
-BENCHMARK(GroupingOn)->Arg(25000)->Arg(250000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(GroupingOn)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Every group expanded (Expand) or collapsed, from the opposite state.
 void ExpandOrCollapseAll(benchmark::State& state, bool Expand)
@@ -126,7 +128,7 @@ void TitleClickSort(benchmark::State& state)
     for (auto _ : state)
         g.Grid->TitleButtonClicked(col, TShiftState());
 }
-BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)
