@@ -317,7 +317,7 @@ TEST_F(GroupedRecordKeys, ShiftArrowsExtendTheSelectionAlongTheRowsPassingOverGr
     EXPECT_EQ(table->State(), dsBrowse);
 }
 
-TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
+TEST_F(GroupedRecordKeys, PagesHomeEndCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
     struct Case {
@@ -336,6 +336,12 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
         {"Ctrl+Shift+Up to the top row shown", 1, Qt::Key_Up, shift | Qt::ControlModifier, 0, "R2 R4 R5 R1"},
         {"Shift+click on a record row of the next group", 5, Qt::Key_unknown, shift, 6, "R5 R1 R3"},
         {"Shift+click on a record row of the group before", 1, Qt::Key_unknown, shift, 1, "R2 R4 R5 R1"},
+        // By the table's order R1 is the first record and R5 the last.
+        {"Shift+End from the first group", 4, Qt::Key_End, shift, 6, "R4 R5 R1 R3"},
+        {"Shift+Home from the second group", 1, Qt::Key_Home, shift, 0, "R2 R4 R5 R1"},
+        {"Ctrl+Shift+End", 2, Qt::Key_End, shift | Qt::ControlModifier, 6, "R2 R4 R5 R1 R3"},
+        {"Ctrl+Shift+Home", 3, Qt::Key_Home, shift | Qt::ControlModifier, 0, "R2 R4 R5 R1 R3"},
+        {"Shift+End on the last row takes it along", 3, Qt::Key_End, shift, 6, "R3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,6 +362,12 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
     Key(Qt::Key_PageUp, shift);
     EXPECT_EQ(CurRow(), 0);
     EXPECT_EQ(SelectedRecords(), "R2");
+    GoTo(5);
+    grid->SelectedRows()->Clear();
+    Key(Qt::Key_End, shift);
+    Key(Qt::Key_Home, shift);
+    EXPECT_EQ(CurRow(), 0);
+    EXPECT_EQ(SelectedRecords(), "R2 R4 R5");
 
     // From a group row a Shift+click selects the record rows passed, not the record the
     // dataset stands on under the group row.
@@ -366,48 +378,6 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
     MouseClick(CellPoint(RawCol(QStringLiteral("Name")), 2 + grid->TopDataOffset()), shift);
     EXPECT_EQ(CurRow(), 2);
     EXPECT_EQ(SelectedRecords(), "R4 R5");
-}
-
-TEST_F(GroupedRecordKeys, ShiftHomeAndEndExtendTheSelectionAlongTheRowsToTheFirstOrLastRow)
-{
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
-    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-    const Qt::KeyboardModifiers ctrlShift = Qt::ShiftModifier | Qt::ControlModifier;
-    struct Case {
-        const char* what;
-        int start;  // the record the extension starts on
-        Qt::Key key;
-        Qt::KeyboardModifiers mods;
-        int row;  // the flat row after it
-        const char* selected;
-    };
-    // Rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3. By the table's order R1 is the first
-    // record and R5 the last.
-    const Case cases[] = {
-        {"Shift+End from the first group", 4, Qt::Key_End, shift, 6, "R4 R5 R1 R3"},
-        {"Shift+Home from the second group", 1, Qt::Key_Home, shift, 0, "R2 R4 R5 R1"},
-        {"Ctrl+Shift+End", 2, Qt::Key_End, ctrlShift, 6, "R2 R4 R5 R1 R3"},
-        {"Ctrl+Shift+Home", 3, Qt::Key_Home, ctrlShift, 0, "R2 R4 R5 R1 R3"},
-        {"Shift+End from the last row", 3, Qt::Key_End, shift, 6, "R3"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        GoTo(c.start);
-        grid->SelectedRows()->Clear();
-        WaitEvents(20);
-        Key(c.key, c.mods);
-        EXPECT_EQ(CurRow(), c.row);
-        EXPECT_EQ(SelectedRecords(), c.selected);
-    }
-    // Back to the first row past the start unselects what the way to the last row took.
-    GoTo(5);
-    grid->SelectedRows()->Clear();
-    Key(Qt::Key_End, shift);
-    Key(Qt::Key_Home, shift);
-    EXPECT_EQ(CurRow(), 0);
-    EXPECT_EQ(SelectedRecords(), "R2 R4 R5");
-    EXPECT_EQ(table->RecordCount(), 5);
-    EXPECT_EQ(table->State(), dsBrowse);
 }
 
 TEST_F(GroupedRecordKeys, DraggingOverTheIndicatorSelectsRecordRowsInRowOrderAndBackUnselects)
