@@ -356,18 +356,20 @@ TEST_F(GroupedRecordKeys, PagesHomeEndCtrlArrowsAndShiftClicksSelectTheRowsBetwe
         EXPECT_EQ(SelectedRecords(), c.selected);
     }
     // Back with Shift from the end of the first extension unselects what it passed.
-    GoTo(2);
-    grid->SelectedRows()->Clear();
-    Key(Qt::Key_PageDown, shift);
-    Key(Qt::Key_PageUp, shift);
-    EXPECT_EQ(CurRow(), 0);
-    EXPECT_EQ(SelectedRecords(), "R2");
-    GoTo(5);
-    grid->SelectedRows()->Clear();
-    Key(Qt::Key_End, shift);
-    Key(Qt::Key_Home, shift);
-    EXPECT_EQ(CurRow(), 0);
-    EXPECT_EQ(SelectedRecords(), "R2 R4 R5");
+    const struct {
+        int start;
+        Qt::Key forth, back;
+        const char* selected;
+    } backs[] = {{2, Qt::Key_PageDown, Qt::Key_PageUp, "R2"}, {5, Qt::Key_End, Qt::Key_Home, "R2 R4 R5"}};
+    for (const auto& b : backs) {
+        SCOPED_TRACE(b.selected);
+        GoTo(b.start);
+        grid->SelectedRows()->Clear();
+        Key(b.forth, shift);
+        Key(b.back, shift);
+        EXPECT_EQ(CurRow(), 0);
+        EXPECT_EQ(SelectedRecords(), b.selected);
+    }
 
     // From a group row a Shift+click selects the record rows passed, not the record the
     // dataset stands on under the group row.
