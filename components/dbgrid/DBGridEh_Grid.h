@@ -847,8 +847,12 @@ public:
     // Grid column of a shown column (-1 when hidden); repaints that column.
     int GridColumnOf(TColumnEh* Column) const;
     void InvalidateColumnEh(TColumnEh* Column);
+    // Row of a record among the shown group rows; a record of a collapsed group stands on the
+    // row of its closest shown group. -1 when there is none.
+    int GroupRowOfBookmark(const TBookmark& Bookmark);
     // Data rows of two bookmarks (top <= bottom in bookmark order): positions in the in-memory
-    // table's view, else the first buffered row at or after Top and the last at or before Bottom.
+    // table's view (among the shown group rows in either order, when grouping is shown), else
+    // the first buffered row at or after Top and the last at or before Bottom.
     // Clamp maps a top before the buffer to row 0, one not found to the buffer's row count, and a
     // bottom after the buffer to the last visible data row.
     bool DataRowRangeOf(const TBookmark& TopBookmark, const TBookmark& BottomBookmark, int& Top, int& Bottom,

@@ -10,6 +10,7 @@
 #include "platform/winapi/WinUser.h"
 
 #include <algorithm>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -207,9 +208,22 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
 
     // Home and End go to the first and last record; with grouping to the first and last group
     // row, as the table's first record may stand anywhere among them.
+    const bool extendable = shift && Options().Contains(dgMultiSelect) && RecordsSelectable() &&
+                            (!GroupingRowsShown() || GroupedShiftExtends(Shift));
     auto toFirstOrLast = [&] {
-        if (!shift)
-            ClearSelectionOnClick();
+        if (extendable) {
+            // The extension stops at the edge, so any distance reaching it will do; on the edge
+            // row itself a step still takes that row along.
+            int distance = ds->RecordCount() > 0 ? ds->RecordCount() : std::numeric_limits<int>::max();
+            if (GroupingRowsShown()) {
+                const int cur = CurGroupFlatIndex();
+                distance = std::max(1, Key == VK_HOME ? cur : FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1 - cur);
+            }
+            ExtendRowSelectionBy(Key == VK_HOME ? -distance : distance, true);
+            Key = 0;
+            return;
+        }
+        ClearSelectionOnClick();
         if (GroupingRowsShown()) {
             const int rows = FDataGrouping->GroupDataTree()->FlatVisibleCount();
             MoveBy(Key == VK_HOME ? -rows : rows);
@@ -221,7 +235,6 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
     };
     if (ctrl && !alt) {
-        const bool multi = Options().Contains(dgMultiSelect);
         // To the first or last record the grid holds in its buffer, extending a multi-selection.
         auto toBufferEdge = [&](bool First) {
             // The in-memory table's rows are read in place, so its link holds no window of them:
@@ -231,7 +244,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 const int lastShown = std::min(TopRow() + VisibleDataRowCount(), RowCount()) - 1;
                 distance = First ? TopRow() - Row() : lastShown - Row();
             }
-            if (shift && multi && RecordsSelectable() && (!GroupingRowsShown() || GroupedShiftExtends(Shift))) {
+            if (extendable) {
                 ExtendRowSelectionBy(distance, true);
             } else {
                 if (!shift)

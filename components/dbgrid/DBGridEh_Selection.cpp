@@ -222,9 +222,18 @@ int TDBGridEhSelectionRect::RightCol() const
 bool TDBGridEhSelectionRect::DataCellSelected(int DataCol, const TBookmark& DataRow) const
 {
     CheckOpen("Error in function TDBGridEhSelectionRect.CellSelected");
+    if (DataCol < LeftCol() || DataCol > RightCol())
+        return false;
+    if (FGrid->GroupingRowsShown()) {
+        // Between the corners' rows as shown: the table's order puts other records between them.
+        int top = -1, bottom = -1;
+        if (!FGrid->DataRowRangeOf(FAnchor.Row, FShiftCell.Row, top, bottom, false))
+            return false;
+        const int row = FGrid->GroupRowOfBookmark(DataRow);
+        return row >= top && row <= bottom;
+    }
     TDataSet* ds = OpenDataSetEh(FGrid);
-    return CompareRowsEh(ds, TopRow(), DataRow) <= 0 && CompareRowsEh(ds, DataRow, BottomRow()) <= 0 &&
-           LeftCol() <= DataCol && DataCol <= RightCol();
+    return CompareRowsEh(ds, TopRow(), DataRow) <= 0 && CompareRowsEh(ds, DataRow, BottomRow()) <= 0;
 }
 
 void TDBGridEhSelectionRect::Clear()
@@ -730,6 +739,21 @@ void TCustomDBGridEh::InvalidateColumnEh(TColumnEh* Column)
         InvalidateCol(col);
 }
 
+int TCustomDBGridEh::GroupRowOfBookmark(const TBookmark& Bookmark)
+{
+    if (!GroupingRowsShown() || !FIntMemTable || Bookmark.isEmpty())
+        return -1;
+    TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    const int viewNo = FIntMemTable->InstantReadIndexOfBookmark(Bookmark);
+    TGroupDataTreeNodeEh* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr;
+    for (; node && node != tree->Root(); node = node->ParentNode()) {
+        const int row = tree->IndexOfVisibleNode(node);
+        if (row >= 0)
+            return row;
+    }
+    return -1;
+}
+
 bool TCustomDBGridEh::DataRowRangeOf(const TBookmark& TopBookmark, const TBookmark& BottomBookmark, int& Top,
                                      int& Bottom, bool Clamp)
 {
@@ -737,6 +761,13 @@ bool TCustomDBGridEh::DataRowRangeOf(const TBookmark& TopBookmark, const TBookma
     TDataSet* ds = OpenDataSetEh(this);
     if (!ds || !DataRowsReadable())
         return false;
+    if (GroupingRowsShown()) {
+        // The group rows order the records their own way: the table's order says nothing here.
+        const int a = GroupRowOfBookmark(TopBookmark), b = GroupRowOfBookmark(BottomBookmark);
+        Top = std::min(a, b);
+        Bottom = std::max(a, b);
+        return Top >= 0;
+    }
     if (HasIntMemTable()) {
         Top = FIntMemTable->InstantReadIndexOfBookmark(TopBookmark);
         Bottom = FIntMemTable->InstantReadIndexOfBookmark(BottomBookmark);

@@ -332,22 +332,26 @@ TEST_F(GridKeys, ACaseSensitiveColumnFindsOnlyTheTypedCase)
 
 namespace {
 
+// The record numbers of the selected rows, "2,3"; the cursor is put back.
+QString SelectedRecNos(TMemTableEh* Table, TDBGridEh* Grid)
+{
+    QStringList recs;
+    const TBookmark at = Table->Bookmark();
+    Table->DisableControls();
+    for (Table->First(); !Table->Eof(); Table->Next())
+        if (Grid->SelectedRows()->CurrentRowSelected())
+            recs << QString::number(Table->RecNo());
+    Table->SetBookmark(at);
+    Table->EnableControls();
+    return recs.join(QLatin1Char(','));
+}
+
 TEST_F(GridKeys, ShiftArrowsSelectFromTheRowTheyStartOnAndUnselectWhenGoingBack)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
     table->SetRecNo(2);
     WaitEvents(20);
-    auto selected = [this] {
-        QStringList recs;
-        const TBookmark at = table->Bookmark();
-        table->DisableControls();
-        for (table->First(); !table->Eof(); table->Next())
-            if (grid->SelectedRows()->CurrentRowSelected())
-                recs << QString::number(table->RecNo());
-        table->SetBookmark(at);
-        table->EnableControls();
-        return recs.join(QLatin1Char(','));
-    };
+    auto selected = [this] { return SelectedRecNos(table, grid); };
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -366,6 +370,55 @@ TEST_F(GridKeys, ShiftArrowsSelectFromTheRowTheyStartOnAndUnselectWhenGoingBack)
         EXPECT_EQ(table->RecNo(), s.recNo) << s.key << " to " << s.recNo;
         EXPECT_EQ(selected(), QString::fromLatin1(s.selected)) << s.key << " to " << s.recNo;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridKeys, ShiftHomeAndEndExtendTheSelectionToTheFirstOrLastRecord)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ShiftModifier | Qt::ControlModifier;
+    const TDBGridOptions multi{dgMultiSelect, dgRowSelect};
+    struct Case {
+        const char* what;
+        TDBGridOptions options;
+        int start;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int recNo;             // the record after the key
+        const char* selected;  // the selected record numbers
+    };
+    const Case cases[] = {
+        {"Shift+End", multi, 2, Qt::Key_End, shift, 4, "2,3,4"},
+        {"Shift+Home", multi, 3, Qt::Key_Home, shift, 1, "1,2,3"},
+        {"Ctrl+Shift+End", multi, 2, Qt::Key_End, ctrlShift, 4, "2,3,4"},
+        {"Ctrl+Shift+Home", multi, 3, Qt::Key_Home, ctrlShift, 1, "1,2,3"},
+        {"Shift+End on the last record", multi, 4, Qt::Key_End, shift, 4, "4"},
+        {"Shift+End without a multi-selection only moves", TDBGridOptions{dgRowSelect}, 2, Qt::Key_End, shift, 4, ""},
+    };
+    const TDBGridOptions plain = grid->Options();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->SetOptions(plain | c.options);
+        grid->SelectedRows()->Clear();
+        table->SetRecNo(c.start);
+        WaitEvents(20);
+        Key(c.key, c.mods);
+        EXPECT_EQ(table->RecNo(), c.recNo);
+        EXPECT_EQ(SelectedRecNos(table, grid), QString::fromLatin1(c.selected));
+    }
+
+    // Back to the first record past the start unselects what the way to the last one took.
+    grid->SetOptions(plain | multi);
+    grid->SelectedRows()->Clear();
+    table->SetRecNo(2);
+    WaitEvents(20);
+    Key(Qt::Key_End, shift);
+    Key(Qt::Key_Home, shift);
+    EXPECT_EQ(table->RecNo(), 1);
+    EXPECT_EQ(SelectedRecNos(table, grid), QStringLiteral("1,2"));
 }
 
 }  // namespace

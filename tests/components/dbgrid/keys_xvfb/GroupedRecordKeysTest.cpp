@@ -317,7 +317,7 @@ TEST_F(GroupedRecordKeys, ShiftArrowsExtendTheSelectionAlongTheRowsPassingOverGr
     EXPECT_EQ(table->State(), dsBrowse);
 }
 
-TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
+TEST_F(GroupedRecordKeys, PagesHomeEndCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
     struct Case {
@@ -336,6 +336,12 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
         {"Ctrl+Shift+Up to the top row shown", 1, Qt::Key_Up, shift | Qt::ControlModifier, 0, "R2 R4 R5 R1"},
         {"Shift+click on a record row of the next group", 5, Qt::Key_unknown, shift, 6, "R5 R1 R3"},
         {"Shift+click on a record row of the group before", 1, Qt::Key_unknown, shift, 1, "R2 R4 R5 R1"},
+        // By the table's order R1 is the first record and R5 the last.
+        {"Shift+End from the first group", 4, Qt::Key_End, shift, 6, "R4 R5 R1 R3"},
+        {"Shift+Home from the second group", 1, Qt::Key_Home, shift, 0, "R2 R4 R5 R1"},
+        {"Ctrl+Shift+End", 2, Qt::Key_End, shift | Qt::ControlModifier, 6, "R2 R4 R5 R1 R3"},
+        {"Ctrl+Shift+Home", 3, Qt::Key_Home, shift | Qt::ControlModifier, 0, "R2 R4 R5 R1 R3"},
+        {"Shift+End on the last row takes it along", 3, Qt::Key_End, shift, 6, "R3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,12 +356,20 @@ TEST_F(GroupedRecordKeys, PagesCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRow
         EXPECT_EQ(SelectedRecords(), c.selected);
     }
     // Back with Shift from the end of the first extension unselects what it passed.
-    GoTo(2);
-    grid->SelectedRows()->Clear();
-    Key(Qt::Key_PageDown, shift);
-    Key(Qt::Key_PageUp, shift);
-    EXPECT_EQ(CurRow(), 0);
-    EXPECT_EQ(SelectedRecords(), "R2");
+    const struct {
+        int start;
+        Qt::Key forth, back;
+        const char* selected;
+    } backs[] = {{2, Qt::Key_PageDown, Qt::Key_PageUp, "R2"}, {5, Qt::Key_End, Qt::Key_Home, "R2 R4 R5"}};
+    for (const auto& b : backs) {
+        SCOPED_TRACE(b.selected);
+        GoTo(b.start);
+        grid->SelectedRows()->Clear();
+        Key(b.forth, shift);
+        Key(b.back, shift);
+        EXPECT_EQ(CurRow(), 0);
+        EXPECT_EQ(SelectedRecords(), b.selected);
+    }
 
     // From a group row a Shift+click selects the record rows passed, not the record the
     // dataset stands on under the group row.

@@ -5,6 +5,8 @@
 
 #include "platform/vcl/Dialogs.h"
 
+#include <string>
+
 using namespace testsupport;
 
 namespace {
@@ -203,6 +205,65 @@ TEST_F(SelectionGrid, DeleteConfirmationAsksAboutOneOrAllSelectedRecords)
 
     grid->SetOptions(grid->Options() - TDBGridOptions{dgConfirmDelete});
     EXPECT_TRUE(grid->ConfirmDelete()) << "no question without the option";
+}
+
+// Grouped by Kind the rows are 0 G:A  1 R1  2 R3  3 G:B  4 R2: by the table's order R2 stands
+// between R1 and R3, by the rows it does not.
+class GroupedSelectionRect : public Selection<DBGridOverMemTable> {
+public:
+    void SetUp() override
+    {
+        Selection<DBGridOverMemTable>::SetUp();
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->SetDefaultStateExpanded(true);
+        auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
+        level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+        groups->SetActive(true);
+        PumpDBGrid();
+    }
+};
+
+TEST_F(GroupedSelectionRect, TheRectangleCoversTheRowsShownBetweenItsCorners)
+{
+    struct Case {
+        const char* what;
+        int anchor, shift;  // the corners' record codes
+        bool collapseFirstGroup;
+        int top, bottom;    // the rectangle's data rows
+        const char* inside; // the records whose cells are selected, by code
+    };
+    const Case cases[] = {
+        {"two records of one group", 1, 3, false, 1, 2, "13"},
+        {"the same, corners the other way round", 3, 1, false, 1, 2, "13"},
+        {"down into the next group", 3, 2, false, 2, 4, "32"},
+        // The collapsed group's records stand on its row, so they are inside with it.
+        {"a corner in a collapsed group stands on its group row", 1, 2, true, 0, 2, "123"},
+    };
+    TDBGridEhSelectionRect* rect = sel()->Rect();
+    const int offset = grid->TopDataOffset();
+    const TBookmark marks[] = {TBookmark(), BookmarkOf(1), BookmarkOf(2), BookmarkOf(3)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sel()->Clear();
+        if (c.collapseFirstGroup)
+            grid->GroupDataNodeOfRow(0)->SetExpanded(false);
+        PumpDBGrid();
+        rect->Select(1, marks[c.anchor], false);
+        rect->Select(2, marks[c.shift], true);
+        ASSERT_EQ(sel()->SelectionType(), gstRectangle);
+        const TGridRect r = rect->SelectionToGridRect();
+        EXPECT_EQ(r.Top, c.top + offset);
+        EXPECT_EQ(r.Bottom, c.bottom + offset);
+        EXPECT_EQ(r.Left, grid->DataToRawColumn(1));
+        EXPECT_EQ(r.Right, grid->DataToRawColumn(2));
+        const TRect screen = grid->DataRangeScreenRect(2, 1, marks[c.shift], marks[c.anchor]);
+        EXPECT_EQ(screen, grid->CellRangeRect(r.Left, r.Top, r.Right, r.Bottom));
+        for (int code = 1; code <= 3; ++code) {
+            const bool inside = std::string(c.inside).find(char('0' + code)) != std::string::npos;
+            EXPECT_EQ(sel()->DataCellSelected(1, marks[code]), inside) << "record " << code;
+        }
+        EXPECT_FALSE(sel()->DataCellSelected(0, marks[c.anchor])) << "a column outside";
+    }
 }
 
 TEST(SelectionRects, TheDifferenceOfTwoRangesCoversWhatChangedOnly)
