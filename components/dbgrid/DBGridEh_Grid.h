@@ -1267,6 +1267,10 @@ protected:
     void UpKeyDown(TShiftState Shift);
     // Shift on a record row of a grouped grid extends a selection of records along the rows.
     bool GroupedShiftExtends(TShiftState Shift);
+    // The dataset, the grid and its allowed operations let the keys append a record.
+    bool KeysMayAppend();
+    // The current row is the last of the group rows shown.
+    bool OnLastGroupRow();
     // A step along the group rows, extending the selection of records with Shift.
     void GroupRowsStepBy(int Distance, TShiftState Shift);
     // The dataset inserts a record that neither it nor the editor changed.

@@ -104,15 +104,25 @@ bool TCustomDBGridEh::GroupedShiftExtends(TShiftState Shift)
     return Shift.Contains(ssShift) && RecordsSelectable() && FDataLink->DataSet()->State() != dsInsert;
 }
 
+bool TCustomDBGridEh::KeysMayAppend()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    return ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) && AllowedOperations().Contains(alopAppendEh);
+}
+
+bool TCustomDBGridEh::OnLastGroupRow()
+{
+    return CurGroupFlatIndex() == FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1;
+}
+
 void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
 {
     TDataSet* ds = FDataLink->DataSet();
-    const bool mayAppend = ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
-                           AllowedOperations().Contains(alopAppendEh);
+    const bool mayAppend = KeysMayAppend();
     if (GroupingRowsShown()) {
         // The group rows' own end: a new record nobody typed into stays there; elsewhere the
         // move drops it and starts from where it stood.
-        const bool last = CurGroupFlatIndex() == FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1;
+        const bool last = OnLastGroupRow();
         if (InsertingUntouched() && last)
             return;
         const bool extend = GroupedShiftExtends(Shift);
@@ -182,11 +192,9 @@ void TCustomDBGridEh::TabKeyDown(bool Back)
                 SetSelectedIndex(last->Index());
     } else {
         TDataSet* ds = FDataLink->DataSet();
-        const bool atEnd = GroupingRowsShown()
-                               ? CurGroupFlatIndex() == FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1
-                               : ds->Eof() || (ds->RecNo() > 0 && ds->RecNo() == ds->RecordCount());
-        if (atEnd && !(ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) &&
-                       AllowedOperations().Contains(alopAppendEh)) && !InsertingUntouched())
+        const bool atEnd = GroupingRowsShown() ? OnLastGroupRow()
+                                               : ds->Eof() || (ds->RecNo() > 0 && ds->RecNo() == ds->RecordCount());
+        if (atEnd && !KeysMayAppend() && !InsertingUntouched())
             return;
         DownKeyDown(TShiftState{});
         if (TColumnEh* first = Columns()->GetFirstTabColumn())

@@ -236,17 +236,10 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
     // Among group rows the steps go along the rows, not the table's order: group rows and
     // footers are passed over, and the side of the anchor is judged by its row.
     const bool grouped = GroupingRowsShown();
-    TGridGroupDataTreeEh* tree = grouped ? FDataGrouping->GroupDataTree() : nullptr;
     auto onRecord = [this] { return CurrentRowIsRecordEh(); };
     int anchorRow = -1;
-    auto findAnchorRow = [&] {
-        anchorRow = -1;
-        if (!grouped || FSelectionAnchor.isEmpty())
-            return;
-        const int viewNo = FIntMemTable->InstantReadIndexOfBookmark(FSelectionAnchor);
-        if (TGroupDataTreeNodeEh* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr)
-            anchorRow = tree->IndexOfVisibleNode(node);
-    };
+    // A record hidden in a collapsed group stands at its group's row.
+    auto findAnchorRow = [&] { anchorRow = grouped ? GroupRowOfBookmark(FSelectionAnchor) : -1; };
     // Where the current row stands against the anchor: negative before it, 0 on it.
     auto sideOfAnchor = [&] {
         return grouped ? CurGroupFlatIndex() - anchorRow : ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor);
