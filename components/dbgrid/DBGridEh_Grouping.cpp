@@ -6,6 +6,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -163,6 +164,14 @@ Variant TDBGridEhDataGroupLevelEh::GetKeyValue()
     if (OnGetKeyValue)
         OnGetKeyValue(grid, this, key);
     return key;
+}
+
+TField* TDBGridEhDataGroupLevelEh::StoredKeyField()
+{
+    TColumnEh* column = Column();
+    if (typeid(*this) != typeid(TDBGridEhDataGroupLevelEh) || OnGetKeyValue || (column && column->OnGroupGetKeyValue))
+        return nullptr;
+    return StoredFieldOfColumn();
 }
 
 QString TDBGridEhDataGroupLevelEh::GetKeyValueAsText(TGroupDataTreeNodeEh* Node)

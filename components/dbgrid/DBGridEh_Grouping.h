@@ -119,6 +119,7 @@ public:
     void ResolveLoadingColumnName();
 
     Variant GetKeyValue() override;
+    TField* StoredKeyField() override;
     QString GetKeyValueAsText(TGroupDataTreeNodeEh* Node) override;
     QString GetGroupRowText(TGroupDataTreeNodeEh* Node) override;
     void AppearanceChanged() override;

@@ -617,6 +617,13 @@ public:
 
     // Sends a notice to the indexes and then to the container's listeners.
     void Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action);
+    // Changes whenever a record's values or the set of records may have changed, never for a
+    // new order alone; no two lists share a value, so a reader that kept it knows that nothing
+    // it read has changed since.
+    quint64 DataVersion() const { return FDataVersion; }
+    void DataChanged();
+    // The list-changed notice after AssignOrder: the same records with the same values.
+    void NotifyOrderChanged();
     // Hands one change to the listeners that apply updates, through a shadow container
     // (cached updates off); values set while applying are copied back into Rec.
     void ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
@@ -659,6 +666,8 @@ protected:
     std::vector<TMemoryRecordOwnerEh> FDeletedList;
     bool FCachedUpdates = false;
     int FUpdateCount = 0;
+    quint64 FDataVersion = 0;
+    bool FOrderOnly = false;
     uint32_t FNewHashCode = 1;
     std::unique_ptr<TMTIndexesEh> FIndexes;
     TMemTableDataEh* FMemTableData = nullptr;

@@ -3,6 +3,8 @@
 #include "MemTableDataEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <atomic>
+
 // ---------------------------------------------------------------- TRecordsListEh
 
 DOV_PUBLISHED(TRecordsListEh) {}
@@ -14,6 +16,7 @@ TRecordsListEh::TRecordsListEh(TComponent* AMemTableData) : TComponent(nullptr)
         throw Exception(AMemTableData ? AMemTableData->ClassName() : QStringLiteral("nil"));
     ChangeName(QStringLiteral("RecordsList"));
     FIndexes = std::make_unique<TMTIndexesEh>(this);
+    DataChanged();
 }
 
 TRecordsListEh::~TRecordsListEh()
@@ -45,8 +48,17 @@ TMemoryRecordEh* TRecordsListEh::NewRecord()
     return r;
 }
 
+void TRecordsListEh::DataChanged()
+{
+    // One clock for every list: a value once seen is never seen again, whatever the list.
+    static std::atomic<quint64> clock{0};
+    FDataVersion = clock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TRecordsListEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
 {
+    if (!FOrderOnly)
+        DataChanged();
     if (FUpdateCount > 0)
         return;
     if (FIndexes)
@@ -433,6 +445,12 @@ void TRecordsListEh::SortData(const TCompareRecords& Compare, TObject* ParamSort
         return Compare(a, b, ParamSort) < 0;
     });
     AssignOrder(snapshot);
+    NotifyOrderChanged();
+}
+
+void TRecordsListEh::NotifyOrderChanged()
+{
+    TRestoreGuard orderOnly(FOrderOnly, true);
     Notify(nullptr, -1, rlnListChangedEh);
 }
 

@@ -267,6 +267,9 @@ void TMemoryRecordEh::RevertRecord()
 
 void TMemoryRecordEh::RefreshRecord(TMemoryRecordEh* Rec)
 {
+    // Its values change here without a notice of the list.
+    if (FRecordsList)
+        FRecordsList->DataChanged();
     if (FUpdateStatus == usModified)
         Ext().OldData = Rec->FData;
     else

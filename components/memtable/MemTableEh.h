@@ -78,6 +78,9 @@ public:
     virtual void InstantReadLeave() = 0;
     virtual void RegisterEventReceiver(TComponent* Receiver) = 0;
     virtual void UnregisterEventReceiver(TComponent* Receiver) = 0;
+    // The records' data version: equal to one seen before, nothing but the records' order can
+    // have changed since (0: not known).
+    virtual quint64 RecordsDataVersion() = 0;
 };
 
 // Enter/leave pair of instant reading that also leaves on exceptions.
@@ -514,6 +517,7 @@ public:
     void InstantReadLeave() override;
     void RegisterEventReceiver(TComponent* Receiver) override;
     void UnregisterEventReceiver(TComponent* Receiver) override;
+    quint64 RecordsDataVersion() override;
 
     TMemTableChangeFieldValueEventEh OnGetFieldValue, OnSetFieldValue;
 

@@ -431,7 +431,7 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             for (int i = 0; i < count; ++i)
                 sorted[size_t(i)] = recs[size_t(pos[size_t(i)])];
             list->AssignOrder(sorted);
-            list->Notify(nullptr, -1, rlnListChangedEh);
+            list->NotifyOrderChanged();
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(
                 TCompareNodesEh(this, &TCustomMemTableEh::CompareTreeNodes), OrderList, true);

@@ -1214,6 +1214,11 @@ void TCustomMemTableEh::UnregisterEventReceiver(TComponent* Receiver)
         FEventReceivers.erase(it);
 }
 
+quint64 TCustomMemTableEh::RecordsDataVersion()
+{
+    return FMemData ? FMemData->RecordsList()->DataVersion() : 0;
+}
+
 // ---------------------------------------------------------------- TMemTableEh
 
 DOV_PUBLISHED(TMemTableEh)

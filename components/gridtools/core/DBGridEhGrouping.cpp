@@ -10,6 +10,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 // ---------------------------------------------------------------- TItemsInMakingEh
 
@@ -743,6 +744,20 @@ Variant TGridDataGroupLevelEh::GetKeyValue()
         if (TField* field = FColumn->Field(); field && field->DataSet() && field->DataSet()->Active())
             return field->AsVariant();
     return Variant();
+}
+
+TField* TGridDataGroupLevelEh::StoredKeyField()
+{
+    // A class of its own may make its key some other way.
+    if (typeid(*this) != typeid(TGridDataGroupLevelEh))
+        return nullptr;
+    return StoredFieldOfColumn();
+}
+
+TField* TGridDataGroupLevelEh::StoredFieldOfColumn() const
+{
+    TField* field = FColumn ? FColumn->Field() : nullptr;
+    return field && field->FieldKind() == fkData ? field : nullptr;
 }
 
 QString TGridDataGroupLevelEh::GetKeyValueAsText(TGroupDataTreeNodeEh* GroupDataTreeNode)

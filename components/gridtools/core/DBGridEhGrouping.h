@@ -416,6 +416,8 @@ public:
     // The key of the record being read: its column's field value while that dataset is open.
     virtual Variant GetKeyValue();
     virtual QString GetKeyValueAsText(TGroupDataTreeNodeEh* GroupDataTreeNode);
+    // The field whose stored value alone is the key (no hook, no computed field), else nullptr.
+    virtual TField* StoredKeyField();
 
     void CollapseNodes();
     void ExpandNodes();
@@ -428,6 +430,8 @@ public:
 
 protected:
     void ExtractNodes(bool Expand);
+    // The column's field while it holds stored values (not computed ones).
+    TField* StoredFieldOfColumn() const;
 
 private:
     TColor FColor = clWindow;
@@ -718,6 +722,14 @@ private:
     // The same records with the same keys and footer values in a new order: record nodes take
     // their new rows and order, groups and footers stay. False (nothing changed) otherwise.
     bool ReorderRecordNodes(IMemTableEh* Table);
+    // The fields whose stored values alone make the keys and the footers' values, into Fields;
+    // false when any of them is computed or passes a hook.
+    bool StoredValueFields(std::vector<TField*>& Fields);
+    // Every node holds what Table's records held at Version (0: nothing known): a re-sort
+    // while the version and the fields stay need not read the records again.
+    void NoteRecordsRead(IMemTableEh* Table, quint64 Version);
+    quint64 FRecordsReadVersion = 0;
+    std::vector<TField*> FRecordsReadFields;
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.

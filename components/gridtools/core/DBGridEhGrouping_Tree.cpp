@@ -676,6 +676,8 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
     if (AIntMemTable && ReorderRecordNodes(AIntMemTable))
         return;
+    FRecordsReadVersion = 0;
+    const quint64 version = AIntMemTable ? AIntMemTable->RecordsDataVersion() : 0;
     const bool footers = HasFooters();
     bool recordsRead = false;
     {
@@ -715,7 +717,37 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
         for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
             if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->FRowHeightNeedUpdate)
                 UpdateRowHeight(n);
+    NoteRecordsRead(AIntMemTable, version);
     RebuildFlatVisibleList();
+}
+
+bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
+{
+    Fields.clear();
+    const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
+    for (int l = 0; l < levels; ++l) {
+        TField* f = FGridDataGroups->ActiveGroupLevels(l)->StoredKeyField();
+        if (!f)
+            return false;
+        Fields.push_back(f);
+    }
+    for (TAxisBarEh* column : FAggrColumns) {
+        TField* f = column->Field();
+        if (f && f->FieldKind() != fkData)
+            return false;
+        Fields.push_back(f);
+    }
+    return levels > 0;
+}
+
+void TGridGroupDataTreeEh::NoteRecordsRead(IMemTableEh* Table, quint64 Version)
+{
+    FRecordsReadVersion = 0;
+    TDataSet* ds = FGridDataGroups ? FGridDataGroups->DataSet() : nullptr;
+    // An edited record may be read with values its list does not hold yet.
+    if (!Table || Table != IntMemTable() || !ds || ds->State() != dsBrowse || !StoredValueFields(FRecordsReadFields))
+        return;
+    FRecordsReadVersion = Version;
 }
 
 namespace {
@@ -848,6 +880,12 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     }
     if (records != rows)
         return false;
+    // Values unchanged since every node was read: only the order is new.
+    const quint64 version = Table->RecordsDataVersion();
+    std::vector<TField*> fields;
+    TDataSet* ds = FGridDataGroups->DataSet();
+    const bool reread = version == 0 || version != FRecordsReadVersion || !ds || ds->State() != dsBrowse
+                        || !StoredValueFields(fields) || fields != FRecordsReadFields;
 
     // Each row's node, into the row index (refilled, not walked for); every record keeps its
     // keys and the values its footers hold. A row's record is read ahead, then its node
@@ -880,6 +918,8 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         FRecordIndex[size_t(row)] = node;
         if (row + ahead < rows)
             readAhead(row + ahead);
+        if (!reread)
+            continue;
         TInstantReadGuardEh read(Table, row);
         const Variant& key = node->FFullKey;
         const int low = key.ArrayLowBound();
@@ -939,6 +979,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         FRecordIndexValid = true;
         FRecordIndexExact = true;
     }
+    NoteRecordsRead(Table, version);
     RebuildFlatVisibleList();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMap>
 #include <QWidget>
 
 using namespace testsupport;
@@ -324,6 +325,65 @@ TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
     EXPECT_EQ(item->AggrValue(RowNode(6)).AsDouble(), 24.5);
     EXPECT_EQ(Code(), 3);
     EXPECT_EQ(RowNode(CurDataRow())->DataSetRecordViewNo(), RowNode(5)->DataSetRecordViewNo());
+}
+
+// A re-sort keeps the group tree without reading the records again only while each key is the
+// stored value of its field. A key that a hook makes can change with nothing written to the
+// table (here: the region of each kind); the re-sort then groups by what the hook says now.
+TEST_F(GroupedGrid, AReSortRegroupsByKeysThatAHookMakesAnew)
+{
+    QMap<QString, QString> region{{QStringLiteral("A"), QStringLiteral("North")}, {QStringLiteral("B"), QStringLiteral("South")}};
+    auto toRegion = [&](Variant& Key) { Key = Variant(region.value(Key.AsString())); };
+    // "<key>: <codes>" per group, in row order.
+    auto groupsNow = [&] {
+        QStringList out;
+        QString* current = nullptr;
+        for (TGroupDataTreeNodeEh* n : grid->DataGrouping()->GroupDataTree()->FlatVisibleList()) {
+            if (n->NodeType() == dntDataGroupEh) {
+                out << n->KeyValue().AsString() + QStringLiteral(":");
+                current = &out.last();
+            } else if (n->NodeType() == dntDataSetRecordEh && current) {
+                table->InstantReadEnter(n->DataSetRecordViewNo());
+                *current += QStringLiteral(" %1").arg(Code());
+                table->InstantReadLeave();
+            }
+        }
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TDBGridEhDataGroupLevelEh*)> hook;
+    };
+    const Case cases[] = {
+        {"the level's hook",
+         [&](TDBGridEhDataGroupLevelEh* Level) {
+             Level->OnGetKeyValue = [&](TCustomDBGridEh*, TDBGridEhDataGroupLevelEh*, Variant& Key) { toRegion(Key); };
+         }},
+        {"the column's hook",
+         [&](TDBGridEhDataGroupLevelEh*) {
+             Col(QStringLiteral("Kind"))->OnGroupGetKeyValue = [&](TCustomDBGridEh*, TColumnEh*, Variant& Key) { toRegion(Key); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        region[QStringLiteral("B")] = QStringLiteral("South");
+        table->SortByFields(QStringLiteral("Code"));
+        groups()->SetDefaultStateExpanded(true);
+        c.hook(AddLevel(QStringLiteral("Kind")));
+        groups()->SetActive(true);
+        PumpDBGrid();
+        ASSERT_EQ(groupsNow(), "North: 1 3 | South: 2");
+
+        region[QStringLiteral("B")] = QStringLiteral("North");
+        table->SortByFields(QStringLiteral("Code DESC"));
+        PumpDBGrid();
+        EXPECT_EQ(groupsNow(), "North: 3 2 1");
+
+        groups()->SetActive(false);
+        groups()->GroupLevels()->Clear();
+        Col(QStringLiteral("Kind"))->OnGroupGetKeyValue = nullptr;
+        PumpDBGrid();
+    }
 }
 
 TEST_F(GroupedGrid, CurrentGroupRowIsHighlightedWithOrWithoutFocus)

@@ -1,6 +1,7 @@
 // Editing without a driver, and the row notices receivers get, held while controls are disabled.
 #include "TableFixture.h"
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -230,3 +231,70 @@ TEST_F(NoticeFixture, AReceiverDestroyedWithoutUnregisteringIsNotCalled)
 }
 
 }  // namespace
+
+// The records' data version: a reader that kept it may trust what it read while it stays. It must
+// move with every change of a value or of the set of records, and may stay through a new order.
+TEST_F(TableFixture, TheDataVersionMovesWithEveryChangeAndStaysThroughASort)
+{
+    OpenWith(600);   // large enough for the sort by prepared keys
+    std::unique_ptr<TComponent> smallOwner = CreateUnique<TComponent>(nullptr);
+    auto* small = Create<TMemTableEh>(smallOwner.get());
+    small->FieldDefs()->Add("Code", ftInteger);
+    small->CreateDataSet();
+    for (int i = 0; i < 5; ++i)
+        small->AppendRecord({Variant(i)});
+    struct Step {
+        const char* what;
+        TMemTableEh* table;
+        bool changes;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"a sort by a number", t, false, [&] { t->SortByFields("Code DESC"); }},
+        {"a sort by a text", t, false, [&] { t->SortByFields("Name"); }},
+        {"a sort by two fields", t, false, [&] { t->SortByFields("Amount DESC, Name"); }},
+        {"a sort of a small table", small, false, [&] { small->SortByFields("Code DESC"); }},
+        {"an edit cancelled", t, false, [&] {
+             t->Edit();
+             t->FieldByName("Name")->SetAsString("x");
+             t->Cancel();
+         }},
+        {"an edit posted", t, true, [&] {
+             t->Edit();
+             t->FieldByName("Name")->SetAsString("x");
+             t->Post();
+         }},
+        {"an edit posted with controls disabled", t, true, [&] {
+             t->DisableControls();
+             t->Edit();
+             t->FieldByName("Amount")->SetValue(Variant(Currency::FromInt(1)));
+             t->Post();
+             t->EnableControls();
+         }},
+        {"a value set in the store", t, true, [&] { t->RecordsStore()->RecordsList()->SetValue(3, 1, Variant("y")); }},
+        {"a record appended", t, true, [&] { Add(1000, "new"); }},
+        {"a record deleted", t, true, [&] { t->Delete(); }},
+        {"a small table's record appended", small, true, [&] { small->AppendRecord({Variant(9)}); }},
+        {"cached edits cancelled", t, true, [&] {
+             t->SetCachedUpdates(true);
+             t->Edit();
+             t->FieldByName("Name")->SetAsString("z");
+             t->Post();
+             const quint64 posted = t->RecordsDataVersion();
+             t->CancelUpdates();
+             EXPECT_NE(t->RecordsDataVersion(), posted);
+             t->SetCachedUpdates(false);
+         }},
+        {"emptied", t, true, [&] { t->EmptyTable(); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const quint64 before = s.table->RecordsDataVersion();
+        const quint64 other = (s.table == t ? static_cast<TMemTableEh*>(small) : t)->RecordsDataVersion();
+        ASSERT_NE(before, 0u);
+        s.run();
+        EXPECT_EQ(s.table->RecordsDataVersion() != before, s.changes);
+        // No two tables share a version.
+        EXPECT_NE(s.table->RecordsDataVersion(), other);
+    }
+}
