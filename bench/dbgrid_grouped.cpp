@@ -94,7 +94,7 @@ void GroupingOn(benchmark::State& state)
     }
     state.counters["rows"] = g.groups->GroupDataTree()->FlatVisibleCount();
 }
-BENCHMARK(GroupingOn)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(GroupingOn)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // Every group expanded (Expand) or collapsed, from the opposite state.
 void ExpandOrCollapseAll(benchmark::State& state, bool Expand)
@@ -128,7 +128,7 @@ void TitleClickSort(benchmark::State& state)
     for (auto _ : state)
         g.Grid->TitleButtonClicked(col, TShiftState());
 }
-BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)

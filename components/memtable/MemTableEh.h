@@ -81,6 +81,9 @@ public:
     // The records' data version: equal to one seen before, nothing but the records' order can
     // have changed since (0: not known).
     virtual quint64 RecordsDataVersion() = 0;
+    // The record that InstantReadEnter(RowNum) would read (nullptr: a new record or none),
+    // without entering.
+    virtual TMemoryRecordEh* InstantReadRecordAt(int RowNum) = 0;
 };
 
 // Enter/leave pair of instant reading that also leaves on exceptions.
@@ -518,6 +521,7 @@ public:
     void RegisterEventReceiver(TComponent* Receiver) override;
     void UnregisterEventReceiver(TComponent* Receiver) override;
     quint64 RecordsDataVersion() override;
+    TMemoryRecordEh* InstantReadRecordAt(int RowNum) override;
 
     TMemTableChangeFieldValueEventEh OnGetFieldValue, OnSetFieldValue;
 
@@ -586,6 +590,8 @@ protected:
     TMemRecViewEh* ViewNodeAt(int Row);
     // Points a buffer at the record of a view row (and at its item where the row needs one).
     void FillBufferFromRow(TMTRecBuf* B, int Row);
+    // The view row that instant reading of RowNum reads, -1 for none.
+    int StoredRowOf(int RowNum, TDataSetState State, int CurRow);
     // The buffer's view item, made for a flat row when first asked for.
     TMemRecViewEh* BufNode(TMTRecBuf* B);
     int ViewRowCount() const { return FRecordsView->ViewItemsCount(); }

@@ -969,15 +969,27 @@ void TCustomMemTableEh::InstantReadEnter(int RowNum)
         }
         return;
     }
-    const int rows = ViewRowCount();
-    if (rows == 0)
-        return;   // an empty record
-    int row = RowNum;
-    if (s == dsInsert && RowNum > cur)
-        row = RowNum - 1;
-    if (row < 0 || row >= rows)
-        return;
-    FillBufferFromRow(b, row);
+    const int row = StoredRowOf(RowNum, s, cur);
+    if (row >= 0)
+        FillBufferFromRow(b, row);
+}
+
+int TCustomMemTableEh::StoredRowOf(int RowNum, TDataSetState State, int CurRow)
+{
+    // While a record is inserted, the rows after it are one further down than the view's.
+    const int row = State == dsInsert && RowNum > CurRow ? RowNum - 1 : RowNum;
+    return row >= 0 && row < ViewRowCount() ? row : -1;
+}
+
+TMemoryRecordEh* TCustomMemTableEh::InstantReadRecordAt(int RowNum)
+{
+    // The current row as entering reads it, without settling the cursor again.
+    const TDataSetState s = State();
+    const int cur = FInstantReadCurRowNum;
+    if ((s == dsEdit || s == dsInsert) && RowNum == cur)
+        return s == dsInsert ? nullptr : Buf(ActiveBuffer())->MemRec;
+    const int row = StoredRowOf(RowNum, s, cur);
+    return row >= 0 ? FRecordsView->GetViewRecord(row) : nullptr;
 }
 
 void TCustomMemTableEh::InstantReadLeave()

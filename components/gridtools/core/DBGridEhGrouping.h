@@ -544,19 +544,21 @@ private:
         return *FPart;
     }
 
+    // First, beside the base's position among the parent's items: a re-sort reads and writes
+    // only these of every record node.
+    // The table's record a record node stands for, as last read; a re-ordered view finds its
+    // node by it.
+    TMemoryRecordEh* FRec = nullptr;
+    int FDataSetRecordViewNo = -1;
+    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
     TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
     Variant FFullKey;
     Variant FKeyValue;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
     std::unique_ptr<Variant[]> FAggrSource;
-    // The table's record a record node stands for, as last read; a re-ordered view finds its
-    // node by it.
-    TMemoryRecordEh* FRec = nullptr;
     std::unique_ptr<TGroupPartEh> FPart;
-    int FDataSetRecordViewNo = -1;
     int FFooterItemCount = 0;
-    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     int FRowHeight = 0;
     int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
     int FFlatGeneration = 0;
@@ -729,6 +731,9 @@ private:
     // while the version and the fields stay need not read the records again.
     void NoteRecordsRead(IMemTableEh* Table, quint64 Version);
     quint64 FRecordsReadVersion = 0;
+    // The re-sort's record-to-node slots, kept from one re-sort to the next: fresh memory the
+    // size of the table costs a page fault every 4 KB.
+    std::vector<std::pair<const void*, uintptr_t>> FNodeByRecordSlots;
     std::vector<TField*> FRecordsReadFields;
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);

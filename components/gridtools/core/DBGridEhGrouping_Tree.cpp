@@ -781,58 +781,105 @@ bool SameKeyValue(const Variant& A, const Variant& B)
     return VarEqualsEh(A, B);
 }
 
-// Items found by an address each of them names (open addressing over the items themselves).
-// The address is compared, never followed. An item is taken once: a second search for its
-// address finds nothing.
-template <typename T, typename AddressOf> class AddressSlots {
+// Items found by an address each of them names, open addressing with the address kept in the
+// slot: a search never reads an item. The address is compared, never followed. An item is taken
+// once: a second search for its address finds nothing.
+template <typename T> class AddressSlots {
 public:
-    AddressSlots(size_t Count, AddressOf Of) : FOf(Of)
+    // The slots live in Store, which keeps its memory from one use to the next.
+    using Slot = std::pair<const void*, uintptr_t>;   // address, item (low bit: taken)
+    AddressSlots(size_t Count, std::vector<Slot>& Store) : FSlots(Store)
     {
         while ((size_t(1) << FBits) < Count * 2)
             ++FBits;
-        FSlots.assign(size_t(1) << FBits, 0);
+        FSlots.assign(size_t(1) << FBits, Slot{});
     }
-    // False when an item with the same address is there already.
-    bool Add(T* Item)
+    // False when an item with the same address is there already (or the address is null).
+    bool Add(const void* Address, T* Item)
     {
-        const void* address = FOf(Item);
-        for (size_t s = Home(address);; s = Next(s)) {
-            if (!FSlots[s]) {
-                FSlots[s] = reinterpret_cast<uintptr_t>(Item);
+        if (!Address)
+            return false;
+        for (size_t s = Home(Address);; s = Next(s)) {
+            Slot& slot = FSlots[s];
+            if (!slot.first) {
+                slot = {Address, reinterpret_cast<uintptr_t>(Item)};
                 return true;
             }
-            if (FOf(ItemAt(s)) == address)
+            if (slot.first == Address)
                 return false;
         }
     }
     void Prefetch(const void* Address) const { __builtin_prefetch(&FSlots[Home(Address)]); }
-    // The item most likely to have the address (to fetch it ahead), or nullptr.
-    const T* Likely(const void* Address) const { return ItemAt(Home(Address)); }
     T* Take(const void* Address)
     {
+        if (!Address)
+            return nullptr;
         for (size_t s = Home(Address);; s = Next(s)) {
-            if (!FSlots[s])
+            Slot& slot = FSlots[s];
+            if (!slot.first)
                 return nullptr;
-            T* item = ItemAt(s);
-            if (FOf(item) == Address) {
-                if (FSlots[s] & 1)
+            if (slot.first == Address) {
+                if (slot.second & 1)
                     return nullptr;
-                FSlots[s] |= 1;
-                return item;
+                slot.second |= 1;
+                return reinterpret_cast<T*>(slot.second & ~uintptr_t(1));
             }
         }
     }
 
 private:
-    T* ItemAt(size_t s) const { return reinterpret_cast<T*>(FSlots[s] & ~uintptr_t(1)); }
     size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
     size_t Home(const void* Address) const
     {
         return size_t((uint64_t(reinterpret_cast<uintptr_t>(Address)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
     }
-    AddressOf FOf;
     int FBits = 4;
-    std::vector<uintptr_t> FSlots;
+    std::vector<Slot>& FSlots;
+};
+
+// A count per group, over few groups: open addressing by the group's address.
+class GroupCounts {
+public:
+    explicit GroupCounts(size_t Groups)
+    {
+        while ((size_t(1) << FBits) < Groups * 2 + 2)
+            ++FBits;
+        FSlots.assign(size_t(1) << FBits, Slot{});
+    }
+    // The count of Group, 0 the first time it is asked.
+    int& operator[](const void* Group)
+    {
+        const size_t mask = (size_t(1) << FBits) - 1;
+        for (size_t s = size_t((uint64_t(reinterpret_cast<uintptr_t>(Group)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));;
+             s = (s + 1) & mask) {
+            Slot& slot = FSlots[s];
+            if (slot.Group == Group)
+                return slot.Count;
+            if (!slot.Group) {
+                slot.Group = Group;
+                return slot.Count;
+            }
+        }
+    }
+    bool Has(const void* Group) const
+    {
+        const size_t mask = (size_t(1) << FBits) - 1;
+        for (size_t s = size_t((uint64_t(reinterpret_cast<uintptr_t>(Group)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));;
+             s = (s + 1) & mask) {
+            if (FSlots[s].Group == Group)
+                return true;
+            if (!FSlots[s].Group)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        const void* Group = nullptr;
+        int Count = 0;
+    };
+    int FBits = 4;
+    std::vector<Slot> FSlots;
 };
 
 }  // namespace
@@ -848,8 +895,13 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     // The tree must be built for the active levels: groups at depths 1..levels, a record node
     // for every row below them. Record nodes are found by their record's address: a node may
     // outlive its record, so the record is not read through the node.
-    auto recordOf = [](const TGroupDataTreeNodeEh* Node) -> const void* { return Node->FRec; };
-    AddressSlots<TGroupDataTreeNodeEh, decltype(recordOf)> nodeOf(size_t(rows), recordOf);
+    // Values unchanged since every node was read: only the order is new.
+    const quint64 version = Table->RecordsDataVersion();
+    std::vector<TField*> fields;
+    TDataSet* ds = FGridDataGroups->DataSet();
+    const bool reread = version == 0 || version != FRecordsReadVersion || !ds || ds->State() != dsBrowse
+                        || !StoredValueFields(fields) || fields != FRecordsReadFields;
+    AddressSlots<TGroupDataTreeNodeEh> nodeOf(size_t(rows), FNodeByRecordSlots);
     std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
     int records = 0;
     {
@@ -864,11 +916,21 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 stack.pop_back();
                 continue;
             }
+            // The nodes lie wherever they were made: the coming ones are fetched, and then their
+            // slots, while this one is looked at.
+            const int count = f.Node->Count();
+            if (f.Next + 8 < count)
+                __builtin_prefetch(&Node(f.Node->FItems[size_t(f.Next + 8)])->FRec);
+            if (f.Next + 4 < count) {
+                const TGroupDataTreeNodeEh* soon = Node(f.Node->FItems[size_t(f.Next + 4)]);
+                if (soon->FGroupDataTreeNodeType == dntDataSetRecordEh)
+                    nodeOf.Prefetch(soon->FRec);
+            }
             TGroupDataTreeNodeEh* child = f.Node->GetDataItem(f.Next++);
             const int depth = f.Depth;
             if (child->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-                if (depth != levels || !child->FRec || !child->FFullKey.IsArray() || ++records > rows
-                    || !nodeOf.Add(child))
+                if (depth != levels || (reread && !child->FFullKey.IsArray()) || ++records > rows
+                    || !nodeOf.Add(child->FRec, child))
                     return false;
             } else {
                 if (depth >= levels || child->FDataGroupLevel != FGridDataGroups->ActiveGroupLevels(depth))
@@ -880,12 +942,6 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     }
     if (records != rows)
         return false;
-    // Values unchanged since every node was read: only the order is new.
-    const quint64 version = Table->RecordsDataVersion();
-    std::vector<TField*> fields;
-    TDataSet* ds = FGridDataGroups->DataSet();
-    const bool reread = version == 0 || version != FRecordsReadVersion || !ds || ds->State() != dsBrowse
-                        || !StoredValueFields(fields) || fields != FRecordsReadFields;
 
     // Each row's node, into the row index (refilled, not walked for); every record keeps its
     // keys and the values its footers hold. A row's record is read ahead, then its node
@@ -897,29 +953,34 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     std::vector<TField*> aggrFields(aggr, nullptr);
     for (size_t a = 0; withAggr && a < aggr; ++a)
         aggrFields[a] = FAggrColumns[a]->Field();
-    constexpr int ahead = 16;
+    constexpr int ahead = 16, half = ahead / 2;
     TMemoryRecordEh* coming[ahead];
     auto readAhead = [&](int Row) {
-        TInstantReadGuardEh read(Table, Row);
-        coming[Row % ahead] = Table->GetRec();
+        coming[Row % ahead] = Table->InstantReadRecordAt(Row);
         nodeOf.Prefetch(coming[Row % ahead]);
+    };
+    auto take = [&](int Row) {
+        TGroupDataTreeNodeEh* node = nodeOf.Take(coming[Row % ahead]);
+        if (!node)
+            return false;
+        FRecordIndex[size_t(Row)] = node;
+        if (reread)
+            __builtin_prefetch(&node->FFullKey);
+        if (Row + ahead < rows)
+            readAhead(Row + ahead);
+        return true;
     };
     for (int row = 0; row < std::min(ahead, rows); ++row)
         readAhead(row);
-    for (int row = 0; row < rows; ++row) {
-        if (row + ahead / 2 < rows)
-            if (const TGroupDataTreeNodeEh* next = nodeOf.Likely(coming[(row + ahead / 2) % ahead])) {
-                __builtin_prefetch(&next->FRec);
-                __builtin_prefetch(&next->FFullKey);
-            }
-        TGroupDataTreeNodeEh* node = nodeOf.Take(coming[row % ahead]);
-        if (!node)
+    for (int row = 0; row < std::min(half, rows); ++row)
+        if (!take(row))
             return false;
-        FRecordIndex[size_t(row)] = node;
-        if (row + ahead < rows)
-            readAhead(row + ahead);
+    for (int row = 0; row < rows; ++row) {
+        if (row + half < rows && !take(row + half))
+            return false;
         if (!reread)
             continue;
+        TGroupDataTreeNodeEh* node = FRecordIndex[size_t(row)];
         TInstantReadGuardEh read(Table, row);
         const Variant& key = node->FFullKey;
         const int low = key.ArrayLowBound();
@@ -943,11 +1004,11 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         DropFlatList();
         // Rows in order: each group gets its records in their new order, and its row is its
         // first record's.
-        std::unordered_map<TBaseTreeNodeEh*, int> placed;   // records placed so far, by group
-        placed.reserve(groups.size());
+        GroupCounts placed(groups.size());   // records placed so far, by group
         for (int row = 0; row < rows; ++row) {
             if (row + ahead / 2 < rows) {
                 const TGroupDataTreeNodeEh* next = FRecordIndex[size_t(row + ahead / 2)];
+                __builtin_prefetch(&next->FParent);
                 __builtin_prefetch(&next->FIndex);
                 __builtin_prefetch(&next->FDataSetRecordViewNo);
             }
@@ -964,7 +1025,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         // Upper groups deepest first: a group's row is its first record's.
         for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
             TGroupDataTreeNodeEh* group = *g;
-            if (placed.count(group)) {
+            if (placed.Has(group)) {
                 group->VisibleItemsBecomeObsolete();
                 continue;
             }
