@@ -655,7 +655,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 
 namespace {
 int gFocusChanges = 0;   // counts focus changes, to notice one made by an exit or enter handler
-int gExitRefusals = 0;   // counts exit handlers that kept the focus where it was
+int gFocusDetours = 0;   // counts exit or enter handlers that kept the focus or sent it elsewhere
 std::vector<TWinControl*> gLeaving; // controls whose exit handler is running
 }
 
@@ -666,14 +666,14 @@ void TCustomForm::FocusControl(TWinControl* Control)
     FActiveControl = Control;
     if (Control->HandleAllocated() || Showing())
         Control->Handle();
-    const int refusals = gExitRefusals;
-    TWinControl* was = FFocusedControl;
+    const int detours = gFocusDetours;
     QWidget* w = Control->Widget();
     if (w)
         w->setFocus(Qt::OtherFocusReason);
     // The offscreen and headless platforms may not deliver focus events; record it ourselves,
-    // unless the delivered ones met an exit handler that kept the focus where it was.
-    if (refusals != gExitRefusals && FFocusedControl == was && !(w && w->hasFocus()))
+    // unless the delivered ones met an exit or enter handler that kept the focus or sent it
+    // elsewhere: that handler's choice stands.
+    if (detours != gFocusDetours && !(w && w->hasFocus()))
         return;
     SetFocusedControl(Control);
 }
@@ -711,8 +711,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
         struct Pop { ~Pop() { gLeaving.pop_back(); } } pop;
         c->Perform(CM_EXIT, 0, 0);
         if (change != gFocusChanges) {
-            if (FFocusedControl == c)
-                ++gExitRefusals;
+            ++gFocusDetours;
             return false;
         }
         FFocusedControl = c->Parent();
@@ -723,8 +722,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
         chain.push_back(c);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         (*it)->Perform(CM_ENTER, 0, 0);
-        if (change != gFocusChanges)
+        if (change != gFocusChanges) {
+            ++gFocusDetours;
             return false;
+        }
     }
     Perform(CM_FOCUSCHANGED, 0, LPARAM(Control));
     return true;

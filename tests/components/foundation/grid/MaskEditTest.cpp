@@ -424,15 +424,17 @@ public:
     using TEditGrid::TEditGrid;
     TInplaceEdit* CreateEditor() override { return Create<TFocusProbeEdit>(this); }
 };
-// A control whose exit moves the focus on to another control.
+// A control whose exit moves the focus on to another control. A repeated exit is counted and
+// bounded, so it fails the test instead of recursing until the stack runs out.
 class TExitMover : public TCustomControl {
 public:
     using TCustomControl::TCustomControl;
     TWinControl* MoveTo = nullptr;
+    int Exits = 0;
     void DoExit() override
     {
         TCustomControl::DoExit();
-        if (MoveTo)
+        if (MoveTo && ++Exits < 50)
             GetParentForm()->SetFocusedControl(MoveTo);
     }
 };
@@ -469,6 +471,7 @@ TEST_F(EditorFixture, EditorFocusMakesTheGridTheFocusedControlUnlessTheFormRefus
     ed->SetFocusHandled = 0;
     ed->Perform(WM_SETFOCUS, 0, 0);
     EXPECT_EQ(ed->SetFocusHandled, 0);
+    EXPECT_EQ(mover->Exits, 1);
     EXPECT_EQ(Form->ActiveControl(), third);
 }
 

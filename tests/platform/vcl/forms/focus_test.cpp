@@ -85,3 +85,42 @@ TEST(FormFocus, AnExitHandlerThatKeepsTheFocusKeepsTheActiveControl)
         EXPECT_EQ(f.Events.size(), 1) << c.Name << " " << f.Events.join(u',').toStdString();
     }
 }
+
+TEST(FormFocus, AHandlerThatSendsTheFocusElsewhereWinsAndRunsOnce)
+{
+    // Kept is left for Other; a handler on the way sends the focus on to Third. Its move is
+    // the last word: the request that was under way neither resumes nor repeats a handler.
+    struct TCase {
+        const char* Name;
+        bool OnEnterOfOther;
+        QStringList Events;
+    };
+    const TCase cases[] = {
+        {"exit of the control left", false, {"exit kept", "enter third"}},
+        {"enter of the control taking it", true, {"exit kept", "enter other", "exit other", "enter third"}},
+    };
+    for (const TCase& c : cases) {
+        TRefusingForm f;
+        int sent = 0;
+        TNotifyEvent send([&](TObject*) {
+            f.Events << (c.OnEnterOfOther ? QStringLiteral("enter other") : QStringLiteral("exit kept"));
+            if (++sent < 50)   // a handler run again and again would otherwise recurse for ever
+                f.Third->SetFocus();
+        });
+        if (c.OnEnterOfOther) {
+            f.Kept->OnExit = TNotifyEvent([&f](TObject*) { f.Events << QStringLiteral("exit kept"); });
+            f.Other->OnEnter = send;
+        } else {
+            f.Kept->OnExit = send;
+        }
+        f.Other->SetFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(sent, 1) << c.Name;
+        EXPECT_EQ(f.Events, c.Events) << c.Name << ": " << f.Events.join(u',').toStdString();
+        EXPECT_EQ(f.Form->ActiveControl(), f.Third) << c.Name;
+        EXPECT_TRUE(f.Third->Focused()) << c.Name;
+        if (QApplication::focusWidget()) {
+            EXPECT_EQ(QApplication::focusWidget(), f.Third->Widget()) << c.Name;
+        }
+    }
+}
