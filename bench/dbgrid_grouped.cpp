@@ -130,6 +130,16 @@ void TitleClickSort(benchmark::State& state)
 }
 BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
+// The same click with the grid not grouped: only the table's sort and the grid's reaction to it.
+void TitleClickSortUngrouped(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)), true, false);
+    const int col = g.Grid->DataToRawColumn(3);
+    for (auto _ : state)
+        g.Grid->TitleButtonClicked(col, TShiftState());
+}
+BENCHMARK(TitleClickSortUngrouped)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)
 {

@@ -41,7 +41,32 @@ public:
     bool Owns(const TSeqBlockEh* Block) const { return Block && Block->Owner == this; }
     // Replaces the whole content (elements of the old content that are not in the new one are
     // neither told nor freed: callers free or re-add them).
-    void Assign(const std::vector<void*>& Elements);
+    void Assign(const std::vector<void*>& Elements)
+    {
+        AssignWith(Elements, [this](void* e, TSeqBlockEh* b, int) { FSetBlock(e, b); });
+    }
+    // As Assign, but Placed(Element, Block, Position) is told instead of SetBlock, so an owner
+    // that also numbers its elements touches each one once.
+    template <typename Placed>
+    void AssignWith(const std::vector<void*>& Elements, Placed&& Fn)
+    {
+        Reshape(Elements.size());
+        // Elements in a new order lie scattered in memory: fetch the heads of those a few
+        // steps ahead while this one is told.
+        constexpr size_t ahead = 12;
+        const size_t n = Elements.size();
+        size_t i = 0;
+        for (const auto& b : FBlocks)
+            for (void*& slot : b->Items) {
+                if (i + ahead < n) {
+                    __builtin_prefetch(Elements[i + ahead], 1);
+                    __builtin_prefetch(static_cast<const char*>(Elements[i + ahead]) + 63, 1);
+                }
+                slot = Elements[i];
+                Fn(slot, b.get(), int(i));
+                ++i;
+            }
+    }
     void Clear();
     void ToVector(std::vector<void*>& Out) const;
 
@@ -89,6 +114,8 @@ private:
     // The block holding Pos; Pos becomes the offset in it.
     int Find(int& Pos) const;
     void RebuildTree();
+    // Blocks for Count elements (the existing ones reused), each half full, slots unset.
+    void Reshape(size_t Count);
     void Split(int Ordinal);
     void RemoveBlock(int Ordinal);
 

@@ -129,8 +129,11 @@ void TRecordsViewEh::SetItemBlock(void* Rec, TSeqBlockEh* Block)
     // Only the view the record is tagged for writes its block: other views hold it too.
     const TMemTableDataEh* d = r->FRecordsList ? r->FRecordsList->MemTableData() : nullptr;
     const TRecordsViewEh* tag = d ? d->TagView() : nullptr;
-    if (tag && Block->Owner == &tag->FMemoryViewList)
+    if (tag && Block->Owner == &tag->FMemoryViewList) {
+        // a record the tagged view holds is one it shows now
         r->FViewBlock = Block;
+        r->FViewGeneration = tag->FItemsGeneration;
+    }
 }
 
 int TRecordsViewEh::FindViewItem(TMemoryRecordEh* Rec) const
@@ -170,9 +173,8 @@ TMemoryRecordEh* TRecordsViewEh::ViewErase(int Pos)
 
 void TRecordsViewEh::AssignView(const std::vector<TMemoryRecordEh*>& Recs)
 {
+    // placing each record tags it
     FMemoryViewList.Assign(reinterpret_cast<const std::vector<void*>&>(Recs));
-    for (TMemoryRecordEh* r : Recs)
-        TagRec(r);
 }
 
 std::vector<TMemoryRecordEh*> TRecordsViewEh::MemoryViewList() const
@@ -340,12 +342,23 @@ void TRecordsViewEh::RefreshFilteredRecsList()
             candidates = OnGetPrefilteredList();
         if (!candidates)
             candidates = &FMemTableData->RecordsList()->Records();
-        std::vector<TMemoryRecordEh*> recs;
+        // The buffer of the last refresh is reused: a fresh one's pages fault in one by one.
+        thread_local std::vector<TMemoryRecordEh*> spare;
+        std::vector<TMemoryRecordEh*> recs = std::move(spare);
+        recs.clear();
         recs.reserve(candidates->size());
-        for (TMemoryRecordEh* r : *candidates)
+        const size_t n = candidates->size();
+        constexpr size_t ahead = 24;
+        for (size_t i = 0; i < n; ++i) {
+            // after a sort the records lie scattered in memory
+            if (i + ahead < n)
+                __builtin_prefetch(&(*candidates)[i + ahead]->FUpdateStatus);
+            TMemoryRecordEh* r = (*candidates)[i];
             if (RecordPassesFilter(r))
                 recs.push_back(r);
+        }
         AssignView(recs);
+        spare = std::move(recs);
     }
     if (FViewAsTreeList) {
         FMemoryTreeList->UpdateNodesState(nullptr);

@@ -25,6 +25,30 @@ bool IsTextType(TFieldType t)
            || t == ftFixedWideChar || t == ftWideMemo;
 }
 
+// Large buffers of the last sort, kept for the next: the pages of a fresh one fault in one by
+// one. A sort takes them out while it runs (a notice it sends may sort another table).
+struct SortScratch {
+    std::vector<std::vector<uint64_t>> Keys;
+    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> Keyed, Spare;
+    std::vector<TMemoryRecordEh*> Order;
+};
+thread_local SortScratch scratch;
+
+std::vector<uint64_t> TakeKeys()
+{
+    if (scratch.Keys.empty())
+        return {};
+    std::vector<uint64_t> k = std::move(scratch.Keys.back());
+    scratch.Keys.pop_back();
+    return k;
+}
+
+void GiveKeys(std::vector<uint64_t>& Keys)
+{
+    if (Keys.capacity() > 0)
+        scratch.Keys.push_back(std::move(Keys));
+}
+
 // The sort keys of one order item of a large sort, prepared once per record (by the record's
 // position in the records list).
 struct PreparedSort {
@@ -45,7 +69,50 @@ struct PreparedSort {
         std::vector<char> IsText;
     };
     std::vector<Item> Items;
+    ~PreparedSort()
+    {
+        for (Item& p : Items)
+            GiveKeys(p.Keys);
+    }
 };
+
+// Stable LSD radix sort of (key, record) pairs by key, 11 bits a pass; a digit every key
+// shares costs no pass.
+void RadixSortByKey(std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Items,
+                    std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Spare)
+{
+    constexpr int bits = 11;
+    constexpr int passes = (64 + bits - 1) / bits;
+    constexpr size_t radix = size_t(1) << bits;
+    const size_t n = Items.size();
+    if (n < 2)
+        return;
+    std::vector<uint32_t> counts(passes * radix, 0);
+    for (const auto& x : Items)
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * radix + ((x.first >> (p * bits)) & (radix - 1))];
+    Spare.resize(n);
+    auto* from = Items.data();
+    auto* to = Spare.data();
+    bool inSpare = false;
+    for (int p = 0; p < passes; ++p) {
+        uint32_t* c = &counts[size_t(p) * radix];
+        if (c[(from[0].first >> (p * bits)) & (radix - 1)] == n)
+            continue;
+        uint32_t sum = 0;
+        for (size_t d = 0; d < radix; ++d) {
+            const uint32_t k = c[d];
+            c[d] = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[c[(from[i].first >> (p * bits)) & (radix - 1)]++] = from[i];
+        std::swap(from, to);
+        inSpare = !inSpare;
+    }
+    if (inSpare)
+        Items.swap(Spare);
+}
 
 // Numbers of one family as keys in the value comparison's order: doubles (NaN after every
 // number, -0 as 0) or 64-bit integers; 0 is left for Null and Empty.
@@ -84,9 +151,18 @@ KeyFamily FamilyOf(TVarType t)
 bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
 {
     const size_t count = recs.size();
-    std::vector<uint64_t> keys(count);
+    std::vector<uint64_t> keys = TakeKeys();
+    keys.resize(count);
+    auto giveBack = Finally([&] { GiveKeys(keys); });
     KeyFamily family = kfNone;
+    // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
+    // steps ahead, and the value of one it fetched before.
+    constexpr size_t ahead = 16;
     for (size_t r = 0; r < count; ++r) {
+        if (r + 2 * ahead < count)
+            __builtin_prefetch(&recs[r + 2 * ahead]->Data());
+        if (r + ahead < count)
+            __builtin_prefetch(&recs[r + ahead]->ValueRef(p.DataIndex));
         const Variant& v = recs[r]->ValueRef(p.DataIndex);
         const TVarType t = v.VarType();
         if (t == varEmpty || t == varNull) {
@@ -114,7 +190,9 @@ bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*
 void RanksToKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
 {
     const size_t count = p.Ranks.size();
-    std::vector<uint64_t> keys(count);
+    std::vector<uint64_t> keys = TakeKeys();
+    keys.resize(count);
+    auto giveBack = Finally([&] { GiveKeys(keys); });
     for (size_t r = 0; r < count; ++r) {
         if (p.Ranks[r] >= 0) {
             keys[r] = uint64_t(p.Ranks[r]) + 1;
@@ -386,51 +464,58 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             }
         });
         if (prepared) {
-            // Sort positions over the prepared keys, then write the order back as the records
-            // list's own sort does (positions renumbered, one list-changed notice).
-            const std::vector<TMemoryRecordEh*> recs = list->Records();
-            const int count = int(recs.size());
-            std::vector<int> pos(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                pos[size_t(i)] = i;
+            // Sort over the prepared keys, then write the order back as the records list's
+            // own sort does (positions renumbered, one list-changed notice).
+            const std::vector<TMemoryRecordEh*>& recs = list->Records();
+            const size_t count = recs.size();
+            std::vector<TMemoryRecordEh*> sorted = std::move(scratch.Order);
+            sorted.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            auto byItems = [&](int x, int y) {
-                for (const PreparedSort::Item& p : items) {
-                    int c;
-                    const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
-                    const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
-                    if (rx >= 0 && ry >= 0) {
-                        c = rx < ry ? -1 : (rx > ry ? 1 : 0);
-                    } else if (!p.Keys.empty()) {
-                        const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
-                        if (kx != ky)
-                            return kx < ky;
-                        continue;
-                    } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
-                        c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
-                    else
-                        c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex), recs[size_t(y)]->ValueRef(p.DataIndex), false);
-                    if (c != 0)
-                        return p.Desc ? c > 0 : c < 0;
-                }
-                return x < y;   // ties keep the previous order
-            };
             if (items.size() == 1 && !items[0].Keys.empty()) {
-                // One key: (key, position) pairs sort without looking anything up.
-                std::vector<std::pair<uint64_t, int>> keyed(static_cast<size_t>(count));
-                for (int i = 0; i < count; ++i)
-                    keyed[size_t(i)] = {items[0].Keys[size_t(i)], i};
-                std::sort(keyed.begin(), keyed.end());
-                for (int i = 0; i < count; ++i)
-                    pos[size_t(i)] = keyed[size_t(i)].second;
+                // One key: (key, record) pairs in the list's order sort stably by key alone.
+                auto keyed = std::move(scratch.Keyed);
+                auto spare = std::move(scratch.Spare);
+                keyed.resize(count);
+                for (size_t i = 0; i < count; ++i)
+                    keyed[i] = {items[0].Keys[i], recs[i]};
+                RadixSortByKey(keyed, spare);
+                for (size_t i = 0; i < count; ++i)
+                    sorted[i] = keyed[i].second;
+                scratch.Keyed = std::move(keyed);
+                scratch.Spare = std::move(spare);
             } else {
+                auto byItems = [&](int x, int y) {
+                    for (const PreparedSort::Item& p : items) {
+                        int c;
+                        const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
+                        const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
+                        if (rx >= 0 && ry >= 0) {
+                            c = rx < ry ? -1 : (rx > ry ? 1 : 0);
+                        } else if (!p.Keys.empty()) {
+                            const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
+                            if (kx != ky)
+                                return kx < ky;
+                            continue;
+                        } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
+                            c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
+                        else
+                            c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex),
+                                                  recs[size_t(y)]->ValueRef(p.DataIndex), false);
+                        if (c != 0)
+                            return p.Desc ? c > 0 : c < 0;
+                    }
+                    return x < y;   // ties keep the previous order
+                };
+                std::vector<int> pos(count);
+                for (size_t i = 0; i < count; ++i)
+                    pos[i] = int(i);
                 std::sort(pos.begin(), pos.end(), byItems);
+                for (size_t i = 0; i < count; ++i)
+                    sorted[i] = recs[size_t(pos[i])];
             }
             prepared.reset();
-            std::vector<TMemoryRecordEh*> sorted(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                sorted[size_t(i)] = recs[size_t(pos[size_t(i)])];
-            list->AssignOrder(sorted);
+            list->TakeOrder(sorted);
+            scratch.Order = std::move(sorted);
             list->Notify(nullptr, -1, rlnListChangedEh);
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(
