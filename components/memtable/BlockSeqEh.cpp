@@ -171,6 +171,13 @@ void TBlockSeqEh::Clear()
     FSize = 0;
 }
 
+void TBlockSeqEh::Drop()
+{
+    FBlocks.clear();
+    FTree.clear();
+    FSize = 0;
+}
+
 void TBlockSeqEh::ToVector(std::vector<void*>& Out) const
 {
     Out.clear();

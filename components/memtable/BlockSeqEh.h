@@ -68,6 +68,9 @@ public:
             }
     }
     void Clear();
+    // Empties the sequence without telling the elements, for an owner whose elements ignore
+    // leaving it (and that frees none).
+    void Drop();
     void ToVector(std::vector<void*>& Out) const;
 
     // The first position whose element is not "before" the target, for a predicate that is

@@ -302,7 +302,8 @@ void TRecordsViewEh::FreeViewItems()
 {
     // Records may already be gone (a cleared list): forget every remembered block at once.
     FItemsGeneration = NextItemsGeneration();
-    FMemoryViewList.Clear();
+    // records leaving the view are not touched (SetItemBlock ignores them)
+    FMemoryViewList.Drop();
     FRowItems.clear();
 }
 

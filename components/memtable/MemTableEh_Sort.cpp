@@ -87,17 +87,26 @@ void RadixSortByKey(std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Items,
     const size_t n = Items.size();
     if (n < 2)
         return;
+    static_assert(passes == 6);
     std::vector<uint32_t> counts(passes * radix, 0);
-    for (const auto& x : Items)
-        for (int p = 0; p < passes; ++p)
-            ++counts[size_t(p) * radix + ((x.first >> (p * bits)) & (radix - 1))];
+    uint32_t* c = counts.data();
+    constexpr uint64_t mask = radix - 1;
+    for (const auto& x : Items) {
+        const uint64_t k = x.first;
+        ++c[k & mask];
+        ++c[radix + ((k >> bits) & mask)];
+        ++c[2 * radix + ((k >> 2 * bits) & mask)];
+        ++c[3 * radix + ((k >> 3 * bits) & mask)];
+        ++c[4 * radix + ((k >> 4 * bits) & mask)];
+        ++c[5 * radix + (k >> 5 * bits)];
+    }
     Spare.resize(n);
     auto* from = Items.data();
     auto* to = Spare.data();
     bool inSpare = false;
     for (int p = 0; p < passes; ++p) {
-        uint32_t* c = &counts[size_t(p) * radix];
-        if (c[(from[0].first >> (p * bits)) & (radix - 1)] == n)
+        c = &counts[size_t(p) * radix];
+        if (c[(from[0].first >> (p * bits)) & mask] == n)
             continue;
         uint32_t sum = 0;
         for (size_t d = 0; d < radix; ++d) {
@@ -106,7 +115,7 @@ void RadixSortByKey(std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Items,
             sum += k;
         }
         for (size_t i = 0; i < n; ++i)
-            to[c[(from[i].first >> (p * bits)) & (radix - 1)]++] = from[i];
+            to[c[(from[i].first >> (p * bits)) & mask]++] = from[i];
         std::swap(from, to);
         inSpare = !inSpare;
     }
