@@ -143,8 +143,7 @@ int TBlockSeqEh::PositionOf(const void* Element, const TSeqBlockEh* Block) const
 
 void TBlockSeqEh::Reshape(size_t Count)
 {
-    constexpr size_t fill = kMaxBlock / 2;
-    const size_t blocks = (Count + fill - 1) / fill;
+    const size_t blocks = (Count + kFill - 1) / kFill;
     if (FBlocks.size() > blocks)
         FBlocks.resize(blocks);
     while (FBlocks.size() < blocks) {
@@ -154,7 +153,7 @@ void TBlockSeqEh::Reshape(size_t Count)
         FBlocks.push_back(std::move(b));
     }
     for (size_t i = 0; i < blocks; ++i)
-        FBlocks[i]->Items.resize(std::min(fill, Count - i * fill));
+        FBlocks[i]->Items.resize(std::min(kFill, Count - i * kFill));
     FSize = int(Count);
     RebuildTree();
 }

@@ -1218,6 +1218,9 @@ public:
     TMemRecViewEh* FindRowItem(TMemoryRecordEh* Rec) const;
 
     TFilterRecordEventEh OnFilterRecord;
+    // Answers False while OnFilterRecord passes every record without running anything; when
+    // unassigned, OnFilterRecord may filter.
+    Delegate<bool()> OnFiltersRecords;
     // When unassigned, a non-empty sort order compares the store's values (CompareRecordsByOrderEh).
     TCompareRecords OnCompareRecords;
     // Answers True when OnCompareRecords orders exactly as CompareRecordsByOrderEh, so a sort

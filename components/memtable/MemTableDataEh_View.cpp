@@ -343,23 +343,31 @@ void TRecordsViewEh::RefreshFilteredRecsList()
             candidates = OnGetPrefilteredList();
         if (!candidates)
             candidates = &FMemTableData->RecordsList()->Records();
-        // The buffer of the last refresh is reused: a fresh one's pages fault in one by one.
-        thread_local std::vector<TMemoryRecordEh*> spare;
-        std::vector<TMemoryRecordEh*> recs = std::move(spare);
-        recs.clear();
-        recs.reserve(candidates->size());
-        const size_t n = candidates->size();
-        constexpr size_t ahead = 24;
-        for (size_t i = 0; i < n; ++i) {
-            // after a sort the records lie scattered in memory
-            if (i + ahead < n)
-                __builtin_prefetch(&(*candidates)[i + ahead]->FUpdateStatus);
-            TMemoryRecordEh* r = (*candidates)[i];
-            if (RecordPassesFilter(r))
-                recs.push_back(r);
+        const auto& elements = reinterpret_cast<const std::vector<void*>&>(*candidates);
+        if (!OnFilterRecord || (OnFiltersRecords && !OnFiltersRecords())) {
+            // Only the status filter: each record is checked and placed in one visit.
+            FMemoryViewList.AssignIf(
+                elements, [this](void* r) { return FStatusFilter.Contains(static_cast<TMemoryRecordEh*>(r)->UpdateStatus()); },
+                [](void* r, TSeqBlockEh* b, int) { SetItemBlock(r, b); });
+        } else {
+            // The buffer of the last refresh is reused: a fresh one's pages fault in one by one.
+            thread_local std::vector<TMemoryRecordEh*> spare;
+            std::vector<TMemoryRecordEh*> recs = std::move(spare);
+            recs.clear();
+            recs.reserve(candidates->size());
+            const size_t n = candidates->size();
+            constexpr size_t ahead = 24;
+            for (size_t i = 0; i < n; ++i) {
+                // after a sort the records lie scattered in memory
+                if (i + ahead < n)
+                    __builtin_prefetch(&(*candidates)[i + ahead]->FUpdateStatus);
+                TMemoryRecordEh* r = (*candidates)[i];
+                if (RecordPassesFilter(r))
+                    recs.push_back(r);
+            }
+            AssignView(recs);
+            spare = std::move(recs);
         }
-        AssignView(recs);
-        spare = std::move(recs);
     }
     if (FViewAsTreeList) {
         FMemoryTreeList->UpdateNodesState(nullptr);
