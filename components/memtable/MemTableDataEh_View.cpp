@@ -336,7 +336,15 @@ void TRecordsViewEh::UpdateAllLookupBuffer()
 
 void TRecordsViewEh::RefreshFilteredRecsList()
 {
-    FreeViewItems();
+    const bool onePass = FMemTableData && !FViewAsTreeList && (!OnFilterRecord || (OnFiltersRecords && !OnFiltersRecords()));
+    if (onePass) {
+        // No filter code runs before the rows are replaced: the blocks of the old rows are
+        // reused; their records only need to lose their tags.
+        FItemsGeneration = NextItemsGeneration();
+        FRowItems.clear();
+    } else {
+        FreeViewItems();
+    }
     if (FMemTableData && !FViewAsTreeList) {
         const std::vector<TMemoryRecordEh*>* candidates = nullptr;
         if (OnGetPrefilteredList)
@@ -344,7 +352,7 @@ void TRecordsViewEh::RefreshFilteredRecsList()
         if (!candidates)
             candidates = &FMemTableData->RecordsList()->Records();
         const auto& elements = reinterpret_cast<const std::vector<void*>&>(*candidates);
-        if (!OnFilterRecord || (OnFiltersRecords && !OnFiltersRecords())) {
+        if (onePass) {
             // Only the status filter: each record is checked and placed in one visit.
             FMemoryViewList.AssignIf(
                 elements, [this](void* r) { return FStatusFilter.Contains(static_cast<TMemoryRecordEh*>(r)->UpdateStatus()); },
