@@ -157,12 +157,13 @@ KeyFamily FamilyOf(TVarType t)
 
 // Keys for a column of numbers of one family (the value comparison orders such numbers by
 // value alone); false, with no keys, for anything else.
-bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+// Each record's key for a column of numbers of one family (the value comparison orders such
+// numbers by value alone), written as Put(position, key); false, part written, for anything
+// else.
+template <typename Put>
+bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put)
 {
     const size_t count = recs.size();
-    std::vector<uint64_t> keys = TakeKeys();
-    keys.resize(count);
-    auto giveBack = Finally([&] { GiveKeys(keys); });
     KeyFamily family = kfNone;
     // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
     // steps ahead, and the value of one it fetched before.
@@ -171,11 +172,11 @@ bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*
         if (r + 2 * ahead < count)
             __builtin_prefetch(&recs[r + 2 * ahead]->Data());
         if (r + ahead < count)
-            __builtin_prefetch(&recs[r + ahead]->ValueRef(p.DataIndex));
-        const Variant& v = recs[r]->ValueRef(p.DataIndex);
+            __builtin_prefetch(&recs[r + ahead]->ValueRef(DataIndex));
+        const Variant& v = recs[r]->ValueRef(DataIndex);
         const TVarType t = v.VarType();
         if (t == varEmpty || t == varNull) {
-            keys[r] = 0;
+            put(r, 0);
             continue;
         }
         const KeyFamily f = FamilyOf(t);
@@ -183,16 +184,24 @@ bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*
             return false;
         family = f;
         if (f == kfDouble) {
-            keys[r] = DoubleKey(v.AsDouble());
+            put(r, DoubleKey(v.AsDouble()));
         } else {
             const int64_t i = f == kfCurrency ? v.AsCurrency().Value : v.AsInt64();
             if (i == INT64_MIN)
                 return false;   // its key would be Null's
-            keys[r] = uint64_t(i) ^ SignBit;
+            put(r, uint64_t(i) ^ SignBit);
         }
     }
-    p.Keys = std::move(keys);
     return true;
+}
+
+void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+{
+    std::vector<uint64_t> keys = TakeKeys();
+    keys.resize(recs.size());
+    auto giveBack = Finally([&] { GiveKeys(keys); });
+    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }))
+        p.Keys = std::move(keys);
 }
 
 // Ranked texts become keys when the other values are Null or Empty.
@@ -437,6 +446,8 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
     // rank among the distinct texts; without case each text is folded once), then the sort
     // compares prepared keys.
     std::unique_ptr<PreparedSort> prepared;
+    // One key of numbers: (key, record) pairs in the list's order, made straight from the values.
+    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> keyed;
     TRecordsListEh* list = FMemData->RecordsList();
     if (!computed && !FGetOrderVarValueProc && ml && !FRecordsView->ViewAsTreeList() && list->Count() >= 512
         && OwnRecordComparison()) {
@@ -456,6 +467,14 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 // smaller ranks serve as well.
                 if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
+            } else if (ml->Count() == 1) {
+                keyed = std::move(scratch.Keyed);
+                keyed.resize(recs.size());
+                const bool desc = p.Desc;
+                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, recs[r]}; })) {
+                    scratch.Keyed = std::move(keyed);
+                    keyed.clear();
+                }
             } else {
                 PrepareNumberKeys(p, recs);
             }
@@ -480,13 +499,15 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             std::vector<TMemoryRecordEh*> sorted = std::move(scratch.Order);
             sorted.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            if (items.size() == 1 && !items[0].Keys.empty()) {
-                // One key: (key, record) pairs in the list's order sort stably by key alone.
-                auto keyed = std::move(scratch.Keyed);
-                auto spare = std::move(scratch.Spare);
+            if (keyed.empty() && items.size() == 1 && !items[0].Keys.empty()) {
+                keyed = std::move(scratch.Keyed);
                 keyed.resize(count);
                 for (size_t i = 0; i < count; ++i)
                     keyed[i] = {items[0].Keys[i], recs[i]};
+            }
+            if (!keyed.empty()) {
+                // One key: (key, record) pairs in the list's order sort stably by key alone.
+                auto spare = std::move(scratch.Spare);
                 RadixSortByKey(keyed, spare);
                 for (size_t i = 0; i < count; ++i)
                     sorted[i] = keyed[i].second;
