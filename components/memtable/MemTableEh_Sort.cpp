@@ -155,8 +155,6 @@ KeyFamily FamilyOf(TVarType t)
     }
 }
 
-// Keys for a column of numbers of one family (the value comparison orders such numbers by
-// value alone); false, with no keys, for anything else.
 // Each record's key for a column of numbers of one family (the value comparison orders such
 // numbers by value alone), written as Put(position, key); false, part written, for anything
 // else.
@@ -195,6 +193,7 @@ bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& 
     return true;
 }
 
+// The keys of a column of numbers; none when its values do not allow them.
 void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
 {
     std::vector<uint64_t> keys = TakeKeys();
