@@ -4,12 +4,13 @@
 // - one full 1920 x 1080 frame (it reads only the rows it shows: both sizes cost the same);
 // - the first grouping of an ungrouped grid (the whole tree built), grouping switched on again,
 //   every group expanded, every group collapsed;
-// - reversing the level's order (a click on its box) and re-sorting by a title click;
+// - reversing the level's order (a click on its box) and re-sorting by a title click, also with
+//   the grid not grouped (the table's own sort and the grid's reaction to it);
 // - one check mark (edit and post of one record): the group footers and the totals follow the
 //   record without reading the others;
 // - one record inserted and deleted again.
-// No step may grow faster than n log n. The two steps that read the whole table again (grouping
-// switched on again, the title click) also run at 1,000,000 records, where 250,000 is already
+// No step may grow faster than n log n. The steps that read the whole table again (grouping
+// switched on again, the title clicks) also run at 1,000,000 records, where 250,000 is already
 // well outside the processor's caches, to show their growth without the cache's step.
 #include "GridFixtures.h"
 #include "QtBenchMain.h"
@@ -129,6 +130,16 @@ void TitleClickSort(benchmark::State& state)
         g.Grid->TitleButtonClicked(col, TShiftState());
 }
 BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The same click with the grid not grouped: only the table's sort and the grid's reaction to it.
+void TitleClickSortUngrouped(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)), true, false);
+    const int col = g.Grid->DataToRawColumn(3);
+    for (auto _ : state)
+        g.Grid->TitleButtonClicked(col, TShiftState());
+}
+BENCHMARK(TitleClickSortUngrouped)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)

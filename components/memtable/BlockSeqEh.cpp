@@ -141,21 +141,20 @@ int TBlockSeqEh::PositionOf(const void* Element, const TSeqBlockEh* Block) const
     return Prefix(Block->Ordinal) + int(it - Block->Items.begin());
 }
 
-void TBlockSeqEh::Assign(const std::vector<void*>& Elements)
+void TBlockSeqEh::Reshape(size_t Count)
 {
-    FBlocks.clear();
-    constexpr size_t fill = kMaxBlock / 2;
-    for (size_t i = 0; i < Elements.size(); i += fill) {
+    const size_t blocks = (Count + kFill - 1) / kFill;
+    if (FBlocks.size() > blocks)
+        FBlocks.resize(blocks);
+    while (FBlocks.size() < blocks) {
         auto b = std::make_unique<TSeqBlockEh>();
         b->Owner = this;
-        const size_t end = std::min(Elements.size(), i + fill);
         b->Items.reserve(kMaxBlock + 1);
-        b->Items.assign(Elements.begin() + std::ptrdiff_t(i), Elements.begin() + std::ptrdiff_t(end));
-        for (void* e : b->Items)
-            FSetBlock(e, b.get());
         FBlocks.push_back(std::move(b));
     }
-    FSize = int(Elements.size());
+    for (size_t i = 0; i < blocks; ++i)
+        FBlocks[i]->Items.resize(std::min(kFill, Count - i * kFill));
+    FSize = int(Count);
     RebuildTree();
 }
 
@@ -166,6 +165,13 @@ void TBlockSeqEh::Clear()
         if (FFree)
             FFree(e);
     });
+    FBlocks.clear();
+    FTree.clear();
+    FSize = 0;
+}
+
+void TBlockSeqEh::Drop()
+{
     FBlocks.clear();
     FTree.clear();
     FSize = 0;

@@ -41,8 +41,52 @@ public:
     bool Owns(const TSeqBlockEh* Block) const { return Block && Block->Owner == this; }
     // Replaces the whole content (elements of the old content that are not in the new one are
     // neither told nor freed: callers free or re-add them).
-    void Assign(const std::vector<void*>& Elements);
+    void Assign(const std::vector<void*>& Elements)
+    {
+        AssignWith(Elements, [this](void* e, TSeqBlockEh* b, int) { FSetBlock(e, b); });
+    }
+    // As Assign, but Placed(Element, Block, Position) is told instead of SetBlock, so an owner
+    // that also numbers its elements touches each one once.
+    template <typename Placed>
+    void AssignWith(const std::vector<void*>& Elements, Placed&& Fn)
+    {
+        Reshape(Elements.size());
+        const size_t n = Elements.size();
+        size_t i = 0;
+        for (const auto& b : FBlocks)
+            for (void*& slot : b->Items) {
+                if (i + kAhead < n)
+                    FetchHead(Elements[i + kAhead]);
+                slot = Elements[i];
+                Fn(slot, b.get(), int(i));
+                ++i;
+            }
+    }
+    // As AssignWith over the candidates Keep accepts, each visited once. Neither Keep nor
+    // Placed may throw or read the sequence.
+    template <typename Keep, typename Placed>
+    void AssignIf(const std::vector<void*>& Candidates, Keep&& Pred, Placed&& Fn)
+    {
+        Reshape(Candidates.size());
+        const size_t n = Candidates.size();
+        size_t k = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                FetchHead(Candidates[i + kAhead]);
+            void* e = Candidates[i];
+            if (!Pred(e))
+                continue;
+            TSeqBlockEh* b = FBlocks[k / kFill].get();
+            b->Items[k % kFill] = e;
+            Fn(e, b, int(k));
+            ++k;
+        }
+        Reshape(k);
+    }
     void Clear();
+    // Empties the sequence without telling the elements, for an owner whose elements ignore
+    // leaving it (and that frees none).
+    void Drop();
     void ToVector(std::vector<void*>& Out) const;
 
     // The first position whose element is not "before" the target, for a predicate that is
@@ -83,12 +127,24 @@ public:
 
 private:
     static constexpr size_t kMaxBlock = 512;
+    static constexpr size_t kFill = kMaxBlock / 2;   // elements per block after an Assign
+    // Elements in a new order lie scattered in memory: the heads of those a few steps ahead
+    // are fetched while the current one is told.
+    static constexpr size_t kAhead = 12;
+    static void FetchHead(const void* Element)
+    {
+        __builtin_prefetch(Element, 1);
+        __builtin_prefetch(static_cast<const char*>(Element) + 63, 1);
+    }
     // Sum of the sizes of the blocks before block Ordinal.
     int Prefix(int Ordinal) const;
     void AddToTree(int Ordinal, int Delta);
     // The block holding Pos; Pos becomes the offset in it.
     int Find(int& Pos) const;
     void RebuildTree();
+    // Blocks for Count elements (the existing ones reused), kFill each, slots unset; blocks
+    // that stay keep the elements they hold.
+    void Reshape(size_t Count);
     void Split(int Ordinal);
     void RemoveBlock(int Ordinal);
 

@@ -525,22 +525,23 @@ protected:
     TRecDataValues& ArrayFor(TDataValueVersionEh Version, bool ForWrite);
     const TRecDataValues& ArrayFor(TDataValueVersionEh Version) const;
 
-    // A million rows are a million of these: keep the fields few and packed.
-    TRecDataValues FData;
-    std::unique_ptr<Extra> FExtra;
+    // A million rows are a million of these: keep the fields few and packed. What a sort
+    // writes or reads of every record comes first, within one cache line's reach.
     TRecordsListEh* FRecordsList = nullptr;
     TSeqBlockEh* FBlock = nullptr;      // the block of the records list holding the record
-    mutable int FIndex = -1;
-    mutable uint32_t FIndexStamp = 0;   // the list's stamp when FIndex was last right
     // The block of the flat view of its container's first view that holds the record, valid
     // while FViewGeneration is that view's current one (else the view does not show it).
     TSeqBlockEh* FViewBlock = nullptr;
+    mutable int FIndex = -1;
+    mutable uint32_t FIndexStamp = 0;   // the list's stamp when FIndex was last right
     uint32_t FViewGeneration = 0;
-    uint32_t FHashCode = 0;
-    int FUpdateIndex = -1;
     uint8_t FEditState = resInsertEh;       // TRecordEditStateEh
     uint8_t FUpdateStatus = usUnmodified;   // TUpdateStatus
     bool FEditChanged = false;
+    TRecDataValues FData;
+    std::unique_ptr<Extra> FExtra;
+    uint32_t FHashCode = 0;
+    int FUpdateIndex = -1;
 
     friend class TRecordsListEh;
     friend class TMTDataStructEh;
@@ -594,6 +595,9 @@ public:
     }
     // Puts the active records in the given order (the same records), renumbering them.
     void AssignOrder(const std::vector<TMemoryRecordEh*>& Recs);
+    // As AssignOrder, keeping Recs' storage; Recs gets the storage of the previous order
+    // (its content unspecified), for the caller to reuse.
+    void TakeOrder(std::vector<TMemoryRecordEh*>& Recs);
     Variant GetValue(int RecNo, int ValNo) const;
     void SetValue(int Index, int ValNo, const Variant& Value);
     void Move(int CurIndex, int NewIndex);
@@ -1223,6 +1227,9 @@ public:
     TMemRecViewEh* FindRowItem(TMemoryRecordEh* Rec) const;
 
     TFilterRecordEventEh OnFilterRecord;
+    // Answers False while OnFilterRecord passes every record without running anything; when
+    // unassigned, OnFilterRecord may filter.
+    Delegate<bool()> OnFiltersRecords;
     // When unassigned, a non-empty sort order compares the store's values (CompareRecordsByOrderEh).
     TCompareRecords OnCompareRecords;
     // Answers True when OnCompareRecords orders exactly as CompareRecordsByOrderEh, so a sort

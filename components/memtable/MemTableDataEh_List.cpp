@@ -134,11 +134,22 @@ const std::vector<TMemoryRecordEh*>& TRecordsListEh::Records() const
 
 void TRecordsListEh::AssignOrder(const std::vector<TMemoryRecordEh*>& Recs)
 {
-    FRecSeq.Assign(reinterpret_cast<const std::vector<void*>&>(Recs));
     Shifted();
-    RenumberAll();
+    const uint32_t stamp = FStamp;
+    FRecSeq.AssignWith(reinterpret_cast<const std::vector<void*>&>(Recs), [stamp](void* e, TSeqBlockEh* b, int i) {
+        auto* r = static_cast<TMemoryRecordEh*>(e);
+        r->FBlock = b;
+        r->FIndex = i;
+        r->FIndexStamp = stamp;
+    });
     FRecVec = Recs;
     FRecVecValid = true;
+}
+
+void TRecordsListEh::TakeOrder(std::vector<TMemoryRecordEh*>& Recs)
+{
+    FRecVec.swap(Recs);
+    AssignOrder(FRecVec);
 }
 
 void TRecordsListEh::AddToDelta(TMemoryRecordEh* Rec)

@@ -129,8 +129,11 @@ void TRecordsViewEh::SetItemBlock(void* Rec, TSeqBlockEh* Block)
     // Only the view the record is tagged for writes its block: other views hold it too.
     const TMemTableDataEh* d = r->FRecordsList ? r->FRecordsList->MemTableData() : nullptr;
     const TRecordsViewEh* tag = d ? d->TagView() : nullptr;
-    if (tag && Block->Owner == &tag->FMemoryViewList)
+    if (tag && Block->Owner == &tag->FMemoryViewList) {
+        // a record the tagged view holds is one it shows now
         r->FViewBlock = Block;
+        r->FViewGeneration = tag->FItemsGeneration;
+    }
 }
 
 int TRecordsViewEh::FindViewItem(TMemoryRecordEh* Rec) const
@@ -170,9 +173,8 @@ TMemoryRecordEh* TRecordsViewEh::ViewErase(int Pos)
 
 void TRecordsViewEh::AssignView(const std::vector<TMemoryRecordEh*>& Recs)
 {
+    // placing each record tags it
     FMemoryViewList.Assign(reinterpret_cast<const std::vector<void*>&>(Recs));
-    for (TMemoryRecordEh* r : Recs)
-        TagRec(r);
 }
 
 std::vector<TMemoryRecordEh*> TRecordsViewEh::MemoryViewList() const
@@ -300,7 +302,8 @@ void TRecordsViewEh::FreeViewItems()
 {
     // Records may already be gone (a cleared list): forget every remembered block at once.
     FItemsGeneration = NextItemsGeneration();
-    FMemoryViewList.Clear();
+    // records leaving the view are not touched (SetItemBlock ignores them)
+    FMemoryViewList.Drop();
     FRowItems.clear();
 }
 
@@ -333,19 +336,46 @@ void TRecordsViewEh::UpdateAllLookupBuffer()
 
 void TRecordsViewEh::RefreshFilteredRecsList()
 {
-    FreeViewItems();
+    const bool onePass = FMemTableData && !FViewAsTreeList && (!OnFilterRecord || (OnFiltersRecords && !OnFiltersRecords()));
+    if (onePass) {
+        // No filter code runs before the rows are replaced: the blocks of the old rows are
+        // reused; their records only need to lose their tags.
+        FItemsGeneration = NextItemsGeneration();
+        FRowItems.clear();
+    } else {
+        FreeViewItems();
+    }
     if (FMemTableData && !FViewAsTreeList) {
         const std::vector<TMemoryRecordEh*>* candidates = nullptr;
         if (OnGetPrefilteredList)
             candidates = OnGetPrefilteredList();
         if (!candidates)
             candidates = &FMemTableData->RecordsList()->Records();
-        std::vector<TMemoryRecordEh*> recs;
-        recs.reserve(candidates->size());
-        for (TMemoryRecordEh* r : *candidates)
-            if (RecordPassesFilter(r))
-                recs.push_back(r);
-        AssignView(recs);
+        const auto& elements = reinterpret_cast<const std::vector<void*>&>(*candidates);
+        if (onePass) {
+            // Only the status filter: each record is checked and placed in one visit.
+            FMemoryViewList.AssignIf(
+                elements, [this](void* r) { return FStatusFilter.Contains(static_cast<TMemoryRecordEh*>(r)->UpdateStatus()); },
+                [](void* r, TSeqBlockEh* b, int) { SetItemBlock(r, b); });
+        } else {
+            // The buffer of the last refresh is reused: a fresh one's pages fault in one by one.
+            thread_local std::vector<TMemoryRecordEh*> spare;
+            std::vector<TMemoryRecordEh*> recs = std::move(spare);
+            recs.clear();
+            recs.reserve(candidates->size());
+            const size_t n = candidates->size();
+            constexpr size_t ahead = 24;
+            for (size_t i = 0; i < n; ++i) {
+                // after a sort the records lie scattered in memory
+                if (i + ahead < n)
+                    __builtin_prefetch(&(*candidates)[i + ahead]->FUpdateStatus);
+                TMemoryRecordEh* r = (*candidates)[i];
+                if (RecordPassesFilter(r))
+                    recs.push_back(r);
+            }
+            AssignView(recs);
+            spare = std::move(recs);
+        }
     }
     if (FViewAsTreeList) {
         FMemoryTreeList->UpdateNodesState(nullptr);

@@ -424,6 +424,8 @@ public:
     void SetExtraFilters(TMemTableFiltersEh* Value) { FExtraFilters->Assign(Value); }
     virtual void RefilterView();
     bool FilterRecordForView(TMemoryRecordEh* Rec);
+    // False when FilterRecordForView passes every record (no filter of any kind is on).
+    bool FiltersViewRecords();
     int FindRec(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options, int StartRecIndex,
                 bool TryUseIndex);
     bool Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;

@@ -257,15 +257,20 @@ void TCustomMemTableEh::SetStatusFilter(TUpdateStatusSet Value)
     }
 }
 
-bool TCustomMemTableEh::FilterRecordForView(TMemoryRecordEh* R)
+bool TCustomMemTableEh::FiltersViewRecords()
 {
     if (!FActive)
-        return true;
+        return false;
     const bool own = Filtered() && (OnFilterRecord() || (FFilterExpr && FFilterExpr->HasData()));
+    return own || FExtraFilters->ActiveFilterCount() > 0 || LocalDetailFilter();
+}
+
+bool TCustomMemTableEh::FilterRecordForView(TMemoryRecordEh* R)
+{
+    if (!FiltersViewRecords())
+        return true;
     const bool extra = FExtraFilters->ActiveFilterCount() > 0;
     const bool detail = LocalDetailFilter();
-    if (!own && !extra && !detail)
-        return true;
     bool accept = true;
     const bool needBuf = ((Filtered() && OnFilterRecord()) || FExtraFilters->HasEventActiveFilter()) && TempBuffer();
     TDataSetState old = State();

@@ -25,6 +25,30 @@ bool IsTextType(TFieldType t)
            || t == ftFixedWideChar || t == ftWideMemo;
 }
 
+// Large buffers of the last sort, kept for the next: the pages of a fresh one fault in one by
+// one. A sort takes them out while it runs (a notice it sends may sort another table).
+struct SortScratch {
+    std::vector<std::vector<uint64_t>> Keys;
+    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> Keyed, Spare;
+    std::vector<TMemoryRecordEh*> Order;
+};
+thread_local SortScratch scratch;
+
+std::vector<uint64_t> TakeKeys()
+{
+    if (scratch.Keys.empty())
+        return {};
+    std::vector<uint64_t> k = std::move(scratch.Keys.back());
+    scratch.Keys.pop_back();
+    return k;
+}
+
+void GiveKeys(std::vector<uint64_t>& Keys)
+{
+    if (Keys.capacity() > 0)
+        scratch.Keys.push_back(std::move(Keys));
+}
+
 // The sort keys of one order item of a large sort, prepared once per record (by the record's
 // position in the records list).
 struct PreparedSort {
@@ -45,7 +69,59 @@ struct PreparedSort {
         std::vector<char> IsText;
     };
     std::vector<Item> Items;
+    ~PreparedSort()
+    {
+        for (Item& p : Items)
+            GiveKeys(p.Keys);
+    }
 };
+
+// Stable LSD radix sort of (key, record) pairs by key, 11 bits a pass; a digit every key
+// shares costs no pass.
+void RadixSortByKey(std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Items,
+                    std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Spare)
+{
+    constexpr int bits = 11;
+    constexpr int passes = (64 + bits - 1) / bits;
+    constexpr size_t radix = size_t(1) << bits;
+    const size_t n = Items.size();
+    if (n < 2)
+        return;
+    static_assert(passes == 6);
+    std::vector<uint32_t> counts(passes * radix, 0);
+    uint32_t* c = counts.data();
+    constexpr uint64_t mask = radix - 1;
+    for (const auto& x : Items) {
+        const uint64_t k = x.first;
+        ++c[k & mask];
+        ++c[radix + ((k >> bits) & mask)];
+        ++c[2 * radix + ((k >> 2 * bits) & mask)];
+        ++c[3 * radix + ((k >> 3 * bits) & mask)];
+        ++c[4 * radix + ((k >> 4 * bits) & mask)];
+        ++c[5 * radix + (k >> 5 * bits)];
+    }
+    Spare.resize(n);
+    auto* from = Items.data();
+    auto* to = Spare.data();
+    bool inSpare = false;
+    for (int p = 0; p < passes; ++p) {
+        c = &counts[size_t(p) * radix];
+        if (c[(from[0].first >> (p * bits)) & mask] == n)
+            continue;
+        uint32_t sum = 0;
+        for (size_t d = 0; d < radix; ++d) {
+            const uint32_t k = c[d];
+            c[d] = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[c[(from[i].first >> (p * bits)) & mask]++] = from[i];
+        std::swap(from, to);
+        inSpare = !inSpare;
+    }
+    if (inSpare)
+        Items.swap(Spare);
+}
 
 // Numbers of one family as keys in the value comparison's order: doubles (NaN after every
 // number, -0 as 0) or 64-bit integers; 0 is left for Null and Empty.
@@ -79,18 +155,26 @@ KeyFamily FamilyOf(TVarType t)
     }
 }
 
-// Keys for a column of numbers of one family (the value comparison orders such numbers by
-// value alone); false, with no keys, for anything else.
-bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+// Each record's key for a column of numbers of one family (the value comparison orders such
+// numbers by value alone), written as Put(position, key); false, part written, for anything
+// else.
+template <typename Put>
+bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put)
 {
     const size_t count = recs.size();
-    std::vector<uint64_t> keys(count);
     KeyFamily family = kfNone;
+    // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
+    // steps ahead, and the value of one it fetched before.
+    constexpr size_t ahead = 16;
     for (size_t r = 0; r < count; ++r) {
-        const Variant& v = recs[r]->ValueRef(p.DataIndex);
+        if (r + 2 * ahead < count)
+            __builtin_prefetch(&recs[r + 2 * ahead]->Data());
+        if (r + ahead < count)
+            __builtin_prefetch(&recs[r + ahead]->ValueRef(DataIndex));
+        const Variant& v = recs[r]->ValueRef(DataIndex);
         const TVarType t = v.VarType();
         if (t == varEmpty || t == varNull) {
-            keys[r] = 0;
+            put(r, 0);
             continue;
         }
         const KeyFamily f = FamilyOf(t);
@@ -98,23 +182,34 @@ bool PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*
             return false;
         family = f;
         if (f == kfDouble) {
-            keys[r] = DoubleKey(v.AsDouble());
+            put(r, DoubleKey(v.AsDouble()));
         } else {
             const int64_t i = f == kfCurrency ? v.AsCurrency().Value : v.AsInt64();
             if (i == INT64_MIN)
                 return false;   // its key would be Null's
-            keys[r] = uint64_t(i) ^ SignBit;
+            put(r, uint64_t(i) ^ SignBit);
         }
     }
-    p.Keys = std::move(keys);
     return true;
+}
+
+// The keys of a column of numbers; none when its values do not allow them.
+void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+{
+    std::vector<uint64_t> keys = TakeKeys();
+    keys.resize(recs.size());
+    auto giveBack = Finally([&] { GiveKeys(keys); });
+    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }))
+        p.Keys = std::move(keys);
 }
 
 // Ranked texts become keys when the other values are Null or Empty.
 void RanksToKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
 {
     const size_t count = p.Ranks.size();
-    std::vector<uint64_t> keys(count);
+    std::vector<uint64_t> keys = TakeKeys();
+    keys.resize(count);
+    auto giveBack = Finally([&] { GiveKeys(keys); });
     for (size_t r = 0; r < count; ++r) {
         if (p.Ranks[r] >= 0) {
             keys[r] = uint64_t(p.Ranks[r]) + 1;
@@ -350,6 +445,8 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
     // rank among the distinct texts; without case each text is folded once), then the sort
     // compares prepared keys.
     std::unique_ptr<PreparedSort> prepared;
+    // One key of numbers: (key, record) pairs in the list's order, made straight from the values.
+    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> keyed;
     TRecordsListEh* list = FMemData->RecordsList();
     if (!computed && !FGetOrderVarValueProc && ml && !FRecordsView->ViewAsTreeList() && list->Count() >= 512
         && OwnRecordComparison()) {
@@ -369,6 +466,14 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 // smaller ranks serve as well.
                 if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
+            } else if (ml->Count() == 1) {
+                keyed = std::move(scratch.Keyed);
+                keyed.resize(recs.size());
+                const bool desc = p.Desc;
+                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, recs[r]}; })) {
+                    scratch.Keyed = std::move(keyed);
+                    keyed.clear();
+                }
             } else {
                 PrepareNumberKeys(p, recs);
             }
@@ -386,51 +491,60 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             }
         });
         if (prepared) {
-            // Sort positions over the prepared keys, then write the order back as the records
-            // list's own sort does (positions renumbered, one list-changed notice).
-            const std::vector<TMemoryRecordEh*> recs = list->Records();
-            const int count = int(recs.size());
-            std::vector<int> pos(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                pos[size_t(i)] = i;
+            // Sort over the prepared keys, then write the order back as the records list's
+            // own sort does (positions renumbered, one list-changed notice).
+            const std::vector<TMemoryRecordEh*>& recs = list->Records();
+            const size_t count = recs.size();
+            std::vector<TMemoryRecordEh*> sorted = std::move(scratch.Order);
+            sorted.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            auto byItems = [&](int x, int y) {
-                for (const PreparedSort::Item& p : items) {
-                    int c;
-                    const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
-                    const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
-                    if (rx >= 0 && ry >= 0) {
-                        c = rx < ry ? -1 : (rx > ry ? 1 : 0);
-                    } else if (!p.Keys.empty()) {
-                        const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
-                        if (kx != ky)
-                            return kx < ky;
-                        continue;
-                    } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
-                        c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
-                    else
-                        c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex), recs[size_t(y)]->ValueRef(p.DataIndex), false);
-                    if (c != 0)
-                        return p.Desc ? c > 0 : c < 0;
-                }
-                return x < y;   // ties keep the previous order
-            };
-            if (items.size() == 1 && !items[0].Keys.empty()) {
-                // One key: (key, position) pairs sort without looking anything up.
-                std::vector<std::pair<uint64_t, int>> keyed(static_cast<size_t>(count));
-                for (int i = 0; i < count; ++i)
-                    keyed[size_t(i)] = {items[0].Keys[size_t(i)], i};
-                std::sort(keyed.begin(), keyed.end());
-                for (int i = 0; i < count; ++i)
-                    pos[size_t(i)] = keyed[size_t(i)].second;
+            if (keyed.empty() && items.size() == 1 && !items[0].Keys.empty()) {
+                keyed = std::move(scratch.Keyed);
+                keyed.resize(count);
+                for (size_t i = 0; i < count; ++i)
+                    keyed[i] = {items[0].Keys[i], recs[i]};
+            }
+            if (!keyed.empty()) {
+                // One key: (key, record) pairs in the list's order sort stably by key alone.
+                auto spare = std::move(scratch.Spare);
+                RadixSortByKey(keyed, spare);
+                for (size_t i = 0; i < count; ++i)
+                    sorted[i] = keyed[i].second;
+                scratch.Keyed = std::move(keyed);
+                scratch.Spare = std::move(spare);
             } else {
+                auto byItems = [&](int x, int y) {
+                    for (const PreparedSort::Item& p : items) {
+                        int c;
+                        const int rx = p.Ranks.empty() ? -1 : p.Ranks[size_t(x)];
+                        const int ry = p.Ranks.empty() ? -1 : p.Ranks[size_t(y)];
+                        if (rx >= 0 && ry >= 0) {
+                            c = rx < ry ? -1 : (rx > ry ? 1 : 0);
+                        } else if (!p.Keys.empty()) {
+                            const uint64_t kx = p.Keys[size_t(x)], ky = p.Keys[size_t(y)];
+                            if (kx != ky)
+                                return kx < ky;
+                            continue;
+                        } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
+                            c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
+                        else
+                            c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex),
+                                                  recs[size_t(y)]->ValueRef(p.DataIndex), false);
+                        if (c != 0)
+                            return p.Desc ? c > 0 : c < 0;
+                    }
+                    return x < y;   // ties keep the previous order
+                };
+                std::vector<int> pos(count);
+                for (size_t i = 0; i < count; ++i)
+                    pos[i] = int(i);
                 std::sort(pos.begin(), pos.end(), byItems);
+                for (size_t i = 0; i < count; ++i)
+                    sorted[i] = recs[size_t(pos[i])];
             }
             prepared.reset();
-            std::vector<TMemoryRecordEh*> sorted(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i)
-                sorted[size_t(i)] = recs[size_t(pos[size_t(i)])];
-            list->AssignOrder(sorted);
+            list->TakeOrder(sorted);
+            scratch.Order = std::move(sorted);
             list->NotifyOrderChanged();
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(

@@ -120,6 +120,7 @@ TCustomMemTableEh::TCustomMemTableEh(TComponent* AOwner) : TDataSet(AOwner)
     FRecordsView = CreateUnique<TRecordsViewEh>(this);
     TRecordsViewEh* v = FRecordsView.get();
     v->OnFilterRecord = TFilterRecordEventEh(this, &TCustomMemTableEh::FilterRecordForView);
+    v->OnFiltersRecords = Delegate<bool()>(this, &TCustomMemTableEh::FiltersViewRecords);
     v->OnParseOrderByStr = TParseOrderByStrEventEh(this, &TCustomMemTableEh::ViewParseOrderBy);
     v->OnCompareRecords = TCompareRecords(this, &TCustomMemTableEh::CompareRecords);
     v->OnCompareIsStoreOrder = Delegate<bool()>(this, &TCustomMemTableEh::OwnRecordComparison);

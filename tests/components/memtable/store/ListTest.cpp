@@ -273,7 +273,18 @@ TEST_F(StoreFixture, PositionsAndViewRowsFollowManyChangesInTheMiddle)
             r->SetDataValue(1, dvvValueEh, QStringLiteral("n%1").arg(next(500)));
             r->Post();
         }
-        if (step % 500 == 0 || step == 5999) {
+        if (step % 250 == 125) {
+            // The whole list put in a new order, its blocks reused at their new sizes.
+            for (size_t i = mirror.size(); i > 1; --i)
+                std::swap(mirror[i - 1], mirror[next(uint32_t(i))]);
+            std::vector<TMemoryRecordEh*> order = mirror;
+            if (step % 500 == 125)
+                list()->AssignOrder(order);
+            else
+                list()->TakeOrder(order);
+            list()->Notify(nullptr, -1, rlnListChangedEh);
+        }
+        if (step % 500 == 0 || step % 250 == 125 || step == 5999) {
             ASSERT_EQ(list()->Records(), mirror) << step;
             for (size_t i = 0; i < mirror.size(); ++i)
                 ASSERT_EQ(mirror[i]->Index(), int(i)) << step;

@@ -624,7 +624,58 @@ TEST(LargeTypedSortTest, OrdersAsAStableSortByTheValueComparison)
 
         t->SortByFields(QString::fromLatin1(order));
         EXPECT_EQ(TableFixture::Codes(t), expected.join(u','));
+        // Finding a row goes through the positions the sort gave the records.
+        for (int row = 0; row < int(rows.size()); row += 97) {
+            ASSERT_TRUE(t->Locate("Code", rows[size_t(row)][0], {}));
+            EXPECT_EQ(t->RecNo(), row + 1);
+        }
     }
+}
+
+// The list-changed notice of one large sort sorts another large table: each ends in its order.
+TEST(LargeTypedSortTest, ANoticeOfOneSortMaySortAnotherTable)
+{
+    std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+    auto make = [&](int n, int step) {
+        auto* t = Create<TMemTableEh>(owner.get());
+        t->FieldDefs()->Add("Code", ftInteger);
+        t->FieldDefs()->Add("Real", ftFloat);
+        t->CreateDataSet();
+        for (int i = 0; i < n; ++i)
+            t->AppendRecord({Variant(i), Variant(double(i * step % 97) / 4)});
+        return t;
+    };
+    auto expected = [](int n, int step, bool desc) {
+        std::vector<int> codes(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            codes[size_t(i)] = i;
+        std::stable_sort(codes.begin(), codes.end(), [&](int x, int y) {
+            return desc ? x * step % 97 > y * step % 97 : x * step % 97 < y * step % 97;
+        });
+        QStringList out;
+        for (int c : codes)
+            out << QString::number(c);
+        return out.join(u',');
+    };
+    TMemTableEh* a = make(900, 31);
+    TMemTableEh* b = make(700, 17);
+    struct SortOther : TRecordsListNotificatorEh {
+        TMemTableEh* other = nullptr;
+        using TRecordsListNotificatorEh::TRecordsListNotificatorEh;
+        void DataEvent(TMemoryRecordEh* r, int i, TRecordsListNotification what) override
+        {
+            TRecordsListNotificatorEh::DataEvent(r, i, what);
+            if (what == rlnListChangedEh && other)
+                std::exchange(other, nullptr)->SortByFields("Real DESC");
+        }
+    };
+    auto listener = CreateUnique<SortOther>(nullptr);
+    listener->SetDataObject(a->RecordsStore());
+    listener->other = b;
+    a->SortByFields("Real");
+    EXPECT_EQ(listener->other, nullptr);
+    EXPECT_EQ(TableFixture::Codes(a), expected(900, 31, false));
+    EXPECT_EQ(TableFixture::Codes(b), expected(700, 17, true));
 }
 
 }  // namespace
