@@ -725,7 +725,7 @@ private:
     // their new rows and order, groups and footers stay. False (nothing changed) otherwise.
     bool ReorderRecordNodes(IMemTableEh* Table);
     // The fields whose stored values alone make the keys and the footers' values, into Fields;
-    // false when any of them is computed or passes a hook.
+    // false when any of them is computed or passes a hook, or the dataset is not browsing.
     bool StoredValueFields(std::vector<TField*>& Fields);
     // Every node holds what Table's records held at Version (0: nothing known): a re-sort
     // while the version and the fields stay need not read the records again.

@@ -724,6 +724,10 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
 {
     Fields.clear();
+    // An edited record may be read with values its list does not hold yet.
+    TDataSet* ds = FGridDataGroups ? FGridDataGroups->DataSet() : nullptr;
+    if (!ds || ds->State() != dsBrowse)
+        return false;
     const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
     for (int l = 0; l < levels; ++l) {
         TField* f = FGridDataGroups->ActiveGroupLevels(l)->StoredKeyField();
@@ -742,15 +746,16 @@ bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
 
 void TGridGroupDataTreeEh::NoteRecordsRead(IMemTableEh* Table, quint64 Version)
 {
-    FRecordsReadVersion = 0;
-    TDataSet* ds = FGridDataGroups ? FGridDataGroups->DataSet() : nullptr;
-    // An edited record may be read with values its list does not hold yet.
-    if (!Table || Table != IntMemTable() || !ds || ds->State() != dsBrowse || !StoredValueFields(FRecordsReadFields))
-        return;
-    FRecordsReadVersion = Version;
+    FRecordsReadVersion = Table && Table == IntMemTable() && StoredValueFields(FRecordsReadFields) ? Version : 0;
 }
 
 namespace {
+
+// Slot of an address in a table of 2^Bits slots (Fibonacci hashing).
+size_t AddressHome(const void* Address, int Bits)
+{
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(Address)) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+}
 
 // A stored value compared with itself needs no conversions or collation; anything else goes
 // to the tree's equality.
@@ -829,10 +834,7 @@ public:
 
 private:
     size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
-    size_t Home(const void* Address) const
-    {
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(Address)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));
-    }
+    size_t Home(const void* Address) const { return AddressHome(Address, FBits); }
     int FBits = 4;
     std::vector<Slot>& FSlots;
 };
@@ -849,35 +851,25 @@ public:
     // The count of Group, 0 the first time it is asked.
     int& operator[](const void* Group)
     {
-        const size_t mask = (size_t(1) << FBits) - 1;
-        for (size_t s = size_t((uint64_t(reinterpret_cast<uintptr_t>(Group)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));;
-             s = (s + 1) & mask) {
-            Slot& slot = FSlots[s];
-            if (slot.Group == Group)
-                return slot.Count;
-            if (!slot.Group) {
-                slot.Group = Group;
-                return slot.Count;
-            }
-        }
+        Slot& slot = Find(Group);
+        slot.Group = Group;
+        return slot.Count;
     }
-    bool Has(const void* Group) const
-    {
-        const size_t mask = (size_t(1) << FBits) - 1;
-        for (size_t s = size_t((uint64_t(reinterpret_cast<uintptr_t>(Group)) * 0x9E3779B97F4A7C15ull) >> (64 - FBits));;
-             s = (s + 1) & mask) {
-            if (FSlots[s].Group == Group)
-                return true;
-            if (!FSlots[s].Group)
-                return false;
-        }
-    }
+    bool Has(const void* Group) { return Find(Group).Group == Group; }
 
 private:
     struct Slot {
         const void* Group = nullptr;
         int Count = 0;
     };
+    // Group's slot, or the empty one where it would go.
+    Slot& Find(const void* Group)
+    {
+        const size_t mask = (size_t(1) << FBits) - 1;
+        for (size_t s = AddressHome(Group, FBits);; s = (s + 1) & mask)
+            if (FSlots[s].Group == Group || !FSlots[s].Group)
+                return FSlots[s];
+    }
     int FBits = 4;
     std::vector<Slot> FSlots;
 };
@@ -898,9 +890,8 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     // Values unchanged since every node was read: only the order is new.
     const quint64 version = Table->RecordsDataVersion();
     std::vector<TField*> fields;
-    TDataSet* ds = FGridDataGroups->DataSet();
-    const bool reread = version == 0 || version != FRecordsReadVersion || !ds || ds->State() != dsBrowse
-                        || !StoredValueFields(fields) || fields != FRecordsReadFields;
+    const bool reread = version == 0 || version != FRecordsReadVersion || !StoredValueFields(fields)
+                        || fields != FRecordsReadFields;
     AddressSlots<TGroupDataTreeNodeEh> nodeOf(size_t(rows), FNodeByRecordSlots);
     std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
     int records = 0;
