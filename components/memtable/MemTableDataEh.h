@@ -596,8 +596,12 @@ public:
     // Puts the active records in the given order (the same records), renumbering them.
     void AssignOrder(const std::vector<TMemoryRecordEh*>& Recs);
     // As AssignOrder, keeping Recs' storage; Recs gets the storage of the previous order
-    // (its content unspecified), for the caller to reuse.
-    void TakeOrder(std::vector<TMemoryRecordEh*>& Recs);
+    // (its content unspecified), for the caller to reuse. From[i] is the position the record
+    // put at i had before; kept as LastOrderFrom, From gets the storage of the one before.
+    void TakeOrder(std::vector<TMemoryRecordEh*>& Recs, std::vector<int>& From);
+    // Of the last TakeOrder, where each position's record was before; emptied when another
+    // order is assigned. Nothing else is promised: a reader checks it against the order it kept.
+    const std::vector<int>& LastOrderFrom() const { return FLastOrderFrom; }
     Variant GetValue(int RecNo, int ValNo) const;
     void SetValue(int Index, int ValNo, const Variant& Value);
     void Move(int CurIndex, int NewIndex);
@@ -664,6 +668,7 @@ protected:
     TBlockSeqEh FRecSeq{&TRecordsListEh::SetRecBlock, &TRecordsListEh::DeleteRec};
     mutable std::vector<TMemoryRecordEh*> FRecVec;
     mutable bool FRecVecValid = true;
+    std::vector<int> FLastOrderFrom;
     uint32_t FStamp = 1;
     mutable int FSlowIndexReads = 0;
     std::vector<TMemoryRecordEh*> FDeltaList;
@@ -1220,6 +1225,8 @@ public:
     const std::vector<TRecordsListNotificatorEh*>& ViewNotificators() const { return FNotificators; }
     // The records of the flat view in order (a copy).
     std::vector<TMemoryRecordEh*> MemoryViewList() const;
+    // The same into Recs, whose storage is reused.
+    void ViewRecords(std::vector<TMemoryRecordEh*>& Recs) const;
     // The item of a record of the flat view, made when first asked for (its lookup buffer
     // computed then); the flat view itself holds only the records.
     TMemRecViewEh* RowItem(TMemoryRecordEh* Rec);

@@ -134,6 +134,7 @@ const std::vector<TMemoryRecordEh*>& TRecordsListEh::Records() const
 
 void TRecordsListEh::AssignOrder(const std::vector<TMemoryRecordEh*>& Recs)
 {
+    FLastOrderFrom.clear();
     Shifted();
     const uint32_t stamp = FStamp;
     FRecSeq.AssignWith(reinterpret_cast<const std::vector<void*>&>(Recs), [stamp](void* e, TSeqBlockEh* b, int i) {
@@ -146,10 +147,11 @@ void TRecordsListEh::AssignOrder(const std::vector<TMemoryRecordEh*>& Recs)
     FRecVecValid = true;
 }
 
-void TRecordsListEh::TakeOrder(std::vector<TMemoryRecordEh*>& Recs)
+void TRecordsListEh::TakeOrder(std::vector<TMemoryRecordEh*>& Recs, std::vector<int>& From)
 {
     FRecVec.swap(Recs);
     AssignOrder(FRecVec);
+    FLastOrderFrom.swap(From);
 }
 
 void TRecordsListEh::AddToDelta(TMemoryRecordEh* Rec)

@@ -180,9 +180,15 @@ void TRecordsViewEh::AssignView(const std::vector<TMemoryRecordEh*>& Recs)
 std::vector<TMemoryRecordEh*> TRecordsViewEh::MemoryViewList() const
 {
     std::vector<TMemoryRecordEh*> recs;
-    recs.reserve(size_t(FMemoryViewList.Size()));
-    FMemoryViewList.ForEach([&](void* r) { recs.push_back(static_cast<TMemoryRecordEh*>(r)); });
+    ViewRecords(recs);
     return recs;
+}
+
+void TRecordsViewEh::ViewRecords(std::vector<TMemoryRecordEh*>& Recs) const
+{
+    Recs.resize(size_t(FMemoryViewList.Size()));
+    size_t i = 0;
+    FMemoryViewList.ForEach([&](void* r) { Recs[i++] = static_cast<TMemoryRecordEh*>(r); });
 }
 
 int TRecordsViewEh::IndexOf(TMemoryRecordEh* Rec)

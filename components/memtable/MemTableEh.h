@@ -84,6 +84,12 @@ public:
     // The record that InstantReadEnter(RowNum) would read (nullptr: a new record or none),
     // without entering.
     virtual TMemoryRecordEh* InstantReadRecordAt(int RowNum) = 0;
+    // InstantReadRecordAt of every row, in one pass, into Recs (resized to the row count).
+    virtual void InstantReadRecords(std::vector<TMemoryRecordEh*>& Recs) = 0;
+    // After a sort, where each record was before it (by position in the records list), when
+    // the sort knows it (nullptr otherwise). A hint only: a reader checks it against the order
+    // it kept.
+    virtual const std::vector<int>* LastSortFrom() = 0;
 };
 
 // Enter/leave pair of instant reading that also leaves on exceptions.
@@ -524,6 +530,8 @@ public:
     void UnregisterEventReceiver(TComponent* Receiver) override;
     quint64 RecordsDataVersion() override;
     TMemoryRecordEh* InstantReadRecordAt(int RowNum) override;
+    void InstantReadRecords(std::vector<TMemoryRecordEh*>& Recs) override;
+    const std::vector<int>* LastSortFrom() override;
 
     TMemTableChangeFieldValueEventEh OnGetFieldValue, OnSetFieldValue;
 

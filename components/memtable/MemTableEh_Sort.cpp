@@ -29,8 +29,9 @@ bool IsTextType(TFieldType t)
 // one. A sort takes them out while it runs (a notice it sends may sort another table).
 struct SortScratch {
     std::vector<std::vector<uint64_t>> Keys;
-    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> Keyed, Spare;
+    std::vector<std::pair<uint64_t, uint64_t>> Keyed, Spare;   // key, position
     std::vector<TMemoryRecordEh*> Order;
+    std::vector<int> From;
 };
 thread_local SortScratch scratch;
 
@@ -76,10 +77,9 @@ struct PreparedSort {
     }
 };
 
-// Stable LSD radix sort of (key, record) pairs by key, 11 bits a pass; a digit every key
+// Stable LSD radix sort of (key, position) pairs by key, 11 bits a pass; a digit every key
 // shares costs no pass.
-void RadixSortByKey(std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Items,
-                    std::vector<std::pair<uint64_t, TMemoryRecordEh*>>& Spare)
+void RadixSortByKey(std::vector<std::pair<uint64_t, uint64_t>>& Items, std::vector<std::pair<uint64_t, uint64_t>>& Spare)
 {
     constexpr int bits = 11;
     constexpr int passes = (64 + bits - 1) / bits;
@@ -445,8 +445,8 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
     // rank among the distinct texts; without case each text is folded once), then the sort
     // compares prepared keys.
     std::unique_ptr<PreparedSort> prepared;
-    // One key of numbers: (key, record) pairs in the list's order, made straight from the values.
-    std::vector<std::pair<uint64_t, TMemoryRecordEh*>> keyed;
+    // One key of numbers: (key, position) pairs in the list's order, made straight from the values.
+    std::vector<std::pair<uint64_t, uint64_t>> keyed;
     TRecordsListEh* list = FMemData->RecordsList();
     if (!computed && !FGetOrderVarValueProc && ml && !FRecordsView->ViewAsTreeList() && list->Count() >= 512
         && OwnRecordComparison()) {
@@ -470,7 +470,7 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 keyed = std::move(scratch.Keyed);
                 keyed.resize(recs.size());
                 const bool desc = p.Desc;
-                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, recs[r]}; })) {
+                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, r}; })) {
                     scratch.Keyed = std::move(keyed);
                     keyed.clear();
                 }
@@ -497,19 +497,24 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             const size_t count = recs.size();
             std::vector<TMemoryRecordEh*> sorted = std::move(scratch.Order);
             sorted.resize(count);
+            // Where each record of the new order was: readers that kept the old order follow it.
+            std::vector<int> from = std::move(scratch.From);
+            from.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
             if (keyed.empty() && items.size() == 1 && !items[0].Keys.empty()) {
                 keyed = std::move(scratch.Keyed);
                 keyed.resize(count);
                 for (size_t i = 0; i < count; ++i)
-                    keyed[i] = {items[0].Keys[i], recs[i]};
+                    keyed[i] = {items[0].Keys[i], i};
             }
             if (!keyed.empty()) {
-                // One key: (key, record) pairs in the list's order sort stably by key alone.
+                // One key: (key, position) pairs in the list's order sort stably by key alone.
                 auto spare = std::move(scratch.Spare);
                 RadixSortByKey(keyed, spare);
-                for (size_t i = 0; i < count; ++i)
-                    sorted[i] = keyed[i].second;
+                for (size_t i = 0; i < count; ++i) {
+                    from[i] = int(keyed[i].second);
+                    sorted[i] = recs[keyed[i].second];
+                }
                 scratch.Keyed = std::move(keyed);
                 scratch.Spare = std::move(spare);
             } else {
@@ -541,10 +546,12 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 std::sort(pos.begin(), pos.end(), byItems);
                 for (size_t i = 0; i < count; ++i)
                     sorted[i] = recs[size_t(pos[i])];
+                from.swap(pos);
             }
             prepared.reset();
-            list->TakeOrder(sorted);
+            list->TakeOrder(sorted, from);
             scratch.Order = std::move(sorted);
+            scratch.From = std::move(from);
             list->NotifyOrderChanged();
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(

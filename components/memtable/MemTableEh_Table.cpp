@@ -993,6 +993,18 @@ TMemoryRecordEh* TCustomMemTableEh::InstantReadRecordAt(int RowNum)
     return row >= 0 ? FRecordsView->GetViewRecord(row) : nullptr;
 }
 
+void TCustomMemTableEh::InstantReadRecords(std::vector<TMemoryRecordEh*>& Recs)
+{
+    const TDataSetState s = State();
+    if (s == dsEdit || s == dsInsert || FRecordsView->ViewAsTreeList()) {
+        Recs.resize(size_t(std::max(InstantReadRowCount(), 0)));
+        for (size_t row = 0; row < Recs.size(); ++row)
+            Recs[row] = InstantReadRecordAt(int(row));
+        return;
+    }
+    FRecordsView->ViewRecords(Recs);
+}
+
 void TCustomMemTableEh::InstantReadLeave()
 {
     if (FInstantBuffers.empty())
@@ -1230,6 +1242,13 @@ void TCustomMemTableEh::UnregisterEventReceiver(TComponent* Receiver)
 quint64 TCustomMemTableEh::RecordsDataVersion()
 {
     return FMemData ? FMemData->RecordsList()->DataVersion() : 0;
+}
+
+const std::vector<int>* TCustomMemTableEh::LastSortFrom()
+{
+    if (!FMemData || FMemData->RecordsList()->LastOrderFrom().empty())
+        return nullptr;
+    return &FMemData->RecordsList()->LastOrderFrom();
 }
 
 // ---------------------------------------------------------------- TMemTableEh

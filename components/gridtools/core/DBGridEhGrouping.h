@@ -735,6 +735,25 @@ private:
     // size of the table costs a page fault every 4 KB.
     std::vector<std::pair<const void*, uintptr_t>> FNodeByRecordSlots;
     std::vector<TField*> FRecordsReadFields;
+    // Each row's record, node and group when the record nodes last took their rows in row
+    // order (a build or a re-sort), valid while no node has come, gone or taken another
+    // record: a re-sort then finds each row's node from the table's LastSortFrom, without
+    // visiting the nodes.
+    struct KeptRow {
+        TMemoryRecordEh* Rec;
+        TGroupDataTreeNodeEh* Node;
+        TGroupDataTreeNodeEh* Group;
+    };
+    std::vector<KeptRow> FKeptRows;
+    bool FRowRecsValid = false;
+    // Storage for the next kept rows and the table's records, kept for the same reason as
+    // the slots.
+    std::vector<KeptRow> FNextKeptRows;
+    std::vector<TMemoryRecordEh*> FTableRecs;
+    // The rows' new order from the kept one: the kept rows and the record index follow it,
+    // and Unchanged tells that the order is the kept one. False (nothing changed) when the
+    // table's rows are not the kept records in an order it can tell.
+    bool FollowKeptRows(IMemTableEh* Table, int Rows, bool& Unchanged);
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
@@ -752,6 +771,7 @@ private:
     void DropFlatList();
 
     static TGroupDataTreeNodeEh* Node(TBaseTreeNodeEh* N) { return static_cast<TGroupDataTreeNodeEh*>(N); }
+    friend class TGroupDataTreeNodeEh;
 };
 
 // ============================================================================================

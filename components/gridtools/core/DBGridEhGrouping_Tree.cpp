@@ -356,6 +356,8 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     for (int i = 0; i < n; ++i)
         static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(i)])->FIndex = i;
     VisibleItemsBecomeObsolete();
+    if (TGridGroupDataTreeEh* tree = Tree())
+        tree->FRowRecsValid = false;
 }
 
 void TGroupDataTreeNodeEh::VisibleChanged()
@@ -492,6 +494,7 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
+    FRowRecsValid = false;
     if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
         GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
@@ -690,6 +693,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
             FRecordIndexValid = true;
             FRecordIndexExact = true;
+            FKeptRows.resize(size_t(std::max(rows, 0)));
             // Footers that keep their records' values, or none: each record is read once, its
             // values and height taken while it is read for its key. Footer hooks of the
             // application read the records again, in tree order.
@@ -701,6 +705,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 const Variant key = KeyOfReadRecord(row);
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
                 rec->FRec = AIntMemTable->GetRec();
+                FKeptRows[size_t(row)] = {rec->FRec, rec, rec->ParentNode()};
                 if (!recordsRead)
                     continue;
                 if (footers)
@@ -710,6 +715,12 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             }
         }
         DeleteEmptyNodes();
+        // Every row's node in the index and no node left out of it: the rows' records tell
+        // the nodes from now on.
+        FRowRecsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
+                        && std::all_of(FKeptRows.begin(), FKeptRows.end(), [](const KeptRow& k) { return k.Rec; })
+                        && std::equal(FRecordIndex.begin(), FRecordIndex.end(), FKeptRows.begin(),
+                                      [](auto* n, const KeptRow& k) { return n == k.Node; });
     }
     if (!recordsRead)
         RecalcValuesAndHeights();
@@ -892,10 +903,38 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     std::vector<TField*> fields;
     const bool reread = version == 0 || version != FRecordsReadVersion || !StoredValueFields(fields)
                         || fields != FRecordsReadFields;
-    AddressSlots<TGroupDataTreeNodeEh> nodeOf(size_t(rows), FNodeByRecordSlots);
+    // Nothing came or went since the rows' records were kept: the groups alone are walked (the
+    // innermost hold nothing but records), and the nodes are found from the kept records.
     std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
+    bool followed = false, unchanged = false;
+    if (!reread && FRowRecsValid) {
+        // Level by level, so parents come before their children.
+        std::vector<std::pair<TGroupDataTreeNodeEh*, int>> order{{Root(), -1}};   // node, level index
+        bool shaped = true;
+        for (size_t i = 0; shaped && i < order.size(); ++i) {
+            const auto [node, index] = order[i];
+            if (index + 1 >= levels)
+                continue;
+            TGridDataGroupLevelEh* level = FGridDataGroups->ActiveGroupLevels(index + 1);
+            for (int c = 0; c < node->Count() && shaped; ++c) {
+                TGroupDataTreeNodeEh* child = node->GetDataItem(c);
+                shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->FDataGroupLevel == level;
+                order.push_back({child, index + 1});
+                groups.push_back(child);
+            }
+        }
+        followed = shaped && FollowKeptRows(Table, rows, unchanged);
+        if (unchanged) {
+            NoteRecordsRead(Table, version);
+            RebuildFlatVisibleList();
+            return true;
+        }
+        if (!followed)
+            groups.clear();
+    }
+    AddressSlots<TGroupDataTreeNodeEh> nodeOf(size_t(followed ? 0 : rows), FNodeByRecordSlots);
     int records = 0;
-    {
+    if (!followed) {
         struct Frame {
             TGroupDataTreeNodeEh* Node;
             int Depth, Next;
@@ -931,14 +970,17 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             }
         }
     }
-    if (records != rows)
+    if (!followed && records != rows)
         return false;
 
     // Each row's node, into the row index (refilled, not walked for); every record keeps its
     // keys and the values its footers hold. A row's record is read ahead, then its node
     // fetched, so that neither is waited for.
-    InvalidateRecordIndex();
-    FRecordIndex.assign(size_t(rows), nullptr);
+    if (!followed) {
+        InvalidateRecordIndex();
+        FRecordIndex.assign(size_t(rows), nullptr);
+        FKeptRows.resize(size_t(rows));
+    }
     const size_t aggr = FAggrColumns.size();
     const bool withAggr = IncrementalNow() && aggr > 0;
     std::vector<TField*> aggrFields(aggr, nullptr);
@@ -955,18 +997,19 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         if (!node)
             return false;
         FRecordIndex[size_t(Row)] = node;
+        FKeptRows[size_t(Row)] = {coming[Row % ahead], node, nullptr};
         if (reread)
             __builtin_prefetch(&node->FFullKey);
         if (Row + ahead < rows)
             readAhead(Row + ahead);
         return true;
     };
-    for (int row = 0; row < std::min(ahead, rows); ++row)
+    for (int row = 0; !followed && row < std::min(ahead, rows); ++row)
         readAhead(row);
-    for (int row = 0; row < std::min(half, rows); ++row)
+    for (int row = 0; !followed && row < std::min(half, rows); ++row)
         if (!take(row))
             return false;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; !followed && row < rows; ++row) {
         if (row + half < rows && !take(row + half))
             return false;
         if (!reread)
@@ -1003,8 +1046,11 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 __builtin_prefetch(&next->FIndex);
                 __builtin_prefetch(&next->FDataSetRecordViewNo);
             }
-            TGroupDataTreeNodeEh* r = FRecordIndex[size_t(row)];
-            auto* group = static_cast<TGroupDataTreeNodeEh*>(r->Parent());
+            KeptRow& kept = FKeptRows[size_t(row)];
+            TGroupDataTreeNodeEh* r = kept.Node;
+            if (!followed)
+                kept.Group = r->ParentNode();
+            TGroupDataTreeNodeEh* group = kept.Group;
             int& k = placed[group];
             if (k == 0)
                 group->FDataSetRecordViewNo = row;
@@ -1031,8 +1077,48 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         FRecordIndexValid = true;
         FRecordIndexExact = true;
     }
+    FRowRecsValid = true;
     NoteRecordsRead(Table, version);
     RebuildFlatVisibleList();
+    return true;
+}
+
+bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Unchanged)
+{
+    Unchanged = false;
+    const size_t rows = size_t(Rows);
+    if (!FRowRecsValid || FKeptRows.size() != rows || !FRecordIndexValid || !FRecordIndexExact
+        || FRecordIndex.size() != rows)
+        return false;
+    std::vector<TMemoryRecordEh*>& now = FTableRecs;
+    Table->InstantReadRecords(now);
+    if (now.size() != rows)
+        return false;
+    bool same = true;
+    for (size_t row = 0; row < rows && same; ++row)
+        same = now[row] == FKeptRows[row].Rec;
+    if (same) {
+        Unchanged = true;
+        return true;
+    }
+    // A sort tells where each row's record was; that must be where it was kept.
+    const std::vector<int>* from = Table->LastSortFrom();
+    if (!from || from->size() != rows)
+        return false;
+    std::vector<KeptRow>& next = FNextKeptRows;
+    next.resize(rows);
+    constexpr size_t ahead = 16;
+    for (size_t row = 0; row < rows; ++row) {
+        if (row + ahead < rows && size_t(unsigned((*from)[row + ahead])) < rows)
+            __builtin_prefetch(&FKeptRows[size_t((*from)[row + ahead])]);
+        const size_t was = size_t(unsigned((*from)[row]));
+        if (was >= rows || FKeptRows[was].Rec != now[row])
+            return false;
+        next[row] = FKeptRows[was];
+    }
+    FKeptRows.swap(next);
+    for (size_t row = 0; row < rows; ++row)
+        FRecordIndex[row] = FKeptRows[row].Node;
     return true;
 }
 
@@ -1220,6 +1306,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         key = KeyOfReadRecord(RecordViewNo);
         IMemTableEh* reading = IntMemTable();
         node->FRec = reading ? reading->GetRec() : nullptr;
+        FRowRecsValid = false;
         if (incremental) {
             before = std::move(node->FAggrSource);
             ReadAggrSource(node);
@@ -1773,6 +1860,7 @@ void TGridGroupDataTreeEh::InvalidateRecordIndex()
     FRecordIndexValid = false;
     FRecordIndexExact = false;
     FRecordIndex.clear();
+    FRowRecsValid = false;
 }
 
 void TGridGroupDataTreeEh::RecordPlaced(TGroupDataTreeNodeEh* Rec)

@@ -386,6 +386,116 @@ TEST_F(GroupedGrid, AReSortRegroupsByKeysThatAHookMakesAnew)
     }
 }
 
+// Re-sorts of a table large enough for the sort to tell where each record was: every record
+// row stays the node of its own record, whatever way the tree followed the new order. A node
+// on another record's row would show in its group's key, or in the group's sum once that
+// record is edited (the footer takes out the value its node kept).
+TEST_F(GroupedGrid, ReSortsOfALargeTableKeepEachRowOnItsOwnRecord)
+{
+    for (int code = 4; code <= 700; ++code)
+        AddDBGridRow(table, code, QStringLiteral("N%1").arg(code), Variant(double(code * 37 % 101) / 4),
+                     QString(QChar(u'A' + code * 7 % 13)));
+    groups()->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+    footer->SetVisible(true);
+    TDBGridEhDataGroupLevelEh* level = AddLevel(QStringLiteral("Kind"));
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+    item->SetValueType(gfvSumEh);
+    groups()->SetActive(true);
+    PumpDBGrid();
+    TField* kind = table->FieldByName(QStringLiteral("Kind"));
+    TField* sum = table->FieldByName(QStringLiteral("Sum"));
+    auto expectTrue = [&] {
+        QMap<QString, double> sums;
+        for (int row = 0; row < table->RecordCount(); ++row) {
+            TInstantReadGuardEh read(table, row);
+            sums[kind->AsString()] += sum->AsFloat();
+        }
+        TGridGroupDataTreeEh* tree = groups()->GroupDataTree();
+        std::vector<int> seen(size_t(table->RecordCount()), 0);
+        for (int g = 0; g < tree->Root()->Count(); ++g) {
+            TGroupDataTreeNodeEh* group = tree->Root()->GetDataItem(g);
+            int last = -1;
+            for (int i = 0; i < group->Count(); ++i) {
+                const int row = group->GetDataItem(i)->DataSetRecordViewNo();
+                ASSERT_GT(row, last);
+                ASSERT_LT(row, int(seen.size()));
+                last = row;
+                ++seen[size_t(row)];
+                EXPECT_EQ(tree->GetNodeByRecordViewNo(row), group->GetDataItem(i));
+                TInstantReadGuardEh read(table, row);
+                ASSERT_EQ(kind->AsString(), group->KeyValue().AsString()) << "row " << row;
+            }
+            EXPECT_DOUBLE_EQ(item->AggrValue(group->GetFooterItem(0)).AsDouble(), sums.value(group->KeyValue().AsString()))
+                << group->KeyValue().AsString().toStdString();
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), long(seen.size()));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+    };
+    auto sort = [&](const char* order) {
+        table->SortByFields(QString::fromLatin1(order));
+        PumpDBGrid();
+    };
+    // Each step starts from a sort, which reads the records again after the last step's edit.
+    const Step steps[] = {
+        {"after the first build", [] {}},
+        {"after grouping switched off and on", [&] {
+             sort("Code");
+             groups()->SetActive(false);
+             groups()->SetActive(true);
+             PumpDBGrid();
+         }},
+        {"after a sort made while not grouped", [&] {
+             sort("Code");
+             groups()->SetActive(false);
+             sort("Code DESC");
+             groups()->SetActive(true);
+             PumpDBGrid();
+         }},
+        {"after two sorts made while not grouped", [&] {
+             sort("Code");
+             groups()->SetActive(false);
+             sort("Sum");
+             sort("Name DESC");
+             groups()->SetActive(true);
+             PumpDBGrid();
+         }},
+        {"after the level's order reversed", [&] {
+             sort("Code");
+             level->SetSortOrder(soDescEh);
+             PumpDBGrid();
+         }},
+        {"after a record inserted", [&] {
+             sort("Code");
+             table->Last();
+             AddDBGridRow(table, 701, QStringLiteral("N701"), Variant(7.25), QStringLiteral("C"));
+             PumpDBGrid();
+         }},
+    };
+    int edits = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        expectTrue();
+        for (const char* order : {"Sum", "Kind DESC, Code", "Sum DESC"}) {
+            SCOPED_TRACE(order);
+            sort(order);
+            expectTrue();
+        }
+        // An edit goes through the node the last sort left on the record's row.
+        ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(100 + 37 * edits++), TLocateOptions()));
+        table->Edit();
+        sum->SetAsFloat(sum->AsFloat() + 1000);
+        table->Post();
+        PumpDBGrid();
+        expectTrue();
+    }
+}
+
 TEST_F(GroupedGrid, CurrentGroupRowIsHighlightedWithOrWithoutFocus)
 {
     groups()->SetDefaultStateExpanded(false);

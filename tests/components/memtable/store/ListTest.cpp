@@ -278,10 +278,12 @@ TEST_F(StoreFixture, PositionsAndViewRowsFollowManyChangesInTheMiddle)
             for (size_t i = mirror.size(); i > 1; --i)
                 std::swap(mirror[i - 1], mirror[next(uint32_t(i))]);
             std::vector<TMemoryRecordEh*> order = mirror;
-            if (step % 500 == 125)
+            if (step % 500 == 125) {
                 list()->AssignOrder(order);
-            else
-                list()->TakeOrder(order);
+            } else {
+                std::vector<int> from;
+                list()->TakeOrder(order, from);
+            }
             list()->Notify(nullptr, -1, rlnListChangedEh);
         }
         if (step % 500 == 0 || step % 250 == 125 || step == 5999) {

@@ -622,14 +622,28 @@ TEST(LargeTypedSortTest, OrdersAsAStableSortByTheValueComparison)
         for (const auto& row : rows)
             expected << row[0].AsString();
 
+        std::vector<TMemoryRecordEh*> before, after;
+        t->InstantReadRecords(before);
         t->SortByFields(QString::fromLatin1(order));
         EXPECT_EQ(TableFixture::Codes(t), expected.join(u','));
+        // The sort tells where each record was.
+        t->InstantReadRecords(after);
+        const std::vector<int>* from = t->LastSortFrom();
+        ASSERT_NE(from, nullptr);
+        ASSERT_EQ(from->size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            ASSERT_EQ(after[i], before.at(size_t((*from)[i]))) << i;
         // Finding a row goes through the positions the sort gave the records.
         for (int row = 0; row < int(rows.size()); row += 97) {
             ASSERT_TRUE(t->Locate("Code", rows[size_t(row)][0], {}));
             EXPECT_EQ(t->RecNo(), row + 1);
         }
     }
+    // A sort by values of a hook goes through the comparison: no word of where the records
+    // were, and none left from the sort before.
+    TField* code = t->FieldByName("Code");
+    t->SortWithExternalProc([&](Variant& v, int) { v = Variant(code->AsInteger() % 10); }, {false});
+    EXPECT_EQ(t->LastSortFrom(), nullptr);
 }
 
 // The list-changed notice of one large sort sorts another large table: each ends in its order.
@@ -672,10 +686,20 @@ TEST(LargeTypedSortTest, ANoticeOfOneSortMaySortAnotherTable)
     auto listener = CreateUnique<SortOther>(nullptr);
     listener->SetDataObject(a->RecordsStore());
     listener->other = b;
+    std::vector<TMemoryRecordEh*> before, after;
+    a->InstantReadRecords(before);
     a->SortByFields("Real");
     EXPECT_EQ(listener->other, nullptr);
     EXPECT_EQ(TableFixture::Codes(a), expected(900, 31, false));
     EXPECT_EQ(TableFixture::Codes(b), expected(700, 17, true));
+    // Each keeps where its own records were.
+    a->InstantReadRecords(after);
+    ASSERT_NE(a->LastSortFrom(), nullptr);
+    ASSERT_EQ(a->LastSortFrom()->size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], before.at(size_t((*a->LastSortFrom())[i]))) << i;
+    ASSERT_NE(b->LastSortFrom(), nullptr);
+    EXPECT_EQ(b->LastSortFrom()->size(), 700u);
 }
 
 }  // namespace
