@@ -1040,11 +1040,12 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         // first record's.
         GroupCounts placed(groups.size());   // records placed so far, by group
         for (int row = 0; row < rows; ++row) {
-            if (row + ahead / 2 < rows) {
-                const TGroupDataTreeNodeEh* next = FRecordIndex[size_t(row + ahead / 2)];
-                __builtin_prefetch(&next->FParent);
-                __builtin_prefetch(&next->FIndex);
-                __builtin_prefetch(&next->FDataSetRecordViewNo);
+            // The nodes are written far apart: many are fetched at once, for writing.
+            if (row + 4 * ahead < rows) {
+                const TGroupDataTreeNodeEh* next = FKeptRows[size_t(row + 4 * ahead)].Node;
+                __builtin_prefetch(&next->FParent, 1);
+                __builtin_prefetch(&next->FIndex, 1);
+                __builtin_prefetch(&next->FDataSetRecordViewNo, 1);
             }
             KeptRow& kept = FKeptRows[size_t(row)];
             TGroupDataTreeNodeEh* r = kept.Node;
@@ -1802,8 +1803,24 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
             FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
             i = data;
         }
-        for (; i < node->GetCount(); ++i) {
-            auto* n = static_cast<TGroupDataTreeNodeEh*>(node->Items()[size_t(i)]);
+        const auto& items = node->Items();
+        const int count = node->GetCount();
+        for (; i < count; ++i) {
+            // Groups and their records lie apart in memory: a coming group is fetched, then
+            // the list of its items and its first item, so that the copy above never waits.
+            if (i + 8 < count)
+                __builtin_prefetch(items[size_t(i + 8)]);
+            if (i + 4 < count) {
+                const TBaseTreeNodeEh* soon = items[size_t(i + 4)];
+                const auto& list = soon->Items();
+                if (soon->Expanded() && !list.empty()) {
+                    __builtin_prefetch(list[0]);
+                    const char* p = reinterpret_cast<const char*>(list.data());
+                    for (size_t b = 0; b < list.size() * sizeof(list[0]); b += 64)
+                        __builtin_prefetch(p + b);
+                }
+            }
+            auto* n = static_cast<TGroupDataTreeNodeEh*>(items[size_t(i)]);
             if (!n->Visible())
                 continue;
             if (n->FGroupDataTreeNodeType == dntDataGroupFooterEh) {
