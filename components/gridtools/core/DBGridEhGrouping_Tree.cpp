@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace {
@@ -92,9 +93,15 @@ namespace {
 // of one build side by side. A slot starts with its block; a block whose slots are all free
 // again is released (one empty block is kept for the next node). Other sizes, or a block that
 // cannot be had, go to the general allocator, marked by a null block.
+// A block is one large page of the system, asked for as such: a build of a large tree would
+// otherwise wait for a page fault every 4 KB of nodes, longer than making the nodes.
 class TNodeSlotsEh {
 public:
-    explicit TNodeSlotsEh(std::size_t NodeSize) : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize) {}
+    explicit TNodeSlotsEh(std::size_t NodeSize)
+        : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize),
+          FSlots(int((kBlockBytes - sizeof(Block)) / FSlotBytes))
+    {
+    }
 
     void* Take(std::size_t Size)
     {
@@ -106,8 +113,13 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         Block* b = FPartial;
         if (!b) {
-            b = FSpare ? FSpare : static_cast<Block*>(::operator new(sizeof(Block) + kSlots * FSlotBytes));
+            b = FSpare ? FSpare : NewBlock();
             FSpare = nullptr;
+            if (!b) {
+                auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
+                s->Owner = nullptr;
+                return reinterpret_cast<char*>(s) + kHeader;
+            }
             *b = Block{};
             Link(b);
         }
@@ -118,7 +130,7 @@ public:
             s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + std::size_t(b->Used++) * FSlotBytes);
         s->Owner = b;
         ++b->Live;
-        if (!b->Free && b->Used == kSlots)
+        if (!b->Free && b->Used == FSlots)
             Unlink(b);
         return reinterpret_cast<char*>(s) + kHeader;
     }
@@ -140,7 +152,7 @@ public:
             return;
         Unlink(b);
         if (FSpare)
-            ::operator delete(FSpare);
+            munmap(FSpare, kBlockBytes);
         FSpare = b;
     }
 
@@ -159,8 +171,26 @@ private:
         bool Linked = false;
     };
     static constexpr std::size_t kHeader = 16;
-    static constexpr int kSlots = 128;
+    static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
     static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
+
+    // A block aligned to its size (so that the system can give it one large page), null when
+    // there is no memory for it. Its pages are touched only as slots are first used.
+    static Block* NewBlock()
+    {
+        const std::size_t span = 2 * kBlockBytes;
+        void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t start = (at + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        if (start > at)
+            munmap(p, start - at);
+        if (start + kBlockBytes < at + span)
+            munmap(reinterpret_cast<void*>(start + kBlockBytes), at + span - start - kBlockBytes);
+        madvise(reinterpret_cast<void*>(start), kBlockBytes, MADV_HUGEPAGE);
+        return reinterpret_cast<Block*>(start);
+    }
 
     // Blocks with a free or an unused slot.
     void Link(Block* B)
@@ -184,6 +214,7 @@ private:
 
     const std::size_t FSlotBytes;
     const std::size_t FNodeSize;
+    const int FSlots;   // per block
     std::mutex FLock;
     Block* FPartial = nullptr;
     Block* FSpare = nullptr;
