@@ -9,9 +9,10 @@
 // - one check mark (edit and post of one record): the group footers and the totals follow the
 //   record without reading the others;
 // - one record inserted and deleted again.
-// No step may grow faster than n log n. The steps that read the whole table again (grouping
-// switched on again, the title clicks) also run at 1,000,000 records, where 250,000 is already
-// well outside the processor's caches, to show their growth without the cache's step.
+// No step may grow faster than n log n. The steps that read the whole table again (the first
+// grouping, grouping switched on again, the title clicks) also run at 1,000,000 records, where
+// 250,000 is already well outside the processor's caches, to show their growth without the
+// cache's step (and with four times the counterparties).
 #include "GridFixtures.h"
 #include "QtBenchMain.h"
 
@@ -82,7 +83,7 @@ void FirstGrouping(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void GroupingOn(benchmark::State& state)
 {

@@ -602,8 +602,10 @@ public:
     // [key of level 1, ..., key of level n, row number] of the table's row.
     Variant GetKeyValueForViewRecNo(int ViewRecNo);
     // Among ParentNode's data items; InsertMode naAddChildEh with a result means "found".
+    // Position: the result's place among the data items.
     TGroupDataTreeNodeEh* GetNodeToInsertForKey1(TGroupDataTreeNodeEh* ParentNode, const Variant& Key,
-                                                 TNodeAttachModeEh& InsertMode, TSortOrderEh SortOrder);
+                                                 TNodeAttachModeEh& InsertMode, TSortOrderEh SortOrder,
+                                                 int* Position = nullptr);
 
     // ---- building ----
     TGroupDataTreeNodeEh* AddRecordNodeForKey(const Variant& AKey, int RecViewNo);
@@ -756,6 +758,13 @@ private:
     bool FollowKeptRows(IMemTableEh* Table, int Rows, bool& Unchanged);
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);
+    // While a build places its records, a new group goes in at its data position At without
+    // renumbering the items after it (a group among thousands would renumber them each time):
+    // their parent is listed, and put right by RenumberGrownParents when the build ends.
+    bool FBuilding = false;
+    std::vector<TGroupDataTreeNodeEh*> FGrownParents;
+    void AttachGroupAt(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* Parent, int At);
+    void RenumberGrownParents();
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
     void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
     void ShiftRowNumbers(int From, int Delta);

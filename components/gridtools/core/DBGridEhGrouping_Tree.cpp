@@ -567,9 +567,14 @@ Variant TGridGroupDataTreeEh::GetKeyValueForViewRecNo(int ViewRecNo)
 }
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTreeNodeEh* ParentNode, const Variant& Key,
-                                                                   TNodeAttachModeEh& InsertMode, TSortOrderEh SortOrder)
+                                                                   TNodeAttachModeEh& InsertMode, TSortOrderEh SortOrder,
+                                                                   int* Position)
 {
     const int count = ParentNode->Count();
+    int at = 0;
+    if (!Position)
+        Position = &at;
+    *Position = 0;
     if (count == 0) {
         InsertMode = naAddChildEh;
         return nullptr;
@@ -589,6 +594,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTre
     TGroupDataTreeNodeEh* last = ParentNode->GetDataItem(count - 1);
     if (order(last) < 0) {
         InsertMode = naAddEh;
+        *Position = count - 1;
         return last;
     }
     int lo = 0;
@@ -603,12 +609,14 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTre
             lo = mid;
         else {
             InsertMode = naAddChildEh;
+            *Position = mid;
             return item;
         }
         const int next = (hi + lo) / 2;
         if (next == mid) {
             TGroupDataTreeNodeEh* after = ParentNode->GetDataItem(mid + 1);
             InsertMode = order(after) == 0 ? naAddChildEh : naInsertEh;
+            *Position = mid + 1;
             return after;
         }
         mid = next;
@@ -631,6 +639,30 @@ void TGridGroupDataTreeEh::AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupData
         AddNode(Node, Parent, naAddChildEh, true);
 }
 
+void TGridGroupDataTreeEh::AttachGroupAt(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* Parent, int At)
+{
+    if (FGrownParents.empty() || FGrownParents.back() != Parent)
+        FGrownParents.push_back(Parent);
+    // The item now at At (a data item, or the first footer) gets its true position to be
+    // inserted before; the items after it keep theirs, one short, for now.
+    if (At < Parent->GetCount()) {
+        auto* next = Node(Parent->FItems[size_t(At)]);
+        next->FIndex = At;
+        AddNode(Group, next, naInsertEh, false);
+    } else {
+        AddNode(Group, Parent, naAddChildEh, false);
+    }
+}
+
+void TGridGroupDataTreeEh::RenumberGrownParents()
+{
+    std::sort(FGrownParents.begin(), FGrownParents.end());
+    FGrownParents.erase(std::unique(FGrownParents.begin(), FGrownParents.end()), FGrownParents.end());
+    for (TGroupDataTreeNodeEh* parent : FGrownParents)
+        UpdateNodeIndexes(parent, false);
+    FGrownParents.clear();
+}
+
 void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo)
 {
     TGroupDataTreeNodeEh* parent = Root();
@@ -642,10 +674,11 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         const Variant k = AKey.IsArray() ? AKey.GetElement(low + i) : Variant();
         TGroupDataTreeNodeEh* place = nullptr;
         TNodeAttachModeEh mode = naAddChildEh;
+        int at = 0;
         if (searched) {
             place = FindGroupByText(parent, k);
             if (!place)
-                place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder());
+                place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder(), &at);
             if (place && mode == naAddChildEh) {
                 if (place->FDataSetRecordViewNo == -1)
                     place->FDataSetRecordViewNo = RecViewNo;
@@ -654,7 +687,10 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
             }
         }
         auto* group = static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr));
-        AttachDataNode(group, parent, place, mode);
+        if (FBuilding)
+            AttachGroupAt(group, parent, place && mode == naInsertEh ? at : parent->Count());
+        else
+            AttachDataNode(group, parent, place, mode);
         group->FDataGroupLevel = level;
         group->FGroupDataTreeNodeType = dntDataGroupEh;
         group->FDataSetRecordViewNo = RecViewNo;
@@ -731,6 +767,11 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             recordsRead = FGridDataGroups && IntMemTable() == AIntMemTable && (!footers || CanKeepFootersIncremental());
             if (footers && recordsRead)
                 PlanFooters();
+            FBuilding = true;
+            auto renumber = Finally([&] {
+                FBuilding = false;
+                RenumberGrownParents();
+            });
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
                 const Variant key = KeyOfReadRecord(row);

@@ -131,6 +131,55 @@ TEST_F(GroupTree, CollapsedGroupHidesItsRowsAndStaysCollapsedAfterRefresh)
     EXPECT_FALSE(GroupNode({"A"})->Expanded());
 }
 
+// A build meets its groups in the order of the rows, not of their keys; each new group goes in
+// among the others and, at the end, every item knows its place and the groups are in key order,
+// footers last, at every level. A record inserted afterwards still finds its place.
+TEST_F(GroupTree, ABuildOfManyGroupsInRowOrderLeavesEveryItemInItsPlace)
+{
+    AddRow("P000", "x");
+    Group({"Partner", "Kind"});
+    groups->Footers()->Add()->SetVisible(true);
+    // Everything at once: the tree is built afresh.
+    table->MTDisableControls();
+    for (int i = 0; i < 400; ++i)
+        AddRow(i % 37 == 0 ? Variant::Null() : Variant(QStringLiteral("P%1").arg(i * 7919 % 150, 3, 10, QChar(u'0'))),
+               QString(QChar(u'x' + i % 3)));
+    table->MTEnableControls(true);
+    auto expectInPlace = [&] {
+        int records = 0;
+        std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+            for (int i = 0; i < node->FullItemCount(); ++i) {
+                auto* item = static_cast<TGroupDataTreeNodeEh*>(node->Items()[size_t(i)]);
+                ASSERT_EQ(item->Index(), i) << "item " << i << " of " << node->DisplayValue().toStdString();
+                EXPECT_EQ(item->NodeType() == dntDataGroupFooterEh, i >= node->Count());
+                if (item->NodeType() == dntDataSetRecordEh)
+                    ++records;
+                if (item->NodeType() != dntDataGroupEh)
+                    continue;
+                if (i > 0) {
+                    const Variant before = node->GetDataItem(i - 1)->KeyValue();
+                    EXPECT_TRUE(before.IsNull() || before.AsString() < item->KeyValue().AsString())
+                        << before.AsString().toStdString() << " before " << item->KeyValue().AsString().toStdString();
+                }
+                walk(item);
+            }
+        };
+        walk(Tree()->Root());
+        EXPECT_EQ(records, table->RecordCount());
+    };
+    expectInPlace();
+    EXPECT_EQ(Tree()->Root()->Count(), 151);
+    EXPECT_GT(Tree()->Root()->FullItemCount(), Tree()->Root()->Count());
+
+    table->SetRecNo(200);
+    table->Insert();
+    table->FieldByName(QStringLiteral("Partner"))->SetAsString(QStringLiteral("P0745"));
+    table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("y"));
+    table->Post();
+    expectInPlace();
+    EXPECT_EQ(Tree()->Root()->Count(), 152);
+}
+
 TEST_F(GroupTree, ExpandingAndCollapsingALevel)
 {
     AddRow("A", "x");
