@@ -1185,13 +1185,14 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
         if (row + ahead < rows && size_t(unsigned((*from)[row + ahead])) < rows)
             __builtin_prefetch(&FKeptRows[size_t((*from)[row + ahead])]);
         const size_t was = size_t(unsigned((*from)[row]));
-        if (was >= rows || FKeptRows[was].Rec != now[row])
+        if (was >= rows || FKeptRows[was].Rec != now[row]) {
+            InvalidateRecordIndex();   // half rewritten
             return false;
+        }
         next[row] = FKeptRows[was];
+        FRecordIndex[row] = next[row].Node;
     }
     FKeptRows.swap(next);
-    for (size_t row = 0; row < rows; ++row)
-        FRecordIndex[row] = FKeptRows[row].Node;
     return true;
 }
 
