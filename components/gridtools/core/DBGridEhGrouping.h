@@ -492,6 +492,9 @@ public:
     // Nodes are made by the hundred thousand at once: they come from blocks of slots.
     static void* operator new(std::size_t Size);
     static void operator delete(void* P) noexcept;
+    // Where in a node lie the fields a re-sort writes (its place among its parent's items, its
+    // row) and reads: [first byte, end). The slots put them in one cache line.
+    static std::pair<std::size_t, std::size_t> ReSortFields();
 
     TGridGroupDataTreeEh* Tree() const;
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }

@@ -97,9 +97,10 @@ namespace {
 // otherwise wait for a page fault every 4 KB of nodes, longer than making the nodes.
 class TNodeSlotsEh {
 public:
-    explicit TNodeSlotsEh(std::size_t NodeSize)
-        : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize),
-          FSlots(int((kBlockBytes - sizeof(Block)) / FSlotBytes))
+    // Hot: the bytes of a node read and written together, which should share a cache line.
+    TNodeSlotsEh(std::size_t NodeSize, std::pair<std::size_t, std::size_t> Hot)
+        : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize), FLead(LeadFor(FSlotBytes, Hot)),
+          FSlots(int((kBlockBytes - sizeof(Block) - FLead) / FSlotBytes))
     {
     }
 
@@ -127,7 +128,7 @@ public:
         if (s)
             b->Free = s->NextFree;
         else
-            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + std::size_t(b->Used++) * FSlotBytes);
+            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + FLead + std::size_t(b->Used++) * FSlotBytes);
         s->Owner = b;
         ++b->Live;
         if (!b->Free && b->Used == FSlots)
@@ -174,6 +175,19 @@ private:
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
     static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
 
+    // The space left before the first slot so that every slot's hot bytes lie in one cache line
+    // (blocks are aligned to far more than a line; slots a whole number of lines long keep it).
+    static std::size_t LeadFor(std::size_t SlotBytes, std::pair<std::size_t, std::size_t> Hot)
+    {
+        constexpr std::size_t line = 64;
+        if (SlotBytes % line != 0 || Hot.second <= Hot.first || Hot.second - Hot.first > line)
+            return 0;
+        for (std::size_t lead = 0; lead < line; lead += 16)
+            if ((sizeof(Block) + lead + kHeader + Hot.first) % line + (Hot.second - Hot.first) <= line)
+                return lead;
+        return 0;
+    }
+
     // A block aligned to its size (so that the system can give it one large page), null when
     // there is no memory for it. Its pages are touched only as slots are first used.
     static Block* NewBlock()
@@ -214,6 +228,7 @@ private:
 
     const std::size_t FSlotBytes;
     const std::size_t FNodeSize;
+    const std::size_t FLead;
     const int FSlots;   // per block
     std::mutex FLock;
     Block* FPartial = nullptr;
@@ -223,7 +238,7 @@ private:
 // Never destroyed: nodes may outlive the statics of this library.
 TNodeSlotsEh& NodeSlots()
 {
-    static auto* const pool = new TNodeSlotsEh(sizeof(TGroupDataTreeNodeEh));
+    static auto* const pool = new TNodeSlotsEh(sizeof(TGroupDataTreeNodeEh), TGroupDataTreeNodeEh::ReSortFields());
     return *pool;
 }
 
@@ -240,6 +255,18 @@ void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
 }
 
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
+
+std::pair<std::size_t, std::size_t> TGroupDataTreeNodeEh::ReSortFields()
+{
+    const TGroupDataTreeNodeEh probe;
+    const auto at = [&](const void* Field) { return std::size_t(static_cast<const char*>(Field) - reinterpret_cast<const char*>(&probe)); };
+    const std::size_t fields[] = {at(&probe.FIndex), at(&probe.FRec), at(&probe.FDataSetRecordViewNo),
+                                  at(&probe.FGroupDataTreeNodeType)};
+    const std::size_t last = at(&probe.FGroupDataTreeNodeType) + sizeof(probe.FGroupDataTreeNodeType);
+    return {*std::min_element(std::begin(fields), std::end(fields)),
+            std::max({last, at(&probe.FIndex) + sizeof(int), at(&probe.FRec) + sizeof(void*),
+                      at(&probe.FDataSetRecordViewNo) + sizeof(int)})};
+}
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
 
@@ -1115,7 +1142,8 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             // The nodes are written far apart: many are fetched at once, for writing.
             if (row + 4 * ahead < rows) {
                 const TGroupDataTreeNodeEh* next = FKeptRows[size_t(row + 4 * ahead)].Node;
-                __builtin_prefetch(&next->FParent, 1);
+                if (!followed)
+                    __builtin_prefetch(&next->FParent);
                 __builtin_prefetch(&next->FIndex, 1);
                 __builtin_prefetch(&next->FDataSetRecordViewNo, 1);
             }
