@@ -1571,7 +1571,11 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             f->Part().FooterAccum.assign(items, Variant());
             f->Part().FooterFilled.assign(items, 0);
         });
-        for (int i = 0; i < node->Count(); ++i) {
+        const int count = node->Count();
+        for (int i = 0; i < count; ++i) {
+            // Records of a group lie apart in memory: the coming ones are fetched meanwhile.
+            if (i + 8 < count)
+                __builtin_prefetch(&node->GetDataItem(i + 8)->FGroupDataTreeNodeType);
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
             if (child->FGroupDataTreeNodeType == dntDataSetRecordEh)
                 records.push_back(child);
@@ -1584,8 +1588,19 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     // Each record is read once: into the footers of every enclosing group and of the root,
     // and, while it is read, its row height.
     IMemTableEh* table = IntMemTable();
-    for (TGroupDataTreeNodeEh* rec : records) {
+    const size_t count = records.size();
+    for (size_t r = 0; r < count; ++r) {
+        TGroupDataTreeNodeEh* rec = records[r];
         if (RecordsRead && incremental) {
+            // A record, then its kept values, are fetched ahead.
+            constexpr size_t ahead = 16;
+            if (r + ahead < count) {
+                __builtin_prefetch(&records[r + ahead]->FParent);
+                __builtin_prefetch(&records[r + ahead]->FAggrSource);
+            }
+            if (r + ahead / 2 < count)
+                if (const Variant* kept = records[r + ahead / 2]->FAggrSource.get())
+                    __builtin_prefetch(kept);
             // Values and height were taken when the record was placed; sums still go in tree order.
             for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
                 ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
