@@ -750,7 +750,7 @@ private:
         TGroupDataTreeNodeEh* Group;
     };
     std::vector<KeptRow> FKeptRows;
-    bool FRowRecsValid = false;
+    bool FKeptRowsValid = false;
     // Storage for the next kept rows and the table's records, kept for the same reason as
     // the slots.
     std::vector<KeptRow> FNextKeptRows;

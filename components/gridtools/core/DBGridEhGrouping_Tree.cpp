@@ -415,7 +415,7 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
         static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(i)])->FIndex = i;
     VisibleItemsBecomeObsolete();
     if (TGridGroupDataTreeEh* tree = Tree())
-        tree->FRowRecsValid = false;
+        tree->FKeptRowsValid = false;
 }
 
 void TGroupDataTreeNodeEh::VisibleChanged()
@@ -552,7 +552,7 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A record leaves its slot; a placed record takes it in RecordPlaced, once it has its row.
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
-    FRowRecsValid = false;
+    FKeptRowsValid = false;
     if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
         GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
@@ -816,7 +816,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
         DeleteEmptyNodes();
         // Every row's node in the index and no node left out of it: the rows' records tell
         // the nodes from now on.
-        FRowRecsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
+        FKeptRowsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
                         && std::all_of(FKeptRows.begin(), FKeptRows.end(), [](const KeptRow& k) { return k.Rec; })
                         && std::equal(FRecordIndex.begin(), FRecordIndex.end(), FKeptRows.begin(),
                                       [](auto* n, const KeptRow& k) { return n == k.Node; });
@@ -1006,7 +1006,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     // innermost hold nothing but records), and the nodes are found from the kept records.
     std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
     bool followed = false, unchanged = false;
-    if (!reread && FRowRecsValid) {
+    if (!reread && FKeptRowsValid) {
         // Level by level, so parents come before their children.
         std::vector<std::pair<TGroupDataTreeNodeEh*, int>> order{{Root(), -1}};   // node, level index
         bool shaped = true;
@@ -1178,7 +1178,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         FRecordIndexValid = true;
         FRecordIndexExact = true;
     }
-    FRowRecsValid = true;
+    FKeptRowsValid = true;
     NoteRecordsRead(Table, version);
     RebuildFlatVisibleList();
     return true;
@@ -1188,7 +1188,7 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
 {
     Unchanged = false;
     const size_t rows = size_t(Rows);
-    if (!FRowRecsValid || FKeptRows.size() != rows || !FRecordIndexValid || !FRecordIndexExact
+    if (!FKeptRowsValid || FKeptRows.size() != rows || !FRecordIndexValid || !FRecordIndexExact
         || FRecordIndex.size() != rows)
         return false;
     std::vector<TMemoryRecordEh*>& now = FTableRecs;
@@ -1408,7 +1408,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         key = KeyOfReadRecord(RecordViewNo);
         IMemTableEh* reading = IntMemTable();
         node->FRec = reading ? reading->GetRec() : nullptr;
-        FRowRecsValid = false;
+        FKeptRowsValid = false;
         if (incremental) {
             before = std::move(node->FAggrSource);
             ReadAggrSource(node);
@@ -1993,7 +1993,7 @@ void TGridGroupDataTreeEh::InvalidateRecordIndex()
     FRecordIndexValid = false;
     FRecordIndexExact = false;
     FRecordIndex.clear();
-    FRowRecsValid = false;
+    FKeptRowsValid = false;
 }
 
 void TGridGroupDataTreeEh::RecordPlaced(TGroupDataTreeNodeEh* Rec)
