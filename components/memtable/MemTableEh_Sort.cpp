@@ -2,6 +2,7 @@
 // by computed values, indexes from the index definitions and the aggregates switch.
 #include "MemTableEh.h"
 #include "platform/rtl/Guards.h"
+#include "RadixSortEh.h"
 
 #include <climits>
 #include <cstring>
@@ -30,6 +31,7 @@ bool IsTextType(TFieldType t)
 struct SortScratch {
     std::vector<std::vector<uint64_t>> Keys;
     std::vector<std::pair<uint64_t, uint64_t>> Keyed, Spare;   // key, position
+    std::vector<uint64_t> WordSpare;
     std::vector<TMemoryRecordEh*> Order;
     std::vector<int> From;
 };
@@ -121,6 +123,32 @@ void RadixSortByKey(std::vector<std::pair<uint64_t, uint64_t>>& Items, std::vect
     }
     if (inSpare)
         Items.swap(Spare);
+}
+
+// Rewrites keys in the list's order as words that order the same, each with its position in
+// its PosBits low bits, when the bits in which the keys differ leave room for it.
+bool PackPositions(std::vector<uint64_t>& Keys, int& PosBits)
+{
+    const size_t n = Keys.size();
+    PosBits = 1;
+    while ((uint64_t(1) << PosBits) < n)
+        ++PosBits;
+    uint64_t any = 0, all = ~uint64_t(0);
+    for (const uint64_t k : Keys) {
+        any |= k;
+        all &= k;
+    }
+    // Bits every key shares order nothing: only those from the lowest differing one up to the
+    // highest are kept.
+    const uint64_t differ = any ^ all;
+    const int low = differ ? __builtin_ctzll(differ) : 0;
+    const int width = differ ? 64 - __builtin_clzll(differ) - low : 0;
+    if (width + PosBits > 64)
+        return false;
+    const uint64_t keep = (uint64_t(1) << width) - 1;
+    for (size_t i = 0; i < n; ++i)
+        Keys[i] = (((Keys[i] >> low) & keep) << PosBits) | i;
+    return true;
 }
 
 // Numbers of one family as keys in the value comparison's order: doubles (NaN after every
@@ -445,8 +473,6 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
     // rank among the distinct texts; without case each text is folded once), then the sort
     // compares prepared keys.
     std::unique_ptr<PreparedSort> prepared;
-    // One key of numbers: (key, position) pairs in the list's order, made straight from the values.
-    std::vector<std::pair<uint64_t, uint64_t>> keyed;
     TRecordsListEh* list = FMemData->RecordsList();
     if (!computed && !FGetOrderVarValueProc && ml && !FRecordsView->ViewAsTreeList() && list->Count() >= 512
         && OwnRecordComparison()) {
@@ -466,14 +492,6 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 // smaller ranks serve as well.
                 if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
-            } else if (ml->Count() == 1) {
-                keyed = std::move(scratch.Keyed);
-                keyed.resize(recs.size());
-                const bool desc = p.Desc;
-                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, r}; })) {
-                    scratch.Keyed = std::move(keyed);
-                    keyed.clear();
-                }
             } else {
                 PrepareNumberKeys(p, recs);
             }
@@ -501,14 +519,24 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             std::vector<int> from = std::move(scratch.From);
             from.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            if (keyed.empty() && items.size() == 1 && !items[0].Keys.empty()) {
-                keyed = std::move(scratch.Keyed);
+            int posBits = 0;
+            if (items.size() == 1 && !items[0].Keys.empty()
+                && PackPositions(prepared->Items[0].Keys, posBits)) {
+                // One key that leaves room for the position in its word: the words sort
+                // stably by their key bits alone, each carrying where its record was.
+                std::vector<uint64_t>& words = prepared->Items[0].Keys;
+                RadixSortWordsEh(words, scratch.WordSpare, posBits);
+                const uint64_t mask = (uint64_t(1) << posBits) - 1;
+                for (size_t i = 0; i < count; ++i) {
+                    from[i] = int(words[i] & mask);
+                    sorted[i] = recs[size_t(from[i])];
+                }
+            } else if (items.size() == 1 && !items[0].Keys.empty()) {
+                // One key: (key, position) pairs in the list's order sort stably by key alone.
+                std::vector<std::pair<uint64_t, uint64_t>> keyed = std::move(scratch.Keyed);
                 keyed.resize(count);
                 for (size_t i = 0; i < count; ++i)
                     keyed[i] = {items[0].Keys[i], i};
-            }
-            if (!keyed.empty()) {
-                // One key: (key, position) pairs in the list's order sort stably by key alone.
                 auto spare = std::move(scratch.Spare);
                 RadixSortByKey(keyed, spare);
                 for (size_t i = 0; i < count; ++i) {

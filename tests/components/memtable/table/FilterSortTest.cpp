@@ -646,6 +646,50 @@ TEST(LargeTypedSortTest, OrdersAsAStableSortByTheValueComparison)
     EXPECT_EQ(t->LastSortFrom(), nullptr);
 }
 
+// Keys whose differing bits, with room for 1,200 positions (11 bits), just fill a 64-bit word
+// and one bit more: the top key bit is neither lost nor mixed with the positions.
+TEST(LargeTypedSortTest, KeysThatJustFillTheWordBesideThePositions)
+{
+    for (const int keyBits : {52, 53, 54}) {
+        SCOPED_TRACE(keyBits);
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        t->FieldDefs()->Add("Code", ftInteger);
+        t->FieldDefs()->Add("Big", ftLargeint);
+        t->CreateDataSet();
+        const long long top = (1LL << (keyBits - 1));
+        // the lowest and highest differing bits set, ties in between, and the top bit alone
+        const std::vector<long long> values{0, top, top - 1, 1, top + 1, 2 * top - 1, 2, top};
+        std::vector<std::pair<long long, int>> rows;
+        uint32_t seed = 11;
+        for (int i = 0; i < 1200; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const long long v = values[(seed >> 8) % values.size()];
+            t->AppendRecord({Variant(i), Variant(v)});
+            rows.emplace_back(v, i);
+        }
+        for (const bool desc : {false, true}) {
+            std::vector<std::pair<long long, int>> want = rows;
+            std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+                return desc ? a.first > b.first : a.first < b.first;
+            });
+            rows = want;
+            QStringList expected;
+            for (const auto& r : want)
+                expected << QString::number(r.second);
+            std::vector<TMemoryRecordEh*> before, after;
+            t->InstantReadRecords(before);
+            t->SortByFields(desc ? "Big DESC" : "Big");
+            EXPECT_EQ(TableFixture::Codes(t), expected.join(u','));
+            t->InstantReadRecords(after);
+            const std::vector<int>* from = t->LastSortFrom();
+            ASSERT_NE(from, nullptr);
+            for (size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], before.at(size_t((*from)[i]))) << i;
+        }
+    }
+}
+
 // The list-changed notice of one large sort sorts another large table: each ends in its order.
 TEST(LargeTypedSortTest, ANoticeOfOneSortMaySortAnotherTable)
 {
