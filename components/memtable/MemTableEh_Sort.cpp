@@ -72,6 +72,7 @@ struct PreparedSort {
         std::vector<char> IsText;
     };
     std::vector<Item> Items;
+    uint32_t Statuses = TRecordsListEh::AnyStatusEh;   // of every record, when a pass read them all
     ~PreparedSort()
     {
         for (Item& p : Items)
@@ -187,10 +188,11 @@ KeyFamily FamilyOf(TVarType t)
 // numbers by value alone), written as Put(position, key); false, part written, for anything
 // else.
 template <typename Put>
-bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put)
+bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put, uint32_t& Statuses)
 {
     const size_t count = recs.size();
     KeyFamily family = kfNone;
+    uint32_t statuses = 0;
     // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
     // steps ahead, and the value of one it fetched before.
     constexpr size_t ahead = 16;
@@ -199,6 +201,8 @@ bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& 
             __builtin_prefetch(&recs[r + 2 * ahead]->Data());
         if (r + ahead < count)
             __builtin_prefetch(&recs[r + ahead]->ValueRef(DataIndex));
+        // the status lies beside the values' address: read while here
+        statuses |= 1u << recs[r]->UpdateStatus();
         const Variant& v = recs[r]->ValueRef(DataIndex);
         const TVarType t = v.VarType();
         if (t == varEmpty || t == varNull) {
@@ -218,16 +222,18 @@ bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& 
             put(r, uint64_t(i) ^ SignBit);
         }
     }
+    Statuses = statuses;
     return true;
 }
 
-// The keys of a column of numbers; none when its values do not allow them.
-void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+// The keys of a column of numbers; none when its values do not allow them. Statuses: as
+// TRecordsListEh::NotifyOrderChanged's, when every record was read.
+void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs, uint32_t& Statuses)
 {
     std::vector<uint64_t> keys = TakeKeys();
     keys.resize(recs.size());
     auto giveBack = Finally([&] { GiveKeys(keys); });
-    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }))
+    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }, Statuses))
         p.Keys = std::move(keys);
 }
 
@@ -493,7 +499,7 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
             } else {
-                PrepareNumberKeys(p, recs);
+                PrepareNumberKeys(p, recs, prepared->Statuses);
             }
             if (p.Desc && !p.Keys.empty())
                 for (uint64_t& k : p.Keys)
@@ -576,11 +582,12 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                     sorted[i] = recs[size_t(pos[i])];
                 from.swap(pos);
             }
+            const uint32_t statuses = prepared->Statuses;
             prepared.reset();
             list->TakeOrder(sorted, from);
             scratch.Order = std::move(sorted);
             scratch.From = std::move(from);
-            list->NotifyOrderChanged();
+            list->NotifyOrderChanged(statuses);
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(
                 TCompareNodesEh(this, &TCustomMemTableEh::CompareTreeNodes), OrderList, true);
