@@ -603,6 +603,13 @@ public:
     // Of the last TakeOrder, where each position's record was before; emptied when another
     // order is assigned. Nothing else is promised: a reader checks it against the order it kept.
     const std::vector<int>& LastOrderFrom() const { return FLastOrderFrom; }
+    // For a sort about to take a new order: Into gets LastOrderFrom's storage, whose pages are
+    // in already, and LastOrderFrom is emptied.
+    void ReleaseLastOrderFrom(std::vector<int>& Into)
+    {
+        Into.swap(FLastOrderFrom);
+        FLastOrderFrom.clear();
+    }
     Variant GetValue(int RecNo, int ValNo) const;
     void SetValue(int Index, int ValNo, const Variant& Value);
     void Move(int CurIndex, int NewIndex);

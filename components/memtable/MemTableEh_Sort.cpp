@@ -194,14 +194,17 @@ bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& 
     KeyFamily family = kfNone;
     uint32_t statuses = 0;
     // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
-    // steps ahead, and the value of one it fetched before.
+    // steps ahead (its head, with the status, and the part that points to its values; the
+    // two may lie in different lines), and the value of one it fetched before.
     constexpr size_t ahead = 16;
     for (size_t r = 0; r < count; ++r) {
-        if (r + 2 * ahead < count)
+        if (r + 2 * ahead < count) {
+            __builtin_prefetch(recs[r + 2 * ahead]);
             __builtin_prefetch(&recs[r + 2 * ahead]->Data());
+        }
         if (r + ahead < count)
             __builtin_prefetch(&recs[r + ahead]->ValueRef(DataIndex));
-        // the status lies beside the values' address: read while here
+        // the status comes with the record's head, fetched already
         statuses |= 1u << recs[r]->UpdateStatus();
         const Variant& v = recs[r]->ValueRef(DataIndex);
         const TVarType t = v.VarType();
@@ -523,6 +526,8 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             sorted.resize(count);
             // Where each record of the new order was: readers that kept the old order follow it.
             std::vector<int> from = std::move(scratch.From);
+            if (from.capacity() < count)
+                list->ReleaseLastOrderFrom(from);
             from.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
             int posBits = 0;
