@@ -80,52 +80,6 @@ struct PreparedSort {
     }
 };
 
-// Stable LSD radix sort of (key, position) pairs by key, 11 bits a pass; a digit every key
-// shares costs no pass.
-void RadixSortByKey(std::vector<std::pair<uint64_t, uint64_t>>& Items, std::vector<std::pair<uint64_t, uint64_t>>& Spare)
-{
-    constexpr int bits = 11;
-    constexpr int passes = (64 + bits - 1) / bits;
-    constexpr size_t radix = size_t(1) << bits;
-    const size_t n = Items.size();
-    if (n < 2)
-        return;
-    static_assert(passes == 6);
-    std::vector<uint32_t> counts(passes * radix, 0);
-    uint32_t* c = counts.data();
-    constexpr uint64_t mask = radix - 1;
-    for (const auto& x : Items) {
-        const uint64_t k = x.first;
-        ++c[k & mask];
-        ++c[radix + ((k >> bits) & mask)];
-        ++c[2 * radix + ((k >> 2 * bits) & mask)];
-        ++c[3 * radix + ((k >> 3 * bits) & mask)];
-        ++c[4 * radix + ((k >> 4 * bits) & mask)];
-        ++c[5 * radix + (k >> 5 * bits)];
-    }
-    Spare.resize(n);
-    auto* from = Items.data();
-    auto* to = Spare.data();
-    bool inSpare = false;
-    for (int p = 0; p < passes; ++p) {
-        c = &counts[size_t(p) * radix];
-        if (c[(from[0].first >> (p * bits)) & mask] == n)
-            continue;
-        uint32_t sum = 0;
-        for (size_t d = 0; d < radix; ++d) {
-            const uint32_t k = c[d];
-            c[d] = sum;
-            sum += k;
-        }
-        for (size_t i = 0; i < n; ++i)
-            to[c[(from[i].first >> (p * bits)) & mask]++] = from[i];
-        std::swap(from, to);
-        inSpare = !inSpare;
-    }
-    if (inSpare)
-        Items.swap(Spare);
-}
-
 // Rewrites keys in the list's order as words that order the same, each with its position in
 // its PosBits low bits, when the bits in which the keys differ leave room for it.
 bool PackPositions(std::vector<uint64_t>& Keys, int& PosBits)
@@ -549,7 +503,7 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 for (size_t i = 0; i < count; ++i)
                     keyed[i] = {items[0].Keys[i], i};
                 auto spare = std::move(scratch.Spare);
-                RadixSortByKey(keyed, spare);
+                RadixSortEh(keyed, spare, [](const std::pair<uint64_t, uint64_t>& x) { return x.first; });
                 for (size_t i = 0; i < count; ++i) {
                     from[i] = int(keyed[i].second);
                     sorted[i] = recs[keyed[i].second];

@@ -1,36 +1,37 @@
-// Stable LSD radix sort of 64-bit words, for the records list's and the sort's own buffers.
+// Stable LSD radix sort by 64-bit keys, for the records list's sorts and their buffers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Sorts Words by their bits from LowBit up, stably (bits below LowBit are carried along, not
-// compared), 11 bits a pass; a digit every word shares costs no pass. Spare is scratch of the
+// Sorts Items stably by the bits of KeyOf(item) from LowBit up (bits below it are not
+// compared), 11 bits a pass; a digit every key shares costs no pass. Spare is scratch of the
 // caller's, kept between sorts so that its pages are not faulted in again.
-inline void RadixSortWordsEh(std::vector<uint64_t>& Words, std::vector<uint64_t>& Spare, int LowBit = 0)
+template <typename T, typename KeyOf>
+void RadixSortEh(std::vector<T>& Items, std::vector<T>& Spare, KeyOf&& Key, int LowBit = 0)
 {
     constexpr int bits = 11;
     constexpr size_t radix = size_t(1) << bits;
     constexpr uint64_t mask = radix - 1;
-    const size_t n = Words.size();
+    const size_t n = Items.size();
     if (n < 2 || LowBit >= 64)
         return;
     const int passes = (64 - LowBit + bits - 1) / bits;
     std::vector<uint32_t> counts(size_t(passes) * radix, 0);
-    for (const uint64_t w : Words) {
-        const uint64_t k = w >> LowBit;
+    for (const T& x : Items) {
+        const uint64_t k = uint64_t(Key(x)) >> LowBit;
         for (int p = 0; p < passes; ++p)
             ++counts[size_t(p) * radix + ((k >> (p * bits)) & mask)];
     }
     Spare.resize(n);
-    uint64_t* from = Words.data();
-    uint64_t* to = Spare.data();
+    T* from = Items.data();
+    T* to = Spare.data();
     bool inSpare = false;
     for (int p = 0; p < passes; ++p) {
         uint32_t* c = &counts[size_t(p) * radix];
         const int shift = LowBit + p * bits;
-        if (c[(from[0] >> shift) & mask] == n)
+        if (c[(uint64_t(Key(from[0])) >> shift) & mask] == n)
             continue;
         uint32_t sum = 0;
         for (size_t d = 0; d < radix; ++d) {
@@ -39,10 +40,16 @@ inline void RadixSortWordsEh(std::vector<uint64_t>& Words, std::vector<uint64_t>
             sum += k;
         }
         for (size_t i = 0; i < n; ++i)
-            to[c[(from[i] >> shift) & mask]++] = from[i];
+            to[c[(uint64_t(Key(from[i])) >> shift) & mask]++] = from[i];
         std::swap(from, to);
         inSpare = !inSpare;
     }
     if (inSpare)
-        Words.swap(Spare);
+        Items.swap(Spare);
+}
+
+// Words sorted by their own bits from LowBit up.
+inline void RadixSortWordsEh(std::vector<uint64_t>& Words, std::vector<uint64_t>& Spare, int LowBit = 0)
+{
+    RadixSortEh(Words, Spare, [](uint64_t w) { return w; }, LowBit);
 }
