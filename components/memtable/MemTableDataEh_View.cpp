@@ -383,7 +383,8 @@ void TRecordsViewEh::RefreshFilteredRecsList()
             // A sort read every record's status for this order: none is dropped, and none is
             // visited now.
             FMemoryViewList.AssignUntold(*candidates);
-            FMirror = true;
+            // a view that keeps no places in the records finds its rows without them
+            FMirror = UsesRecTags();
             FMirrorAt = list->OrderChanges();
         } else if (onePass) {
             // Only the status filter: each record is checked and placed in one visit.
