@@ -57,6 +57,7 @@ void* TBlockSeqEh::At(int Pos) const
 
 void TBlockSeqEh::Set(int Pos, void* Element)
 {
+    ++FChanges;
     if (Pos < 0 || Pos >= FSize)
         throw std::out_of_range("block sequence position");
     const int b = Find(Pos);
@@ -67,6 +68,7 @@ void TBlockSeqEh::Set(int Pos, void* Element)
 
 void TBlockSeqEh::Insert(int Pos, void* Element)
 {
+    ++FChanges;
     if (Pos < 0 || Pos > FSize)
         throw std::out_of_range("block sequence position");
     if (FBlocks.empty()) {
@@ -116,6 +118,7 @@ void TBlockSeqEh::RemoveBlock(int Ordinal)
 
 void* TBlockSeqEh::Erase(int Pos)
 {
+    ++FChanges;
     if (Pos < 0 || Pos >= FSize)
         throw std::out_of_range("block sequence position");
     const int b = Find(Pos);
@@ -143,6 +146,7 @@ int TBlockSeqEh::PositionOf(const void* Element, const TSeqBlockEh* Block) const
 
 void TBlockSeqEh::Reshape(size_t Count)
 {
+    ++FChanges;
     const size_t blocks = (Count + kFill - 1) / kFill;
     if (FBlocks.size() > blocks)
         FBlocks.resize(blocks);
@@ -160,6 +164,7 @@ void TBlockSeqEh::Reshape(size_t Count)
 
 void TBlockSeqEh::Clear()
 {
+    ++FChanges;
     ForEach([this](void* e) {
         FSetBlock(e, nullptr);
         if (FFree)
@@ -172,6 +177,7 @@ void TBlockSeqEh::Clear()
 
 void TBlockSeqEh::Drop()
 {
+    ++FChanges;
     FBlocks.clear();
     FTree.clear();
     FSize = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // The position of an element held by Block; -1 when Block is not one of this sequence's.
     int PositionOf(const void* Element, const TSeqBlockEh* Block) const;
     bool Owns(const TSeqBlockEh* Block) const { return Block && Block->Owner == this; }
+    // Counts every change of the content (order or membership): an owner that kept the count
+    // knows whether something it derived from the content still holds.
+    uint64_t Changes() const { return FChanges; }
     // Replaces the whole content (elements of the old content that are not in the new one are
     // neither told nor freed: callers free or re-add them).
     void Assign(const std::vector<void*>& Elements)
@@ -61,6 +65,16 @@ public:
                 Fn(slot, b.get(), int(i));
                 ++i;
             }
+    }
+    // As Assign, telling no element.
+    template <typename T>
+    void AssignUntold(const std::vector<T*>& Elements)
+    {
+        Reshape(Elements.size());
+        size_t i = 0;
+        for (const auto& b : FBlocks)
+            for (void*& slot : b->Items)
+                slot = Elements[i++];
     }
     // As AssignWith over the candidates Keep accepts, each visited once. Neither Keep nor
     // Placed may throw or read the sequence.
@@ -124,6 +138,14 @@ public:
             for (void* e : b->Items)
                 Fn(e);
     }
+    // Fn(Element, Block) for each element in order.
+    template <typename F>
+    void ForEachPlaced(F&& Fn) const
+    {
+        for (const auto& b : FBlocks)
+            for (void* e : b->Items)
+                Fn(e, b.get());
+    }
 
 private:
     static constexpr size_t kMaxBlock = 512;
@@ -151,6 +173,7 @@ private:
     std::vector<std::unique_ptr<TSeqBlockEh>> FBlocks;
     std::vector<int> FTree;   // 1-based Fenwick tree over the block sizes
     int FSize = 0;
+    uint64_t FChanges = 0;
     SetBlockFn FSetBlock;
     FreeFn FFree;
 };

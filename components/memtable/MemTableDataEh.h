@@ -530,7 +530,8 @@ protected:
     TRecordsListEh* FRecordsList = nullptr;
     TSeqBlockEh* FBlock = nullptr;      // the block of the records list holding the record
     // The block of the flat view of its container's first view that holds the record, valid
-    // while FViewGeneration is that view's current one (else the view does not show it).
+    // while FViewGeneration is that view's current one (else the view does not show it, or
+    // shows the whole list in its order: TRecordsViewEh::FMirror).
     TSeqBlockEh* FViewBlock = nullptr;
     mutable int FIndex = -1;
     mutable uint32_t FIndexStamp = 0;   // the list's stamp when FIndex was last right
@@ -602,6 +603,13 @@ public:
     // Of the last TakeOrder, where each position's record was before; emptied when another
     // order is assigned. Nothing else is promised: a reader checks it against the order it kept.
     const std::vector<int>& LastOrderFrom() const { return FLastOrderFrom; }
+    // For a sort about to take a new order: Into gets LastOrderFrom's storage, whose pages are
+    // in already, and LastOrderFrom is emptied.
+    void ReleaseLastOrderFrom(std::vector<int>& Into)
+    {
+        Into.swap(FLastOrderFrom);
+        FLastOrderFrom.clear();
+    }
     Variant GetValue(int RecNo, int ValNo) const;
     void SetValue(int Index, int ValNo, const Variant& Value);
     void Move(int CurIndex, int NewIndex);
@@ -631,7 +639,15 @@ public:
     quint64 DataVersion() const { return FDataVersion; }
     void DataChanged();
     // The list-changed notice after AssignOrder: the same records with the same values.
-    void NotifyOrderChanged();
+    // Statuses: the bits (1 << TUpdateStatus) of every record's status when the caller read
+    // them all for this order (a listener that would read them again need not).
+    void NotifyOrderChanged(uint32_t Statuses = AnyStatusEh);
+    static constexpr uint32_t AnyStatusEh = 0xF;
+    // During that notice, the statuses the caller read, while nothing changed since; else
+    // AnyStatusEh.
+    uint32_t OrderStatuses() const;
+    // Changes with every change of the records' order or membership.
+    uint64_t OrderChanges() const { return FRecSeq.Changes(); }
     // Hands one change to the listeners that apply updates, through a shadow container
     // (cached updates off); values set while applying are copied back into Rec.
     void ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
@@ -677,6 +693,10 @@ protected:
     int FUpdateCount = 0;
     quint64 FDataVersion = 0;
     bool FOrderOnly = false;
+    // OrderStatuses' answer, and the order and values it holds for.
+    uint32_t FOrderStatuses = AnyStatusEh;
+    uint64_t FOrderStatusesAt = 0;
+    quint64 FOrderStatusesVersion = 0;
     uint32_t FNewHashCode = 1;
     std::unique_ptr<TMTIndexesEh> FIndexes;
     TMemTableDataEh* FMemTableData = nullptr;
@@ -1274,6 +1294,8 @@ protected:
     TMemoryRecordEh* ViewErase(int Pos);
     // Makes the flat view hold these records in this order.
     void AssignView(const std::vector<TMemoryRecordEh*>& Recs);
+    // Whether records of these statuses (bits 1 << TUpdateStatus) all pass the status filter.
+    bool StatusesPass(uint32_t Statuses) const;
     // Whether this view keeps its rows' places in the records (one view per container does).
     bool UsesRecTags() const;
     void TagRec(TMemoryRecordEh* Rec);
@@ -1290,6 +1312,13 @@ protected:
     // Drawn anew whenever the rows are dropped together: a record's remembered block counts
     // only when it was remembered under the current draw.
     uint32_t FItemsGeneration = 0;
+    // The rows are every record of the list in its order, the records not told their blocks:
+    // while the list's order is the one they were taken at (FMirrorAt), a record's row is its
+    // position in the list; the first change of the rows, or a question after the list
+    // changed, tells every record its block.
+    mutable bool FMirror = false;
+    uint64_t FMirrorAt = 0;
+    void EndMirror() const;
     std::unique_ptr<TMemoryTreeListEh> FMemoryTreeList;
     std::unique_ptr<TRecordsViewOrderByList> FOrderByList;
     QString FSortOrder;

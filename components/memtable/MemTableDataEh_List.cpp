@@ -461,10 +461,20 @@ void TRecordsListEh::SortData(const TCompareRecords& Compare, TObject* ParamSort
     NotifyOrderChanged();
 }
 
-void TRecordsListEh::NotifyOrderChanged()
+void TRecordsListEh::NotifyOrderChanged(uint32_t Statuses)
 {
     TRestoreGuard orderOnly(FOrderOnly, true);
+    TRestoreGuard statuses(FOrderStatuses, Statuses);
+    FOrderStatusesAt = FRecSeq.Changes();
+    FOrderStatusesVersion = FDataVersion;
     Notify(nullptr, -1, rlnListChangedEh);
+}
+
+uint32_t TRecordsListEh::OrderStatuses() const
+{
+    if (FOrderStatusesAt != FRecSeq.Changes() || FOrderStatusesVersion != FDataVersion)
+        return AnyStatusEh;
+    return FOrderStatuses;
 }
 
 void TRecordsListEh::CancelUpdates()

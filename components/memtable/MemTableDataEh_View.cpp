@@ -136,11 +136,26 @@ void TRecordsViewEh::SetItemBlock(void* Rec, TSeqBlockEh* Block)
     }
 }
 
+void TRecordsViewEh::EndMirror() const
+{
+    if (!FMirror)
+        return;
+    FMirror = false;
+    // the records shown are alive: every change of the list since reached the view
+    FMemoryViewList.ForEachPlaced([](void* r, TSeqBlockEh* b) { SetItemBlock(r, b); });
+}
+
 int TRecordsViewEh::FindViewItem(TMemoryRecordEh* Rec) const
 {
     if (FMemoryViewList.Empty())
         return -1;
     if (UsesRecTags()) {
+        if (FMirror) {
+            const TRecordsListEh* list = RecordsList();
+            if (list && list->OrderChanges() == FMirrorAt)
+                return Rec->RecordsList() == list ? Rec->Index() : -1;
+            EndMirror();
+        }
         if (Rec->FViewGeneration != FItemsGeneration || !Rec->FViewBlock)
             return -1;
         return FMemoryViewList.PositionOf(Rec, Rec->FViewBlock);
@@ -158,12 +173,14 @@ int TRecordsViewEh::FindViewItem(TMemoryRecordEh* Rec) const
 
 void TRecordsViewEh::ViewInsert(int Pos, TMemoryRecordEh* Rec)
 {
+    EndMirror();
     FMemoryViewList.Insert(Pos, Rec);
     TagRec(Rec);
 }
 
 TMemoryRecordEh* TRecordsViewEh::ViewErase(int Pos)
 {
+    EndMirror();
     auto* rec = static_cast<TMemoryRecordEh*>(FMemoryViewList.Erase(Pos));
     // the record is alive here: it is being changed or deleted
     if (UsesRecTags())
@@ -174,6 +191,7 @@ TMemoryRecordEh* TRecordsViewEh::ViewErase(int Pos)
 void TRecordsViewEh::AssignView(const std::vector<TMemoryRecordEh*>& Recs)
 {
     // placing each record tags it
+    FMirror = false;
     FMemoryViewList.Assign(reinterpret_cast<const std::vector<void*>&>(Recs));
 }
 
@@ -309,6 +327,7 @@ void TRecordsViewEh::FreeViewItems()
     // Records may already be gone (a cleared list): forget every remembered block at once.
     FItemsGeneration = NextItemsGeneration();
     // records leaving the view are not touched (SetItemBlock ignores them)
+    FMirror = false;
     FMemoryViewList.Drop();
     FRowItems.clear();
 }
@@ -358,7 +377,16 @@ void TRecordsViewEh::RefreshFilteredRecsList()
         if (!candidates)
             candidates = &FMemTableData->RecordsList()->Records();
         const auto& elements = reinterpret_cast<const std::vector<void*>&>(*candidates);
-        if (onePass) {
+        TRecordsListEh* list = FMemTableData->RecordsList();
+        FMirror = false;
+        if (onePass && candidates == &list->Records() && StatusesPass(list->OrderStatuses())) {
+            // A sort read every record's status for this order: none is dropped, and none is
+            // visited now.
+            FMemoryViewList.AssignUntold(*candidates);
+            // a view that keeps no places in the records finds its rows without them
+            FMirror = UsesRecTags();
+            FMirrorAt = list->OrderChanges();
+        } else if (onePass) {
             // Only the status filter: each record is checked and placed in one visit.
             FMemoryViewList.AssignIf(
                 elements, [this](void* r) { return FStatusFilter.Contains(static_cast<TMemoryRecordEh*>(r)->UpdateStatus()); },
@@ -393,6 +421,14 @@ void TRecordsViewEh::RefreshFilteredRecsList()
         SortView();
     else
         ViewDataEvent(nullptr, -1, rlnListChangedEh);
+}
+
+bool TRecordsViewEh::StatusesPass(uint32_t Statuses) const
+{
+    for (int s = usUnmodified; s <= usDeleted; ++s)
+        if ((Statuses & (1u << s)) && !FStatusFilter.Contains(TUpdateStatus(s)))
+            return false;
+    return true;
 }
 
 TRecordsViewEh::TViewSnapshot TRecordsViewEh::TakeSnapshot()

@@ -2,6 +2,7 @@
 // by computed values, indexes from the index definitions and the aggregates switch.
 #include "MemTableEh.h"
 #include "platform/rtl/Guards.h"
+#include "RadixSortEh.h"
 
 #include <climits>
 #include <cstring>
@@ -30,6 +31,7 @@ bool IsTextType(TFieldType t)
 struct SortScratch {
     std::vector<std::vector<uint64_t>> Keys;
     std::vector<std::pair<uint64_t, uint64_t>> Keyed, Spare;   // key, position
+    std::vector<uint64_t> WordSpare;
     std::vector<TMemoryRecordEh*> Order;
     std::vector<int> From;
 };
@@ -70,6 +72,7 @@ struct PreparedSort {
         std::vector<char> IsText;
     };
     std::vector<Item> Items;
+    uint32_t Statuses = TRecordsListEh::AnyStatusEh;   // of every record, when a pass read them all
     ~PreparedSort()
     {
         for (Item& p : Items)
@@ -77,50 +80,30 @@ struct PreparedSort {
     }
 };
 
-// Stable LSD radix sort of (key, position) pairs by key, 11 bits a pass; a digit every key
-// shares costs no pass.
-void RadixSortByKey(std::vector<std::pair<uint64_t, uint64_t>>& Items, std::vector<std::pair<uint64_t, uint64_t>>& Spare)
+// Rewrites keys in the list's order as words that order the same, each with its position in
+// its PosBits low bits, when the bits in which the keys differ leave room for it.
+bool PackPositions(std::vector<uint64_t>& Keys, int& PosBits)
 {
-    constexpr int bits = 11;
-    constexpr int passes = (64 + bits - 1) / bits;
-    constexpr size_t radix = size_t(1) << bits;
-    const size_t n = Items.size();
-    if (n < 2)
-        return;
-    static_assert(passes == 6);
-    std::vector<uint32_t> counts(passes * radix, 0);
-    uint32_t* c = counts.data();
-    constexpr uint64_t mask = radix - 1;
-    for (const auto& x : Items) {
-        const uint64_t k = x.first;
-        ++c[k & mask];
-        ++c[radix + ((k >> bits) & mask)];
-        ++c[2 * radix + ((k >> 2 * bits) & mask)];
-        ++c[3 * radix + ((k >> 3 * bits) & mask)];
-        ++c[4 * radix + ((k >> 4 * bits) & mask)];
-        ++c[5 * radix + (k >> 5 * bits)];
+    const size_t n = Keys.size();
+    PosBits = 1;
+    while ((uint64_t(1) << PosBits) < n)
+        ++PosBits;
+    uint64_t any = 0, all = ~uint64_t(0);
+    for (const uint64_t k : Keys) {
+        any |= k;
+        all &= k;
     }
-    Spare.resize(n);
-    auto* from = Items.data();
-    auto* to = Spare.data();
-    bool inSpare = false;
-    for (int p = 0; p < passes; ++p) {
-        c = &counts[size_t(p) * radix];
-        if (c[(from[0].first >> (p * bits)) & mask] == n)
-            continue;
-        uint32_t sum = 0;
-        for (size_t d = 0; d < radix; ++d) {
-            const uint32_t k = c[d];
-            c[d] = sum;
-            sum += k;
-        }
-        for (size_t i = 0; i < n; ++i)
-            to[c[(from[i].first >> (p * bits)) & mask]++] = from[i];
-        std::swap(from, to);
-        inSpare = !inSpare;
-    }
-    if (inSpare)
-        Items.swap(Spare);
+    // Bits every key shares order nothing: only those from the lowest differing one up to the
+    // highest are kept.
+    const uint64_t differ = any ^ all;
+    const int low = differ ? __builtin_ctzll(differ) : 0;
+    const int width = differ ? 64 - __builtin_clzll(differ) - low : 0;
+    if (width + PosBits > 64)
+        return false;
+    const uint64_t keep = (uint64_t(1) << width) - 1;
+    for (size_t i = 0; i < n; ++i)
+        Keys[i] = (((Keys[i] >> low) & keep) << PosBits) | i;
+    return true;
 }
 
 // Numbers of one family as keys in the value comparison's order: doubles (NaN after every
@@ -159,18 +142,24 @@ KeyFamily FamilyOf(TVarType t)
 // numbers by value alone), written as Put(position, key); false, part written, for anything
 // else.
 template <typename Put>
-bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put)
+bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& put, uint32_t& Statuses)
 {
     const size_t count = recs.size();
     KeyFamily family = kfNone;
+    uint32_t statuses = 0;
     // Records in the order of an earlier sort lie scattered in memory: fetch a record a few
-    // steps ahead, and the value of one it fetched before.
+    // steps ahead (its head, with the status, and the part that points to its values; the
+    // two may lie in different lines), and the value of one it fetched before.
     constexpr size_t ahead = 16;
     for (size_t r = 0; r < count; ++r) {
-        if (r + 2 * ahead < count)
+        if (r + 2 * ahead < count) {
+            __builtin_prefetch(recs[r + 2 * ahead]);
             __builtin_prefetch(&recs[r + 2 * ahead]->Data());
+        }
         if (r + ahead < count)
             __builtin_prefetch(&recs[r + ahead]->ValueRef(DataIndex));
+        // the status comes with the record's head, fetched already
+        statuses |= 1u << recs[r]->UpdateStatus();
         const Variant& v = recs[r]->ValueRef(DataIndex);
         const TVarType t = v.VarType();
         if (t == varEmpty || t == varNull) {
@@ -190,16 +179,18 @@ bool NumberKeys(int DataIndex, const std::vector<TMemoryRecordEh*>& recs, Put&& 
             put(r, uint64_t(i) ^ SignBit);
         }
     }
+    Statuses = statuses;
     return true;
 }
 
-// The keys of a column of numbers; none when its values do not allow them.
-void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+// The keys of a column of numbers; none when its values do not allow them. Statuses: as
+// TRecordsListEh::NotifyOrderChanged's, when every record was read.
+void PrepareNumberKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs, uint32_t& Statuses)
 {
     std::vector<uint64_t> keys = TakeKeys();
     keys.resize(recs.size());
     auto giveBack = Finally([&] { GiveKeys(keys); });
-    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }))
+    if (NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keys[r] = k; }, Statuses))
         p.Keys = std::move(keys);
 }
 
@@ -445,8 +436,6 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
     // rank among the distinct texts; without case each text is folded once), then the sort
     // compares prepared keys.
     std::unique_ptr<PreparedSort> prepared;
-    // One key of numbers: (key, position) pairs in the list's order, made straight from the values.
-    std::vector<std::pair<uint64_t, uint64_t>> keyed;
     TRecordsListEh* list = FMemData->RecordsList();
     if (!computed && !FGetOrderVarValueProc && ml && !FRecordsView->ViewAsTreeList() && list->Count() >= 512
         && OwnRecordComparison()) {
@@ -466,16 +455,8 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 // smaller ranks serve as well.
                 if (!p.Ranks.empty() && ml->Count() == 1)
                     RanksToKeys(p, recs);
-            } else if (ml->Count() == 1) {
-                keyed = std::move(scratch.Keyed);
-                keyed.resize(recs.size());
-                const bool desc = p.Desc;
-                if (!NumberKeys(p.DataIndex, recs, [&](size_t r, uint64_t k) { keyed[r] = {desc ? ~k : k, r}; })) {
-                    scratch.Keyed = std::move(keyed);
-                    keyed.clear();
-                }
             } else {
-                PrepareNumberKeys(p, recs);
+                PrepareNumberKeys(p, recs, prepared->Statuses);
             }
             if (p.Desc && !p.Keys.empty())
                 for (uint64_t& k : p.Keys)
@@ -499,18 +480,30 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             sorted.resize(count);
             // Where each record of the new order was: readers that kept the old order follow it.
             std::vector<int> from = std::move(scratch.From);
+            if (from.capacity() < count)
+                list->ReleaseLastOrderFrom(from);
             from.resize(count);
             const std::vector<PreparedSort::Item>& items = prepared->Items;
-            if (keyed.empty() && items.size() == 1 && !items[0].Keys.empty()) {
-                keyed = std::move(scratch.Keyed);
+            int posBits = 0;
+            if (items.size() == 1 && !items[0].Keys.empty()
+                && PackPositions(prepared->Items[0].Keys, posBits)) {
+                // One key that leaves room for the position in its word: the words sort
+                // stably by their key bits alone, each carrying where its record was.
+                std::vector<uint64_t>& words = prepared->Items[0].Keys;
+                RadixSortWordsEh(words, scratch.WordSpare, posBits);
+                const uint64_t mask = (uint64_t(1) << posBits) - 1;
+                for (size_t i = 0; i < count; ++i) {
+                    from[i] = int(words[i] & mask);
+                    sorted[i] = recs[size_t(from[i])];
+                }
+            } else if (items.size() == 1 && !items[0].Keys.empty()) {
+                // One key: (key, position) pairs in the list's order sort stably by key alone.
+                std::vector<std::pair<uint64_t, uint64_t>> keyed = std::move(scratch.Keyed);
                 keyed.resize(count);
                 for (size_t i = 0; i < count; ++i)
                     keyed[i] = {items[0].Keys[i], i};
-            }
-            if (!keyed.empty()) {
-                // One key: (key, position) pairs in the list's order sort stably by key alone.
                 auto spare = std::move(scratch.Spare);
-                RadixSortByKey(keyed, spare);
+                RadixSortEh(keyed, spare, [](const std::pair<uint64_t, uint64_t>& x) { return x.first; });
                 for (size_t i = 0; i < count; ++i) {
                     from[i] = int(keyed[i].second);
                     sorted[i] = recs[keyed[i].second];
@@ -548,11 +541,12 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                     sorted[i] = recs[size_t(pos[i])];
                 from.swap(pos);
             }
+            const uint32_t statuses = prepared->Statuses;
             prepared.reset();
             list->TakeOrder(sorted, from);
             scratch.Order = std::move(sorted);
             scratch.From = std::move(from);
-            list->NotifyOrderChanged();
+            list->NotifyOrderChanged(statuses);
         } else if (FRecordsView->ViewAsTreeList())
             FRecordsView->MemoryTreeList()->SortData(
                 TCompareNodesEh(this, &TCustomMemTableEh::CompareTreeNodes), OrderList, true);

@@ -646,6 +646,115 @@ TEST(LargeTypedSortTest, OrdersAsAStableSortByTheValueComparison)
     EXPECT_EQ(t->LastSortFrom(), nullptr);
 }
 
+// Keys whose differing bits, with room for 1,200 positions (11 bits), just fill a 64-bit word
+// and one bit more: the top key bit is neither lost nor mixed with the positions.
+// After a large sort by a number the rows follow later edits, deletions (marked ones too) and
+// additions, and each record is found at its row; a record marked deleted before the sort stays
+// out of the rows.
+TEST_F(TableFixture, ALargeSortsRowsFollowTheChangesAfterIt)
+{
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        if (t->Active()) {
+            t->SetCachedUpdates(false);
+            t->EmptyTable();
+        } else {
+            t->Open();
+        }
+        // code -> amount; a marked deletion leaves a record in the list but not in the rows
+        std::vector<std::pair<int, int>> rows;
+        for (int i = 1; i <= 600; ++i) {
+            rows.emplace_back(i, 10 * i % 770);
+            Add(i, QStringLiteral("n%1").arg(i), Variant(Currency::FromInt(rows.back().second)));
+        }
+        t->SetCachedUpdates(cached);
+        if (cached) {
+            ASSERT_TRUE(t->Locate("Code", Variant(5), {}));
+            t->Delete();
+            rows.erase(rows.begin() + 4);
+        }
+        auto check = [&](const char* step) {
+            SCOPED_TRACE(step);
+            QStringList want;
+            for (const auto& r : rows)
+                want << QString::number(r.first);
+            ASSERT_EQ(Codes(t), want.join(u','));
+            for (size_t i = 0; i < rows.size(); i += 37) {
+                ASSERT_TRUE(t->Locate("Code", Variant(rows[i].first), {}));
+                EXPECT_EQ(t->RecNo(), int(i) + 1);
+            }
+        };
+        auto sortRows = [&](bool desc) {
+            std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+                return desc ? a.second > b.second : a.second < b.second;
+            });
+            t->SortByFields(desc ? "Amount DESC" : "Amount");
+        };
+        sortRows(true);
+        check("sorted");
+        ASSERT_TRUE(t->Locate("Code", Variant(300), {}));
+        t->Edit();
+        t->FieldByName("Name")->SetAsString("changed");
+        t->Post();
+        check("edited");
+        ASSERT_TRUE(t->Locate("Code", Variant(301), {}));
+        t->Delete();
+        rows.erase(std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.first == 301; }));
+        check("deleted");
+        Add(601, "new", Variant(Currency::FromInt(5)));
+        rows.emplace_back(601, 5);
+        check("added");
+        sortRows(false);
+        check("sorted again");
+        ASSERT_TRUE(t->Locate("Code", Variant(rows[10].first), {}));
+        t->Delete();
+        rows.erase(rows.begin() + 10);
+        check("deleted after the second sort");
+    }
+}
+
+TEST(LargeTypedSortTest, KeysThatJustFillTheWordBesideThePositions)
+{
+    for (const int keyBits : {52, 53, 54}) {
+        SCOPED_TRACE(keyBits);
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        t->FieldDefs()->Add("Code", ftInteger);
+        t->FieldDefs()->Add("Big", ftLargeint);
+        t->CreateDataSet();
+        const long long top = (1LL << (keyBits - 1));
+        // the lowest and highest differing bits set, ties in between, and the top bit alone
+        const std::vector<long long> values{0, top, top - 1, 1, top + 1, 2 * top - 1, 2, top};
+        std::vector<std::pair<long long, int>> rows;
+        uint32_t seed = 11;
+        for (int i = 0; i < 1200; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const long long v = values[(seed >> 8) % values.size()];
+            t->AppendRecord({Variant(i), Variant(v)});
+            rows.emplace_back(v, i);
+        }
+        for (const bool desc : {false, true}) {
+            std::vector<std::pair<long long, int>> want = rows;
+            std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+                return desc ? a.first > b.first : a.first < b.first;
+            });
+            rows = want;
+            QStringList expected;
+            for (const auto& r : want)
+                expected << QString::number(r.second);
+            std::vector<TMemoryRecordEh*> before, after;
+            t->InstantReadRecords(before);
+            t->SortByFields(desc ? "Big DESC" : "Big");
+            EXPECT_EQ(TableFixture::Codes(t), expected.join(u','));
+            t->InstantReadRecords(after);
+            const std::vector<int>* from = t->LastSortFrom();
+            ASSERT_NE(from, nullptr);
+            for (size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], before.at(size_t((*from)[i]))) << i;
+        }
+    }
+}
+
 // The list-changed notice of one large sort sorts another large table: each ends in its order.
 TEST(LargeTypedSortTest, ANoticeOfOneSortMaySortAnotherTable)
 {
