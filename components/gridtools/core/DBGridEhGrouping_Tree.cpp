@@ -1337,9 +1337,13 @@ void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
         return;
     const size_t size = FRecordIndex.size();
     if (byIndex)
-        for (size_t r = size_t(std::max(From, 0)); r < size; ++r)
+        for (size_t r = size_t(std::max(From, 0)); r < size; ++r) {
+            // The rows' nodes lie anywhere after a sort: the coming ones are fetched meanwhile.
+            if (r + 16 < size && FRecordIndex[r + 16])
+                __builtin_prefetch(&FRecordIndex[r + 16]->FDataSetRecordViewNo);
             if (TGroupDataTreeNodeEh* n = FRecordIndex[r])
                 shift(n);
+        }
     // The slots follow the numbers: a gap opens at From, or the emptied slot before From closes.
     if (Delta > 0) {
         if (size_t(From) <= size)
