@@ -533,13 +533,11 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                     }
                     return x < y;   // ties keep the previous order
                 };
-                std::vector<int> pos(count);
                 for (size_t i = 0; i < count; ++i)
-                    pos[i] = int(i);
-                std::sort(pos.begin(), pos.end(), byItems);
+                    from[i] = int(i);
+                std::sort(from.begin(), from.end(), byItems);
                 for (size_t i = 0; i < count; ++i)
-                    sorted[i] = recs[size_t(pos[i])];
-                from.swap(pos);
+                    sorted[i] = recs[size_t(from[i])];
             }
             const uint32_t statuses = prepared->Statuses;
             prepared.reset();

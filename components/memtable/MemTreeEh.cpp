@@ -271,10 +271,7 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
     }
     if (!parent)
         return;
-    const int newLevel = parent->FLevel + 1;
-    const int depth = newLevel + (SubtreeDepth(Node) - Node->FLevel);
-    if (depth > FMaxLevel)
-        throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FMaxLevel));
+    CheckDepthUnder(Node, parent);
 
     switch (Mode) {
     case naAddEh:
@@ -298,17 +295,9 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
         if (ReIndex)
             UpdateNodeIndexes(Destination, false);
         break;
-    case naInsertEh: {
-        const int at = Destination->FIndex;
-        Node->FParent = parent;
-        parent->FHasChildren = true;
-        parent->Insert(at, Node);
-        Node->FIndex = at;
-        Node->SetLevel(parent->FLevel + 1);
-        if (ReIndex)
-            UpdateNodeIndexes(parent, false, at, -1);
+    case naInsertEh:
+        PlaceAt(Node, parent, Destination->FIndex, ReIndex);
         break;
-    }
     case naAddAfterEh:
         if (Destination->FIndex >= parent->GetCount() - 1)
             AddNode(Node, Destination, naAddEh, ReIndex);
@@ -316,6 +305,33 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
             AddNode(Node, parent->FItems[size_t(Destination->FIndex + 1)], naInsertEh, ReIndex);
         return;
     }
+    NodeAttachmentChanged(Node, false, -1, nullptr);
+}
+
+void TTreeListEh::CheckDepthUnder(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent) const
+{
+    const int depth = Parent->FLevel + 1 + (SubtreeDepth(Node) - Node->FLevel);
+    if (depth > FMaxLevel)
+        throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FMaxLevel));
+}
+
+void TTreeListEh::PlaceAt(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent, int Index, bool ReIndex)
+{
+    Node->FParent = Parent;
+    Parent->FHasChildren = true;
+    Parent->Insert(Index, Node);
+    Node->FIndex = Index;
+    Node->SetLevel(Parent->FLevel + 1);
+    if (ReIndex)
+        UpdateNodeIndexes(Parent, false, Index, -1);
+}
+
+void TTreeListEh::InsertNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent, int Index, bool ReIndex)
+{
+    if (!Node || Node == FRoot || !Parent)
+        return;
+    CheckDepthUnder(Node, Parent);
+    PlaceAt(Node, Parent, Index, ReIndex);
     NodeAttachmentChanged(Node, false, -1, nullptr);
 }
 

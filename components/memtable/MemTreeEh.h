@@ -105,6 +105,10 @@ public:
     TBaseTreeNodeEh* CreateNodeApart(const QString& Text, TObject* Data);
     TBaseTreeNodeEh* AddChild(const QString& Text, TBaseTreeNodeEh* Parent, TObject* Data);
     void AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, TNodeAttachModeEh Mode, bool ReIndex);
+    // Attaches Node as Parent's item at Index (0 to Parent's count). Without ReIndex the items
+    // after it keep their old positions until UpdateNodeIndexes: a builder that inserts many
+    // among many renumbers once.
+    void InsertNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent, int Index, bool ReIndex);
     void DetachNode(TBaseTreeNodeEh* Node, bool ReIndex);
     void DeleteNode(TBaseTreeNodeEh* Node, bool ReIndex);
     void DeleteChildren(TBaseTreeNodeEh* Node);
@@ -145,4 +149,7 @@ private:
     std::unique_ptr<TBaseTreeNodeEh> FRootNode;
     // The deepest level below Node (Node's own level when it has no children).
     static int SubtreeDepth(TBaseTreeNodeEh* Node);
+    // Throws, before anything changes, when Node's subtree under Parent would pass the level limit.
+    void CheckDepthUnder(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent) const;
+    void PlaceAt(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent, int Index, bool ReIndex);
 };

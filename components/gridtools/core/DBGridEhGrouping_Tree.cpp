@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <sys/mman.h>
@@ -259,13 +260,16 @@ TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
 std::pair<std::size_t, std::size_t> TGroupDataTreeNodeEh::ReSortFields()
 {
     const TGroupDataTreeNodeEh probe;
-    const auto at = [&](const void* Field) { return std::size_t(static_cast<const char*>(Field) - reinterpret_cast<const char*>(&probe)); };
-    const std::size_t fields[] = {at(&probe.FIndex), at(&probe.FRec), at(&probe.FDataSetRecordViewNo),
-                                  at(&probe.FGroupDataTreeNodeType)};
-    const std::size_t last = at(&probe.FGroupDataTreeNodeType) + sizeof(probe.FGroupDataTreeNodeType);
-    return {*std::min_element(std::begin(fields), std::end(fields)),
-            std::max({last, at(&probe.FIndex) + sizeof(int), at(&probe.FRec) + sizeof(void*),
-                      at(&probe.FDataSetRecordViewNo) + sizeof(int)})};
+    std::pair<std::size_t, std::size_t> span{SIZE_MAX, 0};
+    const auto cover = [&](const auto& Field) {
+        const auto at = std::size_t(reinterpret_cast<const char*>(&Field) - reinterpret_cast<const char*>(&probe));
+        span = {std::min(span.first, at), std::max(span.second, at + sizeof(Field))};
+    };
+    cover(probe.FIndex);
+    cover(probe.FRec);
+    cover(probe.FDataSetRecordViewNo);
+    cover(probe.FGroupDataTreeNodeType);
+    return span;
 }
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
@@ -670,15 +674,8 @@ void TGridGroupDataTreeEh::AttachGroupAt(TGroupDataTreeNodeEh* Group, TGroupData
 {
     if (FGrownParents.empty() || FGrownParents.back() != Parent)
         FGrownParents.push_back(Parent);
-    // The item now at At (a data item, or the first footer) gets its true position to be
-    // inserted before; the items after it keep theirs, one short, for now.
-    if (At < Parent->GetCount()) {
-        auto* next = Node(Parent->FItems[size_t(At)]);
-        next->FIndex = At;
-        AddNode(Group, next, naInsertEh, false);
-    } else {
-        AddNode(Group, Parent, naAddChildEh, false);
-    }
+    // Before the item now at At (a data item, or the first footer), or last.
+    InsertNode(Group, Parent, At, false);
 }
 
 void TGridGroupDataTreeEh::RenumberGrownParents()
@@ -817,9 +814,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
         // Every row's node in the index and no node left out of it: the rows' records tell
         // the nodes from now on.
         FKeptRowsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
-                        && std::all_of(FKeptRows.begin(), FKeptRows.end(), [](const KeptRow& k) { return k.Rec; })
-                        && std::equal(FRecordIndex.begin(), FRecordIndex.end(), FKeptRows.begin(),
-                                      [](auto* n, const KeptRow& k) { return n == k.Node; });
+                        && std::all_of(FKeptRows.begin(), FKeptRows.end(), [](const KeptRow& k) { return k.Rec; });
     }
     if (!recordsRead)
         RecalcValuesAndHeights();
