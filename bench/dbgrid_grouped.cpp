@@ -9,11 +9,14 @@
 // - one check mark (edit and post of one record): the group footers and the totals follow the
 //   record without reading the others;
 // - one record inserted and deleted again.
+// The title click is also measured with the repaint that follows it, so that work left for
+// later is counted too.
 // No step may grow faster than n log n. The steps that read the whole table again (the first
 // grouping, grouping switched on again, the title clicks) also run at 1,000,000 records, where
 // 250,000 is already well outside the processor's caches, to show their growth without the
 // cache's step (and with four times the counterparties).
 #include "GridFixtures.h"
+#include "MeasuredStep.h"
 #include "QtBenchMain.h"
 
 #include <QCoreApplication>
@@ -61,7 +64,7 @@ void GroupedFrame(benchmark::State& state)
     GroupedGrid g(int(state.range(0)));
     QImage frame(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
-        g.Grid->Widget()->render(&frame);
+        bench::Step(state, [&] { g.Grid->Widget()->render(&frame); });
         benchmark::DoNotOptimize(frame.bits());
     }
 }
@@ -75,7 +78,7 @@ void FirstGrouping(benchmark::State& state)
         state.PauseTiming();
         auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
         state.ResumeTiming();
-        g->groups = bench::GroupByCounterparty(g->Grid, false, true);
+        bench::Step(state, [&] { g->groups = bench::GroupByCounterparty(g->Grid, false, true); });
         state.PauseTiming();
         rows = g->groups->GroupDataTree()->FlatVisibleCount();
         g.reset();
@@ -92,7 +95,7 @@ void GroupingOn(benchmark::State& state)
         state.PauseTiming();
         g.groups->SetActive(false);
         state.ResumeTiming();
-        g.groups->SetActive(true);
+        bench::Step(state, [&] { g.groups->SetActive(true); });
     }
     state.counters["rows"] = g.groups->GroupDataTree()->FlatVisibleCount();
 }
@@ -106,7 +109,7 @@ void ExpandOrCollapseAll(benchmark::State& state, bool Expand)
         state.PauseTiming();
         Expand ? g.Level()->CollapseNodes() : g.Level()->ExpandNodes();
         state.ResumeTiming();
-        Expand ? g.Level()->ExpandNodes() : g.Level()->CollapseNodes();
+        bench::Step(state, [&] { Expand ? g.Level()->ExpandNodes() : g.Level()->CollapseNodes(); });
     }
     state.counters["rows"] = g.groups->GroupDataTree()->FlatVisibleCount();
 }
@@ -118,7 +121,7 @@ void GroupedResort(benchmark::State& state)
     GroupedGrid g(int(state.range(0)));
     auto* level = g.groups->DBGroupLevel(0);
     for (auto _ : state)
-        level->SetSortOrder(level->SortOrder() == soAscEh ? soDescEh : soAscEh);
+        bench::Step(state, [&] { level->SetSortOrder(level->SortOrder() == soAscEh ? soDescEh : soAscEh); });
 }
 BENCHMARK(GroupedResort)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
@@ -128,9 +131,23 @@ void TitleClickSort(benchmark::State& state)
     GroupedGrid g(int(state.range(0)));
     const int col = g.Grid->DataToRawColumn(3);
     for (auto _ : state)
-        g.Grid->TitleButtonClicked(col, TShiftState());
+        bench::Step(state, [&] { g.Grid->TitleButtonClicked(col, TShiftState()); });
 }
 BENCHMARK(TitleClickSort)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The click and the events it posted, the window's repaint among them: what the user waits for.
+void TitleClickSortThenPaint(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)));
+    const int col = g.Grid->DataToRawColumn(3);
+    for (auto _ : state) {
+        bench::Step(state, [&] {
+            g.Grid->TitleButtonClicked(col, TShiftState());
+            GroupedGrid::Settle();
+        });
+    }
+}
+BENCHMARK(TitleClickSortThenPaint)->Arg(25000)->Arg(250000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The same click with the grid not grouped: only the table's sort and the grid's reaction to it.
 void TitleClickSortUngrouped(benchmark::State& state)
@@ -138,7 +155,7 @@ void TitleClickSortUngrouped(benchmark::State& state)
     GroupedGrid g(int(state.range(0)), true, false);
     const int col = g.Grid->DataToRawColumn(3);
     for (auto _ : state)
-        g.Grid->TitleButtonClicked(col, TShiftState());
+        bench::Step(state, [&] { g.Grid->TitleButtonClicked(col, TShiftState()); });
 }
 BENCHMARK(TitleClickSortUngrouped)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -150,10 +167,12 @@ void CheckMark(benchmark::State& state)
     TField* vat = g.table->FieldByName(QStringLiteral("Vat"));
     int n = 0;
     for (auto _ : state) {
-        g.table->Edit();
-        checked->SetAsBoolean(!checked->AsBoolean());
-        vat->SetAsFloat(++n % 7);
-        g.table->Post();
+        bench::Step(state, [&] {
+            g.table->Edit();
+            checked->SetAsBoolean(!checked->AsBoolean());
+            vat->SetAsFloat(++n % 7);
+            g.table->Post();
+        });
     }
 }
 BENCHMARK(CheckMark)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
@@ -164,12 +183,14 @@ void InsertAndDeleteRow(benchmark::State& state)
     GroupedGrid g(int(state.range(0)));
     int n = 0;
     for (auto _ : state) {
-        g.table->Insert();
-        g.table->FieldByName(QStringLiteral("Inn"))->SetAsString(QStringLiteral("7700000001"));
-        g.table->FieldByName(QStringLiteral("Number"))->SetAsString(QStringLiteral("СФ-новая-%1").arg(++n));
-        g.table->FieldByName(QStringLiteral("Vat"))->SetAsFloat(n % 7);
-        g.table->Post();
-        g.table->Delete();
+        bench::Step(state, [&] {
+            g.table->Insert();
+            g.table->FieldByName(QStringLiteral("Inn"))->SetAsString(QStringLiteral("7700000001"));
+            g.table->FieldByName(QStringLiteral("Number"))->SetAsString(QStringLiteral("СФ-новая-%1").arg(++n));
+            g.table->FieldByName(QStringLiteral("Vat"))->SetAsFloat(n % 7);
+            g.table->Post();
+            g.table->Delete();
+        });
     }
 }
 BENCHMARK(InsertAndDeleteRow)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
