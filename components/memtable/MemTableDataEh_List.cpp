@@ -122,7 +122,7 @@ int TRecordsListEh::FindIndex(const TMemoryRecordEh* Rec) const
     // instead.
     if (FUntold || ++FSlowIndexReads > 256) {
         RenumberAll();
-        // a record every record was told before is in the list
+        // a record the renumbering did not reach is not in the list
         return Rec->FIndexStamp == FStamp ? Rec->FIndex : -1;
     }
     Rec->FIndex = FRecSeq.PositionOf(Rec, Rec->FBlock);
