@@ -138,13 +138,27 @@ public:
             for (void* e : b->Items)
                 Fn(e);
     }
-    // Fn(Element, Block) for each element in order.
+    // Fn(Element, Block) for each element in order, for a walk that writes into every element:
+    // after a reorder they lie scattered in memory, so the head of the one a few steps on is
+    // fetched while this one is told.
     template <typename F>
     void ForEachPlaced(F&& Fn) const
     {
-        for (const auto& b : FBlocks)
-            for (void* e : b->Items)
-                Fn(e, b.get());
+        const size_t blocks = FBlocks.size();
+        for (size_t bi = 0; bi < blocks; ++bi) {
+            TSeqBlockEh* b = FBlocks[bi].get();
+            const std::vector<void*>& items = b->Items;
+            const std::vector<void*>* next = bi + 1 < blocks ? &FBlocks[bi + 1]->Items : nullptr;
+            const size_t n = items.size();
+            for (size_t j = 0; j < n; ++j) {
+                const size_t a = j + kAhead;
+                if (a < n)
+                    FetchHead(items[a]);
+                else if (next && a - n < next->size())
+                    FetchHead((*next)[a - n]);
+                Fn(items[j], b);
+            }
+        }
     }
 
 private:

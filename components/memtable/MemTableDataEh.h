@@ -481,8 +481,11 @@ public:
     TUpdateErrorEh* UpdateError() const { return FExtra ? FExtra->UpdateError.get() : nullptr; }
     void SetUpdateError(TUpdateErrorEh* v);
     // The position in the records list; kept lazily: a change of the list in front of the
-    // record makes the next read find it again (O(log n)).
+    // record makes the next read find it again (O(log n)); after a whole new order of the list
+    // the first read numbers every record once (O(n)).
     int Index() const;
+    // Whether the record is in its records list's active records (its block is not read: after
+    // a new order of the list it may be gone).
     bool Attached() const { return FBlock != nullptr; }
     // The structure of the records list that made the record (a shadow list answers its
     // master's).
@@ -528,7 +531,11 @@ protected:
     // A million rows are a million of these: keep the fields few and packed. What a sort
     // writes or reads of every record comes first, within one cache line's reach.
     TRecordsListEh* FRecordsList = nullptr;
-    TSeqBlockEh* FBlock = nullptr;      // the block of the records list holding the record
+    // The block of the records list holding the record, or nullptr when the record is not in
+    // the list. After a whole new order of the list (TRecordsListEh::FUntold) it is the block
+    // of an earlier order, perhaps freed since: only compared with nullptr until the list tells
+    // every record its block again.
+    mutable TSeqBlockEh* FBlock = nullptr;
     // The block of the flat view of its container's first view that holds the record, valid
     // while FViewGeneration is that view's current one (else the view does not show it, or
     // shows the whole list in its order: TRecordsViewEh::FMirror).
@@ -594,7 +601,9 @@ public:
     {
         FRecSeq.ForEach([&](void* r) { Fn(static_cast<TMemoryRecordEh*>(r)); });
     }
-    // Puts the active records in the given order (the same records), renumbering them.
+    // Puts the active records in the given order (the same records, or some of them when the
+    // others left already with their blocks cleared) without visiting them: they learn their
+    // blocks and positions at the first question about a position (Index, IndexOf).
     void AssignOrder(const std::vector<TMemoryRecordEh*>& Recs);
     // As AssignOrder, keeping Recs' storage; Recs gets the storage of the previous order
     // (its content unspecified), for the caller to reuse. From[i] is the position the record
@@ -659,7 +668,9 @@ protected:
     void AttachRecord(TMemoryRecordEh* Rec, int Index, bool Fetching);
     // Positions from some point on have moved: every record finds its position again when asked.
     void Shifted();
+    // Tells every active record its block and its position (one visit each).
     void RenumberAll() const;
+    // Rec's position when its stamp is not the list's (Rec is attached to this list).
     int FindIndex(const TMemoryRecordEh* Rec) const;
     static void SetRecBlock(void* Rec, TSeqBlockEh* Block);
     static void DeleteRec(void* Rec);
@@ -687,6 +698,11 @@ protected:
     std::vector<int> FLastOrderFrom;
     uint32_t FStamp = 1;
     mutable int FSlowIndexReads = 0;
+    // The records were put in a whole new order (AssignOrder) and not told since: neither
+    // their positions nor their blocks are theirs (a block they name may be freed); the first
+    // question about a position tells them all (RenumberAll). Blocks set since by the sequence
+    // itself (an insert, a split, a move) are right but not trusted either.
+    mutable bool FUntold = false;
     std::vector<TMemoryRecordEh*> FDeltaList;
     std::vector<TMemoryRecordOwnerEh> FDeletedList;
     bool FCachedUpdates = false;

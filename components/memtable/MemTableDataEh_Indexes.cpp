@@ -94,10 +94,12 @@ void TMTIndexEh::RebuildIndex()
         return;
     FRecList.reserve(size_t(list->Count()));
     const TIntArray fields = list->DataStruct()->FieldsIndex(FFields);
+    // Positions are counted here: after a new order of the list the records do not know theirs.
+    int pos = 0;
     for (TMemoryRecordEh* r : list->Records()) {
         const Variant key = fields.size() == 1 && !FFields.contains(u';') ? r->GetDataValue(fields[0], dvvValueEh)
                                                                        : KeyOf(r, dvvValueEh);
-        FRecList.push_back(std::make_unique<TIndexItemEh>(key, r->Index()));
+        FRecList.push_back(std::make_unique<TIndexItemEh>(key, pos++));
     }
     std::stable_sort(FRecList.begin(), FRecList.end(), [](const TIndexItemOwnerEh& a, const TIndexItemOwnerEh& b) {
         return CompareKeys(a->Value, b->Value) < 0;

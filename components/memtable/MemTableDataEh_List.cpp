@@ -93,28 +93,37 @@ std::vector<TMemoryRecordOwnerEh> TRecordsListEh::KeepOnly(const std::vector<TMe
 
 void TRecordsListEh::Shifted()
 {
-    if (++FStamp == 0)
-        FStamp = 1;
     FSlowIndexReads = 0;
     FRecVecValid = false;
+    if (++FStamp == 0) {
+        // A stamp comes back only after 2^32 changes: no record may keep one from before.
+        FStamp = 1;
+        RenumberAll();
+    }
 }
 
 void TRecordsListEh::RenumberAll() const
 {
+    const uint32_t stamp = FStamp;
     int i = 0;
-    FRecSeq.ForEach([&](void* p) {
+    FRecSeq.ForEachPlaced([&](void* p, TSeqBlockEh* b) {
         auto* r = static_cast<TMemoryRecordEh*>(p);
+        r->FBlock = b;
         r->FIndex = i++;
-        r->FIndexStamp = FStamp;
+        r->FIndexStamp = stamp;
     });
+    FUntold = false;
 }
 
 int TRecordsListEh::FindIndex(const TMemoryRecordEh* Rec) const
 {
-    // Many reads after one change (a walk, a sort): number everything once instead.
-    if (++FSlowIndexReads > 256) {
+    // The first question after a whole new order tells every record its place (the block Rec
+    // names may be gone); many reads after one change (a walk, a sort): number everything once
+    // instead.
+    if (FUntold || ++FSlowIndexReads > 256) {
         RenumberAll();
-        return Rec->FIndex;
+        // a record the renumbering did not reach is not in the list
+        return Rec->FIndexStamp == FStamp ? Rec->FIndex : -1;
     }
     Rec->FIndex = FRecSeq.PositionOf(Rec, Rec->FBlock);
     Rec->FIndexStamp = FStamp;
@@ -135,14 +144,12 @@ const std::vector<TMemoryRecordEh*>& TRecordsListEh::Records() const
 void TRecordsListEh::AssignOrder(const std::vector<TMemoryRecordEh*>& Recs)
 {
     FLastOrderFrom.clear();
+    // The records lie scattered in memory: telling each its place here would cost a cache miss
+    // per record, for positions that are seldom asked before the next order. They keep their
+    // old blocks (non-null: they are attached) until the first question tells them all.
+    FRecSeq.AssignUntold(Recs);
+    FUntold = !Recs.empty();
     Shifted();
-    const uint32_t stamp = FStamp;
-    FRecSeq.AssignWith(reinterpret_cast<const std::vector<void*>&>(Recs), [stamp](void* e, TSeqBlockEh* b, int i) {
-        auto* r = static_cast<TMemoryRecordEh*>(e);
-        r->FBlock = b;
-        r->FIndex = i;
-        r->FIndexStamp = stamp;
-    });
     FRecVec = Recs;
     FRecVecValid = true;
 }
@@ -174,7 +181,7 @@ void TRecordsListEh::FreeRecord(TMemoryRecordEh* Rec)
         throw Exception(QStringLiteral("Can not delete Record if it present in DeletedList."));
     if (Rec->FUpdateIndex >= 0)
         throw Exception(QStringLiteral("Can not delete Record if it present in CachedUpdate pending list."));
-    if (FRecSeq.Owns(Rec->FBlock))
+    if (Rec->Attached())
         throw Exception(QStringLiteral("Can not delete Record if it present in active list."));
     TMemoryRecordOwnerEh gone(Rec);
 }
@@ -309,8 +316,14 @@ TMemoryRecordEh* TRecordsListEh::GetRec(int Index) const
 
 void TRecordsListEh::SetRec(int Index, TMemoryRecordEh* Rec)
 {
-    GetRec(Index);
+    TMemoryRecordEh* old = GetRec(Index);
     FRecSeq.Set(Index, Rec);
+    // the record replaced leaves the list (the caller's now), its block no longer its own
+    if (old != Rec) {
+        old->FBlock = nullptr;
+        old->FIndex = -1;
+    }
+    Rec->FEditState = resBrowseEh;
     if (FRecVecValid)
         FRecVec[size_t(Index)] = Rec;
     Rec->FIndex = Index;
@@ -321,7 +334,9 @@ int TRecordsListEh::IndexOf(TMemoryRecordEh* Rec) const
 {
     if (!Rec)
         return -1;
-    if (Rec->FRecordsList == this && FRecSeq.Owns(Rec->FBlock)) {
+    // An attached record of this list is in it; its position tells the records their places
+    // first when they were not told since a new order.
+    if (Rec->FRecordsList == this && Rec->Attached()) {
         const int i = Rec->Index();
         if (i >= 0 && GetRec(i) == Rec)
             return i;
@@ -565,6 +580,7 @@ void TRecordsListEh::Clear()
     for (int i = 0; i < FIndexes->Count(); ++i)
         FIndexes->Items(i)->ClearIndex();
     FRecSeq.Clear();   // frees the records
+    FUntold = false;
     Shifted();
     ResetTextIntern();
     Notify(nullptr, -1, rlnListChangedEh);

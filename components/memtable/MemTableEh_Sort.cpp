@@ -216,7 +216,8 @@ void RanksToKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& rec
 }
 
 // A folded text compared under the collation orders as the case-insensitive comparison.
-void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs)
+// Statuses: as TRecordsListEh::NotifyOrderChanged's, when every record was read.
+void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs, uint32_t& Statuses)
 {
     const int count = int(recs.size());
     // texts that repeat (names of enterprises, statuses) are folded and compared once each
@@ -225,7 +226,10 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
     std::vector<int> idOf(size_t(count), -1);
     const int limit = std::max(1024, count / 4);
     bool few = true;
+    // the status comes with the record's head, read for its value anyway
+    uint32_t statuses = 0;
     for (int r = 0; r < count && few; ++r) {
+        statuses |= 1u << recs[size_t(r)]->UpdateStatus();
         const Variant& v = recs[size_t(r)]->ValueRef(p.DataIndex);
         if (!IsTextValue(v))
             continue;
@@ -247,6 +251,7 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
         idOf[size_t(r)] = it.value();
     }
     if (few) {
+        Statuses = statuses;
         std::vector<int> order(keys.size());
         for (size_t k = 0; k < order.size(); ++k)
             order[k] = int(k);
@@ -264,13 +269,16 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
         return;   // compared in place under the collation
     p.Folded.resize(size_t(count));
     p.IsText.assign(size_t(count), 0);
+    statuses = 0;
     for (int r = 0; r < count; ++r) {
+        statuses |= 1u << recs[size_t(r)]->UpdateStatus();
         const Variant& v = recs[size_t(r)]->ValueRef(p.DataIndex);
         if (IsTextValue(v)) {
             p.Folded[size_t(r)] = AnsiLowerCase(v.AsString());
             p.IsText[size_t(r)] = 1;
         }
     }
+    Statuses = statuses;
 }
 }
 
@@ -450,7 +458,7 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
             p.Text = IsTextType(f->DataType());
             p.Fold = p.Text && it->CaseIns;
             if (p.Text) {
-                PrepareTextKey(p, recs);
+                PrepareTextKey(p, recs, prepared->Statuses);
                 // Alone, ranked texts sort as (key, position) pairs; among several keys the
                 // smaller ranks serve as well.
                 if (!p.Ranks.empty() && ml->Count() == 1)

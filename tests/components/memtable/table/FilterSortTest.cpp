@@ -812,3 +812,241 @@ TEST(LargeTypedSortTest, ANoticeOfOneSortMaySortAnotherTable)
 }
 
 }  // namespace
+
+namespace {
+
+// Large sorts (the prepared path: the records list takes the new order without telling its
+// records their places) among inserts, appends, deletes (marked ones under cached updates),
+// edits, cancels, merges and a filter switched on and off. A plain vector of the list's records
+// follows every step; now and then single records are asked their places (in the list, in the
+// rows, through the table's cursor), and every answer is checked against it.
+struct SortModelFixture : TableFixture {
+    uint32_t seed = 11;
+    uint32_t Next(uint32_t n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    }
+    TRecordsListEh* List() { return t->RecordsStore()->RecordsList(); }
+    TRecordsViewEh* View() { return t->RecordsView(); }
+    std::vector<TMemoryRecordEh*> model;   // the list's records in order
+    bool filtered = false;
+    int nextCode = 1;
+    int questions = 0;
+
+    Variant NewName() { return Next(10) == 0 ? Variant::Null() : Variant(QStringLiteral("n%1").arg(Next(30), 2, 10, QChar(u'0'))); }
+    Variant NewAmount() { return Next(8) == 0 ? Variant::Null() : Variant(Currency::FromInt(int(Next(40)))); }
+
+    bool Shown(TMemoryRecordEh* r)
+    {
+        if (r->UpdateStatus() == usDeleted)
+            return false;
+        if (!filtered)
+            return true;
+        const Variant& a = r->ValueRef(2);
+        return !a.IsNull() && !a.IsEmpty() && CompareValuesEh(a, Variant(Currency::FromInt(20))) > 0;
+    }
+    std::vector<TMemoryRecordEh*> Rows()
+    {
+        std::vector<TMemoryRecordEh*> rows;
+        for (TMemoryRecordEh* r : model)
+            if (Shown(r))
+                rows.push_back(r);
+        return rows;
+    }
+
+    void Sort()
+    {
+        static const std::vector<std::vector<std::pair<int, bool>>> orders{
+            {{2, false}}, {{2, true}}, {{1, false}}, {{1, true}}, {{0, true}}, {{0, false}},
+            {{2, false}, {1, true}}, {{1, false}, {2, false}}};
+        static const char* const texts[] = {"Amount", "Amount DESC", "Name", "Name DESC", "Code DESC", "Code",
+                                            "Amount, Name DESC", "Name, Amount"};
+        const size_t k = Next(uint32_t(orders.size()));
+        std::stable_sort(model.begin(), model.end(), [&](TMemoryRecordEh* a, TMemoryRecordEh* b) {
+            for (const auto& [field, desc] : orders[k]) {
+                const int c = CompareValuesEh(a->ValueRef(field), b->ValueRef(field));
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        t->SortByFields(texts[k]);
+    }
+
+    // Puts the cursor on a random row; false when there is none.
+    bool GoToSomeRow()
+    {
+        const int n = t->RecordCount();
+        if (n == 0)
+            return false;
+        t->SetRecNo(1 + int(Next(uint32_t(n))));
+        return true;
+    }
+
+    void InsertAtCursor()
+    {
+        TMemoryRecordEh* before = GoToSomeRow() ? t->Rec() : nullptr;
+        const int code = nextCode++;
+        t->Insert();
+        t->FieldByName("Code")->SetAsInteger(code);
+        t->FieldByName("Name")->SetValue(NewName());
+        t->FieldByName("Amount")->SetValue(NewAmount());
+        t->Post();
+        // before the record of the cursor's row (the new one may not pass the filter)
+        const size_t at = size_t((before ? std::find(model.begin(), model.end(), before) : model.end()) - model.begin());
+        TMemoryRecordEh* r = List()->GetRec(int(at));
+        ASSERT_EQ(r->ValueRef(0).AsInteger(), code);
+        model.insert(model.begin() + std::ptrdiff_t(at), r);
+    }
+
+    void Append()
+    {
+        const int code = nextCode++;
+        t->AppendRecord({Variant(code), NewName(), NewAmount()});
+        model.push_back(List()->GetRec(List()->Count() - 1));
+        ASSERT_EQ(model.back()->ValueRef(0).AsInteger(), code);
+    }
+
+    void DeleteAtCursor()
+    {
+        if (!GoToSomeRow())
+            return;
+        TMemoryRecordEh* r = t->Rec();
+        const bool gone = !t->CachedUpdates() || r->UpdateStatus() == usInserted;
+        t->Delete();
+        if (gone)
+            model.erase(std::find(model.begin(), model.end(), r));
+    }
+
+    void EditAtCursor()
+    {
+        if (!GoToSomeRow())
+            return;
+        t->Edit();
+        if (Next(2))
+            t->FieldByName("Amount")->SetValue(NewAmount());
+        else
+            t->FieldByName("Name")->SetValue(NewName());
+        t->Post();
+    }
+
+    void CancelUpdates()
+    {
+        std::vector<TMemoryRecordEh*> kept;
+        for (TMemoryRecordEh* r : model)
+            if (r->UpdateStatus() != usInserted)
+                kept.push_back(r);
+        t->CancelUpdates();
+        model = kept;
+    }
+
+    void MergeChangeLog()
+    {
+        std::vector<TMemoryRecordEh*> kept;
+        for (TMemoryRecordEh* r : model)
+            if (r->UpdateStatus() != usDeleted)
+                kept.push_back(r);
+        t->MergeChangeLog();
+        model = kept;
+    }
+
+    void SwitchFilter()
+    {
+        filtered = !filtered;
+        t->SetFiltered(false);
+        t->SetFilter(filtered ? QStringLiteral("Amount > 20") : QString());
+        t->SetFiltered(filtered);
+    }
+
+    // One to three questions about single records.
+    void AskSome()
+    {
+        const std::vector<TMemoryRecordEh*> rows = Rows();
+        for (uint32_t k = 1 + Next(3); k > 0 && !model.empty(); --k) {
+            ++questions;
+            const int at = int(Next(uint32_t(model.size())));
+            TMemoryRecordEh* r = model[size_t(at)];
+            const auto row = std::find(rows.begin(), rows.end(), r);
+            const int wantRow = row == rows.end() ? -1 : int(row - rows.begin());
+            switch (Next(5)) {
+            case 0:
+                ASSERT_EQ(r->Index(), at);
+                break;
+            case 1:
+                ASSERT_EQ(List()->IndexOf(r), at);
+                break;
+            case 2:
+                ASSERT_EQ(View()->IndexOf(r), wantRow);
+                break;
+            case 3:
+                if (wantRow < 0)
+                    break;
+                ASSERT_TRUE(t->Locate("Code", r->ValueRef(0), {}));
+                ASSERT_EQ(t->RecNo(), wantRow + 1);
+                ASSERT_EQ(t->Rec(), r);
+                break;
+            default:
+                ASSERT_EQ(List()->GetRec(at), r);
+                ASSERT_EQ(r->Index(), at);
+                if (wantRow >= 0) {
+                    ASSERT_EQ(View()->GetViewRecord(wantRow), r);
+                }
+            }
+            ASSERT_TRUE(r->Attached());
+        }
+    }
+
+    void CheckAll()
+    {
+        const std::vector<TMemoryRecordEh*> rows = Rows();
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(model[i]->Index(), int(i));
+            ASSERT_EQ(List()->IndexOf(model[i]), int(i));
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(View()->IndexOf(rows[i]), int(i));
+    }
+};
+
+TEST_F(SortModelFixture, EveryPlaceAfterLargeSortsAndChangesIsThatOfAPlainVector)
+{
+    t->Open();
+    for (int i = 0; i < 700; ++i)
+        Append();
+    for (int step = 0; step < 2500; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t what = Next(100);
+        if (what < 22) {
+            Sort();
+        } else if (what < 30 || model.size() < 550) {
+            ASSERT_NO_FATAL_FAILURE(InsertAtCursor());
+        } else if (what < 36) {
+            ASSERT_NO_FATAL_FAILURE(Append());
+        } else if (what < 46) {
+            DeleteAtCursor();
+        } else if (what < 54) {
+            EditAtCursor();
+        } else if (what < 56) {
+            if (t->CachedUpdates())
+                CancelUpdates();
+        } else if (what < 58) {
+            MergeChangeLog();
+            t->SetCachedUpdates(!t->CachedUpdates());
+        } else if (what < 60) {
+            SwitchFilter();
+        } else if (what < 85) {
+            ASSERT_NO_FATAL_FAILURE(AskSome());
+        } else if (what < 86) {
+            ASSERT_NO_FATAL_FAILURE(CheckAll());
+        }
+        // The orders are read without asking any record its place.
+        ASSERT_EQ(List()->Records(), model);
+        ASSERT_EQ(View()->MemoryViewList(), Rows());
+        ASSERT_EQ(t->RecordCount(), int(Rows().size()));
+    }
+    ASSERT_NO_FATAL_FAILURE(CheckAll());
+    EXPECT_GT(questions, 500);
+}
+
+}  // namespace
