@@ -774,6 +774,17 @@ private:
     // changes the tree or reads many records' places or rows tells every group first.
     bool FPlacesWaiting = false;
     void TellAllPlaces();
+    // Where a re-sort puts a group's next record, by group (its slots are kept in the tree).
+    struct GroupFill {
+        const void* Group;
+        TBaseTreeNodeEh** Items;
+        int* Rows;
+        int Next;
+        unsigned Use;   // the re-sort that filled the slot
+    };
+    class GroupFills;
+    std::vector<GroupFill> FGroupFills;
+    unsigned FGroupFillUse = 0;
     // Storage for the next kept rows and the table's records, kept for the same reason as
     // the slots.
     std::vector<KeptRow> FNextKeptRows;

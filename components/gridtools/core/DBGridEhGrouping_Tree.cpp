@@ -976,43 +976,55 @@ private:
     std::vector<Slot>& FSlots;
 };
 
+}  // namespace
+
 // Where each group's next record goes while a re-sort places its records: open addressing by
-// the group's address, over few groups.
-class GroupFills {
+// the group's address, over few groups. The slots are kept from one re-sort to the next, and a
+// slot another re-sort filled counts as free, so that none has to be cleared.
+class TGridGroupDataTreeEh::GroupFills {
 public:
-    struct Fill {
-        const void* Group = nullptr;
-        TBaseTreeNodeEh** Items = nullptr;
-        int* Rows = nullptr;
-        int Next = 0;
-    };
-    explicit GroupFills(size_t Groups)
+    using Fill = GroupFill;
+    GroupFills(size_t Groups, std::vector<Fill>& Store, unsigned& Use) : FSlots(Store)
     {
-        while ((size_t(1) << FBits) < Groups * 2 + 2)
+        size_t size = 16;
+        while (size < Groups * 2 + 2)
+            size *= 2;
+        if (++Use == 0 || FSlots.size() < size) {
+            FSlots.assign(std::max(size, FSlots.size()), Fill{});
+            Use = 1;
+        }
+        FUse = Use;
+        while ((size_t(1) << FBits) < FSlots.size())
             ++FBits;
-        FSlots.assign(size_t(1) << FBits, Fill{});
     }
-    // Group's fill, made empty the first time it is asked.
-    Fill& operator[](const void* Group)
+    // Group's fill, empty. Every group is taken before any is looked for.
+    Fill& Take(const void* Group)
     {
-        const size_t mask = (size_t(1) << FBits) - 1;
-        for (size_t s = AddressHome(Group, FBits);; s = (s + 1) & mask) {
+        for (size_t s = AddressHome(Group, FBits);; s = Next(s)) {
             Fill& f = FSlots[s];
-            if (f.Group == Group)
-                return f;
-            if (!f.Group) {
-                f.Group = Group;
+            if (f.Use != FUse) {
+                f = Fill{Group, nullptr, nullptr, 0, FUse};
                 return f;
             }
+            if (f.Group == Group)
+                return f;
         }
+    }
+    // The fill of a group taken: the slots before it on its way are this re-sort's, since
+    // taking it took the first free one.
+    Fill& operator[](const void* Group)
+    {
+        for (size_t s = AddressHome(Group, FBits);; s = Next(s))
+            if (FSlots[s].Group == Group)
+                return FSlots[s];
     }
 
 private:
-    int FBits = 4;
-    std::vector<Fill> FSlots;
+    size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
+    std::vector<Fill>& FSlots;
+    unsigned FUse = 0;
+    int FBits = 0;
 };
-
-}  // namespace
 
 bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
 {
@@ -1176,7 +1188,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         // its part once the group is there.
         const size_t innerCount = inner.size();
         constexpr size_t groupsAhead = 32;
-        GroupFills fills(innerCount);
+        GroupFills fills(innerCount, FGroupFills, FGroupFillUse);
         for (size_t i = 0; i < innerCount; ++i) {
             if (i + groupsAhead < innerCount)
                 PrefetchNode(inner[i + groupsAhead]);
@@ -1186,7 +1198,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             TGroupDataTreeNodeEh* g = inner[i];
             std::vector<int>& itemRows = g->Part().ItemRows;
             itemRows.resize(size_t(g->Count()));
-            GroupFills::Fill& f = fills[g];
+            GroupFills::Fill& f = fills.Take(g);
             f.Items = g->FItems.data();
             f.Rows = itemRows.data();
         }
@@ -1269,17 +1281,22 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
         return false;
     std::vector<KeptRow>& next = FNextKeptRows;
     next.resize(rows);
+    const int* was = from->data();
+    const KeptRow* kept = FKeptRows.data();
+    TMemoryRecordEh* const* recs = now.data();
+    KeptRow* out = next.data();
+    TGroupDataTreeNodeEh** index = FRecordIndex.data();
     constexpr size_t ahead = 16;
     for (size_t row = 0; row < rows; ++row) {
-        if (row + ahead < rows && size_t(unsigned((*from)[row + ahead])) < rows)
-            __builtin_prefetch(&FKeptRows[size_t((*from)[row + ahead])]);
-        const size_t was = size_t(unsigned((*from)[row]));
-        if (was >= rows || FKeptRows[was].Rec != now[row]) {
+        if (row + ahead < rows && size_t(unsigned(was[row + ahead])) < rows)
+            __builtin_prefetch(&kept[size_t(was[row + ahead])]);
+        const size_t w = size_t(unsigned(was[row]));
+        if (w >= rows || kept[w].Rec != recs[row]) {
             InvalidateRecordIndex();   // half rewritten
             return false;
         }
-        next[row] = FKeptRows[was];
-        FRecordIndex[row] = next[row].Node;
+        out[row] = kept[w];
+        index[row] = kept[w].Node;
     }
     FKeptRows.swap(next);
     return true;
