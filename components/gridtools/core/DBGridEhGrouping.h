@@ -14,6 +14,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TAxisBarEh;
@@ -678,6 +679,9 @@ public:
     void NodeHidden() { ++FHiddenNodes; }
     // A node was shown or hidden: the flat list's rows are no longer known to be the tree's.
     void FlatShapeChanged() { FFlatShapeKept = false; }
+    // Whether nodes left the tree (and may have been freed) since the last call: whoever
+    // holds one looks for it among the shown rows before reading it.
+    bool TakeNodesLeft() { return std::exchange(FNodesLeft, false); }
 
 protected:
     void NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Detached, int OldIndex, TBaseTreeNodeEh* OldParent) override;
@@ -699,6 +703,7 @@ private:
     // True from a rebuild of the flat list until anything that changes which rows it holds:
     // a re-sort then copies each shown group's records into the list where they were.
     bool FFlatShapeKept = false;
+    bool FNodesLeft = false;
     // Copies Group's records over the ones the flat list shows after its row; false when they
     // are not found there.
     bool RefreshFlatBlock(TGroupDataTreeNodeEh* Group);

@@ -463,6 +463,8 @@ void TGroupDataTreeNodeEh::DropRecordChildren()
         (static_cast<TGroupDataTreeNodeEh*>(n)->FGroupDataTreeNodeType == dntDataSetRecordEh ? dropped : kept).push_back(n);
     if (dropped.empty())
         return;
+    if (TGridGroupDataTreeEh* tree = Tree())
+        tree->FNodesLeft = true;
     FItems.swap(kept);
     for (size_t i = 0; i < FItems.size(); ++i)
         static_cast<TGroupDataTreeNodeEh*>(FItems[i])->FIndex = int(i);
@@ -567,6 +569,7 @@ void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTr
 void TGridGroupDataTreeEh::Clear()
 {
     FPlacesWaiting = false;
+    FNodesLeft = true;
     ForgetGroupsByText();
     FFootersIncremental = false;
     DropFlatList();
@@ -582,6 +585,7 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
     FKeptRowsValid = false;
     FFlatShapeKept = false;
+    FNodesLeft = FNodesLeft || Detached;
     if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
         GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
