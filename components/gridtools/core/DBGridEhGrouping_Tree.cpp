@@ -1202,6 +1202,8 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             TGroupDataTreeNodeEh* g = inner[i];
             std::vector<int>& itemRows = g->Part().ItemRows;
             itemRows.resize(size_t(g->Count()));
+            if (itemRows.empty())
+                g->FDataSetRecordViewNo = -1;
             GroupFills::Fill& f = fills.Take(g);
             f.Items = g->FItems.data();
             f.Rows = itemRows.data();
@@ -2249,11 +2251,12 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNextNodeAtLevel(TGroupDataTreeNod
         if (n->Level() < Level && n->GetCount() > 0) {
             n = n->Items().front();
         } else {
-            while (n != FRoot && !GetNextSibling(n))
+            TBaseTreeNodeEh* next = nullptr;
+            while (n != FRoot && !(next = GetNextSibling(n)))
                 n = n->Parent();
             if (n == FRoot)
                 return nullptr;
-            n = GetNextSibling(n);
+            n = next;
         }
         auto* g = static_cast<TGroupDataTreeNodeEh*>(n);
         if (g->Level() == Level && g->FGroupDataTreeNodeType == dntDataGroupEh)
