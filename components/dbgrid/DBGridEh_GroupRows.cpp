@@ -116,6 +116,14 @@ void TCustomDBGridEh::GroupingFlatListChanged()
 void TCustomDBGridEh::FollowGroupRows()
 {
     FGroupRowsDirty = false;
+    // The current node may have been freed with others (a level or a footer gone): it is kept
+    // only while it is still a row.
+    TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    if (tree->TakeNodesLeft() && FCurGroupDataNode) {
+        const auto& flat = tree->FlatVisibleList();
+        if (std::find(flat.begin(), flat.end(), FCurGroupDataNode) == flat.end())
+            FCurGroupDataNode = nullptr;
+    }
     UpdateExtraFirstColumnWidth();
     GroupingUpdateRowCount();
     const int idx = CurGroupFlatIndex();
@@ -159,6 +167,8 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
             break;
         }
     }
+    // The current node was let go above.
+    tree->TakeNodesLeft();
     FGroupRowsDirty = false;
     UpdateExtraFirstColumnWidth();
     if (!GroupingRowsShown())

@@ -98,8 +98,16 @@ void TBaseTreeNodeEh::VisibleChanged()
         FParent->ChildVisibleChanged(this);
 }
 
+void TBaseTreeNodeEh::TellItemPlaces()
+{
+    FItemPlacesWaiting = false;
+    for (size_t i = 0; i < FItems.size(); ++i)
+        FItems[i]->FIndex = int(i);
+}
+
 void TBaseTreeNodeEh::ClearItems()
 {
+    SettleItems();
     FItems.clear();
     FVisibleItems.clear();
 }
@@ -115,6 +123,7 @@ int TBaseTreeNodeEh::Add(TBaseTreeNodeEh* Node)
 {
     if (Node->FOwner != FOwner)
         DifferentOwners();
+    SettleItems();
     const int pos = GetCount();
     if (pos == FVisibleCount && Node->FVisible) {
         FItems.push_back(Node);
@@ -133,6 +142,7 @@ void TBaseTreeNodeEh::Insert(int Index, TBaseTreeNodeEh* Node)
         DifferentOwners();
     if (Index < 0 || Index > GetCount())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
+    SettleItems();
     const bool allVisible = GetCount() == FVisibleCount && !FVisibleItemsObsolete;
     FItems.insert(FItems.begin() + Index, Node);
     if (allVisible && Node->FVisible)
@@ -145,6 +155,7 @@ void TBaseTreeNodeEh::Delete(int Index)
 {
     if (Index < 0 || Index >= GetCount())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
+    SettleItems();
     FItems.erase(FItems.begin() + Index);
     VisibleItemsBecomeObsolete();
 }
@@ -164,6 +175,7 @@ void TBaseTreeNodeEh::Exchange(int Index1, int Index2)
 {
     if (Index1 == Index2)
         return;
+    SettleItems();
     std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
     FItems[size_t(Index1)]->FIndex = Index1;
     FItems[size_t(Index2)]->FIndex = Index2;
@@ -175,6 +187,7 @@ void TBaseTreeNodeEh::QuickSort(int L, int R, const TCompareNodesEh& CompareProg
     // strict weak ordering is safe.
     if (L < 0 || R >= GetCount() || L >= R)
         return;
+    SettleItems();
     std::stable_sort(FItems.begin() + L, FItems.begin() + R + 1, [&](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
         return CompareProg(a, b, ParamSort) < 0;
     });
@@ -296,13 +309,13 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
             UpdateNodeIndexes(Destination, false);
         break;
     case naInsertEh:
-        PlaceAt(Node, parent, Destination->FIndex, ReIndex);
+        PlaceAt(Node, parent, Destination->Index(), ReIndex);
         break;
     case naAddAfterEh:
-        if (Destination->FIndex >= parent->GetCount() - 1)
+        if (Destination->Index() >= parent->GetCount() - 1)
             AddNode(Node, Destination, naAddEh, ReIndex);
         else
-            AddNode(Node, parent->FItems[size_t(Destination->FIndex + 1)], naInsertEh, ReIndex);
+            AddNode(Node, parent->FItems[size_t(Destination->Index() + 1)], naInsertEh, ReIndex);
         return;
     }
     NodeAttachmentChanged(Node, false, -1, nullptr);
@@ -358,7 +371,7 @@ void TTreeListEh::DetachNode(TBaseTreeNodeEh* Node, bool ReIndex)
     if (!Node || !Node->FParent)
         return;
     TBaseTreeNodeEh* parent = Node->FParent;
-    const int oldIndex = Node->FIndex;
+    const int oldIndex = Node->Index();
     int at = oldIndex;
     if (at < 0 || at >= parent->GetCount() || parent->FItems[size_t(at)] != Node) {
         const auto it = std::find(parent->FItems.begin(), parent->FItems.end(), Node);

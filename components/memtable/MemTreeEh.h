@@ -31,7 +31,11 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     bool HasChildren() const { return FHasChildren; }
-    int Index() const { return FIndex; }
+    int Index() const
+    {
+        SettlePlace();
+        return FIndex;
+    }
     int Level() const { return FLevel; }
     TTreeListEh* Owner() const { return FOwner; }
     TBaseTreeNodeEh* Parent() const { return FParent; }
@@ -67,6 +71,25 @@ public:
     virtual void VisibleChanged();
 
 protected:
+    // A node class whose parents may leave their items' places untold (a re-sort that moves
+    // many nodes and writes none) sets FPlaceMayWait in its nodes; a parent so left has
+    // FItemPlacesWaiting until TellItemPlaces puts its items right. Other trees pay the check of
+    // FPlaceMayWait alone.
+    void SettlePlace() const
+    {
+        if (FPlaceMayWait && FParent && FParent->FItemPlacesWaiting) [[unlikely]]
+            FParent->TellItemPlaces();
+    }
+    // Writes every item's place (a node class writes what it keeps for its items beside) and
+    // clears FItemPlacesWaiting.
+    virtual void TellItemPlaces();
+    // Before the items change: places told after the change would go to the wrong items.
+    void SettleItems()
+    {
+        if (FItemPlacesWaiting) [[unlikely]]
+            TellItemPlaces();
+    }
+
     TObject* FData = nullptr;
     TTreeListEh* FOwner = nullptr;
     TBaseTreeNodeEh* FParent = nullptr;
@@ -82,6 +105,8 @@ protected:
     bool FHasVisibleChildren = false;
     bool FVisible = true;
     bool FVisibleItemsObsolete = false;
+    bool FPlaceMayWait = false;
+    bool FItemPlacesWaiting = false;
 
     friend class TTreeListEh;
 };

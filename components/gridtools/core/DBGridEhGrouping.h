@@ -14,6 +14,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TAxisBarEh;
@@ -500,7 +501,12 @@ public:
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
     TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
     TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
-    int DataSetRecordViewNo() const { return FDataSetRecordViewNo; }
+    // A record's row may wait in its group after a re-sort: reading it settles the group.
+    int DataSetRecordViewNo() const
+    {
+        SettlePlace();
+        return FDataSetRecordViewNo;
+    }
     QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
     int FooterItemCount() const { return FFooterItemCount; }
     std::vector<Variant>& FooterValue() { return Part().FooterValue; }
@@ -510,7 +516,7 @@ public:
     Variant FullKey() const;
     TGroupDataTreeNodeTypeEh NodeType() const { return FGroupDataTreeNodeType; }
     // A group's key of its level; a record's row number.
-    Variant KeyValue() const { return IsPlacedRecord() ? Variant(FDataSetRecordViewNo) : FKeyValue; }
+    Variant KeyValue() const { return IsPlacedRecord() ? Variant(DataSetRecordViewNo()) : FKeyValue; }
     // The cached height, recomputed first when marked.
     int RowHeight();
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
@@ -539,6 +545,9 @@ private:
         // A footer's running values before finalizing, and its non-null values per item.
         std::vector<Variant> FooterAccum;
         std::vector<int> FooterFilled;
+        // After a re-sort, the rows of the records among the data items, in their order, until
+        // the records are told them (TellItemPlaces).
+        std::vector<int> ItemRows;
     };
     TGroupPartEh& Part()
     {
@@ -568,6 +577,8 @@ private:
     bool FRowHeightNeedUpdate = true;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
+    // A group a re-sort left waiting: its records take their places and rows from ItemRows.
+    void TellItemPlaces() override;
     void SortDataItems(TSortOrderEh SortOrder);
     void VisibleChanged() override;
     // Deletes the record nodes among the children at once.
@@ -666,6 +677,11 @@ public:
     void Clear();
     // A node was hidden: the flat list reads every node from then on.
     void NodeHidden() { ++FHiddenNodes; }
+    // A node was shown or hidden: the flat list's rows are no longer known to be the tree's.
+    void FlatShapeChanged() { FFlatShapeKept = false; }
+    // Whether nodes left the tree (and may have been freed) since the last call: whoever
+    // holds one looks for it among the shown rows before reading it.
+    bool TakeNodesLeft() { return std::exchange(FNodesLeft, false); }
 
 protected:
     void NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Detached, int OldIndex, TBaseTreeNodeEh* OldParent) override;
@@ -684,6 +700,13 @@ private:
     // Nodes ever hidden: while there are none, a group's records enter the flat list as one
     // block, without reading each record node.
     int FHiddenNodes = 0;
+    // True from a rebuild of the flat list until anything that changes which rows it holds:
+    // a re-sort then copies each shown group's records into the list where they were.
+    bool FFlatShapeKept = false;
+    bool FNodesLeft = false;
+    // Copies Group's records over the ones the flat list shows after its row; false when they
+    // are not found there.
+    bool RefreshFlatBlock(TGroupDataTreeNodeEh* Group);
 
     // Incremental footers: the columns whose values record nodes keep, and per footer
     // definition the slot of each column item (-1: no field, -2: reads no record).
@@ -751,6 +774,22 @@ private:
     };
     std::vector<KeptRow> FKeptRows;
     bool FKeptRowsValid = false;
+    // A re-sort writes no record node: each group keeps its records' rows beside its items
+    // and tells them when one is first asked (TGroupDataTreeNodeEh::TellItemPlaces). Work that
+    // changes the tree or reads many records' places or rows tells every group first.
+    bool FPlacesWaiting = false;
+    void TellAllPlaces();
+    // Where a re-sort puts a group's next record, by group (its slots are kept in the tree).
+    struct GroupFill {
+        const void* Group;
+        TBaseTreeNodeEh** Items;
+        int* Rows;
+        int Next;
+        unsigned Use;   // the re-sort that filled the slot
+    };
+    class GroupFills;
+    std::vector<GroupFill> FGroupFills;
+    unsigned FGroupFillUse = 0;
     // Storage for the next kept rows and the table's records, kept for the same reason as
     // the slots.
     std::vector<KeptRow> FNextKeptRows;

@@ -255,7 +255,23 @@ void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
         NodeSlots().Give(P);
 }
 
-TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() = default;
+TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() { FPlaceMayWait = true; }
+
+void TGroupDataTreeNodeEh::TellItemPlaces()
+{
+    FItemPlacesWaiting = false;
+    const std::vector<int>& rows = FPart->ItemRows;
+    const size_t n = std::min(rows.size(), FItems.size());
+    // The records lie apart in memory: the coming ones are fetched for writing meanwhile.
+    constexpr size_t ahead = 8;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + ahead < n)
+            __builtin_prefetch(&static_cast<TGroupDataTreeNodeEh*>(FItems[k + ahead])->FIndex, 1);
+        auto* r = static_cast<TGroupDataTreeNodeEh*>(FItems[k]);
+        r->FIndex = int(k);
+        r->FDataSetRecordViewNo = rows[k];
+    }
+}
 
 std::pair<std::size_t, std::size_t> TGroupDataTreeNodeEh::ReSortFields()
 {
@@ -282,7 +298,7 @@ const std::vector<Variant>& TGroupDataTreeNodeEh::FooterValue() const
 
 Variant TGroupDataTreeNodeEh::FullKey() const
 {
-    return IsPlacedRecord() ? KeyWithRow(FFullKey, FDataSetRecordViewNo) : FFullKey;
+    return IsPlacedRecord() ? KeyWithRow(FFullKey, DataSetRecordViewNo()) : FFullKey;
 }
 
 int TGroupDataTreeNodeEh::Count() const { return std::max(0, GetCount() - FFooterItemCount); }
@@ -379,12 +395,13 @@ void TGroupDataTreeNodeEh::AppendDataRec(IMemTableEh* AIntMemTable, TDataSet* AD
         if (moveFlagSet)
             groups->EndGridDataSetMove();
     });
-    if (last->FDataSetRecordViewNo >= AIntMemTable->InstantReadRowCount() - 1) {
+    const int lastRow = last->DataSetRecordViewNo();
+    if (lastRow >= AIntMemTable->InstantReadRowCount() - 1) {
         ADataSet->Append();
     } else {
         TBookmark bm;
         {
-            TInstantReadGuardEh read(AIntMemTable, last->FDataSetRecordViewNo);
+            TInstantReadGuardEh read(AIntMemTable, lastRow);
             bm = ADataSet->Bookmark();
         }
         ADataSet->GotoBookmark(bm);
@@ -398,6 +415,7 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     const int n = Count();
     if (n < 2)
         return;
+    SettleItems();
     const auto compare = [SortOrder](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
         return TGridGroupDataTreeEh::CompareNodes(static_cast<TGroupDataTreeNodeEh*>(a),
                                                   static_cast<TGroupDataTreeNodeEh*>(b), SortOrder);
@@ -418,21 +436,26 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     for (int i = 0; i < n; ++i)
         static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(i)])->FIndex = i;
     VisibleItemsBecomeObsolete();
-    if (TGridGroupDataTreeEh* tree = Tree())
+    if (TGridGroupDataTreeEh* tree = Tree()) {
         tree->FKeptRowsValid = false;
+        tree->FFlatShapeKept = false;
+    }
 }
 
 void TGroupDataTreeNodeEh::VisibleChanged()
 {
-    if (!Visible())
-        if (TGridGroupDataTreeEh* tree = Tree())
+    if (TGridGroupDataTreeEh* tree = Tree()) {
+        tree->FlatShapeChanged();
+        if (!Visible())
             tree->NodeHidden();
+    }
     TBaseTreeNodeEh::VisibleChanged();
 }
 
 void TGroupDataTreeNodeEh::DropRecordChildren()
 {
-    // Records are leaves; everything else keeps its order.
+    // Records are leaves; everything else keeps its order. Rows left untold go with them.
+    FItemPlacesWaiting = false;
     TNodeList kept;
     kept.reserve(FItems.size());
     TNodeList dropped;
@@ -440,6 +463,8 @@ void TGroupDataTreeNodeEh::DropRecordChildren()
         (static_cast<TGroupDataTreeNodeEh*>(n)->FGroupDataTreeNodeType == dntDataSetRecordEh ? dropped : kept).push_back(n);
     if (dropped.empty())
         return;
+    if (TGridGroupDataTreeEh* tree = Tree())
+        tree->FNodesLeft = true;
     FItems.swap(kept);
     for (size_t i = 0; i < FItems.size(); ++i)
         static_cast<TGroupDataTreeNodeEh*>(FItems[i])->FIndex = int(i);
@@ -543,6 +568,8 @@ void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTr
 
 void TGridGroupDataTreeEh::Clear()
 {
+    FPlacesWaiting = false;
+    FNodesLeft = true;
     ForgetGroupsByText();
     FFootersIncremental = false;
     DropFlatList();
@@ -557,10 +584,12 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
     // A deleted group has lost its children already; one that moves with them takes the index.
     auto* n = static_cast<TGroupDataTreeNodeEh*>(Node);
     FKeptRowsValid = false;
+    FFlatShapeKept = false;
+    FNodesLeft = FNodesLeft || Detached;
     if (Detached && n->FGroupDataTreeNodeType == dntDataGroupEh)
         GroupLeft(n, static_cast<TGroupDataTreeNodeEh*>(OldParent));
     if (n->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-        const int row = n->FDataSetRecordViewNo;
+        const int row = n->DataSetRecordViewNo();
         if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
             FRecordIndex[size_t(row)] == n)
             FRecordIndex[size_t(row)] = nullptr;
@@ -613,7 +642,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeToInsertForKey1(TGroupDataTre
     // > 0 when the item comes after Key in this order.
     auto order = [&](TGroupDataTreeNodeEh* item) {
         const int c = item->FGroupDataTreeNodeType == dntDataSetRecordEh && !Key.IsArray() && VarIsOrdinal(Key)
-                          ? CompareRowNumbers(item->FDataSetRecordViewNo, Key.AsInteger())
+                          ? CompareRowNumbers(item->DataSetRecordViewNo(), Key.AsInteger())
                           : CompareKeys(item->KeyValue(), Key);
         return SortOrder == soAscEh ? c : -c;
     };
@@ -733,7 +762,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         // The rows of a build come in order: a record after the group's last goes last at once.
         const int count = parent->Count();
         TGroupDataTreeNodeEh* last = count > 0 ? parent->GetDataItem(count - 1) : nullptr;
-        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->FDataSetRecordViewNo < RecViewNo) {
+        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->DataSetRecordViewNo() < RecViewNo) {
             place = last;
             mode = naAddEh;
         } else {
@@ -856,6 +885,13 @@ void TGridGroupDataTreeEh::NoteRecordsRead(IMemTableEh* Table, quint64 Version)
 
 namespace {
 
+// Fetches every cache line of a node.
+void PrefetchNode(const void* N)
+{
+    for (std::size_t b = 0; b < sizeof(TGroupDataTreeNodeEh); b += 64)
+        __builtin_prefetch(static_cast<const char*>(N) + b);
+}
+
 // Slot of an address in a table of 2^Bits slots (Fibonacci hashing).
 size_t AddressHome(const void* Address, int Bits)
 {
@@ -944,42 +980,55 @@ private:
     std::vector<Slot>& FSlots;
 };
 
-// A count per group, over few groups: open addressing by the group's address.
-class GroupCounts {
-public:
-    explicit GroupCounts(size_t Groups)
-    {
-        while ((size_t(1) << FBits) < Groups * 2 + 2)
-            ++FBits;
-        FSlots.assign(size_t(1) << FBits, Slot{});
-    }
-    // The count of Group, 0 the first time it is asked.
-    int& operator[](const void* Group)
-    {
-        Slot& slot = Find(Group);
-        slot.Group = Group;
-        return slot.Count;
-    }
-    bool Has(const void* Group) { return Find(Group).Group == Group; }
+}  // namespace
 
-private:
-    struct Slot {
-        const void* Group = nullptr;
-        int Count = 0;
-    };
-    // Group's slot, or the empty one where it would go.
-    Slot& Find(const void* Group)
+// Where each group's next record goes while a re-sort places its records: open addressing by
+// the group's address, over few groups. The slots are kept from one re-sort to the next, and a
+// slot another re-sort filled counts as free, so that none has to be cleared.
+class TGridGroupDataTreeEh::GroupFills {
+public:
+    using Fill = GroupFill;
+    GroupFills(size_t Groups, std::vector<Fill>& Store, unsigned& Use) : FSlots(Store)
     {
-        const size_t mask = (size_t(1) << FBits) - 1;
-        for (size_t s = AddressHome(Group, FBits);; s = (s + 1) & mask)
-            if (FSlots[s].Group == Group || !FSlots[s].Group)
+        size_t size = 16;
+        while (size < Groups * 2 + 2)
+            size *= 2;
+        if (++Use == 0 || FSlots.size() < size) {
+            FSlots.assign(std::max(size, FSlots.size()), Fill{});
+            Use = 1;
+        }
+        FUse = Use;
+        while ((size_t(1) << FBits) < FSlots.size())
+            ++FBits;
+    }
+    // Group's fill, empty. Every group is taken before any is looked for.
+    Fill& Take(const void* Group)
+    {
+        for (size_t s = AddressHome(Group, FBits);; s = Next(s)) {
+            Fill& f = FSlots[s];
+            if (f.Use != FUse) {
+                f = Fill{Group, nullptr, nullptr, 0, FUse};
+                return f;
+            }
+            if (f.Group == Group)
+                return f;
+        }
+    }
+    // The fill of a group taken: the slots before it on its way are this re-sort's, since
+    // taking it took the first free one.
+    Fill& operator[](const void* Group)
+    {
+        for (size_t s = AddressHome(Group, FBits);; s = Next(s))
+            if (FSlots[s].Group == Group)
                 return FSlots[s];
     }
-    int FBits = 4;
-    std::vector<Slot> FSlots;
-};
 
-}  // namespace
+private:
+    size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
+    std::vector<Fill>& FSlots;
+    unsigned FUse = 0;
+    int FBits = 0;
+};
 
 bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
 {
@@ -999,7 +1048,8 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                         || fields != FRecordsReadFields;
     // Nothing came or went since the rows' records were kept: the groups alone are walked (the
     // innermost hold nothing but records), and the nodes are found from the kept records.
-    std::vector<TGroupDataTreeNodeEh*> groups;   // parents before children
+    std::vector<TGroupDataTreeNodeEh*> upper;   // groups above the innermost level, parents first
+    std::vector<TGroupDataTreeNodeEh*> inner;   // the groups of the innermost level
     bool followed = false, unchanged = false;
     if (!reread && FKeptRowsValid) {
         // Level by level, so parents come before their children.
@@ -1010,11 +1060,14 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             if (index + 1 >= levels)
                 continue;
             TGridDataGroupLevelEh* level = FGridDataGroups->ActiveGroupLevels(index + 1);
-            for (int c = 0; c < node->Count() && shaped; ++c) {
-                TGroupDataTreeNodeEh* child = node->GetDataItem(c);
+            const int count = node->Count();
+            for (int c = 0; c < count && shaped; ++c) {
+                if (c + 8 < count)
+                    PrefetchNode(node->FItems[size_t(c + 8)]);
+                TGroupDataTreeNodeEh* child = Node(node->FItems[size_t(c)]);
                 shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->FDataGroupLevel == level;
                 order.push_back({child, index + 1});
-                groups.push_back(child);
+                (index + 2 == levels ? inner : upper).push_back(child);
             }
         }
         followed = shaped && FollowKeptRows(Table, rows, unchanged);
@@ -1023,8 +1076,10 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             RebuildFlatVisibleList();
             return true;
         }
-        if (!followed)
-            groups.clear();
+        if (!followed) {
+            upper.clear();
+            inner.clear();
+        }
     }
     AddressSlots<TGroupDataTreeNodeEh> nodeOf(size_t(followed ? 0 : rows), FNodeByRecordSlots);
     int records = 0;
@@ -1059,7 +1114,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             } else {
                 if (depth >= levels || child->FDataGroupLevel != FGridDataGroups->ActiveGroupLevels(depth))
                     return false;
-                groups.push_back(child);
+                (depth + 1 == levels ? inner : upper).push_back(child);
                 stack.push_back({child, depth + 1, 0});
             }
         }
@@ -1126,45 +1181,67 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
         }
     }
 
+    bool refreshed = false;
     {
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
-        DropFlatList();
-        // Rows in order: each group gets its records in their new order, and its row is its
-        // first record's.
-        GroupCounts placed(groups.size());   // records placed so far, by group
-        for (int row = 0; row < rows; ++row) {
-            // The nodes are written far apart: many are fetched at once, for writing.
-            if (row + 4 * ahead < rows) {
-                const TGroupDataTreeNodeEh* next = FKeptRows[size_t(row + 4 * ahead)].Node;
-                if (!followed)
-                    __builtin_prefetch(&next->FParent);
-                __builtin_prefetch(&next->FIndex, 1);
-                __builtin_prefetch(&next->FDataSetRecordViewNo, 1);
-            }
-            KeptRow& kept = FKeptRows[size_t(row)];
-            TGroupDataTreeNodeEh* r = kept.Node;
-            if (!followed)
-                kept.Group = r->ParentNode();
-            TGroupDataTreeNodeEh* group = kept.Group;
-            int& k = placed[group];
-            if (k == 0)
-                group->FDataSetRecordViewNo = row;
-            group->FItems[size_t(k)] = r;
-            r->FIndex = k++;
-            // Its key and full key end in this row number, read from here.
-            r->FDataSetRecordViewNo = row;
+        // Rows in order: each group of the innermost level takes its records in their new
+        // order into its items and their rows beside them; the records themselves are written
+        // only when one is asked (TGroupDataTreeNodeEh::TellItemPlaces).
+        // Groups and their parts lie apart in memory: a group is fetched well ahead of its use,
+        // its part once the group is there.
+        const size_t innerCount = inner.size();
+        constexpr size_t groupsAhead = 32;
+        GroupFills fills(innerCount, FGroupFills, FGroupFillUse);
+        for (size_t i = 0; i < innerCount; ++i) {
+            if (i + groupsAhead < innerCount)
+                PrefetchNode(inner[i + groupsAhead]);
+            if (i + groupsAhead / 2 < innerCount)
+                if (const TGroupDataTreeNodeEh::TGroupPartEh* part = inner[i + groupsAhead / 2]->FPart.get())
+                    __builtin_prefetch(&part->ItemRows);
+            TGroupDataTreeNodeEh* g = inner[i];
+            std::vector<int>& itemRows = g->Part().ItemRows;
+            itemRows.resize(size_t(g->Count()));
+            if (itemRows.empty())
+                g->FDataSetRecordViewNo = -1;
+            GroupFills::Fill& f = fills.Take(g);
+            f.Items = g->FItems.data();
+            f.Rows = itemRows.data();
         }
-        // Upper groups deepest first: a group's row is its first record's.
-        for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-            TGroupDataTreeNodeEh* group = *g;
-            if (placed.Has(group)) {
-                group->VisibleItemsBecomeObsolete();
-                continue;
+        for (int row = 0; row < rows; ++row) {
+            KeptRow& kept = FKeptRows[size_t(row)];
+            if (!followed) {
+                // The nodes lie wherever they were made: their parents are fetched ahead.
+                if (row + 4 * ahead < rows)
+                    __builtin_prefetch(&FKeptRows[size_t(row + 4 * ahead)].Node->FParent);
+                kept.Group = kept.Node->ParentNode();
             }
+            GroupFills::Fill& f = fills[kept.Group];
+            if (f.Next == 0) {
+                // A group's row is its first record's.
+                TGroupDataTreeNodeEh* group = kept.Group;
+                group->FDataSetRecordViewNo = row;
+                group->FItemPlacesWaiting = true;
+                group->VisibleItemsBecomeObsolete();
+            }
+            f.Items[f.Next] = kept.Node;
+            f.Rows[f.Next++] = row;
+        }
+        FPlacesWaiting = true;
+        // While the flat list holds the rows it held, each shown group's records go where its
+        // old ones were, and no other row is visited.
+        refreshed = FFlatShapeKept && FHiddenNodes == 0;
+        for (size_t i = 0; i < innerCount && refreshed; ++i) {
+            if (i + groupsAhead < innerCount)
+                PrefetchNode(inner[i + groupsAhead]);
+            refreshed = RefreshFlatBlock(inner[i]);
+        }
+        // Upper groups deepest first.
+        for (auto g = upper.rbegin(); g != upper.rend(); ++g) {
+            TGroupDataTreeNodeEh* group = *g;
             int first = -1;
             for (int i = 0; i < group->Count(); ++i) {
-                const int v = group->GetDataItem(i)->FDataSetRecordViewNo;
+                const int v = group->GetDataItem(i)->DataSetRecordViewNo();
                 if (v >= 0 && (first < 0 || v < first))
                     first = v;
             }
@@ -1175,7 +1252,14 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     }
     FKeptRowsValid = true;
     NoteRecordsRead(Table, version);
-    RebuildFlatVisibleList();
+    if (refreshed) {
+        FFlatByViewNo.clear();
+        FFlatByViewNoValid = false;
+        if (FGridDataGroups)
+            FGridDataGroups->GridFlatListChanged();
+    } else {
+        RebuildFlatVisibleList();
+    }
     return true;
 }
 
@@ -1203,25 +1287,70 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
         return false;
     std::vector<KeptRow>& next = FNextKeptRows;
     next.resize(rows);
+    const int* was = from->data();
+    const KeptRow* kept = FKeptRows.data();
+    TMemoryRecordEh* const* recs = now.data();
+    KeptRow* out = next.data();
+    TGroupDataTreeNodeEh** index = FRecordIndex.data();
     constexpr size_t ahead = 16;
     for (size_t row = 0; row < rows; ++row) {
-        if (row + ahead < rows && size_t(unsigned((*from)[row + ahead])) < rows)
-            __builtin_prefetch(&FKeptRows[size_t((*from)[row + ahead])]);
-        const size_t was = size_t(unsigned((*from)[row]));
-        if (was >= rows || FKeptRows[was].Rec != now[row]) {
+        if (row + ahead < rows && size_t(unsigned(was[row + ahead])) < rows)
+            __builtin_prefetch(&kept[size_t(was[row + ahead])]);
+        const size_t w = size_t(unsigned(was[row]));
+        if (w >= rows || kept[w].Rec != recs[row]) {
             InvalidateRecordIndex();   // half rewritten
             return false;
         }
-        next[row] = FKeptRows[was];
-        FRecordIndex[row] = next[row].Node;
+        out[row] = kept[w];
+        index[row] = kept[w].Node;
     }
     FKeptRows.swap(next);
+    return true;
+}
+
+void TGridGroupDataTreeEh::TellAllPlaces()
+{
+    if (!FPlacesWaiting)
+        return;
+    FPlacesWaiting = false;
+    // Groups alone are visited: a group whose first data item is a record holds nothing else.
+    std::vector<TGroupDataTreeNodeEh*> stack{Root()};
+    while (!stack.empty()) {
+        TGroupDataTreeNodeEh* node = stack.back();
+        stack.pop_back();
+        if (node->FItemPlacesWaiting) {
+            node->TellItemPlaces();
+            continue;
+        }
+        const int count = node->Count();
+        if (count == 0 || Node(node->FItems[0])->FGroupDataTreeNodeType != dntDataGroupEh)
+            continue;
+        for (int i = 0; i < count; ++i)
+            if (Node(node->FItems[size_t(i)])->FGroupDataTreeNodeType == dntDataGroupEh)
+                stack.push_back(Node(node->FItems[size_t(i)]));
+    }
+}
+
+bool TGridGroupDataTreeEh::RefreshFlatBlock(TGroupDataTreeNodeEh* Group)
+{
+    const size_t count = size_t(Group->Count());
+    // Not a row, or collapsed: none of its records is a row either.
+    if (count == 0 || Group->FFlatGeneration != FFlatGeneration || !Group->Expanded())
+        return true;
+    const size_t at = size_t(Group->FFlatIndex) + 1;
+    const size_t size = FFlatVisibleList.size();
+    if (at + count > size || FFlatVisibleList[at - 1] != Group || FFlatTypes[at] != dntDataSetRecordEh ||
+        FFlatTypes[at + count - 1] != dntDataSetRecordEh || (at + count < size && FFlatTypes[at + count] == dntDataSetRecordEh))
+        return false;
+    std::transform(Group->FItems.begin(), Group->FItems.begin() + long(count), FFlatVisibleList.begin() + long(at),
+                   [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
     return true;
 }
 
 void TGridGroupDataTreeEh::DropFlatList()
 {
     // The list would point at deleted nodes; it stays empty until it is rebuilt.
+    FFlatShapeKept = false;
     FFlatVisibleList.clear();
     FFlatTypes.clear();
     FFlatByViewNo.clear();
@@ -1273,6 +1402,7 @@ void TGridGroupDataTreeEh::DeleteRecordNodesUpToLevel(int Level)
 {
     if (Level < 1)
         Level = 1;
+    TellAllPlaces();
     // Groups go with their records, which tell the index nothing.
     InvalidateRecordIndex();
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
@@ -1308,7 +1438,9 @@ void TGridGroupDataTreeEh::ResortLevel(int LevelIndex, TSortOrderEh SortOrder)
 
 void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
 {
-    // A record's key value and the end of its full key are read from the number.
+    // A record's key value and the end of its full key are read from the number: every
+    // record has its own before it is shifted.
+    TellAllPlaces();
     auto shift = [&](TGroupDataTreeNodeEh* n) { n->FDataSetRecordViewNo += Delta; };
     // With an index that holds every record, only the records at or after From are visited,
     // and the groups; otherwise every node is.
@@ -1498,7 +1630,7 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
 {
     // The node object moves, so whoever holds it (the grid's current node) stays valid.
     const Variant key = Node->FFullKey;
-    const int row = Node->FDataSetRecordViewNo;
+    const int row = Node->DataSetRecordViewNo();
     DetachRecordNode(Node);
     auto undo = OnFailure([&] { delete Node; });
     IMemTableEh* table = IntMemTable();
@@ -1514,6 +1646,8 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
 
 void TGridGroupDataTreeEh::RebuildFooters()
 {
+    // Footer nodes come and go among the groups' items.
+    TellAllPlaces();
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         for (int i = 0; i < node->Count(); ++i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
@@ -1561,6 +1695,8 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     const bool incremental = CanKeepFootersIncremental();
     if (incremental)
         PlanFooters();
+    // The records are read by their rows, one after the other.
+    TellAllPlaces();
     // Every footer node starts empty.
     std::vector<TGroupDataTreeNodeEh*> records;
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
@@ -1609,12 +1745,13 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             continue;
         }
         rec->FAggrSource.reset();
-        if (!table || rec->FDataSetRecordViewNo < 0) {
+        const int row = rec->DataSetRecordViewNo();
+        if (!table || row < 0) {
             if (AndRowHeights)
                 UpdateRowHeight(rec);
             continue;
         }
-        TInstantReadGuardEh read(table, rec->FDataSetRecordViewNo);
+        TInstantReadGuardEh read(table, row);
         if (incremental) {
             ReadAggrSource(rec);
             for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
@@ -1872,16 +2009,18 @@ void TGridGroupDataTreeEh::UpdateRowHeight(TGroupDataTreeNodeEh* Node)
         return;
     }
     IMemTableEh* table = IntMemTable();
-    if (!table || Node->FDataSetRecordViewNo < 0) {
+    const int row = Node->DataSetRecordViewNo();
+    if (!table || row < 0) {
         Node->FRowHeight = 0;
         return;
     }
-    TInstantReadGuardEh read(table, Node->FDataSetRecordViewNo);
+    TInstantReadGuardEh read(table, row);
     Node->FRowHeight = FGridDataGroups->GridDataRowHeight();
 }
 
 void TGridGroupDataTreeEh::UpdateAllDataRowHeights()
 {
+    TellAllPlaces();
     for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
         UpdateRowHeight(n);
 }
@@ -1890,6 +2029,7 @@ void TGridGroupDataTreeEh::UpdateAllDataRowHeights()
 
 void TGridGroupDataTreeEh::RebuildFlatVisibleList()
 {
+    FFlatShapeKept = false;
     FFlatVisibleList.clear();
     FFlatTypes.clear();
     FFlatByViewNo.clear();
@@ -1954,6 +2094,7 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
         }
     };
     walk(root);
+    FFlatShapeKept = true;
     if (FGridDataGroups)
         FGridDataGroups->GridFlatListChanged();
 }
@@ -1962,6 +2103,7 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
 
 void TGridGroupDataTreeEh::ExpandedChanged(TBaseTreeNodeEh* Node)
 {
+    FFlatShapeKept = false;
     TTreeListEh::ExpandedChanged(Node);
     if (FUpateCount == 0)
         RebuildFlatVisibleList();
@@ -1997,7 +2139,7 @@ void TGridGroupDataTreeEh::InvalidateRecordIndex()
 
 void TGridGroupDataTreeEh::RecordPlaced(TGroupDataTreeNodeEh* Rec)
 {
-    const int row = Rec->FDataSetRecordViewNo;
+    const int row = Rec->DataSetRecordViewNo();
     if (!FRecordIndexValid || row < 0)
         return;
     if (size_t(row) >= FRecordIndex.size())
@@ -2015,12 +2157,13 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordView
     if (RecordViewNo < 0)
         return nullptr;
     if (!FRecordIndexValid) {
+        TellAllPlaces();
         FRecordIndex.clear();
         FRecordIndexExact = true;
         for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n)) {
-            if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->FDataSetRecordViewNo < 0)
+            if (n->FGroupDataTreeNodeType != dntDataSetRecordEh || n->DataSetRecordViewNo() < 0)
                 continue;
-            const size_t vn = size_t(n->FDataSetRecordViewNo);
+            const size_t vn = size_t(n->DataSetRecordViewNo());
             if (vn >= FRecordIndex.size())
                 FRecordIndex.resize(vn + 1, nullptr);
             if (!FRecordIndex[vn])
@@ -2060,14 +2203,32 @@ int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
     if (!FFlatByViewNoValid) {
         // Built on demand: most flat lists are never asked.
         FFlatByViewNo.clear();
-        for (size_t i = 0; i < FFlatVisibleList.size(); ++i) {
-            const int v = FFlatVisibleList[i]->FDataSetRecordViewNo;
+        auto note = [&](int v, size_t i) {
             if (v < 0)
-                continue;
+                return;
             if (size_t(v) >= FFlatByViewNo.size())
                 FFlatByViewNo.resize(size_t(v) + 1, -1);
             if (FFlatByViewNo[size_t(v)] < 0)
                 FFlatByViewNo[size_t(v)] = int(i);
+        };
+        const size_t size = FFlatVisibleList.size();
+        for (size_t i = 0; i < size; ++i) {
+            TGroupDataTreeNodeEh* n = FFlatVisibleList[i];
+            if (FFlatTypes[i] == dntDataSetRecordEh) {
+                note(n->DataSetRecordViewNo(), i);
+                continue;
+            }
+            note(n->FDataSetRecordViewNo, i);
+            // A group whose records wait for their rows shows them right after its own row:
+            // their rows are read beside its items, not from the records.
+            const size_t count = size_t(n->Count());
+            if (!n->FItemPlacesWaiting || count == 0 || i + count >= size ||
+                !std::equal(n->FItems.begin(), n->FItems.begin() + long(count), FFlatVisibleList.begin() + long(i + 1)))
+                continue;
+            const std::vector<int>& rows = n->FPart->ItemRows;
+            for (size_t k = 0; k < count; ++k)
+                note(rows[k], i + 1 + k);
+            i += count;
         }
         FFlatByViewNoValid = true;
     }
@@ -2090,11 +2251,12 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNextNodeAtLevel(TGroupDataTreeNod
         if (n->Level() < Level && n->GetCount() > 0) {
             n = n->Items().front();
         } else {
-            while (n != FRoot && !GetNextSibling(n))
+            TBaseTreeNodeEh* next = nullptr;
+            while (n != FRoot && !(next = GetNextSibling(n)))
                 n = n->Parent();
             if (n == FRoot)
                 return nullptr;
-            n = GetNextSibling(n);
+            n = next;
         }
         auto* g = static_cast<TGroupDataTreeNodeEh*>(n);
         if (g->Level() == Level && g->FGroupDataTreeNodeType == dntDataGroupEh)
