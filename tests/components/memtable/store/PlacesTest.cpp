@@ -38,14 +38,7 @@ struct PlacesModel {
 
     PlacesModel(uint32_t Seed, Listener L) : Next{Seed}, Listens(L)
     {
-        TMTDataStructEh* ds = Data->DataStruct();
-        ds->CreateField<TMTNumericDataFieldEh>()->SetFieldName("Code");
-        auto* name = ds->CreateField<TMTStringDataFieldEh>();
-        name->SetFieldName("Name");
-        name->SetSize(40);
-        auto* amount = ds->CreateField<TMTNumericDataFieldEh>();
-        amount->SetNumericDataType(fdtCurrencyEh);
-        amount->SetFieldName("Amount");
+        AddStoreFields(Data->DataStruct());
         List = Data->RecordsList();
         if (L == Listener::View) {
             View = CreateUnique<TRecordsViewEh>(nullptr);

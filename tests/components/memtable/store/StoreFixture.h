@@ -11,22 +11,25 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+// Code (integer), Name (text of 40), Amount (money).
+inline void AddStoreFields(TMTDataStructEh* ds)
+{
+    auto* code = ds->CreateField<TMTNumericDataFieldEh>();
+    code->SetFieldName("Code");
+    auto* name = ds->CreateField<TMTStringDataFieldEh>();
+    name->SetFieldName("Name");
+    name->SetSize(40);
+    auto* amount = ds->CreateField<TMTNumericDataFieldEh>();
+    amount->SetNumericDataType(fdtCurrencyEh);
+    amount->SetFieldName("Amount");
+}
+
 struct StoreFixture : ::testing::Test {
     std::unique_ptr<TMemTableDataEh> data = CreateUnique<TMemTableDataEh>(nullptr);
     TMTDataStructEh* ds() { return data->DataStruct(); }
     TRecordsListEh* list() { return data->RecordsList(); }
 
-    void SetUp() override
-    {
-        auto* code = ds()->CreateField<TMTNumericDataFieldEh>();
-        code->SetFieldName("Code");
-        auto* name = ds()->CreateField<TMTStringDataFieldEh>();
-        name->SetFieldName("Name");
-        name->SetSize(40);
-        auto* amount = ds()->CreateField<TMTNumericDataFieldEh>();
-        amount->SetNumericDataType(fdtCurrencyEh);
-        amount->SetFieldName("Amount");
-    }
+    void SetUp() override { AddStoreFields(ds()); }
 
     TMemoryRecordEh* Add(const Variant& code, const Variant& name, const Variant& amount = Variant::Null())
     {
