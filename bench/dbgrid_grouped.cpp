@@ -10,7 +10,7 @@
 //   record without reading the others;
 // - one record inserted and deleted again.
 // The title click is also measured with the repaint that follows it, so that work left for
-// later is counted too.
+// later is counted too. ReadEveryRecord is the floor of the steps that read every record.
 // No step may grow faster than n log n. The steps that read the whole table again (the first
 // grouping, grouping switched on again, the title clicks) also run at 1,000,000 records, where
 // 250,000 is already well outside the processor's caches, to show their growth without the
@@ -158,6 +158,25 @@ void TitleClickSortUngrouped(benchmark::State& state)
         bench::Step(state, [&] { g.Grid->TitleButtonClicked(col, TShiftState()); });
 }
 BENCHMARK(TitleClickSortUngrouped)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The floor of every step that reads the whole table: one value of each record summed, in the
+// table's order. Its work is exactly proportional to the records, so its growth from 25,000 to
+// 250,000 on a machine is what the memory alone adds there; a step that reads every record
+// cannot grow less.
+void ReadEveryRecord(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)));
+    const std::vector<TMemoryRecordEh*>& recs = g.table->RecordsStore()->RecordsList()->Records();
+    for (auto _ : state) {
+        double sum = 0;
+        bench::Step(state, [&] {
+            for (TMemoryRecordEh* r : recs)
+                sum += r->ValueRef(3).AsDouble();
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(ReadEveryRecord)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)
