@@ -2,6 +2,7 @@
 #pragma once
 
 #include "components/memtable/MemTableDataEh.h"
+#include "../StoreFields.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,6 @@
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-// Code (integer), Name (text of 40), Amount (money).
-inline void AddStoreFields(TMTDataStructEh* ds)
-{
-    auto* code = ds->CreateField<TMTNumericDataFieldEh>();
-    code->SetFieldName("Code");
-    auto* name = ds->CreateField<TMTStringDataFieldEh>();
-    name->SetFieldName("Name");
-    name->SetSize(40);
-    auto* amount = ds->CreateField<TMTNumericDataFieldEh>();
-    amount->SetNumericDataType(fdtCurrencyEh);
-    amount->SetFieldName("Amount");
-}
 
 struct StoreFixture : ::testing::Test {
     std::unique_ptr<TMemTableDataEh> data = CreateUnique<TMemTableDataEh>(nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "components/memtable/MemTableEh.h"
+#include "../StoreFields.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,7 @@ struct TableFixture : ::testing::Test {
 
     void SetUp() override
     {
-        TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
-        auto* code = ds->CreateField<TMTNumericDataFieldEh>();
-        code->SetFieldName("Code");
-        auto* name = ds->CreateField<TMTStringDataFieldEh>();
-        name->SetFieldName("Name");
-        name->SetSize(40);
-        auto* amount = ds->CreateField<TMTNumericDataFieldEh>();
-        amount->SetNumericDataType(fdtCurrencyEh);
-        amount->SetFieldName("Amount");
+        AddStoreFields(t->RecordsStore()->DataStruct());
     }
 
     void Add(int code, const QString& name, const Variant& amount = Variant::Null())
