@@ -89,9 +89,9 @@ inline TMemTableEh* GroupedResultTable(TComponent* Owner, int Rows, bool WithChe
     return table;
 }
 
-// The grid's count and sum totals in one footer row, grouped by Inn with a group footer of the
-// two sums.
-inline TDBGridEhDataGroupsEh* GroupByCounterparty(TDBGridEh* Grid, bool Expanded, bool FooterInGroupRow)
+// The grid's count and sum totals in one footer row, grouped by Inn (or the column KeyColumn)
+// with a group footer of the two sums.
+inline TDBGridEhDataGroupsEh* GroupByCounterparty(TDBGridEh* Grid, bool Expanded, bool FooterInGroupRow, int KeyColumn = 0)
 {
     Grid->SetFooterRowCount(1);
     Grid->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
@@ -104,7 +104,7 @@ inline TDBGridEhDataGroupsEh* GroupByCounterparty(TDBGridEh* Grid, bool Expanded
     if (FooterInGroupRow)
         groups->GroupRowDefValues()->SetFooterInGroupRow(true);
     auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
-    level->SetColumn(Grid->Columns()->Items(0));
+    level->SetColumn(Grid->Columns()->Items(KeyColumn));
     for (int i = 2; i < 4; ++i)
         footer->ColumnItems()->Items(i)->SetValueType(gfvSumEh);
     groups->SetActive(true);

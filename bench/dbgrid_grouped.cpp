@@ -88,6 +88,22 @@ void FirstGrouping(benchmark::State& state)
 }
 BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The same by the invoice number: every record a group of its own, the groups made in an order
+// unrelated to theirs.
+void FirstGroupingByNumber(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
+        state.ResumeTiming();
+        bench::Step(state, [&] { g->groups = bench::GroupByCounterparty(g->Grid, false, true, 1); });
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstGroupingByNumber)->Arg(25000)->Arg(250000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void GroupingOn(benchmark::State& state)
 {
     GroupedGrid g(int(state.range(0)), false);

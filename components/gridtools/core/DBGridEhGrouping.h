@@ -800,13 +800,19 @@ private:
     bool FollowKeptRows(IMemTableEh* Table, int Rows, bool& Unchanged);
     void AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Place,
                         TNodeAttachModeEh Mode);
-    // While a build places its records, a new group goes in at its data position At without
-    // renumbering the items after it (a group among thousands would renumber them each time):
-    // their parent is listed, and put right by RenumberGrownParents when the build ends.
+    // While a build places its records, a new group goes last among its parent's data items
+    // and is found by key in an ordered map of the parent's groups (put in its place among
+    // thousands it would move every group after it, and renumber them): the parent is listed,
+    // and its groups are put in order and renumbered once, by SortGrownParents, when the build
+    // ends.
     bool FBuilding = false;
     std::vector<TGroupDataTreeNodeEh*> FGrownParents;
-    void AttachGroupAt(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* Parent, int At);
-    void RenumberGrownParents();
+    struct BuildGroups;
+    std::unique_ptr<BuildGroups> FBuildGroups;
+    // The group of Parent whose key equals Key in Level's order, nullptr when there is none yet.
+    TGroupDataTreeNodeEh* FindBuildGroup(TGroupDataTreeNodeEh* Parent, const Variant& Key, TGridDataGroupLevelEh* Level);
+    void AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group, const Variant& Key);
+    void SortGrownParents();
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
     void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
     void ShiftRowNumbers(int From, int Delta);

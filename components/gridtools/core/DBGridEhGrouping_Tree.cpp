@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sys/mman.h>
 #include <unordered_map>
@@ -699,20 +700,64 @@ void TGridGroupDataTreeEh::AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupData
         AddNode(Node, Parent, naAddChildEh, true);
 }
 
-void TGridGroupDataTreeEh::AttachGroupAt(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* Parent, int At)
+struct TGridGroupDataTreeEh::BuildGroups {
+    struct KeyOrder {
+        bool Desc;
+        bool operator()(const Variant& A, const Variant& B) const
+        {
+            const int c = CompareKeys(A, B);
+            return Desc ? c > 0 : c < 0;
+        }
+    };
+    using Groups = std::map<Variant, TGroupDataTreeNodeEh*, KeyOrder>;
+    std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
+};
+
+TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindBuildGroup(TGroupDataTreeNodeEh* Parent, const Variant& Key,
+                                                           TGridDataGroupLevelEh* Level)
+{
+    if (!FBuildGroups)
+        FBuildGroups = std::make_unique<BuildGroups>();
+    auto [it, made] = FBuildGroups->ByParent.try_emplace(Parent, BuildGroups::KeyOrder{Level->SortOrder() == soDescEh});
+    BuildGroups::Groups& groups = it->second;
+    if (made) {
+        const int n = Parent->Count();
+        for (int i = 0; i < n; ++i) {
+            TGroupDataTreeNodeEh* item = Parent->GetDataItem(i);
+            if (item->FGroupDataTreeNodeType == dntDataGroupEh)
+                groups.emplace(item->FKeyValue, item);
+        }
+    }
+    const auto found = groups.find(Key);
+    return found == groups.end() ? nullptr : found->second;
+}
+
+void TGridGroupDataTreeEh::AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group, const Variant& Key)
 {
     if (FGrownParents.empty() || FGrownParents.back() != Parent)
         FGrownParents.push_back(Parent);
-    // Before the item now at At (a data item, or the first footer), or last.
-    InsertNode(Group, Parent, At, false);
+    // Last among the data items, before the footers; nothing after it to renumber.
+    InsertNode(Group, Parent, Parent->Count(), false);
+    // A parent searched in this build has its map; a group made under a new group is found
+    // through the map its parent gets when first searched.
+    if (FBuildGroups) {
+        const auto it = FBuildGroups->ByParent.find(Parent);
+        if (it != FBuildGroups->ByParent.end())
+            it->second.emplace(Key, Group);
+    }
 }
 
-void TGridGroupDataTreeEh::RenumberGrownParents()
+void TGridGroupDataTreeEh::SortGrownParents()
 {
+    FBuildGroups.reset();
     std::sort(FGrownParents.begin(), FGrownParents.end());
     FGrownParents.erase(std::unique(FGrownParents.begin(), FGrownParents.end()), FGrownParents.end());
-    for (TGroupDataTreeNodeEh* parent : FGrownParents)
+    for (TGroupDataTreeNodeEh* parent : FGrownParents) {
+        if (parent->Count() > 0)
+            if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->FDataGroupLevel)
+                parent->SortDataItems(level->SortOrder());
         UpdateNodeIndexes(parent, false);
+    }
     FGrownParents.clear();
 }
 
@@ -731,7 +776,8 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         if (searched) {
             place = FindGroupByText(parent, k);
             if (!place)
-                place = GetNodeToInsertForKey1(parent, k, mode, level->SortOrder(), &at);
+                place = FBuilding ? FindBuildGroup(parent, k, level)
+                                  : GetNodeToInsertForKey1(parent, k, mode, level->SortOrder(), &at);
             if (place && mode == naAddChildEh) {
                 if (place->FDataSetRecordViewNo == -1)
                     place->FDataSetRecordViewNo = RecViewNo;
@@ -741,7 +787,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         }
         auto* group = static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr));
         if (FBuilding)
-            AttachGroupAt(group, parent, place && mode == naInsertEh ? at : parent->Count());
+            AddBuildGroup(parent, group, k);
         else
             AttachDataNode(group, parent, place, mode);
         group->FDataGroupLevel = level;
@@ -823,7 +869,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FBuilding = true;
             auto renumber = Finally([&] {
                 FBuilding = false;
-                RenumberGrownParents();
+                SortGrownParents();
             });
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);

@@ -180,6 +180,66 @@ TEST_F(GroupTree, ABuildOfManyGroupsInRowOrderLeavesEveryItemInItsPlace)
     EXPECT_EQ(Tree()->Root()->Count(), 152);
 }
 
+// A build finds and orders its groups its own way: it must end where the records added one at a
+// time through the table's notices end, whatever the key's kind, order and arrival.
+TEST_F(GroupTree, ABuildEndsWhereRecordsAddedOneByOneEnd)
+{
+    struct Case {
+        const char* outer;
+        TSortOrderEh outerOrder;
+        TSortOrderEh innerOrder;
+    };
+    for (const Case& c : {Case{"Partner", soAscEh, soAscEh}, Case{"Partner", soDescEh, soAscEh},
+                          Case{"Amount", soAscEh, soDescEh}, Case{"Amount", soDescEh, soDescEh}}) {
+        SCOPED_TRACE(std::string(c.outer) + (c.outerOrder == soAscEh ? " asc" : " desc"));
+        table->EmptyTable();
+        groups = CreateUnique<TGridDataGroupsEh>(grid);
+        groups->SetDefaultStateExpanded(true);
+        groups->Footers()->Add()->SetVisible(true);
+        TGridDataGroupLevelEh* outer = groups->GroupLevels()->Add();
+        outer->SetColumn(Column(c.outer));
+        outer->SetSortOrder(c.outerOrder);
+        TGridDataGroupLevelEh* inner = groups->GroupLevels()->Add();
+        inner->SetColumn(Column("Kind"));
+        inner->SetSortOrder(c.innerOrder);
+        groups->SetActive(true);
+        Rebuild();
+        feed->Groups = groups.get();
+        // Keys arrive in an order unrelated to theirs; every 41st is Null.
+        for (int i = 0; i < 600; ++i) {
+            const int k = i * 7919 % 233;
+            const Variant key = i % 41 == 0 ? Variant::Null()
+                                : std::string(c.outer) == "Partner" ? Variant(QStringLiteral("P%1").arg(k))
+                                                                     : Variant(k * 0.5 - 40);
+            AddRow(std::string(c.outer) == "Partner" ? key : Variant(QStringLiteral("P")), QString(QChar(u'x' + i % 3)),
+                   std::string(c.outer) == "Partner" ? Variant(1.0) : key);
+        }
+        ASSERT_GT(Tree()->Root()->Count(), 200);
+        feed->Groups = nullptr;
+        // A fresh grouping of the same levels makes every group in its build.
+        auto built = CreateUnique<TGridDataGroupsEh>(grid);
+        built->Footers()->Add()->SetVisible(true);
+        for (TGridDataGroupLevelEh* l : {outer, inner}) {
+            TGridDataGroupLevelEh* copy = built->GroupLevels()->Add();
+            copy->SetColumn(l->Column());
+            copy->SetSortOrder(l->SortOrder());
+        }
+        built->SetActive(true);
+        built->GroupDataTree()->RebuildDataTreeEx(grid->IntMemTable());
+        EXPECT_EQ(Shape(built->GroupDataTree()->Root()), Shape());
+        std::function<void(TGroupDataTreeNodeEh*)> inPlace = [&](TGroupDataTreeNodeEh* node) {
+            for (int i = 0; i < node->FullItemCount(); ++i) {
+                auto* item = static_cast<TGroupDataTreeNodeEh*>(node->Items()[size_t(i)]);
+                ASSERT_EQ(item->Index(), i);
+                EXPECT_EQ(item->NodeType() == dntDataGroupFooterEh, i >= node->Count());
+                if (item->NodeType() == dntDataGroupEh)
+                    inPlace(item);
+            }
+        };
+        inPlace(built->GroupDataTree()->Root());
+    }
+}
+
 TEST_F(GroupTree, ExpandingAndCollapsingALevel)
 {
     AddRow("A", "x");
