@@ -580,6 +580,8 @@ private:
     // A group a re-sort left waiting: its records take their places and rows from ItemRows.
     void TellItemPlaces() override;
     void SortDataItems(TSortOrderEh SortOrder);
+    // Puts the data items in Order: the same nodes, each once.
+    void SetDataItemsOrder(const std::vector<TGroupDataTreeNodeEh*>& Order);
     void VisibleChanged() override;
     // Deletes the record nodes among the children at once.
     void DropRecordChildren();

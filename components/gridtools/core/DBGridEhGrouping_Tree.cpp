@@ -443,6 +443,15 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     }
 }
 
+void TGroupDataTreeNodeEh::SetDataItemsOrder(const std::vector<TGroupDataTreeNodeEh*>& Order)
+{
+    for (size_t i = 0; i < Order.size(); ++i) {
+        FItems[i] = Order[i];
+        Order[i]->FIndex = int(i);
+    }
+    VisibleItemsBecomeObsolete();
+}
+
 void TGroupDataTreeNodeEh::VisibleChanged()
 {
     if (TGridGroupDataTreeEh* tree = Tree()) {
@@ -749,15 +758,29 @@ void TGridGroupDataTreeEh::AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDat
 
 void TGridGroupDataTreeEh::SortGrownParents()
 {
-    FBuildGroups.reset();
     std::sort(FGrownParents.begin(), FGrownParents.end());
     FGrownParents.erase(std::unique(FGrownParents.begin(), FGrownParents.end()), FGrownParents.end());
+    std::vector<TGroupDataTreeNodeEh*> order;
     for (TGroupDataTreeNodeEh* parent : FGrownParents) {
-        if (parent->Count() > 0)
+        // A parent with more than the one group it was made with has a map of all its groups,
+        // in their order; any other is sorted.
+        const BuildGroups::Groups* groups = nullptr;
+        if (FBuildGroups) {
+            const auto it = FBuildGroups->ByParent.find(parent);
+            groups = it == FBuildGroups->ByParent.end() ? nullptr : &it->second;
+        }
+        if (groups && int(groups->size()) == parent->Count()) {
+            order.clear();
+            for (const auto& [key, group] : *groups)
+                order.push_back(group);
+            parent->SetDataItemsOrder(order);
+        } else if (parent->Count() > 1) {
             if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->FDataGroupLevel)
                 parent->SortDataItems(level->SortOrder());
+        }
         UpdateNodeIndexes(parent, false);
     }
+    FBuildGroups.reset();
     FGrownParents.clear();
 }
 
