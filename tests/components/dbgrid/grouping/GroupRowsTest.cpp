@@ -290,6 +290,32 @@ TEST_F(GroupedGrid, GroupFootersFollowTheGroupsAndTheFirstCanMoveIntoTheGroupRow
     EXPECT_EQ(rgb(sumCell.Left + 3, y), ColorToRGB(grid->FooterParams()->Color()));
 }
 
+// A new level or footer builds the tree anew and frees the record nodes, the current one
+// among them, and new nodes take their memory: the grid must not keep the freed pointer (it
+// would name another record's node), but stand on the cursor's record again.
+TEST_F(GroupedGrid, ARebuildUnderTheCurrentRecordLeavesTheGridOnThatRecord)
+{
+    GroupByKind(true);
+    for (const int code : {3, 2, 1}) {
+        SCOPED_TRACE(code);
+        table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
+        PumpDBGrid();
+        ASSERT_EQ(grid->CurGroupDataNode(), RowNode(CurDataRow()));
+        if (code == 2)
+            groups()->Footers()->Add()->SetVisible(true);
+        else
+            AddLevel(code == 3 ? QStringLiteral("Name") : QStringLiteral("Sum"));
+        PumpDBGrid();
+        ASSERT_NE(grid->CurGroupDataNode(), nullptr);
+        const int row = CurDataRow();
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, DataRowCount());
+        EXPECT_EQ(grid->CurGroupDataNode(), RowNode(row));
+        EXPECT_EQ(Rows()[row], QStringLiteral("R%1").arg(code)) << Rows().join(' ').toStdString();
+        EXPECT_EQ(Code(), code);
+    }
+}
+
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
     groups()->SetDefaultStateExpanded(true);
