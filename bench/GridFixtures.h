@@ -77,7 +77,7 @@ inline TMemTableEh* GroupedResultTable(TComponent* Owner, int Rows, bool WithChe
     const int partners = std::max(1, Rows / 50);
     table->DisableControls();
     for (int i = 0; i < Rows; ++i) {
-        std::vector<Variant> values{Variant(QStringLiteral("77%1").arg((i * 7919) % partners, 8, 10, QLatin1Char('0'))),
+        std::vector<Variant> values{Variant(QStringLiteral("77%1").arg(qint64(i) * 7919 % partners, 8, 10, QLatin1Char('0'))),
                               Variant(QStringLiteral("СФ-%1").arg(i)), Variant((i % 1000) * 0.25),
                               Variant((i % 1000) * 1.25)};
         if (WithChecked)

@@ -82,7 +82,7 @@ void FillRecord(TMemoryRecordEh* r, int i, std::mt19937& rng, const std::vector<
     r->SetDataValue(0, dvvValueEh, Fresh(branches[size_t(b)]));
     r->SetDataValue(1, dvvValueEh, Fresh(inns[size_t(b)]));
     r->SetDataValue(2, dvvValueEh, Variant::FromString("720301001"));
-    r->SetDataValue(3, dvvValueEh, Variant::FromString(QString::number(100000000 + (i * 7919) % 99999989)));
+    r->SetDataValue(3, dvvValueEh, Variant::FromString(QString::number(100000000 + qint64(i) * 7919 % 99999989)));
     r->SetDataValue(4, dvvValueEh,
                     Variant::FromString(QStringLiteral("Счет-фактура № %1 от %2.03.2024").arg(rng() % 50000).arg(1 + i % 28)));
     r->SetDataValue(5, dvvValueEh, Fresh(statuses[rng() % 4]));
