@@ -2,8 +2,9 @@
 // counterparty), with a group footer of sums in the group row and the grid's three totals
 // (two sums and a record count) kept by its sum list, at 25,000 and 250,000 records:
 // - one full 1920 x 1080 frame (it reads only the rows it shows: both sizes cost the same);
-// - the first grouping of an ungrouped grid (the whole tree built), grouping switched on again,
-//   every group expanded, every group collapsed;
+// - the first grouping of an ungrouped grid (the whole tree built), also by the invoice number
+//   (a group per record), grouping switched on again, every group expanded, every group
+//   collapsed;
 // - reversing the level's order (a click on its box) and re-sorting by a title click, also with
 //   the grid not grouped (the table's own sort and the grid's reaction to it);
 // - one check mark (edit and post of one record): the group footers and the totals follow the
