@@ -11,7 +11,8 @@
 //   record without reading the others;
 // - one record inserted and deleted again.
 // The title click is also measured with the repaint that follows it, so that work left for
-// later is counted too. ReadEveryRecord is the floor of the steps that read every record.
+// later is counted too. ReadEveryRecord and ReadEveryRowNode are the floors of the steps that
+// read every record or every row.
 // No step may grow faster than n log n. The steps that read the whole table again (the first
 // grouping, grouping switched on again, the title clicks) also run at 1,000,000 records, where
 // 250,000 is already well outside the processor's caches, to show their growth without the
@@ -194,6 +195,23 @@ void ReadEveryRecord(benchmark::State& state)
     }
 }
 BENCHMARK(ReadEveryRecord)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// The same floor for the steps that visit every row of the expanded grouped grid: one field of
+// each row's node read, in the rows' order, which is not the order the nodes lie in memory.
+void ReadEveryRowNode(benchmark::State& state)
+{
+    GroupedGrid g(int(state.range(0)));
+    const std::vector<TGroupDataTreeNodeEh*>& rows = g.groups->GroupDataTree()->FlatVisibleList();
+    for (auto _ : state) {
+        int records = 0;
+        bench::Step(state, [&] {
+            for (TGroupDataTreeNodeEh* n : rows)
+                records += n->NodeType() == dntDataSetRecordEh;
+        });
+        benchmark::DoNotOptimize(records);
+    }
+}
+BENCHMARK(ReadEveryRowNode)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // One check mark in the middle of the expanded result, with its amount changed too.
 void CheckMark(benchmark::State& state)

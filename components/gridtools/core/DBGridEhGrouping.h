@@ -815,6 +815,10 @@ private:
     TGroupDataTreeNodeEh* FindBuildGroup(TGroupDataTreeNodeEh* Parent, const Variant& Key, TGridDataGroupLevelEh* Level);
     void AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group, const Variant& Key);
     void SortGrownParents();
+    // A group row stands for the record that first came into the group (its row Row): when
+    // that record left (deleted, or Rec moved elsewhere), the groups from From up that no
+    // longer hold it stand for their first record instead.
+    void GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec);
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
     void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
     void ShiftRowNumbers(int From, int Delta);

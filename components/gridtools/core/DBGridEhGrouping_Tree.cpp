@@ -1662,12 +1662,15 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
 void TGridGroupDataTreeEh::RecordDeleted(int RecNum)
 {
     TGroupDataTreeNodeEh* node = GetNodeByRecordViewNo(RecNum);
+    TGroupDataTreeNodeEh* kept = node ? SurvivingAncestor(node) : nullptr;
     bool incremental = node && IncrementalNow();
     if (incremental)
-        incremental = ApplyRecordToFooters(node, SurvivingAncestor(node), -1);
+        incremental = ApplyRecordToFooters(node, kept, -1);
     if (node)
         DeleteRecordNode(node);
     ShiftRowNumbers(RecNum + 1, -1);
+    if (node)
+        GroupsLostRecord(kept, RecNum, nullptr);
     if (incremental)
         FinishTouchedFooters();
     else
@@ -1700,6 +1703,7 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
     // The node object moves, so whoever holds it (the grid's current node) stays valid.
     const Variant key = Node->FFullKey;
     const int row = Node->DataSetRecordViewNo();
+    TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
     DetachRecordNode(Node);
     auto undo = OnFailure([&] { delete Node; });
     IMemTableEh* table = IntMemTable();
@@ -1708,6 +1712,24 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
         PlaceRecordNode(Node, key, row);
     } else {
         PlaceRecordNode(Node, key, row);
+    }
+    GroupsLostRecord(kept, row, Node);
+}
+
+void TGridGroupDataTreeEh::GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec)
+{
+    for (TGroupDataTreeNodeEh* g = From; g && g != Root(); g = g->ParentNode()) {
+        if (g->FDataSetRecordViewNo != Row)
+            continue;
+        bool holds = false;
+        for (TGroupDataTreeNodeEh* p = Rec ? Rec->ParentNode() : nullptr; p && !holds; p = p->ParentNode())
+            holds = p == g;
+        if (holds)
+            continue;
+        TGroupDataTreeNodeEh* first = g;
+        while (first && first->FGroupDataTreeNodeType == dntDataGroupEh)
+            first = first->Count() > 0 ? first->GetDataItem(0) : nullptr;
+        g->FDataSetRecordViewNo = first ? first->DataSetRecordViewNo() : -1;
     }
 }
 

@@ -343,6 +343,51 @@ TEST_F(GroupTree, DeletingTheOnlyRecordRemovesItsGroupsAndShiftsRowNumbers)
     EXPECT_EQ(last->KeyValue().AsInteger(), 2);
 }
 
+// A group row stands for a record of its group (its record number, and the record its row is
+// read from): when that record is deleted or moves to another group, another of the group's
+// records takes its place, never the record that now has its row number.
+TEST_F(GroupTree, AGroupRowKeepsStandingForOneOfItsRecords)
+{
+    for (const char* p : {"B", "A", "B", "A", "C", "A"})
+        AddRow(p, "x");
+    Group({"Partner", "Kind"});
+    auto expectOwnRecords = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::function<void(TGroupDataTreeNodeEh*, const QString&)> walk = [&](TGroupDataTreeNodeEh* node,
+                                                                              const QString& partner) {
+            for (int i = 0; i < node->Count(); ++i) {
+                TGroupDataTreeNodeEh* g = node->GetDataItem(i);
+                if (g->NodeType() != dntDataGroupEh)
+                    continue;
+                const QString own = partner.isEmpty() ? g->KeyValue().AsString() : partner;
+                const int row = g->DataSetRecordViewNo();
+                ASSERT_GE(row, 0) << own.toStdString();
+                table->SetRecNo(row + 1);
+                EXPECT_EQ(table->FieldByName(QStringLiteral("Partner"))->AsString(), own) << "row " << row;
+                walk(g, own);
+            }
+        };
+        walk(Tree()->Root(), QString());
+    };
+    expectOwnRecords("built");
+    // Row 1 is the first record of A: deleted, row 1 becomes B's.
+    table->SetRecNo(2);
+    table->Delete();
+    expectOwnRecords("A's first record deleted");
+    // Row 0 is the first record of B: it moves to C.
+    table->SetRecNo(1);
+    table->Edit();
+    table->FieldByName(QStringLiteral("Partner"))->SetAsString(QStringLiteral("C"));
+    table->Post();
+    expectOwnRecords("B's first record moved");
+    // A change of the inner key alone: the outer group keeps one of its records.
+    table->SetRecNo(3);
+    table->Edit();
+    table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("y"));
+    table->Post();
+    expectOwnRecords("an inner key changed");
+}
+
 TEST_F(GroupTree, InsertedRecordsJoinTheirGroupsAtTheirRowNumbers)
 {
     AddRow("A");
