@@ -720,6 +720,10 @@ struct TGridGroupDataTreeEh::BuildGroups {
     };
     using Groups = std::map<Variant, TGroupDataTreeNodeEh*, KeyOrder>;
     std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
+    // Where the last key not found would go, so that its new group goes in without a second
+    // search.
+    TGroupDataTreeNodeEh* MissedParent = nullptr;
+    Groups::iterator MissedAt;
 };
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindBuildGroup(TGroupDataTreeNodeEh* Parent, const Variant& Key,
@@ -737,8 +741,12 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindBuildGroup(TGroupDataTreeNodeEh*
                 groups.emplace(item->FKeyValue, item);
         }
     }
-    const auto found = groups.find(Key);
-    return found == groups.end() ? nullptr : found->second;
+    const auto at = groups.lower_bound(Key);
+    if (at != groups.end() && !groups.key_comp()(Key, at->first))
+        return at->second;
+    FBuildGroups->MissedParent = Parent;
+    FBuildGroups->MissedAt = at;
+    return nullptr;
 }
 
 void TGridGroupDataTreeEh::AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDataTreeNodeEh* Group, const Variant& Key)
@@ -749,11 +757,17 @@ void TGridGroupDataTreeEh::AddBuildGroup(TGroupDataTreeNodeEh* Parent, TGroupDat
     InsertNode(Group, Parent, Parent->Count(), false);
     // A parent searched in this build has its map; a group made under a new group is found
     // through the map its parent gets when first searched.
-    if (FBuildGroups) {
-        const auto it = FBuildGroups->ByParent.find(Parent);
-        if (it != FBuildGroups->ByParent.end())
-            it->second.emplace(Key, Group);
-    }
+    if (!FBuildGroups)
+        return;
+    const auto it = FBuildGroups->ByParent.find(Parent);
+    if (it == FBuildGroups->ByParent.end())
+        return;
+    // Map elements never go during a build: the place of the miss is still good.
+    if (FBuildGroups->MissedParent == Parent)
+        it->second.emplace_hint(FBuildGroups->MissedAt, Key, Group);
+    else
+        it->second.emplace(Key, Group);
+    FBuildGroups->MissedParent = nullptr;
 }
 
 void TGridGroupDataTreeEh::SortGrownParents()
