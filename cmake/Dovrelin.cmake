@@ -52,7 +52,6 @@ function(dov_test name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/${dir})
   target_precompile_headers(${name} REUSE_FROM dov_pch_test)
-  target_compile_definitions(${name} PRIVATE DOV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   # Suites on the real X server share one display: run them one at a time, or one's windows
   # take the activation another one checks.
   set(_lock "")

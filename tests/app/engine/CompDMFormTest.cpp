@@ -6,6 +6,7 @@
 #include "platform/ado/SqlEngine.h"
 #include "platform/rtl/DataModule.h"
 #include "platform/rtl/Filer.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ const Comp& Form()
         QByteArray data;
         QString source;
         EXPECT_TRUE(FindFormResource(QStringLiteral("TCompDM"), data, source));
-        QFile f(QStringLiteral(DOV_TEST_DATA "/../../app/forms/TCompDM.form"));
+        QFile f(TestDataDir() + QStringLiteral("/../../app/forms/TCompDM.form"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(data, f.readAll());
         TMemoryStream text, bin;

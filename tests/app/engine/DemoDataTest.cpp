@@ -4,6 +4,7 @@
 #include "platform/ado/SqlEngine.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/sheets/Workbook.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ TEST_F(DemoFixture, WritingAgainReplacesTheCatalogs)
 // The committed deployment scripts are the generator's, and run on the embedded engine too.
 TEST(DeploymentScripts, AreUpToDateAndCreateTheSameTables)
 {
-    const QString dir = QStringLiteral(DOV_TEST_DATA "/../../tools/sql/");
+    const QString dir = TestDataDir() + QStringLiteral("/../../tools/sql/");
     struct Case { const char* file; const char* catalog; QString schema; };
     const Case cases[] = {{"summary_maindatabase.sql", "maindatabase", SummarySchemaSql()},
                           {"branch_MainDataBase.sql", "MainDataBase", BranchSchemaSql()},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "support/TestData.h"
 
 #include <QColor>
 #include <QImage>
@@ -62,11 +63,7 @@ namespace vcltest {
 // tolerance. With DOV_UPDATE_REFERENCES=1 in the environment the reference is written instead.
 inline ::testing::AssertionResult MatchesReference(const QImage& img, const QString& relativePath, int tolerance)
 {
-#ifdef DOV_TEST_DATA
-    const QString path = QStringLiteral(DOV_TEST_DATA "/") + relativePath;
-#else
-    const QString path = relativePath;
-#endif
+    const QString path = TestDataDir() + QLatin1Char('/') + relativePath;
     if (qgetenv("DOV_UPDATE_REFERENCES") == "1") {
         img.convertToFormat(QImage::Format_RGB32).save(path, "PNG");
         return ::testing::AssertionSuccess() << "reference written";

@@ -10,6 +10,7 @@
 // With DOV_PICTURE_DIR set, each shot and, on a failure, a map of the differing pixels
 // (red) are written there too.
 #include "support/ProgramOnXServer.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ using namespace journey;
 
 namespace {
 
-QString StoredDir() { return QStringLiteral(DOV_TEST_DATA "/../app/ui/pictures_xvfb/stored"); }
+QString StoredDir() { return TestDataDir() + QStringLiteral("/../app/ui/pictures_xvfb/stored"); }
 
 constexpr int kChannelTolerance = 40;
 constexpr int kShiftRadius = 2;

@@ -5,13 +5,15 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include "support/TestData.h"
 
 namespace popuptest {
 
 inline const bool kTwoScreens = [] {
     const QByteArray p = qgetenv("QT_QPA_PLATFORM");
     if (p.isEmpty() || p == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DOV_TEST_DATA "/foundation/two_screens.json");
+        qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + TestDataDir() +
+                                    QStringLiteral("/foundation/two_screens.json")).toUtf8());
     return true;
 }();
 

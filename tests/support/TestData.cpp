@@ -1,0 +1,3 @@
+#include "support/TestData.h"
+
+QString TestDataDir() { return QStringLiteral(DOV_TEST_DATA); }
