@@ -272,6 +272,9 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+// Frees the forms the application owns, then the application (Application is null after);
+// the program calls it when Run returns.
+void DoneApplication();
 
 // The form a control is on.
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
