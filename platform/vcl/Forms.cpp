@@ -30,6 +30,7 @@
 // goes). DoneApplication frees the forms and the application before main returns.
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
+static QApplication* gQtApplication = nullptr;   // the one Initialize made, freed by DoneApplication
 [[maybe_unused]] static const bool gGlobalsConstructed = [] {
     Application = new TApplication(nullptr);
     Screen = new TScreen(nullptr);
@@ -817,9 +818,16 @@ void DoneApplication()
     if (!Application)
         return;
     Application->CancelHint();
+    // Jobs still running use the forms and data modules: their next call on the UI thread
+    // fails, so they end, and they are waited for.
+    SetSynchronizeShutdown();
+    WaitForRunningThreads();
     // Forms first, while the application they call on is still there.
     Application->DestroyComponents();
     delete std::exchange(Application, nullptr);
+    // Then the toolkit's application: what the components keep for the application's life
+    // goes with it, still before main returns.
+    delete std::exchange(gQtApplication, nullptr);
 }
 
 void TApplication::Initialize()
@@ -828,7 +836,7 @@ void TApplication::Initialize()
         static int argc = 1;
         static char name[] = "dovrelin";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        gQtApplication = new QApplication(argc, argv);
     }
     FTerminated = false;
 }
