@@ -2,6 +2,7 @@
 // ends. Ending is where the process's static objects go, so only a real process shows it.
 #include "app/engine/DemoData.h"
 #include "support/AppEnvironment.h"
+#include "support/PrivateXServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,45 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An Xvfb on a display number it picks itself, so suites run side by side.
-class PrivateXServer {
-public:
-    bool Start()
-    {
-        server.setProgram(QStringLiteral("Xvfb"));
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        if (!server.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        while (!out.contains('\n') && server.waitForReadyRead(10000))
-            out += server.readAllStandardOutput();
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        display = ":" + QByteArray::number(n);
-        return true;
-    }
-    void Stop()
-    {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        server.terminate();
-        if (!server.waitForFinished(10000))
-            server.kill();
-        server.waitForFinished(5000);
-    }
-    ~PrivateXServer() { Stop(); }
-    QByteArray display;
-
-private:
-    QProcess server;
-};
 
 // A client of the X server that finds the program's window and asks it to close, as a
 // window manager does.
@@ -185,7 +147,7 @@ protected:
     std::string Errors() { return program.readAllStandardError().toStdString(); }
 
     QTemporaryDir dir;
-    PrivateXServer x;
+    testsupport::PrivateXServer x;
     QProcess program;
     std::unique_ptr<XClient> client;
     xcb_window_t window = XCB_NONE;
