@@ -6,7 +6,7 @@
 set(DOV_PCH_CORE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 set(DOV_PCH_DATA ${DOV_PCH_CORE} ${CMAKE_SOURCE_DIR}/platform/db/DB.h)
 set(DOV_PCH_STORE ${DOV_PCH_DATA} ${CMAKE_SOURCE_DIR}/components/memtable/MemTableDataEh.h)
-set(DOV_PCH_GRID ${DOV_PCH_STORE} ${CMAKE_SOURCE_DIR}/components/dbgrid/DBGridEh_Grid.h)
+set(DOV_PCH_GRID ${DOV_PCH_STORE} ${CMAKE_SOURCE_DIR}/components/dbgrid/DBGridEh.h)
 # The layer of each library; a test suite takes the highest layer among the libraries it links.
 set(DOV_PCH_LAYER_platform_db DATA)
 set(DOV_PCH_LAYER_platform_ado DATA)
