@@ -120,8 +120,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
 
 TCustomForm::~TCustomForm()
 {
-    if (FCreated && OnDestroy)
-        GuardedCall([&] { OnDestroy(this); });
+    DoDestroy();
     SetMenu(nullptr);
     Screen->RemoveForm(this);
     if (Application && Application->MainForm() == this)
@@ -150,6 +149,14 @@ void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root)
             if (!Components(i)->HasParent())
                 Proc(Components(i));
     TWinControl::GetChildren(Proc, Root);
+}
+
+void TCustomForm::DoDestroy()
+{
+    if (!FCreated || !OnDestroy)
+        return;
+    const TNotifyEvent handler = std::exchange(OnDestroy, TNotifyEvent());
+    GuardedCall([&] { handler(this); });
 }
 
 void TCustomForm::DoCreate()

@@ -104,6 +104,10 @@ protected:
     void CreateWidget(const TCreateParams& Params) override;
     void PaintWindow(HDC DC) override;
     virtual void DoCreate();
+    // Runs OnDestroy once. A form class whose OnDestroy is one of its own methods calls it
+    // first thing in its destructor, while that method's object is still whole; otherwise the
+    // form's own destructor runs it.
+    void DoDestroy();
     virtual void DoClose(TCloseAction& Action);
     virtual void DoShow();
     virtual void DoHide();
