@@ -41,8 +41,9 @@ public:
                 dup2(null, 2);
             }
             prctl(PR_SET_PDEATHSIG, SIGTERM);   // a test that crashes leaves no server behind
+            // No pointer drawn: it would sit in the middle of the screen, in the pictures taken.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-nocursor", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
