@@ -180,7 +180,15 @@ TEST_F(ProgramLife, LosingTheDisplayEndsWithoutAFault)
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
 {
-    QThread::msleep(1000);  // start-up's own work settles
+    // Start-up's own work ends first: a quarter of a second without a tick, or ten seconds.
+    long last = CpuTicks(program.processId());
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(250);
+        const long now = CpuTicks(program.processId());
+        if (now == last)
+            break;
+        last = now;
+    }
     const long before = CpuTicks(program.processId());
     QThread::msleep(2000);
     const long after = CpuTicks(program.processId());
