@@ -189,7 +189,7 @@ TEST_F(LookupComboTest, ListClosedEmptiedOrChangedByOthers)
 
 TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
 {
-    combo->SetKeyField(QStringLiteral("NoSuchField"));
+    EXPECT_THROW(combo->SetKeyField(QStringLiteral("NoSuchField")), EDatabaseError);
     EXPECT_FALSE(combo->ListActive());
     EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
     combo->SetKeyField(QStringLiteral("idPredpr"));

@@ -309,6 +309,40 @@ TEST_F(TableFixture, CalculatedValuesAreComputedOncePerRowAndReadThroughTheNode)
     EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#2"));
 }
 
+// A row's stored calculated values are computed again when the row is posted with new values.
+TEST_F(TableFixture, CalculatedValuesFollowAnEditOfTheirRow)
+{
+    auto* code = Create<TIntegerField>(t);
+    code->SetFieldName("Code");
+    code->SetDataSet(t);
+    auto* name = Create<TStringField>(t);
+    name->SetFieldName("Name");
+    name->SetSize(40);
+    name->SetDataSet(t);
+    auto* amount = Create<TCurrencyField>(t);
+    amount->SetFieldName("Amount");
+    amount->SetDataSet(t);
+    auto* calc = Create<TStringField>(t);
+    calc->SetFieldName("Label");
+    calc->SetFieldKind(fkCalculated);
+    calc->SetSize(20);
+    calc->SetDataSet(t);
+    t->OnCalcFields = [](TDataSet* ds) {
+        ds->FieldByName("Label")->SetAsString(QStringLiteral("#") + ds->FieldByName("Code")->AsString());
+    };
+    OpenWith(3);
+    t->SetRecNo(2);
+    ASSERT_NE(t->TreeNode(), nullptr);   // the row keeps its values in its node
+    ASSERT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#2"));
+    t->Edit();
+    t->FieldByName("Code")->SetAsInteger(7);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#7"));
+    t->First();
+    t->SetRecNo(2);
+    EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#7"));
+}
+
 TEST_F(TableFixture, AFlatRowGetsItsNodeOnlyWhenAskedAndLosesItWithTheRow)
 {
     OpenWith(3);
