@@ -540,6 +540,42 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
     ExpectWindowRestored();
 }
 
+// A text longer than a cell holds (a workbook) and a NUL in a field (a csv) each fail their
+// row with a row error naming the row and the cell or line; the other rows import.
+TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
+{
+    Start();
+    TRow longName = Invoice(kN1);
+    longName.Text(4, QString(40000, u'Я'));
+    WriteBook(Path(QStringLiteral("long.xlsx")), {Caption(), longName, Invoice(kN2)});
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    QFile f(Path(QStringLiteral("nul.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    auto line = [](const QString& number, const QByteArray& name) {
+        QList<QByteArray> row(44);
+        row[0] = "112";
+        row[1] = "190000001";
+        row[3] = name;
+        row[14] = number.toUtf8();
+        row[19] = "10.02.2024";
+        row[43] = "1 200,6";
+        return row.join(';') + "\r\n";
+    };
+    f.write(QStringLiteral("Код страны поставщика").toUtf8() + QByteArray(43, ';') + "\r\n"
+            + line(kN3, QByteArray("ООО Рома") + '\0' + "шка") + line(kN4, QStringLiteral("ООО Лютик").toUtf8()));
+    f.close();
+    Run({Path(QStringLiteral("long.xlsx")), f.fileName()});
+
+    EXPECT_EQ(Numbers(), (QStringList{kN2, kN4}));
+    QString said;
+    for (const auto& box : boxes.Boxes)
+        said += box.Text + u'\n';
+    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в ячейке D2 текст длиннее 32767 знаков"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в строке 2 файла нулевой байт"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(kN1) && said.contains(kN3)) << said.toStdString();
+    ExpectWindowRestored();
+}
+
 // In branch mode a row is kept when it carries the branch's number, or one of the branch's
 // signers in any letter case, or neither a number nor a signer.
 TEST_F(Import, BranchModeKeepsTheBranchsRows)
