@@ -515,9 +515,10 @@ static V arith(char op, const V& a, const V& b, int scale = -1)
     case '*': ovf = __builtin_mul_overflow(x, y, &r.i); break;
     default:
         if (y == 0) throw ESqlError(QStringLiteral("Divide by zero error encountered."));
-        r.i = x / y;
+        ovf = x == INT64_MIN && y == -1;
+        if (!ovf) r.i = x / y;
     }
-    if (ovf) throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+    if (ovf) throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."), 8115);
     return r;
 }
 

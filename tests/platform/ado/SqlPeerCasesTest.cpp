@@ -184,6 +184,8 @@ TEST_F(PeerCases, SmallIntegersKeepTheirType)
             {"SELECT CAST(1 AS tinyint) - CAST(2 AS tinyint)", "!Arithmetic overflow error converting expression to data type tinyint."},
             {"SELECT s / CAST(-1 AS smallint) FROM lows", "!Arithmetic overflow error converting expression to data type smallint."},
             {"SELECT -s FROM lows", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT b / CAST(-1 AS bigint) FROM lows", "!Arithmetic overflow error converting expression to data type bigint."},
+            {"SELECT i / -1 FROM lows", "!Arithmetic overflow error converting expression to data type int."},
             {"SELECT s - t, t - CAST(5 AS tinyint), s + 1, t + 1, -t FROM n", "32512|250|32768|256|-255"},
             {"SELECT ABS(i) FROM lows", "!Arithmetic overflow error converting expression to data type int."},
             {"SELECT ABS(b) FROM lows", "!Arithmetic overflow error converting expression to data type bigint."},
