@@ -263,14 +263,14 @@ static TSqlTypeInfo typeAt(const std::vector<Token>& toks, int& i, int end)
         text += u')';
         i = j + 1;
     }
+    // the server's types without a translation (datetime2 reads and rounds otherwise than datetime)
+    static const QSet<QString> unbuilt = {"time", "datetime2", "datetimeoffset", "uniqueidentifier", "xml", "sql_variant", "hierarchyid",
+                                          "geography", "geometry", "rowversion", "timestamp", "cursor", "table", "json", "vector"};
+    const QString name = text.section(u'(', 0, 0).trimmed().toLower();
+    if (unbuilt.contains(name)) refuseConstruct(QStringLiteral("data type ") + name);
     TSqlTypeInfo t = ParseTypeName(text);
-    if (t.Type == TSqlDataType::Unknown) {
-        static const QSet<QString> unbuilt = {"time", "datetimeoffset", "uniqueidentifier", "xml", "sql_variant", "hierarchyid",
-                                              "geography", "geometry", "rowversion", "timestamp", "cursor", "table", "json", "vector"};
-        const QString name = text.section(u'(', 0, 0).trimmed().toLower();
-        if (unbuilt.contains(name)) refuseConstruct(QStringLiteral("data type ") + name);
+    if (t.Type == TSqlDataType::Unknown)
         throw ESqlError(QStringLiteral("Column, parameter, or variable: cannot find data type %1.").arg(text));
-    }
     if (t.Type == TSqlDataType::Decimal && (t.Precision > 38 || t.Scale > t.Precision))
         throw ESqlError(QStringLiteral("The scale must be less than or equal to the precision, and the precision at most 38: %1.").arg(text));
     return t;

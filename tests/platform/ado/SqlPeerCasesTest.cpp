@@ -344,6 +344,7 @@ TEST_F(PeerCases, Statements)
             {"EXEC sp_who", "!construct EXEC is not supported by the embedded engine"},
             {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", "!construct BEGIN TRY is not supported by the embedded engine"},
             {"SELECT CAST('10:30' AS time)", "!construct data type time is not supported by the embedded engine"},
+            {"DECLARE @d datetime2 = '2026-03-05'", "!construct data type datetime2 is not supported by the embedded engine"},
             {"SELECT dbo_missing_function(1)", "!'dbo_missing_function' is not a recognized built-in function name."},
         });
 }
