@@ -454,6 +454,10 @@ static void fnConvert(sqlite3_context* ctx, int, sqlite3_value** a)
         if (t.IsDate() && v.k == V::Text) {
             if (style == 104 || style == 103 || style == 4 || style == 3) fmt = QStringLiteral("dmy");
             else if (style == 101 || style == 1) fmt = QStringLiteral("mdy");
+            // the styles that start with the year read month before day, whatever the session's format
+            else if (style == 102 || style == 111 || style == 2 || style == 11 || style == 20 || style == 21 || style == 23
+                     || style == 120 || style == 121 || style == 126 || style == 127)
+                fmt = QStringLiteral("ymd");
         }
         SetResult(ctx, Convert(v, t, false, fmt, userText));
     });

@@ -214,6 +214,8 @@ TEST_F(PeerCases, Dates)
             {"SELECT CAST('2026-03-05' AS date), CAST('20260305' AS datetime), CAST('2026-03-05T10:30:00' AS datetime)",
              "2026-03-05|2026-03-05|2026-03-05 10:30:00.000"},
             {"DECLARE @d datetime = '2026-03-05'; SELECT @d", "2026-05-03"},
+            {"SELECT CONVERT(datetime, '2026-03-05 10:30:00', 120), CONVERT(datetime, '2026.03.05', 102), CONVERT(datetime, '05.03.2026', 104)",
+             "2026-03-05 10:30:00.000|2026-03-05|2026-03-05"},
             {"SELECT COUNT(*) FROM d WHERE at >= '2024-01-04'", "1"},   // 1 April 2024
             {"SET DATEFORMAT mdy; SELECT CAST('2026-03-05' AS datetime); SET DATEFORMAT dmy", "2026-03-05"},
             // datetime starts in 1753, smalldatetime in 1900; date reaches back to year 1
