@@ -88,6 +88,25 @@ TRow Caption()
     return r;
 }
 
+// The caption line and an e-invoice line of a csv of 44 columns, ';'-separated, in UTF-8.
+QByteArray CsvCaptionLine()
+{
+    return QStringLiteral("Код страны поставщика").toUtf8() + QByteArray(43, ';') + "\r\n";
+}
+
+QByteArray CsvInvoiceLine(const QString& number, const QByteArray& name)
+{
+    QList<QByteArray> row(44);
+    row[0] = "112";
+    row[1] = "190000001";
+    row[3] = name;
+    row[14] = number.toUtf8();
+    row[19] = "10.02.2024";
+    row[42] = "200,1";
+    row[43] = "1 200,6";
+    return row.join(';') + "\r\n";
+}
+
 struct TStored {
     QString Invoice, NamePredpr, Signer, Recipient, DocNumber, SvPlace;
     int64_t IdPredpr = 0;
@@ -508,22 +527,9 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
     Start();
     QFile f(Path(QStringLiteral("bom.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto line = [](const QString& number, const QByteArray& name) {
-        QList<QByteArray> row(44);
-        row[0] = "112";
-        row[1] = "190000001";
-        row[3] = name;
-        row[14] = number.toUtf8();
-        row[19] = "10.02.2024";
-        row[42] = "200,1";
-        row[43] = "1 200,6";
-        return row.join(';') + "\r\n";
-    };
-    QByteArray caption(43, ';');
-    caption.prepend(QStringLiteral("Код страны поставщика").toUtf8());
-    f.write("\xEF\xBB\xBF" + caption + "\r\n" + line(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
-            line(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
-            line(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
+    f.write("\xEF\xBB\xBF" + CsvCaptionLine() + CsvInvoiceLine(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
+            CsvInvoiceLine(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
+            CsvInvoiceLine(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
     f.close();
     Run({f.fileName()});
 
@@ -551,18 +557,8 @@ TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
     const QString kN4 = QStringLiteral("190000001-2024-0000000004");
     QFile f(Path(QStringLiteral("nul.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto line = [](const QString& number, const QByteArray& name) {
-        QList<QByteArray> row(44);
-        row[0] = "112";
-        row[1] = "190000001";
-        row[3] = name;
-        row[14] = number.toUtf8();
-        row[19] = "10.02.2024";
-        row[43] = "1 200,6";
-        return row.join(';') + "\r\n";
-    };
-    f.write(QStringLiteral("Код страны поставщика").toUtf8() + QByteArray(43, ';') + "\r\n"
-            + line(kN3, QByteArray("ООО Рома") + '\0' + "шка") + line(kN4, QStringLiteral("ООО Лютик").toUtf8()));
+    f.write(CsvCaptionLine() + CsvInvoiceLine(kN3, QByteArray("ООО Рома") + '\0' + "шка")
+            + CsvInvoiceLine(kN4, QStringLiteral("ООО Лютик").toUtf8()));
     f.close();
     Run({Path(QStringLiteral("long.xlsx")), f.fileName()});
 
