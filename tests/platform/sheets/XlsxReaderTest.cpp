@@ -472,6 +472,8 @@ TEST_F(XlsxStretchTest, TextLongerThanACellHoldsIsARowProblem)
         {"inline, one past", R"(t="inlineStr"><is><t>)" + over + "</t></is>", {}},
         {"inline, at the limit", R"(t="inlineStr"><is><t>)" + over.chopped(1) + "</t></is>", over.chopped(1)},
         {"formula text, one past", R"(t="str"><f>REPT("x",32768)</f><v>)" + over + "</v>", {}},
+        {"CDATA, at the limit", R"(t="str"><v><![CDATA[)" + over.chopped(2) + "]]]></v>", over.chopped(2) + u']'},
+        {"CDATA, one past", R"(t="str"><v><![CDATA[)" + over + "]]></v>", {}},
     };
     int r = 1;
     for (const auto& c : cases) {
