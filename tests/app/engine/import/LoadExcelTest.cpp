@@ -643,9 +643,11 @@ TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
     QString said;
     for (const auto& box : boxes.Boxes)
         said += box.Text + u'\n';
-    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в ячейке D2 текст длиннее 32767 знаков"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в строке 2 файла нулевой байт"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(kN1) && said.contains(kN3)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 2, ЭСЧФ ") + kN1 +
+                              QStringLiteral(": в ячейке D2 текст длиннее 32767 знаков")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("nul.csv, строка 2, ЭСЧФ ") + kN3 + QStringLiteral(": в строке 2 файла нулевой байт")))
+        << said.toStdString();
     ExpectWindowRestored();
 }
 
