@@ -398,13 +398,7 @@ void TCustomDBLookupComboboxEh::DataFieldsChanged()
 
 Variant TCustomDBLookupComboboxEh::MasterValue() const
 {
-    const TFieldsArrEh& fields = FDataLink->Fields();
-    if (fields.size() == 1)
-        return fields[0]->Value();
-    std::vector<Variant> values;
-    for (TField* f : fields)
-        values.push_back(f->Value());
-    return VarArrayOf(values);
+    return GetFieldsArrayValues(FDataLink->DataSet(), FDataLink->Fields());
 }
 
 // ============================================================================================
@@ -499,12 +493,7 @@ QString TCustomDBLookupComboboxEh::CurrentListText() const
 
 Variant TCustomDBLookupComboboxEh::CurrentKeyValue() const
 {
-    if (FKeyFields.size() == 1)
-        return FKeyFields[0]->Value();
-    std::vector<Variant> values;
-    for (TField* f : FKeyFields)
-        values.push_back(f->Value());
-    return VarArrayOf(values);
+    return GetFieldsArrayValues(ListDataSet(), FKeyFields);
 }
 
 // ============================================================================================

@@ -9,6 +9,8 @@
 #include "support/ErrorCapture.h"
 #include "support/WidgetInput.h"
 
+#include "CounterpartyCombo.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -20,29 +22,14 @@ using testsupport::PlaceOn;
 using testsupport::ShowActive;
 using testsupport::Type;
 
-class LookupComboBinding : public ::testing::Test {
+class LookupComboBinding : public ::testing::Test, public TCounterpartyCombo {
 public:
-    std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
-    TMemTableEh* list = nullptr;
-    TDataSource* listSource = nullptr;
     TMemTableEh* invoices = nullptr;
     TDataSource* invoiceSource = nullptr;
-    TDBLookupComboboxEh* combo = nullptr;
-    TDBEditEh* other = nullptr;
 
     void SetUp() override
     {
-        list = Create<TMemTableEh>(form.get());
-        list->FieldDefs()->Add(QStringLiteral("idPredpr"), ftInteger);
-        list->FieldDefs()->Add(QStringLiteral("NamePredprShort"), ftString, 60);
-        list->CreateDataSet();
-        for (auto [id, name] : std::initializer_list<std::pair<int, const char*>>{
-                 {10, "Абв"}, {20, "Альфа-Торг"}, {30, "Беларусбанк"}, {40, "ЗАО Вега"}})
-            list->AppendRecord({Variant(id), Variant(QString::fromUtf8(name))});
-        list->First();
-        listSource = Create<TDataSource>(form.get());
-        listSource->SetDataSet(list);
-
+        MakeListAndControls();
         // the invoices name their sender by key, and show it through a lookup field
         invoices = Create<TMemTableEh>(form.get());
         auto* sender = Create<TIntegerField>(form.get());
@@ -63,10 +50,6 @@ public:
         invoices->First();
         invoiceSource = Create<TDataSource>(form.get());
         invoiceSource->SetDataSet(invoices);
-
-        form->SetBounds(100, 100, 400, 200);
-        combo = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 10, 200, 22);
-        other = PlaceOn<TDBEditEh>(form.get(), 10, 60, 160, 22);
         ShowActive(form.get());
     }
 
