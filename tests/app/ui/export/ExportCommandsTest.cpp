@@ -77,9 +77,9 @@ TEST_F(ExportCommands, TheSavedReconciliationGoesOutWithTheNameColumnAndWithoutT
     EXPECT_FALSE(Columns()->Items(0)->Visible());
     EXPECT_TRUE(Columns()->Items(16)->Visible());
 
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const readback::Sheet sheet = readback::ReadWorksheet(f.readAll(), Target(QStringLiteral("read.xls")));
+    if (!readback::HaveXlrd())
+        GTEST_SKIP() << "python3-xlrd is not installed (scripts/setup installs it)";
+    const readback::Sheet sheet = readback::ReadWorksheetFile(path);
     const int records = dm->TmpDararedInvMemTableEh->RecordCount();
     EXPECT_EQ(int(sheet.Rows), 1 + records + w->InvDBGridEh->FooterRowCount());
     QStringList titles;
