@@ -56,6 +56,19 @@ Currency TLoadExcelProcess::CellToCurrency(const Variant& cell)
     return StrToCurr(UpdateDecimalSeparator(VarToStr(cell)));
 }
 
+QString TLoadExcelProcess::CellValueText(const Variant& cell)
+{
+    // A date cell's number past the calendar's first and last day shows as that number: as a
+    // date it would read as some other day.
+    constexpr double kFirstShownDay = -693593, kPastLastShownDay = 2958466;
+    if (VarType(cell) == varDate) {
+        const double day = cell.AsDouble();
+        if (!(day >= kFirstShownDay && day < kPastLastShownDay))
+            return FloatToStr(day);
+    }
+    return VarToStr(cell);
+}
+
 void TLoadExcelProcess::Execute()
 {
     TExcelApplication excel;
@@ -153,7 +166,7 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
     throw EConvertError(QStringLiteral("Строка %1: в столбце %2 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %3")
                             .arg(FFirstSheetRow + row - 1)
                             .arg(col)
-                            .arg(VarToStr(cell)));
+                            .arg(CellValueText(cell)));
 }
 
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
