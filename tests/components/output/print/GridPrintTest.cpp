@@ -352,17 +352,9 @@ TSpot Spot(const QImage& Page, QRgb Color)
 // empty box at -1 when there is none.
 QRectF WordBox(const QString& file, const QString& Word, int page = 1)
 {
-    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
-                                                           QString::number(page), QStringLiteral("-l"),
-                                                           QString::number(page), file, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(5) == Word)
-            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-    }
+    for (const TWordBox& w : Words(file))
+        if (w.Page == page - 1 && w.Text == Word)
+            return QRectF(QPointF(w.XMin, w.YMin), QPointF(w.XMax, w.YMax));
     return QRectF(-1, -1, 0, 0);
 }
 
@@ -593,6 +585,75 @@ TEST_F(GridPrint, ARowPanelGridPrintsEachRecordAsItsPanel)
     EXPECT_GT(value.top(), alpha.bottom());
     EXPECT_LT(value.left(), alpha.left());
     EXPECT_GT(beta.top(), value.bottom());
+}
+
+// The application's result grid: fourteen amount columns, too wide for a portrait page.
+class FittedGridPrint : public GridPrint {
+public:
+    static constexpr int Columns = 14;
+    TMemTableEh* amounts = nullptr;
+
+    void SetUp() override
+    {
+        GridPrint::SetUp();
+        if (IsSkipped())
+            return;
+        amounts = Create<TMemTableEh>(form.get());
+        for (int c = 0; c < Columns; ++c)
+            amounts->FieldDefs()->Add(QStringLiteral("A%1").arg(c), ftFloat);
+        amounts->CreateDataSet();
+        for (int r = 0; r < 3; ++r) {
+            amounts->Append();
+            for (int c = 0; c < Columns; ++c)
+                amounts->FieldByName(QStringLiteral("A%1").arg(c))->SetAsFloat(Amount(r, c));
+            amounts->Post();
+        }
+        amounts->First();
+        Bind(amounts);
+        grid->Columns()->Clear();
+        for (int c = 0; c < Columns; ++c) {
+            TColumnEh* col = grid->Columns()->Add();
+            col->SetFieldName(QStringLiteral("A%1").arg(c));
+            col->SetWidth(75);
+        }
+    }
+    static double Amount(int Row, int Col) { return 1234567.25 + Row * 100 + Col; }
+    static QString AmountText(int Row, int Col) { return FormatFloat(QStringLiteral("0.00"), Amount(Row, Col)); }
+};
+
+TEST_F(FittedGridPrint, AGridFittedToThePageWidthScalesItsTextWithItsColumns)
+{
+    prn->SetOptions(TPrintDBGridEhOptions{pghRowAutoStretch});
+    const QString banded = PrintToPdf(QStringLiteral("banded.pdf"));
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
+    const QString fitted = PrintToPdf(QStringLiteral("fitted.pdf"));
+    ASSERT_EQ(PageCount(fitted), 1);
+
+    const std::vector<TWordBox> words = Words(fitted);
+    auto find = [](const std::vector<TWordBox>& In, const QString& Text) {
+        for (const TWordBox& w : In)
+            if (w.Text == Text)
+                return w;
+        TWordBox none;
+        none.Page = -1;
+        return none;
+    };
+    // Every amount stays whole on one line.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < Columns; ++c)
+            EXPECT_EQ(find(words, AmountText(r, c)).Page, 0) << AmountText(r, c).toStdString();
+
+    // The right-aligned amounts of two neighbouring columns are a column width apart, so the
+    // fitted print's scale is that distance against the full-size one; the text shrinks alike.
+    const std::vector<TWordBox> full = Words(banded);
+    const TWordBox fullA = find(full, AmountText(0, 0)), fullB = find(full, AmountText(0, 1));
+    const TWordBox fitA = find(words, AmountText(0, 0)), fitB = find(words, AmountText(0, 1));
+    ASSERT_EQ(fullB.Page, 0);
+    ASSERT_EQ(fitB.Page, 0);
+    const double scale = (fitB.XMax - fitA.XMax) / (fullB.XMax - fullA.XMax);
+    ASSERT_LT(scale, 0.8);
+    EXPECT_NEAR(fitA.Height() / fullA.Height(), scale, 0.05 * scale)
+        << "full " << fullA.Height() << " fitted " << fitA.Height();
 }
 
 }  // namespace
