@@ -790,6 +790,9 @@ public:
     void SetSumList(TDBGridEhSumList* Value);
     // The text of footer row Row (0-based) of Column.
     virtual void GetFooterValue(int Row, TColumnEh* Column, QString& Text);
+    // The text of a sum or count footer for a total (raw x 10000), formatted by the type of the
+    // field it sums; false, with an empty text, for a sum without a field of a summed type.
+    bool FooterTotalText(int Row, TColumnEh* Column, Currency Total, QString& Text);
     // The default painting of one footer cell, for OnDrawFooterCell handlers.
     void DefaultDrawFooterCell(const TRect& Rect, int DataCol, int Row, TColumnEh* Column, TGridDrawState State);
     virtual void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,

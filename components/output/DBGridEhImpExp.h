@@ -9,9 +9,6 @@
 #include <memory>
 #include <vector>
 
-// Footer totals, one per footer cell (column position + footer row x column count), raw x 10000.
-using TFooterValues = std::vector<Currency>;
-
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
 class EDBGridEhExportError : public Exception {
 public:
@@ -57,7 +54,6 @@ protected:
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
-    TField* FooterField(TColumnEh* Column, int Row) const;
     TDataSet* DataSet() const;
 
     TStream* FStream = nullptr;

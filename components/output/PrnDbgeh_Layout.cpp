@@ -96,7 +96,7 @@ private:
     std::vector<int> Widths;
     std::vector<int> BandEnds;
     std::vector<int> Heights;   // data rows, then footer rows
-    std::vector<double> Totals; // footer row x column
+    TFooterValues Totals;       // footer row x column
     std::vector<TPoint> LinePoints;
     std::vector<DWORD> LineCounts;
     int DataRows = 0;
@@ -395,31 +395,16 @@ QString TGridPrintRun::GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col,
     return *Item ? (*Item)->ConvertToDisplayText((*Item)->AggrValue(N)) : QString();
 }
 
-void TGridPrintRun::AddToTotals()
-{
-    for (int r = 0; r < FooterRows; ++r)
-        for (size_t c = 0; c < Cols.size(); ++c) {
-            TColumnFooterEh* f = Cols[c]->UsedFooter(r);
-            const QString name = f->FieldName().isEmpty() ? Cols[c]->FieldName() : f->FieldName();
-            TField* field = DS->FindField(name);
-            if (!field)
-                continue;
-            if (f->ValueType() == fvtCount)
-                Totals[size_t(r) * Cols.size() + c] += 1;
-            else if (f->ValueType() == fvtSum && !field->IsNull())
-                Totals[size_t(r) * Cols.size() + c] += field->AsFloat();
-        }
-}
+void TGridPrintRun::AddToTotals() { G->SumList()->AccumulateFooterValues(Cols, FooterRows, Totals); }
 
 QString TGridPrintRun::FooterText(int Row, int Col)
 {
     TColumnFooterEh* f = Cols[size_t(Col)]->UsedFooter(Row);
-    if (f->ValueType() == fvtSum || f->ValueType() == fvtCount) {
-        const double v = Totals[size_t(Row) * Cols.size() + size_t(Col)];
-        return f->DisplayFormat().isEmpty() ? FloatToStr(v) : FormatFloat(f->DisplayFormat(), v);
-    }
     QString text;
-    G->GetFooterValue(Row, Cols[size_t(Col)], text);
+    if (f->ValueType() == fvtSum || f->ValueType() == fvtCount)
+        G->FooterTotalText(Row, Cols[size_t(Col)], Totals[size_t(Row) * Cols.size() + size_t(Col)], text);
+    else
+        G->GetFooterValue(Row, Cols[size_t(Col)], text);
     return text;
 }
 
@@ -727,7 +712,7 @@ void TGridPrintRun::Run()
         if (G->Columns()->Items(i)->Visible())
             Cols.push_back(G->Columns()->Items(i));
     FooterRows = G->FooterRowCount();
-    Totals.assign(size_t(FooterRows) * Cols.size(), 0);
+    Totals.assign(size_t(FooterRows) * Cols.size(), Currency());
     Macros.When = Now();
 
     // Margins that leave no room are refused before a document (and its file) is begun.

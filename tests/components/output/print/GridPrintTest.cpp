@@ -1,4 +1,5 @@
 // Printing a data grid to the PDF printer and reading the file back with poppler's tools.
+#include "components/output/DBGridEhImpExp.h"
 #include "components/output/PdfReadBack.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
@@ -93,6 +94,42 @@ TEST_F(GridPrint, FooterSumsCountThePrintedRows)
     const QString page = PagesText(PrintToPdf()).value(0);
     EXPECT_TRUE(page.contains(QStringLiteral("30,5"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\b3\\b"))));
+}
+
+// The screen, the export and the print show one text for a footer total: the sum list's
+// fixed-point total (rounded on the running total, ties to even: 1 + 312.5 gives 314, not the
+// 313 of values rounded one by one) formatted by the summed field's type and format.
+TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
+{
+    const double values[] = {0.0001, 0.03125};
+    table->First();
+    for (double v : values) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(v);
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    static_cast<TFloatField*>(table->FieldByName(QStringLiteral("Sum")))->SetDisplayFormat(QStringLiteral("0.0000"));
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->SumList()->SetActive(true);
+
+    QString screenSum, screenCount;
+    grid->GetFooterValue(0, grid->Columns()->Items(2), screenSum);
+    grid->GetFooterValue(0, grid->Columns()->Items(1), screenCount);
+    EXPECT_EQ(screenSum, QStringLiteral("0,0314"));
+    EXPECT_EQ(screenCount, QStringLiteral("3"));
+
+    TBytesStream text;
+    ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &text, true);
+    const QStringList exported = CP1251ToUnicode(text.Bytes()).split(QStringLiteral("\r\n")).last().split(u'\t');
+    EXPECT_EQ(exported, (QStringList{QString(), screenCount, screenSum}));
+
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(screenSum)) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
 }
 
 TEST_F(GridPrint, AWideGridSplitsIntoBandsUnlessFittedToThePageWidth)
