@@ -8,6 +8,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
@@ -73,9 +74,12 @@ private:
     void DrawPrintTitle(const TRect& R);
     // Row-panel mode: each row is the grid's panel of cells, titles likewise, on one band.
     int Panel(int ScreenPixels) const { return Nearest(ScreenPixels * SX * Fit); }
-    int DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    int DrawPanelBlock(int FirstRow, int Rows, int Top);
     // Draws a page block on one band from Top (below the page header) on; the block's height.
-    int DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    int DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, int Top);
+    // What the grid's selection picks: the columns and, outside group mode, the records.
+    void PickColumns(TDBGridEhSelectionType Type);
+    void PickRecords(TDBGridEhSelectionType Type);
     // Lays a formatted text out from the position Y below the page header on, breaking pages
     // where a piece ends before the text does; Y becomes where it ended. The page breaks made
     // (or, when not rendering, that would be made).
@@ -93,6 +97,7 @@ private:
     TDataSet* DS;
     TCanvas* C = nullptr;
     std::vector<TColumnEh*> Cols;
+    std::vector<TBookmark> Marks;   // the printed records, in order (outside group mode)
     std::vector<int> Widths;
     std::vector<int> BandEnds;
     std::vector<int> Heights;   // data rows, then footer rows
@@ -503,7 +508,7 @@ int TGridPrintRun::RichText(TCustomRichEdit* Edit, int& Y, bool Render)
     }
 }
 
-int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
+int TGridPrintRun::DrawPanelBlock(int FirstRow, int Rows, int Top)
 {
     const int start = Page.Top + HeaderH + Top;
     const int x0 = Page.Left + LW;
@@ -545,12 +550,12 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
         DrawText(r, col->Title()->Caption(), AlignFlags(col->Title()->Alignment()) | DT_WORDBREAK | DT_VCENTER, HM, VM);
     });
     y += TitleH;
-    if (FirstRow < DataRows)
-        DS->GotoBookmark(BlockStart);
     for (int i = 0; i < Rows; ++i) {
         const int row = FirstRow + i;
         const bool footer = row >= DataRows;
         const int h = std::min(Heights[size_t(row)], bottom - y);
+        if (!footer)
+            DS->GotoBookmark(Marks[size_t(row)]);
         panel(y, h, !footer, [&](TColumnEh* col, const TRect& r) {
             if (footer) {
                 const int c = int(std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
@@ -568,14 +573,12 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
             DrawDataCell(col, r, col->DisplayText(), false, wrap || P->Options().Contains(pghRowAutoStretch));
         });
         y += h;
-        if (!footer && i + 1 < Rows)
-            DS->Next();
     }
     StrokeLines();
     return y - start;
 }
 
-int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
+int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, int Top)
 {
     const bool colored = P->Options().Contains(pghColored);
     const int room = Page.Right - Page.Left;
@@ -624,12 +627,12 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
     // The previous row's texts, for columns that hide repeated values; a page starts afresh.
     std::vector<QString> lastTexts(Cols.size());
     bool havePrevious = false;
-    if (FirstRow < DataRows && !Tree)
-        DS->GotoBookmark(BlockStart);
     for (int i = 0; i < Rows; ++i) {
         const int row = FirstRow + i;
         const bool footer = row >= DataRows;
         const int h = std::min(Heights[size_t(row)], bottom - y);
+        if (!footer && !Tree)
+            DS->GotoBookmark(Marks[size_t(row)]);
         x = x0;
         AddLine(x0, y, x0, y + h);
         TGroupDataTreeNodeEh* node = footer ? nullptr : Node(row);
@@ -699,18 +702,56 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
         y += h;
         AddLine(x0, y, x0 + bandW, y);
         havePrevious = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
-        if (!footer && !Tree && i + 1 < Rows)
-            DS->Next();
     }
     StrokeLines();
     return y - start;
 }
 
+void TGridPrintRun::PickColumns(TDBGridEhSelectionType Type)
+{
+    TDBGridColumnsEh* all = G->Columns();
+    int first = 0, last = all->Count() - 1;
+    if (Type == gstColumns) {
+        TDBGridEhSelectionCols* picked = G->Selection()->Columns();
+        for (int i = 0; i < picked->Count(); ++i)
+            Cols.push_back(picked->Items(i));
+        return;
+    }
+    if (Type == gstRectangle) {
+        first = G->Selection()->Rect()->LeftCol();
+        last = G->Selection()->Rect()->RightCol();
+    }
+    for (int i = std::max(0, first); i <= last && i < all->Count(); ++i)
+        if (all->Items(i)->Visible())
+            Cols.push_back(all->Items(i));
+}
+
+void TGridPrintRun::PickRecords(TDBGridEhSelectionType Type)
+{
+    if (Type == gstRecordBookmarks) {
+        TBookmarkListEh* rows = G->Selection()->Rows();
+        for (int i = 0; i < rows->Count(); ++i)
+            Marks.push_back(rows->GetItem(i));
+        return;
+    }
+    if (Type == gstRectangle) {
+        TDBGridEhSelectionRect* rect = G->Selection()->Rect();
+        const TBookmark bottom = rect->BottomRow();
+        for (DS->GotoBookmark(rect->TopRow()); !DS->Eof(); DS->Next()) {
+            Marks.push_back(DS->GetBookmark());
+            if (CompareDataSetBookmarks(DS, Marks.back(), bottom) == 0)
+                break;
+        }
+        return;
+    }
+    for (DS->First(); !DS->Eof(); DS->Next())
+        Marks.push_back(DS->GetBookmark());
+}
+
 void TGridPrintRun::Run()
 {
-    for (int i = 0; i < G->Columns()->Count(); ++i)
-        if (G->Columns()->Items(i)->Visible())
-            Cols.push_back(G->Columns()->Items(i));
+    const TDBGridEhSelectionType selection = G->Selection()->SelectionType();
+    PickColumns(selection);
     FooterRows = G->FooterRowCount();
     Totals.assign(size_t(FooterRows) * Cols.size(), Currency());
     Macros.When = Now();
@@ -752,7 +793,7 @@ void TGridPrintRun::Run()
     for (TColumnEh* col : Cols)
         Widths.push_back(Nearest((col->Width() + 1) * SX));
 
-    DS->First();
+    PickRecords(selection);
     if (P->Options().Contains(pghOptimalColWidths)) {
         for (size_t i = 0; i < Cols.size(); ++i) {
             SetFont(Cols[i]->Title()->Font());
@@ -763,7 +804,8 @@ void TGridPrintRun::Run()
                 need = std::max(need, C->TextWidth(line));
             Widths[i] = need + 2 * HM;
         }
-        for (; !DS->Eof(); DS->Next())
+        for (const TBookmark& mark : Marks) {
+            DS->GotoBookmark(mark);
             for (size_t i = 0; i < Cols.size(); ++i) {
                 TColumnEh* col = Cols[i];
                 TCustomImageList* images = col->ImageList();
@@ -780,6 +822,7 @@ void TGridPrintRun::Run()
                 }
                 Widths[i] = std::max(Widths[i], need + 2 * HM);
             }
+        }
         for (int r = 0; r < FooterRows; ++r)
             for (size_t i = 0; i < Cols.size(); ++i) {
                 SetFont(Cols[i]->UsedFooter(r)->Font());
@@ -787,9 +830,10 @@ void TGridPrintRun::Run()
                 G->GetFooterValue(r, Cols[i], text);
                 Widths[i] = std::max(Widths[i], C->TextWidth(text) + 2 * HM);
             }
-        DS->First();
     }
-    if (G->DataGrouping()->IsGroupingWorksWithLevel() && G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
+    // Group rows print only when the whole grid does.
+    if ((selection == gstAll || selection == gstNon) && G->DataGrouping()->IsGroupingWorksWithLevel() &&
+        G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
         Tree = G->DataGrouping()->GroupDataTree();
     // Grouped rows print as lines of cells; a panel needs its placements laid out.
     RowPanel = G->RowPanel()->Active() && !Tree && G->RowPanelMasterCellWidth() > 0 && !Cols.empty();
@@ -871,7 +915,8 @@ void TGridPrintRun::Run()
             Heights.push_back(h);
         }
     } else {
-        for (; !DS->Eof(); DS->Next()) {
+        for (const TBookmark& mark : Marks) {
+            DS->GotoBookmark(mark);
             Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
             AddToTotals();
         }
@@ -947,7 +992,6 @@ void TGridPrintRun::Run()
         y = 0;
     }
     for (const auto& [first, n] : blocks) {
-        const TBookmark blockStart = first < DataRows ? DS->Bookmark() : TBookmark();
         int firstCol = 0;
         const int top = firstPage ? y : 0;
         for (int lastCol : BandEnds) {
@@ -957,16 +1001,9 @@ void TGridPrintRun::Run()
                 NewPage();
             firstPage = false;
             y = top + LW
-                + (RowPanel ? DrawPanelBlock(blockStart, first, n, top)
-                            : DrawBand(firstCol, lastCol, blockStart, first, n, top));
+                + (RowPanel ? DrawPanelBlock(first, n, top) : DrawBand(firstCol, lastCol, first, n, top));
             firstCol = lastCol + 1;
             Application->ProcessMessages();
-        }
-        // Leave the dataset on the next block's first row.
-        if (first < DataRows && !Tree) {
-            DS->GotoBookmark(blockStart);
-            for (int i = 0; i < n && first + i < DataRows; ++i)
-                DS->Next();
         }
     }
     if (V->Aborted())

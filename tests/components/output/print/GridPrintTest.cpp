@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace testsupport;
 using namespace pdfreadback;
@@ -130,6 +131,57 @@ TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
     const QString page = PagesText(PrintToPdf()).value(0);
     EXPECT_TRUE(page.contains(screenSum)) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
+}
+
+// A selection prints only what it selects, and the footer sums only the printed rows.
+TEST_F(GridPrint, ASelectionPrintsOnlyWhatItSelects)
+{
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    TDBGridEhSelection* sel = grid->Selection();
+    auto markOf = [&](int Row) {
+        table->First();
+        table->MoveBy(Row);
+        return table->GetBookmark();
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Select;
+        QStringList Shown, Hidden;
+    } cases[] = {
+        {"rows",
+         [&] {
+             for (int row : {0, 2}) {
+                 markOf(row);
+                 grid->SelectedRows()->SetCurrentRowSelected(true);
+             }
+         },
+         {"Code", "Sum", "Альфа", "Гамма"},
+         {"Бета", "30,5"}},
+        {"columns", [&] { sel->Columns()->InvertSelect(grid->Columns()->Items(1)); },
+         {"Name", "Альфа", "Бета", "Гамма"},
+         {"Code", "Sum", "10,5"}},
+        {"a block",
+         [&] {
+             sel->Rect()->Select(1, markOf(1), false);
+             sel->Rect()->Select(2, markOf(2), true);
+         },
+         {"Name", "Sum", "Бета", "Гамма"},
+         {"Code", "Альфа", "10,5", "30,5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        sel->Clear();
+        c.Select();
+        table->First();
+        const QString page = PagesText(PrintToPdf()).value(0);
+        for (const QString& s : c.Shown)
+            EXPECT_TRUE(page.contains(s)) << s.toStdString() << "\n" << page.toStdString();
+        for (const QString& s : c.Hidden)
+            EXPECT_FALSE(page.contains(s)) << s.toStdString() << "\n" << page.toStdString();
+    }
+    // The block's footer is the sum of its rows: 20 and null.
+    EXPECT_EQ(PagesText(PrintToPdf()).value(0).count(QStringLiteral("20")), 2);
 }
 
 TEST_F(GridPrint, AWideGridSplitsIntoBandsUnlessFittedToThePageWidth)
