@@ -384,6 +384,13 @@ public:
     virtual int GetTitleRowsCount();
     virtual bool FilterRowInTitle();
     virtual int FullFooterRowCount();
+    // The footer area's first rows show the whole data's visible group footers while group
+    // rows are shown; the column footers follow them.
+    int DataGroupFooterRowCount();
+    void DrawDataGroupFooterCell(TGroupDataTreeNodeEh* Node, TColumnEh* Column, TGridDrawState State,
+                                 const TRect& ARect, int TopMargin, int Margin);
+    // The root's footer node of such a footer row (nullptr for a column footer row).
+    TGroupDataTreeNodeEh* DataGroupFooterNode(int FooterRow);
     void GetCellType(int ACol, int ARow, TCellAreaHorzTypeEh& HorzType, TCellAreaVertTypeEh& VertType,
                      int& ColIndex, int& RowIndex);
     // 1-based record number of a data row (0 while the link is inactive).
@@ -1015,6 +1022,8 @@ public:
     virtual int CalcDataGroupNodeRowHeight(TGroupDataTreeNodeEh* Node);
     int GroupLevelRowHeight(TGridDataGroupLevelEh* Level);
     int GroupFooterRowHeight(TGridDataGroupFooterEh* Footer);
+    // The height of a row of the footer area, whole-data group footers first.
+    int FooterRowHeight(int FooterRow);
 
     // ---- current row and dataset position ----
     void SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowCell);

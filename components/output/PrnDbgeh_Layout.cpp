@@ -105,7 +105,8 @@ private:
     std::vector<TPoint> LinePoints;
     std::vector<DWORD> LineCounts;
     int DataRows = 0;
-    int FooterRows = 0;
+    int FooterRows = 0;        // the column footers
+    int GroupFooterRows = 0;   // the whole data's group footers, printed ahead of them
     double SX = 1, SY = 1;
     int PpiX = 600, PpiY = 600;
     TPageRect Page;
@@ -662,22 +663,26 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
             TColor bg = clWhite;
             QString text;
             TAlignment align = taLeftJustify;
-            const bool dataCell = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
+            TGroupDataTreeNodeEh* groupFooter = node && node->NodeType() == dntDataGroupFooterEh ? node : nullptr;
+            if (footer && row - DataRows < GroupFooterRows)
+                groupFooter = G->DataGroupFooterNode(row - DataRows);
+            const bool dataCell = !footer && !groupFooter;
             bool repeated = false;
-            if (footer) {
-                TColumnFooterEh* f = col->UsedFooter(row - DataRows);
-                SetFont(f->Font());
-                if (colored)
-                    bg = f->Color();
-                text = FooterText(row - DataRows, c);
-                align = f->Alignment();
-            } else if (node && node->NodeType() == dntDataGroupFooterEh) {
+            if (groupFooter) {
                 TGridDataGroupFooterColumnItemEh* item = nullptr;
-                text = GroupFooterText(node, col, &item);
-                SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
+                text = GroupFooterText(groupFooter, col, &item);
+                SetFont(item ? item->Font() : groupFooter->DataGroupFooter()->Font());
                 if (colored)
-                    bg = item ? item->Color() : node->DataGroupFooter()->Color();
+                    bg = item ? item->Color() : groupFooter->DataGroupFooter()->Color();
                 align = item ? item->Alignment() : taRightJustify;
+            } else if (footer) {
+                const int f = row - DataRows - GroupFooterRows;
+                TColumnFooterEh* footerOfCol = col->UsedFooter(f);
+                SetFont(footerOfCol->Font());
+                if (colored)
+                    bg = footerOfCol->Color();
+                text = FooterText(f, c);
+                align = footerOfCol->Alignment();
             } else {
                 SetFont(col->Font());
                 if (colored)
@@ -922,6 +927,19 @@ void TGridPrintRun::Run()
         }
     }
     DataRows = int(Heights.size());
+    if (Tree)
+        GroupFooterRows = G->DataGroupFooterRowCount();
+    for (int r = 0; r < GroupFooterRows; ++r) {
+        TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r);
+        int h = baseH;
+        for (size_t c = 0; c < Cols.size() && node; ++c) {
+            TGridDataGroupFooterColumnItemEh* item = nullptr;
+            const QString text = GroupFooterText(node, Cols[c], &item);
+            SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
+            h = std::max(h, TextHeight(text, Widths[c] - 2 * HM, false) + 2 * VM);
+        }
+        Heights.push_back(h);
+    }
     for (int r = 0; r < FooterRows; ++r) {
         int h = baseH;
         for (size_t c = 0; c < Cols.size(); ++c) {

@@ -231,6 +231,10 @@ TEST_F(GridPrint, GroupRowsAndGroupFootersPrintAndTheTotalsCountDataRowsOnly)
     // Group sums: 10,5 for A, 20 for B, 200 for C; the grid's count is of the 203 records only.
     EXPECT_TRUE(pages.back().contains(QStringLiteral("200"))) << pages.back().toStdString();
     EXPECT_TRUE(pages.back().contains(QStringLiteral("203"))) << pages.back().toStdString();
+    // The whole data's group footer prints its total ahead of the grid's own footer.
+    const int total = pages.back().indexOf(QStringLiteral("230,5"));
+    EXPECT_GE(total, 0) << pages.back().toStdString();
+    EXPECT_LT(total, pages.back().lastIndexOf(QStringLiteral("203")));
     EXPECT_EQ(all.count(QStringLiteral("Строка ")), 200);
 }
 
