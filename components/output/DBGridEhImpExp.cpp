@@ -46,7 +46,7 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
     if (!FExpCols)
         FExpCols = Columns;
     const bool titles = FDBGridEh->Options().Contains(dgTitles);
-    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FooterRowCount());
+    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FullFooterRowCount());
     FFooterValues.assign(size_t(FDBGridEh->FooterRowCount() * FExpCols->Count()), Currency());
     WritePrefix();
     if (titles)
@@ -55,7 +55,7 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
 
 void TDBGridEhExport::WriteFooterRows(TColumnsEhList* Columns)
 {
-    for (int i = 0; i < FDBGridEh->FooterRowCount(); ++i)
+    for (int i = 0; i < FDBGridEh->FullFooterRowCount(); ++i)
         WriteFooterRow(Columns, i);
 }
 
@@ -196,9 +196,30 @@ QString TDBGridEhExport::FooterTotalText(int Row, int Col, TColumnEh* Column)
     return text;
 }
 
+void TDBGridEhExport::WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
+                                               TAlignment Alignment, const Variant&, const QString& Text)
+{
+    WriteFooterCell(DataCol, -1, Column, AFont, Background, Alignment, Text);
+}
+
 void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 {
     TFont font;
+    if (TGroupDataTreeNodeEh* node = FDBGridEh->DataGroupFooterNode(FooterNo)) {
+        TGridDataGroupFooterEh* footer = node->DataGroupFooter();
+        for (int i = 0; i < ColumnsList->Count(); ++i) {
+            TColumnEh* column = ColumnsList->Items(i);
+            const int idx = footer->ColumnItems()->ItemIndexByColumn(column);
+            TGridDataGroupFooterColumnItemEh* item = idx >= 0 ? footer->ColumnItems()->Items(idx) : nullptr;
+            font.Assign(item ? item->Font() : footer->Font());
+            const Variant value = item ? item->AggrValue(node) : Variant();
+            WriteDataGroupFooterCell(i, column, &font, item ? item->Color() : footer->Color(),
+                                     item ? item->Alignment() : taRightJustify, value,
+                                     item ? item->ConvertToDisplayText(value) : QString());
+        }
+        return;
+    }
+    FooterNo -= FDBGridEh->DataGroupFooterRowCount();
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
         TColumnFooterEh* footer = column->UsedFooter(FooterNo);

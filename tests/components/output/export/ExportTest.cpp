@@ -184,14 +184,24 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     kind->SetFieldName(QStringLiteral("Kind"));
     auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(grid->DataGrouping()->GroupLevels()->Add());
     level->SetColumn(kind);
+    TGridDataGroupFooterEh* footer = grid->DataGrouping()->Footers()->Add();
+    footer->SetVisible(true);
     grid->DataGrouping()->SetDefaultStateExpanded(true);
     grid->DataGrouping()->SetActive(true);
+    footer->ColumnItems()->Items(2)->SetValueType(gfvSumEh);
     PumpDBGrid();
     ASSERT_GT(grid->RowCount() - grid->TopDataOffset(), 3);  // group rows are on screen
 
+    // The whole data's group footer comes ahead of the grid's own footer, as on screen.
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
               UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n2\tБета\t20\tB\r\n"
-                                             "3\tГамма\t\tA\r\n\t3\t30,5\t")));
+                                             "3\tГамма\t\tA\r\n\t\t30,5\t\r\n\t3\t30,5\t")));
+    if (!HaveXlrd())
+        return;
+    const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("g.xls")));
+    ASSERT_EQ(sheet.Rows, 6u);
+    EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
+    EXPECT_EQ(sheet.At(5, 1), Cell(3.0));
 }
 
 // The cell events are the only readers of a cell's image index and check box; they still get
