@@ -950,16 +950,28 @@ void TDateTimePicker::ParseFormat()
         i += n;
     }
     FPart = std::clamp(FPart, 0, std::max(0, int(FParts.size()) - 1));
+    FTyped.clear();
+    FTypedParts.assign(FParts.size(), -1);
 }
 
-QString TDateTimePicker::PartText(const TPart& P, TDateTime D) const
+QString TDateTimePicker::PartText(const TPart& P, int Number) const
 {
-    int y, m, d;
-    DecodeDate(D, y, m, d);
-    const int v = P.Kind == pkDay ? d : P.Kind == pkMonth ? m : y;
     if (P.Kind == pkYear)
-        return P.Digits == 2 ? QStringLiteral("%1").arg(y % 100, 2, 10, QChar(u'0')) : QStringLiteral("%1").arg(y, 4, 10, QChar(u'0'));
-    return P.Length == 2 ? QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')) : QString::number(v);
+        return P.Digits == 2 ? QStringLiteral("%1").arg(Number % 100, 2, 10, QChar(u'0'))
+                             : QStringLiteral("%1").arg(Number, 4, 10, QChar(u'0'));
+    return P.Length == 2 ? QStringLiteral("%1").arg(Number, 2, 10, QChar(u'0')) : QString::number(Number);
+}
+
+QString TDateTimePicker::ShownPart(int I) const
+{
+    if (I == FPart && !FTyped.isEmpty())
+        return FTyped;
+    const TPart& p = FParts[size_t(I)];
+    if (FTypedParts[size_t(I)] >= 0)
+        return PartText(p, FTypedParts[size_t(I)]);
+    int y, m, d;
+    DecodeDate(FDateTime, y, m, d);
+    return PartText(p, p.Kind == pkDay ? d : p.Kind == pkMonth ? m : y);
 }
 
 QString TDateTimePicker::DisplayText() const
@@ -970,7 +982,7 @@ QString TDateTimePicker::DisplayText() const
         const TPart& p = FParts[i];
         for (QChar c : FFormat.mid(pos, p.Start - pos))
             s += c == u'/' ? FormatSettings.DateSeparator : c;
-        s += int(i) == FPart && !FTyped.isEmpty() ? FTyped : PartText(p, FDateTime);
+        s += ShownPart(int(i));
         pos = p.Start + p.Length;
     }
     for (QChar c : FFormat.mid(pos))
@@ -993,7 +1005,7 @@ void TDateTimePicker::PartSpan(int Part, int& Start, int& Length) const
     for (int i = 0; i <= Part && i < PartCount(); ++i) {
         const TPart& p = FParts[size_t(i)];
         Start += p.Start - pos + (i > 0 ? Length : 0);
-        Length = i == FPart && !FTyped.isEmpty() ? int(FTyped.size()) : int(PartText(p, FDateTime).size());
+        Length = int(ShownPart(i).size());
         pos = p.Start + p.Length;
     }
 }
@@ -1018,6 +1030,7 @@ TDateTime TDateTimePicker::Clamp(TDateTime D) const { return WithTimeOf(ClampDay
 void TDateTimePicker::SetDateTime(TDateTime Value)
 {
     FTyped.clear();
+    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
     FDateTime = Clamp(Value);
     Invalidate();
 }
@@ -1077,22 +1090,60 @@ static int ExpandYear(const QString& Digits)
     return y;
 }
 
-void TDateTimePicker::CommitTyping()
+void TDateTimePicker::EndPartTyping()
 {
     if (FTyped.isEmpty() || FPart >= PartCount())
         return;
     const TPart& p = FParts[size_t(FPart)];
     const QString typed = FTyped;
     FTyped.clear();
-    // Days and months took effect while they were typed; a year waits until it is complete.
     if (p.Kind == pkYear)
-        SetUserValue(WithPart(pkYear, ExpandYear(typed)));
+        FTypedParts[size_t(FPart)] = ExpandYear(typed);
+    else if (typed.toInt() > 0)   // a lone zero is no day or month
+        FTypedParts[size_t(FPart)] = typed.toInt();
     Invalidate();
+}
+
+bool TDateTimePicker::HasTyped() const
+{
+    return !FTyped.isEmpty() || std::any_of(FTypedParts.begin(), FTypedParts.end(), [](int v) { return v >= 0; });
+}
+
+bool TDateTimePicker::TakeTyped(QString& Bad)
+{
+    EndPartTyping();
+    if (!HasTyped())
+        return true;
+    const QString text = DisplayText();
+    int y, m, d;
+    DecodeDate(FDateTime, y, m, d);
+    for (int i = 0; i < PartCount(); ++i)
+        if (const int v = FTypedParts[size_t(i)]; v >= 0)
+            (FParts[size_t(i)].Kind == pkDay ? d : FParts[size_t(i)].Kind == pkMonth ? m : y) = v;
+    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
+    Invalidate();
+    // The calendar's years are all the picker can hold.
+    y = std::clamp(y, kFirstYear, kLastYear);
+    TDateTime day = 0;
+    if (!TryEncodeDate(y, m, d, day)) {
+        // Typed again from its first part.
+        Bad = text;
+        FPart = 0;
+        return false;
+    }
+    SetUserValue(WithTimeOf(day, FDateTime));
+    return true;
+}
+
+void TDateTimePicker::CommitTyping()
+{
+    if (QString bad; !TakeTyped(bad))
+        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
 }
 
 void TDateTimePicker::MovePart(int Delta)
 {
-    CommitTyping();
+    EndPartTyping();
     FPart = std::clamp(FPart + Delta, 0, std::max(0, PartCount() - 1));
     Invalidate();
 }
@@ -1138,6 +1189,11 @@ void TDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
         return;
     }
     switch (Key) {
+    case VK_RETURN:
+        if (!HasTyped())
+            return;
+        CommitTyping();
+        break;
     case VK_LEFT: MovePart(-1); break;
     case VK_RIGHT: MovePart(1); break;
     case VK_UP: StepPart(1); break;
@@ -1162,35 +1218,41 @@ void TDateTimePicker::KeyPress(QChar& Key)
     const QChar digit = Key;
     Key = QChar();
     FTyped += digit;
+    bool complete = false;
     if (p.Kind == pkYear) {
-        if (FTyped.size() >= p.Digits) {
-            CommitTyping();
-            MovePart(1);
+        complete = FTyped.size() >= p.Digits;
+    } else {
+        const int max = p.Kind == pkDay ? 31 : 12;
+        int v = FTyped.toInt();
+        if (v > max) {
+            // Two digits that make no day or month: the second one starts the part anew.
+            FTyped = digit;
+            v = FTyped.toInt();
         }
-        Invalidate();
-        return;
-    }
-    const int max = p.Kind == pkDay ? 31 : 12;
-    int v = FTyped.toInt();
-    if (v > max) {
-        // Two digits that make no day or month: the second one starts the part anew.
-        FTyped = digit;
-        v = FTyped.toInt();
-    }
-    if (v > 0)
-        SetUserValue(WithPart(p.Kind, v));
-    // The part is complete when no further digit could follow.
-    if (FTyped.size() >= 2 || v * 10 > max) {
-        FTyped.clear();
-        if (v > 0)
-            MovePart(1);
+        // The part is complete when no further digit could follow; a lone zero is dropped.
+        if (FTyped.size() >= 2 || v * 10 > max) {
+            complete = v > 0;
+            if (v == 0)
+                FTyped.clear();
+        }
     }
     Invalidate();
+    if (!complete)
+        return;
+    EndPartTyping();
+    if (FPart == PartCount() - 1)
+        CommitTyping();
+    else
+        MovePart(1);
 }
 
 void TDateTimePicker::CMWantSpecialKey(TMessage& M)
 {
-    M.Result = DroppedDown() && (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) ? 1 : 0;
+    // Enter takes the typed date rather than pressing the form's default button.
+    M.Result = (DroppedDown() && (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE)) ||
+                       (M.WParam == VK_RETURN && HasTyped())
+                   ? 1
+                   : 0;
 }
 
 void TDateTimePicker::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -1229,10 +1291,22 @@ void TDateTimePicker::WMSetFocus(TMessage& M)
 
 void TDateTimePicker::WMKillFocus(TMessage& M)
 {
-    CommitTyping();
+    // The typed date is taken when the picker is left within its form (CM_EXIT), not when
+    // another window merely takes the keyboard.
     CloseUp(false);
     TCustomControl::WMKillFocus(M);
     Invalidate();
+}
+
+void TDateTimePicker::CMExit(TMessage& M)
+{
+    if (QString bad; !TakeTyped(bad)) {
+        // The picker keeps the focus, as an edit whose text is refused does.
+        if (CanFocus())
+            SetFocus();
+        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
+    }
+    TCustomControl::CMExit(M);
 }
 
 void TDateTimePicker::WMNCCalcSize(TMessage& M) { InflateRect(*reinterpret_cast<TRect*>(M.LParam), -2, -2); }

@@ -369,6 +369,8 @@ DOV_ENUM_INFO(TDateTimeKind, dtkDate, dtkTime)
 // A date in the process's short date format (dd.MM.yyyy), edited part by part from the
 // keyboard: digits type into the focused part, Left/Right move between the parts, Up/Down
 // step the part, Alt+Down or F4 drop down a month calendar. The value keeps its time of day.
+// Typed parts are held as typed and taken together once the last part is typed, on Enter or
+// when the picker is left: a date that does not exist is an error, the value stays.
 class TDateTimePicker : public TCustomControl {
     DOV_PERSISTENT(TDateTimePicker, TCustomControl)
 public:
@@ -418,6 +420,7 @@ protected:
     void WMNCCalcSize(TMessage& M) override;
     void WMNCPaint(TMessage& M) override;
     void CMCancelMode(TMessage& M) override;
+    void CMExit(TMessage& M) override;
     virtual void Change();
 
 private:
@@ -428,11 +431,20 @@ private:
         int Start, Length;   // in the display text
     };
     void ParseFormat();
-    QString PartText(const TPart& P, TDateTime D) const;
+    QString PartText(const TPart& P, int Number) const;
+    // What part I shows: its digits being typed, its typed number or the value's.
+    QString ShownPart(int I) const;
     void PartSpan(int Part, int& Start, int& Length) const;
     TDateTime Clamp(TDateTime D) const;
     // The value with one part replaced (the day clamped to the month's length).
     TDateTime WithPart(TPartKind Kind, int Value) const;
+    // The digits of the focused part become its typed number.
+    void EndPartTyping();
+    bool HasTyped() const;
+    // The typed parts over the value's others become the value; False with the typed text
+    // for a date that does not exist (the typed parts are dropped either way).
+    bool TakeTyped(QString& Bad);
+    // The same, raising for a date that does not exist.
     void CommitTyping();
     void SetUserValue(TDateTime D);
     void MovePart(int Delta);
@@ -445,7 +457,8 @@ private:
     std::vector<TPart> FParts;
     QString FFormat;
     int FPart = 0;
-    QString FTyped;   // digits typed into the focused part and not yet committed
+    QString FTyped;   // digits typed into the focused part so far
+    std::vector<int> FTypedParts;   // per part: the number typed and not yet taken, -1 none
     TMonthCalendar* FCalendar = nullptr;
     TDateTime FDropDate = 0;
 };
