@@ -49,6 +49,10 @@ void TCustomDBGridEh::LinkActive(bool Value)
         HideRowDetailPanel();
     UpdateIntMemTable();
     UpdateSumListDataSet();
+    // A dataset that a job opened with its controls disabled comes back active without a
+    // data change: the totals its events marked stale are counted now.
+    if (Value && FSumList)
+        FSumList->RecalcAllIfStale();
     if (FIntMemTable) {
         if (!IsLoading())
             MTEventReceived(-1, mtViewDataChangedEh, -1);
