@@ -18,7 +18,8 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TCustomControl(AOwner)
     FParentColor = false;
     FColor = clBtnFace;
     FAlign = alClient;
-    ControlStyle = TControlStyle{csAcceptsControls, csOpaque};
+    // Not opaque: the sheet paints nothing of its own, its background is erased in its colour.
+    ControlStyle = TControlStyle{csAcceptsControls};
 }
 
 TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
