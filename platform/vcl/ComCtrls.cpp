@@ -302,6 +302,36 @@ void TProgressBar::SetStyle(TProgressBarStyle v)
     if (v == FStyle)
         return;
     FStyle = v;
+    FMarqueeStep = 0;
+    UpdateMarqueeTimer();
+    Invalidate();
+}
+
+namespace {
+constexpr UINT_PTR kMarqueeTimer = 1;
+}
+
+void TProgressBar::UpdateMarqueeTimer()
+{
+    if (!HandleAllocated())
+        return;
+    if (FStyle == pbstMarquee)
+        SetTimer(Handle(), kMarqueeTimer, UINT(std::max(MarqueeInterval, 1)));
+    else
+        KillTimer(Handle(), kMarqueeTimer);
+}
+
+void TProgressBar::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    UpdateMarqueeTimer();
+}
+
+void TProgressBar::WMTimer(TMessage& M)
+{
+    if (M.WParam != kMarqueeTimer || FStyle != pbstMarquee)
+        return;
+    FMarqueeStep += 2;
     Invalidate();
 }
 
@@ -320,11 +350,20 @@ void TProgressBar::Paint()
     TRect r = ClientRect();
     c->Brush()->SetColor(FColor);
     c->FillRect(r);
-    if (FStyle != pbstNormal || Max <= Min)
+    c->Brush()->SetColor(clHighlight);
+    if (FStyle == pbstMarquee) {
+        // A block a fifth of the well wide runs from the left edge out past the right one.
+        const int width = std::max(r.Width() / 5, 1);
+        const int left = r.Left - width + FMarqueeStep % (r.Width() + width);
+        TRect block(std::max(left, r.Left), r.Top, std::min(left + width, r.Right), r.Bottom);
+        if (!IsRectEmpty(block))
+            c->FillRect(block);
+        return;
+    }
+    if (Max <= Min)
         return;
     TRect done = r;
     done.Right = r.Left + int(int64_t(r.Width()) * (FPosition - Min) / (Max - Min));
-    c->Brush()->SetColor(clHighlight);
     c->FillRect(done);
 }
 

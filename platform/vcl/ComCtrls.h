@@ -246,14 +246,20 @@ public:
     int Max = 100;
     int Position() const { return FPosition; }
     void SetPosition(int v);
+    // Milliseconds between two steps of the marquee's block.
     int MarqueeInterval = 10;
 
 protected:
     void Paint() override;
+    void CreateWnd() override;
+    void WMTimer(TMessage& M) override;
 
 private:
+    // The marquee's timer runs only while the style is marquee and the window exists.
+    void UpdateMarqueeTimer();
     TProgressBarStyle FStyle = pbstNormal;
     int FPosition = 0;
+    int FMarqueeStep = 0;   // the block's left edge, in pixels from the well's left
 };
 
 // ---------------------------------------------------------------- month calendar and date picker
