@@ -38,6 +38,12 @@ void TCustomDBGridEh::DataChanged()
     UpdateScrollBars();
     if (UpdateLock() == 0 && LayoutLock() == 0)
         UpdateActiveRow();
+    // Records filtered away, deleted or gone with a refresh leave the selected rows.
+    if (FSelection->SelectionType() == gstRecordBookmarks && FDataLink->Active()) {
+        const TDataSetState state = FDataLink->DataSet()->State();
+        if (state != dsEdit && state != dsInsert && state != dsSetKey)
+            FSelection->Refresh();
+    }
     InvalidateEditor();
     UpdateRowDetailPanelControl();
     Invalidate();
