@@ -837,6 +837,16 @@ TColor GroupLineColorEh(TCustomDBGridEh* Grid, TGridDataGroupsEh* Groups)
 
 }  // namespace
 
+void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos)
+{
+    const bool horz = OldHorzPos != HorzScrollPos();
+    TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
+    // A group row keeps its box and text at the left edge and cuts its text at the first total
+    // in view, while the columns scroll under it: a copied picture would show both twice.
+    if (horz && HandleAllocated() && GroupingRowsShown())
+        Invalidate();
+}
+
 void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,
                                         const TRect& ARect)
 {
