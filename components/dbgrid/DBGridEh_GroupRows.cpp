@@ -989,7 +989,10 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
                 started = true;
                 textRect.Right = std::min(textRect.Right, cell.Left);
             }
-            TRect fr(cell.Left, cell.Top, cell.Right, band.Bottom);
+            // The whole cell, as data cells are painted: an edge that cuts the column cuts the
+            // total's far end, and a right-aligned total keeps its place.
+            const TRect whole = CalcCellRangeRect(TGridRect{raw, ARow, raw, ARow}, false);
+            TRect fr(whole.Left, whole.Top, whole.Right, band.Bottom);
             DrawGroupFooterCell(raw, ARow, i, footerNode, state, fr);
         }
         cv->Font()->Assign(params->FFont);

@@ -3,6 +3,10 @@
 // without pieces of the old picture (digits of the group totals) left over.
 #include "support/GridOnXServer.h"
 
+#include "components/foundation/ToolCtrlsEh.h"
+
+#include <QWheelEvent>
+
 using namespace testsupport;
 
 namespace {
@@ -51,6 +55,40 @@ TEST_F(GroupRowsScroll, AHorizontalScrollLeavesNoOldPieces)
         WaitEvents(100);
         EXPECT_EQ(OffFromOwnPainting(grid, ScreenShot(grid)), 0) << "after step " << step;
     }
+}
+
+// A total in a column that runs past the right edge (as the last columns do once rows added to
+// a group bring the vertical scroll bar) keeps its place at the column's right end: the edge
+// cuts its right part, as it cuts the texts of the data rows, not its left part.
+TEST_F(GroupRowsScroll, ATotalInAColumnCutByTheRightEdgeKeepsItsPlace)
+{
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetWidth(80);
+    for (int i = 0; i < 12; ++i)
+        table->AppendRecord({Variant(QStringLiteral("A")), Variant(QStringLiteral("Ещё %1").arg(i)), Variant(1.0),
+                             Variant(2.0), Variant(QStringLiteral("y"))});
+    // The wheel turned up to the first row, the group row.
+    QWidget* widget = grid->Widget();
+    const QPoint local(widget->width() / 2, widget->height() / 2);
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    }
+    WaitEvents(150);
+    const int vat = RawCol(QStringLiteral("Vat"));
+    const int groupRow = grid->TopDataOffset();
+    ASSERT_TRUE(grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0)->NodeType() == dntDataGroupEh);
+    const TRect full = grid->CalcCellRangeRect(TGridRect{vat, groupRow, vat, groupRow}, false);
+    const TRect shown = grid->CellRect(vat, groupRow);
+    ASSERT_LT(shown.Right, full.Right) << "the column must run past the right edge";
+    ASSERT_GT(shown.Right, shown.Left);
+    const QImage shot = ScreenShot(grid);
+    const int first = InkColumns(shot, shown.Top + 2, shown.Bottom - 2, shown.Left + 1, shown.Right).first;
+    ASSERT_GE(first, 0) << "no total painted";
+    // Right-aligned in the whole cell with its margin.
+    const int textWidth = MeasureCanvasEh(grid->Font())->TextWidth(QStringLiteral("1462705"));
+    EXPECT_LE(std::abs(first - (full.Right - textWidth - 2)), 4) << first << " " << full.Right << " " << textWidth;
 }
 
 }  // namespace
