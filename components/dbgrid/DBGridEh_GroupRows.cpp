@@ -420,9 +420,10 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
         InvalidateRow(Row());
         if (!IsRecordNode(Node))
             HideEditor();
+        // A press on a row keeps the view where the user put it, across and down alike.
         const bool scroll = ShowCell && !FLockAutoShowCurCell && IsRecordNode(Node);
         const int col = Col() < FixedColCount() && FixedColCount() < ColCount() ? FixedColCount() : Col();
-        FocusCell(col, target, true, scroll);
+        FocusCell(col, target, scroll, scroll);
         InvalidateEditor();
         InvalidateRow(Row());
         SyncDataSetToGroupNode();
