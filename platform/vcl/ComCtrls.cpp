@@ -1154,25 +1154,31 @@ bool TDateTimePicker::TakeTyped(QString& Bad)
     EndPartTyping();
     if (!HasTyped())
         return true;
-    const QString text = DisplayText();
     int y, m, d;
     DecodeDate(FDateTime, y, m, d);
     for (int i = 0; i < PartCount(); ++i)
         if (const int v = FTypedParts[size_t(i)]; v >= 0)
             (FParts[size_t(i)].Kind == pkDay ? d : FParts[size_t(i)].Kind == pkMonth ? m : y) = v;
-    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
-    Invalidate();
     // The calendar's years are all the picker can hold.
     y = std::clamp(y, kFirstYear, kLastYear);
     TDateTime day = 0;
     if (!TryEncodeDate(y, m, d, day)) {
-        // Typed again from its first part.
-        Bad = text;
+        // The text stays to be corrected from its first part, or dropped with Esc.
+        Bad = DisplayText();
         FPart = 0;
+        Invalidate();
         return false;
     }
+    DropTyped();
     SetUserValue(WithTimeOf(day, FDateTime));
     return true;
+}
+
+void TDateTimePicker::DropTyped()
+{
+    FTyped.clear();
+    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
+    Invalidate();
 }
 
 void TDateTimePicker::CommitTyping()
@@ -1234,6 +1240,11 @@ void TDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
             return;
         CommitTyping();
         break;
+    case VK_ESCAPE:
+        if (!HasTyped())
+            return;
+        DropTyped();
+        break;
     case VK_LEFT: MovePart(-1); break;
     case VK_RIGHT: MovePart(1); break;
     case VK_UP: StepPart(1); break;
@@ -1288,11 +1299,8 @@ void TDateTimePicker::KeyPress(QChar& Key)
 
 void TDateTimePicker::CMWantSpecialKey(TMessage& M)
 {
-    // Enter takes the typed date rather than pressing the form's default button.
-    M.Result = (DroppedDown() && (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE)) ||
-                       (M.WParam == VK_RETURN && HasTyped())
-                   ? 1
-                   : 0;
+    // While a date is typed Enter takes it and Esc drops it, rather than the form's buttons.
+    M.Result = (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) && (DroppedDown() || HasTyped()) ? 1 : 0;
 }
 
 void TDateTimePicker::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -1341,7 +1349,7 @@ void TDateTimePicker::WMKillFocus(TMessage& M)
 void TDateTimePicker::CMExit(TMessage& M)
 {
     if (QString bad; !TakeTyped(bad)) {
-        // The picker keeps the focus, as an edit whose text is refused does.
+        // The picker keeps the focus and the text, as an edit whose text is refused does.
         if (CanFocus())
             SetFocus();
         throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));

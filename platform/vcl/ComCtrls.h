@@ -376,7 +376,8 @@ DOV_ENUM_INFO(TDateTimeKind, dtkDate, dtkTime)
 // keyboard: digits type into the focused part, Left/Right move between the parts, Up/Down
 // step the part, Alt+Down or F4 drop down a month calendar. The value keeps its time of day.
 // Typed parts are held as typed and taken together once the last part is typed, on Enter or
-// when the picker is left: a date that does not exist is an error, the value stays.
+// when the picker is left: a date that does not exist is an error, the value stays and the
+// text waits to be corrected (Esc drops it).
 class TDateTimePicker : public TCustomControl {
     DOV_PERSISTENT(TDateTimePicker, TCustomControl)
 public:
@@ -448,8 +449,9 @@ private:
     void EndPartTyping();
     bool HasTyped() const;
     // The typed parts over the value's others become the value; False with the typed text
-    // for a date that does not exist (the typed parts are dropped either way).
+    // for a date that does not exist, which stays typed.
     bool TakeTyped(QString& Bad);
+    void DropTyped();
     // The same, raising for a date that does not exist.
     void CommitTyping();
     void SetUserValue(TDateTime D);

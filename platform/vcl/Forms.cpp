@@ -719,9 +719,6 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
         }
         gLeaving.push_back(c);
         struct Pop { ~Pop() { gLeaving.pop_back(); } } pop;
-        // An exit handler that raises refuses the move like one that keeps the focus: the
-        // request that started it must not record the move after the error.
-        auto refused = OnFailure([] { ++gFocusDetours; });
         c->Perform(CM_EXIT, 0, 0);
         if (change != gFocusChanges) {
             ++gFocusDetours;

@@ -9,36 +9,19 @@ namespace {
 
 class GroupedClicks : public GridOnXServer {
 protected:
-    // Table order R1(B) R2(A) R3(B) R4(A) R5(A); grouped by Kind, all open:
-    //   0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
+    // The rows of MakeGroupedByKind, nothing done, in columns wider than the grid.
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        MakeGrid({{QStringLiteral("Code"), ftInteger},
-                  {QStringLiteral("Name"), ftString, 20},
-                  {QStringLiteral("Note"), ftString, 40},
-                  {QStringLiteral("Sum"), ftFloat},
-                  {QStringLiteral("Kind"), ftString, 5},
-                  {QStringLiteral("Done"), ftBoolean}},
-                 420, 260);
-        const char* kinds = "BABAA";
-        for (int i = 0; i < 5; ++i)
-            table->AppendRecord({Variant(i + 1), Variant(QStringLiteral("Имя %1").arg(i + 1)),
-                                 Variant(QStringLiteral("Примечание %1").arg(i + 1)), Variant(10.0 * (i + 1)),
-                                 Variant(QString(QChar::fromLatin1(kinds[i]))), Variant(false)});
-        table->First();
+        MakeGroupedByKind(420, 260, false);
         grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgEditing});
         grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghClearSelection});
         for (int i = 0; i < grid->Columns()->Count(); ++i)
             grid->Columns()->Items(i)->SetWidth(120);
-        for (const char* f : {"Code", "Name", "Note", "Sum", "Kind"})
+        for (const char* f : {"Code", "Name", "Sum", "Kind"})
             Column(QString::fromLatin1(f))->SetReadOnly(true);
         grid->RowDetailPanel()->SetActive(true);
-        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
-        groups->SetDefaultStateExpanded(true);
-        static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add())->SetColumn(Column(QStringLiteral("Kind")));
-        groups->SetActive(true);
         ShowAndFocus(form.get(), grid);
         grid->SetFocus();
         WaitEvents(50);
@@ -69,20 +52,20 @@ TEST_F(GroupedClicks, AClickMakesTheRowCurrentWithoutScrolling)
 {
     const int top = grid->TopDataOffset();
     SelectColumn(QStringLiteral("Code"));
-    grid->SetLeftCol(RawCol(QStringLiteral("Note")));
+    grid->SetLeftCol(RawCol(QStringLiteral("Sum")));
     WaitEvents(50);
     const int left = grid->LeftCol();
-    const int note = RawCol(QStringLiteral("Note"));
+    const int sum = RawCol(QStringLiteral("Sum"));
     struct Case {
         int row;
         int code;
     } cases[] = {{2, 4}, {5, 1}, {1, 2}, {6, 3}};
     for (const Case& c : cases) {
-        HandClick(CellPoint(note, top + c.row));
+        HandClick(CellPoint(sum, top + c.row));
         EXPECT_EQ(Code(), c.code) << "row " << c.row;
         EXPECT_EQ(grid->Row(), top + c.row) << "row " << c.row;
         EXPECT_EQ(grid->LeftCol(), left) << "row " << c.row;
-        EXPECT_EQ(SelectedField(), QStringLiteral("Note")) << "row " << c.row;
+        EXPECT_EQ(SelectedField(), QStringLiteral("Sum")) << "row " << c.row;
     }
 }
 

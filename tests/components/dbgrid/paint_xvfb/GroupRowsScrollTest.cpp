@@ -31,16 +31,13 @@ protected:
         for (int i = 0; i < grid->Columns()->Count(); ++i)
             grid->Columns()->Items(i)->SetWidth(110);
         TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
-        groups->SetDefaultStateExpanded(true);
-        auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
-        level->SetColumn(Column(QStringLiteral("Kind")));
         TGridDataGroupFooterEh* footer = groups->Footers()->Add();
         footer->SetVisible(true);
         for (const char* f : {"Sum", "Vat"})
             footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Column(QString::fromLatin1(f))))
                 ->SetValueType(gfvSumEh);
         groups->GroupRowDefValues()->SetFooterInGroupRow(true);
-        groups->SetActive(true);
+        GroupOpenBy(QStringLiteral("Kind"));
         ShowAndFocus(form.get(), grid);
         WaitEvents(100);
     }

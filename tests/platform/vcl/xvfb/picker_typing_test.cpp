@@ -77,18 +77,21 @@ TEST(PickerTypingOnX, TheTypedDateIsTakenWholeNeverANearbyOne)
         const char* typed;
         Qt::Key then;   // Qt::Key_unknown: nothing
         const char* value;   // what the picker holds afterwards
+        const char* shown;   // what it shows
         const char* error;   // nullptr: none
     } cases[] = {
         {"29 February of a leap year typed over a common year", EncodeDate(2023, 3, 15) + noon, "29022024",
-         Qt::Key_unknown, "29.02.2024 12:00", nullptr},
+         Qt::Key_unknown, "29.02.2024 12:00", "29.02.2024", nullptr},
         {"the day of a longer month kept while a short month is typed", EncodeDate(2024, 1, 31) + noon, "30042024",
-         Qt::Key_unknown, "30.04.2024 12:00", nullptr},
+         Qt::Key_unknown, "30.04.2024 12:00", "30.04.2024", nullptr},
         {"a whole date that does not exist", EncodeDate(2024, 3, 15) + noon, "30022024", Qt::Key_unknown,
-         "15.03.2024 12:00", "Invalid datetime: \"30.02.2024\""},
+         "15.03.2024 12:00", "30.02.2024", "Invalid datetime: \"30.02.2024\""},
         {"a day past the month's end, then Enter", EncodeDate(2023, 2, 10) + noon, "31", Qt::Key_Return,
-         "10.02.2023 12:00", "Invalid datetime: \"31.02.2023\""},
+         "10.02.2023 12:00", "31.02.2023", "Invalid datetime: \"31.02.2023\""},
         {"a day and a month, then Enter", EncodeDate(2023, 2, 10) + noon, "0503", Qt::Key_Return,
-         "05.03.2023 12:00", nullptr},
+         "05.03.2023 12:00", "05.03.2023", nullptr},
+        {"a day that does not exist, then Esc", EncodeDate(2023, 2, 10) + noon, "30", Qt::Key_Escape,
+         "10.02.2023 12:00", "10.02.2023", nullptr},
     };
     for (const Case& c : cases) {
         f.Reset(c.start);
@@ -97,7 +100,7 @@ TEST(PickerTypingOnX, TheTypedDateIsTakenWholeNeverANearbyOne)
             PressKey(f.P->Widget(), c.then);
         WaitEvents(20);
         EXPECT_EQ(D(f.P->DateTime()), QString::fromLatin1(c.value)) << c.what;
-        EXPECT_EQ(f.P->DisplayText(), QString::fromLatin1(c.value).left(10)) << c.what;
+        EXPECT_EQ(f.P->DisplayText(), QString::fromLatin1(c.shown)) << c.what;
         EXPECT_EQ(f.Changes, c.error || f.P->DateTime() == c.start ? 0 : 1) << c.what;
         EXPECT_EQ(f.Errors.join(u'\n'), c.error ? QString::fromUtf8(c.error) : QString()) << c.what;
     }
@@ -119,6 +122,8 @@ TEST(PickerTypingOnX, EnterTakesAYearStillBeingTyped)
     EXPECT_TRUE(f.Errors.isEmpty()) << f.Errors.join(u'\n').toStdString();
 }
 
+// As an edit whose text is refused: the caller moving the focus gets the error, the toolkit's
+// own focus change shows it once, and the picker keeps the focus and the typed text.
 TEST(PickerTypingOnX, LeavingWithADateThatDoesNotExistKeepsTheFocusAndTheDate)
 {
     if (!XvfbEnvironment::Available())
@@ -126,14 +131,14 @@ TEST(PickerTypingOnX, LeavingWithADateThatDoesNotExistKeepsTheFocusAndTheDate)
     TPickerOnX f;
     f.Reset(EncodeDate(2023, 2, 10));
     Type(f.P, QStringLiteral("29"));
-    f.Other->SetFocus();
+    EXPECT_THROW(f.Other->SetFocus(), EConvertError);
     WaitEvents(50);
     EXPECT_EQ(f.Errors.join(u'\n'), QStringLiteral("Invalid datetime: \"29.02.2023\""));
     EXPECT_TRUE(f.P->Focused());
     EXPECT_EQ(f.P->DateTime(), EncodeDate(2023, 2, 10));
-    EXPECT_EQ(f.P->DisplayText(), QStringLiteral("10.02.2023"));
+    EXPECT_EQ(f.P->DisplayText(), QStringLiteral("29.02.2023"));
     EXPECT_EQ(f.Changes, 0);
-    // A valid one is taken when the picker is left.
+    // Corrected from its first part, it is taken when the picker is left.
     f.Errors.clear();
     Type(f.P, QStringLiteral("28"));
     f.Other->SetFocus();
