@@ -3,6 +3,7 @@
 #include "MemTableEh.h"
 #include "platform/rtl/Guards.h"
 #include "RadixSortEh.h"
+#include "TextRanksEh.h"
 
 #include <climits>
 #include <cstring>
@@ -252,13 +253,7 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
     }
     if (few) {
         Statuses = statuses;
-        std::vector<int> order(keys.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            order[k] = int(k);
-        std::sort(order.begin(), order.end(), [&](int x, int y) { return AnsiCompareStr(keys[size_t(x)], keys[size_t(y)]) < 0; });
-        std::vector<int> rankOfId(keys.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            rankOfId[size_t(order[k])] = int(k);
+        const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
         p.Ranks.assign(size_t(count), -1);
         for (int r = 0; r < count; ++r)
             if (idOf[size_t(r)] >= 0)
