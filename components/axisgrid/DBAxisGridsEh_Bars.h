@@ -166,6 +166,10 @@ public:
     // ---- cell parameters ----
     void FillColCellParams(TAxisColCellParamsEh* Params);
     virtual void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params);
+    // Whether GetColCellParams may change the parameters (a class overriding it says so too):
+    // when it cannot, a cell's read-only state and text editing are the bar's own, and the
+    // parameters are not filled for every painted cell.
+    virtual bool CellParamsCanChange() const { return true; }
     bool CellTextEditing();
     TAxisColCellParamsEh* CheckModifyCellParams() const { return FCheckModifyCellParams; }
 
