@@ -1,7 +1,8 @@
 // The workbook import of a 100,000-row desk-audit workbook on the embedded engine, measured
 // in parts: reading (open, used range, and the per-row cell conversions the import makes),
 // inserting (the single-row inserts into "#svexceltmp" of values ready to go), and the whole
-// job. Reading should stay well under inserting.
+// job. Reading should stay well under inserting. The floor of reading is inflating every part
+// of the package and nothing else; the ratios of the reads to it close the run.
 #include "app/engine/DemoData.h"
 #include "app/engine/uCompDM.h"
 #include "app/engine/uLoadExcelThread.h"
@@ -9,9 +10,12 @@
 #include "platform/sheets/XlsxWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <random>
+#include <zip.h>
 
 namespace {
 
@@ -159,6 +163,33 @@ void BM_WorkbookOpen(benchmark::State& state)
 }
 BENCHMARK(BM_WorkbookOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor: every part of the package inflated into a buffer, one after another.
+void BM_InflateParts(benchmark::State& state)
+{
+    Workbook();
+    std::vector<char> buffer(size_t(1) << 20);
+    for (auto _ : state) {
+        int err = 0;
+        zip_t* zip = zip_open(QFile::encodeName(Workbook()).constData(), ZIP_RDONLY, &err);
+        if (!zip) {
+            state.SkipWithError("the workbook does not open");
+            return;
+        }
+        int64_t bytes = 0;
+        for (zip_int64_t i = 0, n = zip_get_num_entries(zip, 0); i < n; ++i) {
+            zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+            for (zip_int64_t got; f && (got = zip_fread(f, buffer.data(), buffer.size())) > 0;)
+                bytes += got;
+            if (f)
+                zip_fclose(f);
+        }
+        zip_discard(zip);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InflateParts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ImportInsert(benchmark::State& state)
 {
     TCompDM* dm = DataModule();
@@ -197,13 +228,33 @@ void BM_ImportJob(benchmark::State& state)
 }
 BENCHMARK(BM_ImportJob)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Keeps the wall time per iteration of each benchmark, so that the reads can be set against
+// the floor at the end of the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.iterations > 0)
+                Seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    }
+    std::map<std::string, double> Seconds;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto floor = reporter.Seconds.find("BM_InflateParts/iterations:3");
+    if (floor != reporter.Seconds.end() && floor->second > 0)
+        for (const char* name : {"BM_WorkbookOpen/iterations:3", "BM_ImportRead/iterations:3"})
+            if (const auto it = reporter.Seconds.find(name); it != reporter.Seconds.end())
+                std::printf("%s: %.2fx the inflate floor\n", name, it->second / floor->second);
     return 0;
 }

@@ -1006,14 +1006,21 @@ void TRecordsViewEh::SortByKeySnapshot(TOrderByList* OrderBy)
         });
         for (size_t i = 0; i < n; ++i)
             perm[i] = keys[i].pos;
-    } else
-    // the list positions are unique, so the order is total and need not be kept stable
-    std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-        for (const KeyColumn& c : cols)
-            if (const int r = c.Compare(a, b))
-                return r < 0;
-        return listIndex[size_t(a)] < listIndex[size_t(b)];
-    });
+    } else {
+        auto less = [&](int a, int b) {
+            for (const KeyColumn& c : cols)
+                if (const int r = c.Compare(a, b))
+                    return r < 0;
+            return listIndex[size_t(a)] < listIndex[size_t(b)];
+        };
+        // Records that are in order already cost one comparison each; the list positions are
+        // unique, so the order is total and need not be kept stable.
+        bool inOrder = true;
+        for (size_t i = 1; i < n && inOrder; ++i)
+            inOrder = less(int(i - 1), int(i));
+        if (!inOrder)
+            std::sort(perm.begin(), perm.end(), less);
+    }
     std::vector<TMemoryRecordEh*> sorted(n);
     for (size_t i = 0; i < n; ++i)
         sorted[i] = recs[size_t(perm[i])];

@@ -538,7 +538,13 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 };
                 for (size_t i = 0; i < count; ++i)
                     from[i] = int(i);
-                std::sort(from.begin(), from.end(), byItems);
+                // Rows that came in order already (a query's ORDER BY on the same keys) cost
+                // one comparison each instead of a sort's n log n.
+                bool inOrder = true;
+                for (size_t i = 1; i < count && inOrder; ++i)
+                    inOrder = byItems(int(i - 1), int(i));
+                if (!inOrder)
+                    std::sort(from.begin(), from.end(), byItems);
                 for (size_t i = 0; i < count; ++i)
                     sorted[i] = recs[size_t(from[i])];
             }
