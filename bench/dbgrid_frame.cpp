@@ -9,10 +9,8 @@
 //
 // Under callgrind started with --collect-atstart=no, only the frames are counted; --only picks
 // one of the three.
-#include "components/dbgrid/DBGridEh.h"
+#include "GridFixtures.h"
 #include "components/foundation/GridsEh.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -85,9 +83,8 @@ struct Subject {
 
 Subject DataGrid(int Rows, QImage& Image)
 {
-    TForm* form = Create<TForm>(nullptr);
-    form->SetBounds(0, 0, 1940, 1120);
-    auto* table = Create<TMemTableEh>(form);
+    auto* on = new bench::GridOnForm(1920, 1080);
+    auto* table = Create<TMemTableEh>(on->Form);
     for (int f = 0; f < kFields; ++f)
         table->FieldDefs()->Add(QStringLiteral("Field%1").arg(f), f % 3 == 0 ? ftInteger : f % 3 == 1 ? ftString : ftFloat,
                                 f % 3 == 1 ? 30 : 0);
@@ -101,15 +98,9 @@ Subject DataGrid(int Rows, QImage& Image)
     }
     table->EnableControls();
     table->First();
-    auto* source = Create<TDataSource>(form);
-    auto* grid = Create<TDBGridEh>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 1920, 1080);
-    form->Show();
-    source->SetDataSet(table);
-    grid->SetDataSource(source);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    on->Bind(table);
+    bench::PumpEvents();
+    TDBGridEh* grid = on->Grid;
     return {"data grid", [grid, table, &Image] {
                 QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
                 QCoreApplication::sendEvent(grid->Widget(), &down);
@@ -117,7 +108,7 @@ Subject DataGrid(int Rows, QImage& Image)
                     table->First();
                 grid->Widget()->render(&Image);
             },
-            [form] { delete form; }};
+            [on] { delete on; }};
 }
 
 Subject TableView(int Rows, QImage& Image)
@@ -127,8 +118,7 @@ Subject TableView(int Rows, QImage& Image)
     view->setModel(model);
     view->resize(1920, 1080);
     view->show();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    bench::PumpEvents();
     return {"table view", [view, &Image] {
                 QScrollBar* bar = view->verticalScrollBar();
                 if (bar->value() >= bar->maximum())
@@ -153,8 +143,7 @@ Subject BaseGrid(int Rows, QImage& Image)
     grid->SetColCount(kFields + 1);
     grid->SetRowCount(Rows + 1);
     form->Show();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    bench::PumpEvents();
     return {"base grid", [grid, &Image] {
                 const int64_t before = grid->VertAxis()->RolStartVisPos();
                 grid->ScrollByCode(true, 3, 0, true);
