@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -286,6 +287,16 @@ void InsertAndDeleteRow(benchmark::State& state)
 }
 BENCHMARK(InsertAndDeleteRow)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
+// The first grouping against its floor at each size, and the growth of one insert and delete
+// from 25,000 to 250,000 records.
+void Closing(const bench::RatioReporter& r)
+{
+    for (const char* n : {"25000", "250000", "1000000"})
+        r.PrintRatio(std::string("FirstGrouping/") + n + "/iterations:2", std::string("FirstGroupingFloor/") + n + "/iterations:2",
+                     (std::string("first grouping of ") + n).c_str(), "the floor");
+    r.PrintRatio("InsertAndDeleteRow/250000", "InsertAndDeleteRow/25000", "insert and delete", "at 250,000 of that at 25,000");
+}
+
 }  // namespace
 
-DOVRELIN_BENCHMARK_MAIN_WITH_APP()
+int main(int argc, char** argv) { return RunBenchmarksWithApp(argc, argv, Closing); }

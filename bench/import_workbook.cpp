@@ -3,6 +3,7 @@
 // inserting (the single-row inserts into "#svexceltmp" of values ready to go), and the whole
 // job. Reading should stay well under inserting. The floor of reading is inflating every part
 // of the package and nothing else; the ratios of the reads to it close the run.
+#include "RatioReporter.h"
 #include "app/engine/DemoData.h"
 #include "app/engine/uCompDM.h"
 #include "app/engine/uLoadExcelThread.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <map>
 #include <random>
 #include <zip.h>
 
@@ -228,33 +228,17 @@ void BM_ImportJob(benchmark::State& state)
 }
 BENCHMARK(BM_ImportJob)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Keeps the wall time per iteration of each benchmark, so that the reads can be set against
-// the floor at the end of the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                Seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    }
-    std::map<std::string, double> Seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto floor = reporter.Seconds.find("BM_InflateParts/iterations:3");
-    if (floor != reporter.Seconds.end() && floor->second > 0)
-        for (const char* name : {"BM_WorkbookOpen/iterations:3", "BM_ImportRead/iterations:3"})
-            if (const auto it = reporter.Seconds.find(name); it != reporter.Seconds.end())
-                std::printf("%s: %.2fx the inflate floor\n", name, it->second / floor->second);
+    reporter.PrintRatio("BM_WorkbookOpen/iterations:3", "BM_InflateParts/iterations:3", "workbook opened", "the inflate floor",
+                        false);
+    reporter.PrintRatio("BM_ImportRead/iterations:3", "BM_InflateParts/iterations:3", "import read", "the inflate floor", false);
     return 0;
 }
