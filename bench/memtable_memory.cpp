@@ -28,6 +28,25 @@ size_t HeapInUse()
 
 using Share = std::function<QString(const QString&)>;
 
+struct FieldDef {
+    const char* Name;
+    TFieldType Type;
+    int Size;
+};
+
+void DefineFields(TMTDataStructEh* ds, std::initializer_list<FieldDef> fields)
+{
+    for (const FieldDef& f : fields)
+        ds->BuildDataFieldForDef(f.Name, f.Type, f.Size, 0);
+}
+
+void PutValues(TMemoryRecordEh* r, std::initializer_list<Variant> values)
+{
+    int i = 0;
+    for (const Variant& v : values)
+        r->SetDataValue(i++, dvvValueEh, v);
+}
+
 struct Narrow {
     static constexpr const char* Name = "narrow rows (names out of 700)";
     struct Values {
@@ -59,29 +78,22 @@ struct Narrow {
     }
     static void Define(TMTDataStructEh* ds)
     {
-        ds->BuildDataFieldForDef("id", ftInteger, 0, 0);
-        ds->BuildDataFieldForDef("name", ftString, 300, 0);
-        ds->BuildDataFieldForDef("inn", ftString, 12, 0);
-        ds->BuildDataFieldForDef("doc", ftString, 50, 0);
-        ds->BuildDataFieldForDef("status", ftString, 50, 0);
-        ds->BuildDataFieldForDef("excel", ftCurrency, 0, 0);
-        ds->BuildDataFieldForDef("spr", ftCurrency, 0, 0);
-        ds->BuildDataFieldForDef("date", ftDateTime, 0, 0);
-        ds->BuildDataFieldForDef("filial", ftSmallint, 0, 0);
-        ds->BuildDataFieldForDef("hide", ftBoolean, 0, 0);
+        DefineFields(ds, {
+            {"id", ftInteger, 0},
+            {"name", ftString, 300},
+            {"inn", ftString, 12},
+            {"doc", ftString, 50},
+            {"status", ftString, 50},
+            {"excel", ftCurrency, 0},
+            {"spr", ftCurrency, 0},
+            {"date", ftDateTime, 0},
+            {"filial", ftSmallint, 0},
+            {"hide", ftBoolean, 0}});
     }
     static void Put(TMemoryRecordEh* r, const Values& v)
     {
-        r->SetDataValue(0, dvvValueEh, v.id);
-        r->SetDataValue(1, dvvValueEh, v.name);
-        r->SetDataValue(2, dvvValueEh, v.inn);
-        r->SetDataValue(3, dvvValueEh, v.doc);
-        r->SetDataValue(4, dvvValueEh, v.status);
-        r->SetDataValue(5, dvvValueEh, Currency::FromRaw(v.excel));
-        r->SetDataValue(6, dvvValueEh, Currency::FromRaw(v.spr));
-        r->SetDataValue(7, dvvValueEh, Variant::FromDate(v.date));
-        r->SetDataValue(8, dvvValueEh, v.filial);
-        r->SetDataValue(9, dvvValueEh, v.hide);
+        PutValues(r, {v.id, v.name, v.inn, v.doc, v.status, Currency::FromRaw(v.excel), Currency::FromRaw(v.spr),
+                      Variant::FromDate(v.date), v.filial, v.hide});
     }
 };
 
@@ -116,29 +128,22 @@ struct Reconciliation {
     }
     static void Define(TMTDataStructEh* ds)
     {
-        ds->BuildDataFieldForDef("name", ftString, 300, 0);
-        ds->BuildDataFieldForDef("invoice", ftString, 50, 0);
-        ds->BuildDataFieldForDef("status", ftString, 50, 0);
-        ds->BuildDataFieldForDef("date", ftDateTime, 0, 0);
-        ds->BuildDataFieldForDef("vat", ftCurrency, 0, 0);
-        ds->BuildDataFieldForDef("cost", ftCurrency, 0, 0);
-        ds->BuildDataFieldForDef("branch", ftInteger, 0, 0);
-        ds->BuildDataFieldForDef("kind", ftInteger, 0, 0);
-        ds->BuildDataFieldForDef("rate", ftFloat, 0, 0);
-        ds->BuildDataFieldForDef("checked", ftBoolean, 0, 0);
+        DefineFields(ds, {
+            {"name", ftString, 300},
+            {"invoice", ftString, 50},
+            {"status", ftString, 50},
+            {"date", ftDateTime, 0},
+            {"vat", ftCurrency, 0},
+            {"cost", ftCurrency, 0},
+            {"branch", ftInteger, 0},
+            {"kind", ftInteger, 0},
+            {"rate", ftFloat, 0},
+            {"checked", ftBoolean, 0}});
     }
     static void Put(TMemoryRecordEh* r, const Values& v)
     {
-        r->SetDataValue(0, dvvValueEh, v.name);
-        r->SetDataValue(1, dvvValueEh, v.invoice);
-        r->SetDataValue(2, dvvValueEh, v.status);
-        r->SetDataValue(3, dvvValueEh, Variant::FromDate(v.date));
-        r->SetDataValue(4, dvvValueEh, Currency::FromRaw(v.vat));
-        r->SetDataValue(5, dvvValueEh, Currency::FromRaw(v.cost));
-        r->SetDataValue(6, dvvValueEh, v.branch);
-        r->SetDataValue(7, dvvValueEh, v.kind);
-        r->SetDataValue(8, dvvValueEh, v.rate);
-        r->SetDataValue(9, dvvValueEh, v.checked);
+        PutValues(r, {v.name, v.invoice, v.status, Variant::FromDate(v.date), Currency::FromRaw(v.vat),
+                      Currency::FromRaw(v.cost), v.branch, v.kind, v.rate, v.checked});
     }
 };
 
