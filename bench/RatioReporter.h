@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -17,6 +18,10 @@ public:
     struct Seconds {
         double Wall = 0, Cpu = 0;
     };
+
+    // Colours only on a terminal, as the library's own reporter: a log or a pipe (bench/count_steps
+    // reads the lines) gets plain text.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
