@@ -228,7 +228,7 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         // Only the cell events look at the font, the image index and the check box; each reads
         // the field again (the check box formats its text), so they are left out without one.
         const bool columnEvent = bool(column->OnGetCellParams());
-        if (FDBGridEh->OnGetCellParams || columnEvent)
+        if (FDBGridEh->OnGetCellParams || columnEvent || FCellFontUsed)
             font.Assign(column->Font());
         params->FRow = -1;
         params->FCol = -1;

@@ -1,9 +1,10 @@
 // Writing what a data grid shows to a stream or a file: the walk over records and columns with
 // footer totals over exactly the written records, and the writers of tab-separated text (8-bit
-// and UTF-16), semicolon-separated CSV and the Excel BIFF worksheet.
+// and UTF-16), semicolon-separated CSV, the Excel BIFF worksheet and RTF.
 #pragma once
 
 #include "components/dbgrid/DBGridEh.h"
+#include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Streams.h"
 
 #include <memory>
@@ -62,6 +63,8 @@ protected:
 
     TStream* FStream = nullptr;
     TCustomDBGridEh* FDBGridEh = nullptr;
+    // The record row gives the cell parameters the column's font even without a cell event.
+    bool FCellFontUsed = false;
     TColumnsEhList* FExpCols = nullptr;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     TFooterValues FFooterValues;
@@ -159,6 +162,58 @@ private:
     void WriteCellHeader(uint16_t Id, uint16_t Length, uint16_t Format);
     void IncColRow();
     int FRowsWritten = 0;
+};
+
+// One RTF table: title rows, record rows and footer rows with borders, shading, fonts, colours
+// and the grid's column widths. The body is built first, since the colour and font tables that
+// precede it are complete only once every cell is formed.
+class TDBGridEhExportAsRTF : public TDBGridEhExport {
+public:
+    TDBGridEhExportAsRTF();
+    void ExportToStream(TStream* AStream, bool IsExportAll) override;
+
+    // Text as RTF characters: "\", "{" and "}" escaped, line breaks as \line, code units from
+    // 128 on as \u escapes, so the document is plain ASCII.
+    static void AppendEncoded(QByteArray& Out, QStringView Text);
+
+protected:
+    void WriteSuffix() override;
+    void WriteTitleRow(TColumnsEhList* ColumnsList) override;
+    void WriteRecordRow(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
+    void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override;
+    void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const QString& Text) override;
+
+    int ColorIndex(TColor Color);
+    int FontIndex(const QString& Name);
+
+private:
+    struct TBorders {
+        bool Left, Top, Bottom, Right;
+    };
+    static constexpr TBorders AllBorders{true, true, true, true};
+    struct TCell {
+        TAlignment Alignment = taLeftJustify;
+        std::unique_ptr<TFont> Font = std::make_unique<TFont>();
+        TColor Background = clWindow;
+        QString Text;
+    };
+    void WriteMultiTitleRows(TColumnsEhList* ColumnsList);
+    void BeginRowDefinition();
+    void AppendCellDefinition(int Right, TColor Shading, TBorders Borders = AllBorders);
+    void AppendCell(TAlignment Alignment, int Space, TFont* Font, TColor Background, QStringView Text);
+    void EndRow();
+    void FlushRow();
+    std::vector<int> CellEdges(TColumnsEhList* ColumnsList);
+    int CellSpace() const;
+
+    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    std::vector<COLORREF> ColorTblList;
+    QStringList FontTblList;
+    QByteArray FRow;
+    std::vector<TCell> FFooterCells;
+    size_t FFooterCellCount = 0;
 };
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
