@@ -135,6 +135,17 @@ private:
 // The process-wide center every new grid takes.
 TDBGridEhCenter* DBGridEhDefaultCenter();
 
+// The clipboard and delete operations on a grid's selection (All: the whole grid). They live in
+// the export unit, which fills these in when it starts; until then the edit-action keys do
+// nothing.
+struct TDBGridEhEditActionProcs {
+    void (*Copy)(TCustomDBGridEh* Grid, bool All);
+    void (*Cut)(TCustomDBGridEh* Grid, bool All);
+    void (*Paste)(TCustomDBGridEh* Grid, bool All);
+    void (*Delete)(TCustomDBGridEh* Grid, bool All);
+};
+extern TDBGridEhEditActionProcs DBGridEhEditActions;
+
 // ============================================================================================
 // Unit start-up and close-down
 // ============================================================================================

@@ -297,8 +297,32 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 Key = 0;
             }
             return;
+        case VK_INSERT:
+        case 'C':
+            if (!shift && CheckCopyAction() && EditActions().Contains(geaCopyEh) && DBGridEhEditActions.Copy) {
+                Key = 0;
+                DBGridEhEditActions.Copy(this, false);
+            }
+            return;
+        case 'V':
+            if (!shift && CheckPasteAction() && EditActions().Contains(geaPasteEh) && DBGridEhEditActions.Paste) {
+                Key = 0;
+                DBGridEhEditActions.Paste(this, false);
+            }
+            return;
+        case 'X':
+            if (!shift && CheckCutAction() && EditActions().Contains(geaCutEh) && DBGridEhEditActions.Cut) {
+                Key = 0;
+                DBGridEhEditActions.Cut(this, false);
+            }
+            return;
         case VK_DELETE: {
             Key = 0;
+            if (EditActions().Contains(geaDeleteEh) && Selection()->SelectionType() != gstNon) {
+                if (CheckDeleteAction() && DBGridEhEditActions.Delete)
+                    DBGridEhEditActions.Delete(this, false);
+                return;
+            }
             if (ReadOnly() || ds->IsEmpty() || !ds->CanModify() || !AllowedOperations().Contains(alopDeleteEh))
                 return;
             if (!ConfirmDelete())
@@ -353,6 +377,14 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             toFirstOrLast();
         return;
     case VK_INSERT:
+        if (shift && !ctrl && !alt) {
+            Key = 0;
+            if (FInplaceSearching)
+                StartInplaceSearch(Clipboard()->AsText(), FInplaceSearchTimeOut, ltdAllEh);
+            else if (CheckPasteAction() && EditActions().Contains(geaPasteEh) && DBGridEhEditActions.Paste)
+                DBGridEhEditActions.Paste(this, false);
+            return;
+        }
         if (NoModifiers(Shift) && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing)) {
             ClearSelectionOnClick();
             if (AllowedOperations().Contains(alopInsertEh))
@@ -363,6 +395,13 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         }
         return;
     case VK_DELETE:
+        if (shift && !alt) {
+            if (CheckCutAction() && EditActions().Contains(geaCutEh) && DBGridEhEditActions.Cut) {
+                Key = 0;
+                DBGridEhEditActions.Cut(this, false);
+            }
+            return;
+        }
         // A check-box or key image value is cleared, as far as the field allows it.
         if (!shift && !alt && KeyStepsCurrentColumn()) {
             TColumnEh* column = KeyColumn();

@@ -216,6 +216,161 @@ private:
     size_t FFooterCellCount = 0;
 };
 
+// Typed cell values in the interchange stream "VCLDBIF": a header, one descriptor per column,
+// then one tagged value per cell, row after row, and an end tag.
+class TDBGridEhExportAsVCLDBIF : public TDBGridEhExport {
+protected:
+    void WritePrefix() override;
+    void WriteSuffix() override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
+    void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override {}
+
+private:
+    QByteArray FCell;
+};
+
+// The interchange stream's value tags.
+enum : uint8_t {
+    VCLDBIF_End = 0,
+    VCLDBIF_NoValue = 1,
+    VCLDBIF_Null = 2,
+    VCLDBIF_Integer = 3,
+    VCLDBIF_Double = 4,
+    VCLDBIF_String = 5,
+    VCLDBIF_Bytes = 6,
+    VCLDBIF_WideString = 7,
+};
+
+// ---------------------------------------------------------------- import
+
+// Writes values from a stream into the records of the grid's dataset, column by column, along
+// the grid's selection. A paste is all or nothing per record: when it stops in a record (an
+// error, or the user's No), that record's values are taken back.
+class TDBGridEhImport : public TObject {
+public:
+    TDBGridEhImport();
+    ~TDBGridEhImport() override;
+    TDBGridEhImport(const TDBGridEhImport&) = delete;
+    TDBGridEhImport& operator=(const TDBGridEhImport&) = delete;
+
+    TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+
+    virtual void ImportFromStream(TStream* AStream, bool IsImportAll);
+    virtual void ImportFromFile(const QString& FileName, bool IsImportAll);
+
+protected:
+    virtual void ReadPrefix() {}
+    virtual void ReadSuffix() {}
+    virtual void ReadRecord(TColumnsEhList* ColumnsList);
+    virtual void ReadValue(TColumnEh* Column) {}
+
+    // The question after a value that could not be set; No ends the import silently.
+    void AskToIgnoreError(const Exception& E);
+    TDataSet* DataSet() const;
+
+    TCustomDBGridEh* FDBGridEh = nullptr;
+    TStream* FStream = nullptr;
+    TColumnsEhList* FImpCols = nullptr;
+    bool Eos = false;
+    bool FIgnoreAll = false;
+
+private:
+    void InsertLoop(bool Append);
+};
+
+using TDBGridEhImportClass = std::unique_ptr<TDBGridEhImport> (*)();
+
+template <class T>
+std::unique_ptr<TDBGridEhImport> MakeImporter()
+{
+    return std::make_unique<T>();
+}
+
+enum TImportTextSreamState { itssChar, itssTab, itssNewLine, itssEof };
+
+// Tab-separated text in the 8-bit code page: records end with CR LF or LF, the text with a zero
+// byte or the end of the stream. A field in quotes whose closing quote ends the field, as
+// spreadsheet programs write fields holding tabs, line breaks or quotes, is taken without them.
+class TDBGridEhImportAsText : public TDBGridEhImport {
+public:
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void ReadValue(TColumnEh* Column) override;
+    // The whole text up to its end, decoded; a text it cannot be raises the format error.
+    virtual QString DecodeText(const QByteArray& Bytes);
+    virtual QString ErrorPlace() const;
+    [[noreturn]] void FormatError() const;
+
+    TImportTextSreamState FLastState = itssNewLine;
+    QString FLastString;
+
+private:
+    void ReadField();
+    QString FText;
+    qsizetype FPos = 0;
+};
+
+// The same in UTF-16 little-endian code units; a leading byte-order mark is skipped.
+class TDBGridEhImportAsUnicodeText : public TDBGridEhImportAsText {
+protected:
+    QString DecodeText(const QByteArray& Bytes) override;
+    QString ErrorPlace() const override;
+};
+
+// Reads the interchange stream. The whole stream is checked before the first value is set, so
+// a damaged one changes nothing.
+class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {
+public:
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
+
+    struct TVCLDBIF_BOF {
+        char Signatura[8];
+        int32_t ColCount;
+    };
+    TVCLDBIF_BOF Prefix{};
+    QStringList FieldNames;
+    bool UseFieldNames = false;
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void AssignValue(TColumnEh* Column, const Variant& Value);
+
+    Variant LastValue;
+
+private:
+    // Reads one value at FPos into Value (nullptr: only checks it); the end tag sets Eos.
+    void ReadValueFromVCLDBIFStream(Variant* Value);
+    [[noreturn]] void FormatError() const;
+    QByteArray FData;
+    qsizetype FPos = 0;
+    qsizetype FEnd = 0;
+};
+
+// ---------------------------------------------------------------- module routines
+
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,
                       bool IsExportAll);
+void ImportGridFromStream(TDBGridEhImportClass ImpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsImportAll);
+
+// The clipboard formats registered by name.
+extern UINT CF_VCLDBIF;
+extern UINT CF_CSV;
+extern UINT CF_RICH_TEXT;
+
+// The selection, or everything, on the clipboard in every format at once: 8-bit and UTF-16
+// text, CSV, RTF and the interchange format.
+void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll);
+void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsAll);
+// The interchange format when the clipboard holds it, else UTF-16 text, else 8-bit text.
+void PasteClipboardIntoGrid(TCustomDBGridEh* DBGridEh, bool IsImportAll);
+// Deletes the selected records, clears the selected cells or columns, or deletes everything.
+void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll);
+
+// Registers the clipboard formats and gives the grid its edit actions; runs once.
+void DBGridEhImpExpUnitStartUp();
