@@ -173,8 +173,10 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         const TBookmark bottom = rect->BottomRow();
         ds->GotoBookmark(rect->TopRow());
         while (!ds->Eof()) {
+            // Taken before the record is edited: a record being edited has a bookmark of its own.
+            const bool last = CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0;
             ClearCells(&columns);
-            if (CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0)
+            if (last)
                 break;
             ds->Next();
         }

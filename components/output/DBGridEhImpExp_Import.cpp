@@ -99,10 +99,13 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
         if (!insertMode)
             grid->RestoreBookmark();
     });
+    // Step tells from the record's bookmark, taken before the record is edited (a record being
+    // edited has a bookmark of its own), whether to go on.
     auto untilEos = [&](auto Step) {
         while (!ds->Eof() && !Eos) {
+            const TBookmark at = ds->GetBookmark();
             ReadRecord(FImpCols);
-            if (!Step())
+            if (!Step(at))
                 break;
         }
     };
@@ -134,8 +137,8 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
             }
             const TBookmark bottom = rect->BottomRow();
             ds->GotoBookmark(rect->TopRow());
-            untilEos([&] {
-                if (CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0)
+            untilEos([&](const TBookmark& At) {
+                if (CompareDataSetBookmarks(ds, At, bottom) == 0)
                     return false;
                 ds->Next();
                 return true;
@@ -156,7 +159,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
                 break;
             }
             ds->First();
-            untilEos([&] {
+            untilEos([&](const TBookmark&) {
                 ds->Next();
                 return true;
             });
@@ -170,7 +173,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
                 break;
             }
             grid->RestoreBookmark();
-            untilEos([&] {
+            untilEos([&](const TBookmark&) {
                 ds->Next();
                 return true;
             });

@@ -257,6 +257,21 @@ TEST_F(Interchange, MoreOrFewerColumnsThanTheTargetSelection)
     EXPECT_EQ(Lines(Dump(ds)), "Integer 7 | Integer 5 | Integer 2 | Integer 10");
 }
 
+// A rectangle takes the values of as many records as it spans, however many the stream holds.
+TEST_F(Interchange, ARectanglePasteStopsAfterItsBottomRecord)
+{
+    TDBGridEh* source = MakeGrid({{"A", ftInteger}}, {{Variant(1)}, {Variant(2)}, {Variant(3)}});
+    TDBGridEh* target = MakeGrid({{"A", ftInteger}, {"B", ftInteger}},
+                                 {{Variant(7), Variant(0)}, {Variant(8), Variant(0)}, {Variant(9), Variant(0)}});
+    TDataSet* ds = Table(target);
+    ds->First();
+    target->Selection()->Rect()->Select(0, ds->Bookmark(), false);
+    ds->Next();
+    target->Selection()->Rect()->Select(0, ds->Bookmark(), true);
+    Import(MakeImporter<TDBGridEhImportAsVCLDBIF>, target, Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, source));
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 1 | Integer 0\nInteger 2 | Integer 0\nInteger 9 | Integer 0");
+}
+
 // Without a selection the paste overwrites from the current record on and appends the rest,
 // when the grid allows appending.
 TEST_F(Interchange, PastingPastTheLastRecordAppendsOnlyWhereAllowed)
