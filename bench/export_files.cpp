@@ -1,6 +1,7 @@
 // Exporting 65,000 rows x 20 columns: the BIFF worksheet against libxlsxwriter writing the same
 // cells to .xlsx, and CSV against the same text written with plain buffered output. The goal is
-// that each of ours is not slower than its reference.
+// that each of ours is not slower than its reference. RTF, a document of many more bytes per
+// cell, is measured beside the worksheet of the same grid.
 #include "QtBenchMain.h"
 #include "components/memtable/MemTableEh.h"
 #include "components/output/DBGridEhImpExp.h"
@@ -63,6 +64,14 @@ void BM_ExportXls(benchmark::State& state)
         ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, f.grid, f.dir.filePath(QStringLiteral("a.xls")), true);
 }
 BENCHMARK(BM_ExportXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportRtf(benchmark::State& state)
+{
+    GridFixture& f = Fixture();
+    for (auto _ : state)
+        ExportGridToFile(MakeExporter<TDBGridEhExportAsRTF>, f.grid, f.dir.filePath(QStringLiteral("a.rtf")), true);
+}
+BENCHMARK(BM_ExportRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_XlsxWriterSameCells(benchmark::State& state)
 {

@@ -8,6 +8,8 @@
 #include "platform/rtl/Streams.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // Footer totals, one per footer cell (column position + footer row x column count), raw x 10000.
@@ -17,6 +19,34 @@ using TFooterValues = std::vector<Currency>;
 class EDBGridEhExportError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The cell texts one export formed, for the next exports of the same selection to take in the
+// same order instead of forming them again: the clipboard copy writes one selection in several
+// formats.
+class TExportCellTexts {
+public:
+    void Put(const QString& Text) { FTexts.push_back(Text); }
+    // The next text; False when none is left.
+    bool Take(QString& Text)
+    {
+        if (FNext >= FTexts.size())
+            return false;
+        Text = FTexts[FNext++];
+        return true;
+    }
+    // From now on texts are taken, from the first one on.
+    void Replay()
+    {
+        FReplaying = true;
+        FNext = 0;
+    }
+    bool Replaying() const { return FReplaying; }
+
+private:
+    std::vector<QString> FTexts;
+    size_t FNext = 0;
+    bool FReplaying = false;
 };
 
 class TDBGridEhExport : public TObject {
@@ -33,6 +63,9 @@ public:
     // Written to a temporary file beside the target and renamed over it only when the whole
     // export succeeded, so a failure never leaves a partial file under the target name.
     virtual void ExportToFile(const QString& FileName, bool IsExportAll);
+
+    // Cell texts shared with other exports of the same selection (not owned).
+    void SetCellTexts(TExportCellTexts* Value) { FCellTexts = Value; }
 
     // The footer totals of the last export.
     const TFooterValues& FooterValues() const { return FFooterValues; }
@@ -55,6 +88,8 @@ protected:
     // Called once the columns and the number of records to write are known, before anything is
     // written; a format with limits refuses here.
     virtual void CheckSize(int ColumnCount, int RowCount) {}
+    // False for a format that writes values, not texts: cells without events then form none.
+    virtual bool UsesCellTexts() const { return true; }
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
@@ -70,11 +105,13 @@ protected:
     TFooterValues FFooterValues;
 
 private:
+    QString CellText(TColumnEh* Column, bool ColumnEvent);
     void Prepare(TColumnsEhList* Columns, int RowCount);
     void WriteFooterRows(TColumnsEhList* Columns);
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
+    TExportCellTexts* FCellTexts = nullptr;
 };
 
 using TDBGridEhExportClass = std::unique_ptr<TDBGridEhExport> (*)();
@@ -174,7 +211,7 @@ public:
 
     // Text as RTF characters: "\", "{" and "}" escaped, line breaks as \line, code units from
     // 128 on as \u escapes, so the document is plain ASCII.
-    static void AppendEncoded(QByteArray& Out, QStringView Text);
+    static void AppendEncoded(std::string& Out, QStringView Text);
 
 protected:
     void WriteSuffix() override;
@@ -202,17 +239,28 @@ private:
     void WriteMultiTitleRows(TColumnsEhList* ColumnsList);
     void BeginRowDefinition();
     void AppendCellDefinition(int Right, TColor Shading, TBorders Borders = AllBorders);
+    void AppendCellStart(std::string& Out, TAlignment Alignment, int Space, TFont* Font, TColor Background);
     void AppendCell(TAlignment Alignment, int Space, TFont* Font, TColor Background, QStringView Text);
     void EndRow();
     void FlushRow();
-    std::vector<int> CellEdges(TColumnsEhList* ColumnsList);
+    const std::vector<int>& CellEdges(TColumnsEhList* ColumnsList);
     int CellSpace() const;
 
     std::unique_ptr<TMemoryStreamEh> FCacheStream;
     std::vector<COLORREF> ColorTblList;
     QStringList FontTblList;
-    QByteArray FRow;
+    std::string FRow;
     std::vector<TCell> FFooterCells;
+    std::vector<int> FEdges;
+    TColumnsEhList* FEdgesOf = nullptr;
+    std::string FRecordRow;
+    TColumnsEhList* FRecordRowOf = nullptr;
+    struct TCellStart {
+        TAlignment Alignment = taLeftJustify;
+        TColor Background = clNone;
+        std::string Text;
+    };
+    std::unordered_map<TColumnEh*, TCellStart> FCellStarts;
     size_t FFooterCellCount = 0;
 };
 
@@ -224,6 +272,7 @@ protected:
     void WriteSuffix() override;
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
     void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override {}
+    bool UsesCellTexts() const override { return false; }
 
 private:
     QByteArray FCell;

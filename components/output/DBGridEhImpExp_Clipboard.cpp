@@ -80,9 +80,15 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
     TDisableControlsGuard<TDataSet> controls(ds);
     TMemoryStreamEh stream;
     stream.SetHalfMemoryDelta(ClipboardStreamStep / 2);
+    // Every format shows the same cells: their texts are formed once.
+    TExportCellTexts texts;
     auto put = [&](TDBGridEhExportClass Class, UINT Format, int Zeros) {
         stream.Clear();
-        ExportGridToStream(Class, DBGridEh, &stream, IsExportAll);
+        std::unique_ptr<TDBGridEhExport> exporter = Class();
+        exporter->SetDBGridEh(DBGridEh);
+        exporter->SetCellTexts(&texts);
+        exporter->ExportToStream(&stream, IsExportAll);
+        texts.Replay();
         static const char zeros[2] = {0, 0};
         stream.WriteBuffer(zeros, Zeros);
         PutStreamOnClipboard(Format, &stream);

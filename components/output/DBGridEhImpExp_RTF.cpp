@@ -13,11 +13,19 @@ namespace {
 
 constexpr int64_t CacheStep = 128 * 1024;
 
-void AppendNumber(QByteArray& Out, int64_t Value)
+void AppendNumber(std::string& Out, int64_t Value)
 {
     char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(Value));
-    Out.append(buf, n);
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t v = Value < 0 ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (Value < 0)
+        *--p = '-';
+    Out.append(p, end - p);
 }
 
 const char* AlignmentWord(TAlignment Alignment)
@@ -33,7 +41,7 @@ const char* AlignmentWord(TAlignment Alignment)
 
 TDBGridEhExportAsRTF::TDBGridEhExportAsRTF() { FCellFontUsed = true; }
 
-void TDBGridEhExportAsRTF::AppendEncoded(QByteArray& Out, QStringView Text)
+void TDBGridEhExportAsRTF::AppendEncoded(std::string& Out, QStringView Text)
 {
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t u = Text[i].unicode();
@@ -55,9 +63,9 @@ void TDBGridEhExportAsRTF::AppendEncoded(QByteArray& Out, QStringView Text)
             // The control word's parameter is a signed 16-bit number.
             Out.append("\\u");
             AppendNumber(Out, u >= 0x8000 ? int(u) - 0x10000 : int(u));
-            Out.append('?');
+            Out += '?';
         } else if (u >= 0x20) {
-            Out.append(char(u));
+            Out += char(u);
         }
         // Other control characters have no meaning inside a cell and are left out.
     }
@@ -85,6 +93,10 @@ int TDBGridEhExportAsRTF::FontIndex(const QString& Name)
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
 {
     FCacheStream = std::make_unique<TMemoryStreamEh>();
+    FEdgesOf = nullptr;
+    FRecordRowOf = nullptr;
+    FCellStarts.clear();
+    FRow.reserve(4096);
     FCacheStream->SetHalfMemoryDelta(CacheStep / 2);
     ColorTblList.clear();
     FontTblList.clear();
@@ -102,7 +114,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
     if (FCacheStream->Size() == 0)
         return;
 
-    QByteArray head = "{\\rtf0\\ansi\r\n{\\colortbl";
+    std::string head = "{\\rtf0\\ansi\r\n{\\colortbl";
     for (COLORREF c : ColorTblList) {
         head.append("\\red");
         AppendNumber(head, c & 0xFF);
@@ -110,7 +122,7 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
         AppendNumber(head, (c >> 8) & 0xFF);
         head.append("\\blue");
         AppendNumber(head, (c >> 16) & 0xFF);
-        head.append(';');
+        head += ';';
     }
     head.append("}\r\n{\\fonttbl");
     for (int i = 0; i < FontTblList.size(); ++i) {
@@ -118,26 +130,29 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
         AppendNumber(head, i);
         head.append("\\fnil ");
         AppendEncoded(head, FontTblList[i]);
-        head.append(';');
+        head += ';';
     }
     head.append("}\r\n");
-    AStream->WriteBuffer(head.constData(), head.size());
+    AStream->WriteBuffer(head.data(), int64_t(head.size()));
     AStream->WriteBuffer(FCacheStream->Memory(), FCacheStream->Size());
 }
 
 void TDBGridEhExportAsRTF::WriteSuffix() { FStream->WriteBuffer("}", 1); }
 
-std::vector<int> TDBGridEhExportAsRTF::CellEdges(TColumnsEhList* ColumnsList)
+const std::vector<int>& TDBGridEhExportAsRTF::CellEdges(TColumnsEhList* ColumnsList)
 {
+    // A column's width may be measured from its font: once per export is enough.
+    if (FEdgesOf == ColumnsList && FEdges.size() == size_t(ColumnsList->Count()))
+        return FEdges;
+    FEdgesOf = ColumnsList;
     const int ppi = FDBGridEh->Canvas()->Font()->PixelsPerInch > 0 ? FDBGridEh->Canvas()->Font()->PixelsPerInch : 96;
-    std::vector<int> edges;
-    edges.reserve(size_t(ColumnsList->Count()));
+    FEdges.clear();
     int64_t right = 0;
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         right += int64_t(ColumnsList->Items(i)->Width()) * 1440 / ppi;
-        edges.push_back(int(right));
+        FEdges.push_back(int(right));
     }
-    return edges;
+    return FEdges;
 }
 
 int TDBGridEhExportAsRTF::CellSpace() const { return FDBGridEh->Flat() ? 12 : 24; }
@@ -161,33 +176,39 @@ void TDBGridEhExportAsRTF::AppendCellDefinition(int Right, TColor Shading, TBord
     FRow.append("\r\n");
 }
 
+void TDBGridEhExportAsRTF::AppendCellStart(std::string& Out, TAlignment Alignment, int Space, TFont* Font,
+                                           TColor Background)
+{
+    Out.append("\\pard\\intbl{");
+    Out.append(AlignmentWord(Alignment));
+    Out.append("\\sb");
+    AppendNumber(Out, Space);
+    Out.append("\\sa");
+    AppendNumber(Out, Space);
+    Out.append("\\fs");
+    AppendNumber(Out, 2 * Font->GetSize());
+    const TFontStyles style = Font->GetStyle();
+    if (style.Contains(fsBold))
+        Out.append("\\b");
+    if (style.Contains(fsItalic))
+        Out.append("\\i");
+    if (style.Contains(fsStrikeOut))
+        Out.append("\\strike");
+    if (style.Contains(fsUnderline))
+        Out.append("\\ul");
+    Out.append("\\f");
+    AppendNumber(Out, FontIndex(Font->GetName()));
+    Out.append("\\cf");
+    AppendNumber(Out, ColorIndex(Font->GetColor()));
+    Out.append("\\cb");
+    AppendNumber(Out, ColorIndex(Background));
+    Out += ' ';
+}
+
 void TDBGridEhExportAsRTF::AppendCell(TAlignment Alignment, int Space, TFont* Font, TColor Background,
                                       QStringView Text)
 {
-    FRow.append("\\pard\\intbl{");
-    FRow.append(AlignmentWord(Alignment));
-    FRow.append("\\sb");
-    AppendNumber(FRow, Space);
-    FRow.append("\\sa");
-    AppendNumber(FRow, Space);
-    FRow.append("\\fs");
-    AppendNumber(FRow, 2 * Font->GetSize());
-    const TFontStyles style = Font->GetStyle();
-    if (style.Contains(fsBold))
-        FRow.append("\\b");
-    if (style.Contains(fsItalic))
-        FRow.append("\\i");
-    if (style.Contains(fsStrikeOut))
-        FRow.append("\\strike");
-    if (style.Contains(fsUnderline))
-        FRow.append("\\ul");
-    FRow.append("\\f");
-    AppendNumber(FRow, FontIndex(Font->GetName()));
-    FRow.append("\\cf");
-    AppendNumber(FRow, ColorIndex(Font->GetColor()));
-    FRow.append("\\cb");
-    AppendNumber(FRow, ColorIndex(Background));
-    FRow.append(' ');
+    AppendCellStart(FRow, Alignment, Space, Font, Background);
     AppendEncoded(FRow, Text);
     FRow.append("\\cell}\r\n");
 }
@@ -200,7 +221,7 @@ void TDBGridEhExportAsRTF::EndRow()
 
 void TDBGridEhExportAsRTF::FlushRow()
 {
-    FStream->WriteBuffer(FRow.constData(), FRow.size());
+    FStream->WriteBuffer(FRow.data(), int64_t(FRow.size()));
     FRow.clear();
 }
 
@@ -210,7 +231,7 @@ void TDBGridEhExportAsRTF::WriteTitleRow(TColumnsEhList* ColumnsList)
         WriteMultiTitleRows(ColumnsList);
         return;
     }
-    const std::vector<int> edges = CellEdges(ColumnsList);
+    const std::vector<int>& edges = CellEdges(ColumnsList);
     BeginRowDefinition();
     for (int i = 0; i < ColumnsList->Count(); ++i)
         AppendCellDefinition(edges[size_t(i)], ColumnsList->Items(i)->Title()->Color());
@@ -250,7 +271,7 @@ void TDBGridEhExportAsRTF::WriteMultiTitleRows(TColumnsEhList* ColumnsList)
 
     const int ppi = FDBGridEh->Canvas()->Font()->PixelsPerInch > 0 ? FDBGridEh->Canvas()->Font()->PixelsPerInch : 96;
     const int space = int(std::trunc(FDBGridEh->VTitleMargin() / 2.0 / ppi * 1440 - 20));
-    const std::vector<int> edges = CellEdges(ColumnsList);
+    const std::vector<int>& edges = CellEdges(ColumnsList);
     struct TPlace {
         THeadTreeNode* Node;
         size_t FirstLevel, LastLevel;
@@ -286,26 +307,50 @@ void TDBGridEhExportAsRTF::WriteMultiTitleRows(TColumnsEhList* ColumnsList)
 
 void TDBGridEhExportAsRTF::WriteRecordRow(TColumnsEhList* ColumnsList)
 {
-    const std::vector<int> edges = CellEdges(ColumnsList);
-    BeginRowDefinition();
-    TFont font;
-    for (int i = 0; i < ColumnsList->Count(); ++i) {
-        TColumnEh* column = ColumnsList->Items(i);
-        TColor shading = column->Color();
-        if (FDBGridEh->OnGetCellParams) {
-            font.Assign(column->Font());
-            FDBGridEh->OnGetCellParams(FDBGridEh, column, &font, shading, TGridDrawState());
+    // Without a cell event every record row has the same definition: it is formed once.
+    const bool event = bool(FDBGridEh->OnGetCellParams);
+    if (event || FRecordRowOf != ColumnsList) {
+        const size_t start = FRow.size();
+        const std::vector<int>& edges = CellEdges(ColumnsList);
+        BeginRowDefinition();
+        TFont font;
+        for (int i = 0; i < ColumnsList->Count(); ++i) {
+            TColumnEh* column = ColumnsList->Items(i);
+            TColor shading = column->Color();
+            if (event) {
+                font.Assign(column->Font());
+                FDBGridEh->OnGetCellParams(FDBGridEh, column, &font, shading, TGridDrawState());
+            }
+            AppendCellDefinition(edges[size_t(i)], shading);
         }
-        AppendCellDefinition(edges[size_t(i)], shading);
+        FRow.append("{\\trrh0\r\n");
+        FRecordRow = FRow.substr(start);
+        FRecordRowOf = event ? nullptr : ColumnsList;
+    } else {
+        FRow.append(FRecordRow);
     }
-    FRow.append("{\\trrh0\r\n");
     TDBGridEhExport::WriteRecordRow(ColumnsList);
     EndRow();
 }
 
-void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh*, TColCellParamsEh* CellParams)
+void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams)
 {
-    AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
+    // A cell that takes the column's own font, alignment and colour starts as the column's
+    // other cells do: that start is formed once.
+    if (CellParams->FFont != Column->Font()) {
+        AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
+        return;
+    }
+    TCellStart& start = FCellStarts[Column];
+    if (start.Text.empty() || start.Alignment != CellParams->FAlignment || start.Background != CellParams->FBackground) {
+        start.Alignment = CellParams->FAlignment;
+        start.Background = CellParams->FBackground;
+        start.Text.clear();
+        AppendCellStart(start.Text, start.Alignment, CellSpace(), CellParams->FFont, start.Background);
+    }
+    FRow.append(start.Text);
+    AppendEncoded(FRow, CellParams->FText);
+    FRow.append("\\cell}\r\n");
 }
 
 void TDBGridEhExportAsRTF::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
@@ -314,7 +359,7 @@ void TDBGridEhExportAsRTF::WriteFooterRow(TColumnsEhList* ColumnsList, int Foote
     // formed first and the row is written after them.
     FFooterCellCount = 0;
     TDBGridEhExport::WriteFooterRow(ColumnsList, FooterNo);
-    const std::vector<int> edges = CellEdges(ColumnsList);
+    const std::vector<int>& edges = CellEdges(ColumnsList);
     BeginRowDefinition();
     for (size_t i = 0; i < FFooterCellCount; ++i)
         AppendCellDefinition(edges[i], FFooterCells[i].Background);
