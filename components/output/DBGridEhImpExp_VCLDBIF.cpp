@@ -267,8 +267,11 @@ void TDBGridEhImportAsVCLDBIF::ReadPrefix()
     FPos = 0;
     if (FEnd < qsizetype(sizeof Prefix.Signatura) + 4 || std::memcmp(FData.constData(), Signature, 7) != 0)
         FormatError();
-    std::memcpy(Prefix.Signatura, FData.constData(), 8);
-    std::memcpy(&Prefix.ColCount, FData.constData() + 8, 4);
+    // Byte by byte: the stream's length was checked above.
+    for (int i = 0; i < 8; ++i)
+        Prefix.Signatura[i] = FData.at(i);
+    Prefix.ColCount = int32_t(uint32_t(uchar(FData.at(8))) | uint32_t(uchar(FData.at(9))) << 8 |
+                              uint32_t(uchar(FData.at(10))) << 16 | uint32_t(uchar(FData.at(11))) << 24);
     FPos = 12;
     // A descriptor takes two bytes at least: a count the stream cannot hold is refused before
     // anything is made for it.
