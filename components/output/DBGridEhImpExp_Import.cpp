@@ -5,6 +5,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include <cstring>
+
 namespace {
 
 // The user's No to the error question: the import ends without a message.
@@ -222,16 +224,14 @@ QString TDBGridEhImportAsText::DecodeText(const QByteArray& Bytes)
 QString TDBGridEhImportAsUnicodeText::DecodeText(const QByteArray& Bytes)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16 input assumes a little-endian machine");
-    const auto* units = reinterpret_cast<const char16_t*>(Bytes.constData());
-    const qsizetype count = Bytes.size() / 2;
-    qsizetype n = 0;
-    while (n < count && units[n] != 0)
-        ++n;
+    QString all(Bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(all.data(), Bytes.constData(), size_t(all.size()) * 2);
+    const qsizetype zero = all.indexOf(QChar(0));
     // Half a code unit before the end is no text.
-    if (n == count && Bytes.size() % 2 != 0)
+    if (zero < 0 && Bytes.size() % 2 != 0)
         FormatError();
-    qsizetype from = n > 0 && units[0] == 0xFEFF ? 1 : 0;
-    QString text = QString::fromUtf16(units + from, n - from);
+    const qsizetype from = !all.isEmpty() && all[0] == QChar(0xFEFF) ? 1 : 0;
+    QString text = all.mid(from, (zero < 0 ? all.size() : zero) - from);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())

@@ -240,17 +240,19 @@ void TDBGridEhImportAsVCLDBIF::ReadValueFromVCLDBIFStream(Variant* Value)
         const qsizetype n = length();
         if (n % 2 != 0)
             FormatError();
-        const auto* units = reinterpret_cast<const char16_t*>(FData.constData() + FPos);
+        // Copied first: the stream holds the code units at any byte.
+        QString text(n / 2, Qt::Uninitialized);
+        std::memcpy(text.data(), FData.constData() + FPos, size_t(n));
         // Surrogates come in pairs, or the text is not UTF-16.
-        for (qsizetype i = 0; i < n / 2; ++i) {
-            const QChar c(units[i]);
-            if (c.isHighSurrogate() && i + 1 < n / 2 && QChar(units[i + 1]).isLowSurrogate())
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
                 ++i;
             else if (c.isSurrogate())
                 FormatError();
         }
         if (Value)
-            *Value = Variant(QString::fromUtf16(units, n / 2));
+            *Value = Variant(text);
         FPos += n;
         break;
     }
