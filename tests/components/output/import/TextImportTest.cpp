@@ -9,6 +9,13 @@ using namespace importtest;
 
 namespace {
 
+// A literal's bytes, zeros inside it included.
+template <size_t N>
+QByteArray Bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
 QByteArray Utf16(const QString& s)
 {
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
@@ -33,7 +40,7 @@ TEST_F(TextImport, FieldsGoToTheColumnsInTurnAnEmptyOneIncluded)
 {
     const std::vector<Variant> row = {Variant(QStringLiteral("x")), Variant(QStringLiteral("y")), Variant(QStringLiteral("z"))};
     TDBGridEh* grid = ThreeStrings({row});
-    Import(MakeImporter<TDBGridEhImportAsText>, grid, QByteArray("a\t\tb\r\n\0", 7));
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("a\t\tb\r\n\0"));
     EXPECT_EQ(Lines(Dump(Table(grid))), "String a | String  | String b");
 
     TDBGridEh* wide = ThreeStrings({row});
@@ -46,14 +53,14 @@ TEST_F(TextImport, AShortLineLeavesTheRestAndALongOneDropsItsExtraFields)
     TDBGridEh* grid = ThreeStrings({{Variant(QStringLiteral("x1")), Variant(QStringLiteral("y1")), Variant(QStringLiteral("z1"))},
                                     {Variant(QStringLiteral("x2")), Variant(QStringLiteral("y2")), Variant(QStringLiteral("z2"))}});
     grid->SetAllowedOperations(grid->AllowedOperations().Exclude(alopAppendEh));
-    Import(MakeImporter<TDBGridEhImportAsText>, grid, QByteArray("a\r\nb\tc\td\te\tf\r\ng\0", 18));
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("a\r\nb\tc\td\te\tf\r\ng\0"));
     EXPECT_EQ(Lines(Dump(Table(grid))), "String a | String y1 | String z1\nString b | String c | String d");
 }
 
 TEST_F(TextImport, ThreeLinesOnOneRecordOverwriteItAndAppendTwo)
 {
     TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(9)}});
-    Import(MakeImporter<TDBGridEhImportAsText>, grid, QByteArray("1\r\n2\r\n3\r\n\0", 10));
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n3\r\n\0"));
     EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 1\nInteger 2\nInteger 3");
 }
 
@@ -62,7 +69,7 @@ TEST_F(TextImport, ThreeLinesOnOneRecordOverwriteItAndAppendTwo)
 TEST_F(TextImport, TheStreamsEndEndsTheTextAndLfEndsALine)
 {
     for (const QByteArray& text : {QByteArray("12\n34\n56"), QByteArray("12\r\n34\n56\n"),
-                                   QByteArray("12\n34\r\n56\0garbage", 17)}) {
+                                   Bytes("12\n34\r\n56\0garbage")}) {
         TDBGridEh* grid = MakeGrid({{"Code", ftInteger}});
         Import(MakeImporter<TDBGridEhImportAsText>, grid, text);
         EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 12\nInteger 34\nInteger 56") << text.toStdString();
@@ -100,7 +107,7 @@ TEST_F(TextImport, AQuoteOnlyQuotesAFieldItEncloses)
 {
     TDBGridEh* grid = ThreeStrings();
     Import(MakeImporter<TDBGridEhImportAsText>, grid,
-           QByteArray("\"a\"\"b\"\t\"c\td\"\t\"\"\r\n\"x\" y\t\"open\t5\"\"\0", 37));
+           Bytes("\"a\"\"b\"\t\"c\td\"\t\"\"\r\n\"x\" y\t\"open\t5\"\"\0"));
     EXPECT_EQ(Lines(Dump(Table(grid))), "String a\"b | String c\td | String \nString \"x\" y | String \"open | String 5\"\"");
 }
 
@@ -141,12 +148,12 @@ TEST_F(TextImport, ADamagedTextIsRefusedAndChangesNothing)
     const char* eight = "TDBGridEhImportAsText.CheckState: Неверный формат текста";
     const char* wide = "TDBGridEhImportAsUnicodeText.CheckState: Неверный формат текста";
     const Case cases[] = {
-        {"CR without LF", MakeImporter<TDBGridEhImportAsText>, QByteArray("1\t2\r\n3\t4\r\n5\r6\0", 13), eight},
+        {"CR without LF", MakeImporter<TDBGridEhImportAsText>, Bytes("1\t2\r\n3\t4\r\n5\r6\0"), eight},
         {"CR at the end", MakeImporter<TDBGridEhImportAsText>, QByteArray("1\t2\r"), eight},
         {"CR without LF", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n3\r4")), wide},
         {"half a code unit", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n3")) + 'x', wide},
-        {"lone high surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n")) + QByteArray("\x00\xD8", 2), wide},
-        {"lone low surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, QByteArray("\x00\xDC" "3\x00", 4), wide},
+        {"lone high surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n")) + Bytes("\x00\xD8"), wide},
+        {"lone low surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, Bytes("\x00\xDC" "3\x00"), wide},
     };
     TDBGridEh* grid = MakeGrid({{"A", ftInteger}, {"B", ftInteger}}, {{Variant(8), Variant(9)}});
     for (const Case& c : cases) {
