@@ -1,7 +1,9 @@
 // Copying 100,000 rows x 20 columns of a grid to the clipboard and pasting them into a grid over
 // an empty in-memory table, against the floor: the same cells written as plain tab-separated
-// text and parsed back into typed values. The goal is at most twice the floor. Copy and paste
-// are also measured apart.
+// text, parsed back into typed values and appended to the same empty table in plain loops. The
+// goal is at most twice the floor. Copy and paste are also measured apart, and the text alone
+// without the table.
+#include "GridFixtures.h"
 #include "QtBenchMain.h"
 #include "components/memtable/MemTableEh.h"
 #include "components/output/DBGridEhImpExp.h"
@@ -15,16 +17,6 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kCols = 20;
 
-TMemTableEh* MakeTable(TComponent* Owner)
-{
-    auto* table = Create<TMemTableEh>(Owner);
-    for (int c = 0; c < kCols; ++c)
-        table->FieldDefs()->Add(QStringLiteral("F%1").arg(c), c % 3 == 0 ? ftInteger : c % 3 == 1 ? ftFloat : ftString,
-                                c % 3 == 2 ? 20 : 0);
-    table->CreateDataSet();
-    return table;
-}
-
 TDBGridEh* MakeGrid(TForm* Form, TDataSet* Table)
 {
     auto* src = Create<TDataSource>(Form);
@@ -37,30 +29,11 @@ TDBGridEh* MakeGrid(TForm* Form, TDataSet* Table)
 
 struct Fixture {
     std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
-    TMemTableEh* source = MakeTable(form.get());
-    TMemTableEh* target = MakeTable(form.get());
+    TMemTableEh* source = bench::WideTypedTable(form.get(), kRows, kCols);
+    TMemTableEh* target = bench::WideTypedTable(form.get(), 0, kCols);
     TDBGridEh* sourceGrid = MakeGrid(form.get(), source);
     TDBGridEh* targetGrid = MakeGrid(form.get(), target);
 
-    Fixture()
-    {
-        source->DisableControls();
-        for (int r = 0; r < kRows; ++r) {
-            source->Append();
-            for (int c = 0; c < kCols; ++c) {
-                TField* f = source->Fields()->Fields(c);
-                if (c % 3 == 0)
-                    f->SetAsInteger(r * kCols + c);
-                else if (c % 3 == 1)
-                    f->SetAsFloat(r * 0.25 + c);
-                else
-                    f->SetAsString(QStringLiteral("Текст %1").arg(r));
-            }
-            source->Post();
-        }
-        source->EnableControls();
-        source->First();
-    }
     void EmptyTarget()
     {
         target->EmptyTable();
@@ -113,6 +86,23 @@ void BM_ClipboardPaste(benchmark::State& state)
 }
 BENCHMARK(BM_ClipboardPaste)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Every cell's text as the grid shows it, joined by tabs and line ends in the 8-bit code page.
+QByteArray TabSeparatedText(TDataSet* Table)
+{
+    QByteArray text;
+    Table->DisableControls();
+    for (Table->First(); !Table->Eof(); Table->Next()) {
+        for (int c = 0; c < kCols; ++c) {
+            if (c > 0)
+                text.append('\t');
+            text.append(UnicodeToCP1251(Table->Fields()->Fields(c)->DisplayText()));
+        }
+        text.append("\r\n");
+    }
+    Table->EnableControls();
+    return text;
+}
+
 // The floor: every cell's text as the grid shows it, joined by tabs and line ends in the 8-bit
 // code page, then split again, each text turned into a value of its column's type and the values
 // appended to the same empty in-memory table, all in plain loops without a grid.
@@ -123,17 +113,7 @@ void BM_TabSeparatedFloor(benchmark::State& state)
         state.PauseTiming();
         f.EmptyTarget();
         state.ResumeTiming();
-        QByteArray text;
-        f.source->DisableControls();
-        for (f.source->First(); !f.source->Eof(); f.source->Next()) {
-            for (int c = 0; c < kCols; ++c) {
-                if (c > 0)
-                    text.append('\t');
-                text.append(UnicodeToCP1251(f.source->Fields()->Fields(c)->DisplayText()));
-            }
-            text.append("\r\n");
-        }
-        f.source->EnableControls();
+        const QByteArray text = TabSeparatedText(f.source);
         const QString all = CP1251ToUnicode(text);
         f.target->DisableControls();
         for (QStringView line : QStringView(all).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -165,17 +145,7 @@ void BM_TabSeparatedTextOnly(benchmark::State& state)
     Fixture& f = F();
     std::vector<Variant> values;
     for (auto _ : state) {
-        QByteArray text;
-        f.source->DisableControls();
-        for (f.source->First(); !f.source->Eof(); f.source->Next()) {
-            for (int c = 0; c < kCols; ++c) {
-                if (c > 0)
-                    text.append('\t');
-                text.append(UnicodeToCP1251(f.source->Fields()->Fields(c)->DisplayText()));
-            }
-            text.append("\r\n");
-        }
-        f.source->EnableControls();
+        const QByteArray text = TabSeparatedText(f.source);
         values.clear();
         values.reserve(size_t(kRows) * kCols);
         const QString all = CP1251ToUnicode(text);

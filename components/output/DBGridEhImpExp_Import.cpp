@@ -111,77 +111,52 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
                 break;
         }
     };
+    // Each kind of selection has its columns; the text's prefix is read before any record.
+    const TDBGridEhSelectionType type = grid->Selection()->SelectionType();
+    TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
+    switch (type) {
+    case gstRectangle: columns = VisibleColumnsFrom(grid, rect->LeftCol(), rect->RightCol()); break;
+    case gstColumns: break;
+    case gstNon: columns = VisibleColumnsFrom(grid, grid->SelectedIndex(), grid->Columns()->Count() - 1); break;
+    default: columns = VisibleColumnsFrom(grid, 0, grid->Columns()->Count() - 1); break;
+    }
+    FImpCols = type == gstColumns ? grid->Selection()->Columns() : columns.get();
+    auto next = [&](const TBookmark&) {
+        ds->Next();
+        return true;
+    };
     try {
-        switch (grid->Selection()->SelectionType()) {
-        case gstRecordBookmarks: {
-            columns = VisibleColumnsFrom(grid, 0, grid->Columns()->Count() - 1);
-            FImpCols = columns.get();
-            ReadPrefix();
-            if (insertMode) {
-                InsertLoop(append);
+        ReadPrefix();
+        if (insertMode) {
+            InsertLoop(append);
+        } else {
+            switch (type) {
+            case gstRecordBookmarks: {
+                TBookmarkListEh* rows = grid->Selection()->Rows();
+                for (int i = 0; i < rows->Count() && !Eos; ++i) {
+                    ds->GotoBookmark(rows->GetItem(i));
+                    ReadRecord(FImpCols);
+                }
                 break;
             }
-            TBookmarkListEh* rows = grid->Selection()->Rows();
-            for (int i = 0; i < rows->Count() && !Eos; ++i) {
-                ds->GotoBookmark(rows->GetItem(i));
-                ReadRecord(FImpCols);
-            }
-            break;
-        }
-        case gstRectangle: {
-            TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
-            columns = VisibleColumnsFrom(grid, rect->LeftCol(), rect->RightCol());
-            FImpCols = columns.get();
-            ReadPrefix();
-            if (insertMode) {
-                InsertLoop(append);
+            case gstRectangle: {
+                const TBookmark bottom = rect->BottomRow();
+                ds->GotoBookmark(rect->TopRow());
+                untilEos([&](const TBookmark& At) { return CompareDataSetBookmarks(ds, At, bottom) != 0 && next(At); });
                 break;
             }
-            const TBookmark bottom = rect->BottomRow();
-            ds->GotoBookmark(rect->TopRow());
-            untilEos([&](const TBookmark& At) {
-                if (CompareDataSetBookmarks(ds, At, bottom) == 0)
-                    return false;
-                ds->Next();
-                return true;
-            });
-            break;
-        }
-        case gstColumns:
-        case gstAll:
-            if (grid->Selection()->SelectionType() == gstColumns) {
-                FImpCols = grid->Selection()->Columns();
-            } else {
-                columns = VisibleColumnsFrom(grid, 0, grid->Columns()->Count() - 1);
-                FImpCols = columns.get();
-            }
-            ReadPrefix();
-            if (insertMode) {
-                InsertLoop(append);
+            case gstColumns:
+            case gstAll:
+                ds->First();
+                untilEos(next);
+                break;
+            case gstNon:
+                grid->RestoreBookmark();
+                untilEos(next);
+                if (grid->AllowedOperations().Contains(alopAppendEh))
+                    InsertLoop(true);
                 break;
             }
-            ds->First();
-            untilEos([&](const TBookmark&) {
-                ds->Next();
-                return true;
-            });
-            break;
-        case gstNon:
-            columns = VisibleColumnsFrom(grid, grid->SelectedIndex(), grid->Columns()->Count() - 1);
-            FImpCols = columns.get();
-            ReadPrefix();
-            if (insertMode) {
-                InsertLoop(append);
-                break;
-            }
-            grid->RestoreBookmark();
-            untilEos([&](const TBookmark&) {
-                ds->Next();
-                return true;
-            });
-            if (grid->AllowedOperations().Contains(alopAppendEh))
-                InsertLoop(true);
-            break;
         }
         ReadSuffix();
     } catch (...) {
@@ -232,13 +207,9 @@ QString TDBGridEhImportAsUnicodeText::DecodeText(const QByteArray& Bytes)
         FormatError();
     const qsizetype from = !all.isEmpty() && all[0] == QChar(0xFEFF) ? 1 : 0;
     QString text = all.mid(from, (zero < 0 ? all.size() : zero) - from);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            FormatError();
-    }
+    // Surrogates come in pairs, or the text is not UTF-16.
+    if (!text.isValidUtf16())
+        FormatError();
     return text;
 }
 

@@ -244,13 +244,8 @@ void TDBGridEhImportAsVCLDBIF::ReadValueFromVCLDBIFStream(Variant* Value)
         QString text(n / 2, Qt::Uninitialized);
         std::memcpy(text.data(), FData.constData() + FPos, size_t(n));
         // Surrogates come in pairs, or the text is not UTF-16.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i;
-            else if (c.isSurrogate())
-                FormatError();
-        }
+        if (!text.isValidUtf16())
+            FormatError();
         if (Value)
             *Value = Variant(text);
         FPos += n;

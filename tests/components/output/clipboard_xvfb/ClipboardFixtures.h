@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 #include "support/DialogScript.h"
 #include "support/ScreenPictures.h"
+#include "support/TypedTables.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,12 +21,6 @@
 namespace cliptest {
 
 using namespace testsupport;
-
-struct TFieldSpec {
-    const char* Name;
-    TFieldType Type;
-    int Size = 0;
-};
 
 class TwoGrids : public ::testing::Test {
 protected:
@@ -50,13 +45,7 @@ protected:
     TDBGridEh* MakeGrid(int X, std::initializer_list<TFieldSpec> Fields,
                         std::initializer_list<std::vector<Variant>> Rows = {})
     {
-        auto* table = Create<TMemTableEh>(form.get());
-        for (const TFieldSpec& f : Fields)
-            table->FieldDefs()->Add(QString::fromLatin1(f.Name), f.Type, f.Size);
-        table->CreateDataSet();
-        for (const std::vector<Variant>& r : Rows)
-            table->AppendRecord(r);
-        table->First();
+        TMemTableEh* table = MakeTypedTable(form.get(), Fields, Rows);
         auto* src = Create<TDataSource>(form.get());
         src->SetDataSet(table);
         auto* grid = Create<TDBGridEh>(form.get());
@@ -108,24 +97,7 @@ protected:
         send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
     }
 
-    // Every record, each value with its type: "Integer 1 | String Альфа | Null".
-    static QString Dump(TDataSet* DS)
-    {
-        QStringList rows;
-        const TBookmark at = DS->Bookmark();
-        DS->First();
-        while (!DS->Eof()) {
-            QStringList cells;
-            for (int i = 0; i < DS->FieldCount(); ++i) {
-                const Variant v = DS->Fields()->Fields(i)->Value();
-                cells << (v.IsNull() ? QStringLiteral("Null") : VarTypeAsText(v.VarType()) + u' ' + VarToStr(v));
-            }
-            rows << cells.join(QStringLiteral(" | "));
-            DS->Next();
-        }
-        DS->GotoBookmark(at);
-        return rows.join(u'\n');
-    }
+    static QString Dump(TDataSet* DS) { return DumpWithTypes(DS).join(u'\n'); }
 
     static const QMimeData* SystemClipboard() { return QGuiApplication::clipboard()->mimeData(); }
     static void SetSystemClipboard(QMimeData* Data)

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
 #include "support/DialogScript.h"
+#include "support/TypedTables.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 namespace importtest {
 
 using namespace testsupport;
-
-struct TFieldSpec {
-    const char* Name;
-    TFieldType Type;
-    int Size = 0;
-};
 
 class ImportFixture : public ::testing::Test {
 public:
@@ -37,13 +32,7 @@ public:
     TDBGridEh* MakeGrid(std::initializer_list<TFieldSpec> Fields,
                         std::initializer_list<std::vector<Variant>> Rows = {})
     {
-        auto* table = Create<TMemTableEh>(form.get());
-        for (const TFieldSpec& f : Fields)
-            table->FieldDefs()->Add(QString::fromLatin1(f.Name), f.Type, f.Size);
-        table->CreateDataSet();
-        for (const std::vector<Variant>& r : Rows)
-            table->AppendRecord(r);
-        table->First();
+        TMemTableEh* table = MakeTypedTable(form.get(), Fields, Rows);
         auto* src = Create<TDataSource>(form.get());
         src->SetDataSet(table);
         auto* grid = Create<TDBGridEh>(form.get());
@@ -56,30 +45,7 @@ public:
     }
     static TDataSet* Table(TDBGridEh* Grid) { return Grid->DataSource()->DataSet(); }
 
-    // Every record, each value with its type: "Integer 1 | String Альфа | Null".
-    static QStringList Dump(TDataSet* DS)
-    {
-        QStringList rows;
-        const TBookmark at = DS->Bookmark();
-        DS->First();
-        while (!DS->Eof()) {
-            QStringList cells;
-            for (int i = 0; i < DS->FieldCount(); ++i) {
-                const Variant v = DS->Fields()->Fields(i)->Value();
-                QString text;
-                if (v.IsArray())
-                    for (int k = v.ArrayLowBound(); k <= v.ArrayHighBound(); ++k)
-                        text += QStringLiteral("%1").arg(v.GetElement(k).AsInteger(), 2, 16, QLatin1Char('0'));
-                else
-                    text = VarToStr(v);
-                cells << (v.IsNull() ? QStringLiteral("Null") : VarTypeAsText(v.VarType()) + u' ' + text);
-            }
-            rows << cells.join(QStringLiteral(" | "));
-            DS->Next();
-        }
-        DS->GotoBookmark(at);
-        return rows;
-    }
+    static QStringList Dump(TDataSet* DS) { return DumpWithTypes(DS); }
 
     static QByteArray Export(TDBGridEhExportClass Class, TDBGridEh* Grid, bool All = true)
     {
