@@ -840,6 +840,11 @@ public:
     bool CheckPasteAction();
     bool CheckDeleteAction();
     bool CheckSelectAllAction();
+    // The edit actions as the keys and the indicator title's menu offer them: possible now and
+    // allowed by EditActions (the clipboard and delete ones only once the export unit started).
+    bool EditActionEnabled(TGridEditActionEh Action);
+    // Runs the action on the grid's selection when it is enabled; answers whether it ran.
+    bool ExecuteEditAction(TGridEditActionEh Action);
     TGridEditActionsEh EditActions() const { return FEditActions; }
     void SetEditActions(TGridEditActionsEh Value) { FEditActions = Value; }
 

@@ -333,37 +333,28 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             return;
         case 'A':
             if (!shift) {
-                if (CheckSelectAllAction() && EditActions().Contains(geaSelectAllEh))
-                    Selection()->SelectAll();
-                else if (RecordsSelectable())
+                if (!ExecuteEditAction(geaSelectAllEh) && RecordsSelectable())
                     SelectedRows()->SelectAll();
                 Key = 0;
             }
             return;
         case VK_INSERT:
         case 'C':
-            if (!shift && CheckCopyAction() && EditActions().Contains(geaCopyEh) && DBGridEhEditActions.Copy) {
+            if (!shift && ExecuteEditAction(geaCopyEh))
                 Key = 0;
-                DBGridEhEditActions.Copy(this, false);
-            }
             return;
         case 'V':
-            if (!shift && CheckPasteAction() && EditActions().Contains(geaPasteEh) && DBGridEhEditActions.Paste) {
+            if (!shift && ExecuteEditAction(geaPasteEh))
                 Key = 0;
-                DBGridEhEditActions.Paste(this, false);
-            }
             return;
         case 'X':
-            if (!shift && CheckCutAction() && EditActions().Contains(geaCutEh) && DBGridEhEditActions.Cut) {
+            if (!shift && ExecuteEditAction(geaCutEh))
                 Key = 0;
-                DBGridEhEditActions.Cut(this, false);
-            }
             return;
         case VK_DELETE: {
             Key = 0;
             if (EditActions().Contains(geaDeleteEh) && Selection()->SelectionType() != gstNon) {
-                if (CheckDeleteAction() && DBGridEhEditActions.Delete)
-                    DBGridEhEditActions.Delete(this, false);
+                ExecuteEditAction(geaDeleteEh);
                 return;
             }
             if (ReadOnly() || ds->IsEmpty() || !ds->CanModify() || !AllowedOperations().Contains(alopDeleteEh))
@@ -424,8 +415,8 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             Key = 0;
             if (FInplaceSearching)
                 StartInplaceSearch(Clipboard()->AsText(), FInplaceSearchTimeOut, ltdAllEh);
-            else if (CheckPasteAction() && EditActions().Contains(geaPasteEh) && DBGridEhEditActions.Paste)
-                DBGridEhEditActions.Paste(this, false);
+            else
+                ExecuteEditAction(geaPasteEh);
             return;
         }
         if (NoModifiers(Shift) && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing)) {
@@ -439,10 +430,8 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         return;
     case VK_DELETE:
         if (shift && !alt) {
-            if (CheckCutAction() && EditActions().Contains(geaCutEh) && DBGridEhEditActions.Cut) {
+            if (ExecuteEditAction(geaCutEh))
                 Key = 0;
-                DBGridEhEditActions.Cut(this, false);
-            }
             return;
         }
         // A check-box or key image value is cleared, as far as the field allows it.

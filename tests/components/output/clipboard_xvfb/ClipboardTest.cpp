@@ -262,4 +262,47 @@ TEST_F(Clipboard, TheEditActionKeysFollowTheGridsEditActions)
     EXPECT_EQ(SystemClipboard()->text().count(QStringLiteral("\r\n")), 3);
 }
 
+// The entry points a menu calls: each action is offered when the keys would run it, and runs
+// only then.
+TEST_F(Clipboard, EditActionsAreOfferedAndRunOnlyWhenPossibleAndAllowed)
+{
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("42"));
+    SetSystemClipboard(text);
+    TDataSet* ds = Table(grid);
+    const TGridEditActionEh all[] = {geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh};
+    auto offered = [&] {
+        std::string s;
+        for (TGridEditActionEh a : all)
+            s += grid->EditActionEnabled(a) ? '+' : '-';
+        return s;
+    };
+    // In the order cut, copy, paste, delete, select all.
+    EXPECT_EQ(offered(), "-++-+") << "without a selection nothing is deleted";
+    SelectRows({2});
+    EXPECT_EQ(offered(), "+++++");
+    grid->SetEditActions(TGridEditActionsEh{geaCopyEh, geaSelectAllEh});
+    EXPECT_EQ(offered(), "-+--+");
+    grid->SetEditActions(AllEditActions);
+    grid->SetReadOnly(true);
+    EXPECT_EQ(offered(), "-+--+");
+    grid->SetReadOnly(false);
+    grid->SetAllowedOperations(grid->AllowedOperations().Exclude(alopDeleteEh));
+    EXPECT_EQ(offered(), "-++-+") << "rows are not deleted without the operation";
+    grid->SetAllowedOperations(grid->AllowedOperations().Include(alopDeleteEh));
+
+    // One not offered does nothing.
+    grid->SetEditActions(TGridEditActionsEh{geaCopyEh});
+    EXPECT_FALSE(grid->ExecuteEditAction(geaDeleteEh));
+    EXPECT_EQ(ds->RecordCount(), 5);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaCopyEh));
+    EXPECT_TRUE(SystemClipboard()->text().endsWith(QStringLiteral("2\tБета\t20")));
+
+    grid->SetEditActions(AllEditActions);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaDeleteEh));
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaSelectAllEh));
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+}
+
 }  // namespace

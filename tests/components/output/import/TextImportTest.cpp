@@ -136,6 +136,42 @@ TEST_F(TextImport, AllSkipsTheLaterQuestionsAndNoTakesBackTheRecord)
     }
 }
 
+// A row is pasted whole or not at all: No to an error in a row's last cell leaves the cells
+// before it as they were, in a record overwritten as in one appended.
+TEST_F(TextImport, NoKeepsNothingOfTheRowTheErrorStoppedIn)
+{
+    const std::initializer_list<TFieldSpec> fields = {{"Code", ftInteger}, {"Name", ftString, 10}, {"Sum", ftFloat}};
+    TDBGridEh* source = MakeGrid({{"A", ftString, 10}, {"B", ftString, 10}, {"C", ftString, 10}},
+                                 {{Variant(QStringLiteral("5")), Variant(QStringLiteral("пять")), Variant(QStringLiteral("1,5"))},
+                                  {Variant(QStringLiteral("6")), Variant(QStringLiteral("шесть")), Variant(QStringLiteral("1-2"))}});
+    struct Case {
+        const char* What;
+        TDBGridEhImportClass Class;
+        QByteArray Input;
+        int Rows;
+    };
+    const QByteArray text = UnicodeToCP1251(QStringLiteral("5\tпять\t1,5\r\n6\tшесть\t1-2\r\n")) + '\0';
+    const QByteArray stream = Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, source);
+    const Case cases[] = {{"text over two records", MakeImporter<TDBGridEhImportAsText>, text, 2},
+                          {"stream over two records", MakeImporter<TDBGridEhImportAsVCLDBIF>, stream, 2},
+                          {"text over one record", MakeImporter<TDBGridEhImportAsText>, text, 1},
+                          {"stream over one record", MakeImporter<TDBGridEhImportAsVCLDBIF>, stream, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDBGridEh* grid = MakeGrid(fields, {{Variant(1), Variant(QStringLiteral("один")), Variant(1.0)}});
+        if (c.Rows == 2)
+            Table(grid)->AppendRecord({Variant(2), Variant(QStringLiteral("два")), Variant(2.0)});
+        Table(grid)->First();
+        TDialogScript script;
+        script.Then(mrNo);
+        Import(c.Class, grid, c.Input);
+        EXPECT_EQ(Lines(Dump(Table(grid))), c.Rows == 2 ? "Integer 5 | String пять | Double 1,5\nInteger 2 | String два | Double 2"
+                                                        : "Integer 5 | String пять | Double 1,5");
+        EXPECT_EQ(script.Calls.size(), 1u);
+        EXPECT_EQ(Table(grid)->State(), dsBrowse);
+    }
+}
+
 // A text that is not in the format changes nothing, wherever the damage is.
 TEST_F(TextImport, ADamagedTextIsRefusedAndChangesNothing)
 {
