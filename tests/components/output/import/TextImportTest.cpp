@@ -57,6 +57,16 @@ TEST_F(TextImport, AShortLineLeavesTheRestAndALongOneDropsItsExtraFields)
     EXPECT_EQ(Lines(Dump(Table(grid))), "String a | String y1 | String z1\nString b | String c | String d");
 }
 
+// A read-only column or field keeps its value; the fields beside it take theirs.
+TEST_F(TextImport, ReadOnlyColumnsAndFieldsKeepTheirValues)
+{
+    TDBGridEh* grid = MakeGrid({{"A", ftInteger}, {"B", ftInteger}, {"C", ftInteger}}, {{Variant(7), Variant(8), Variant(9)}});
+    grid->Columns()->Items(0)->SetReadOnly(true);
+    Table(grid)->FieldByName(QStringLiteral("C"))->SetReadOnly(true);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\t2\t3\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 7 | Integer 2 | Integer 9");
+}
+
 TEST_F(TextImport, ThreeLinesOnOneRecordOverwriteItAndAppendTwo)
 {
     TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(9)}});
