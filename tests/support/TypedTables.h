@@ -3,7 +3,9 @@
 // that arrived as text.
 #pragma once
 
+#include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Forms.h"
 
 #include <initializer_list>
 #include <vector>
@@ -28,6 +30,21 @@ inline TMemTableEh* MakeTypedTable(TComponent* Owner, std::initializer_list<TFie
         table->AppendRecord(r);
     table->First();
     return table;
+}
+
+// A grid on the form at the bounds, with one column per field, over a new table of the fields
+// and rows.
+inline TDBGridEh* MakeTypedGrid(TForm* Form, const TRect& Bounds, std::initializer_list<TFieldSpec> Fields,
+                                std::initializer_list<std::vector<Variant>> Rows = {})
+{
+    TMemTableEh* table = MakeTypedTable(Form, Fields, Rows);
+    auto* src = Create<TDataSource>(Form);
+    src->SetDataSet(table);
+    auto* grid = Create<TDBGridEh>(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
+    grid->SetDataSource(src);
+    return grid;
 }
 
 // Every record, each value with its type ("Integer 1 | String Альфа | Null"); binary values

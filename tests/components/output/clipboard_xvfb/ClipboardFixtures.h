@@ -45,14 +45,7 @@ protected:
     TDBGridEh* MakeGrid(int X, std::initializer_list<TFieldSpec> Fields,
                         std::initializer_list<std::vector<Variant>> Rows = {})
     {
-        TMemTableEh* table = MakeTypedTable(form.get(), Fields, Rows);
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        auto* grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(X, 5, 480, 300);
-        grid->SetDataSource(src);
-        return grid;
+        return MakeTypedGrid(form.get(), TRect(X, 5, X + 480, 305), Fields, Rows);
     }
     static TDataSet* Table(TDBGridEh* Grid) { return Grid->DataSource()->DataSet(); }
     void ShowFocused(TDBGridEh* Focused)

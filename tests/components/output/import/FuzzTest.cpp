@@ -86,7 +86,9 @@ QByteArray Damaged(QByteArray b, std::mt19937& rng)
         b.insert(at, b.mid(pick(0, int(b.size())), pick(1, 20)));
         break;
     default:
-        b[at] = char(pick(0, 9));   // a tag byte anywhere
+        // A tag byte anywhere (a cut may have left nothing to change).
+        if (!b.isEmpty())
+            b[at] = char(pick(0, 9));
         break;
     }
     return b;

@@ -32,13 +32,8 @@ public:
     TDBGridEh* MakeGrid(std::initializer_list<TFieldSpec> Fields,
                         std::initializer_list<std::vector<Variant>> Rows = {})
     {
-        TMemTableEh* table = MakeTypedTable(form.get(), Fields, Rows);
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        auto* grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(5, 5 + 120 * (++FGrids % 4), 880, 110);
-        grid->SetDataSource(src);
+        const int top = 5 + 120 * (++FGrids % 4);
+        TDBGridEh* grid = MakeTypedGrid(form.get(), TRect(5, top, 885, top + 110), Fields, Rows);
         grid->Handle();
         QCoreApplication::processEvents();
         return grid;
