@@ -916,7 +916,7 @@ bool TAxisBarEh::GridAndBarAllowEdit() const
 
 bool TAxisBarEh::CellParamsReadOnly(TAxisColCellParamsEh* Params, bool ReadOnly)
 {
-    if (!Params || !CellParamsCanChange())
+    if (!Params || !HasCellParamsEvent())
         return ReadOnly;
     FillColCellParams(Params);
     Params->FReadOnly = ReadOnly;
@@ -1043,7 +1043,7 @@ void TAxisBarEh::GetColCellParams(bool, TAxisColCellParamsEh*)
 bool TAxisBarEh::CellTextEditing()
 {
     TAxisColCellParamsEh* Params = FCheckModifyCellParams;
-    if (!Params || !CellParamsCanChange())
+    if (!Params || !HasCellParamsEvent())
         return TextEditing();
     FillColCellParams(Params);
     TCustomDBAxisGridEh* G = Grid();

@@ -166,10 +166,9 @@ public:
     // ---- cell parameters ----
     void FillColCellParams(TAxisColCellParamsEh* Params);
     virtual void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params);
-    // Whether GetColCellParams may change the parameters (a class overriding it says so too):
-    // when it cannot, a cell's read-only state and text editing are the bar's own, and the
-    // parameters are not filled for every painted cell.
-    virtual bool CellParamsCanChange() const { return true; }
+    // Whether an application event can change what GetColCellParams gives; without one the
+    // parameters need not be formed to learn whether a cell is read-only or edits its text.
+    virtual bool HasCellParamsEvent() const { return true; }
     bool CellTextEditing();
     TAxisColCellParamsEh* CheckModifyCellParams() const { return FCheckModifyCellParams; }
 
