@@ -41,6 +41,7 @@ void TCustomDBGridEh::DataChanged()
     InvalidateEditor();
     UpdateRowDetailPanelControl();
     Invalidate();
+    CheckPendingFilterApply();
 }
 
 void TCustomDBGridEh::LinkActive(bool Value)
@@ -106,6 +107,8 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
             for (int i = 0; i < columns->Count(); ++i)
                 columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
         Invalidate();
+        if (Event == mtViewDataChangedEh)
+            CheckPendingFilterApply();
         return;
     }
     const int offset = TopDataOffset();
@@ -143,6 +146,8 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
         for (int i = 0; i < columns->Count(); ++i)
             columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
     Invalidate();
+    if (Event == mtViewDataChangedEh)
+        CheckPendingFilterApply();
 }
 
 void TCustomDBGridEh::ResetBarLookupValues(TAxisBarEh* Bar)

@@ -276,6 +276,12 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             toFirstOrLast();
             return;
         case VK_UP:
+            if (UpKeyEntersFilterRow(Shift)) {
+                Key = 0;
+                return;
+            }
+            toBufferEdge(true);
+            return;
         case VK_PRIOR:
             toBufferEdge(true);
             return;
@@ -337,6 +343,10 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         return;
     case VK_UP:
         if (!alt) {
+            if (UpKeyEntersFilterRow(Shift)) {
+                Key = 0;
+                return;
+            }
             UpKeyDown(Shift);
             Key = 0;
         }

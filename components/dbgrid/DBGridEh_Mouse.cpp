@@ -144,10 +144,14 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState, TObject* 
     SetCurGroupDataNode(node, true);
 }
 
-int TCustomDBGridEh::EditButtonIndexAt(int, int ARow, int, int, TColumnEh*)
+int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCellX, TColumnEh*)
 {
-    // No filter button in the titles and no cell edit buttons here yet.
-    (void)ARow;
+    if (ARow < GetTitleRowsCount()) {
+        const TRect button = TitleFilterButtonAt(ACol, ARow);
+        const TRect cell = CellRect(ACol, ARow);
+        return !IsRectEmpty(button) && PtInRect(button, TPoint(cell.Left + InCellX, cell.Top + InCellY)) ? 0 : -1;
+    }
+    // No cell edit buttons here yet.
     return -1;
 }
 
@@ -340,6 +344,14 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (cell.Y < TopDataOffset()) {
         const int dataCol = RawToDataColumn(cell.X);
         TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(dataCol) : nullptr;
+        if (!Designing() && column && Button == mbLeft && cell.Y < GetTitleRowsCount()) {
+            const TRect button = TitleFilterButtonAt(cell.X, cell.Y);
+            if (!IsRectEmpty(button) && PtInRect(button, TPoint(X, Y))) {
+                TitleFilterButtonMouseDown(column, button);
+                TCustomControlEh::MouseDown(Button, Shift, X, Y);
+                return;
+            }
+        }
         if (!Designing() && column && Button == mbLeft) {
             bool enabled = column->Title()->TitleButton();
             CheckTitleButton(column->Index(), enabled);

@@ -27,8 +27,20 @@ int WgHeight(TFont* AFont) { return MeasureCanvasEh(AFont)->TextHeight(QStringLi
 
 int TCustomDBGridEh::GetTitleRowsCount() { return Options().Contains(dgTitles) ? 1 : 0; }
 
-// The filter row is not built into this grid yet: no row under the titles.
-bool TCustomDBGridEh::FilterRowInTitle() { return false; }
+// The filter row takes a row of its own under the titles; inside the titles it is a button.
+bool TCustomDBGridEh::FilterRowInTitle()
+{
+    return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh;
+}
+
+int TCustomDBGridEh::FilterRowFullHeight(TFont* AFont, int Lines, int Height)
+{
+    if (Lines > 0 || Height > 0)
+        return Height + FontLineHeight(AFont) * Lines;
+    if (AFont->GetSize() == Font()->GetSize())
+        return FStdDefaultRowHeight;
+    return WgHeight(AFont) + FInterlinear;
+}
 
 int TCustomDBGridEh::TopDataOffset() { return GetTitleRowsCount() + (FilterRowInTitle() ? 1 : 0); }
 
@@ -178,6 +190,7 @@ void TCustomDBGridEh::CalcStdRowAndTitleHeights()
     else
         FInplaceEditorButtonHeight = Flat() ? int(std::lround(buttonWidth * 4.0 / 3.0)) : buttonWidth;
 
+    STFilter()->UpdateInplaceEditorButtonHeight();
     FAllowWordWrap = tm.tmHeight + tm.tmExternalLeading + tm.tmInternalLeading + FInterlinear < FStdDefaultRowHeight;
 
     CalcTitleRowHeight();
@@ -380,6 +393,11 @@ int TCustomDBGridEh::SetupFixedRows()
         SetGridRowHeightWithLine(0, FTitleRowHeight);
         fixedHeight += FTitleRowHeight + line;
     }
+    for (int row = GetTitleRowsCount(); row < top; ++row) {
+        const int h = FilterRowHeight();
+        SetGridRowHeightWithLine(row, h);
+        fixedHeight += h + line;
+    }
     const int footers = FullFooterRowCount();
     for (int i = 0; i < footers; ++i) {
         const int h = i < int(FCalculatedFooterRowHeights.size()) ? FCalculatedFooterRowHeights[size_t(i)]
@@ -400,7 +418,17 @@ void TCustomDBGridEh::ResetRowsToStdHeight()
     SetDefaultRowHeight(FStdDefaultRowHeight);
     if (GetTitleRowsCount() > 0)
         SetRowHeights(0, titleHeight);
+    for (int row = GetTitleRowsCount(); row < TopDataOffset(); ++row)
+        SetGridRowHeightWithLine(row, FilterRowHeight());
     SetupFooterRows();
+}
+
+// The row under the titles: the filter row's height (the lookup grid's special row takes a
+// data row's).
+int TCustomDBGridEh::FilterRowHeight()
+{
+    return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh ? STFilter()->RowFullRowHeight()
+                                                                                     : FStdDefaultRowHeight;
 }
 
 void TCustomDBGridEh::UpdateRowCount()
@@ -537,6 +565,7 @@ void TCustomDBGridEh::Resize()
         InvalidateEditor();
     } else {
         UpdateRowCount();
+        UpdateFilterEdit(false);
     }
 }
 
