@@ -88,6 +88,25 @@ TRow Caption()
     return r;
 }
 
+// The caption line and an e-invoice line of a csv of 44 columns, ';'-separated, in UTF-8.
+QByteArray CsvCaptionLine()
+{
+    return QStringLiteral("Код страны поставщика").toUtf8() + QByteArray(43, ';') + "\r\n";
+}
+
+QByteArray CsvInvoiceLine(const QString& number, const QByteArray& name)
+{
+    QList<QByteArray> row(44);
+    row[0] = "112";
+    row[1] = "190000001";
+    row[3] = name;
+    row[14] = number.toUtf8();
+    row[19] = "10.02.2024";
+    row[42] = "200,1";
+    row[43] = "1 200,6";
+    return row.join(';') + "\r\n";
+}
+
 struct TStored {
     QString Invoice, NamePredpr, Signer, Recipient, DocNumber, SvPlace;
     int64_t IdPredpr = 0;
@@ -508,22 +527,9 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
     Start();
     QFile f(Path(QStringLiteral("bom.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto line = [](const QString& number, const QByteArray& name) {
-        QList<QByteArray> row(44);
-        row[0] = "112";
-        row[1] = "190000001";
-        row[3] = name;
-        row[14] = number.toUtf8();
-        row[19] = "10.02.2024";
-        row[42] = "200,1";
-        row[43] = "1 200,6";
-        return row.join(';') + "\r\n";
-    };
-    QByteArray caption(43, ';');
-    caption.prepend(QStringLiteral("Код страны поставщика").toUtf8());
-    f.write("\xEF\xBB\xBF" + caption + "\r\n" + line(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
-            line(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
-            line(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
+    f.write("\xEF\xBB\xBF" + CsvCaptionLine() + CsvInvoiceLine(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
+            CsvInvoiceLine(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
+            CsvInvoiceLine(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
     f.close();
     Run({f.fileName()});
 
@@ -537,6 +543,32 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 - ООО Ромашка"));
     EXPECT_EQ(t[1].NamePredpr, QStringLiteral("190000001 - ЧУП Василёк"));
+    ExpectWindowRestored();
+}
+
+// A text longer than a cell holds (a workbook) and a NUL in a field (a csv) each fail their
+// row with a row error naming the row and the cell or line; the other rows import.
+TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
+{
+    Start();
+    TRow longName = Invoice(kN1);
+    longName.Text(4, QString(40000, u'Я'));
+    WriteBook(Path(QStringLiteral("long.xlsx")), {Caption(), longName, Invoice(kN2)});
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    QFile f(Path(QStringLiteral("nul.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(CsvCaptionLine() + CsvInvoiceLine(kN3, QByteArray("ООО Рома") + '\0' + "шка")
+            + CsvInvoiceLine(kN4, QStringLiteral("ООО Лютик").toUtf8()));
+    f.close();
+    Run({Path(QStringLiteral("long.xlsx")), f.fileName()});
+
+    EXPECT_EQ(Numbers(), (QStringList{kN2, kN4}));
+    QString said;
+    for (const auto& box : boxes.Boxes)
+        said += box.Text + u'\n';
+    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в ячейке D2 текст длиннее 32767 знаков"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в строке 2 файла нулевой байт"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(kN1) && said.contains(kN3)) << said.toStdString();
     ExpectWindowRestored();
 }
 
