@@ -1502,6 +1502,9 @@ protected:
                                      TDropDownFormSysParams* SysParams);
     // The editor's cell in client coordinates.
     TRect FilterEditRect();
+    // The column (or group level) whose filter drop-down is open under its title.
+    TColumnEh* FInTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelEh* FInTitleFilterListboxGroupLevel = nullptr;
     // ---- painting ----
     // The filter lies inside the titles and this column has one.
     bool TitleFilterShown(TColumnEh* Column);
@@ -1522,8 +1525,6 @@ private:
     int FFilterCol = -1;
     bool FFilterEditMode = false;
     TInplaceFilterEditEh* FFilterEdit = nullptr;
-    TColumnEh* FInTitleFilterListboxColumn = nullptr;
-    TGridDataGroupLevelEh* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;
     std::unique_ptr<TDynVarsEh> FInTitleFilterDynVars;
     // An apply asked for while a job filled the dataset waits for the job to end.
