@@ -53,6 +53,10 @@ TSTOperandTypeEh ColumnOperandType(TColumnEh* Column)
 DOV_PUBLISHED(TDBGridEhSimpleFilterDialog)
 {
     using T = TDBGridEhSimpleFilterDialog;
+    P.Prop("ClientHeight", [](T* f) { return f->ClientHeight(); }, [](T* f, int v) { f->SetClientHeight(v); })
+        .Stored(false);
+    P.Prop("ClientWidth", [](T* f) { return f->ClientWidth(); }, [](T* f, int v) { f->SetClientWidth(v); })
+        .Stored(false);
     P.Field("Label1", &T::Label1);
     P.Field("Bevel1", &T::Bevel1);
     P.Field("ComboBox1", &T::ComboBox1);
