@@ -533,7 +533,10 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     }
     if (Reinit)
         FFilterEdit->SetBounds(0, 0, 0, 0);
-    if (HandleAllocated() && FFilterEditMode && FFilterEdit->CanFocus())
+    // The editor takes the keyboard when editing starts or the grid has it; a refresh of the
+    // data must not pull it away from another control.
+    if (HandleAllocated() && FFilterEditMode && (Reinit || Focused()) && !FFilterEdit->Focused() &&
+        FFilterEdit->CanFocus())
         FFilterEdit->SetFocus();
     if (Reinit) {
         InitFilterEdit(FFilterCol);
@@ -545,8 +548,6 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
         FFilterEdit->SetVisible(true);
         if (FFilterEdit->HandleAllocated())
             FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);
-        if (Focused() && FFilterEdit->CanFocus())
-            FFilterEdit->SetFocus();
     }
 }
 
