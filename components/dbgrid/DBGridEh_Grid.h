@@ -456,6 +456,13 @@ public:
     // The height of the row under the titles.
     int FilterRowHeight();
     virtual int FullFooterRowCount();
+    // The footer area's first rows show the whole data's visible group footers while group
+    // rows are shown; the column footers follow them.
+    int DataGroupFooterRowCount();
+    void DrawDataGroupFooterCell(TGroupDataTreeNodeEh* Node, TColumnEh* Column, TGridDrawState State,
+                                 const TRect& ARect, int TopMargin, int Margin);
+    // The root's footer node of such a footer row (nullptr for a column footer row).
+    TGroupDataTreeNodeEh* DataGroupFooterNode(int FooterRow);
     void GetCellType(int ACol, int ARow, TCellAreaHorzTypeEh& HorzType, TCellAreaVertTypeEh& VertType,
                      int& ColIndex, int& RowIndex);
     // 1-based record number of a data row (0 while the link is inactive).
@@ -862,6 +869,9 @@ public:
     void SetSumList(TDBGridEhSumList* Value);
     // The text of footer row Row (0-based) of Column.
     virtual void GetFooterValue(int Row, TColumnEh* Column, QString& Text);
+    // The text of a sum or count footer for a total (raw x 10000), formatted by the type of the
+    // field it sums; false, with an empty text, for a sum without a field of a summed type.
+    bool FooterTotalText(int Row, TColumnEh* Column, Currency Total, QString& Text);
     // The default painting of one footer cell, for OnDrawFooterCell handlers.
     void DefaultDrawFooterCell(const TRect& Rect, int DataCol, int Row, TColumnEh* Column, TGridDrawState State);
     virtual void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
@@ -1084,6 +1094,8 @@ public:
     virtual int CalcDataGroupNodeRowHeight(TGroupDataTreeNodeEh* Node);
     int GroupLevelRowHeight(TGridDataGroupLevelEh* Level);
     int GroupFooterRowHeight(TGridDataGroupFooterEh* Footer);
+    // The height of a row of the footer area, whole-data group footers first.
+    int FooterRowHeight(int FooterRow);
 
     // ---- current row and dataset position ----
     void SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowCell);
