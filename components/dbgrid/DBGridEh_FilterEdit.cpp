@@ -533,11 +533,6 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     }
     if (Reinit)
         FFilterEdit->SetBounds(0, 0, 0, 0);
-    // The editor takes the keyboard when editing starts or the grid has it; a refresh of the
-    // data must not pull it away from another control.
-    if (HandleAllocated() && FFilterEditMode && (Reinit || Focused()) && !FFilterEdit->Focused() &&
-        FFilterEdit->CanFocus())
-        FFilterEdit->SetFocus();
     if (Reinit) {
         InitFilterEdit(FFilterCol);
         if (HandleAllocated())
@@ -546,6 +541,11 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     if (HandleAllocated()) {
         FFilterEdit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         FFilterEdit->SetVisible(true);
+        // Shown, the editor takes the keyboard when editing starts (also when it moves from
+        // another cell, which hid it) or the grid has it; a refresh of the data must not pull
+        // it away from another control.
+        if (FFilterEditMode && (Reinit || Focused()) && !FFilterEdit->Focused() && FFilterEdit->CanFocus())
+            FFilterEdit->SetFocus();
         if (FFilterEdit->HandleAllocated())
             FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);
     }

@@ -452,7 +452,7 @@ public:
     virtual bool FilterRowInTitle();
     // The height of a fixed row in AFont with the row settings given (0 lines and height: one
     // line of text).
-    int FilterRowFullHeight(TFont* AFont, int Lines, int Height);
+    int ParamsRowFullHeight(TFont* AFont, int Lines, int Height);
     // The height of the row under the titles.
     int FilterRowHeight();
     virtual int FullFooterRowCount();

@@ -257,7 +257,8 @@ void TCustomDBGridEh::OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsLi
     for (size_t i = 0; i < ColumnsList.size(); ++i) {
         TColumnEh* c = ColumnsList[i];
         const int markerW = c->Title()->GetSortMarkingWidth();
-        const int margin = markerW >= 3 ? markerW + 3 : 5;
+        // A filter button inside the title takes its width from the caption's room.
+        const int margin = (markerW >= 3 ? markerW + 3 : 5) + c->Title()->GetFilterButtonAreaWidth();
         TCanvas* canvas = MeasureCanvasEh(c->Title()->Font());
         int w = margin;
         for (const QString& part : c->Title()->Caption().split(u'|'))

@@ -122,6 +122,33 @@ TEST_F(FilterRow, KeysMoveBetweenFilterCellsAndBackToTheData)
     EXPECT_EQ(CurrentName(), "Петров");
 }
 
+// Tab steps through the editable filter cells, skipping a column without one; the cell
+// editor and the filter editor never show together.
+TEST_F(FilterRow, TabStepsOverFilterCellsAndTheCellEditorEndsFilterEditing)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgTabs, dgEditing});
+    Column(QStringLiteral("Code"))->STFilter()->SetVisible(false);
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name"))) << "wraps past the column without a filter cell";
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    EXPECT_EQ(Focus(), EditWidget());
+
+    Type(QStringLiteral(">15"));
+    grid->ShowEditor();
+    WaitEvents(30);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(EditWidget()->isVisible());
+    EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), ">15") << "the text typed is kept";
+    // A click on the column without a filter cell starts nothing.
+    MouseClick(CellPoint(RawCol(QStringLiteral("Code")), FilterRowIndex()));
+    EXPECT_FALSE(grid->FilterEditMode());
+}
+
 TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
 {
     MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
