@@ -171,7 +171,6 @@ public:
     TSTFilterDefaultOperatorEh STFilterDefaultDateTimeOperator = fdoAuto;
     bool PreferEditFormatForNumberFields = false;
     bool UseExtendedScrollingForMemTable = true;
-    int ColWidthsOptimizationMaxWaitingTime = 2000;
 
     TDBGridEhNotifyEvent OnApplyFilter;
     TGridEhCellMouseEvent OnCellMouseClick;
@@ -189,9 +188,14 @@ public:
 
     Delegate<void(TCustomDBGridEh* Grid)> OnApplySorting;
 
+    // How long a double click on a title border may scan rows to fit a column (ms).
+    int ColWidthsOptimizationMaxWaitingTime() const { return FColWidthsOptimizationMaxWaitingTime; }
+    void SetColWidthsOptimizationMaxWaitingTime(int Value) { FColWidthsOptimizationMaxWaitingTime = Value; }
+
 private:
     std::vector<TCustomDBGridEh*> FGrids;
     bool FFilterEditCloseUpApplyFilter = false;
+    int FColWidthsOptimizationMaxWaitingTime = 2000;
 };
 
 // The process-wide center every new grid takes.
@@ -364,6 +368,7 @@ public:
 
     // ---- overrides of the axis grid ----
     void DataChanged() override;
+    void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
@@ -592,6 +597,11 @@ public:
     void OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsList, int CheckRowCount, int MaxWaitingTime);
     void OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime);
     void OptimizeColumnWidth(TColumnEh* Column, int MaxWaitingTime);
+    // The current cell takes the value of the record above it (Ctrl+'), in the editor.
+    void SetValueFromPrevRecord();
+    // What a title and a data cell of the current record need: text, images, glyphs, buttons.
+    int OptimalTitleWidth(TColumnEh* Column);
+    int OptimalDataCellWidth(TColumnEh* Column, bool FirstVisible);
 
     // The section a registry layout goes under: the form's class, the owner path, the name.
     QString LayoutSectionName();
@@ -772,6 +782,11 @@ protected:
     // The grid's cell parameters are of the data grid's own class.
     TAxisColCellParamsEh* CreateColCellParams() override;
     TColCellParamsEh* DataCellParams();
+    // The text of a data cell of the current record after the cell-parameter events, as it is
+    // painted; Font is the one the events may change.
+    QString ShownDataCellText(TColumnEh* Column, TFont* Font);
+    void FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh* Params, TFont* Font, TColor Background,
+                                TGridDrawState State, const QString& Text);
 
     TDBGridEhStyle* ActualStyle() const;
     // The column shown in a data column (nullptr outside the columns).

@@ -746,7 +746,8 @@ bool TCustomDBGridEh::IsCurrentDataRow(int DataRow)
         return FCurGroupDataNode && GroupDataNodeOfRow(DataRow) == FCurGroupDataNode;
     if (HasIntMemTable())
         return DataRow == FIntMemTable->GetInstantReadCurRow();
-    return DataRow == FDataLink->ActiveRecord();
+    // While a row is read for painting the link's active record is that row, not the current one.
+    return DataRow == (FOldActiveRecord >= 0 ? FOldActiveRecord : FDataLink->ActiveRecord());
 }
 
 // ---------------------------------------------------------------- position around bulk work
