@@ -1030,13 +1030,6 @@ void TCustomDBGridEh::InvalidateEditor()
         UpdateFilterEdit(false);
 }
 
-void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos)
-{
-    TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
-    if (FFilterEditMode)
-        UpdateFilterEdit(false);
-}
-
 bool TCustomDBGridEh::FilterWndProc(TMessage& Message)
 {
     switch (Message.Msg) {

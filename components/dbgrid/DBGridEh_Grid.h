@@ -1501,9 +1501,8 @@ public:
     void InplaceEditorKeyPress(TWinControl* Control, QChar& Key) override;
     // Showing the cell editor ends the editing of the filter row.
     void ShowEditor() override;
-    // The filter editor follows the cell editor's refreshes and the scrolling.
+    // The filter editor follows the cell editor's refreshes.
     void InvalidateEditor() override;
-    void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
 
 protected:
     virtual TInplaceFilterEditEh* CreateFilterEdit();

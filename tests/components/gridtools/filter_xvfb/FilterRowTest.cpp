@@ -1,47 +1,29 @@
 // The filter row on a real X server: clicking and typing into filter cells, the keys that move
 // between them and back to the data, and the editor's drop-down list of commands and values.
+#include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
-#include "support/FilterFeatures.h"
-#include "support/GridOnXServer.h"
-#include "support/WidgetInput.h"
-
-#include "components/gridtools/DBGridEhSimpleFilterDlg.h"
-#include "components/gridtools/DBGridFilterDropDownFormsEh.h"
 
 using namespace testsupport;
 
 namespace {
 
-class FilterRow : public GridOnXServer {
+class FilterRow : public FilterGridOnXServer {
 protected:
-    std::unique_ptr<TFilterFeaturesScope> features;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        DBGridFilterDropDownFormsUnitStartUp();
-        DBGridEhSimpleFilterDlgUnitStartUp();
-        MakeGrid({{QStringLiteral("Code"), ftInteger},
-                  {QStringLiteral("Name"), ftString, 20},
-                  {QStringLiteral("Sum"), ftFloat}},
-                 500, 260);
-        AddOtherControl();
-        const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"), QStringLiteral("Иваненко"),
-                                QStringLiteral("Ёлкин"), QStringLiteral("Сидоров")};
-        for (int i = 0; i < names.size(); ++i)
-            table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(10.0 * (i + 1))});
-        table->First();
-        grid->STFilter()->SetVisible(true);
-        features = std::make_unique<TFilterFeaturesScope>(TMemTableEh::StaticClassInfo());
-        ShowAndFocus(form.get(), grid);
-        WaitEvents(50);
-    }
-    void TearDown() override
-    {
-        GridOnXServer::TearDown();
-        features.reset();
+        MakeFilterGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}, {QStringLiteral("Sum"), ftFloat}},
+                       500, 260, [this] {
+                           AddOtherControl();
+                           const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"),
+                                                   QStringLiteral("Иваненко"), QStringLiteral("Ёлкин"),
+                                                   QStringLiteral("Сидоров")};
+                           for (int i = 0; i < names.size(); ++i)
+                               table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(10.0 * (i + 1))});
+                       });
+        Show();
     }
 
     int FilterRowIndex() { return grid->TopDataOffset() - 1; }
@@ -53,14 +35,6 @@ protected:
         for (table->First(); !table->Eof(); table->Next())
             ++n;
         return n;
-    }
-    QStringList Names()
-    {
-        QStringList names;
-        for (table->First(); !table->Eof(); table->Next())
-            names << CurrentName();
-        table->First();
-        return names;
     }
 };
 
@@ -165,15 +139,7 @@ TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
                                  "Иваненко", "Иванов", "Петров", "Сидоров"}));
     // Clicking value rows ticks each and keeps the list open. The mouse comes over a row
     // before it presses, as a hand moves it.
-    const auto clickRow = [list](int Index) {
-        const TRect r = list->CellRectEx(0, Index);
-        const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), list->Widget()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->Widget(), &move);
-        LeftClick(list->Widget(), at);
-        WaitEvents(30);
-    };
+    const auto clickRow = [list](int Index) { ClickListRow(list, Index); };
     clickRow(6);
     clickRow(7);
     EXPECT_TRUE(edit->ListVisible());
