@@ -13,6 +13,7 @@
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 
 namespace {
@@ -25,7 +26,18 @@ HWND MainWindow()
     return f && f->HandleAllocated() ? f->Handle() : nullptr;
 }
 
-QWidget* WidgetOf(HWND w) { return w && IsWindow(w) ? w->Widget() : nullptr; }
+// The window a real dialog is shown over; it gets the activation back when the dialog closes.
+class TDialogOwner {
+public:
+    explicit TDialogOwner(HWND Owner) : FWidget(DialogOwnerWidget(Owner)) {}
+    ~TDialogOwner() { ReturnActivation(FWidget); }
+    TDialogOwner(const TDialogOwner&) = delete;
+    TDialogOwner& operator=(const TDialogOwner&) = delete;
+    QWidget* Widget() const { return FWidget; }
+
+private:
+    QPointer<QWidget> FWidget;
+};
 
 }  // namespace
 
@@ -221,7 +233,8 @@ bool TOpenDialog::RealDialog(TDialogCall& Call)
     QString caption = Call.Caption;
     if (caption.isEmpty())
         caption = save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть");
-    QFileDialog dlg(WidgetOf(ParentWindow()), caption, Call.InitialDir);
+    const TDialogOwner owner(ParentWindow());
+    QFileDialog dlg(owner.Widget(), caption, Call.InitialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters;
     for (const TFilterItem& item : ParseDialogFilter(Call.Filter)) {
@@ -294,7 +307,8 @@ bool TFontDialog::Execute()
         f.setUnderline(c.Underline);
         f.setStrikeOut(c.StrikeOut);
         bool accepted = false;
-        const QFont chosen = QFontDialog::getFont(&accepted, f, WidgetOf(ParentWindow()), QString(),
+        const TDialogOwner owner(ParentWindow());
+        const QFont chosen = QFontDialog::getFont(&accepted, f, owner.Widget(), QString(),
                                                   QFontDialog::DontUseNativeDialog);
         if (!accepted)
             return false;
@@ -388,7 +402,8 @@ bool TPrintDialog::Execute()
     call.PageNums = PrintRange == prPageNums;
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
-        QPrintDialog dlg(q.get(), WidgetOf(ParentWindow()));
+        const TDialogOwner owner(ParentWindow());
+        QPrintDialog dlg(q.get(), owner.Widget());
         QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintCollateCopies;
         if (c.PageNumsEnabled)
             o |= QAbstractPrintDialog::PrintPageRange;
@@ -447,7 +462,8 @@ bool TPrinterSetupDialog::Execute()
     call.Orientation = p->Orientation() == poLandscape ? 1 : 0;
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
-        QPageSetupDialog dlg(q.get(), WidgetOf(ParentWindow()));
+        const TDialogOwner owner(ParentWindow());
+        QPageSetupDialog dlg(q.get(), owner.Widget());
         if (dlg.exec() != QDialog::Accepted)
             return false;
         c.PrinterIndex = PrinterIndexOf(p, *q);

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 static TApplication gApplicationObject(nullptr);
@@ -499,18 +500,31 @@ TModalResult TCustomForm::ShowModal()
     FModal = true;
     FModalResult = mrNone;
     ++Application->FModalLevel;
+    // The window that had the activation gets it back when the form closes.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     QPointer<QWidget> guard;
     auto leave = Finally([&] {
         --Application->FModalLevel;
+        Hide();
+        // Only once hidden: a window made modeless while shown would stay in the toolkit's
+        // list of modal windows and block the others for good.
         if (guard)
             guard->setWindowModality(Qt::NonModal);
-        Hide();
         FModal = false;
+        ReturnActivation(previous);
     });
-    Show();
+    HandleNeeded();
     guard = Widget();
-    if (guard)
+    if (guard) {
+        // The toolkit takes the modality as the window shows; set later it blocks nothing.
         guard->setWindowModality(Qt::ApplicationModal);
+        if (previous && previous != guard) {
+            guard->winId();
+            if (QWindow* own = guard->windowHandle())
+                own->setTransientParent(previous->windowHandle());
+        }
+    }
+    Show();
     while (true) {
         // A scripted user answers first: the form is up, so the hook may work its controls.
         if (FModalResult == mrNone) {

@@ -68,6 +68,14 @@ using TDialogHook = std::function<std::optional<int>(TDialogCall& Call)>;
 TDialogHook SetDialogHook(TDialogHook Hook);
 std::optional<int> CallDialogHook(TDialogCall& Call);
 
+class QWidget;
+// The window a dialog or box belongs to: the top modal window while one is up (the owner the
+// program names takes no input then), else the owner's window, else the active one.
+QWidget* DialogOwnerWidget(HWND Owner);
+// Gives the activation back to the window a dialog belonged to once the dialog has closed;
+// without a window manager nobody else would.
+void ReturnActivation(QWidget* Owner);
+
 // A message box of the call's text, icon and buttons (through the hook first). EscapeResult
 // is what Esc and closing the box give (0: the box picks its No or Cancel-like button).
 int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult);
