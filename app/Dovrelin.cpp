@@ -10,6 +10,8 @@ int main(int, char**)
     TCompDM::HandleCreateError = [](const Exception& e) { Application->ShowException(const_cast<Exception*>(&e)); };
     CompDM = Create<TCompDM>(Application);
     Application->CreateForm(frmComparer);
+    // error boxes carry the program's name, not the executable's
+    Application->Title = frmComparer->Caption();
     Application->Run();
     return 0;
 }

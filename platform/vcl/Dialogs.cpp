@@ -359,7 +359,7 @@ std::unique_ptr<QPrinter> QtPrinterFor(TPrinter* p)
     auto q = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (p->IsPdfPrinter()) {
         q->setOutputFormat(QPrinter::PdfFormat);
-        q->setOutputFileName(p->OutputFileName());
+        q->setOutputFileName(p->OutputFileName().isEmpty() ? p->DefaultOutputFileName() : p->OutputFileName());
     } else {
         q->setPrinterName(p->Printers()->Strings(p->PrinterIndex()));
     }
@@ -381,6 +381,14 @@ void ApplyPrinterChoice(const TDialogCall& call)
     if (call.PrinterIndex >= 0 && call.PrinterIndex < p->Printers()->Count())
         p->SetPrinterIndex(call.PrinterIndex);
     p->SetOrientation(call.Orientation == 1 ? poLandscape : poPortrait);
+    if (p->IsPdfPrinter() && !call.OutputFileName.isEmpty())
+        p->SetOutputFileName(call.OutputFileName);
+}
+
+// The PDF file a Qt dialog left in its printer (none for a real printer).
+QString ChosenPdfFile(const QPrinter& q)
+{
+    return q.outputFormat() == QPrinter::PdfFormat ? q.outputFileName() : QString();
 }
 
 }  // namespace
@@ -400,6 +408,7 @@ bool TPrintDialog::Execute()
     call.ToPage = ToPage;
     call.PageNumsEnabled = Options.Contains(poPageNums);
     call.PageNums = PrintRange == prPageNums;
+    call.OutputFileName = p->IsPdfPrinter() ? p->OutputFileName() : QString();
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
         const TDialogOwner owner(ParentWindow());
@@ -421,6 +430,7 @@ bool TPrintDialog::Execute()
         if (dlg.exec() != QDialog::Accepted)
             return false;
         c.PrinterIndex = PrinterIndexOf(p, *q);
+        c.OutputFileName = ChosenPdfFile(*q);
         c.Copies = q->copyCount();
         c.Collate = q->collateCopies();
         c.Orientation = q->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;

@@ -55,6 +55,8 @@ struct TDialogCall {
     int MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0;
     bool PageNumsEnabled = false;
     bool PageNums = false;
+    // The PDF printer's file: in, the one it writes now; out, the one the user chose.
+    QString OutputFileName;
 
     // Modal forms: the form, already shown; the hook may work its controls. The answer is the
     // modal result (0: whatever the form's own ModalResult became).
