@@ -14,6 +14,9 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -808,6 +811,14 @@ void TApplication::Initialize()
         static char name[] = "dovrelin";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+    }
+    // The toolkit's own dialogs (files, printing) speak Russian like the program.
+    static QPointer<QTranslator> translator;   // goes with the Qt application
+    if (!translator) {
+        translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
     }
     FTerminated = false;
 }

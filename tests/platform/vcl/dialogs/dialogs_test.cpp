@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -329,6 +330,26 @@ TEST(OpenDialog, RealDialogOffersTheFilterAndReturnsTheChosenFiles)
     QStringList files = dlg->Files()->ToStringList();
     files.sort();
     EXPECT_EQ(files, (QStringList{dir.filePath(QStringLiteral("a.xlsx")), dir.filePath(QStringLiteral("b.xls"))}));
+}
+
+// The toolkit's own dialogs speak Russian once the application is initialised.
+TEST(OpenDialog, RealDialogSpeaksRussian)
+{
+    Application->Initialize();
+    std::unique_ptr<TOpenDialog> dlg(Create<TOpenDialog>(nullptr));
+    QStringList texts;
+    WhenModal([&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>())
+            texts << l->text();
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            texts << b->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(dlg->Execute());
+    const QString all = texts.join(u'|');
+    EXPECT_TRUE(all.contains(QStringLiteral("Отмена"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Cancel"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Look in"))) << all.toStdString();
 }
 
 TEST(OpenDialog, RealDialogRejectedReturnsFalse)
