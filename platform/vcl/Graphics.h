@@ -103,6 +103,12 @@ private:
     mutable std::unique_ptr<QFont> FQt;
 };
 
+// Adds the faces the forms name that the system lacks (Tahoma: a free one of the same metrics
+// from Debian's fonts-wine) to the faces the program draws with, through fontconfig. The
+// program does this as it starts; tests of components keep their fixed face. Returns the
+// families added.
+QStringList RegisterFormFonts();
+
 // ---- pen and brush ----
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 DOV_ENUM_INFO(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)
@@ -175,7 +181,8 @@ public:
     TCanvas();
     ~TCanvas() override;
 
-    // The device context; a canvas without one asks CreateHandle (bitmaps create theirs).
+    // The device context with the canvas's font, pen and brush selected into it; a canvas
+    // without one asks CreateHandle (bitmaps create theirs).
     HDC Handle();
     void SetHandle(HDC dc);
     bool HandleAllocated() const { return FHandle != nullptr; }
@@ -249,6 +256,8 @@ protected:
     void FreeHandle();   // drops (and deletes, when owned) the context
 
 private:
+    // The context as it is, created when missing.
+    HDC DeviceHandle();
     void ObjectChanged(TObject* Sender);
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TPen> FPen;
