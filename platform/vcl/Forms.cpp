@@ -281,11 +281,16 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
         FMenuBar = std::make_unique<TMenuBarLink>();
     const std::vector<TMenuItem*> items = VisibleItems(FMenu->Items());
     QMenuBar* bar = FMenuBar->Bar;
+    // The bar's titles take hot keys of their own, so Alt and a letter opens one.
+    QStringList captions;
+    for (TMenuItem* item : items)
+        captions << item->Caption;
+    captions = WithAutomaticHotkeys(captions);
     if (bar && !Rebuild && items == FMenuBar->Shown) {
-        for (QAction* a : bar->actions()) {
-            TMenuItem* item = ItemOf(a);
-            a->setText(item->Caption);
-            a->setEnabled(item->Enabled());
+        const QList<QAction*> actions = bar->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            actions[i]->setText(captions.value(i, ItemOf(actions[i])->Caption));
+            actions[i]->setEnabled(ItemOf(actions[i])->Enabled());
         }
         return;
     }
@@ -304,15 +309,16 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
                 GuardedCall([&] { item->Click(); });
         });
     };
-    for (TMenuItem* item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        TMenuItem* item = items[i];
         QAction* a;
         if (item->Count() > 0) {
-            QMenu* sub = bar->addMenu(item->Caption);
+            QMenu* sub = bar->addMenu(captions[int(i)]);
             a = sub->menuAction();
             // Built as it opens, so it shows the items' states of that moment.
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, clickLater] {
                 sub->clear();
-                AddMenuItems(sub, item);
+                AddMenuItems(sub, item, true);
                 std::vector<QMenu*> menus{sub};
                 while (!menus.empty()) {
                     QMenu* m = menus.back();
@@ -326,7 +332,7 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
                 }
             });
         } else {
-            a = bar->addAction(item->Caption);
+            a = bar->addAction(captions[int(i)]);
             QObject::connect(a, &QAction::triggered, a, [a, clickLater] { clickLater(a); });
         }
         a->setData(QVariant::fromValue(static_cast<void*>(item)));
@@ -334,6 +340,32 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
     }
     PlaceMenuBar();
     bar->setVisible(true);
+}
+
+bool TCustomForm::EnterMenuBar()
+{
+    QMenuBar* bar = MenuBar();
+    if (!bar || !bar->isVisible())
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->isEnabled() && a->isVisible()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
+}
+
+bool TCustomForm::OpenMenuByHotkey(QChar Key)
+{
+    QMenuBar* bar = MenuBar();
+    if (!bar || !bar->isVisible() || Key.isNull())
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->isEnabled() && a->isVisible() && CaptionHotkey(a->text()) == Key.toUpper()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
 }
 
 void TCustomForm::PlaceMenuBar()
