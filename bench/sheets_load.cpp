@@ -1,7 +1,9 @@
-// Loading a large desk-audit workbook: 200,000 rows of 44 columns, as xlsx and as csv.
+// Loading a large desk-audit workbook: 200,000 rows of 44 columns, as xlsx and as csv; and a
+// 2 MB workbook holding one text cell of 1,900 MiB.
 // Reports the time per load and the process's peak resident memory afterwards.
 #include "platform/sheets/Workbook.h"
 #include "platform/sheets/XlsxWriter.h"
+#include "tests/support/GiantCellWorkbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,6 +111,29 @@ void BM_LoadCsv(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Run alone (--benchmark_filter=GiantCell) for its own peak: the text is refused while it is
+// read, so the peak stays near that of a small workbook.
+void BM_LoadGiantCellXlsx(benchmark::State& state)
+{
+    const QString path = Dir().filePath("giant.xlsx");
+    testsupport::WriteGiantCellWorkbook(path, int64_t(1900) << 20);
+    for (auto _ : state) {
+        try {
+            TSheetCells cells = ReadFirstWorksheet(path);
+            benchmark::DoNotOptimize(cells.CellCount());
+            state.PauseTiming();
+            Report(state, cells);
+            state.counters["row_problem"] = cells.RowProblem(2).isEmpty() ? 0 : 1;
+            state.ResumeTiming();
+        } catch (const Exception& e) {
+            state.SkipWithError(e.Message().toStdString().c_str());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+}
+BENCHMARK(BM_LoadGiantCellXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -695,8 +695,8 @@ void TCustomDBEditEh::FilterMRUItem(const QString& AText, bool& Accept)
 {
     const QString t = Text();
     const QString head = AText.left(t.size());
-    Accept = QString::localeAwareCompare(FMRUList->CaseSensitive() ? head : head.toLower(),
-                                         FMRUList->CaseSensitive() ? t : t.toLower()) == 0;
+    // the tables' collation, not the desktop's locale
+    Accept = (FMRUList->CaseSensitive() ? AnsiCompareStr(head, t) : AnsiCompareText(head, t)) == 0;
     if (FMRUList->OnFilterItem)
         FMRUList->OnFilterItem(this, Accept);
 }

@@ -11,7 +11,6 @@
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/winapi/WinUser.h"
 
-#include <QTextDocument>
 
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
 DOV_PUBLISHED(TDBRichEditEh) {}

@@ -15,7 +15,6 @@
 #include "platform/winapi/WinUser.h"
 
 #include <QFileInfo>
-#include <QTextDocument>
 #include <cmath>
 
 static void InitRichEditFormsResource() { Q_INIT_RESOURCE(RichEditFormsEh); }

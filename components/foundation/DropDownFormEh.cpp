@@ -4,55 +4,6 @@
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinGdi.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QPointer>
-#include <QWidget>
-
-// ---------------------------------------------------------------- keys of the owner
-
-// While a drop-down is open its owner keeps the keyboard focus; the keys the owner's window
-// receives go to the drop-down instead. Keys for any other window (an error box, say) are left
-// alone.
-class TDropDownKeyRedirectEh : public QObject {
-public:
-    TDropDownKeyRedirectEh(QWidget* OwnerWindow, TCustomDropDownFormEh* Form) : FOwnerWindow(OwnerWindow), FForm(Form)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~TDropDownKeyRedirectEh() override
-    {
-        if (qApp)
-            qApp->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* Obj, QEvent* E) override
-    {
-        const auto t = E->type();
-        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
-            return false;
-        auto* w = qobject_cast<QWidget*>(Obj);
-        if (!w || !FOwnerWindow || w->window() != FOwnerWindow)
-            return false;
-        QWidget* formWidget = FForm->Widget();
-        if (!formWidget || !formWidget->isVisible())
-            return false;
-        if (t == QEvent::ShortcutOverride) {
-            E->accept();   // the key comes as a key press, which goes to the drop-down
-            return true;
-        }
-        TWinControl* target = FForm->KeyTarget();
-        if (target && target->Widget())
-            QApplication::sendEvent(target->Widget(), E);
-        return true;
-    }
-
-private:
-    QPointer<QWidget> FOwnerWindow;
-    TCustomDropDownFormEh* FForm;
-};
-
 // ---------------------------------------------------------------- TDDFCloseButtonEh
 
 DOV_PUBLISHED(TDDFCloseButtonEh) {}
@@ -485,16 +436,16 @@ TWinControl* TCustomDropDownFormEh::KeyTarget()
     return this;
 }
 
+// While the drop-down is open its owner keeps the keyboard focus; the keys the owner's window
+// receives go to the drop-down instead.
 void TCustomDropDownFormEh::StartKeyRedirect()
 {
     FKeyRedirect.reset();
-    QWidget* owner = nullptr;
-    if (FKeyOwner && FKeyOwner->Widget())
-        owner = FKeyOwner->Widget()->window();
-    else if (FMasterForm && FMasterForm->Widget())
-        owner = FMasterForm->Widget()->window();
-    if (owner && Widget() && owner != Widget()->window())
-        FKeyRedirect = std::make_unique<TDropDownKeyRedirectEh>(owner, this);
+    TWinControl* owner = FKeyOwner && FKeyOwner->HandleAllocated()       ? FKeyOwner
+                         : FMasterForm && FMasterForm->HandleAllocated() ? FMasterForm
+                                                                         : nullptr;
+    if (TKeyRedirect::Apart(owner, this))
+        FKeyRedirect = std::make_unique<TKeyRedirect>(owner, this, [this] { return KeyTarget(); });
 }
 
 void TCustomDropDownFormEh::StopKeyRedirect()

@@ -13,7 +13,6 @@
 
 class TDynVarsEh;
 class TCustomDropDownFormEh;
-class TDropDownKeyRedirectEh;
 
 enum TDropDownFormElementEh { ddfeLeftGripEh, ddfeRightGripEh, ddfeCloseButtonEh, ddfeSizingBarEh };
 DOV_ENUM_INFO(TDropDownFormElementEh, ddfeLeftGripEh, ddfeRightGripEh, ddfeCloseButtonEh, ddfeSizingBarEh)
@@ -171,7 +170,7 @@ protected:
     bool FModalCancelled = false;   // a press outside ended the modal run
     TWinControl* FKeyOwner = nullptr;
     const TClassInfo* FGlobalRefClass = nullptr;   // the class this form is the shared instance of
-    std::unique_ptr<TDropDownKeyRedirectEh> FKeyRedirect;
+    std::unique_ptr<TKeyRedirect> FKeyRedirect;
 };
 
 // Puts the drop-down form classes into the class registry (by name); the unit does it at

@@ -2,7 +2,6 @@
 // and how its text goes back to the grid.
 #include "GridsEh.h"
 
-#include <QWidget>
 
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/Messages.h"
@@ -56,7 +55,7 @@ void TInplaceEdit::Hide()
         return;
     // The toolkit's focus counts too: inside nested focus changes the recorded one lags behind,
     // and a hidden focused editor would leave the focus to the form.
-    const bool hadFocus = Focused() || (Widget() && Widget()->hasFocus());
+    const bool hadFocus = Focused() || HasToolkitFocus();
     Invalidate();
     SetVisible(false);
     if (hadFocus && FGrid && FGrid->CanFocus())

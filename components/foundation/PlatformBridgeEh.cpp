@@ -4,8 +4,6 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/DataModule.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,32 +91,12 @@ void LoadBitmapFromResource(TBitmap* Bitmap, HINSTANCE Instance, const QString& 
 
 // ---- strings ----
 
-namespace {
-const QCollator& Collator(bool ignoreCase)
-{
-    static const QCollator exact = [] {
-        QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
-        c.setCaseSensitivity(Qt::CaseSensitive);
-        return c;
-    }();
-    static const QCollator folded = [] {
-        QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return ignoreCase ? folded : exact;
-}
-}
-
+// The runtime's collation, so that the grid matches texts as the tables sort them.
 int WinCompareWideStr(const QString& S1, const QString& S2, int Count, bool IgnoreCase)
 {
-    const QStringView a = Count > 0 ? QStringView(S1).left(Count) : QStringView(S1);
-    const QStringView b = Count > 0 ? QStringView(S2).left(Count) : QStringView(S2);
-    int r = Collator(IgnoreCase).compare(a, b);
-    if (r == 0 && !IgnoreCase && a != b) {
-        // The collation may call texts equal that differ in case only; those still differ.
-        r = a.compare(b, Qt::CaseSensitive) < 0 ? 1 : -1;   // lower case first
-    }
+    const QString a = Count > 0 ? S1.left(Count) : S1;
+    const QString b = Count > 0 ? S2.left(Count) : S2;
+    const int r = IgnoreCase ? AnsiCompareText(a, b) : AnsiCompareStr(a, b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/winapi/Windows.h"
 
-#include <QWidget>
 
 namespace {
 
@@ -73,11 +72,9 @@ TStoragePropertyInterceptor* TStoragePropertyInterceptor::CreateFor(TPersistent*
 TRect GetFormNormalPlacement(TCustomForm* Form)
 {
     // A maximized or minimized window remembers where it restores to; its bounds are not that.
-    if (Form->WindowState() != wsNormal && Form->HandleAllocated()) {
-        const QRect g = Form->Widget()->normalGeometry();
-        if (g.isValid())
-            return TRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
-    }
+    TRect restored;
+    if (Form->WindowState() != wsNormal && Form->RestoredBounds(restored))
+        return restored;
     return TRect(Form->Left(), Form->Top(), Form->Left() + Form->Width(), Form->Top() + Form->Height());
 }
 

@@ -732,7 +732,7 @@ public:
 
 protected:
     // Items of the menu that keep it open run there; the others close it as usual.
-    void MenuBuilt(QMenu* Menu) override;
+    TMenuWindowWatcher* WatchMenuWindow() override;
 };
 
 // The one rule for process-wide objects outside the component model (a unit's caches, the

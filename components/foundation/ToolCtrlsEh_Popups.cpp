@@ -6,13 +6,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Forms.h"
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPointer>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -311,61 +305,40 @@ DOV_PUBLISHED(TMenuItemEh)
 }
 DOV_PUBLISHED(TPopupMenuEh) {}
 
-// One open menu window (a menu or one of its sub-menus) and the item last selected in it.
-class TPopupMenuWinEh : public QObject {
+// One open menu window (a menu or one of its sub-menus): items of the library that keep the
+// menu open run here.
+class TPopupMenuWinEh : public TMenuWindowWatcher {
 public:
-    TPopupMenuWinEh(TPopupListEh* List, QMenu* Window) : QObject(Window), FList(List), FPopupWindow(Window)
-    {
-        Window->installEventFilter(this);
-        QObject::connect(Window, &QMenu::hovered, this, [this](QAction* a) { FSelectedItem = a; });
-    }
+    explicit TPopupMenuWinEh(TPopupListEh* List) : FList(List) { List->FPopupMenuWins.push_back(this); }
     // Goes with its menu window.
     ~TPopupMenuWinEh() override
     {
+        if (!FList)
+            return;
         auto& wins = FList->FPopupMenuWins;
         wins.erase(std::remove(wins.begin(), wins.end(), this), wins.end());
     }
-
-protected:
-    bool eventFilter(QObject* Obj, QEvent* E) override
+    bool ItemChosen(TMenuItem* Item) override
     {
-        QAction* a = nullptr;
-        if (E->type() == QEvent::MouseButtonRelease || E->type() == QEvent::MouseButtonDblClick) {
-            auto* me = static_cast<QMouseEvent*>(E);
-            if (me->button() == Qt::LeftButton)
-                a = FPopupWindow->actionAt(me->position().toPoint());
-        } else if (E->type() == QEvent::KeyPress) {
-            auto* ke = static_cast<QKeyEvent*>(E);
-            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-                a = FPopupWindow->activeAction() ? FPopupWindow->activeAction() : FSelectedItem.data();
-        }
-        if (!a || a->menu() || !a->isEnabled())
-            return false;
-        auto* item = dynamic_cast<TMenuItemEh*>(static_cast<TMenuItem*>(a->data().value<void*>()));
+        auto* item = dynamic_cast<TMenuItemEh*>(Item);
         if (!item || item->CloseMenuOnClick())
             return false;
         GuardedCall([&] { item->Click(); });
-        // The click may have changed the item's check mark: show it in the open menu.
-        a->setCheckable(item->Checked || a->isCheckable());
-        a->setChecked(item->Checked);
-        FPopupWindow->update();
         return true;
     }
 
 private:
+    friend class TPopupListEh;
     TPopupListEh* FList;
-    QPointer<QMenu> FPopupWindow;
-    QPointer<QAction> FSelectedItem;
 };
 
 TPopupListEh::TPopupListEh() = default;
 
 TPopupListEh::~TPopupListEh()
 {
-    // Menu windows still open take their entries with them; forget them first.
-    const std::vector<TPopupMenuWinEh*> wins = FPopupMenuWins;
-    for (TPopupMenuWinEh* w : wins)
-        delete w;
+    // Menu windows still open keep their entries until they go; those no longer report here.
+    for (TPopupMenuWinEh* w : FPopupMenuWins)
+        w->FList = nullptr;
 }
 
 void TPopupListEh::Add(TPopupMenuEh* Menu)
@@ -415,17 +388,10 @@ TPopupMenuEh::~TPopupMenuEh()
         l->Remove(this);
 }
 
-void TPopupMenuEh::MenuBuilt(QMenu* Menu)
+TMenuWindowWatcher* TPopupMenuEh::WatchMenuWindow()
 {
-    TPopupMenu::MenuBuilt(Menu);
     TPopupListEh* l = PopupListEh();
-    if (!l)
-        return;
-    // Every window of the menu, its sub-menus too, is watched while it exists.
-    QList<QMenu*> windows = Menu->findChildren<QMenu*>();
-    windows.prepend(Menu);
-    for (QMenu* w : windows)
-        l->FPopupMenuWins.push_back(new TPopupMenuWinEh(l, w));
+    return l ? new TPopupMenuWinEh(l) : nullptr;
 }
 
 // ---------------------------------------------------------------- start-up and close-down

@@ -1,7 +1,6 @@
 // The size grip of drop-down windows.
 #include "ToolCtrlsEh.h"
 
-#include <QWidget>
 #include <algorithm>
 
 DOV_PUBLISHED(TSizeGripEh) {}
@@ -44,7 +43,7 @@ bool TSizeGripEh::Visible() const
 void TSizeGripEh::SetVisible(bool Value)
 {
     if (HandleAllocated())
-        Widget()->setVisible(Value);
+        ShowWindow(HandleIfAllocated(), Value ? SW_SHOW : SW_HIDE);
     else
         TCustomControlEh::SetVisible(Value);
 }

@@ -67,9 +67,11 @@ QString DateToCanon(double dt);                        // "yyyy-mm-dd hh:mm:ss.z
 bool CanonToDate(const QString& s, double& dt);
 bool IsCanonDate(const QString& s);
 bool CanonBytesToDate(const char* p, int n, double& dt);   // canonical UTF-8 text only
-// Parses text as SQL Server does under DATEFORMAT ("dmy", "mdy", "ymd", ...): ISO forms
-// always, otherwise day, month and year in the session's order.
-bool ParseDateText(const QString& s, const QString& dateFormat, double& dt);
+// Parses text as SQL Server reads it into datetime under DATEFORMAT ("dmy", "mdy", "ymd", ...):
+// "yyyymmdd" and "yyyy-mm-ddThh:mm:ss" always; a leading four-digit year then day and month
+// in the order the format gives them (2026-03-05 is 3 May under dmy), unless isoYearFirst
+// (the date type reads it as ISO); otherwise day, month and year in the format's order.
+bool ParseDateText(const QString& s, const QString& dateFormat, double& dt, bool isoYearFirst = false);
 
 // ---- tokens ----
 struct Token {

@@ -609,14 +609,14 @@ bool CanonBytesToDate(const char* p, int n, double& dt)
     return isCanon(n, at) && canonValue(at, dt);
 }
 
-bool ParseDateText(const QString& text, const QString& fmt, double& dt)
+bool ParseDateText(const QString& text, const QString& fmt, double& dt, bool isoYearFirst)
 {
     QString s = text.trimmed();
     if (s.isEmpty()) { dt = 2; return true; }   // 1900-01-01
     QString datePart = s, timePart;
     int sp = s.indexOf(u' ');
     int tpos = s.indexOf(u'T');
-    if (tpos == 10) sp = 10;
+    if (tpos == 10) { sp = 10; isoYearFirst = true; }   // ISO 8601 with T
     if (sp >= 0) { datePart = s.left(sp); timePart = s.mid(sp + 1); }
     if (datePart.contains(u':')) { timePart = s; datePart.clear(); }
     double frac = 0;
@@ -638,7 +638,9 @@ bool ParseDateText(const QString& text, const QString& fmt, double& dt)
             if (!ok || parts[i].isEmpty()) return false;
         }
         QString order = fmt.toLower();
-        if (parts[0].size() == 4) order = QStringLiteral("ymd");   // a leading four-digit year
+        // a leading four-digit year: month and day follow in the format's order
+        if (parts[0].size() == 4)
+            order = !isoYearFirst && order.indexOf(u'd') < order.indexOf(u'm') ? QStringLiteral("ydm") : QStringLiteral("ymd");
         for (int i = 0; i < 3; ++i) {
             QChar c = i < order.size() ? order[i] : QChar(u'd');
             if (c == u'y') y = a[i];

@@ -207,18 +207,32 @@ double ToReal(const V& v)
     }
 }
 
+QString FloatToText(double v, int style)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, style == 1 ? "%.7e" : style == 2 ? "%.15e" : "%.6g", v);
+    QString s = QString::fromLatin1(buf);
+    // the exponent has at least three digits: 1e+006
+    const int e = int(s.indexOf(u'e'));
+    if (e >= 0) {
+        const int digits = int(s.size()) - e - 2;
+        if (digits < 3) s.insert(e + 2, QString(3 - digits, u'0'));
+    }
+    return s;
+}
+
 QString ToText(const V& v)
 {
     switch (v.k) {
     case V::Int: return QString::number(v.i);
-    case V::Real: return QString::number(v.r, 'g', 15);
+    case V::Real: return FloatToText(v.r);
     case V::Dec: return DecToText(v.d);
     case V::Text: return v.s;
     default: return QString::fromLatin1(v.b.toHex());
     }
 }
 
-double ToDate(const V& v, const QString& fmt)
+double ToDate(const V& v, const QString& fmt, bool userText, bool isoYearFirst)
 {
     switch (v.k) {
     case V::Int: return 2.0 + double(v.i);
@@ -226,7 +240,7 @@ double ToDate(const V& v, const QString& fmt)
     case V::Dec: return 2.0 + DecToDouble(v.d);
     case V::Text: {
         double dt;
-        if (IsCanonDate(v.s) ? !CanonToDate(v.s, dt) : !ParseDateText(v.s, fmt, dt))
+        if (!userText && IsCanonDate(v.s) ? !CanonToDate(v.s, dt) : !ParseDateText(v.s, fmt, dt, isoYearFirst))
             throw ESqlError(QStringLiteral("Conversion failed when converting date and/or time from character string."));
         return dt;
     }
@@ -234,15 +248,34 @@ double ToDate(const V& v, const QString& fmt)
     }
 }
 
-// datetime keeps time in 1/300 s: milliseconds end in 0, 3 or 7, and .999 is the next second
+// datetime keeps time in 1/300 s: milliseconds end in 0, 3 or 7, and .999 is the next second.
+// Counted in whole milliseconds, so that a half tick (.995) rounds up at any time of day.
 static double RoundToDateTimeTicks(double dt)
 {
     const double day = std::floor(dt);
-    const double ticks = std::round((dt - day) * 86400.0 * 300.0);
-    return day + std::round(ticks * 10.0 / 3.0) / 86400000.0;
+    const int64_t ms = llround((dt - day) * 86400000.0);
+    const int64_t ticks = (ms * 3 + 5) / 10;
+    return day + double((ticks * 10 + 1) / 3) / 86400000.0;
 }
 
-V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFormat)
+// The first and last moments of datetime and smalldatetime (days since 1899-12-30).
+static bool inDateRange(TSqlDataType type, double dt)
+{
+    if (type == TSqlDataType::DateTime) return dt >= double(DaysFromCivil(1753, 1, 1));
+    if (type == TSqlDataType::SmallDateTime)
+        return dt >= double(DaysFromCivil(1900, 1, 1)) && dt < double(DaysFromCivil(2079, 6, 6)) + 1439.5 / 1440.0;
+    return true;
+}
+
+[[noreturn]] static void dateOutOfRange(TSqlDataType type, const V& v)
+{
+    const QString name = type == TSqlDataType::SmallDateTime ? QStringLiteral("smalldatetime") : QStringLiteral("datetime");
+    if (v.k == V::Text)
+        throw ESqlError(QStringLiteral("The conversion of a varchar data type to a %1 data type resulted in an out-of-range value.").arg(name), 242);
+    throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(name), 8115);
+}
+
+V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFormat, bool userText)
 {
     if (v.k == V::Null) return v;
     V r;
@@ -280,7 +313,7 @@ V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFor
             QString trimmed = s;
             while (trimmed.size() > t.Size && trimmed.endsWith(u' ')) trimmed.chop(1);
             if (trimmed.size() > t.Size) {
-                if (assign) throw ESqlError(QStringLiteral("String or binary data would be truncated."));
+                if (assign) throw ESqlError(QStringLiteral("String or binary data would be truncated."), 8152);
                 trimmed = trimmed.left(t.Size);
             }
             s = trimmed;
@@ -290,11 +323,14 @@ V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFor
     }
     case T::DateTime: case T::SmallDateTime: case T::Date: {
         // the stored form already, when its milliseconds are on the type's 1/300 s ticks
-        if (t.Type == T::DateTime && v.k == V::Text && IsCanonDate(v.s) && QStringLiteral("037").contains(v.s.back())) return v;
-        double dt = ToDate(v, dateFormat);
+        if (t.Type == T::DateTime && !userText && v.k == V::Text && IsCanonDate(v.s) && QStringLiteral("037").contains(v.s.back())
+            && v.s >= QLatin1String("1753"))
+            return v;
+        double dt = ToDate(v, dateFormat, userText, t.Type == T::Date);
         if (t.Type == T::DateTime) dt = RoundToDateTimeTicks(dt);
         if (t.Type == T::SmallDateTime) dt = std::round(dt * 1440.0) / 1440.0;
         if (t.Type == T::Date) dt = std::floor(dt);
+        if (!inDateRange(t.Type, dt)) dateOutOfRange(t.Type, v);
         r.k = V::Text; r.s = DateToCanon(dt);
         return r;
     }
@@ -332,10 +368,54 @@ static TSqlTypeInfo typeArgs(sqlite3_value** a)
     return t;
 }
 
+// The last argument: bit 1 an assignment (too long text is an error), bit 2 text of the
+// statement (a date in it is read under the session's DATEFORMAT).
 static void fnConv(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     guarded(ctx, [&] {
-        SetResult(ctx, Convert(ValueOf(a[0]), typeArgs(a + 1), sqlite3_value_int(a[5]) != 0, sessionDateFormat(ctx)));
+        const int how = sqlite3_value_int(a[5]);
+        SetResult(ctx, Convert(ValueOf(a[0]), typeArgs(a + 1), (how & 1) != 0, sessionDateFormat(ctx), (how & 2) != 0));
+    });
+}
+
+[[noreturn]] static void badStyle(int style, const char* from)
+{
+    throw ESqlError(QStringLiteral("%1 is not a valid style number when converting from %2 to a character string.")
+                        .arg(style).arg(QLatin1String(from)), 281);
+}
+
+// money as text by CONVERT's style: 0 two places, 1 two places and thousands commas, 2 and
+// 126 four places
+static void fnMoneyText(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        const V v = ValueOf(a[0]);
+        if (v.k == V::Null) { sqlite3_result_null(ctx); return; }
+        const int style = sqlite3_value_int(a[1]);
+        if (style != 0 && style != 1 && style != 2 && style != 126) badStyle(style, "money");
+        Dec d;
+        if (!DecRescale(ToDec(v), style == 0 || style == 1 ? 2 : 4, d)) d = ToDec(v);
+        QString s = DecToText(d);
+        if (style == 1) {
+            const int sign = s.startsWith(u'-') ? 1 : 0;
+            for (int k = int(s.indexOf(u'.')) - 3; k > sign; k -= 3) s.insert(k, u',');
+        }
+        V r; r.k = V::Text; r.s = s;
+        SetResult(ctx, r);
+    });
+}
+
+// float as text by CONVERT's style (0, 1, 2)
+static void fnFloatText(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        const V v = ValueOf(a[0]);
+        if (v.k == V::Null) { sqlite3_result_null(ctx); return; }
+        const int style = sqlite3_value_int(a[1]);
+        if (style == 3) throw ESqlError(QStringLiteral("construct CONVERT style 3 of float is not supported by the embedded engine"));
+        if (style != 0 && style != 1 && style != 2) badStyle(style, "float");
+        V r; r.k = V::Text; r.s = FloatToText(ToReal(v), style);
+        SetResult(ctx, r);
     });
 }
 
@@ -346,6 +426,8 @@ static void fnConvert(sqlite3_context* ctx, int, sqlite3_value** a)
         V v = ValueOf(a[0]);
         TSqlTypeInfo t = typeArgs(a + 1);
         int style = sqlite3_value_int(a[5]);
+        const bool userText = style < 0;   // text of the statement into a date: -1 - style
+        if (userText) style = -1 - style;
         if (t.IsText() && v.k == V::Text && IsCanonDate(v.s) && style) {
             double dt;
             CanonToDate(v.s, dt);
@@ -372,8 +454,12 @@ static void fnConvert(sqlite3_context* ctx, int, sqlite3_value** a)
         if (t.IsDate() && v.k == V::Text) {
             if (style == 104 || style == 103 || style == 4 || style == 3) fmt = QStringLiteral("dmy");
             else if (style == 101 || style == 1) fmt = QStringLiteral("mdy");
+            // the styles that start with the year read month before day, whatever the session's format
+            else if (style == 102 || style == 111 || style == 2 || style == 11 || style == 20 || style == 21 || style == 23
+                     || style == 120 || style == 121 || style == 126 || style == 127)
+                fmt = QStringLiteral("ymd");
         }
-        SetResult(ctx, Convert(v, t, false, fmt));
+        SetResult(ctx, Convert(v, t, false, fmt, userText));
     });
 }
 
@@ -433,9 +519,10 @@ static V arith(char op, const V& a, const V& b, int scale = -1)
     case '*': ovf = __builtin_mul_overflow(x, y, &r.i); break;
     default:
         if (y == 0) throw ESqlError(QStringLiteral("Divide by zero error encountered."));
-        r.i = x / y;
+        ovf = x == INT64_MIN && y == -1;
+        if (!ovf) r.i = x / y;
     }
-    if (ovf) throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+    if (ovf) throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."), 8115);
     return r;
 }
 
@@ -449,18 +536,44 @@ static void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** a)
 }
 
 // Integer results keep their type's range: SQLite computes in 64 bits (and turns an
-// overflow of those into a float), the server raises an overflow error.
+// overflow of those into a float), the server raises an overflow error. The second argument
+// names the type: 0 int, 1 bigint, 2 smallint, 3 tinyint.
 static void fnCheckInt(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    struct Range { const char* message; int64_t lo, hi; };
+    static const Range ranges[] = {
+        {"Arithmetic overflow error converting expression to data type int.", INT32_MIN, INT32_MAX},
+        {"Arithmetic overflow error converting expression to data type bigint.", INT64_MIN, INT64_MAX},
+        {"Arithmetic overflow error converting expression to data type smallint.", -32768, 32767},
+        {"Arithmetic overflow error converting expression to data type tinyint.", 0, 255}};
     const int type = sqlite3_value_type(a[0]);
-    const bool big = sqlite3_value_int(a[1]) != 0;
-    if (type == SQLITE_FLOAT || (type == SQLITE_INTEGER && !big && (sqlite3_value_int64(a[0]) > INT32_MAX || sqlite3_value_int64(a[0]) < INT32_MIN))) {
-        const char* m = big ? "Arithmetic overflow error converting expression to data type bigint."
-                            : "Arithmetic overflow error converting expression to data type int.";
-        sqlite3_result_error(ctx, m, -1);
+    const Range& r = ranges[std::clamp(sqlite3_value_int(a[1]), 0, 3)];
+    if (type == SQLITE_FLOAT || (type == SQLITE_INTEGER && (sqlite3_value_int64(a[0]) > r.hi || sqlite3_value_int64(a[0]) < r.lo))) {
+        sqlite3_result_error(ctx, r.message, -1);
         return;
     }
     sqlite3_result_value(ctx, a[0]);
+}
+
+// OFFSET n ROWS and FETCH NEXT m ROWS as LIMIT takes them, checked as the server does
+static void fnOffset(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        const int64_t n = ToInt64(ValueOf(a[0]), TSqlDataType::BigInt);
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL || n < 0)
+            throw ESqlError(QStringLiteral("The offset specified in a OFFSET clause may not be negative."), 10742);
+        sqlite3_result_int64(ctx, n);
+    });
+}
+
+static void fnFetch(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    guarded(ctx, [&] {
+        const int64_t n = ToInt64(ValueOf(a[0]), TSqlDataType::BigInt);
+        if (sqlite3_value_type(a[0]) == SQLITE_NULL || n <= 0)
+            throw ESqlError(QStringLiteral("The number of rows provided for a FETCH clause must be greater then zero."), 10744);
+        sqlite3_result_int64(ctx, n);
+    });
 }
 
 static void fnMod(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -797,12 +910,31 @@ static void fnReplace(sqlite3_context* ctx, int, sqlite3_value** a)
     resultText(ctx, s);
 }
 
-static void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** a)
+// The third argument, when not 0, is where the result stops (8,000 bytes of varchar, 4,000
+// characters of nvarchar: the server's limit unless the text is of a max type).
+static void fnReplicate(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
-    int n = sqlite3_value_int(a[1]);
+    const int64_t n = sqlite3_value_int64(a[1]);
     if (n < 0) { sqlite3_result_null(ctx); return; }
-    resultText(ctx, textArg(a[0]).repeated(n));
+    const QString s = textArg(a[0]);
+    const int64_t cap = argc > 2 ? sqlite3_value_int64(a[2]) : 0;
+    const int64_t times = cap > 0 && !s.isEmpty() ? std::min<int64_t>(n, cap / s.size() + 1) : n;
+    QString r = s.repeated(qsizetype(times));
+    if (cap > 0 && r.size() > cap) r.truncate(qsizetype(cap));
+    resultText(ctx, r);
+}
+
+// 1 when the text converts to any number type: int, numeric, float (with an e or d
+// exponent) or money (a currency sign, a sign either side of it, thousands commas), so
+// that '$', '+', '.' and ',' count too
+static bool isNumericText(const QString& text)
+{
+    static const QRegularExpression money(QStringLiteral(
+        "^\\s*[+-]?\\s*[$\\x{00A2}-\\x{00A5}\\x{20A0}-\\x{20CF}\\x{FE69}\\x{FF04}\\x{FFE0}\\x{FFE1}\\x{FFE5}\\x{FFE6}]?\\s*[+-]?[0-9,]*(\\.[0-9]*)?\\s*$"));
+    static const QRegularExpression real(QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?\\s*$"));
+    if (text.trimmed().isEmpty()) return false;
+    return money.match(text).hasMatch() || real.match(text).hasMatch();
 }
 
 static void fnIsnumeric(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -810,15 +942,15 @@ static void fnIsnumeric(sqlite3_context* ctx, int, sqlite3_value** a)
     V v = ValueOf(a[0]);
     if (v.k == V::Null) { sqlite3_result_int(ctx, 0); return; }
     if (v.k != V::Text) { sqlite3_result_int(ctx, 1); return; }
-    bool ok;
-    v.s.trimmed().toDouble(&ok);
-    sqlite3_result_int(ctx, ok ? 1 : 0);
+    sqlite3_result_int(ctx, isNumericText(v.s) ? 1 : 0);
 }
 
 static void fnAbs(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     guarded(ctx, [&] {
         V v = ValueOf(a[0]);
+        if (v.k == V::Int && v.i == INT64_MIN)
+            throw ESqlError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."), 8115);
         if (v.k == V::Int) v.i = v.i < 0 ? -v.i : v.i;
         else if (v.k == V::Real) v.r = std::fabs(v.r);
         else if (v.k == V::Dec) v.d.c = v.d.c < 0 ? -v.d.c : v.d.c;
@@ -860,10 +992,20 @@ static void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** a)
 
 static double dateArg(sqlite3_context* ctx, sqlite3_value* v) { return ToDate(ValueOf(v), sessionDateFormat(ctx)); }
 
-// one value per statement, as the server evaluates it once
+// one value per statement, as the server evaluates it once, on datetime's ticks
 static void fnGetdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    resultText(ctx, DateToCanon(static_cast<FunctionHost*>(sqlite3_user_data(ctx))->StatementTime()));
+    resultText(ctx, DateToCanon(RoundToDateTimeTicks(static_cast<FunctionHost*>(sqlite3_user_data(ctx))->StatementTime())));
+}
+
+static void fnRowcount(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int64(ctx, static_cast<FunctionHost*>(sqlite3_user_data(ctx))->RowCount());
+}
+
+static void fnError(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int(ctx, static_cast<FunctionHost*>(sqlite3_user_data(ctx))->LastError());
 }
 
 static void fnTrancount(sqlite3_context* ctx, int, sqlite3_value**)
@@ -898,7 +1040,8 @@ static double addMonths(double dt, int64_t months)
     return double(DaysFromCivil(y, m, std::min(d, maxd))) + frac;
 }
 
-static void fnDateadd(sqlite3_context* ctx, int, sqlite3_value** a)
+// A fourth argument names the result's type, whose range the result must keep.
+static void fnDateadd(sqlite3_context* ctx, int argc, sqlite3_value** a)
 {
     guarded(ctx, [&] {
         if (isNull(a[1]) || isNull(a[2])) { sqlite3_result_null(ctx); return; }
@@ -915,6 +1058,10 @@ static void fnDateadd(sqlite3_context* ctx, int, sqlite3_value** a)
         else if (part == QLatin1String("second")) dt += double(n) / 86400.0;
         else if (part == QLatin1String("millisecond")) dt += double(n) / 86400000.0;
         else throw ESqlError(QStringLiteral("'%1' is not a recognized dateadd option.").arg(part));
+        const TSqlDataType type = argc > 3 ? TSqlDataType(sqlite3_value_int(a[3])) : TSqlDataType::Unknown;
+        if (!inDateRange(type, dt))
+            throw ESqlError(QStringLiteral("Adding a value to a '%1' column caused an overflow.")
+                                .arg(type == TSqlDataType::SmallDateTime ? QStringLiteral("smalldatetime") : QStringLiteral("datetime")), 517);
         resultText(ctx, DateToCanon(dt));
     });
 }
@@ -936,7 +1083,12 @@ static void fnDatediff(sqlite3_context* ctx, int, sqlite3_value** a)
         else if (part == QLatin1String("week")) r = (int64_t(std::floor(y)) + 6) / 7 - (int64_t(std::floor(x)) + 6) / 7;
         else if (part == QLatin1String("hour")) r = int64_t(std::floor(y * 24 + 1e-9)) - int64_t(std::floor(x * 24 + 1e-9));
         else if (part == QLatin1String("minute")) r = int64_t(std::floor(y * 1440 + 1e-9)) - int64_t(std::floor(x * 1440 + 1e-9));
-        else if (part == QLatin1String("second")) r = llround(y * 86400) - llround(x * 86400);
+        else if (part == QLatin1String("second") || part == QLatin1String("millisecond")) {
+            // boundaries crossed, counted on whole milliseconds
+            const int64_t a = llround(x * 86400000.0), b = llround(y * 86400000.0);
+            if (part == QLatin1String("millisecond")) r = b - a;
+            else r = (b >= 0 ? b / 1000 : -((-b + 999) / 1000)) - (a >= 0 ? a / 1000 : -((-a + 999) / 1000));
+        }
         else throw ESqlError(QStringLiteral("'%1' is not a recognized datediff option.").arg(part));
         sqlite3_result_int64(ctx, r);
     });
@@ -1015,6 +1167,10 @@ void RegisterFunctions(sqlite3* db, FunctionHost* host)
         {"tsql_fit", 3, fnFit, true},           {"tsql_dectext", 2, fnDecText, true},
         {"tsql_round", 3, fnRound, true},       {"tsql_decform", 1, fnDecForm, true},       {"tsql_trancount", 0, fnTrancount, false},
         {"tsql_scope_identity", 0, fnIdentity<true>, false}, {"tsql_identity", 0, fnIdentity<false>, false},
+        {"tsql_rowcount", 0, fnRowcount, false}, {"tsql_error", 0, fnError, false},
+        {"tsql_replicate", 3, fnReplicate, true}, {"tsql_dateadd", 4, fnDateadd, true},
+        {"tsql_moneytext", 2, fnMoneyText, true}, {"tsql_floattext", 2, fnFloatText, true},
+        {"tsql_offset", 1, fnOffset, true},     {"tsql_fetch", 1, fnFetch, true},
     };
     for (const F& f : fs)
         sqlite3_create_function_v2(db, f.name, f.n, f.deterministic ? det : SQLITE_UTF8, host, f.f, nullptr, nullptr, nullptr);

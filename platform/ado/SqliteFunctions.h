@@ -29,6 +29,8 @@ public:
     // SCOPE_IDENTITY() and @@IDENTITY; False for NULL.
     virtual bool ScopeIdentity(int64_t& Value) const = 0;
     virtual bool LastIdentity(int64_t& Value) const = 0;
+    virtual int64_t RowCount() const = 0;            // @@ROWCOUNT
+    virtual int LastError() const = 0;               // @@ERROR
 };
 
 V ValueOf(sqlite3_value* v);
@@ -37,9 +39,14 @@ int64_t ToInt64(const V& v, TSqlDataType to);
 Dec ToDec(const V& v);
 double ToReal(const V& v);
 QString ToText(const V& v);
-double ToDate(const V& v, const QString& dateFormat);
+// A float as the server shows it in text: style 0 up to six digits, scientific past them;
+// 1 and 2 always scientific with eight and sixteen digits (the exponent has three digits).
+QString FloatToText(double v, int style = 0);
+// userText: text of the statement or a text parameter, read under the session's DATEFORMAT
+// even when it looks like the stored form of a date (which is read as it is otherwise).
+double ToDate(const V& v, const QString& dateFormat, bool userText = false, bool isoYearFirst = false);
 // Converts as an assignment (assign: too long text is an error) or a CAST (text cut).
-V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFormat);
+V Convert(const V& v, const TSqlTypeInfo& t, bool assign, const QString& dateFormat, bool userText = false);
 int TsqlCompare(int n1, const void* a, int n2, const void* b);
 void RegisterFunctions(sqlite3* db, FunctionHost* host);
 

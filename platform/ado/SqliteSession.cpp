@@ -98,6 +98,15 @@ struct RunCtx {
     int64_t rows = 0;
     int tranAtStart = 0;
     QStringList tableVars;
+    // The first error that ended a statement but not the batch (a duplicate key, a NULL for
+    // a NOT NULL column, too long text): the batch goes on, and the error is raised when it ends.
+    bool failed = false;
+    QString failure;
+    int failureNumber = 0;
+    void raiseFailure() const
+    {
+        if (failed) throw ESqlError(failure, failureNumber);
+    }
     RunCtx() = default;
     RunCtx(const RunCtx&) = delete;
     RunCtx& operator=(const RunCtx&) = delete;
@@ -255,6 +264,8 @@ private:
     size_t FNextTop;
     bool FPending;   // the first row is already stepped
     bool FDone = false;
+    double FTime = 0;     // the statement's GETDATE(), whatever runs on the session between its rows
+    int64_t FRows = 0;    // rows handed out, the statement's @@ROWCOUNT
 };
 
 class SqliteCommand;
@@ -283,6 +294,10 @@ public:
     double StatementTime() const override;
     bool ScopeIdentity(int64_t& Value) const override { Value = FScopeIdentity; return FHasScopeIdentity; }
     bool LastIdentity(int64_t& Value) const override { Value = FLastIdentity; return FHasLastIdentity; }
+    int64_t RowCount() const override { return FRowCount; }
+    int LastError() const override { return FLastError; }
+    int64_t FRowCount = 0;   // @@ROWCOUNT: rows of the last statement
+    int FLastError = 0;      // @@ERROR: the number of the error that ended the last statement
     // After an INSERT ran: a table with an identity column gave the values, one without
     // leaves SCOPE_IDENTITY() as it was and makes @@IDENTITY NULL.
     void noteInsert(const Translation& tr, int64_t rows);
@@ -290,6 +305,9 @@ public:
     bool FHasScopeIdentity = false, FHasLastIdentity = false;
     // a statement starts: its GETDATE() is read when it first asks
     void stampStatement() { FStatementTime = 0; }
+    // runs a statement that may end by itself without ending the batch
+    template <class F>
+    void statementLevel(RunCtx& ctx, F run);
 
     // the server's nesting count: only the outermost BEGIN and COMMIT reach SQLite
     void beginTran();
@@ -335,6 +353,34 @@ private:
     sqlite3_value* evalScalar(Node& n, RunCtx& ctx, Program& prog);
 };
 
+// Errors that end their statement and let the batch go on, as the server has them without
+// XACT_ABORT: key and NOT NULL violations, text too long for its column.
+bool endsStatementOnly(const ESqlError& e)
+{
+    switch (e.NativeError) {
+    case 2627: case 2601: case 515: case 547: case 8152: return true;
+    default: return false;
+    }
+}
+
+template <class F>
+void SqliteSession::statementLevel(RunCtx& ctx, F run)
+{
+    try {
+        run();
+        FLastError = 0;
+    } catch (const ESqlError& e) {
+        if (!endsStatementOnly(e)) throw;
+        FLastError = e.NativeError;
+        FRowCount = 0;
+        if (!ctx.failed) {
+            ctx.failed = true;
+            ctx.failure = e.Message();
+            ctx.failureNumber = e.NativeError;
+        }
+    }
+}
+
 SqliteSession* liveSession(const std::shared_ptr<TSqlSession::Link>& link)
 {
     if (!link->Session) throw ESqlError(QStringLiteral("The connection is closed."));
@@ -369,6 +415,7 @@ public:
             auto deadline = Finally([&] { FSession->stopDeadline(); });
             FSession->runRest(*FProg, 0, ctx);
         }
+        ctx.raiseFailure();
         return ctx.rows;
     }
     std::unique_ptr<TSqlResult> Open(const TSqlParams& params) override
@@ -395,9 +442,16 @@ public:
         FSession->stopDeadline();
         if (!found) {
             FSession->cleanup(*ctx);
+            ctx->raiseFailure();
             throw ESqlError(QStringLiteral("The command did not return a row set."));
         }
-        return std::make_unique<SqliteResult>(FLink, FProg, ctx, node, st, next, hasRow);
+        auto result = std::make_unique<SqliteResult>(FLink, FProg, ctx, node, st, next, hasRow);
+        if (ctx->failed) {
+            // a statement before the row set failed: the batch runs to its end, the error is the answer
+            result.reset();
+            ctx->raiseFailure();
+        }
+        return result;
     }
 private:
     std::shared_ptr<TSqlSession::Link> FLink;
@@ -524,6 +578,8 @@ void SqliteSession::fail(int rc, const QString& context)
         throw ESqlError(QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls. INSERT fails.").arg(col), 515);
     }
     if (rc == SQLITE_INTERRUPT || ext == SQLITE_INTERRUPT) throw ESqlError(QStringLiteral("Query timeout expired"), -2);
+    // raised by a registered function: its number is the server's
+    if (msg.startsWith(QLatin1String("String or binary data would be truncated"))) throw ESqlError(msg, 8152);
     if (!context.isEmpty() && qEnvironmentVariableIsSet("DOVRELIN_SQL_TRACE")) msg += QStringLiteral("\n") + context;
     throw ESqlError(msg, rc);
 }
@@ -839,14 +895,20 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             if (!p) throw ESqlError(QStringLiteral("Parameter '%1' has no value.").arg(slot.name));
         }
         V v = variantToV(p->Value);
+        // a date given as text is read under the session's DATEFORMAT, as the server reads it
+        const int vt = p->Value.VarType() & varTypeMask;
+        bool userText = vt == varOleStr || vt == varString || vt == varUString;
         if (p->Type == TSqlDataType::Decimal && p->Precision == 0 && v.k != V::Null) {
             Dec d = ToDec(v);   // no declared precision: the value keeps its places
             v = V();
             v.k = V::Dec;
             v.d = d;
-        } else if (p->Type != TSqlDataType::Unknown && v.k != V::Null)
-            v = Convert(v, {p->Type, p->Size, p->Precision, p->Scale}, false, FDateFormat);
-        if (slot.target && v.k != V::Null) v = Convert(v, slot.target->type, slot.target->assign, FDateFormat);
+        } else if (p->Type != TSqlDataType::Unknown && v.k != V::Null) {
+            const TSqlTypeInfo declared{p->Type, p->Size, p->Precision, p->Scale};
+            v = Convert(v, declared, false, FDateFormat, userText);
+            userText = userText && declared.IsText();
+        }
+        if (slot.target && v.k != V::Null) v = Convert(v, slot.target->type, slot.target->assign, FDateFormat, userText);
         switch (v.k) {
         case V::Null: rc = sqlite3_bind_null(st, i); break;
         case V::Int: rc = sqlite3_bind_int64(st, i, v.i); break;
@@ -905,13 +967,10 @@ void SqliteSession::runNode(Node& n, RunCtx& ctx, Program& prog)
     switch (s.kind) {
     case Step::Noop: return;
     case Step::Option:
-        if (s.option == QLatin1String("DATEFORMAT")) {
-            QString f = s.value.toLower();
-            static const QStringList ok = {"dmy", "mdy", "ymd", "ydm", "myd", "dym"};
-            if (!ok.contains(f)) throw ESqlError(QStringLiteral("'%1' is not a valid DATEFORMAT.").arg(s.value));
-            FDateFormat = f;
-        }
-        return;   // NOCOUNT, ANSI_* and the like change nothing here
+        // the batch was read only when its options are ones the engine keeps
+        if (s.option == QLatin1String("DATEFORMAT")) FDateFormat = s.value.toLower();
+        else if (s.option == QLatin1String("LANGUAGE")) FDateFormat = QStringLiteral("mdy");   // us_english
+        return;
     case Step::Begin: beginTran(); return;
     case Step::Commit: commitTran(); return;
     case Step::Rollback: rollbackTran(); return;
@@ -940,6 +999,7 @@ void SqliteSession::runNode(Node& n, RunCtx& ctx, Program& prog)
         VarSlot& slot = ctx.vars[lowerName(s.var)];
         sqlite3_value_free(slot.val);
         slot.val = v;
+        FRowCount = 1;   // an assignment counts one row
         return;
     }
     default: break;
@@ -962,12 +1022,19 @@ bool SqliteSession::runNodes(Program& prog, std::vector<Node>& nodes, size_t fro
             sqlite3_value* v = evalScalar(n, ctx, prog);
             bool cond = v && sqlite3_value_int(v) != 0;
             sqlite3_value_free(v);
+            FLastError = 0;
             size_t dummy;
             if (runNodes(prog, cond ? n.thenN : n.elseN, 0, ctx, wantRows, outNode, outSt, &dummy, hasRow)) { if (outNext) *outNext = i + 1; return true; }
             continue;
         }
         stampStatement();
-        if (s.kind != Step::Stmt) { runNode(n, ctx, prog); continue; }
+        if (s.kind != Step::Stmt) {
+            runNode(n, ctx, prog);
+            if (s.kind != Step::Declare) FLastError = 0;
+            // SET of an option, PRINT, BEGIN, COMMIT and ROLLBACK count no rows
+            if (s.kind != Step::Declare && s.kind != Step::SetVar) FRowCount = 0;
+            continue;
+        }
         translate(n, ctx, prog);
         // again on every run: a rolled-back transaction takes tables it created with it
         if (!n.pre.empty())
@@ -978,6 +1045,7 @@ bool SqliteSession::runNodes(Program& prog, std::vector<Node>& nodes, size_t fro
             sqlite3_reset(st);
         }
         if (n.tr.returnsRows && wantRows) {
+            FLastError = 0;
             sqlite3_stmt* st = n.stmts.at(0);
             n.stmts.erase(n.stmts.begin());   // the result owns it while open
             n.ver = -1;
@@ -994,7 +1062,9 @@ bool SqliteSession::runNodes(Program& prog, std::vector<Node>& nodes, size_t fro
         if (!n.tr.assignVars.empty()) {
             sqlite3_stmt* st = n.stmts.at(0);
             bind(st, ctx, n.tr, &n);
+            int64_t read = 0;
             while (stepRow(st)) {
+                ++read;
                 for (size_t c = 0; c < n.tr.assignVars.size(); ++c) {
                     VarSlot& slot = ctx.vars[lowerName(n.tr.assignVars[c])];
                     sqlite3_value_free(slot.val);
@@ -1002,30 +1072,37 @@ bool SqliteSession::runNodes(Program& prog, std::vector<Node>& nodes, size_t fro
                 }
             }
             sqlite3_reset(st);
+            FRowCount = read;
+            FLastError = 0;
             continue;
         }
-        if (n.stmts.empty()) {
-            for (const QString& part : n.tr.sql.split(kStmtSeparator)) {
-                sqlite3_stmt* st = nullptr;
-                int rc = sqlite3_prepare_v2(FDb, part.toUtf8().constData(), -1, &st, nullptr);
-                if (rc != SQLITE_OK) { sqlite3_finalize(st); fail(rc, part); }
-                {
-                    auto undo = OnFailure([&] { sqlite3_finalize(st); });
-                    bind(st, ctx, n.tr, nullptr);
-                    while (stepRow(st)) {}
+        statementLevel(ctx, [&] {
+            if (n.stmts.empty()) {
+                for (const QString& part : n.tr.sql.split(kStmtSeparator)) {
+                    sqlite3_stmt* st = nullptr;
+                    int rc = sqlite3_prepare_v2(FDb, part.toUtf8().constData(), -1, &st, nullptr);
+                    if (rc != SQLITE_OK) { sqlite3_finalize(st); fail(rc, part); }
+                    {
+                        auto undo = OnFailure([&] { sqlite3_finalize(st); });
+                        bind(st, ctx, n.tr, nullptr);
+                        while (stepRow(st)) {}
+                    }
+                    ctx.rows = sqlite3_changes64(FDb);
+                    FRowCount = part.startsWith(QLatin1String("CREATE ")) || part.startsWith(QLatin1String("DROP ")) ? 0 : ctx.rows;
+                    sqlite3_finalize(st);
                 }
-                ctx.rows = sqlite3_changes64(FDb);
-                sqlite3_finalize(st);
+                noteInsert(n.tr, ctx.rows);
             }
-            noteInsert(n.tr, ctx.rows);
-        }
-        for (sqlite3_stmt* st : n.stmts) {
-            bind(st, ctx, n.tr, &n);
-            while (stepRow(st)) {}
-            if (!n.tr.returnsRows && !n.tr.changesSchema) ctx.rows = sqlite3_changes64(FDb);
-            noteInsert(n.tr, sqlite3_changes64(FDb));
-            sqlite3_reset(st);
-        }
+            for (sqlite3_stmt* st : n.stmts) {
+                bind(st, ctx, n.tr, &n);
+                int64_t read = 0;
+                while (stepRow(st)) ++read;
+                if (!n.tr.returnsRows && !n.tr.changesSchema) ctx.rows = sqlite3_changes64(FDb);
+                FRowCount = n.tr.returnsRows ? read : n.tr.changesSchema ? 0 : sqlite3_changes64(FDb);
+                noteInsert(n.tr, sqlite3_changes64(FDb));
+                sqlite3_reset(st);
+            }
+        });
         if (n.tr.changesSchema) {
             ++FVersion;
             FColCache.clear();
@@ -1058,6 +1135,7 @@ SqliteResult::SqliteResult(std::shared_ptr<TSqlSession::Link> link, std::shared_
                            Node* node, sqlite3_stmt* st, size_t nextTop, bool hasRow)
     : FLink(std::move(link)), FProg(std::move(prog)), FCtx(std::move(ctx)), FNode(node), FStmt(st), FNextTop(nextTop), FPending(hasRow)
 {
+    FTime = liveSession(FLink)->FStatementTime;
     FColumns = node->tr.columns;
     int n = sqlite3_column_count(st);
     FColumns.resize(size_t(n));
@@ -1099,9 +1177,14 @@ void SqliteResult::finish()
         FNode->ver = FSession->FVersion;
     } else sqlite3_finalize(FStmt);
     FStmt = nullptr;
+    FSession->FRowCount = FRows;
+    FSession->FLastError = 0;
     auto cleanup = Finally([&] { FSession->cleanup(*FCtx); });
-    auto failed = OnFailure([&] { FSession->endFailedBatch(*FCtx); });
-    FSession->runRest(*FProg, FNextTop, *FCtx);
+    {
+        auto failed = OnFailure([&] { FSession->endFailedBatch(*FCtx); });
+        FSession->runRest(*FProg, FNextTop, *FCtx);
+    }
+    FCtx->raiseFailure();
 }
 
 bool SqliteResult::Next(std::vector<Variant>& row)
@@ -1110,9 +1193,21 @@ bool SqliteResult::Next(std::vector<Variant>& row)
     if (FDone) return false;
     SqliteSession* FSession = liveSession(FLink);
     if (!FPending) {
-        if (!FSession->stepRow(FStmt)) { finish(); return false; }
+        // the row is computed now: with the statement's time, not that of a statement run meanwhile
+        const double other = FSession->FStatementTime;
+        FSession->FStatementTime = FTime;
+        bool more;
+        {
+            auto restore = Finally([&] {
+                FTime = FSession->FStatementTime;
+                FSession->FStatementTime = other;
+            });
+            more = FSession->stepRow(FStmt);
+        }
+        if (!more) { finish(); return false; }
     }
     FPending = false;
+    ++FRows;
     row.resize(FColumns.size());
     for (size_t i = 0; i < FColumns.size(); ++i) row[i] = toVariant(FStmt, int(i), FColumns[i]);
     return true;

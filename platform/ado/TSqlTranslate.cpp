@@ -139,6 +139,12 @@ static QString quoteStr(const QString& s)
     return u'\'' + r + u'\'';
 }
 
+// what the embedded engine does not run, named rather than misread
+[[noreturn]] static void refuseConstruct(const QString& construct)
+{
+    throw ESqlError(QStringLiteral("construct %1 is not supported by the embedded engine").arg(construct));
+}
+
 // ---------------------------------------------------------------- types
 
 TSqlTypeInfo ParseTypeName(const QString& text)
@@ -257,12 +263,87 @@ static TSqlTypeInfo typeAt(const std::vector<Token>& toks, int& i, int end)
         text += u')';
         i = j + 1;
     }
+    // the server's types without a translation (datetime2 reads and rounds otherwise than datetime)
+    static const QSet<QString> unbuilt = {"time", "datetime2", "datetimeoffset", "uniqueidentifier", "xml", "sql_variant", "hierarchyid",
+                                          "geography", "geometry", "rowversion", "timestamp", "cursor", "table", "json", "vector"};
+    const QString name = text.section(u'(', 0, 0).trimmed().toLower();
+    if (unbuilt.contains(name)) refuseConstruct(QStringLiteral("data type ") + name);
     TSqlTypeInfo t = ParseTypeName(text);
     if (t.Type == TSqlDataType::Unknown)
         throw ESqlError(QStringLiteral("Column, parameter, or variable: cannot find data type %1.").arg(text));
     if (t.Type == TSqlDataType::Decimal && (t.Precision > 38 || t.Scale > t.Precision))
         throw ESqlError(QStringLiteral("The scale must be less than or equal to the precision, and the precision at most 38: %1.").arg(text));
     return t;
+}
+
+// Statements of T-SQL the engine has no translation for: refused when the batch is read, so
+// that nothing of it runs.
+static void refuseStatement(const std::vector<Token>& toks, int i, int end)
+{
+    static const char* kws[] = {"MERGE", "WHILE", "EXEC", "EXECUTE", "RETURN", "THROW", "RAISERROR", "WAITFOR", "GOTO", "BREAK",
+                                "CONTINUE", "USE", "GRANT", "REVOKE", "DENY", "OPEN", "CLOSE", "FETCH", "DEALLOCATE", "BULK",
+                                "DBCC", "CHECKPOINT", "KILL", "RECONFIGURE", "BACKUP", "RESTORE", "READTEXT", "WRITETEXT",
+                                "UPDATETEXT", "REVERT", "SETUSER", "SHUTDOWN", "ENABLE", "DISABLE"};
+    const Token& t = toks[i];
+    if (t.kind != Token::Ident) return;
+    if (t.is("SAVE")) refuseConstruct(QStringLiteral("SAVE TRANSACTION"));
+    if (t.is("ALTER")) refuseConstruct(QStringLiteral("ALTER ") + (i + 1 < end ? toks[i + 1].text.toUpper() : QString()));
+    for (const char* k : kws)
+        if (t.is(k)) refuseConstruct(t.text.toUpper());
+}
+
+// SET options: the settings the engine keeps are taken (and DATEFORMAT and LANGUAGE applied
+// when the step runs); a setting it cannot honour is refused rather than ignored.
+static void checkSetOption(const QString& option, const QString& value)
+{
+    const QString v = value.toUpper();
+    auto refuse = [&] { refuseConstruct(QStringLiteral("SET %1 %2").arg(option, value).trimmed()); };
+    // ON/OFF settings and the values the engine behaves as
+    static const QHash<QString, QString> onOff = {
+        {"ANSI_NULLS", "ON"}, {"ANSI_PADDING", "ON"}, {"ANSI_WARNINGS", "ON"}, {"ANSI_NULL_DFLT_ON", "ON"},
+        {"ANSI_NULL_DFLT_OFF", "OFF"}, {"CONCAT_NULL_YIELDS_NULL", "ON"}, {"QUOTED_IDENTIFIER", "ON"},
+        {"ARITHIGNORE", "OFF"}, {"NUMERIC_ROUNDABORT", "OFF"}, {"XACT_ABORT", "OFF"}, {"IMPLICIT_TRANSACTIONS", "OFF"},
+        {"SHOWPLAN_ALL", "OFF"}, {"SHOWPLAN_TEXT", "OFF"}, {"SHOWPLAN_XML", "OFF"}, {"FMTONLY", "OFF"},
+        {"NOEXEC", "OFF"}, {"PARSEONLY", "OFF"},
+        // these change messages or plans, not answers
+        {"NOCOUNT", "*"}, {"ARITHABORT", "*"}, {"CURSOR_CLOSE_ON_COMMIT", "*"}, {"FORCEPLAN", "*"}};
+    auto it = onOff.constFind(option);
+    if (it != onOff.constEnd()) {
+        if (v != QLatin1String("ON") && v != QLatin1String("OFF")) refuse();
+        if (*it != QLatin1String("*") && v != *it) refuse();
+        return;
+    }
+    if (option == QLatin1String("DATEFORMAT")) {
+        static const QStringList ok = {"DMY", "MDY", "YMD", "YDM", "MYD", "DYM"};
+        if (!ok.contains(v)) throw ESqlError(QStringLiteral("'%1' is not a valid DATEFORMAT.").arg(value));
+        return;
+    }
+    if (option == QLatin1String("LANGUAGE")) {   // its month and day names are English only
+        if (v != QLatin1String("US_ENGLISH") && v != QLatin1String("ENGLISH")) refuse();
+        return;
+    }
+    if (option == QLatin1String("DATEFIRST")) { if (v != QLatin1String("7")) refuse(); return; }
+    if (option == QLatin1String("ROWCOUNT")) { if (v != QLatin1String("0")) refuse(); return; }
+    if (option == QLatin1String("TEXTSIZE")) { if (v != QLatin1String("-1") && v != QLatin1String("2147483647")) refuse(); return; }
+    if (option == QLatin1String("LOCK_TIMEOUT")) { if (v != QLatin1String("-1")) refuse(); return; }
+    if (option == QLatin1String("DEADLOCK_PRIORITY")) return;
+    if (option == QLatin1String("IDENTITY_INSERT")) {   // explicit identity values are always taken
+        if (!v.endsWith(QLatin1String(" ON")) && !v.endsWith(QLatin1String(" OFF"))) refuse();
+        return;
+    }
+    if (option == QLatin1String("STATISTICS")) {   // IO and TIME only add messages
+        if (v != QLatin1String("IO ON") && v != QLatin1String("IO OFF") && v != QLatin1String("TIME ON") && v != QLatin1String("TIME OFF")
+            && !v.endsWith(QLatin1String(" OFF")))
+            refuse();
+        return;
+    }
+    if (option == QLatin1String("TRANSACTION")) {   // one connection sees the same rows at any level
+        static const QStringList levels = {"ISOLATION LEVEL READ UNCOMMITTED", "ISOLATION LEVEL READ COMMITTED",
+                                           "ISOLATION LEVEL REPEATABLE READ", "ISOLATION LEVEL SNAPSHOT", "ISOLATION LEVEL SERIALIZABLE"};
+        if (!levels.contains(v)) refuse();
+        return;
+    }
+    refuseConstruct(QStringLiteral("SET ") + option);
 }
 
 static Step parseStep(const std::vector<Token>& toks, int& i, int end);
@@ -289,8 +370,12 @@ static Step parseStep(const std::vector<Token>& toks, int& i, int end)
             if (i < end && toks[i].kind == Token::Ident && !isStmtStart(toks[i])) ++i;
         }
     };
-    if (t.is("GO")) { ++i; return s; }
+    // a batch separator of client tools, which the server never sees
+    if (t.is("GO")) refuseConstruct(QStringLiteral("GO"));
+    refuseStatement(toks, i, end);
     if (t.is("BEGIN")) {
+        if (i + 1 < end && (toks[i + 1].is("TRY") || toks[i + 1].is("CATCH") || toks[i + 1].is("DISTRIBUTED")))
+            refuseConstruct(QStringLiteral("BEGIN ") + toks[i + 1].text.toUpper());
         ++i;
         if (i < end && (toks[i].is("TRAN") || toks[i].is("TRANSACTION"))) {
             --i; ++i; skipTranName();
@@ -326,6 +411,8 @@ static Step parseStep(const std::vector<Token>& toks, int& i, int end)
         ++i;
         s.kind = Step::Block;
         for (;;) {
+            if (i + 1 < end && (toks[i + 1].is("CURSOR") || (toks[i + 1].is("INSENSITIVE") || toks[i + 1].is("SCROLL"))))
+                refuseConstruct(QStringLiteral("DECLARE CURSOR"));
             if (i >= end || toks[i].kind != Token::Var) throw ESqlError(QStringLiteral("Incorrect syntax near 'DECLARE'."));
             Step d;
             d.kind = Step::Declare;
@@ -379,11 +466,17 @@ static Step parseStep(const std::vector<Token>& toks, int& i, int end)
             return s;
         }
         s.kind = Step::Option;
-        if (i < end) { s.option = toks[i].text.toUpper(); ++i; }
+        // SET ANSI_NULLS, QUOTED_IDENTIFIER ON: one value for a list of options
+        QStringList options;
+        if (i < end) { options << toks[i].text.toUpper(); ++i; }
+        while (i + 1 < end && toks[i].op(",")) { options << toks[i + 1].text.toUpper(); i += 2; }
         while (i < end && !toks[i].op(";") && !isStmtStart(toks[i])) {
-            s.value += (s.value.isEmpty() ? QString() : QStringLiteral(" ")) + toks[i].text.toUpper();
+            s.value += (s.value.isEmpty() ? QString() : QStringLiteral(" ")) + toks[i].text;
             ++i;
         }
+        for (const QString& o : options) checkSetOption(o, s.value);
+        s.option = options.value(0);
+        s.value = s.value.toUpper();
         return s;
     }
     if (t.is("PRINT")) {
@@ -393,7 +486,23 @@ static Step parseStep(const std::vector<Token>& toks, int& i, int end)
     }
     s.kind = Step::Stmt;
     s.begin = i;
-    s.end = findEnd(toks, i, end);
+    if (t.is("WITH")) {
+        // common table expressions: the statement ends where the one after them does
+        int j = i + 1;
+        while (j < end && (toks[j].kind == Token::Ident || toks[j].kind == Token::QIdent)) {
+            ++j;
+            if (j < end && toks[j].op("(")) j = matchParen(toks, j, end) + 1;
+            if (j >= end || !toks[j].is("AS")) break;
+            ++j;
+            if (j >= end || !toks[j].op("(")) break;
+            j = matchParen(toks, j, end) + 1;
+            if (j < end && toks[j].op(",")) { ++j; continue; }
+            break;
+        }
+        if (j < end) refuseStatement(toks, j, end);
+        s.end = j < end ? findEnd(toks, j, end) : end;
+    } else
+        s.end = findEnd(toks, i, end);
     i = s.end;
     return s;
 }
@@ -474,13 +583,33 @@ int rank(const Ty& t)
     }
 }
 
+// The digits of an exact or integer type as decimal(p, s); false for other types.
+bool exactDigits(const Ty& t, int& p, int& s)
+{
+    s = 0;
+    switch (t.Type) {
+    case T::Decimal: p = t.Precision ? t.Precision : 18; s = t.Scale; return true;
+    case T::Money: p = 19; s = 4; return true;
+    case T::Bit: case T::TinyInt: p = 3; return true;
+    case T::SmallInt: p = 5; return true;
+    case T::Int: p = 10; return true;
+    case T::BigInt: p = 19; return true;
+    default: return false;
+    }
+}
+
 Ty merge(const Ty& a, const Ty& b)
 {
     if (a.Type == T::Unknown) return b;
     if (b.Type == T::Unknown) return a;
     Ty r = rank(a) >= rank(b) ? a : b;
-    if (r.IsExact() && (a.IsExact() || b.IsExact())) {
-        int sa = a.IsExact() ? a.Scale : 0, sb = b.IsExact() ? b.Scale : 0;
+    int pa, sa, pb, sb;
+    if (r.Type == T::Decimal && exactDigits(a, pa, sa) && exactDigits(b, pb, sb)) {
+        // a decimal that holds both: the larger scale and the larger integer part
+        r.Scale = std::max(sa, sb);
+        r.Precision = std::min(kDecMaxDigits, r.Scale + std::max(pa - sa, pb - sb));
+    } else if (r.IsExact() && (a.IsExact() || b.IsExact())) {
+        sa = a.IsExact() ? a.Scale : 0, sb = b.IsExact() ? b.Scale : 0;
         r.Scale = std::max(sa, sb);
         r.Precision = std::max({a.Precision, b.Precision, r.Precision});
     }
@@ -509,10 +638,7 @@ public:
     const Token& at(int k) const { return p + k < e ? t[p + k] : endTok; }
     bool atEnd() const { return p >= e; }
     // what the embedded engine does not run, named rather than misread
-    [[noreturn]] static void refuse(const QString& construct)
-    {
-        throw ESqlError(QStringLiteral("construct %1 is not supported by the embedded engine").arg(construct));
-    }
+    [[noreturn]] static void refuse(const QString& construct) { refuseConstruct(construct); }
     [[noreturn]] void fail() const
     {
         if (atEnd()) throw ESqlError(QStringLiteral("Incorrect syntax near the end of the statement."));
@@ -535,7 +661,7 @@ public:
         static const char* r[] = {"ON", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "APPLY", "PIVOT", "UNPIVOT", "WHERE", "GROUP",
                                   "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "SET", "VALUES", "SELECT", "AND",
                                   "OR", "FROM", "AS", "WITH", "INTO", "NOT", "IS", "IN", "LIKE", "BETWEEN", "THEN",
-                                  "ELSE", "END", "WHEN", "ASC", "DESC", "BY", "ALL", "DISTINCT", "TOP"};
+                                  "ELSE", "END", "WHEN", "ASC", "DESC", "BY", "ALL", "DISTINCT", "TOP", "FOR", "OFFSET"};
         if (k.kind != Token::Ident) return false;
         for (const char* w : r) if (k.is(w)) return true;
         return false;
@@ -577,11 +703,15 @@ public:
 
     // ---- conversions
 
-    static QString convSql(const QString& s, const Ty& t, bool assign)
+    // The last argument: 1 when too long text is an error (an assignment to a column), 2 when
+    // the value is text of the statement's (a date in it is read under the session's
+    // DATEFORMAT, even when it looks like the stored form).
+    static QString convSql(const QString& s, const Ty& t, bool assign, bool fromText = false)
     {
         return QStringLiteral("tsql_conv(%1,%2,%3,%4,%5,%6)")
-            .arg(s).arg(int(t.Type)).arg(t.Size).arg(t.Precision).arg(t.Scale).arg(assign ? 1 : 0);
+            .arg(s).arg(int(t.Type)).arg(t.Size).arg(t.Precision).arg(t.Scale).arg((assign ? 1 : 0) | (fromText && t.IsDate() ? 2 : 0));
     }
+    static bool textSource(const Ex& x) { return x.strLit || x.t.IsText(); }
 
     static bool sameStorage(const Ty& from, const Ty& to, bool assign)
     {
@@ -591,20 +721,22 @@ public:
         return true;
     }
 
-    Ex conv(const Ex& x, const Ty& to, bool assign = false)
+    // assign: too long text for the target is an error (a column); cut: it is cut (a
+    // variable); neither: text keeps its length (a comparison)
+    Ex conv(const Ex& x, const Ty& to, bool assign = false, bool cut = false)
     {
         if (to.Type == T::Unknown) return x;
         Ex r;
         r.t = to;
         if (x.nullLit) { r.s = QStringLiteral("NULL"); r.nullLit = true; return r; }
-        if (sameStorage(x.t, to, assign)) { r = x; r.t = to; r.strLit = r.numLit = false; return r; }
+        if (sameStorage(x.t, to, assign || cut)) { r = x; r.t = to; r.strLit = r.numLit = false; return r; }
         if (!x.param.isEmpty() && !paramTargets.contains(x.param)) {
             // a parameter used once is converted when it is bound, not by SQL
             paramTargets.insert(x.param, {to, assign});
             r.s = x.s;
             return r;
         }
-        r.s = convSql(x.s, to, assign);
+        r.s = convSql(x.s, to, assign, textSource(x));
         return r;
     }
     QHash<QString, ParamTarget> paramTargets;
@@ -620,6 +752,7 @@ public:
     JoinKeys* joinKeys = nullptr;
     QStringList setup, refresh;
     int exprSubquery = 0;   // inside a subquery of an expression, which may read the outer row
+    QHash<QString, std::vector<TSqlColumn>> ctes;   // common table expressions of the statement, by lower-case name
 
     // ---- expressions
 
@@ -797,16 +930,11 @@ public:
         if ((a.t.IsDate() || b.t.IsDate()) && !a.t.IsText() && !b.t.IsText())
             throw ESqlError(QStringLiteral("construct '%1' between dates is not supported by the embedded engine").arg(o));
         bool native = (a.t.IsInteger() || a.t.Type == T::Float) && (b.t.IsInteger() || b.t.Type == T::Float);
-        if (native && o != QLatin1String("/")) {
-            r.s = u'(' + a.s + u' ' + o + u' ' + b.s + u')';
+        if (native) {
+            // tinyint and smallint with their own kind stay of that type, in its range
+            r.s = o == QLatin1String("/") ? QStringLiteral("tsql_div(%1, %2)").arg(a.s, b.s) : u'(' + a.s + u' ' + o + u' ' + b.s + u')';
             r.t = merge(a.t, b.t);
-            if (r.t.Type == T::Bit || r.t.Type == T::TinyInt || r.t.Type == T::SmallInt) r.t = {T::Int};
-            return checkedInt(r);
-        }
-        if (native) {   // integer division
-            r.s = QStringLiteral("tsql_div(%1, %2)").arg(a.s, b.s);
-            r.t = merge(a.t, b.t);
-            if (r.t.Type == T::Bit || r.t.Type == T::TinyInt || r.t.Type == T::SmallInt) r.t = {T::Int};
+            if (r.t.Type == T::Bit) r.t = {T::Int};
             return checkedInt(r);
         }
         const char* fn = o == QLatin1String("+") ? "tsql_add" : o == QLatin1String("-") ? "tsql_sub" : o == QLatin1String("*") ? "tsql_mul" : "tsql_div";
@@ -876,11 +1004,11 @@ public:
         return !x.isColumn && x.t.IsText() ? x.s + QStringLiteral(" COLLATE TSQL") : x.s;
     }
 
-    // an int or bigint result raises the server's overflow error outside its range
+    // an integer result raises the server's overflow error outside its type's range
     static Ex checkedInt(Ex r)
     {
-        if (r.t.Type == T::Int || r.t.Type == T::BigInt)
-            r.s = QStringLiteral("tsql_ckint(%1, %2)").arg(r.s, r.t.Type == T::BigInt ? QStringLiteral("1") : QStringLiteral("0"));
+        const int kind = r.t.Type == T::Int ? 0 : r.t.Type == T::BigInt ? 1 : r.t.Type == T::SmallInt ? 2 : r.t.Type == T::TinyInt ? 3 : -1;
+        if (kind >= 0) r.s = QStringLiteral("tsql_ckint(%1, %2)").arg(r.s).arg(kind);
         return r;
     }
 
@@ -956,7 +1084,8 @@ public:
             if (a.t.IsInteger() || a.t.Type == T::Float) {
                 r.s = QStringLiteral("(-") + a.s + u')';
                 r.t = a.t;
-                if (r.t.Type == T::Bit || r.t.Type == T::TinyInt || r.t.Type == T::SmallInt) r.t = {T::Int};
+                if (r.t.Type == T::Bit) r.t = {T::Int};
+                else if (r.t.Type == T::TinyInt) r.t = {T::SmallInt};
                 r = checkedInt(r);
             }
             else { r.s = QStringLiteral("tsql_sub(0, ") + a.s + u')'; r.t = a.t; }
@@ -990,9 +1119,18 @@ public:
         }
         if (kw("ELSE")) { elseEx = expr(); hasElse = true; }
         expectKw("END");
+        return caseOf(branches, hasElse ? &elseEx : nullptr);
+    }
+
+    // CASE WHEN cond THEN x ... [ELSE y] END: the result takes the highest type of the results
+    Ex caseOf(const std::vector<std::pair<QString, Ex>>& branches, const Ex* elseEx)
+    {
         Ty rt;
-        for (auto& b : branches) if (!b.second.nullLit) rt = merge(rt, b.second.t);
-        if (hasElse && !elseEx.nullLit) rt = merge(rt, elseEx.t);
+        bool typed = false;
+        for (auto& b : branches) if (!b.second.nullLit) { rt = merge(rt, b.second.t); typed = true; }
+        if (elseEx && !elseEx->nullLit) { rt = merge(rt, elseEx->t); typed = true; }
+        if (!typed)
+            throw ESqlError(QStringLiteral("At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."), 8133);
         auto fix = [&](const Ex& x) -> QString {
             if (x.nullLit) return x.s;
             if (rt.IsExact() || rt.IsDate() || (rt.IsNumeric() && x.strLit)) return conv(x, rt).s;
@@ -1000,7 +1138,7 @@ public:
         };
         QString s = QStringLiteral("(CASE");
         for (auto& b : branches) s += QStringLiteral(" WHEN ") + b.first + QStringLiteral(" THEN ") + fix(b.second);
-        if (hasElse) s += QStringLiteral(" ELSE ") + fix(elseEx);
+        if (elseEx) s += QStringLiteral(" ELSE ") + fix(*elseEx);
         s += QStringLiteral(" END)");
         Ex r; r.s = s; r.t = rt;
         return r;
@@ -1061,7 +1199,7 @@ public:
             x = exactAsText(x, ty);
             if (x.nullLit) r = x;
             else if (!x.param.isEmpty() && !paramTargets.contains(x.param)) { paramTargets.insert(x.param, {ty, false}); r.s = x.s; }
-            else r.s = convSql(x.s, ty, false);
+            else r.s = convSql(x.s, ty, false, textSource(x));
             r.t = ty;
             return r;
         }
@@ -1073,8 +1211,14 @@ public:
             QString style = QStringLiteral("0");
             if (op(",")) style = expr().s;
             expectOp(")");
-            x = exactAsText(x, ty);
-            r.s = QStringLiteral("tsql_convert(%1,%2,%3,%4,%5,%6)").arg(x.s).arg(int(ty.Type)).arg(ty.Size).arg(ty.Precision).arg(ty.Scale).arg(style);
+            // money and float have text styles of their own; a date in text is read under the
+            // session's format (the style may name another)
+            const bool fromText = textSource(x) && ty.IsDate();
+            if (ty.IsText() && x.t.Type == T::Money && !x.nullLit) x.s = QStringLiteral("tsql_moneytext(%1, %2)").arg(x.s, style);
+            else if (ty.IsText() && x.t.Type == T::Float && !x.nullLit) x.s = QStringLiteral("tsql_floattext(%1, %2)").arg(x.s, style);
+            else x = exactAsText(x, ty);
+            r.s = QStringLiteral("tsql_convert(%1,%2,%3,%4,%5,%6)").arg(x.s).arg(int(ty.Type)).arg(ty.Size).arg(ty.Precision).arg(ty.Scale)
+                      .arg(fromText ? QStringLiteral("-1 - (%1)").arg(style) : style);
             r.t = ty;
             return r;
         }
@@ -1086,7 +1230,7 @@ public:
             Ex d = expr();
             expectOp(")");
             Ty dt = d.t.IsDate() ? d.t : Ty{T::DateTime};
-            r.s = QStringLiteral("tsql_dateadd('%1', %2, %3)").arg(part, n.s, conv(d, dt).s);
+            r.s = QStringLiteral("tsql_dateadd('%1', %2, %3, %4)").arg(part, n.s, conv(d, dt).s).arg(int(dt.Type));
             r.t = dt;
             return r;
         }
@@ -1223,7 +1367,16 @@ public:
         if (name == QLatin1String("ltrim")) { need(1); return fn("tsql_ltrim", a, textTy(a[0])); }
         if (name == QLatin1String("rtrim")) { need(1); return fn("tsql_rtrim", a, textTy(a[0])); }
         if (name == QLatin1String("replace")) { need(3); return fn("tsql_replace", a, textTy(a[0])); }
-        if (name == QLatin1String("replicate")) { need(2); return fn("tsql_replicate", a, {T::VarChar, 8000}); }
+        if (name == QLatin1String("replicate")) {
+            need(2);
+            const Ty& at = a[0].t;
+            const bool wide = at.Type == T::NVarChar || at.Type == T::NChar;
+            const bool max = at.IsText() && (at.Size == 0 || at.Size > (wide ? 4000 : 8000));
+            const int cap = max ? 0 : wide ? 4000 : 8000;
+            r.s = QStringLiteral("tsql_replicate(%1, %2, %3)").arg(a[0].s, a[1].s).arg(cap);
+            r.t = {wide ? T::NVarChar : T::VarChar, cap};
+            return r;
+        }
         if (name == QLatin1String("getdate")) { need(0); return fn("tsql_getdate", a, {T::DateTime}); }
         if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
             need(1);
@@ -1231,7 +1384,11 @@ public:
             r.t = {T::Int};
             return r;
         }
-        if (name == QLatin1String("abs")) { need(1); return fn("tsql_abs", a, a[0].t); }
+        if (name == QLatin1String("abs")) {
+            need(1);
+            fn("tsql_abs", a, a[0].t.Type == T::Bit ? Ty{T::Int} : a[0].t);
+            return checkedInt(r);
+        }
         if (name == QLatin1String("round")) {
             if (a.size() < 2 || a.size() > 3) need(2);
             fn("tsql_round", a, a[0].t);
@@ -1241,6 +1398,10 @@ public:
             return r;
         }
         if (name == QLatin1String("isnumeric")) { need(1); return fn("tsql_isnumeric", a, {T::Int}); }
+        if (name == QLatin1String("iif")) {
+            need(3);
+            return caseOf({{a[0].s, a[1]}}, &a[2]);
+        }
         if (name == QLatin1String("scope_identity")) {
             r.s = QStringLiteral("tsql_scope_identity()");   // NULL before any insert
             r.t = {T::BigInt};
@@ -1260,6 +1421,23 @@ public:
             return r;
         }
         if (name == QLatin1String("newid")) { { Ex rb; rb.s = QStringLiteral("randomblob(16)"); return fn("hex", {rb}, {T::VarChar, 36}); } }
+        // the server's functions the engine has no translation for
+        static const QSet<QString> unbuilt = {
+            "row_number", "rank", "dense_rank", "ntile", "lag", "lead", "first_value", "last_value", "cume_dist", "percent_rank",
+            "percentile_cont", "percentile_disc", "string_agg", "string_split", "string_escape", "concat", "concat_ws", "stuff",
+            "translate", "trim", "format", "choose", "eomonth", "datefromparts", "datetimefromparts", "timefromparts",
+            "smalldatetimefromparts", "datetime2fromparts", "datetimeoffsetfromparts", "datediff_big", "datetrunc", "date_bucket",
+            "sysdatetime", "sysutcdatetime", "getutcdate", "sysdatetimeoffset", "switchoffset", "todatetimeoffset", "isdate",
+            "space", "str", "char", "nchar", "ascii", "unicode", "reverse", "soundex", "difference", "quotename", "replace_regex",
+            "ceiling", "floor", "power", "sqrt", "square", "exp", "log", "log10", "sign", "pi", "rand", "sin", "cos", "tan", "atan",
+            "asin", "acos", "atn2", "cot", "degrees", "radians", "checksum", "binary_checksum", "hashbytes", "compress",
+            "decompress", "checksum_agg", "stdev", "stdevp", "var", "varp", "count_big", "grouping", "grouping_id",
+            "approx_count_distinct", "json_value", "json_query", "json_modify", "isjson", "openjson", "json_object", "json_array",
+            "error_message", "error_number", "error_line", "error_severity", "error_state", "error_procedure", "xact_state",
+            "object_name", "db_name", "db_id", "schema_name", "user_name", "suser_sname", "host_name", "app_name", "col_length",
+            "columnproperty", "objectproperty", "serverproperty", "databasepropertyex", "ident_seed", "ident_incr", "newsequentialid",
+            "greatest", "least", "generate_series", "openquery", "openrowset", "opendatasource", "contains", "freetext"};
+        if (unbuilt.contains(name)) refuse(nameIn.toUpper());
         throw ESqlError(QStringLiteral("'%1' is not a recognized built-in function name.").arg(nameIn));
     }
 
@@ -1344,8 +1522,8 @@ public:
         case Token::Ident:
             if (k.is("NULL")) { ++p; r.s = QStringLiteral("NULL"); r.nullLit = true; return r; }
             if (k.is("@@IDENTITY")) { ++p; r.s = QStringLiteral("tsql_identity()"); r.t = {T::BigInt}; return r; }
-            if (k.is("@@ROWCOUNT")) { ++p; r.s = QStringLiteral("changes()"); r.t = {T::Int}; return r; }
-            if (k.is("@@ERROR")) { ++p; r.s = QStringLiteral("0"); r.t = {T::Int}; return r; }
+            if (k.is("@@ROWCOUNT")) { ++p; r.s = QStringLiteral("tsql_rowcount()"); r.t = {T::Int}; return r; }
+            if (k.is("@@ERROR")) { ++p; r.s = QStringLiteral("tsql_error()"); r.t = {T::Int}; return r; }
             if (k.is("@@TRANCOUNT")) { ++p; r.s = QStringLiteral("tsql_trancount()"); r.t = {T::Int}; return r; }
             if (k.is("CURRENT_TIMESTAMP")) { ++p; r.s = QStringLiteral("tsql_getdate()"); r.t = {T::DateTime}; return r; }
             if (k.is("CASE")) { ++p; return caseExpr(); }
@@ -1354,7 +1532,9 @@ public:
             if (k.kind == Token::Ident && at(1).op("(")) {
                 QString name = k.text;
                 p += 2;
-                return call(name);
+                Ex c = call(name);
+                if (cur().is("OVER")) refuse(name.toUpper() + QStringLiteral(" ... OVER"));
+                return c;
             }
             QStringList parts;
             parts << ident();
@@ -1407,16 +1587,20 @@ public:
         }
         Obj o = object();
         Source src;
-        src.cols = columnsOf(o, true);
         src.alias = o.name;
-        src.table = o;
+        const auto cte = o.schema.isEmpty() ? ctes.constFind(o.name.toLower()) : ctes.constEnd();
+        if (cte != ctes.constEnd()) src.cols = *cte;   // a common table expression: read as a derived table
+        else {
+            src.cols = columnsOf(o, true);
+            src.table = o;
+        }
         if (kw("AS")) src.alias = ident();
         else if ((cur().kind == Token::Ident || cur().kind == Token::QIdent) && !reserved(cur())) src.alias = ident();
         if (cur().is("WITH") && at(1).op("(")) { ++p; p = matchParen(t, p, e) + 1; }
         else if (cur().op("(") && (at(1).is("NOLOCK") || at(1).is("READUNCOMMITTED") || at(1).is("ROWLOCK") || at(1).is("UPDLOCK")))
             p = matchParen(t, p, e) + 1;
         sc.src.push_back(src);
-        return o.sql() + QStringLiteral(" AS ") + QuoteId(src.alias);
+        return (cte != ctes.constEnd() ? QuoteId(o.name) : o.sql()) + QStringLiteral(" AS ") + QuoteId(src.alias);
     }
 
     // Records a side of an equality that reads the joined table alone as one of its keys.
@@ -1508,7 +1692,7 @@ public:
             if (join == QLatin1String("CROSS JOIN")) { s += u' ' + join + u' ' + right; continue; }
             expectKw("ON");
             // a subquery of an expression may read the outer row, which a work table cannot
-            if ((join == QLatin1String("FULL JOIN") || join == QLatin1String("RIGHT JOIN")) && exprSubquery == 0
+            if ((join == QLatin1String("FULL JOIN") || join == QLatin1String("RIGHT JOIN")) && exprSubquery == 0 && ctes.isEmpty()
                 && plainColumns(sc.src.back())) {
                 JoinKeys keys;
                 keys.alias = sc.src.back().alias;
@@ -1635,7 +1819,7 @@ public:
                 Ex x = expr();
                 TSqlTypeInfo vt;
                 if (!sp.VariableType(v, vt)) throw ESqlError(QStringLiteral("Must declare the scalar variable \"%1\".").arg(v));
-                add(conv(x, vt, true), QString(), v);
+                add(conv(x, vt, false, true), QString(), v);   // text longer than the variable is cut
             } else if ((cur().kind == Token::Ident || cur().kind == Token::QIdent) && at(1).op("=") && !reserved(cur())) {
                 QString name = cur().text;
                 p += 2;
@@ -1718,7 +1902,9 @@ public:
                         break;
                     }
                 }
-                bool simpleRef = !parts.isEmpty() && !cur().op("(") && !cur().op(".") && (cur().op(",") || atEnd() || cur().is("ASC") || cur().is("DESC") || cur().op(";"));
+                bool simpleRef = !parts.isEmpty() && !cur().op("(") && !cur().op(".")
+                                 && (cur().op(",") || atEnd() || cur().is("ASC") || cur().is("DESC") || cur().op(";") || cur().op(")")
+                                     || cur().is("OFFSET") || cur().is("FOR"));
                 int idx = -1;
                 if (simpleRef && (parts.size() == 1 || compound)) {
                     for (size_t i = 0; i < out.cols.size(); ++i)
@@ -1742,7 +1928,23 @@ public:
             }
             scope = saved;
             out.sql += QStringLiteral(" ORDER BY ") + ob;
+            // OFFSET n ROWS [FETCH NEXT m ROWS ONLY]: a page of the ordered rows
+            if (kw("OFFSET")) {
+                if (!first.limit.isEmpty())
+                    throw ESqlError(QStringLiteral("A TOP can not be used in the same query or sub-query as a OFFSET."), 10741);
+                const QString offset = expr().s;
+                if (!kw("ROWS")) expectKw("ROW");
+                QString fetch = QStringLiteral("-1");
+                if (kw("FETCH")) {
+                    if (!kw("NEXT")) expectKw("FIRST");
+                    fetch = QStringLiteral("tsql_fetch(%1)").arg(expr().s);
+                    if (!kw("ROWS")) expectKw("ROW");
+                    expectKw("ONLY");
+                }
+                out.sql += QStringLiteral(" LIMIT %1 OFFSET tsql_offset(%2)").arg(fetch, offset);
+            }
         }
+        if (cur().is("FOR")) refuse(QStringLiteral("FOR ") + at(1).text.toUpper());   // FOR XML, FOR JSON, FOR BROWSE
         if (!first.limit.isEmpty()) out.sql += QStringLiteral(" LIMIT ") + first.limit;
         return out;
     }
@@ -2072,8 +2274,60 @@ public:
         return tr;
     }
 
+    // WITH name [(columns)] AS (select), ...: the definitions as SQLite's WITH clause
+    QString commonTableExpressions()
+    {
+        QString with;
+        do {
+            const QString name = ident();
+            QStringList names;
+            if (op("(")) {
+                for (;;) { names << ident(); if (op(")")) break; expectOp(","); }
+            }
+            expectKw("AS");
+            if (!cur().op("(")) fail();
+            const int close = matchParen(t, p, e);
+            for (int j = p + 1; j < close; ++j)
+                if ((t[j].kind == Token::Ident || t[j].kind == Token::QIdent) && t[j].text.compare(name, Qt::CaseInsensitive) == 0
+                    && (t[j - 1].is("FROM") || t[j - 1].is("JOIN")))
+                    refuse(QStringLiteral("recursive common table expression"));
+            ++p;
+            SelOut body = select(nullptr, false);
+            expectOp(")");
+            std::vector<TSqlColumn> cols = body.cols;
+            if (!names.isEmpty() && names.size() != qsizetype(cols.size()))
+                throw ESqlError(QStringLiteral("'%1' has %2 columns than were specified in the column list.")
+                                    .arg(name, names.size() < qsizetype(cols.size()) ? QStringLiteral("more") : QStringLiteral("fewer")));
+            QStringList quoted;
+            for (size_t k = 0; k < cols.size(); ++k) {
+                if (!names.isEmpty()) cols[k].Name = names[qsizetype(k)];
+                if (cols[k].Name.isEmpty())
+                    throw ESqlError(QStringLiteral("No column name was specified for column %1 of '%2'.").arg(k + 1).arg(name), 8155);
+                quoted << QuoteId(cols[k].Name);
+            }
+            with += (with.isEmpty() ? QStringLiteral("WITH ") : QStringLiteral(", ")) + QuoteId(name) + u'(' + quoted.join(QStringLiteral(", "))
+                    + QStringLiteral(") AS (") + body.sql + u')';
+            ctes.insert(name.toLower(), cols);
+        } while (op(","));
+        return with;
+    }
+
     Translation statement()
     {
+        if (kw("WITH")) {
+            const QString with = commonTableExpressions();
+            if (!cur().is("SELECT") && !cur().is("INSERT") && !cur().is("UPDATE") && !cur().is("DELETE")) fail();
+            Translation tr = statement();
+            // the part that reads rows gets the definitions (SELECT ... INTO is a CREATE, then an INSERT)
+            QStringList parts = tr.sql.split(kStmtSeparator);
+            for (QString& part : parts)
+                if (!part.startsWith(QLatin1String("CREATE ")) && !part.startsWith(QLatin1String("DROP "))) part = with + u' ' + part;
+            tr.sql = parts.join(kStmtSeparator);
+            return tr;
+        }
+        if (cur().is("INSERT") || cur().is("UPDATE") || cur().is("DELETE"))
+            for (int j = p; j < e; ++j)
+                if (t[j].kind == Token::Ident && t[j].is("OUTPUT")) refuse(QStringLiteral("OUTPUT"));
         Translation tr;
         if (cur().is("SELECT")) {
             SelOut s = select(nullptr, true);
@@ -2115,8 +2369,10 @@ public:
             kw("CLUSTERED"); kw("NONCLUSTERED");
             if (kw("TABLE")) tr = createTable();
             else if (kw("INDEX")) tr = createIndex(unique);
+            else if (cur().kind == Token::Ident) refuse(QStringLiteral("CREATE ") + cur().text.toUpper());
             else fail();
         } else if (kw("DROP")) {
+            if (!cur().is("TABLE") && cur().kind == Token::Ident) refuse(QStringLiteral("DROP ") + cur().text.toUpper());
             expectKw("TABLE");
             bool ifExists = false;
             if (cur().is("IF") && at(1).is("EXISTS")) { p += 2; ifExists = true; }
@@ -2172,7 +2428,7 @@ Translation TranslateValue(SchemaProvider& sp, const std::vector<Token>& toks, i
     Ex c = tr.expr();
     if (!tr.atEnd()) tr.fail();
     Translation out;
-    out.sql = QStringLiteral("SELECT ") + tr.conv(c, t, true).s;
+    out.sql = QStringLiteral("SELECT ") + tr.conv(c, t, false, true).s;   // a variable takes text cut to its size
     out.returnsRows = true;
     out.paramTargets = tr.paramTargets;
     return out;

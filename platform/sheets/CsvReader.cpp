@@ -388,6 +388,8 @@ public:
                                                .arg(FLine)
                                                .arg(QChar(QChar::ReplacementCharacter)));
             }
+            if (c == QChar(0))
+                FCells.AddRowProblem(FRow, QStringLiteral("в строке %1 файла нулевой байт").arg(FLine));
             if (c == u'\n' ? !FLineCr : c == u'\r')
                 ++FLine;
             FLineCr = c == u'\r';
@@ -405,7 +407,7 @@ public:
                 if (FQuotePending) {
                     FQuotePending = false;
                     if (c == u'"') {
-                        FField += u'"';
+                        Keep(u'"');
                         continue;
                     }
                     FInQuotes = false;   // that quote closed the field; c is read as unquoted
@@ -413,11 +415,11 @@ public:
                     FQuotePending = true;
                     continue;
                 } else if (c == u'\r') {
-                    FField += u'\n';
+                    Keep(u'\n');
                     FCrInQuotes = true;
                     continue;
                 } else {
-                    FField += c;
+                    Keep(c);
                     continue;
                 }
             }
@@ -434,7 +436,7 @@ public:
                 FLineHasData = false;
                 FCrPending = c == u'\r';
             } else {
-                FField += c;
+                Keep(c);
                 FLineHasData = true;
             }
         }
@@ -447,11 +449,22 @@ public:
     }
 
 private:
+    // A field past what a cell holds is not kept further: the cell becomes a row problem.
+    void Keep(QChar c)
+    {
+        if (FField.size() < TSheetCellsBuilder::MaxCellChars)
+            FField += c;
+        else
+            FOverlong = true;
+    }
     void EndField()
     {
-        StoreValue(FCells, FRow, FCol, FField);
+        if (FOverlong)
+            FCells.SetStringRef(FRow, FCol, TSheetCellsBuilder::OverlongString());
+        else
+            StoreValue(FCells, FRow, FCol, FField);
         FField.clear();
-        FWasQuoted = false;
+        FWasQuoted = FOverlong = false;
     }
 
     TSheetCellsBuilder& FCells;
@@ -461,7 +474,7 @@ private:
     int FLine = 1;         // the file's line, counting breaks inside quotes too
     bool FLineCr = false;
     bool FInQuotes = false, FQuotePending = false, FCrInQuotes = false, FCrPending = false;
-    bool FWasQuoted = false, FLineHasData = false;
+    bool FWasQuoted = false, FLineHasData = false, FOverlong = false;
 };
 
 // Reads chunks from next() until it gives an empty one.

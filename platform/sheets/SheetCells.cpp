@@ -16,6 +16,14 @@ int SheetErrorCode(const QString& errorText)
     return 2015;
 }
 
+QByteArray SheetColumnName(int col)
+{
+    QByteArray name;
+    for (; col > 0; col = (col - 1) / 26)
+        name.prepend(char('A' + (col - 1) % 26));
+    return name;
+}
+
 const TSheetCells::Cell* TSheetCells::Find(int row, int col) const
 {
     if (row < 1 || row > FRowCount || col < 1 || col > FColCount || FCells.empty())
@@ -82,6 +90,8 @@ void TSheetCellsBuilder::AddRowProblem(int row, const QString& text)
 
 TStringRef TSheetCellsBuilder::AddString(QStringView s)
 {
+    if (s.size() > MaxCellChars)
+        return OverlongString();
     auto& chars = FOut.FChars;
     if (chars.size() + size_t(s.size()) > UINT32_MAX)
         throw Exception(QStringLiteral("Слишком много текста на листе"));
@@ -92,8 +102,10 @@ TStringRef TSheetCellsBuilder::AddString(QStringView s)
 
 void TSheetCellsBuilder::SetText(int row, int col, QStringView s)
 {
-    SetStringRef(row, col, AddString(s));
-    FOut.FCells.back().Local = 1;
+    const TStringRef ref = AddString(s);
+    SetStringRef(row, col, ref);
+    if (ref.Length <= uint32_t(MaxCellChars))
+        FOut.FCells.back().Local = 1;
 }
 
 void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
@@ -186,7 +198,16 @@ void TSheetCellsBuilder::SetError(int row, int col, int code) { Add(row, col, TC
 
 void TSheetCellsBuilder::SetStringRef(int row, int col, TStringRef s)
 {
-    Add(row, col, TCellKind::Text, 0, s);
+    if (s.Length <= uint32_t(MaxCellChars)) {
+        Add(row, col, TCellKind::Text, 0, s);
+        return;
+    }
+    // The cell is there, so it still counts for the used range.
+    SetBlank(row, col);
+    AddRowProblem(row, QStringLiteral("в ячейке %1%2 текст длиннее %3 знаков")
+                           .arg(QLatin1String(SheetColumnName(col)))
+                           .arg(row)
+                           .arg(MaxCellChars));
 }
 
 TSheetCells TSheetCellsBuilder::Finish()

@@ -28,6 +28,8 @@ struct TStringRef {
 
 // Spreadsheet error codes as automation reports them (added to 0x800A0000 in a Variant).
 int SheetErrorCode(const QString& errorText);   // "#N/A" -> 2042; unknown texts -> 2015 (#VALUE!)
+// The letters of a 1-based column: 1 -> "A", 55 -> "BC".
+QByteArray SheetColumnName(int col);
 
 class TSheetCells {
 public:
@@ -46,7 +48,8 @@ public:
     QString Text(int row, int col) const;    // Text only; "" otherwise
 
     // What kept a row from being read faithfully (a csv line holding bytes that are no
-    // UTF-8, replaced by U+FFFD), addressed like the cells; "" for a sound row.
+    // UTF-8, replaced by U+FFFD; a text longer than a cell holds), addressed like the cells;
+    // "" for a sound row.
     QString RowProblem(int row) const;
 
 private:
@@ -79,10 +82,15 @@ class TSheetCellsBuilder {
 public:
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxCols = 16384;
+    // The most characters (UTF-16 units) a cell holds. A longer text is not kept: a cell given
+    // one stays empty and its row gets a problem naming the cell.
+    static constexpr int MaxCellChars = 32767;
 
     // Strings shared by many cells (a workbook's string table) are added once and referred
-    // to by their ref.
+    // to by their ref. A text longer than a cell holds gives OverlongString().
     TStringRef AddString(QStringView s);
+    // Stands for a text longer than a cell holds, which a reader may give without keeping it.
+    static constexpr TStringRef OverlongString() { return {0, uint32_t(MaxCellChars) + 1}; }
 
     // Coordinates are 1-based sheet coordinates; outside the sheet's limits they raise.
     // A blank (a cell recorded without a value) is not kept, it only widens the used range:

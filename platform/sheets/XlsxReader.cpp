@@ -668,10 +668,21 @@ public:
                 } else if (Starts("<![CDATA[")) {
                     if (depth == 0)
                         Error(QStringLiteral("CDATA вне корневого элемента"));
-                    const char* e = Find("]]>", 9);
-                    if (std::string* out = h.Capture())
-                        out->append(FPos + 9, size_t(e - FPos - 9));
-                    FPos = e + 3;
+                    // Handed on block by block, like other text: a section may be gigabytes long.
+                    FPos += 9;
+                    for (;;) {
+                        const std::string_view have(FPos, size_t(FEnd - FPos));
+                        const size_t at = have.find("]]>");
+                        const size_t take = at != std::string_view::npos ? at : have.size() - std::min<size_t>(have.size(), 2);
+                        if (std::string* out = h.Capture())
+                            out->append(FPos, take);
+                        FPos += take;
+                        if (at != std::string_view::npos) {
+                            FPos += 3;
+                            break;
+                        }
+                        More();
+                    }
                 } else {
                     const char* e = Find(">", 2);
                     if (memchr(FPos, '[', size_t(e - FPos)))
@@ -973,19 +984,44 @@ QStringView ItemText(const XmlScanner& sc, std::string_view utf8, std::u16string
     return escaped;
 }
 
+// The UTF-8 of one cell's text as the scanner hands it on. Once it is surely longer than a
+// cell holds it is no longer kept, only marked: a text that inflates to gigabytes must not
+// fill memory. An _xHHHH_ escape takes 7 bytes for one character, the most any character takes.
+struct CellTextBytes {
+    static constexpr size_t MaxBytes = 7 * size_t(TSheetCellsBuilder::MaxCellChars);
+    std::string Text;
+    bool Overlong = false;
+
+    void Clear()
+    {
+        Text.clear();
+        Overlong = false;
+    }
+    bool Long() const { return Overlong || Text.size() > MaxBytes; }
+    // Where the next piece goes; the scanner adds at most a block at a time.
+    std::string* Sink()
+    {
+        if (Text.size() > MaxBytes) {
+            Overlong = true;
+            Text.clear();
+        }
+        return &Text;
+    }
+};
+
 // <si> items of the string table, or the <t> of an inline string: plain <t>, or the <t> of
 // every rich run; phonetic hints (<rPh>) are not part of the value.
 struct StringItemState {
     int ItemDepth = 0;   // depth of the <si>/<is>; 0 outside one
     int TDepth = 0;      // depth of the <t> being kept
     int SkipDepth = 0;   // inside rPh / phoneticPr
-    std::string Text;
+    CellTextBytes Text;
 
     void Begin(int depth)
     {
         ItemDepth = depth;
         TDepth = SkipDepth = 0;
-        Text.clear();
+        Text.Clear();
     }
     void Start(std::string_view local, int depth)
     {
@@ -1007,7 +1043,7 @@ struct StringItemState {
             --SkipDepth;
         return false;
     }
-    std::string* Capture() { return TDepth ? &Text : nullptr; }
+    std::string* Capture() { return TDepth ? Text.Sink() : nullptr; }
 };
 
 struct SharedStringsHandler {
@@ -1034,7 +1070,8 @@ struct SharedStringsHandler {
     void End(std::string_view local)
     {
         if (Item.ItemDepth && Item.End(local, Depth))
-            Table.push_back(Cells.AddString(ItemText(Sc, Item.Text, Buf, Escaped)));
+            Table.push_back(Item.Text.Long() ? TSheetCellsBuilder::OverlongString()
+                                             : Cells.AddString(ItemText(Sc, Item.Text.Text, Buf, Escaped)));
         --Depth;
     }
     std::string* Capture() { return Item.Capture(); }
@@ -1119,7 +1156,7 @@ struct SheetHandler {
     Type CellType = Type::Number;
     int Style = 0;
     bool HasValue = false, HasInline = false;
-    std::string Value;
+    CellTextBytes Value;
     std::string Decoded;   // an attribute value with entities
     StringItemState Inline;
     std::u16string Buf;
@@ -1201,7 +1238,7 @@ struct SheetHandler {
         CellDepth = Depth;
         ValueDepth = 0;
         HasValue = HasInline = false;
-        Value.clear();
+        Value.Clear();
     }
 
     void End(std::string_view local)
@@ -1222,17 +1259,29 @@ struct SheetHandler {
     std::string* Capture()
     {
         if (ValueDepth)
-            return &Value;
+            return Value.Sink();
         return Inline.ItemDepth ? Inline.Capture() : nullptr;
     }
 
     void EndCell()
     {
         if (HasInline) {
-            Cells.SetText(Row, Col, ItemText(Sc, Inline.Text, Buf, Escaped));
+            if (Inline.Text.Long())
+                Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
+            else
+                Cells.SetText(Row, Col, ItemText(Sc, Inline.Text.Text, Buf, Escaped));
             return;
         }
-        const std::string_view v = TrimSpaces(Value);
+        if (Value.Long()) {
+            if (CellType != Type::Str && CellType != Type::InlineStr)
+                Bad(QStringLiteral("значение ячейки %1%2 длиннее %3 байт")
+                        .arg(QLatin1String(SheetColumnName(Col)))
+                        .arg(Row)
+                        .arg(CellTextBytes::MaxBytes));
+            Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
+            return;
+        }
+        const std::string_view v = TrimSpaces(Value.Text);
         if (!HasValue || (v.empty() && CellType != Type::Str && CellType != Type::InlineStr)) {
             Cells.SetBlank(Row, Col);   // styled but empty: still part of the used range
             return;
@@ -1241,13 +1290,13 @@ struct SheetHandler {
         case Type::Shared: {
             uint32_t idx = 0;
             if (!ParseUInt(v, idx) || idx >= Ctx.Shared.size())
-                Bad(QStringLiteral("ссылка на несуществующую общую строку %1").arg(Q(Value)));
+                Bad(QStringLiteral("ссылка на несуществующую общую строку %1").arg(Q(Value.Text)));
             Cells.SetStringRef(Row, Col, Ctx.Shared[idx]);
             break;
         }
         case Type::Str:
         case Type::InlineStr:
-            Cells.SetText(Row, Col, ItemText(Sc, Value, Buf, Escaped));
+            Cells.SetText(Row, Col, ItemText(Sc, Value.Text, Buf, Escaped));
             break;
         case Type::Bool:
             Cells.SetBoolean(Row, Col, v == "1" || v == "true");
@@ -1258,14 +1307,14 @@ struct SheetHandler {
         case Type::Date: {
             TDateTime d;
             if (!IsoTextToDateTime(Q(v), d))
-                Bad(QStringLiteral("неверная дата \"%1\"").arg(Q(Value)));
+                Bad(QStringLiteral("неверная дата \"%1\"").arg(Q(Value.Text)));
             Cells.SetDate(Row, Col, d);
             break;
         }
         case Type::Number: {
             double num = 0;
             if (!ParseDouble(v, num))
-                Bad(QStringLiteral("неверное число \"%1\"").arg(Q(Value)));
+                Bad(QStringLiteral("неверное число \"%1\"").arg(Q(Value.Text)));
             TDateTime d;
             const auto& dateStyles = Ctx.DateStyles;
             if (Style > 0 && size_t(Style) < dateStyles.size() && dateStyles[size_t(Style)]

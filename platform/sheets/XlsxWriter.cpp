@@ -1,4 +1,5 @@
 #include "XlsxWriter.h"
+#include "SheetCells.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -26,17 +27,6 @@ QByteArray Escape(const QString& s)
         }
     }
     return out.toUtf8();
-}
-
-QByteArray ColumnName(int col)
-{
-    QByteArray name;
-    while (col > 0) {
-        const int rem = (col - 1) % 26;
-        name.prepend(char('A' + rem));
-        col = (col - 1) / 26;
-    }
-    return name;
 }
 
 QByteArray Num(double v)
@@ -138,7 +128,7 @@ void TXlsxWriter::WriteRow(int row, const std::vector<TXlsxCell>& cells)
     const QByteArray rowNum = QByteArray::number(row);
     FBuffer += "<row r=\"" + rowNum + "\">";
     for (const TXlsxCell& c : cells) {
-        FBuffer += "<c r=\"" + ColumnName(c.Col) + rowNum + "\"";
+        FBuffer += "<c r=\"" + SheetColumnName(c.Col) + rowNum + "\"";
         if (c.Style != 0)
             FBuffer += " s=\"" + QByteArray::number(c.Style) + "\"";
         switch (c.CellKind) {

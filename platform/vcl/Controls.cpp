@@ -64,6 +64,61 @@ void GuardedCall(const std::function<void()>& f)
     }
 }
 
+class TKeyRedirect::TFilter : public QObject {
+public:
+    TFilter(QWidget* FromWindow, TWinControl* Popup, std::function<TWinControl*()> Target)
+        : FFromWindow(FromWindow), FPopup(Popup), FTarget(std::move(Target))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TFilter() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Obj, QEvent* E) override
+    {
+        const auto t = E->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(Obj);
+        if (!w || !FFromWindow || w->window() != FFromWindow)
+            return false;
+        QWidget* popup = FPopup->Widget();
+        if (!popup || !popup->isVisible())
+            return false;
+        if (t == QEvent::ShortcutOverride) {
+            E->accept();   // the key comes as a key press, which goes to the popup
+            return true;
+        }
+        TWinControl* target = nullptr;
+        GuardedCall([&] { target = FTarget(); });
+        if (target && target->Widget())
+            QApplication::sendEvent(target->Widget(), E);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> FFromWindow;
+    TWinControl* FPopup;
+    std::function<TWinControl*()> FTarget;
+};
+
+TKeyRedirect::TKeyRedirect(TWinControl* From, TWinControl* Popup, std::function<TWinControl*()> Target)
+{
+    if (Apart(From, Popup))
+        FFilter = std::make_unique<TFilter>(From->Widget()->window(), Popup, std::move(Target));
+}
+
+TKeyRedirect::~TKeyRedirect() = default;
+
+bool TKeyRedirect::Apart(TWinControl* From, TWinControl* Popup)
+{
+    return From && Popup && From->Widget() && Popup->Widget() && From->Widget()->window() != Popup->Widget()->window();
+}
+
 int CursorToQtShape(TCursor c)
 {
     switch (c) {
@@ -1761,6 +1816,7 @@ bool TWinControl::CanFocus() const
 }
 
 bool TWinControl::Focused() const { return FHandleObj && GetFocus() == FHandleObj.get(); }
+bool TWinControl::HasToolkitFocus() const { return FWidget && FWidget->hasFocus(); }
 
 void TWinControl::SetFocus()
 {

@@ -370,6 +370,9 @@ public:
     void GetTabOrderList(std::vector<TWinControl*>& List);
     virtual bool CanFocus() const;
     bool Focused() const override;
+    // The toolkit's own focus is on this control's window; inside nested focus changes the
+    // focus Focused() reads (the one recorded) may lag behind it.
+    bool HasToolkitFocus() const;
     virtual void SetFocus();
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
@@ -537,6 +540,25 @@ public:
 extern THintMessageListener* HintMessageListener;
 // Runs f; exceptions go to Application->HandleException (used at every entry from Qt).
 void GuardedCall(const std::function<void()>& f);
+
+// While alive, the keys that From's top-level window receives (presses, releases and the
+// shortcut checks before them) go to the control Target() names instead, as long as Popup
+// shows: a drop-down keeps its owner focused and still gets the owner's keys. Keys for any
+// other window (an error box, say) are left alone.
+class TKeyRedirect {
+public:
+    TKeyRedirect(TWinControl* From, TWinControl* Popup, std::function<TWinControl*()> Target);
+    ~TKeyRedirect();
+    TKeyRedirect(const TKeyRedirect&) = delete;
+    TKeyRedirect& operator=(const TKeyRedirect&) = delete;
+    // Both have windows, and they lie in different top-level windows: only then is there
+    // anything to redirect.
+    static bool Apart(TWinControl* From, TWinControl* Popup);
+
+private:
+    class TFilter;
+    std::unique_ptr<TFilter> FFilter;
+};
 // The widget cursor for a cursor id (a shape, or a picture registered with Screen->SetCursors).
 int CursorToQtShape(TCursor c);
 class QCursor;

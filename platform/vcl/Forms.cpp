@@ -454,6 +454,16 @@ void TCustomForm::SetFormStyle(TFormStyle v)
     RecreateWnd();
 }
 
+bool TCustomForm::RestoredBounds(TRect& Bounds) const
+{
+    const QWidget* w = Widget();
+    const QRect g = w ? w->normalGeometry() : QRect();
+    if (!g.isValid())
+        return false;
+    Bounds = TRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    return true;
+}
+
 void TCustomForm::SetWindowState(TWindowState v)
 {
     FWindowState = v;

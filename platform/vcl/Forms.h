@@ -64,6 +64,9 @@ public:
     void SetFormStyle(TFormStyle v);
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState v);
+    // Where a maximized or minimized window restores to; false when there is no window or
+    // the toolkit does not know it.
+    bool RestoredBounds(TRect& Bounds) const;
     bool KeyPreview = false;
 
     // The menu shown as the window's menu bar. Setting it keeps the client area's size: the

@@ -2,10 +2,14 @@
 #include "PopupMenus.h"
 #include "ImgList.h"
 
+#include "Controls.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <memory>
 
@@ -80,6 +84,51 @@ void AddMenuItems(QMenu* menu, const TMenuItem* parent, bool AutoHotkeys)
     }
 }
 
+namespace {
+
+// Hands what is chosen in one menu window to its watcher; goes with the window.
+class TMenuWindowFilter : public QObject {
+public:
+    TMenuWindowFilter(QMenu* Window, TMenuWindowWatcher* Watcher) : QObject(Window), FWindow(Window), FWatcher(Watcher)
+    {
+        Window->installEventFilter(this);
+        QObject::connect(Window, &QMenu::hovered, this, [this](QAction* a) { FSelected = a; });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        QAction* a = nullptr;
+        if (E->type() == QEvent::MouseButtonRelease || E->type() == QEvent::MouseButtonDblClick) {
+            auto* me = static_cast<QMouseEvent*>(E);
+            if (me->button() == Qt::LeftButton)
+                a = FWindow->actionAt(me->position().toPoint());
+        } else if (E->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(E);
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+                a = FWindow->activeAction() ? FWindow->activeAction() : FSelected.data();
+        }
+        if (!a || a->menu() || !a->isEnabled())
+            return false;
+        auto* item = static_cast<TMenuItem*>(a->data().value<void*>());
+        bool handled = false;
+        GuardedCall([&] { handled = item && FWatcher->ItemChosen(item); });
+        if (!handled)
+            return false;
+        a->setCheckable(item->Checked || a->isCheckable());
+        a->setChecked(item->Checked);
+        FWindow->update();
+        return true;
+    }
+
+private:
+    QMenu* FWindow;
+    std::unique_ptr<TMenuWindowWatcher> FWatcher;
+    QPointer<QAction> FSelected;
+};
+
+}  // namespace
+
 QMenu* TPopupMenu::BuildQMenu(QWidget* Parent) const
 {
     auto* menu = new QMenu(Parent);
@@ -99,7 +148,11 @@ void TPopupMenu::Popup(int X, int Y)
         DoClose();
         return;
     }
-    MenuBuilt(menu.get());
+    QList<QMenu*> windows = menu->findChildren<QMenu*>();
+    windows.prepend(menu.get());
+    for (QMenu* w : windows)
+        if (TMenuWindowWatcher* watcher = WatchMenuWindow())
+            new TMenuWindowFilter(w, watcher);
     QPoint at(X, Y);
     const int w = menu->sizeHint().width();
     if (Alignment == paRight)

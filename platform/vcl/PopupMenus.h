@@ -18,6 +18,17 @@ void AddMenuItems(QMenu* Menu, const TMenuItem* Parent, bool AutoHotkeys = false
 // The item's image of its menu's Images; a null icon without one.
 QIcon MenuItemIcon(const TMenuItem* Item);
 
+// Watches one window of an open popup menu (the menu's own or a sub-menu's); see
+// TPopupMenu::WatchMenuWindow.
+class TMenuWindowWatcher {
+public:
+    virtual ~TMenuWindowWatcher() = default;
+    // An enabled item without items of its own was chosen in the window: clicked or
+    // double-clicked with the left button, or Enter pressed on the item selected last. True:
+    // the choice was handled here, the menu stays open and shows the item's check mark anew.
+    virtual bool ItemChosen(TMenuItem* Item) = 0;
+};
+
 class TPopupMenu : public TMenu {
     DOV_PERSISTENT(TPopupMenu, TMenu)
 public:
@@ -43,8 +54,9 @@ public:
 protected:
     virtual void DoPopup(TObject* Sender);
     virtual void DoClose();
-    // The Qt menu is built and about to show (descendants watch its input here).
-    virtual void MenuBuilt(QMenu* Menu) {}
+    // A watcher for each window of the menu (its own and each sub-menu's) as the menu is built
+    // to show; the window keeps it and deletes it when it goes. Null: not watched.
+    virtual TMenuWindowWatcher* WatchMenuWindow() { return nullptr; }
 
 private:
     TPoint FPopupPoint;

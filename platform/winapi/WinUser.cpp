@@ -443,6 +443,15 @@ bool ScreenToClient(HWND wnd, TPoint& p)
 bool IsWindowVisible(HWND wnd) { return IsWindow(wnd) && wnd->Widget() && wnd->Widget()->isVisible(); }
 bool IsWindowEnabled(HWND wnd) { return IsWindow(wnd) && wnd->Widget() && wnd->Widget()->isEnabled(); }
 
+bool ShowWindow(HWND wnd, int cmdShow)
+{
+    if (!IsWindow(wnd) || !wnd->Widget())
+        return false;
+    const bool wasVisible = wnd->Widget()->isVisible();
+    wnd->Widget()->setVisible(cmdShow != SW_HIDE);
+    return wasVisible;
+}
+
 bool SetWindowRgn(HWND wnd, HRGN rgn, bool redraw)
 {
     if (!IsWindow(wnd) || !wnd->Widget())

@@ -90,6 +90,9 @@ bool ClientToScreen(HWND wnd, TPoint& p);
 bool ScreenToClient(HWND wnd, TPoint& p);
 bool IsWindowVisible(HWND wnd);
 bool IsWindowEnabled(HWND wnd);
+// Shows or hides the window alone, whatever its control thinks; whether it was visible before.
+enum : int { SW_HIDE = 0, SW_SHOW = 5 };
+bool ShowWindow(HWND wnd, int cmdShow);
 // The part of the window that shows (client coordinates; nullptr: all of it). The region is copied.
 bool SetWindowRgn(HWND wnd, HRGN rgn, bool redraw);
 // The whole window drawn with a constant opacity (0 transparent .. 255 opaque).

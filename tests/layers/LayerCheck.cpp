@@ -60,6 +60,12 @@ const Layer* LayerOf(const std::string& rel, const std::vector<Layer>& layers)
     return best;
 }
 
+// The components talk to the platform's classes, never to Qt's windowing underneath them.
+bool ReachesQtThroughPlatform(const Layer& l)
+{
+    return l.Folder.compare(0, 11, "components/") == 0;
+}
+
 bool InLibraries(const std::string& rel)
 {
     for (const char* r : kLibraryRoots)
@@ -168,11 +174,14 @@ std::vector<std::string> CheckLayers(const fs::path& rootIn, const fs::path& qtI
             }
             if (target.empty()) {
                 const std::string module = m[1] == "<" ? QtModule(name, qtInclude) : std::string();
-                if (layer->Windowless
-                    && std::find(std::begin(kWindowModules), std::end(kWindowModules), module)
-                        != std::end(kWindowModules))
+                const bool windowing = std::find(std::begin(kWindowModules), std::end(kWindowModules), module)
+                                       != std::end(kWindowModules);
+                if (windowing && layer->Windowless)
                     problems.push_back(where + layer->Folder + " has no windowing but includes <" + name + "> ("
                                        + module + ")");
+                else if (windowing && ReachesQtThroughPlatform(*layer))
+                    problems.push_back(where + layer->Folder + " includes <" + name + "> (" + module
+                                       + "), which it may reach only through platform/");
                 continue;
             }
             const std::string targetRel = Relative(target, root);

@@ -1,5 +1,6 @@
 // The layer check: a library may include headers of its own layer and of the layers it sits
-// on, never of a layer above it or beside it, and a windowless layer includes no Qt GUI module.
+// on, never of a layer above it or beside it; a windowless layer includes no Qt GUI module,
+// and the components reach Qt's GUI modules only through platform/ (Qt Core they may include).
 #pragma once
 
 #include <filesystem>

@@ -45,6 +45,7 @@ const std::map<std::string, std::string> kBase = {
     {"tests/support/Env.h", ""},
     {"qt/QtGui/QColor", ""},
     {"qt/QtCore/QString", ""},
+    {"qt/QtWidgets/QMenu", ""},
 };
 
 struct Case {
@@ -92,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
              "has no windowing but includes <QColor> (QtGui)"},
         Case{"WindowlessIncludesQtWidgetsByModule", "platform/rtl/Ui.cpp", "#include <QtWidgets/QWidget>\n",
              "(QtWidgets)"},
+        // Windowed components reach Qt's GUI modules only through the platform; Qt Core they may use.
+        Case{"ComponentIncludesQtWidgets", "components/foundation/Popups.cpp", "#include <QMenu>\n",
+             "components/foundation includes <QMenu> (QtWidgets), which it may reach only through platform/"},
+        Case{"ComponentIncludesQtGuiByModule", "components/foundation/Keys.cpp", "#include <QtGui/QKeyEvent>\n",
+             "includes <QtGui/QKeyEvent> (QtGui), which it may reach only through platform/"},
+        Case{"ComponentIncludesQtCore", "components/foundation/Text.cpp", "#include <QString>\n", ""},
+        Case{"PlatformIncludesQtWidgets", "platform/vcl/Menus.cpp", "#include <QMenu>\n", ""},
         Case{"LibraryIncludesTests", "platform/rtl/T.cpp", "#include \"tests/support/Env.h\"\n", "which is no library's"},
         Case{"FolderOutsideTheLayers", "components/stray/X.h", "#pragma once\n", "belongs to no layer"}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });

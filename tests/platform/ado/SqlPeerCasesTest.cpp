@@ -3,6 +3,8 @@
 // the start of its error message.
 #include "SqlFixture.h"
 
+#include <QThread>
+
 namespace {
 
 struct PeerCase {
@@ -59,6 +61,13 @@ TEST_F(PeerCases, Text)
             {"SELECT NULLIF(fio, 'ИВАНОВ') FROM signers WHERE id = 1", "NULL"},
             {"SELECT ISNULL(CAST(NULL AS varchar(3)), 'abcdef')", "abc"},
             {"SELECT DATALENGTH('ab  '), DATALENGTH(N'ab'), DATALENGTH(CAST(1 AS int)), DATALENGTH(CAST(NULL AS varchar(5)))", "4|4|4|NULL"},
+            // REPLICATE stops at 8,000 bytes unless its text is of a max type
+            {"SELECT LEN(REPLICATE('x', 9000)), LEN(REPLICATE(CAST('x' AS varchar(max)), 9000)), LEN(REPLICATE(N'я', 5000)), LEN(REPLICATE('ab', 3))",
+             "8000|9000|4000|6"},
+            // ISNUMERIC: what converts to any number type, money's currency signs and separators included
+            {"SELECT ISNUMERIC('$'), ISNUMERIC('+'), ISNUMERIC('-'), ISNUMERIC('.'), ISNUMERIC('1e5'), ISNUMERIC('$1,000.50'), ISNUMERIC(' 12 ')",
+             "1|1|1|1|1|1|1"},
+            {"SELECT ISNUMERIC('abc'), ISNUMERIC(''), ISNUMERIC(NULL), ISNUMERIC('1e'), ISNUMERIC('12a'), ISNUMERIC(12)", "0|0|0|0|0|1"},
         });
 }
 
@@ -160,19 +169,116 @@ TEST_F(PeerCases, Numbers)
         });
 }
 
+TEST_F(PeerCases, SmallIntegersKeepTheirType)
+{
+    // tinyint with tinyint stays tinyint, smallint with smallint or tinyint smallint: past their
+    // range the server raises the overflow error of that type, as it does for ABS of a
+    // type's smallest value and for the negation of smallint's
+    Run({"CREATE TABLE n(i int, b bigint, s smallint, t tinyint)", "INSERT INTO n VALUES (2147483647, 9223372036854775807, 32767, 255)",
+         "CREATE TABLE lows(i int, b bigint, s smallint, t tinyint)", "INSERT INTO lows VALUES (-2147483648, -9223372036854775808, -32768, 0)"},
+        {
+            {"SELECT s + s FROM n", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT s + t FROM n", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT s * CAST(2 AS smallint) FROM n", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT t + t FROM n", "!Arithmetic overflow error converting expression to data type tinyint."},
+            {"SELECT CAST(1 AS tinyint) - CAST(2 AS tinyint)", "!Arithmetic overflow error converting expression to data type tinyint."},
+            {"SELECT s / CAST(-1 AS smallint) FROM lows", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT -s FROM lows", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT b / CAST(-1 AS bigint) FROM lows", "!Arithmetic overflow error converting expression to data type bigint."},
+            {"SELECT i / -1 FROM lows", "!Arithmetic overflow error converting expression to data type int."},
+            {"SELECT s - t, t - CAST(5 AS tinyint), s + 1, t + 1, -t FROM n", "32512|250|32768|256|-255"},
+            {"SELECT ABS(i) FROM lows", "!Arithmetic overflow error converting expression to data type int."},
+            {"SELECT ABS(b) FROM lows", "!Arithmetic overflow error converting expression to data type bigint."},
+            {"SELECT ABS(s) FROM lows", "!Arithmetic overflow error converting expression to data type smallint."},
+            {"SELECT ABS(i + 1), ABS(b + 1), ABS(s + CAST(1 AS smallint)), ABS(t) FROM lows", "2147483647|9223372036854775807|32767|0"},
+        });
+}
+
 TEST_F(PeerCases, Dates)
 {
-    Run({"CREATE TABLE d(id int, at datetime)", "INSERT INTO d VALUES (1, '2024-03-31 23:59:59.999'), (2, '2024-03-31 10:00:00.001'),"
-         " (3, '2024-03-31 10:00:00.005')"},
+    // the session reads dates day first (SET DATEFORMAT dmy), as the program's server does
+    Run({"CREATE TABLE d(id int, at datetime)", "INSERT INTO d VALUES (1, '20240331 23:59:59.999'), (2, '20240331 10:00:00.001'),"
+         " (3, '20240331 10:00:00.005')"},
         {
             {"SELECT at FROM d ORDER BY id", "2024-04-01;2024-03-31 10:00:00.000;2024-03-31 10:00:00.007"},
-            {"SELECT CAST('2024-03-31 23:59:59.998' AS datetime)", "2024-03-31 23:59:59.997"},
+            {"SELECT CAST('20240331 23:59:59.998' AS datetime)", "2024-03-31 23:59:59.997"},
             {"SELECT at + 1, at - 1 FROM d WHERE id = 2", "2024-04-01 10:00:00.000|2024-03-30 10:00:00.000"},
             {"SELECT at + 0.5 FROM d WHERE id = 2", "2024-03-31 22:00:00.000"},
             {"SELECT DATENAME(month, at), DATENAME(weekday, at), DATENAME(year, at), DATENAME(dd, at) FROM d WHERE id = 2", "March|Sunday|2024|31"},
             {"SELECT COUNT(DISTINCT GETDATE()) FROM d", "1"},
             {"SELECT CASE WHEN ABS(DATEDIFF(second, CURRENT_TIMESTAMP, GETDATE())) < 2 THEN 1 ELSE 0 END", "1"},
+            // under dmy the year-first form with separators reads year, day, month for datetime;
+            // date, the unseparated form and the form with T are read as ISO
+            {"SELECT CAST('2026-03-05' AS datetime), CAST('2026-03-05 10:30' AS datetime), CAST('2026/03/05' AS smalldatetime)",
+             "2026-05-03|2026-05-03 10:30:00.000|2026-05-03"},
+            {"SELECT CAST('2026-03-05' AS date), CAST('20260305' AS datetime), CAST('2026-03-05T10:30:00' AS datetime)",
+             "2026-03-05|2026-03-05|2026-03-05 10:30:00.000"},
+            {"DECLARE @d datetime = '2026-03-05'; SELECT @d", "2026-05-03"},
+            {"SELECT CONVERT(datetime, '2026-03-05 10:30:00', 120), CONVERT(datetime, '2026.03.05', 102), CONVERT(datetime, '05.03.2026', 104)",
+             "2026-03-05 10:30:00.000|2026-03-05|2026-03-05"},
+            {"SELECT COUNT(*) FROM d WHERE at >= '2024-01-04'", "1"},   // 1 April 2024
+            {"SET DATEFORMAT mdy; SELECT CAST('2026-03-05' AS datetime); SET DATEFORMAT dmy", "2026-03-05"},
+            // datetime starts in 1753, smalldatetime in 1900; date reaches back to year 1
+            {"SELECT CAST('17530101' AS datetime), CAST('15000101' AS date), CAST('19000101' AS smalldatetime)", "1753-01-01|1500-01-01|1900-01-01"},
+            {"SELECT CAST('17521231' AS datetime)", "!The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."},
+            {"SELECT CAST('18991231' AS smalldatetime)", "!The conversion of a varchar data type to a smalldatetime data type resulted in an out-of-range value."},
+            {"SELECT CAST(-53690 AS datetime), CAST(-53689.5 AS datetime)", "1753-01-01|1753-01-01 12:00:00.000"},
+            {"SELECT CAST(-53691 AS datetime)", "!Arithmetic overflow error converting expression to data type datetime."},
+            {"SELECT DATEADD(day, -1, CAST('17530101' AS datetime))", "!Adding a value to a 'datetime' column caused an overflow."},
+            // money shown by style: 0 two places, 1 with thousands commas, 2 and 126 four places
+            {"SELECT CONVERT(varchar(30), CAST(1234567.891 AS money), 1), CONVERT(varchar(30), CAST(1234567.891 AS money), 2),"
+             " CONVERT(varchar(30), CAST(1234567.891 AS money), 0), CONVERT(varchar(30), CAST(1234567.891 AS money))",
+             "1,234,567.89|1234567.8910|1234567.89|1234567.89"},
+            {"SELECT CONVERT(varchar(30), CAST(-1234.5 AS money), 1), CONVERT(varchar(30), CAST(12 AS money), 1), CONVERT(varchar(30), CAST(-0.5 AS money), 126)",
+             "-1,234.50|12.00|-0.5000"},
+            {"SELECT CONVERT(varchar(30), CAST(1 AS money), 3)", "!3 is not a valid style number when converting from money to a character string."},
+            // float as text: up to six digits, scientific past them with a three-digit exponent
+            {"SELECT CAST(1000000e0 AS varchar(20)), CAST(123456e0 AS varchar(20)), CAST(1234567e0 AS varchar(20)), CAST(0.0001e0 AS varchar(20)),"
+             " CAST(0.00001e0 AS varchar(20)), CAST(3.14159265e0 AS varchar(20)), CAST(-0.5e0 AS varchar(20)), CAST(1e300 AS varchar(20))",
+             "1e+006|123456|1.23457e+006|0.0001|1e-005|3.14159|-0.5|1e+300"},
+            {"SELECT CONVERT(varchar(30), 1000000e0), CONVERT(varchar(30), 1000000e0, 1), CONVERT(varchar(30), 1000000e0, 2), LEN(1234567e0)",
+             "1e+006|1.0000000e+006|1.000000000000000e+006|12"},
         });
+}
+
+// datetime keeps time in 1/300 s: the server's table rounds milliseconds ending in 0 and 1 to 0,
+// 2 to 4 to 3, 5 to 8 to 7 and 9 up to the next 0, whatever the time of day
+TEST_F(PeerCases, DatetimeTicksDoNotDependOnTheTimeOfDay)
+{
+    const int shown[10] = {0, 0, 3, 3, 3, 7, 7, 7, 7, 10};
+    for (const char* time : {"00:00:00", "10:00:00", "12:34:56", "17:59:58", "23:00:01"}) {
+        for (int tens : {0, 99, 120, 990}) {
+            for (int last = 0; last < 10; ++last) {
+                const int ms = tens / 10 * 10 + last;
+                const QString text = QStringLiteral("20240331 %1.%2").arg(QLatin1String(time)).arg(ms, 3, 10, QLatin1Char('0'));
+                SCOPED_TRACE(text.toStdString());
+                const QStringList got = Query(*s, QStringLiteral("SELECT DATEDIFF(millisecond, '20240331 %1', CAST('%2' AS datetime))")
+                                                      .arg(QLatin1String(time), text));
+                EXPECT_EQ(got, QStringList{QString::number(ms / 10 * 10 + shown[last])});
+            }
+        }
+    }
+}
+
+// GETDATE() is read once per statement: rows of one statement stepped apart in time share it,
+// the next statement reads the clock again
+TEST_F(PeerCases, GetdateIsReadOncePerStatement)
+{
+    s->Execute(QStringLiteral("CREATE TABLE r(id int)"));
+    s->Execute(QStringLiteral("INSERT INTO r VALUES (1), (2), (3)"));
+    auto res = s->Open(QStringLiteral("SELECT id, GETDATE() FROM r"));   // unsorted: each row is computed as it is read
+    std::vector<Variant> row;
+    QStringList seen;
+    while (res->Next(row)) {
+        seen << Render(row[1]);
+        QThread::msleep(30);   // further than a datetime tick and a clock step apart
+        // another statement of the session in between reads its own time
+        const QString other = Query(*s, QStringLiteral("SELECT GETDATE()")).value(0);
+        EXPECT_GT(other, seen.last());
+    }
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
 }
 
 TEST_F(PeerCases, Statements)
@@ -185,7 +291,8 @@ TEST_F(PeerCases, Statements)
          "DELETE i FROM inv i JOIN sg s ON s.fio = i.signer WHERE s.branch = 20",
          "DROP TABLE IF EXISTS nothere",
          "CREATE TABLE big(t varchar(max), n nvarchar(max))",
-         "INSERT INTO big VALUES (REPLICATE('x', 9000), N'я')"},
+         "INSERT INTO big VALUES (REPLICATE(CAST('x' AS varchar(max)), 9000), N'я')",
+         "CREATE TABLE nums(n int)", "INSERT INTO nums VALUES (3), (1), (5), (2), (4)"},
         {
             {"SELECT id, branch FROM inv ORDER BY id", "1|10;3|0"},
             {"SELECT LEN(t), n FROM big", "9000|я"},
@@ -196,6 +303,106 @@ TEST_F(PeerCases, Statements)
             {"SELECT * FROM sg PIVOT (SUM(branch) FOR fio IN ([a])) p", "!construct PIVOT is not supported by the embedded engine"},
             {"SELECT TRY_CAST('x' AS int)", "!construct TRY_CAST is not supported by the embedded engine"},
             {"SELECT (SELECT fio, branch FROM sg)", "!Only one expression can be specified in the select list"},
+            // IIF is CASE with one condition: the result takes the higher of the two types
+            {"SELECT IIF(1 > 2, 'a', 'b'), IIF(NULL = 1, 1, 2), IIF(n = 1, 10, 2.5) FROM nums WHERE n = 1", "b|2|10.0"},
+            {"SELECT IIF(n > 2, NULL, n) FROM nums ORDER BY n", "1;2;NULL;NULL;NULL"},
+            {"SELECT IIF(1 = 1, NULL, NULL)", "!At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."},
+            {"SELECT CASE WHEN 1 = 1 THEN NULL END", "!At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."},
+            // OFFSET ... FETCH pages an ordered result
+            {"SELECT n FROM nums ORDER BY n OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY", "2;3"},
+            {"SELECT n FROM nums ORDER BY n DESC OFFSET 0 ROWS FETCH FIRST 1 ROW ONLY", "5"},
+            {"SELECT n AS k FROM nums ORDER BY k OFFSET 3 ROWS", "4;5"},
+            {"SELECT n FROM nums ORDER BY n OFFSET 10 ROWS", ""},
+            {"DECLARE @k int = 2; SELECT n FROM nums ORDER BY n OFFSET @k ROWS FETCH NEXT @k - 1 ROWS ONLY", "3"},
+            {"SELECT COUNT(*) FROM (SELECT n FROM nums ORDER BY n OFFSET 2 ROWS) x", "3"},
+            {"SELECT TOP 2 n FROM nums ORDER BY n OFFSET 1 ROWS", "!A TOP can not be used in the same query or sub-query as a OFFSET."},
+            {"SELECT n FROM nums ORDER BY n OFFSET -1 ROWS", "!The offset specified in a OFFSET clause may not be negative."},
+            {"SELECT n FROM nums ORDER BY n OFFSET 0 ROWS FETCH NEXT 0 ROWS ONLY", "!The number of rows provided for a FETCH clause must be greater then zero."},
+            // common table expressions that do not refer to themselves
+            {"WITH big AS (SELECT n FROM nums WHERE n > 3) SELECT COUNT(*) FROM big", "2"},
+            {"WITH c(x, y) AS (SELECT n, n * 2 FROM nums) SELECT SUM(y) FROM c WHERE x < 3", "6"},
+            {"WITH a AS (SELECT n FROM nums WHERE n > 1), b AS (SELECT n FROM a WHERE n < 5) SELECT COUNT(*) FROM b", "3"},
+            {"WITH a AS (SELECT n FROM nums WHERE n % 2 = 0) SELECT COUNT(*) FROM nums WHERE n IN (SELECT n FROM a)", "2"},
+            {"WITH a AS (SELECT n FROM nums WHERE n < 3) SELECT COUNT(*) FROM nums x FULL JOIN a ON a.n = x.n WHERE a.n IS NULL", "3"},
+            {"WITH a AS (SELECT fio FROM sg) SELECT COUNT(*) FROM inv JOIN a ON a.fio = inv.signer", "1"},
+            {"WITH a AS (SELECT n FROM nums WHERE n = 5) INSERT INTO nums SELECT n + 1 FROM a; SELECT MAX(n) FROM nums", "6"},
+            {"WITH a AS (SELECT n FROM nums WHERE n = 6) SELECT n INTO #six FROM a; SELECT n FROM #six", "6"},
+            {"WITH c AS (SELECT n + 1 FROM nums) SELECT * FROM c", "!No column name was specified for column 1 of 'c'."},
+            {"WITH r AS (SELECT 1 AS k UNION ALL SELECT k + 1 FROM r WHERE k < 3) SELECT k FROM r",
+             "!construct recursive common table expression is not supported by the embedded engine"},
+            // valid T-SQL the engine does not build is refused by name
+            {"MERGE INTO nums AS t USING nums AS s ON t.n = s.n WHEN MATCHED THEN DELETE;", "!construct MERGE is not supported by the embedded engine"},
+            {"INSERT INTO nums OUTPUT inserted.n VALUES (9)", "!construct OUTPUT is not supported by the embedded engine"},
+            {"UPDATE nums SET n = n OUTPUT inserted.n WHERE n = 1", "!construct OUTPUT is not supported by the embedded engine"},
+            {"DELETE FROM nums OUTPUT deleted.n WHERE n = 1", "!construct OUTPUT is not supported by the embedded engine"},
+            {"SELECT n FROM nums FOR XML PATH('')", "!construct FOR XML is not supported by the embedded engine"},
+            {"SELECT STUFF((SELECT ',' + fio FROM sg FOR XML PATH('')), 1, 1, '')", "!construct FOR XML is not supported by the embedded engine"},
+            {"SAVE TRANSACTION before_change", "!construct SAVE TRANSACTION is not supported by the embedded engine"},
+            {"SELECT ROW_NUMBER() OVER (ORDER BY n) FROM nums", "!construct ROW_NUMBER is not supported by the embedded engine"},
+            {"SELECT SUM(n) OVER () FROM nums", "!construct SUM ... OVER is not supported by the embedded engine"},
+            {"SELECT STRING_AGG(fio, ',') FROM sg", "!construct STRING_AGG is not supported by the embedded engine"},
+            {"SELECT CONCAT(fio, 'x') FROM sg", "!construct CONCAT is not supported by the embedded engine"},
+            {"WHILE 1 = 0 SELECT 1", "!construct WHILE is not supported by the embedded engine"},
+            {"EXEC sp_who", "!construct EXEC is not supported by the embedded engine"},
+            {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", "!construct BEGIN TRY is not supported by the embedded engine"},
+            {"SELECT CAST('10:30' AS time)", "!construct data type time is not supported by the embedded engine"},
+            {"DECLARE @d datetime2 = '2026-03-05'", "!construct data type datetime2 is not supported by the embedded engine"},
+            {"SELECT dbo_missing_function(1)", "!'dbo_missing_function' is not a recognized built-in function name."},
+        });
+}
+
+TEST_F(PeerCases, Batches)
+{
+    // Without XACT_ABORT a duplicate key, a NULL for a NOT NULL column or too long text ends
+    // its statement only: the batch goes on, @@ERROR tells the next statement, and the error
+    // is reported when the batch is done. A conversion error ends the whole batch.
+    Run({"CREATE TABLE k(id int PRIMARY KEY, v varchar(3) NOT NULL)", "INSERT INTO k VALUES (1, 'a')", "CREATE TABLE log(e int, r int)",
+         "CREATE TABLE nums(n int)", "INSERT INTO nums VALUES (1), (2), (3), (4), (5)"},
+        {
+            {"INSERT INTO k VALUES (1, 'b'); INSERT INTO log VALUES (@@ERROR, @@ROWCOUNT); INSERT INTO k VALUES (2, 'c')",
+             "!Violation of PRIMARY KEY constraint"},
+            {"SELECT COUNT(*), MAX(id) FROM k", "2|2"},
+            {"SELECT e, r FROM log", "2627|0"},
+            {"INSERT INTO k VALUES (3, 'abcd'); INSERT INTO log VALUES (@@ERROR, 0); INSERT INTO k(id) VALUES (4); INSERT INTO k VALUES (5, 'e')",
+             "!String or binary data would be truncated."},
+            {"SELECT COUNT(*), MAX(id) FROM k", "3|5"},
+            {"SELECT MAX(e), COUNT(*) FROM log", "8152|2"},
+            {"INSERT INTO k VALUES (1, 'z'); SELECT 7", "!Violation of PRIMARY KEY constraint"},
+            {"INSERT INTO k VALUES (6, 'f'); INSERT INTO log VALUES (@@ERROR, @@ROWCOUNT); SELECT e, r FROM log WHERE e = 0", "0|1"},
+            {"INSERT INTO k VALUES (CAST('x' AS int), 'g'); INSERT INTO k VALUES (7, 'g')",
+             "!Conversion failed when converting the varchar value 'x' to data type int."},
+            {"SELECT COUNT(*) FROM k", "4"},
+            // a text assigned to a shorter variable is cut without a word
+            {"DECLARE @v varchar(3), @n nvarchar(2); SET @v = 'abcdef'; SET @n = N'эюя'; SELECT @v, @n", "abc|эю"},
+            {"DECLARE @v varchar(3) = 'abcdef'; SELECT @v", "abc"},
+            {"DECLARE @v varchar(3); SELECT @v = 'xyzw'; SELECT @v", "xyz"},
+            // @@ROWCOUNT: a SET of a variable counts one, a SET option none, a query its rows
+            {"DECLARE @v int; UPDATE nums SET n = n; SET @v = 5; SELECT @@ROWCOUNT", "1"},
+            {"UPDATE nums SET n = n WHERE n < 3; SELECT @@ROWCOUNT", "2"},
+            {"UPDATE nums SET n = n; SET NOCOUNT ON; SELECT @@ROWCOUNT", "0"},
+            {"DECLARE @v int; SELECT @v = n FROM nums WHERE n > 1; SELECT @@ROWCOUNT", "4"},
+            {"DECLARE @v int; SELECT @v = COUNT(*) FROM nums; SELECT @@ROWCOUNT, @v", "1|5"},
+            // SET options: the defaults the engine keeps are taken, settings it cannot honour refused
+            {"SET ANSI_NULLS ON; SET CONCAT_NULL_YIELDS_NULL ON; SET ANSI_WARNINGS ON; SET QUOTED_IDENTIFIER ON; SET ARITHABORT ON;"
+             " SET XACT_ABORT OFF; SET ANSI_PADDING ON; SET DATEFIRST 7; SET ROWCOUNT 0; SET IMPLICIT_TRANSACTIONS OFF;"
+             " SET TRANSACTION ISOLATION LEVEL READ COMMITTED; SET NOCOUNT OFF; SELECT 1",
+             "1"},
+            {"SET ANSI_NULLS, QUOTED_IDENTIFIER, ANSI_WARNINGS ON; SELECT 2", "2"},
+            {"SET ANSI_NULLS OFF", "!construct SET ANSI_NULLS OFF is not supported by the embedded engine"},
+            {"SET CONCAT_NULL_YIELDS_NULL OFF", "!construct SET CONCAT_NULL_YIELDS_NULL OFF is not supported by the embedded engine"},
+            {"SET ANSI_NULLS, CONCAT_NULL_YIELDS_NULL OFF", "!construct SET ANSI_NULLS OFF is not supported by the embedded engine"},
+            {"SET XACT_ABORT ON", "!construct SET XACT_ABORT ON is not supported by the embedded engine"},
+            {"SET ROWCOUNT 2", "!construct SET ROWCOUNT 2 is not supported by the embedded engine"},
+            {"SET DATEFIRST 1", "!construct SET DATEFIRST 1 is not supported by the embedded engine"},
+            {"SET LANGUAGE Russian", "!construct SET LANGUAGE Russian is not supported by the embedded engine"},
+            {"SET SHOWPLAN_ALL ON", "!construct SET SHOWPLAN_ALL ON is not supported by the embedded engine"},
+            {"SET CONTEXT_INFO 0x01", "!construct SET CONTEXT_INFO is not supported by the embedded engine"},
+            // us_english reads dates month first, as its DATEFORMAT mdy
+            {"SET LANGUAGE us_english; SELECT CAST('02.01.2024' AS datetime), DATENAME(month, '2024-02-01T00:00:00'); SET DATEFORMAT dmy",
+             "2024-02-01|February"},
+            {"SELECT CAST('02.01.2024' AS datetime)", "2024-01-02"},
+            // GO separates batches in client tools; the server does not know it
+            {"SELECT 1\nGO\nSELECT 2", "!construct GO is not supported by the embedded engine"},
         });
 }
 
@@ -228,12 +435,19 @@ TEST_F(PeerCases, Transactions)
         {"COMMIT; SELECT @@TRANCOUNT", "1"},
         {"COMMIT; SELECT @@TRANCOUNT", "0"},
         {"SELECT COUNT(*) FROM t", "1"},
-        // a failing batch rolls back the transaction it opened, and only that one
+        // a duplicate key ends its statement only: the batch goes on to its COMMIT
         {"BEGIN TRAN; INSERT INTO t VALUES (2); INSERT INTO t VALUES (1); COMMIT", "!Violation of PRIMARY KEY constraint"},
-        {"SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|1"},
+        {"SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|2"},
+        // and leaves the transaction open when the batch does not end it
+        {"BEGIN TRAN; INSERT INTO t VALUES (3); INSERT INTO t VALUES (1)", "!Violation of PRIMARY KEY constraint"},
+        {"SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "1|3"},
+        {"IF @@TRANCOUNT > 0 ROLLBACK; SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|2"},
+        // a batch that fails as a whole rolls back the transaction it opened, and only that one
+        {"BEGIN TRAN; INSERT INTO t VALUES (4); INSERT INTO t VALUES (CAST('x' AS int)); COMMIT", "!Conversion failed"},
+        {"SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|2"},
         {"COMMIT", "!The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."},
         {"ROLLBACK", "!The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."},
-        {"BEGIN TRAN; INSERT INTO t VALUES (3); BEGIN TRAN; ROLLBACK; SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|1"},
+        {"BEGIN TRAN; INSERT INTO t VALUES (3); BEGIN TRAN; ROLLBACK; SELECT @@TRANCOUNT, (SELECT COUNT(*) FROM t)", "0|2"},
     };
     for (const PeerCase& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -251,7 +465,7 @@ TEST_F(PeerCases, Transactions)
     }
     // the caller's own transaction outlives a failed batch of its
     s->BeginTrans();
-    EXPECT_THROW(s->Execute(QStringLiteral("BEGIN TRAN; INSERT INTO t VALUES (5); INSERT INTO t VALUES (5)")), ESqlError);
+    EXPECT_THROW(s->Execute(QStringLiteral("BEGIN TRAN; INSERT INTO t VALUES (5); INSERT INTO t VALUES (CAST('x' AS int))")), ESqlError);
     EXPECT_TRUE(s->InTransaction());
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT @@TRANCOUNT")), QStringList{"1"});
     s->RollbackTrans();

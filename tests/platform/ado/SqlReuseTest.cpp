@@ -132,7 +132,7 @@ TEST_F(Reuse, BatchVariablesAreReboundOnEveryRun)
 // one is handed over as it is.
 TEST_F(Reuse, DateColumnsReadTheirCanonicalTextAsDates)
 {
-    s->Execute(QStringLiteral("INSERT INTO t(a, d) VALUES (1, '2024-02-29 23:59:59.997')"));
+    s->Execute(QStringLiteral("INSERT INTO t(a, d) VALUES (1, '20240229 23:59:59.997')"));
     auto r = s->Open(QStringLiteral("SELECT d FROM t"));
     std::vector<Variant> row;
     ASSERT_TRUE(r->Next(row));

@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace std::literals;
+
 struct ValueCase {
     const char* field;     // UTF-8, the whole file: one cell
     TCellKind kind;
@@ -186,6 +188,59 @@ TEST(CsvReaderTest, Utf8ReplacementFollowsTheMaximalParts)
             EXPECT_EQ(c.Text(1, 1), QString::fromUtf16(k.text));
             EXPECT_EQ(c.RowProblem(1).isEmpty(), QString::fromUtf16(k.text) == QStringLiteral("é€\U0001F600"));
         }
+    }
+}
+
+// A NUL in a field is no text anyone typed: its row is a problem naming the file's line, in
+// whatever encoding the file is read.
+TEST(CsvReaderTest, NulInAFieldIsARowProblemNamingTheLine)
+{
+    const QString text = QStringView(u"Код;Имя\n1;Ива\0нов\n\"2\nстр\0ока\";Петров\n3;Сидоров\n"sv).toString();
+    ASSERT_EQ(text.count(QChar(0)), 2);
+    QByteArray utf16le("\xFF\xFE");
+    for (QChar c : text)
+        utf16le += char(c.unicode() & 0xFF), utf16le += char(c.unicode() >> 8);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"CP1251", UnicodeToCP1251(text)},
+        {"UTF-16", utf16le},
+    };
+    for (const auto& f : files) {
+        for (int chunk : {1 << 20, 1}) {
+            SCOPED_TRACE(testing::Message() << f.name << ", chunks of " << chunk);
+            const TSheetCells c = ReadCsvText(f.bytes, chunk);
+            ASSERT_EQ(c.RowCount(), 4);
+            EXPECT_EQ(c.Text(4, 2), u"Сидоров");
+            EXPECT_EQ(c.RowProblem(1), QString());
+            EXPECT_TRUE(c.RowProblem(2).contains(QStringLiteral("в строке 2 файла нулевой байт"))) << c.RowProblem(2).toStdString();
+            EXPECT_TRUE(c.RowProblem(3).contains(QStringLiteral("в строке 4 файла нулевой байт"))) << c.RowProblem(3).toStdString();
+            EXPECT_EQ(c.RowProblem(4), QString());
+        }
+    }
+}
+
+// A field longer than a cell holds (32,767 characters) is not kept: its row is a problem
+// naming the cell, and the row's other fields are read.
+TEST(CsvReaderTest, FieldLongerThanACellHoldsIsARowProblem)
+{
+    const QByteArray atLimit = QString(32767, u'я').toUtf8(), over(32768, 'x');
+    const QByteArray bytes = "1;" + atLimit + ";a\n2;\"" + over + "\";b\n3;" + over + "\n";
+    for (int chunk : {1 << 20, 1000}) {
+        SCOPED_TRACE(chunk);
+        const TSheetCells c = ReadCsvText(bytes, chunk);
+        ASSERT_EQ(c.RowCount(), 3);
+        EXPECT_EQ(c.Text(1, 2), QString(32767, u'я'));
+        EXPECT_EQ(c.RowProblem(1), QString());
+        for (int row : {2, 3}) {
+            EXPECT_DOUBLE_EQ(c.Number(row, 1), row);
+            EXPECT_EQ(c.Kind(row, 2), TCellKind::Empty);
+            EXPECT_TRUE(c.RowProblem(row).contains(QStringLiteral("B%1 ").arg(row))) << c.RowProblem(row).toStdString();
+        }
+        EXPECT_EQ(c.Text(2, 3), u"b");
     }
 }
 

@@ -1,5 +1,9 @@
 #include "SheetFixtures.h"
 #include "platform/sheets/Workbook.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/GiantCellWorkbook.h"
+
+#include <QFileInfo>
 
 #include <QRegularExpression>
 #include <cmath>
@@ -432,6 +436,100 @@ TEST_F(XlsxStretchTest, PartInflatingPastTheBoundIsRefused)
     }
     XlsxMaxPartBytes = savedBound;
     Check(ReadXlsxFirstSheet(Path("bomb.xlsx")), 2000);
+}
+
+// A cell holds at most 32,767 characters (UTF-16 units, as a spreadsheet counts them). A longer
+// text is not kept: its row gets a problem naming the cell, and the row's other cells are read.
+// Block ends of 1 KiB fall inside the texts and their escapes.
+TEST_F(XlsxStretchTest, TextLongerThanACellHoldsIsARowProblem)
+{
+    const QString over = QString(32768, u'x');
+    QString astral;
+    for (int i = 0; i < 16384; ++i)
+        astral += QStringLiteral("\U0001F600");
+    QString escapes;
+    for (int i = 0; i < 32767; ++i)
+        escapes += QStringLiteral("_x0041_");
+    XlsxParts p = CaseParts();   // shared strings 0-3 are the cases' own
+    p.SharedStrings += {
+        "<t>" + QString(32767, u'я') + "</t>",                                             // 4
+        "<t>" + over + "</t>",                                                             // 5
+        "<r><t>" + QString(16384, u'a') + "</t></r><r><t>" + QString(16384, u'b') + "</t></r>",   // 6
+        "<t>" + escapes + "</t>",                                                          // 7
+        "<t>" + astral + "</t>",                                                           // 8
+    };
+    const struct {
+        const char* name;
+        QString cellXml;   // the attributes and children of the <c> in column B
+        QString kept;      // the text kept; empty: none, the row has a problem
+    } cases[] = {
+        {"shared, 32767 two-byte letters", R"(t="s"><v>4</v>)", QString(32767, u'я')},
+        {"shared, one past", R"(t="s"><v>5</v>)", {}},
+        {"the same shared text again", R"(t="s"><v>5</v>)", {}},
+        {"shared, two runs together past", R"(t="s"><v>6</v>)", {}},
+        {"shared, 32767 escaped letters", R"(t="s"><v>7</v>)", QString(32767, u'A')},
+        {"shared, 16384 characters past the basic plane", R"(t="s"><v>8</v>)", {}},
+        {"inline, one past", R"(t="inlineStr"><is><t>)" + over + "</t></is>", {}},
+        {"inline, at the limit", R"(t="inlineStr"><is><t>)" + over.chopped(1) + "</t></is>", over.chopped(1)},
+        {"formula text, one past", R"(t="str"><f>REPT("x",32768)</f><v>)" + over + "</v>", {}},
+        {"CDATA, at the limit", R"(t="str"><v><![CDATA[)" + over.chopped(2) + "]]]></v>", over.chopped(2) + u']'},
+        {"CDATA, one past", R"(t="str"><v><![CDATA[)" + over + "]]></v>", {}},
+    };
+    int r = 1;
+    for (const auto& c : cases) {
+        p.SheetData += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c><c r=\"B%1\" %2</c>"
+                                      "<c r=\"C%1\" t=\"s\"><v>0</v></c></row>")
+                           .arg(r)
+                           .arg(c.cellXml);
+        ++r;
+    }
+    WriteXlsx(Path("long.xlsx"), p);
+
+    for (int block : {1024, 1 << 20}) {
+        SCOPED_TRACE(block);
+        XlsxStretchBytes = block;
+        const TSheetCells cells = ReadXlsxFirstSheet(Path("long.xlsx"));
+        ASSERT_EQ(cells.RowCount(), int(std::size(cases)));
+        ASSERT_EQ(cells.ColCount(), 3);
+        r = 1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_DOUBLE_EQ(cells.Number(r, 1), r);
+            EXPECT_EQ(cells.Text(r, 3), u"Код страны поставщика");
+            if (c.kept.isEmpty()) {
+                EXPECT_EQ(cells.Kind(r, 2), TCellKind::Empty);
+                const QString problem = cells.RowProblem(r);
+                EXPECT_TRUE(problem.contains(QStringLiteral("B%1 ").arg(r)) && problem.contains(u"32767"))
+                    << problem.toStdString();
+            } else {
+                EXPECT_EQ(cells.Text(r, 2), c.kept);
+                EXPECT_EQ(cells.RowProblem(r), QString());
+            }
+            ++r;
+        }
+    }
+}
+
+// A workbook of a few MB whose one cell inflates to 1,900 MiB (under the zip-bomb bound) is
+// read without keeping that text: the reader needs a few hundred MiB at most, and says which cell.
+TEST_F(XlsxStretchTest, GiantTextCellIsReadInBoundedMemory)
+{
+    testsupport::WriteGiantCellWorkbook(Path("giant.xlsx"), int64_t(1900) << 20);
+    ASSERT_LT(QFileInfo(Path("giant.xlsx")).size(), 16 << 20);
+    TSheetCells cells;
+    {
+        TAddressSpaceLimit limit(rlim_t(512) << 20);
+        cells = ReadXlsxFirstSheet(Path("giant.xlsx"));
+    }
+    ASSERT_EQ(cells.RowCount(), 3);
+    ASSERT_EQ(cells.ColCount(), 4);
+    EXPECT_EQ(cells.Text(1, 1), u"до");
+    EXPECT_DOUBLE_EQ(cells.Number(2, 1), 1);
+    EXPECT_EQ(cells.Kind(2, 3), TCellKind::Empty);
+    EXPECT_DOUBLE_EQ(cells.Number(2, 4), 2);
+    EXPECT_TRUE(cells.RowProblem(2).contains(u"C2 ")) << cells.RowProblem(2).toStdString();
+    EXPECT_EQ(cells.RowProblem(1), QString());
+    EXPECT_EQ(cells.Text(3, 1), u"до");
 }
 
 TEST_F(XlsxStretchTest, PrefixedElementsKeepTheirNamespace)

@@ -8,10 +8,12 @@
 #include "platform/sheets/XlsxWriter.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 using namespace enginetest;
 
@@ -86,6 +88,25 @@ TRow Caption()
     r.Text(1, QStringLiteral("Код страны поставщика")).Text(2, QStringLiteral("УНН поставщика"));
     r.Text(15, QStringLiteral("Номер ЭСЧФ")).Text(44, QStringLiteral("Стоимость с НДС"));
     return r;
+}
+
+// The caption line and an e-invoice line of a csv of 44 columns, ';'-separated, in UTF-8.
+QByteArray CsvCaptionLine()
+{
+    return QStringLiteral("Код страны поставщика").toUtf8() + QByteArray(43, ';') + "\r\n";
+}
+
+QByteArray CsvInvoiceLine(const QString& number, const QByteArray& name)
+{
+    QList<QByteArray> row(44);
+    row[0] = "112";
+    row[1] = "190000001";
+    row[3] = name;
+    row[14] = number.toUtf8();
+    row[19] = "10.02.2024";
+    row[42] = "200,1";
+    row[43] = "1 200,6";
+    return row.join(';') + "\r\n";
 }
 
 struct TStored {
@@ -270,7 +291,8 @@ TEST_F(Import, FirstDataRowRule)
         EXPECT_EQ(Numbers(), c.imported);
         ASSERT_EQ(int(boxes.Boxes.size()), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(boxes.Boxes[0].Text.section(QStringLiteral("\n\r"), -1), QStringLiteral("Номер ЭСЧФ"));
+            EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral(", строка 2, ЭСЧФ Номер ЭСЧФ: ")))
+                << boxes.Boxes[0].Text.toStdString();
         }
     }
 }
@@ -280,25 +302,15 @@ TEST_F(Import, RepeatedNumberAcrossFilesFailsItsRowOnly)
     Start();
     WriteBook(Path(QStringLiteral("one.xlsx")), {Caption(), Invoice(kN1), Invoice(kN2)});
     WriteBook(Path(QStringLiteral("two.xlsx")), {Caption(), Invoice(kN2), Invoice(kN3)});
-    QString statusDuringBox;
-    TBaseCompThread::MessageBoxRoutine = [&](const QString& t, const QString& c, UINT f) {
-        boxes.Boxes.push_back({t, c, f, IsUIThread()});
-        statusDuringBox = w->MainStatusBar->SimpleText();
-        return IDOK;
-    };
     // a path written with back-slashes still shows the bare file name
     QFile::copy(Path(QStringLiteral("two.xlsx")), Path(QStringLiteral("dir\\two.xlsx")));
     Run({Path(QStringLiteral("one.xlsx")), Path(QStringLiteral("dir\\two.xlsx"))});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN2, kN3}));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    const QString text = boxes.Boxes[0].Text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка при вставке информации из файла камерального контроля с текстом: ")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("duplicate key"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\r") + kN2)) << text.toStdString();
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 1.\ntwo.xlsx, строка 2, ЭСЧФ ") + kN2 +
+                                       QStringLiteral(": ЭСЧФ с этим номером уже загружен"));
     EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(statusDuringBox, QStringLiteral("Вставка записей two.xlsx в таблицу..."));
     ExpectWindowRestored();
 
     // the next import starts from an empty table
@@ -306,6 +318,80 @@ TEST_F(Import, RepeatedNumberAcrossFilesFailsItsRowOnly)
     Run({Path(QStringLiteral("two.xlsx"))});
     EXPECT_EQ(Numbers(), (QStringList{kN2, kN3}));
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// A load replaces the one before it only as a whole: an empty or broken file among the chosen
+// ones leaves the rows loaded before, and keeps none of the failed load's own.
+TEST_F(Import, AFailedLoadLeavesThePreviousOne)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("first.xlsx")), {Caption(), Invoice(kN1)});
+    WriteBook(Path(QStringLiteral("second.xlsx")), {Caption(), Invoice(kN2), Invoice(kN3)});
+    for (const char* name : {"empty.xlsx", "empty.csv", "broken.xlsx"}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (QByteArray(name).startsWith("broken"))
+            f.write(QByteArrayLiteral("PK\x03\x04 this is no workbook"));
+    }
+    Run({Path(QStringLiteral("first.xlsx"))});
+    ASSERT_EQ(Numbers(), QStringList{kN1});
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString culprit;
+    };
+    const QString second = Path(QStringLiteral("second.xlsx"));
+    const std::vector<Case> cases = {
+        {"an empty workbook after a good one", {second, Path(QStringLiteral("empty.xlsx"))}, QStringLiteral("empty.xlsx")},
+        {"an empty csv after a good one", {second, Path(QStringLiteral("empty.csv"))}, QStringLiteral("empty.csv")},
+        {"a broken workbook first", {Path(QStringLiteral("broken.xlsx")), second}, QStringLiteral("broken.xlsx")},
+        {"a broken workbook last", {second, Path(QStringLiteral("broken.xlsx"))}, QStringLiteral("broken.xlsx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Boxes.clear();
+        Run(c.files);
+        EXPECT_EQ(Numbers(), QStringList{kN1});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.culprit)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Загрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        ExpectWindowRestored();
+    }
+    // a load that succeeds replaces it
+    Run({second});
+    EXPECT_EQ(Numbers(), (QStringList{kN2, kN3}));
+}
+
+// A workbook chosen together with its own copy: every row of the copy repeats a number. One box
+// tells how many rows were not loaded and names the first of them, in Russian.
+TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
+{
+    Start();
+    std::vector<TRow> rows{Caption()};
+    QStringList numbers;
+    for (int i = 1; i <= 25; ++i) {
+        numbers << QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'));
+        rows.push_back(Invoice(numbers.back()));
+    }
+    WriteBook(Path(QStringLiteral("kk.xlsx")), rows, 2);   // the caption on sheet row 2
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("kk.xlsx")), Path(QStringLiteral("kk - копия.xlsx"))));
+    Run({Path(QStringLiteral("kk.xlsx")), Path(QStringLiteral("kk - копия.xlsx"))});
+
+    EXPECT_EQ(Numbers(), numbers);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
+    ASSERT_EQ(lines.size(), 12) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: 25."));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[1 + i], QStringLiteral("kk - копия.xlsx, строка %1, ЭСЧФ %2: ЭСЧФ с этим номером уже загружен")
+                                    .arg(3 + i)
+                                    .arg(numbers[i]));
+    EXPECT_EQ(lines[11], QStringLiteral("...и ещё 15."));
+    EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
+    ExpectWindowRestored();
 }
 
 TEST(CellToCurrency, EitherDecimalMarkUnderEitherLocale)
@@ -352,7 +438,7 @@ TEST_F(Import, MoneyTextImportsUnderAPointLocale)
     EXPECT_TRUE(boxes.Boxes.empty());
 }
 
-TEST_F(Import, BadCellsGiveOneBoxPerRowAndTheRestImports)
+TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
 {
     Start();
     TRow badDate = Invoice(kN1);
@@ -364,12 +450,13 @@ TEST_F(Import, BadCellsGiveOneBoxPerRowAndTheRestImports)
     Run({Path(QStringLiteral("bad.xlsx"))});
 
     EXPECT_EQ(Numbers(), QStringList{kN3});
-    ASSERT_EQ(boxes.Boxes.size(), 3u);
-    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Ошибка преобразования в строку в ЭСЧФ ") + kN1);
-    EXPECT_TRUE(boxes.Boxes[1].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[1].Text.endsWith(QStringLiteral("\n\r") + kN2));
-    EXPECT_TRUE(boxes.Boxes[2].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[2].Text.endsWith(QStringLiteral("\n\r190000001-2024-0000000004")));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("Не загружено строк: 3."),
+                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в столбце 20 не дата: вчера"),
+                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в столбце 43 не число: двести"),
+                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
+                                          "номер филиала: 19000000X")}));
     ExpectWindowRestored();
 }
 
@@ -409,15 +496,18 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     Run({Path(QStringLiteral("dates.xlsx"))});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN2}));
-    ASSERT_EQ(boxes.Boxes.size(), std::size(bad));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
+    ASSERT_EQ(lines.size(), int(std::size(bad)) + 1) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: %1.").arg(std::size(bad)));
     for (size_t i = 0; i < std::size(bad); ++i) {
         SCOPED_TRACE(i);
-        const QString want = QStringLiteral("Произошла ошибка с текстом: Строка %1: в столбце %2 дата вне допустимого диапазона "
+        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в столбце %3 дата вне допустимого диапазона "
                                             "(01.01.1753 - 31.12.9999)")
                                  .arg(4 + i)
+                                 .arg(badNumbers[int(i)])
                                  .arg(bad[i].col);
-        EXPECT_TRUE(boxes.Boxes[i].Text.startsWith(want)) << boxes.Boxes[i].Text.toStdString();
-        EXPECT_TRUE(boxes.Boxes[i].Text.endsWith(QStringLiteral("\n\r") + badNumbers[int(i)])) << boxes.Boxes[i].Text.toStdString();
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(want)) << lines[int(i) + 1].toStdString();
     }
     const std::vector<TStored> t = Table();
     ASSERT_EQ(t.size(), 2u);
@@ -426,8 +516,9 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     ExpectWindowRestored();
 }
 
-// A sheet narrower than the 44 columns a row is read from ends the import with one box that
-// names the file and the columns it lacks; the window is given back and earlier rows kept.
+// A sheet narrower than the 44 columns a row is read from ends the load with one box that
+// names the file and the columns it lacks; the load keeps nothing of its own, the rows of the
+// load before stay and the window is given back.
 TEST_F(Import, NarrowSheets)
 {
     auto cut = [](TRow r, int lastCol) {
@@ -449,15 +540,17 @@ TEST_F(Import, NarrowSheets)
         SCOPED_TRACE(c.File);
         Start();
         const QString file = QString::fromLatin1(c.File);
+        WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+        Run({Path(QStringLiteral("before.xlsx"))});
         WriteBook(Path(QStringLiteral("wide.xlsx")), {Caption(), Invoice(kN1)});
         WriteBook(Path(file), {cut(Caption(), c.Columns), cut(Invoice(kN2), c.Columns).Text(c.Columns, QStringLiteral("x"))});
-        WriteBook(Path(QStringLiteral("after.xlsx")), {Caption(), Invoice(kN3)});
-        Run({Path(QStringLiteral("wide.xlsx")), Path(file), Path(QStringLiteral("after.xlsx"))});
+        Run({Path(QStringLiteral("wide.xlsx")), Path(file)});
 
-        EXPECT_EQ(Numbers(), QStringList{kN1});
+        EXPECT_EQ(Numbers(), QStringList{kN3});
         ASSERT_EQ(boxes.Boxes.size(), 1u);
-        EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Произошла ошибка с текстом: В файле \"%1\" нет столбцов %2: это "
-                                                      "не файл камерального контроля")
+        EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Произошла ошибка с текстом: В файле %1 нет столбцов %2: это не "
+                                                      "файл камерального контроля\nЗагрузка отменена, прежние данные "
+                                                      "не изменены.")
                                            .arg(file, QString::fromLatin1(c.Lacking)));
         ExpectWindowRestored();
         TearDown();
@@ -475,13 +568,15 @@ TEST_F(Import, ThreeColumnCsvIsNamedWithTheColumnsItLacks)
     f.close();
     Run({Path(QStringLiteral("list.csv"))});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("\"list.csv\" нет столбцов D, J"))) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("В файле list.csv нет столбцов D, J"))) << boxes.Boxes[0].Text.toStdString();
     EXPECT_FALSE(boxes.Boxes[0].Text.contains(QStringLiteral("out of bounds")));
 }
 
 TEST_F(Import, UnreadableWorkbookEndsTheImportWithTheWindowRestored)
 {
     Start();
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
     WriteBook(Path(QStringLiteral("good.xlsx")), {Caption(), Invoice(kN1)});
     QFile bad(Path(QStringLiteral("broken.xlsx")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -489,7 +584,7 @@ TEST_F(Import, UnreadableWorkbookEndsTheImportWithTheWindowRestored)
     bad.close();
     Run({Path(QStringLiteral("good.xlsx")), Path(QStringLiteral("broken.xlsx")), Path(QStringLiteral("missing.xlsx"))});
 
-    EXPECT_EQ(Numbers(), QStringList{kN1});
+    EXPECT_EQ(Numbers(), QStringList{kN3});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
     EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("broken.xlsx"))) << boxes.Boxes[0].Text.toStdString();
@@ -535,35 +630,49 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
     Start();
     QFile f(Path(QStringLiteral("bom.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto line = [](const QString& number, const QByteArray& name) {
-        QList<QByteArray> row(44);
-        row[0] = "112";
-        row[1] = "190000001";
-        row[3] = name;
-        row[14] = number.toUtf8();
-        row[19] = "10.02.2024";
-        row[42] = "200,1";
-        row[43] = "1 200,6";
-        return row.join(';') + "\r\n";
-    };
-    QByteArray caption(43, ';');
-    caption.prepend(QStringLiteral("Код страны поставщика").toUtf8());
-    f.write("\xEF\xBB\xBF" + caption + "\r\n" + line(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
-            line(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
-            line(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
+    f.write("\xEF\xBB\xBF" + CsvCaptionLine() + CsvInvoiceLine(kN1, QStringLiteral("ООО Ромашка").toUtf8()) +
+            CsvInvoiceLine(kN2, QStringLiteral("ООО Лют").toUtf8() + "\xFF" + QStringLiteral("ик").toUtf8()) +
+            CsvInvoiceLine(kN3, QStringLiteral("ЧУП Василёк").toUtf8()));
     f.close();
     Run({f.fileName()});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN3}));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(
-        QStringLiteral("Произошла ошибка с текстом: Строка 3: в строке 3 файла байты не в кодировке UTF-8")))
+    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Не загружено строк: 1.\nbom.csv, строка 3, ЭСЧФ ") +
+                                               kN2 + QStringLiteral(": в строке 3 файла байты не в кодировке UTF-8")))
         << boxes.Boxes[0].Text.toStdString();
-    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QStringLiteral("\n\r") + kN2));
     const std::vector<TStored> t = Table();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 - ООО Ромашка"));
     EXPECT_EQ(t[1].NamePredpr, QStringLiteral("190000001 - ЧУП Василёк"));
+    ExpectWindowRestored();
+}
+
+// A text longer than a cell holds (a workbook) and a NUL in a field (a csv) each fail their
+// row with a row error naming the row and the cell or line; the other rows import.
+TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
+{
+    Start();
+    TRow longName = Invoice(kN1);
+    longName.Text(4, QString(40000, u'Я'));
+    WriteBook(Path(QStringLiteral("long.xlsx")), {Caption(), longName, Invoice(kN2)});
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    QFile f(Path(QStringLiteral("nul.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(CsvCaptionLine() + CsvInvoiceLine(kN3, QByteArray("ООО Рома") + '\0' + "шка")
+            + CsvInvoiceLine(kN4, QStringLiteral("ООО Лютик").toUtf8()));
+    f.close();
+    Run({Path(QStringLiteral("long.xlsx")), f.fileName()});
+
+    EXPECT_EQ(Numbers(), (QStringList{kN2, kN4}));
+    QString said;
+    for (const auto& box : boxes.Boxes)
+        said += box.Text + u'\n';
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 2, ЭСЧФ ") + kN1 +
+                              QStringLiteral(": в ячейке D2 текст длиннее 32767 знаков")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("nul.csv, строка 2, ЭСЧФ ") + kN3 + QStringLiteral(": в строке 2 файла нулевой байт")))
+        << said.toStdString();
     ExpectWindowRestored();
 }
 
@@ -624,20 +733,32 @@ TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
         if (s.Filial == other && theirSigner.isEmpty()) theirSigner = s.Fio;
     }
     ASSERT_FALSE(ourSigner.isEmpty() || theirSigner.isEmpty());
-    TRow bad = Invoice(kN1);
-    bad.Text(10, QString::number(mine)).Text(20, QStringLiteral("вчера"));
     TRow ours = Invoice(kN2);
     ours.Text(10, QString::number(other)).Text(14, ourSigner);
     TRow theirs = Invoice(kN3);
     theirs.Text(10, QString::number(other)).Text(14, theirSigner);
-    WriteBook(Path(QStringLiteral("s.xlsx")), {Caption(), bad, ours, theirs});
-    TBaseCompThread::MessageBoxRoutine = [&](const QString& t, const QString& c, UINT f) {
-        boxes.Boxes.push_back({t, c, f, IsUIThread()});
-        CompDM->GetSignersByFilial(Variant(other));   // what the window's branch filter does
-        return IDOK;
-    };
-    Run({Path(QStringLiteral("s.xlsx"))});
-    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    WriteBook(Path(QStringLiteral("s.xlsx")), {Caption(), ours, theirs});
+
+    // The UI thread holds the connection, so the job waits at its first statement after taking
+    // the snapshot, until the window has re-opened the query for another branch.
+    TADOQuery* signers = CompDM->SelectSignersByFilialQ;
+    signers->Close();
+    std::unique_lock<std::recursive_mutex> held(dm->SvodMDBConnection->Mutex());
+    TStringList list;
+    list.Add(Path(QStringLiteral("s.xlsx")));
+    auto* job = new TLoadExcelProcess(true, &list, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,
+                                      w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu);
+    job->Start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!signers->Active() && waited.elapsed() < 30000)
+        CheckSynchronize(5);
+    EXPECT_TRUE(signers->Active());
+    CompDM->GetSignersByFilial(Variant(other));   // what the window's branch filter does
+    held.unlock();
+    job->WaitFor();
+    delete job;
+    EXPECT_TRUE(boxes.Boxes.empty());
     EXPECT_EQ(Numbers(), QStringList{kN2});
 }
 
