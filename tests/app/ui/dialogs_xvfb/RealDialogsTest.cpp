@@ -3,9 +3,8 @@
 // the list dialogs, the search dialog) is shown several times in a row and must be painted
 // within a second each time, with its caption in its frame; the open dialog's file-name box
 // takes a typed path and the workbook loads.
-#include "support/ProgramOnXServer.h"
+#include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
-#include "support/WindowManager.h"
 
 #include "platform/vcl/Menus.h"
 
@@ -39,29 +38,21 @@ QImage ScreenRect(const QRect& r)
 
 QRect GlobalRect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-class RealDialogs : public ProgramOnXServer {
+class RealDialogs : public ProgramUnderWindowManager {
 protected:
-    std::unique_ptr<TWindowManager> wm;
     TDialogHook saved;
 
     void SetUp() override
     {
-        ProgramOnXServer::SetUp();
-        if (IsSkipped())
-            return;
-        wm = std::make_unique<TWindowManager>();
-        if (!wm->Running())
-            GTEST_SKIP() << "no window manager (openbox) to run under";
-        Application->Initialize();
-        StartProgram();
+        ProgramUnderWindowManager::SetUp();
         // nobody scripts the user: every dialog is the real one
-        saved = SetDialogHook({});
+        if (!IsSkipped())
+            saved = SetDialogHook({});
     }
     void TearDown() override
     {
         SetDialogHook(saved);
-        ProgramOnXServer::TearDown();
-        wm.reset();
+        ProgramUnderWindowManager::TearDown();
     }
 
     // Open shows a dialog and returns once it has closed. Meanwhile the dialog is waited for
@@ -126,7 +117,8 @@ TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedP
                         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                         ASSERT_NE(name, nullptr);
                         EXPECT_TRUE(name->isVisible());
-                        EXPECT_FALSE(OneColour(ScreenRect(GlobalRect(name))));
+                        // painted within the same second as its dialog
+                        EXPECT_TRUE(WaitFor([&] { return !OneColour(ScreenRect(GlobalRect(name))); }, 1000));
                         Escape(d);
                     });
         ShowAndLook(QStringLiteral("save dialog %1").arg(round), QStringLiteral("Сохранить как"),

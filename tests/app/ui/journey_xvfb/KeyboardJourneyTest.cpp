@@ -2,9 +2,8 @@
 // system delivers them and the list dialogs and their boxes shown for real: a workbook loaded
 // and then its copy, a wrong number refused by a list dialog's record
 // form while the main menu takes no clicks, and the program closed.
-#include "support/ProgramOnXServer.h"
+#include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
-#include "support/WindowManager.h"
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Menus.h"
@@ -21,30 +20,20 @@ using namespace testsupport;
 
 namespace {
 
-class KeyboardJourney : public ProgramOnXServer {
+class KeyboardJourney : public ProgramUnderWindowManager {
 protected:
-    std::unique_ptr<TWindowManager> wm;
-
     void SetUp() override
     {
-        ProgramOnXServer::SetUp();
-        if (IsSkipped())
-            return;
-        wm = std::make_unique<TWindowManager>();
-        if (!wm->Running())
-            GTEST_SKIP() << "no window manager (openbox) to run under";
-        Application->Initialize();
-        StartProgram();
+        ProgramUnderWindowManager::SetUp();
         // the window is the program's main one, as the program makes it
-        Application->SetMainForm(w.get());
+        if (!IsSkipped())
+            Application->SetMainForm(w.get());
     }
     void TearDown() override
     {
         if (w && Application->MainForm() == w.get())
             Application->SetMainForm(nullptr);
-        ProgramOnXServer::TearDown();
-        wm.reset();
-        Application->Initialize();   // the closed program terminated the application's loop
+        ProgramUnderWindowManager::TearDown();
     }
 
     // A click on the main menu's first title as the mouse gives it: true when a menu opened
