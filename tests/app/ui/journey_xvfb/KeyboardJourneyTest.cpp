@@ -68,6 +68,16 @@ protected:
 
 TEST_F(KeyboardJourney, WorkbooksAListDialogsRefusalAndClosing)
 {
+    // 29 February typed whole into "ПО" while it holds a day of a common year, and left by Tab
+    w->SecondDTP->SetDate(EncodeDate(2023, 3, 31));
+    const TRect part = w->SecondDTP->PartRect(0);
+    ServerClick(w->SecondDTP->Widget(), QPoint((part.Left + part.Right) / 2, (part.Top + part.Bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return w->SecondDTP->Focused(); }));
+    ServerType(w->SecondDTP->Widget(), QStringLiteral("29022024"));
+    ServerKey(w->SecondDTP->Widget(), Qt::Key_Tab);
+    EXPECT_EQ(DateToStr(w->SecondDTP->Date()), QStringLiteral("29.02.2024"));
+    EXPECT_FALSE(w->SecondDTP->Focused());
+
     // the workbook, then its copy: the second load asks first and replaces the first one
     const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
     const QString copy = dir.filePath(QStringLiteral("desk_audit (копия).xlsx"));
@@ -138,6 +148,7 @@ TEST_F(KeyboardJourney, WorkbooksAListDialogsRefusalAndClosing)
     EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }))
         << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
         << ", modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(MainMenuOpensOnAClick()) << "the main menu stays refused after the list closed";
 
     // closing the window ends the program
     w->Close();
