@@ -2,14 +2,18 @@
 // refers to the data module's data sources and image lists by name.
 #include "app/engine/uCompDM.h"
 #include "app/ui/uCompareMain.h"
+#include "platform/vcl/Graphics.h"
 
 int main(int, char**)
 {
     Application->Initialize();
+    RegisterFormFonts();
     Application->MainFormOnTaskbar = true;
     TCompDM::HandleCreateError = [](const Exception& e) { Application->ShowException(const_cast<Exception*>(&e)); };
     CompDM = Create<TCompDM>(Application);
     Application->CreateForm(frmComparer);
+    // error boxes carry the program's name, not the executable's
+    Application->Title = frmComparer->Caption();
     Application->Run();
     DoneApplication();
     return 0;

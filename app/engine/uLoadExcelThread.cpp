@@ -30,6 +30,24 @@ int FirstDataRow(const TVariantMatrix& values, int rowCount)
     return 3;
 }
 
+// The columns a row is read from, and their letters as the spreadsheet names them.
+constexpr int kReadColumns[] = {2, 3, 4, 10, 11, 14, 15, 20, 38, 39, 41, 43, 44};
+QString ColumnLetters(int col)
+{
+    QString s;
+    for (; col > 0; col = (col - 1) / 26)
+        s.prepend(QChar(u'A' + (col - 1) % 26));
+    return s;
+}
+QStringList LackingColumns(int colCount)
+{
+    QStringList out;
+    for (int c : kReadColumns)
+        if (c > colCount)
+            out << ColumnLetters(c);
+    return out;
+}
+
 // What the summary table's datetime column takes, inside what the runtime's dates can show:
 // 1 January 1753 (day -53688, any time of it) to 31 December 9999.
 constexpr TDateTime kFirstDay = -53688, kPastLastDay = 2958466;
@@ -168,6 +186,11 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     // an empty file is no desk-audit workbook: loading it would only empty the table
     if (values.Cells().CellCount() == 0)
         throw EExcelError(QStringLiteral("Файл %1 пуст").arg(fileName));
+    // nor is a sheet narrower than the columns the rows are read from: one message that says
+    // so, rather than an index error for each of its rows
+    if (const QStringList lacking = LackingColumns(values.ColCount()); !lacking.isEmpty())
+        throw EExcelError(QStringLiteral("В файле %1 нет столбцов %2: это не файл камерального контроля")
+                              .arg(fileName, lacking.join(QStringLiteral(", "))));
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
     for (int row = FirstDataRow(values, rowCount); row <= rowCount; ++row) {

@@ -1898,8 +1898,15 @@ void TWinControl::ShowWindowCursor(TCursor c)
 
 // ---- keyboard ----
 
+namespace {
+// Alt pressed with no other key since: letting it go takes the keyboard to the menu bar.
+bool gAltAlone = false;
+}
+
 void TWinControl::HandleKeyPress(Word Key, QChar Ch, TShiftState Shift, bool AutoRepeat)
 {
+    if (Key != 0 && !AutoRepeat)
+        gAltAlone = Key == VK_MENU;
     SetKeyStateForInput(VK_SHIFT, Shift.Contains(ssShift));
     SetKeyStateForInput(VK_CONTROL, Shift.Contains(ssCtrl));
     SetKeyStateForInput(VK_MENU, Shift.Contains(ssAlt));
@@ -1937,8 +1944,15 @@ void TWinControl::HandleKeyRelease(Word Key, TShiftState Shift)
     LPARAM keyData = LPARAM(0xC0000001);
     if (Shift.Contains(ssAlt))
         keyData |= 0x20000000;
+    QPointer<QWidget> alive(FWidget);
     if (Key != 0)
         Perform(Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) ? WM_SYSKEYUP : WM_KEYUP, Key, keyData);
+    // (a hot key the menu bar took meanwhile has a menu open already)
+    if (Key == VK_MENU && gAltAlone && alive && !QApplication::activePopupWidget()) {
+        gAltAlone = false;
+        if (TCustomForm* f = ::GetParentForm(this))
+            f->EnterMenuBar();
+    }
     SetKeyStateForInput(VK_SHIFT, Shift.Contains(ssShift) && Key != VK_SHIFT);
     SetKeyStateForInput(VK_CONTROL, Shift.Contains(ssCtrl) && Key != VK_CONTROL);
     SetKeyStateForInput(VK_MENU, Shift.Contains(ssAlt) && Key != VK_MENU);
@@ -1950,6 +1964,10 @@ void TWinControl::CNKeyDown(TMessage& M)
     if (IsMenuKey(this, M))
         return;
     const Word key = Word(M.WParam);
+    // F10 alone takes the keyboard to the window's menu bar
+    if (key == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && (M.LParam & 0x20000000) == 0)
+        if (TCustomForm* f = ::GetParentForm(this); f && f->EnterMenuBar())
+            return;
     if (Perform(CM_CHILDKEY, key, LPARAM(this)) != 0)
         return;
     LRESULT mask = 0;
@@ -1988,6 +2006,8 @@ void TWinControl::CNChar(TMessage& M)
             return;
     }
     if (TCustomForm* f = ::GetParentForm(this); f && f->Perform(CM_DIALOGCHAR, M.WParam, M.LParam) != 0)
+        M.Result = 1;
+    else if (f && alt && f->OpenMenuByHotkey(QChar(char16_t(M.WParam))))
         M.Result = 1;
 }
 

@@ -13,6 +13,7 @@
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 
 namespace {
@@ -25,7 +26,18 @@ HWND MainWindow()
     return f && f->HandleAllocated() ? f->Handle() : nullptr;
 }
 
-QWidget* WidgetOf(HWND w) { return w && IsWindow(w) ? w->Widget() : nullptr; }
+// The window a real dialog is shown over; it gets the activation back when the dialog closes.
+class TDialogOwner {
+public:
+    explicit TDialogOwner(HWND Owner) : FWidget(DialogOwnerWidget(Owner)) {}
+    ~TDialogOwner() { ReturnActivation(FWidget); }
+    TDialogOwner(const TDialogOwner&) = delete;
+    TDialogOwner& operator=(const TDialogOwner&) = delete;
+    QWidget* Widget() const { return FWidget; }
+
+private:
+    QPointer<QWidget> FWidget;
+};
 
 }  // namespace
 
@@ -221,7 +233,8 @@ bool TOpenDialog::RealDialog(TDialogCall& Call)
     QString caption = Call.Caption;
     if (caption.isEmpty())
         caption = save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть");
-    QFileDialog dlg(WidgetOf(ParentWindow()), caption, Call.InitialDir);
+    const TDialogOwner owner(ParentWindow());
+    QFileDialog dlg(owner.Widget(), caption, Call.InitialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters;
     for (const TFilterItem& item : ParseDialogFilter(Call.Filter)) {
@@ -294,7 +307,8 @@ bool TFontDialog::Execute()
         f.setUnderline(c.Underline);
         f.setStrikeOut(c.StrikeOut);
         bool accepted = false;
-        const QFont chosen = QFontDialog::getFont(&accepted, f, WidgetOf(ParentWindow()), QString(),
+        const TDialogOwner owner(ParentWindow());
+        const QFont chosen = QFontDialog::getFont(&accepted, f, owner.Widget(), QString(),
                                                   QFontDialog::DontUseNativeDialog);
         if (!accepted)
             return false;
@@ -345,7 +359,7 @@ std::unique_ptr<QPrinter> QtPrinterFor(TPrinter* p)
     auto q = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (p->IsPdfPrinter()) {
         q->setOutputFormat(QPrinter::PdfFormat);
-        q->setOutputFileName(p->OutputFileName());
+        q->setOutputFileName(p->OutputFileName().isEmpty() ? p->DefaultOutputFileName() : p->OutputFileName());
     } else {
         q->setPrinterName(p->Printers()->Strings(p->PrinterIndex()));
     }
@@ -367,6 +381,14 @@ void ApplyPrinterChoice(const TDialogCall& call)
     if (call.PrinterIndex >= 0 && call.PrinterIndex < p->Printers()->Count())
         p->SetPrinterIndex(call.PrinterIndex);
     p->SetOrientation(call.Orientation == 1 ? poLandscape : poPortrait);
+    if (p->IsPdfPrinter() && !call.OutputFileName.isEmpty())
+        p->SetOutputFileName(call.OutputFileName);
+}
+
+// The PDF file a Qt dialog left in its printer (none for a real printer).
+QString ChosenPdfFile(const QPrinter& q)
+{
+    return q.outputFormat() == QPrinter::PdfFormat ? q.outputFileName() : QString();
 }
 
 }  // namespace
@@ -386,9 +408,11 @@ bool TPrintDialog::Execute()
     call.ToPage = ToPage;
     call.PageNumsEnabled = Options.Contains(poPageNums);
     call.PageNums = PrintRange == prPageNums;
+    call.OutputFileName = p->IsPdfPrinter() ? p->OutputFileName() : QString();
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
-        QPrintDialog dlg(q.get(), WidgetOf(ParentWindow()));
+        const TDialogOwner owner(ParentWindow());
+        QPrintDialog dlg(q.get(), owner.Widget());
         QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintCollateCopies;
         if (c.PageNumsEnabled)
             o |= QAbstractPrintDialog::PrintPageRange;
@@ -406,6 +430,7 @@ bool TPrintDialog::Execute()
         if (dlg.exec() != QDialog::Accepted)
             return false;
         c.PrinterIndex = PrinterIndexOf(p, *q);
+        c.OutputFileName = ChosenPdfFile(*q);
         c.Copies = q->copyCount();
         c.Collate = q->collateCopies();
         c.Orientation = q->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
@@ -447,7 +472,8 @@ bool TPrinterSetupDialog::Execute()
     call.Orientation = p->Orientation() == poLandscape ? 1 : 0;
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
-        QPageSetupDialog dlg(q.get(), WidgetOf(ParentWindow()));
+        const TDialogOwner owner(ParentWindow());
+        QPageSetupDialog dlg(q.get(), owner.Widget());
         if (dlg.exec() != QDialog::Accepted)
             return false;
         c.PrinterIndex = PrinterIndexOf(p, *q);

@@ -15,12 +15,16 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -307,11 +311,16 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
         FMenuBar = std::make_unique<TMenuBarLink>();
     const std::vector<TMenuItem*> items = VisibleItems(FMenu->Items());
     QMenuBar* bar = FMenuBar->Bar;
+    // The bar's titles take hot keys of their own, so Alt and a letter opens one.
+    QStringList captions;
+    for (TMenuItem* item : items)
+        captions << item->Caption;
+    captions = WithAutomaticHotkeys(captions);
     if (bar && !Rebuild && items == FMenuBar->Shown) {
-        for (QAction* a : bar->actions()) {
-            TMenuItem* item = ItemOf(a);
-            a->setText(item->Caption);
-            a->setEnabled(item->Enabled());
+        const QList<QAction*> actions = bar->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            actions[i]->setText(captions.value(i, ItemOf(actions[i])->Caption));
+            actions[i]->setEnabled(ItemOf(actions[i])->Enabled());
         }
         return;
     }
@@ -330,15 +339,16 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
                 GuardedCall([&] { item->Click(); });
         });
     };
-    for (TMenuItem* item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        TMenuItem* item = items[i];
         QAction* a;
         if (item->Count() > 0) {
-            QMenu* sub = bar->addMenu(item->Caption);
+            QMenu* sub = bar->addMenu(captions[int(i)]);
             a = sub->menuAction();
             // Built as it opens, so it shows the items' states of that moment.
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, clickLater] {
                 sub->clear();
-                AddMenuItems(sub, item);
+                AddMenuItems(sub, item, true);
                 std::vector<QMenu*> menus{sub};
                 while (!menus.empty()) {
                     QMenu* m = menus.back();
@@ -352,7 +362,7 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
                 }
             });
         } else {
-            a = bar->addAction(item->Caption);
+            a = bar->addAction(captions[int(i)]);
             QObject::connect(a, &QAction::triggered, a, [a, clickLater] { clickLater(a); });
         }
         a->setData(QVariant::fromValue(static_cast<void*>(item)));
@@ -360,6 +370,32 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
     }
     PlaceMenuBar();
     bar->setVisible(true);
+}
+
+bool TCustomForm::EnterMenuBar()
+{
+    QMenuBar* bar = MenuBar();
+    if (!bar || !bar->isVisible())
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->isEnabled() && a->isVisible()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
+}
+
+bool TCustomForm::OpenMenuByHotkey(QChar Key)
+{
+    QMenuBar* bar = MenuBar();
+    if (!bar || !bar->isVisible() || Key.isNull())
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->isEnabled() && a->isVisible() && CaptionHotkey(a->text()) == Key.toUpper()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
 }
 
 void TCustomForm::PlaceMenuBar()
@@ -539,18 +575,31 @@ TModalResult TCustomForm::ShowModal()
     FModal = true;
     FModalResult = mrNone;
     ++Application->FModalLevel;
+    // The window that had the activation gets it back when the form closes.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     QPointer<QWidget> guard;
     auto leave = Finally([&] {
         --Application->FModalLevel;
+        Hide();
+        // Only once hidden: a window made modeless while shown would stay in the toolkit's
+        // list of modal windows and block the others for good.
         if (guard)
             guard->setWindowModality(Qt::NonModal);
-        Hide();
         FModal = false;
+        ReturnActivation(previous);
     });
-    Show();
+    HandleNeeded();
     guard = Widget();
-    if (guard)
+    if (guard) {
+        // The toolkit takes the modality as the window shows; set later it blocks nothing.
         guard->setWindowModality(Qt::ApplicationModal);
+        if (previous && previous != guard) {
+            guard->winId();
+            if (QWindow* own = guard->windowHandle())
+                own->setTransientParent(previous->windowHandle());
+        }
+    }
+    Show();
     while (true) {
         // A scripted user answers first: the form is up, so the hook may work its controls.
         if (FModalResult == mrNone) {
@@ -854,6 +903,14 @@ void TApplication::Initialize()
         static char name[] = "dovrelin";
         static char* argv[] = {name, nullptr};
         gQtApplication = new QApplication(argc, argv);
+    }
+    // The toolkit's own dialogs (files, printing) speak Russian like the program.
+    static QPointer<QTranslator> translator;   // goes with the Qt application
+    if (!translator) {
+        translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
     }
     FTerminated = false;
 }

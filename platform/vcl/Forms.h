@@ -79,6 +79,11 @@ public:
     bool IsShortCut(const TMessage& Message);
     // Menu's items were enabled, shown, added or removed: the bar follows.
     void MenuChanged();
+    // The keyboard goes to the menu bar (F10, or Alt pressed and let go alone): the first
+    // title that can be chosen opens. False without a bar.
+    bool EnterMenuBar();
+    // Alt and a letter no control took: the bar's title with that hot key opens.
+    bool OpenMenuByHotkey(QChar Key);
 
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control);

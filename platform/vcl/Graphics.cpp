@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -118,9 +119,15 @@ bool TFont::Equals(const TFont* o) const
 }
 
 namespace {
-QString QtFamilyFor(const QString& name)
+QHash<QString, QString>& FamilyCache()
 {
     static QHash<QString, QString> cache;
+    return cache;
+}
+
+QString QtFamilyFor(const QString& name)
+{
+    QHash<QString, QString>& cache = FamilyCache();
     auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
@@ -133,6 +140,27 @@ QString QtFamilyFor(const QString& name)
     cache.insert(name, family);
     return family;
 }
+}
+
+QStringList RegisterFormFonts()
+{
+    static const char* const files[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+    QStringList added;
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        return added;
+    for (const char* f : files) {
+        const QString path = QString::fromLatin1(f);
+        if (!QFileInfo::exists(path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id >= 0)
+            for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+                if (!added.contains(family))
+                    added << family;
+    }
+    // names looked up before now may have fallen back to the fixed face
+    FamilyCache().clear();
+    return added;
 }
 
 const QFont& TFont::QtFont() const

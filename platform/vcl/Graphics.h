@@ -103,6 +103,12 @@ private:
     mutable std::unique_ptr<QFont> FQt;
 };
 
+// Adds the faces the forms name that the system lacks (Tahoma: a free one of the same metrics
+// from Debian's fonts-wine) to the faces the program draws with, through fontconfig. The
+// program does this as it starts; tests of components keep their fixed face. Returns the
+// families added.
+QStringList RegisterFormFonts();
+
 // ---- pen and brush ----
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 DOV_ENUM_INFO(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)

@@ -1,4 +1,6 @@
 #include "Menus.h"
+
+#include <QSet>
 #include "Forms.h"
 #include "ImgList.h"
 #include "platform/rtl/ComponentRef.h"
@@ -19,6 +21,47 @@ DOV_PUBLISHED(TMenuItem)
     P.Prop("AutoCheck", &TMenuItem::AutoCheck).Default(false);
     P.Prop("Break", &TMenuItem::Break).Default(mbNone);
     P.Event("OnClick", &TMenuItem::OnClick);
+}
+
+QChar CaptionHotkey(const QString& Caption)
+{
+    for (int i = 0; i + 1 < Caption.size(); ++i)
+        if (Caption[i] == u'&') {
+            if (Caption[i + 1] != u'&')
+                return Caption[i + 1].toUpper();
+            ++i;
+        }
+    return QChar();
+}
+
+QStringList WithAutomaticHotkeys(const QStringList& Captions)
+{
+    QSet<QChar> taken;
+    for (const QString& c : Captions)
+        if (const QChar k = CaptionHotkey(c); !k.isNull())
+            taken.insert(k);
+    QStringList out;
+    for (const QString& c : Captions) {
+        if (c == u"-" || !CaptionHotkey(c).isNull() || c.contains(u'&')) {
+            out << c;
+            continue;
+        }
+        // first letters of words first, then any letter or digit
+        int at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass)
+            for (int i = 0; i < c.size() && at < 0; ++i) {
+                const bool wordStart = i == 0 || !c[i - 1].isLetterOrNumber();
+                if (c[i].isLetterOrNumber() && (pass == 1 || wordStart) && !taken.contains(c[i].toUpper()))
+                    at = i;
+            }
+        if (at < 0) {
+            out << c;
+            continue;
+        }
+        taken.insert(c[at].toUpper());
+        out << c.left(at) + u'&' + c.mid(at);
+    }
+    return out;
 }
 
 QString ShortCutToText(TShortCut ShortCut)

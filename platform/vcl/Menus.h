@@ -11,6 +11,13 @@ using TShortCut = uint16_t;
 enum : TShortCut { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000 };
 // "F5", "Ctrl+E", "Shift+Alt+Del" ...; empty for no shortcut.
 QString ShortCutToText(TShortCut ShortCut);
+// The captions of one menu level with their hot keys: a caption that marks none with '&' gets
+// the first letter of a word, else any letter or digit, that no other caption of the level
+// has taken ("-" and captions without a free letter stay as they are).
+QStringList WithAutomaticHotkeys(const QStringList& Captions);
+// The character a caption marks with '&', in upper case ("&&" is a plain ampersand); a null
+// character when it marks none.
+QChar CaptionHotkey(const QString& Caption);
 
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
 DOV_ENUM_INFO(TMenuBreak, mbNone, mbBreak, mbBarBreak)

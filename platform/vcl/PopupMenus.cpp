@@ -45,26 +45,34 @@ QIcon MenuItemIcon(const TMenuItem* Item)
     return QIcon(QPixmap::fromImage(picture.ToImage()));
 }
 
-void AddMenuItems(QMenu* menu, const TMenuItem* parent)
+void AddMenuItems(QMenu* menu, const TMenuItem* parent, bool AutoHotkeys)
 {
-    for (int i = 0; i < parent->Count(); ++i) {
-        TMenuItem* item = parent->Items(i);
-        if (!item->Visible())
-            continue;
+    std::vector<TMenuItem*> shown;
+    QStringList captions;
+    for (int i = 0; i < parent->Count(); ++i)
+        if (parent->Items(i)->Visible()) {
+            shown.push_back(parent->Items(i));
+            captions << parent->Items(i)->Caption;
+        }
+    if (AutoHotkeys)
+        captions = WithAutomaticHotkeys(captions);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        TMenuItem* item = shown[i];
         if (item->Caption == QLatin1String("-")) {
             menu->addSeparator();
             continue;
         }
         // Our captions mark the accelerator with '&' as Qt does.
+        const QString caption = captions[int(i)];
         QAction* a;
         if (item->Count() > 0) {
-            QMenu* sub = menu->addMenu(item->Caption);
-            AddMenuItems(sub, item);
+            QMenu* sub = menu->addMenu(caption);
+            AddMenuItems(sub, item, AutoHotkeys);
             a = sub->menuAction();
         } else {
             // Text after a tab is shown as the shortcut; Qt itself does not act on it.
             const QString keys = ShortCutToText(item->ShortCut);
-            a = menu->addAction(keys.isEmpty() ? item->Caption : item->Caption + u'\t' + keys);
+            a = menu->addAction(keys.isEmpty() ? caption : caption + u'\t' + keys);
         }
         a->setEnabled(item->Enabled());
         a->setIcon(MenuItemIcon(item));

@@ -13,7 +13,8 @@ DOV_ENUM_INFO(TPopupAlignment, paLeft, paRight, paCenter)
 
 // The visible items under Parent as Qt menu entries ("-" a separator, an item with items a
 // sub-menu, the shortcut's text beside the caption); each action's data is the item.
-void AddMenuItems(QMenu* Menu, const TMenuItem* Parent);
+// AutoHotkeys gives every level's captions hot keys of their own (a window's main menu).
+void AddMenuItems(QMenu* Menu, const TMenuItem* Parent, bool AutoHotkeys = false);
 // The item's image of its menu's Images; a null icon without one.
 QIcon MenuItemIcon(const TMenuItem* Item);
 

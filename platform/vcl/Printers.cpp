@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
@@ -77,6 +78,16 @@ void TPrinter::SetOutputFileName(const QString& v)
 {
     CheckPrinting(false);
     FOutputFileName = v;
+}
+
+QString TPrinter::DefaultOutputFileName() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath((FTitle.isEmpty() ? QStringLiteral("Document") : FTitle) + QStringLiteral(".pdf"));
 }
 
 void TPrinter::GetPrinter(QString& device, QString& driver, QString& port, THandle& deviceMode)
@@ -235,16 +246,16 @@ void TPrinter::BeginDoc()
 {
     CheckPrinting(false);
     const TDeviceCaps caps = Caps();
-    if (IsPdfPrinter()) {
-        if (FOutputFileName.isEmpty())
-            FOutputFileName = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath((FTitle.isEmpty() ? QStringLiteral("Document") : FTitle) + QStringLiteral(".pdf"));
-        FQt->setOutputFileName(FOutputFileName);
+    const bool pdf = IsPdfPrinter();
+    if (pdf) {
+        FWritingFile = FOutputFileName.isEmpty() ? DefaultOutputFileName() : FOutputFileName;
+        FQt->setOutputFileName(FWritingFile);
     }
     FQt->setDocName(FTitle);
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(FQt.get()))
-        throw EPrinter(QStringLiteral("Printer is not available: %1").arg(Printers()->Strings(PrinterIndex())));
+        throw EPrinter(pdf ? QStringLiteral("Не удаётся создать файл \"%1\".").arg(QDir::toNativeSeparators(FWritingFile))
+                           : QStringLiteral("Принтер \"%1\" недоступен.").arg(Printers()->Strings(PrinterIndex())));
     FPainter = painter.release();
     if (FCanvas)
         FCanvas->SetHandle(nullptr);
@@ -294,7 +305,7 @@ void TPrinter::Abort()
     delete FPainter;
     FPainter = nullptr;
     if (IsPdfPrinter())
-        QFile::remove(FOutputFileName);
+        QFile::remove(FWritingFile);
     FPrinting = false;
     FAborted = true;
     FPageNumber = 0;

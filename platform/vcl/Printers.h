@@ -31,9 +31,12 @@ public:
     void SetPrinterIndex(int v);
     static QString PdfPrinterName();
     bool IsPdfPrinter();
-    // Where the PDF printer writes (a file in the user's documents folder unless set).
+    // Where the PDF printer writes; unset, each document goes to DefaultOutputFileName.
     QString OutputFileName() const { return FOutputFileName; }
     void SetOutputFileName(const QString& v);
+    // The document's title as a PDF file in the user's documents folder, or in the home folder
+    // when there is no documents folder.
+    QString DefaultOutputFileName() const;
     // The device selection by name; driver, port and device mode are kept for callers that pass
     // them along.
     void GetPrinter(QString& device, QString& driver, QString& port, THandle& deviceMode);
@@ -85,6 +88,7 @@ private:
     HDC FDC = nullptr;
     int FPrinterIndex = -1;
     QString FOutputFileName;
+    QString FWritingFile;   // the file the document being printed goes to
     int FCopies = 1;
     TPrinterOrientation FOrientation = poPortrait;
     double FPaperW = 210;

@@ -146,6 +146,84 @@ void TButton::Paint()
         c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfWordBreak});
     else
         c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
+    // The button Enter presses has a dark frame; the focused one a dotted mark inside.
+    if (FEnabled && TakesEnter()) {
+        c->Pen()->SetColor(clWindowFrame);
+        c->Brush()->SetStyle(bsClear);
+        c->Rectangle(ClientRect());
+        c->Brush()->SetStyle(bsSolid);
+    }
+    if (Focused()) {
+        TRect mark = ClientRect();
+        InflateRect(mark, -3, -3);
+        c->DrawFocusRect(mark);
+    }
+}
+
+void TButton::Press()
+{
+    if (ModalResult != 0)
+        if (TCustomForm* f = GetParentForm())
+            f->SetModalResult(ModalResult);
+    Click();
+}
+
+bool TButton::TakesEnter() const
+{
+    if (Focused())
+        return true;
+    if (!Default)
+        return false;
+    TCustomForm* f = GetParentForm();
+    return !f || !dynamic_cast<TButton*>(f->ActiveControl());
+}
+
+void TButton::Dispatch(TMessage& M)
+{
+    switch (M.Msg) {
+    case WM_GETDLGCODE:
+        M.Result = DLGC_BUTTON | (Focused() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        return;
+    case CM_DIALOGKEY: {
+        const Word key = Word(M.WParam);
+        if (FVisible && FEnabled && ((key == VK_RETURN && TakesEnter()) || (key == VK_ESCAPE && Cancel))) {
+            Press();
+            M.Result = 1;
+            return;
+        }
+        break;
+    }
+    case CM_FOCUSCHANGED:
+        // the frame of the button that Enter presses follows the focus
+        if (Default)
+            Invalidate();
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        FSpaceDown = false;
+        Invalidate();
+        break;
+    default:
+        break;
+    }
+    TCustomControl::Dispatch(M);
+}
+
+void TButton::KeyDown(Word& Key, TShiftState Shift)
+{
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE && Shift.Empty())
+        FSpaceDown = true;
+}
+
+void TButton::KeyUp(Word& Key, TShiftState Shift)
+{
+    TCustomControl::KeyUp(Key, Shift);
+    if (Key == VK_SPACE && FSpaceDown) {
+        FSpaceDown = false;
+        if (FEnabled)
+            Press();
+    }
 }
 
 void TButton::SetImages(TCustomImageList* Value)
@@ -176,12 +254,8 @@ void TButton::Notification(TComponent* AComponent, TOperation Operation)
 void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    if (Button == mbLeft && FEnabled && PtInRect(ClientRect(), TPoint{X, Y})) {
-        if (ModalResult != 0)
-            if (TCustomForm* f = GetParentForm())
-                f->SetModalResult(ModalResult);
-        Click();
-    }
+    if (Button == mbLeft && FEnabled && PtInRect(ClientRect(), TPoint{X, Y}))
+        Press();
 }
 
 // ---------------------------------------------------------------- TCustomLabel

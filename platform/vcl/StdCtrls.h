@@ -49,10 +49,22 @@ public:
 protected:
     void Paint() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Space pressed and let go on the focused button presses it; Enter presses the focused
+    // button, else the Default one; Esc presses the Cancel one.
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
     TCustomImageList* FImages = nullptr;
     int FImageIndex = -1;
     bool FWordWrap = false;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // Sets the form's modal result (ModalResult) and clicks.
+    void Press();
+    // Enter presses this button: it has the focus, or it is the default and no button has.
+    bool TakesEnter() const;
+    bool FSpaceDown = false;
 };
 
 // ---------------------------------------------------------------- TCustomLabel

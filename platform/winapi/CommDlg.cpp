@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -53,6 +54,21 @@ std::optional<int> CallDialogHook(TDialogCall& Call)
     return h(Call);
 }
 
+QWidget* DialogOwnerWidget(HWND Owner)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* given = Owner && IsWindow(Owner) ? Owner->Widget() : nullptr)
+        return given->window();
+    return QApplication::activeWindow();
+}
+
+void ReturnActivation(QWidget* Owner)
+{
+    if (Owner && Owner->isVisible() && !Owner->isActiveWindow())
+        Owner->activateWindow();
+}
+
 int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
 {
     Call.Kind = TDialogKind::MessageBox;
@@ -61,7 +77,8 @@ int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
     const int fallback = EscapeResult != 0 || Call.Buttons.empty() ? EscapeResult : Call.Buttons.back();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return fallback;
-    QMessageBox box(Owner && IsWindow(Owner) ? Owner->Widget() : nullptr);
+    QPointer<QWidget> owner = DialogOwnerWidget(Owner);
+    QMessageBox box(owner);
     box.setText(Call.Text);
     box.setWindowTitle(Call.Caption);
     box.setIcon(QtIcon(Call.Icon));
@@ -76,6 +93,7 @@ int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
             box.setEscapeButton(b);
     }
     box.exec();
+    ReturnActivation(owner);
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return Call.Buttons[i];

@@ -55,6 +55,8 @@ struct TDialogCall {
     int MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0;
     bool PageNumsEnabled = false;
     bool PageNums = false;
+    // The PDF printer's file: in, the one it writes now; out, the one the user chose.
+    QString OutputFileName;
 
     // Modal forms: the form, already shown; the hook may work its controls. The answer is the
     // modal result (0: whatever the form's own ModalResult became).
@@ -67,6 +69,14 @@ using TDialogHook = std::function<std::optional<int>(TDialogCall& Call)>;
 // Installs the hook (an empty one removes it); returns the previous one.
 TDialogHook SetDialogHook(TDialogHook Hook);
 std::optional<int> CallDialogHook(TDialogCall& Call);
+
+class QWidget;
+// The window a dialog or box belongs to: the top modal window while one is up (the owner the
+// program names takes no input then), else the owner's window, else the active one.
+QWidget* DialogOwnerWidget(HWND Owner);
+// Gives the activation back to the window a dialog belonged to once the dialog has closed;
+// without a window manager nobody else would.
+void ReturnActivation(QWidget* Owner);
 
 // A message box of the call's text, icon and buttons (through the hook first). EscapeResult
 // is what Esc and closing the box give (0: the box picks its No or Cancel-like button).

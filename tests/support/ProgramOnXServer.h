@@ -38,6 +38,8 @@ protected:
     {
         if (!testsupport::XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
+        // the program draws in its forms' faces, as it does once started
+        RegisterFormFonts();
         // a blinking caret would make every picture a gamble
         QApplication::setCursorFlashTime(0);
     }

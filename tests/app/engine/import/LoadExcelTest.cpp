@@ -516,35 +516,60 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     ExpectWindowRestored();
 }
 
-// A sheet narrower than 44 columns fails row by row; one narrower than 15 cannot even name
-// its row and ends the import, which then keeps nothing of its own: the window is given back
-// and the rows of the load before stay.
+// A sheet narrower than the 44 columns a row is read from ends the load with one box that
+// names the file and the columns it lacks; the load keeps nothing of its own, the rows of the
+// load before stay and the window is given back.
 TEST_F(Import, NarrowSheets)
 {
-    Start();
     auto cut = [](TRow r, int lastCol) {
         for (auto it = r.Cells.begin(); it != r.Cells.end();)
             it = it->first > lastCol ? r.Cells.erase(it) : std::next(it);
         return r;
     };
-    WriteBook(Path(QStringLiteral("wide.xlsx")), {Caption(), Invoice(kN1)});
-    WriteBook(Path(QStringLiteral("c30.xlsx")), {cut(Caption(), 30), cut(Invoice(kN2), 30).Text(30, QStringLiteral("x"))});
-    WriteBook(Path(QStringLiteral("c12.xlsx")), {cut(Caption(), 12), cut(Invoice(kN3), 12).Text(12, QStringLiteral("x"))});
-    WriteBook(Path(QStringLiteral("after.xlsx")), {Caption(), Invoice(QStringLiteral("190000001-2024-0000000009"))});
-    Run({Path(QStringLiteral("wide.xlsx")), Path(QStringLiteral("c30.xlsx"))});
-    EXPECT_EQ(Numbers(), QStringList{kN1});
-    ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Не загружено строк: 1.\nc30.xlsx, строка 2, ЭСЧФ ") +
-                                               kN2 + u':'))
-        << boxes.Boxes[0].Text.toStdString();
+    struct TCase {
+        const char* File;
+        int Columns;
+        const char* Lacking;
+    };
+    const TCase cases[] = {
+        {"c43.xlsx", 43, "AR"},
+        {"c30.xlsx", 30, "AL, AM, AO, AQ, AR"},
+        {"c3.xlsx", 3, "D, J, K, N, O, T, AL, AM, AO, AQ, AR"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        Start();
+        const QString file = QString::fromLatin1(c.File);
+        WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+        Run({Path(QStringLiteral("before.xlsx"))});
+        WriteBook(Path(QStringLiteral("wide.xlsx")), {Caption(), Invoice(kN1)});
+        WriteBook(Path(file), {cut(Caption(), c.Columns), cut(Invoice(kN2), c.Columns).Text(c.Columns, QStringLiteral("x"))});
+        Run({Path(QStringLiteral("wide.xlsx")), Path(file)});
 
-    boxes.Boxes.clear();
-    Run({Path(QStringLiteral("after.xlsx")), Path(QStringLiteral("c12.xlsx"))});
-    EXPECT_EQ(Numbers(), QStringList{kN1});
+        EXPECT_EQ(Numbers(), QStringList{kN3});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Произошла ошибка с текстом: В файле %1 нет столбцов %2: это не "
+                                                      "файл камерального контроля\nЗагрузка отменена, прежние данные "
+                                                      "не изменены.")
+                                           .arg(file, QString::fromLatin1(c.Lacking)));
+        ExpectWindowRestored();
+        TearDown();
+        boxes.Boxes.clear();
+    }
+}
+
+// A csv of three columns chosen as the workbook says so by name.
+TEST_F(Import, ThreeColumnCsvIsNamedWithTheColumnsItLacks)
+{
+    Start();
+    QFile f(Path(QStringLiteral("list.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a;b;c\n1;2;3\n");
+    f.close();
+    Run({Path(QStringLiteral("list.csv"))});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QStringLiteral("Загрузка отменена, прежние данные не изменены.")));
-    ExpectWindowRestored();
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("В файле list.csv нет столбцов D, J"))) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_FALSE(boxes.Boxes[0].Text.contains(QStringLiteral("out of bounds")));
 }
 
 TEST_F(Import, UnreadableWorkbookEndsTheImportWithTheWindowRestored)

@@ -30,7 +30,7 @@ TEST_F(MainWindow, TheMenuIsTheWindowsMenuBarAndTheClientAreaKeepsItsSize)
     QStringList tops;
     for (QAction* a : w->MenuBar()->actions())
         tops << a->text();
-    EXPECT_EQ(tops, (QStringList{"Сверка", "Экспорт", "Настройки"}));
+    EXPECT_EQ(tops, (QStringList{"&Сверка", "&Экспорт", "&Настройки"}));
     EXPECT_EQ(w->TopPanel->Widget()->geometry().top(), w->MenuBar()->height());
 }
 

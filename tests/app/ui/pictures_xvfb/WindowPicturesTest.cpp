@@ -164,4 +164,33 @@ TEST_F(WindowPictures, AfterAReconciliationInALargerWindowWithTheFilters)
     ExpectLooksAsStored(QStringLiteral("reconciled-filters-1240x900"));
 }
 
+// The window's texts in the faces its form names (Tahoma, and its bold captions of 15 pixels):
+// the check box caption and every invoice number fit their places uncut.
+TEST_F(WindowPictures, TextsFitTheirPlacesInTheFormsFaces)
+{
+    StartProgram();
+    SetPeriod();
+    ASSERT_NO_FATAL_FAILURE(LoadAndReconcile());
+    for (TLabel* l : {w->FirstDTPLbl, w->SecondDTPLbl, w->PredprLbl}) {
+        EXPECT_EQ(l->Font()->QtFont().family(), QStringLiteral("Tahoma")) << l->Caption().toStdString();
+        EXPECT_TRUE(l->Font()->QtFont().bold());
+        EXPECT_EQ(l->Font()->QtFont().pixelSize(), 15);
+    }
+    auto widthIn = [](TFont* font, const QString& text) {
+        TBitmap b(1, 1);
+        b.Canvas()->Font()->Assign(font);
+        return b.Canvas()->TextWidth(text);
+    };
+    // the box and its gap take 17 pixels before the caption
+    EXPECT_LE(widthIn(w->ShowMatchesCB->Font(), w->ShowMatchesCB->Caption()) + 17, w->ShowMatchesCB->Width());
+    TColumnEh* number = Grid()->Columns()->Items(1);
+    ASSERT_EQ(number->FieldName(), QStringLiteral("invoicefullname"));
+    int widest = 0;
+    for (TDataSet* t = GridData(Grid()); !t->Eof(); t->Next())
+        widest = std::max(widest, widthIn(Grid()->Font(), t->FieldByName(QStringLiteral("invoicefullname"))->AsString()));
+    GridData(Grid())->First();
+    // two pixels of the cell's margin on either side
+    EXPECT_LE(widest + 4, number->Width());
+}
+
 }  // namespace

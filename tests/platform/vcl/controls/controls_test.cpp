@@ -287,9 +287,14 @@ TEST(Forms, ShowModalEndsWithModalResultAndCloseQuery)
     auto formHolder = CreateUnique<TForm>(nullptr);
     TForm& form = *formHolder;
     int asked = 0;
-    form.OnCloseQuery = [&](TObject*, bool& can) { can = ++asked > 1; };
+    // The second result follows the refusal: two timers could both fire before the loop
+    // first looks, and the refusal would then leave nothing to end the form.
+    form.OnCloseQuery = [&](TObject*, bool& can) {
+        can = ++asked > 1;
+        if (!can)
+            QTimer::singleShot(10, [&] { form.SetModalResult(mrOk); });
+    };
     QTimer::singleShot(10, [&] { form.SetModalResult(mrOk); });
-    QTimer::singleShot(60, [&] { form.SetModalResult(mrOk); });
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(asked, 2);   // the first close was refused
     EXPECT_FALSE(form.Visible());

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -331,6 +332,26 @@ TEST(OpenDialog, RealDialogOffersTheFilterAndReturnsTheChosenFiles)
     EXPECT_EQ(files, (QStringList{dir.filePath(QStringLiteral("a.xlsx")), dir.filePath(QStringLiteral("b.xls"))}));
 }
 
+// The toolkit's own dialogs speak Russian once the application is initialised.
+TEST(OpenDialog, RealDialogSpeaksRussian)
+{
+    Application->Initialize();
+    std::unique_ptr<TOpenDialog> dlg(Create<TOpenDialog>(nullptr));
+    QStringList texts;
+    WhenModal([&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>())
+            texts << l->text();
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            texts << b->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(dlg->Execute());
+    const QString all = texts.join(u'|');
+    EXPECT_TRUE(all.contains(QStringLiteral("Отмена"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Cancel"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Look in"))) << all.toStdString();
+}
+
 TEST(OpenDialog, RealDialogRejectedReturnsFalse)
 {
     std::unique_ptr<TOpenDialog> dlg(Create<TOpenDialog>(nullptr));
@@ -459,6 +480,89 @@ TEST(PrintDialog, CancelChangesNothing)
     EXPECT_FALSE(dlg->Execute());
     EXPECT_EQ(printer.Own.Copies(), 2);
     EXPECT_EQ(dlg->PrintRange, prAllPages);
+}
+
+namespace {
+// One page with a line on it, printed to the current printer.
+void PrintOnePage()
+{
+    TPrinter* p = Printer();
+    p->BeginDoc();
+    p->Canvas()->TextOut(100, 100, QStringLiteral("Сверка"));
+    p->EndDoc();
+}
+
+// The user's home folder moved to a fresh folder for the test's time.
+struct TOwnHome {
+    QTemporaryDir Dir;
+    QByteArray Saved = qgetenv("HOME");
+    TOwnHome() { qputenv("HOME", Dir.path().toUtf8()); }
+    ~TOwnHome() { qputenv("HOME", Saved); }
+};
+}  // namespace
+
+TEST(PrintDialog, ThePdfFileChosenInTheRealDialogIsTheFileWritten)
+{
+    TOwnHome home;
+    ASSERT_TRUE(QDir(home.Dir.path()).mkdir(QStringLiteral("Documents")));
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath(QStringLiteral("Сверка за март.pdf"));
+    TLocalPrinter printer;
+    printer.Own.SetPrinterIndex(printer.Own.Printers()->IndexOf(TPrinter::PdfPrinterName()));
+    printer.Own.SetTitle(QStringLiteral("Табличная информация"));
+    std::unique_ptr<TPrintDialog> dlg(Create<TPrintDialog>(nullptr));
+    QString offered;
+    WhenModal([&](QWidget* w) {
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        offered = name->text();
+        name->setText(chosen);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    ASSERT_TRUE(dlg->Execute());
+    // the dialog offers the file the printer would write
+    EXPECT_EQ(offered, home.Dir.filePath(QStringLiteral("Documents/Табличная информация.pdf")));
+    PrintOnePage();
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_FALSE(QFile::exists(home.Dir.filePath(QStringLiteral("Documents/Табличная информация.pdf"))));
+}
+
+TEST(Printer, WithoutAChosenFileThePdfGoesToAFolderThatExists)
+{
+    struct TCase {
+        const char* Name;
+        bool Documents;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"documents folder", true, "Documents/Табличная информация.pdf"},
+        {"no documents folder", false, "Табличная информация.pdf"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwnHome home;
+        if (c.Documents) {
+            ASSERT_TRUE(QDir(home.Dir.path()).mkdir(QStringLiteral("Documents")));
+        }
+        TLocalPrinter printer;
+        printer.Own.SetPrinterIndex(printer.Own.Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        printer.Own.SetTitle(QStringLiteral("Табличная информация"));
+        ASSERT_NO_THROW(PrintOnePage());
+        EXPECT_TRUE(QFile::exists(home.Dir.filePath(QString::fromUtf8(c.Expected))));
+    }
+}
+
+TEST(Printer, APdfThatCannotBeWrittenIsNamedInTheError)
+{
+    TLocalPrinter printer;
+    printer.Own.SetPrinterIndex(printer.Own.Printers()->IndexOf(TPrinter::PdfPrinterName()));
+    printer.Own.SetOutputFileName(QStringLiteral("/nonexistent-folder/x.pdf"));
+    try {
+        PrintOnePage();
+        ADD_FAILURE() << "no error";
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удаётся создать файл \"/nonexistent-folder/x.pdf\"."));
+    }
 }
 
 TEST(PrinterSetupDialog, OrientationAndPrinterAreApplied)

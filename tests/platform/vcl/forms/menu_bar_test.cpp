@@ -94,7 +94,7 @@ struct MenuFixture : ::testing::Test {
     QAction* BarAction(const QString& text)
     {
         for (QAction* a : Form->MenuBar()->actions())
-            if (a->text() == text)
+            if (a->text().remove(u'&') == text)
                 return a;
         return nullptr;
     }
@@ -130,7 +130,8 @@ TEST_F(MenuFixture, TheBarStandsAboveTheClientAreaWhichKeepsItsSize)
     QStringList texts;
     for (QAction* a : bar->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Сверка", "Экспорт", "Настройки"}));
+    // each title carries a hot key of its own
+    EXPECT_EQ(texts, (QStringList{"&Сверка", "&Экспорт", "&Настройки"}));
 }
 
 TEST_F(MenuFixture, TheBarFollowsTheItemsStates)
@@ -148,12 +149,12 @@ TEST_F(MenuFixture, TheBarFollowsTheItemsStates)
     Item("LoadItem")->SetEnabled(false);
     const QList<QAction*> state = Open("Сверка");
     ASSERT_EQ(state.size(), 2);
-    EXPECT_EQ(state[0]->text(), "Сохранить\tF5");
+    EXPECT_EQ(state[0]->text(), "&Сохранить\tF5");
     EXPECT_TRUE(state[0]->isEnabled());
     EXPECT_FALSE(state[1]->isEnabled());
     const QList<QAction*> exports = Open("Экспорт");
     ASSERT_EQ(exports.size(), 2);   // the hidden item is left out
-    EXPECT_EQ(exports[0]->text(), "Excel\tCtrl+E");
+    EXPECT_EQ(exports[0]->text(), "&Excel\tCtrl+E");
     EXPECT_TRUE(exports[1]->isSeparator());
 }
 

@@ -108,6 +108,40 @@ TEST(Label, AutoSizeFollowsTheTextAndRightAlignmentGrowsLeft)
     EXPECT_EQ(l->Width(), 40);
 }
 
+// A label's own font (the top panel's bold captions over a form of small type) is the one its
+// text is painted in.
+TEST(Label, PaintsInItsOwnFontNotItsParents)
+{
+    TStdForm f;
+    f.Form->Font()->SetHeight(-11);
+    auto* l = f.Add<TLabel>(10, 10, 200, 24);
+    l->SetAutoSize(false);
+    l->Font()->SetHeight(-15);
+    l->Font()->SetStyle(TFontStyles{fsBold});
+    ASSERT_FALSE(l->ParentFont());
+    l->SetCaption(U("Контрагент"));
+    f.Form->Show();
+    const QImage img = f.Form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int y = 10; y < 34; ++y)
+        for (int x = 10; x < 210; ++x)
+            if (qGray(img.pixel(x, y)) < 110) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    auto widthIn = [](TFont* font) {
+        TBitmap b(1, 1);
+        b.Canvas()->Font()->Assign(font);
+        return b.Canvas()->TextWidth(U("Контрагент"));
+    };
+    ASSERT_GE(left, 0) << "no text painted";
+    EXPECT_NEAR(right - left + 1, widthIn(l->Font()), 3);
+    EXPECT_GT(right - left + 1, widthIn(f.Form->Font()) + 5);
+    EXPECT_GE(bottom - top + 1, 10);   // capital letters of 15 pixels, not of 11
+}
+
 TEST(Label, AcceleratorFocusesItsControlFromAltAndFromButtons)
 {
     TStdForm f;

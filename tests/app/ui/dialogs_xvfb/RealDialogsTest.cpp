@@ -1,0 +1,152 @@
+// The program's real dialogs on the X server under a window manager, nobody answering for the
+// user: each kind (message boxes, the open and save dialogs, the print and page setup dialogs,
+// the list dialogs, the search dialog) is shown several times in a row and must be painted
+// within a second each time, with its caption in its frame; the open dialog's file-name box
+// takes a typed path and the workbook loads.
+#include "support/ProgramUnderWindowManager.h"
+#include "support/ServerInput.h"
+
+#include "platform/vcl/Menus.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace journey;
+using namespace testsupport;
+
+namespace {
+
+bool OneColour(const QImage& img)
+{
+    const QRgb first = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// The screen's pixels of a rectangle in global coordinates (as a screenshot of the root
+// window holds them).
+QImage ScreenRect(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+QRect GlobalRect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+class RealDialogs : public ProgramUnderWindowManager {
+protected:
+    TDialogHook saved;
+
+    void SetUp() override
+    {
+        ProgramUnderWindowManager::SetUp();
+        // nobody scripts the user: every dialog is the real one
+        if (!IsSkipped())
+            saved = SetDialogHook({});
+    }
+    void TearDown() override
+    {
+        SetDialogHook(saved);
+        ProgramUnderWindowManager::TearDown();
+    }
+
+    // Open shows a dialog and returns once it has closed. Meanwhile the dialog is waited for
+    // and held to what the user must see within a second of its showing: its own pixels
+    // painted (not of one colour), its caption Title in a painted frame; then Act closes it.
+    void ShowAndLook(const QString& What, const QString& Title, const std::function<void()>& Open,
+                     const std::function<void(QWidget*)>& Act)
+    {
+        SCOPED_TRACE(What.toStdString());
+        bool seen = false;
+        auto poll = std::make_shared<QTimer>();
+        poll->setInterval(5);
+        QObject::connect(poll.get(), &QTimer::timeout, [&, poll] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d || !d->isVisible())
+                return;
+            poll->stop();
+            seen = true;
+            // the frame the manager draws around it holds the caption's ink
+            auto captionBar = [d] {
+                const QRect frame = ManagedFrame(d), client = GlobalRect(d);
+                return QRect(frame.left(), frame.top(), frame.width(), client.top() - frame.top());
+            };
+            QElapsedTimer t;
+            t.start();
+            bool painted = false, captioned = false;
+            while (!(painted && captioned) && t.elapsed() < 1000) {
+                WaitEvents(20);
+                painted = !OneColour(ScreenRect(GlobalRect(d)));
+                const QRect bar = captionBar();
+                captioned = bar.height() > 5 && !OneColour(ScreenRect(bar));
+            }
+            EXPECT_TRUE(painted) << "still unpainted a second after it showed";
+            EXPECT_TRUE(captioned) << "no caption a second after it showed";
+            EXPECT_EQ(d->windowTitle(), Title);
+            SavePicture(ScreenRect(ManagedFrame(d)), What + QStringLiteral(".png"));
+            Act(d);
+        });
+        poll->start();
+        Open();
+        poll->stop();
+        EXPECT_TRUE(seen) << "no dialog showed";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    static void Escape(QWidget* d) { ServerKey(d, Qt::Key_Escape); }
+    static void Enter(QWidget* d) { ServerKey(d, Qt::Key_Return); }
+};
+
+}  // namespace
+
+TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedPath)
+{
+    const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ShowAndLook(QStringLiteral("message box %1").arg(round), QStringLiteral("Предупреждение"),
+                    [&] { w->SaveStateMMBtn->Click(); }, Enter);
+        ShowAndLook(QStringLiteral("open dialog %1").arg(round), QStringLiteral("Открыть"),
+                    [&] { Click(w->LoadExcelFileBtn); },
+                    [&](QWidget* d) {
+                        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                        ASSERT_NE(name, nullptr);
+                        EXPECT_TRUE(name->isVisible());
+                        // painted within the same second as its dialog
+                        EXPECT_TRUE(WaitFor([&] { return !OneColour(ScreenRect(GlobalRect(name))); }, 1000));
+                        Escape(d);
+                    });
+        ShowAndLook(QStringLiteral("save dialog %1").arg(round), QStringLiteral("Сохранить как"),
+                    [&] { w->XLSSaveDialog->Execute(); }, Escape);
+        ShowAndLook(QStringLiteral("print dialog %1").arg(round), QStringLiteral("Печать"),
+                    [&] { CreateUnique<TPrintDialog>(w.get())->Execute(); }, Escape);
+        ShowAndLook(QStringLiteral("page setup %1").arg(round), QStringLiteral("Параметры страницы"),
+                    [&] { CreateUnique<TPrinterSetupDialog>(w.get())->Execute(); }, Escape);
+        ShowAndLook(QStringLiteral("filter list %1").arg(round), QStringLiteral("Настройка фильтров"),
+                    [&] { w->FilterSettingsMMBtn->Click(); }, [](QWidget* d) { d->close(); });
+        ShowAndLook(QStringLiteral("zero-exclusion list %1").arg(round), QStringLiteral("Настройка обнуления ЭЧСФ"),
+                    [&] { w->ZeroExcludeMMBtn->Click(); }, [](QWidget* d) { d->close(); });
+        ShowAndLook(QStringLiteral("search %1").arg(round), QStringLiteral("Поиск предприятия"),
+                    [&] { Click(w->SearchBtn); }, [](QWidget* d) { d->close(); });
+    }
+
+    // the path typed into the open dialog's file-name box is the workbook loaded
+    ShowAndLook(QStringLiteral("open dialog typed"), QStringLiteral("Открыть"), [&] { Click(w->LoadExcelFileBtn); },
+                [&](QWidget* d) {
+                    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(name, nullptr);
+                    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == name; }));
+                    ServerType(d, book);
+                    EXPECT_EQ(name->text(), book);
+                    Enter(d);
+                });
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(w->XLSOpenDialog->FileName(), book);
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
+    EXPECT_TRUE(w->UpdateBtn->Enabled());
+}

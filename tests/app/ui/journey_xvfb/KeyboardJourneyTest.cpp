@@ -1,0 +1,157 @@
+// An accountant's session under a window manager, keys and clicks entering as the window
+// system delivers them and the list dialogs and their boxes shown for real: a workbook loaded
+// and then its copy, a wrong number refused by a list dialog's record
+// form while the main menu takes no clicks, and the program closed.
+#include "support/ProgramUnderWindowManager.h"
+#include "support/ServerInput.h"
+
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/Menus.h"
+#include "app/ui/uAddUpdZeroExclude.h"
+#include "app/ui/uZeroExcludeSettings.h"
+
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace journey;
+using namespace testsupport;
+
+namespace {
+
+class KeyboardJourney : public ProgramUnderWindowManager {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderWindowManager::SetUp();
+        // the window is the program's main one, as the program makes it
+        if (!IsSkipped())
+            Application->SetMainForm(w.get());
+    }
+    void TearDown() override
+    {
+        if (w && Application->MainForm() == w.get())
+            Application->SetMainForm(nullptr);
+        ProgramUnderWindowManager::TearDown();
+    }
+
+    // A click on the main menu's first title as the mouse gives it: true when a menu opened
+    // (it is closed again).
+    bool MainMenuOpensOnAClick()
+    {
+        QMenuBar* bar = w->MenuBar();
+        ServerClick(bar, bar->actionGeometry(bar->actions().at(0)).center());
+        WaitEvents(150);
+        bool opened = false;
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            opened = true;
+            popup->close();
+            WaitEvents(30);
+        }
+        return opened;
+    }
+
+    // The form of the class on top of the modal ones, once it is up and active.
+    template <typename T> T* ActiveForm()
+    {
+        T* found = nullptr;
+        WaitFor([&] {
+            found = dynamic_cast<T*>(Screen->ActiveForm());
+            return found && found->Widget()->isActiveWindow();
+        });
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST_F(KeyboardJourney, WorkbooksAListDialogsRefusalAndClosing)
+{
+    // 29 February typed whole into "ПО" while it holds a day of a common year, and left by Tab
+    w->SecondDTP->SetDate(EncodeDate(2023, 3, 31));
+    const TRect part = w->SecondDTP->PartRect(0);
+    ServerClick(w->SecondDTP->Widget(), QPoint((part.Left + part.Right) / 2, (part.Top + part.Bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return w->SecondDTP->Focused(); }));
+    ServerType(w->SecondDTP->Widget(), QStringLiteral("29022024"));
+    ServerKey(w->SecondDTP->Widget(), Qt::Key_Tab);
+    EXPECT_EQ(DateToStr(w->SecondDTP->Date()), QStringLiteral("29.02.2024"));
+    EXPECT_FALSE(w->SecondDTP->Focused());
+
+    // the workbook, then its copy: the second load asks first and replaces the first one
+    const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
+    const QString copy = dir.filePath(QStringLiteral("desk_audit (копия).xlsx"));
+    ASSERT_TRUE(QFile::copy(book, copy));
+    user.ThenFiles({book});
+    Click(w->LoadExcelFileBtn);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
+    user.Then(IDYES).ThenFiles({copy});
+    Click(w->LoadExcelFileBtn);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(user.Calls.size(), 3u);
+    EXPECT_EQ(user.Calls[1].Caption, QStringLiteral("Загрузка файла"));
+    EXPECT_EQ(w->XLSOpenDialog->FileName(), copy);
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
+    EXPECT_TRUE(w->UpdateBtn->Enabled());
+
+    // from here on every dialog is the real one
+    const TDialogHook saved = SetDialogHook({});
+    bool refusedUnderTheBox = false, boxSeen = false, refusedUnderTheForm = false, refusedUnderTheList = false;
+    QString boxText;
+    // the list dialog, its record form and the box are driven from inside their loops
+    QTimer::singleShot(0, [&] {
+        auto* list = ActiveForm<TfrmZeroExcludeSettings>();
+        ASSERT_NE(list, nullptr);
+        refusedUnderTheList = !MainMenuOpensOnAClick();
+        QTimer::singleShot(0, [&] {
+            auto* record = ActiveForm<TfrmAddUpdZeroExclude>();
+            ASSERT_NE(record, nullptr);
+            record->FilialEdit->SetFocus();
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == record->FilialEdit->Widget(); }));
+            ServerType(record->FilialEdit->Widget(), QStringLiteral("1"));
+            ServerKey(record->FilialEdit->Widget(), Qt::Key_Tab);
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == record->InvoiceEdit->Widget(); }));
+            // a number too short, saved with Enter (the form's default button)
+            ServerType(record->InvoiceEdit->Widget(), QStringLiteral("123"));
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nullptr;
+                WaitFor([&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isActiveWindow();
+                });
+                ASSERT_NE(box, nullptr);
+                boxSeen = true;
+                boxText = box->text();
+                refusedUnderTheBox = !MainMenuOpensOnAClick();
+                ServerKey(box, Qt::Key_Return);
+            });
+            ServerKey(record->InvoiceEdit->Widget(), Qt::Key_Return);
+            // the box gave the activation back to the record form
+            EXPECT_TRUE(WaitFor([&] { return record->Widget()->isActiveWindow(); }));
+            refusedUnderTheForm = !MainMenuOpensOnAClick();
+            ServerKey(record->InvoiceEdit->Widget(), Qt::Key_Escape);
+        });
+        list->AddToolBtn->Click();
+        EXPECT_TRUE(WaitFor([&] { return list->Widget()->isActiveWindow(); }));
+        list->Widget()->close();
+    });
+    w->ZeroExcludeMMBtn->Click();
+    SetDialogHook(saved);
+
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(boxText, QStringLiteral("Номер ЭСЧФ введён неправильно"));
+    EXPECT_TRUE(refusedUnderTheList) << "the main menu opened under the list dialog";
+    EXPECT_TRUE(refusedUnderTheForm) << "the main menu opened under the record form after the box";
+    EXPECT_TRUE(refusedUnderTheBox) << "the main menu opened under the box";
+    // the list is closed: the main window has the activation back and nothing blocks it
+    EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }))
+        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
+        << ", modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(MainMenuOpensOnAClick()) << "the main menu stays refused after the list closed";
+
+    // closing the window ends the program
+    w->Close();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(w->Widget()->isVisible());
+}

@@ -1,0 +1,168 @@
+// The keyboard as an accountant uses it, keys entering as the window system delivers them: F10
+// and Alt alone take it to the menu bar, whose titles and items carry hot keys (Alt and the
+// letter opens a title); a focused button is pressed by Space and Enter and shows a focus mark;
+// Enter presses the default button and Esc the cancel one.
+#include "support/XvfbEnvironment.h"
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "support/ScreenPictures.h"
+#include "support/ServerInput.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace testsupport;
+
+namespace {
+
+struct TKeyboardForm {
+    std::unique_ptr<TForm> Form = CreateUnique<TForm>(nullptr);
+    TMainMenu* Menu = nullptr;
+    TEdit* Edit = nullptr;
+    TButton* Ok = nullptr;
+    TButton* Cancel = nullptr;
+    TButton* Other = nullptr;
+    int OkClicks = 0, CancelClicks = 0, OtherClicks = 0;
+
+    TKeyboardForm()
+    {
+        Form->SetBounds(60, 60, 420, 200);
+        Menu = Create<TMainMenu>(Form.get());
+        const std::pair<const char*, std::vector<const char*>> titles[] = {
+            {"Сверка", {"Сохранить сверку", "Загрузить сверку"}},
+            {"Экспорт", {"Excel", "CSV", "Печать"}},
+            {"Настройки", {"Настройка фильтров", "Настройка обнуления ЭЧСФ"}},
+        };
+        for (const auto& [title, items] : titles) {
+            auto* t = Create<TMenuItem>(Menu);
+            t->Caption = QString::fromUtf8(title);
+            Menu->Items()->Add(t);
+            for (const char* i : items) {
+                auto* item = Create<TMenuItem>(Menu);
+                item->Caption = QString::fromUtf8(i);
+                t->Add(item);
+            }
+        }
+        Form->SetMenu(Menu);
+        Edit = Add<TEdit>(10, 10, 150, 21);
+        Ok = AddButton("OK", 10, 60, &OkClicks);
+        Ok->Default = true;
+        Cancel = AddButton("Отмена", 100, 60, &CancelClicks);
+        Cancel->Cancel = true;
+        Other = AddButton("Заполнить", 190, 60, &OtherClicks);
+        Form->Show();
+        WaitFor([&] {
+            Form->Widget()->activateWindow();
+            Edit->SetFocus();
+            return QApplication::focusWidget() == Edit->Widget();
+        });
+    }
+    template <typename T> T* Add(int l, int t, int w, int h)
+    {
+        T* c = Create<T>(Form.get());
+        c->SetParent(Form.get());
+        c->SetBounds(l, t, w, h);
+        return c;
+    }
+    TButton* AddButton(const char* Caption, int Left, int Top, int* Clicks)
+    {
+        auto* b = Add<TButton>(Left, Top, 80, 25);
+        b->SetCaption(QString::fromUtf8(Caption));
+        b->OnClick = TNotifyEvent([Clicks](TObject*) { ++*Clicks; });
+        return b;
+    }
+    QWidget* Keyboard() const { return QApplication::focusWidget() ? QApplication::focusWidget() : Form->Widget(); }
+
+    // The menu opened from the bar (its title's text), closed again; "" when none opened.
+    QString OpenedTitle()
+    {
+        WaitEvents(100);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return QString();
+        QString title;
+        for (QAction* a : Form->MenuBar()->actions())
+            if (a->menu() == popup)
+                title = a->text();
+        while (QApplication::activePopupWidget()) {
+            QApplication::activePopupWidget()->close();
+            WaitEvents(30);
+        }
+        return title;
+    }
+};
+
+QStringList Texts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions)
+        out << a->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(KeyboardOnX, F10AndAltReachTheMenuBarWhoseTitlesAndItemsCarryHotKeys)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TKeyboardForm f;
+    ASSERT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+    EXPECT_EQ(Texts(f.Form->MenuBar()->actions()), (QStringList{"&Сверка", "&Экспорт", "&Настройки"}));
+
+    ServerKey(f.Keyboard(), Qt::Key_F10);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "F10 did not reach the menu bar";
+    // items of a level take different letters
+    EXPECT_EQ(Texts(popup->actions()), (QStringList{"&Сохранить сверку", "&Загрузить сверку"}));
+    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Сверка"));
+
+    // Alt pressed and let go alone
+    ASSERT_TRUE(WaitFor([&] { return f.Form->Widget()->isActiveWindow(); }));
+    QTest::keyPress(ServerWindowOf(f.Keyboard()), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(ServerWindowOf(f.Keyboard()), Qt::Key_Alt);
+    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Сверка")) << "Alt did not reach the menu bar";
+
+    // Alt and a title's letter opens that title
+    ASSERT_TRUE(WaitFor([&] { return f.Form->Widget()->isActiveWindow(); }));
+    QTest::sendKeyEvent(QTest::Click, ServerWindowOf(f.Keyboard()), Qt::Key(QChar(u'Э').unicode()), QStringLiteral("э"),
+                        Qt::AltModifier);
+    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Экспорт"));
+    // the keys went to the menu, not into the edit
+    EXPECT_EQ(f.Edit->Text(), QString());
+}
+
+TEST(KeyboardOnX, AFocusedButtonIsPressedBySpaceAndEnterAndShowsItsFocus)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TKeyboardForm f;
+    const QImage before = f.Other->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    f.Other->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Other->Widget(); }));
+    WaitEvents(50);
+    const QImage focused = ScreenShot(f.Other);
+    // the dotted mark runs inside the frame, three pixels in
+    int marked = 0;
+    for (int x = 4; x < focused.width() - 4; ++x)
+        marked += focused.pixel(x, 3) != before.pixel(x, 3);
+    EXPECT_GT(marked, (focused.width() - 8) / 3) << "no focus mark on the focused button";
+
+    ServerKey(f.Keyboard(), Qt::Key_Space);
+    EXPECT_EQ(f.OtherClicks, 1);
+    ServerKey(f.Keyboard(), Qt::Key_Return);
+    EXPECT_EQ(f.OtherClicks, 2);
+    EXPECT_EQ(f.OkClicks, 0) << "Enter pressed the default button instead of the focused one";
+
+    // from the edit, Enter presses the default button and Esc the cancel one
+    f.Edit->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Edit->Widget(); }));
+    ServerKey(f.Keyboard(), Qt::Key_Return);
+    EXPECT_EQ(f.OkClicks, 1);
+    ServerKey(f.Keyboard(), Qt::Key_Escape);
+    EXPECT_EQ(f.CancelClicks, 1);
+    EXPECT_EQ(f.OtherClicks, 2);
+}

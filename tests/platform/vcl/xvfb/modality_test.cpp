@@ -1,0 +1,159 @@
+// Modal forms on the X server, with input entering as the window system delivers it: while a
+// form is modal the other windows of the program take no clicks or keys (the main menu stays
+// shut), and a message box shown over a modal form gives the activation back to that form.
+#include "support/XvfbEnvironment.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "support/ScreenPictures.h"
+#include "support/ServerInput.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace testsupport;
+
+namespace {
+
+// A main window with a menu whose "Списки" item opens a list; the list opens a record form.
+struct TModalForms {
+    std::unique_ptr<TForm> Main = CreateUnique<TForm>(nullptr);
+    TMainMenu* Menu = nullptr;
+    TMenuItem* Lists = nullptr;
+    TMenuItem* Open = nullptr;
+    TForm* List = nullptr;
+    TForm* Record = nullptr;
+    TEdit* RecordEdit = nullptr;
+    int Opens = 0;
+    TCustomForm* PreviousMain = nullptr;
+
+    TModalForms()
+    {
+        PreviousMain = Application->MainForm();
+        Application->SetMainForm(Main.get());
+        Main->SetBounds(40, 40, 500, 300);
+        Main->SetCaption(QStringLiteral("Главное окно"));
+        Menu = Create<TMainMenu>(Main.get());
+        Lists = Create<TMenuItem>(Menu);
+        Lists->Caption = QStringLiteral("Списки");
+        Menu->Items()->Add(Lists);
+        Open = Create<TMenuItem>(Menu);
+        Open->Caption = QStringLiteral("Настройка");
+        Open->OnClick = TNotifyEvent([this](TObject*) { ++Opens; });
+        Lists->Add(Open);
+        Main->SetMenu(Menu);
+        List = Create<TForm>(Main.get());
+        List->SetBounds(120, 100, 300, 160);
+        List->SetCaption(QStringLiteral("Список"));
+        Record = Create<TForm>(List);
+        Record->SetBorderStyle(bsDialog);
+        Record->SetBounds(160, 140, 240, 100);
+        Record->SetCaption(QStringLiteral("Запись"));
+        RecordEdit = Create<TEdit>(Record);
+        RecordEdit->SetParent(Record);
+        RecordEdit->SetBounds(10, 10, 150, 21);
+        Main->Show();
+        WaitFor([&] {
+            Main->Widget()->activateWindow();
+            return Main->Widget()->isActiveWindow();
+        });
+    }
+    ~TModalForms() { Application->SetMainForm(PreviousMain); }
+
+    // A click on the "Списки" title of the main window's bar, as the user's mouse gives it.
+    void ClickMainMenu()
+    {
+        QMenuBar* bar = Main->MenuBar();
+        ASSERT_NE(bar, nullptr);
+        ServerClick(bar, bar->actionGeometry(bar->actions().at(0)).center());
+        WaitEvents(150);
+    }
+    bool MenuShut()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return false;
+        }
+        return true;
+    }
+};
+
+// Runs the body while the form is up in its modal loop, then closes it with the result.
+void WhileModal(TForm* Form, const std::function<void()>& Body)
+{
+    auto previous = SetDialogHook([&](TDialogCall& call) -> std::optional<int> {
+        if (call.Kind != TDialogKind::ModalForm || call.Form != Form)
+            return std::nullopt;
+        Body();
+        return int(mrOk);
+    });
+    Form->ShowModal();
+    SetDialogHook(previous);
+}
+
+// Answers the next real message box with Enter once it is up.
+void EnterOnNextBox()
+{
+    auto tries = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [tries, step] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            ServerKey(box, Qt::Key_Return);
+            return;
+        }
+        if (++*tries < 300)
+            QTimer::singleShot(10, *step);
+    };
+    QTimer::singleShot(10, *step);
+}
+
+}  // namespace
+
+TEST(ModalityOnX, OtherWindowsTakeNoInputAndABoxGivesTheActivationBack)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TModalForms f;
+    ASSERT_TRUE(f.Main->Widget()->isActiveWindow());
+    // the main menu opens while nothing is modal
+    f.ClickMainMenu();
+    EXPECT_FALSE(f.MenuShut());
+
+    WhileModal(f.List, [&] {
+        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }));
+        f.ClickMainMenu();
+        EXPECT_TRUE(f.MenuShut()) << "the main menu opened under a modal list";
+        WhileModal(f.Record, [&] {
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }));
+            f.RecordEdit->SetFocus();
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.RecordEdit->Widget(); }));
+            EnterOnNextBox();
+            Application->MessageBox(QStringLiteral("Номер ЭСЧФ введён неправильно"), QStringLiteral("Внимание"),
+                                    MB_OK | MB_ICONWARNING);
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }))
+                << "the box gave the activation to "
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "nothing");
+            EXPECT_EQ(QApplication::focusWidget(), f.RecordEdit->Widget());
+            // and a box of the other kind, over the same form
+            EnterOnNextBox();
+            MessageDlg(QStringLiteral("Ошибка"), mtError, {mbOK});
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }));
+            f.ClickMainMenu();
+            EXPECT_TRUE(f.MenuShut()) << "the main menu opened after the box";
+            ServerClick(f.List->Widget(), QPoint(150, 140));
+            EXPECT_TRUE(f.Record->Widget()->isActiveWindow()) << "the list under the record form took a click";
+        });
+        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }));
+        f.ClickMainMenu();
+        EXPECT_TRUE(f.MenuShut());
+    });
+    EXPECT_EQ(f.Opens, 0);
+    // once the list is closed the main window takes input again
+    EXPECT_TRUE(WaitFor([&] { return f.Main->Widget()->isActiveWindow(); }));
+    f.ClickMainMenu();
+    EXPECT_FALSE(f.MenuShut());
+}

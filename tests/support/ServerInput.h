@@ -1,0 +1,60 @@
+// Input as the window system hands it to the program: mouse and key events enter at the
+// toolkit's window-system door, so a window blocked by a modal one refuses them as it would
+// refuse the user (events sent straight to a widget skip that check).
+#pragma once
+
+#include "support/ScreenPictures.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace testsupport {
+
+// The top-level window of the widget that a point of it falls into.
+inline QWindow* ServerWindowOf(QWidget* w)
+{
+    QWidget* top = w->window();
+    return top->windowHandle();
+}
+
+// A left click at a point of the widget.
+inline void ServerClick(QWidget* w, QPoint p)
+{
+    QWindow* win = ServerWindowOf(w);
+    const QPoint at = w->mapTo(w->window(), p);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, at);
+    WaitEvents(50);
+}
+
+// A key pressed and let go in the window that has the keyboard.
+inline void ServerKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(ServerWindowOf(w), key, mods);
+    WaitEvents(50);
+}
+
+// Characters typed into the window that has the keyboard.
+inline void ServerType(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, ServerWindowOf(w), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+    WaitEvents(50);
+}
+
+// Waits up to ms for the condition; true when it came.
+template <class F> bool WaitFor(F&& condition, int ms = 2000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        WaitEvents(20);
+    }
+    return true;
+}
+
+}  // namespace testsupport
