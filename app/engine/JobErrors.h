@@ -2,6 +2,7 @@
 // thrown, and the commit step of the copying steps.
 #pragma once
 
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <exception>
@@ -39,4 +40,23 @@ void CommitWhatWasWritten(TConnection& Connection, const std::function<void()>& 
         throw;
     }
     commit(QString());
+}
+
+// Runs Work in one transaction of Connection that is committed when Work ends and rolled back
+// when it (or the commit) fails, so whatever Work replaces is left as it was. A transaction
+// an earlier step left open (see above) is committed first: the rollback takes back Work's
+// writes alone.
+template <typename TConnection>
+void AllOrNothing(TConnection& Connection, const std::function<void()>& Work)
+{
+    Connection.Open();
+    while (Connection.InTransaction())
+        Connection.CommitTrans();
+    Connection.BeginTrans();
+    auto rollback = OnFailure([&Connection] {
+        if (Connection.InTransaction())
+            Connection.RollbackTrans();
+    });
+    Work();
+    Connection.CommitTrans();
 }

@@ -73,8 +73,7 @@ void TJobState::SetRunning(bool Value)
             FMainMenu->Items()->Items(i)->SetEnabled(enabled);
     const bool was = Running();
     FRunning = Value;
-    if (Running() != was && OnChange)
-        OnChange(this);
+    Changed(was);
 }
 
 void TJobState::AddJob(int Delta)
@@ -82,8 +81,50 @@ void TJobState::AddJob(int Delta)
     DOV_ASSERT_UI_THREAD();
     const bool was = Running();
     FJobs += Delta;
-    if (Running() != was && OnChange)
+    Changed(was);
+}
+
+void TJobState::Changed(bool Was)
+{
+    if (Running() == Was)
+        return;
+    if (OnChange)
         OnChange(this);
+    if (!Running())
+        QueueWaitingCommands();
+}
+
+void TJobState::RunAfterJob(const QString& Name, std::function<void()> Command)
+{
+    DOV_ASSERT_UI_THREAD();
+    auto same = std::find_if(FAfterJob.begin(), FAfterJob.end(), [&](const auto& c) { return c.first == Name; });
+    if (same != FAfterJob.end())
+        FAfterJob.erase(same);
+    FAfterJob.emplace_back(Name, std::move(Command));
+    if (!Running())
+        QueueWaitingCommands();
+}
+
+// Not run here: the end of a job is handed over inside the job's synchronous call, and the
+// command (a filter, say) belongs to the event loop, with its errors shown as any command's.
+void TJobState::QueueWaitingCommands()
+{
+    if (FAfterJob.empty())
+        return;
+    QueueOnUIThread([this, alive = std::weak_ptr<int>(FAlive)] {
+        // another job may have started since: its end runs them
+        if (alive.expired() || Running())
+            return;
+        auto commands = std::move(FAfterJob);
+        FAfterJob.clear();
+        for (auto& command : commands) {
+            try {
+                command.second();
+            } catch (...) {
+                Application->HandleException(this);
+            }
+        }
+    });
 }
 
 void TJobState::ShowStatusText(const QString& Text)

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDataSet;
 class TADOConnection;
@@ -37,6 +39,10 @@ public:
     void ShowStatusText(const QString& Text);
     void SetProgressBarStyle(TProgressBarStyle Style);
 
+    // A command that has to wait for the running job runs from the event loop once no job
+    // runs any more; one of the same Name still waiting is replaced (the last one pressed).
+    void RunAfterJob(const QString& Name, std::function<void()> Command);
+
     TNotifyEvent OnChange;
 
 protected:
@@ -52,9 +58,13 @@ private:
     TMainMenu* FMainMenu = nullptr;
     bool FRunning = false;
     int FJobs = 0;   // jobs made over this state that have not ended yet
+    std::vector<std::pair<QString, std::function<void()>>> FAfterJob;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);   // a queued run finds the state gone
 
     friend class TBaseCompThread;
     void AddJob(int Delta);
+    void Changed(bool Was);
+    void QueueWaitingCommands();
     void ForEachControl(const std::function<void(TComponent*)>& Proc) const;
 };
 

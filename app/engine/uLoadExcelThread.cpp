@@ -11,7 +11,10 @@
 namespace {
 
 const QString kCaptionRow = QStringLiteral("Код страны поставщика");
-const QString kLineBreak = QStringLiteral("\n\r");
+constexpr int kShownRowErrors = 10;   // rows named in the box at the end of an import
+
+// Why a row was not imported, told in the user's words.
+DOV_DECLARE_EXCEPTION(ERowError, Exception);
 
 QString CellText(const TVariantMatrix& v, int row, int col) { return VarToStr(v(row, col)); }
 QString CellTrimmed(const TVariantMatrix& v, int row, int col) { return CellText(v, row, col).trimmed(); }
@@ -63,6 +66,8 @@ void TLoadExcelProcess::Execute()
 
     SyncControlsEnabled(false);
     SyncProgressBarStyle(pbstMarquee);
+    FRowErrors.clear();
+    FRowErrorCount = 0;
     bool failed = false;
     QString failure;
     try {
@@ -72,27 +77,55 @@ void TLoadExcelProcess::Execute()
         });
         if (!CompDM)
             throw Exception(QStringLiteral("Модуль данных не создан"));
-        CompDM->CrExcelTemp->ExecSQL();
         FIsFilial = CompDM->IsFilial;
         FFilial = CompDM->Filial;
         if (FIsFilial)
             TakeSignerSnapshot();
-        for (int i = 0; i < FilePaths.Count(); ++i)
-            LoadFile(excel, FilePaths[i]);
+        // The table is dropped and made anew inside the transaction, so a load that fails
+        // (an empty or unreadable file) gives the previous load back whole.
+        AllOrNothing(*CompDM->SvodMDBConnection, [&] {
+            CompDM->CrExcelTemp->ExecSQL();
+            for (int i = 0; i < FilePaths.Count(); ++i)
+                LoadFile(excel, FilePaths[i]);
+        });
     } catch (...) {
         failed = true;
         failure = CurrentErrorText();
     }
-    // Whatever ended the import, the window gets its controls back; rows already inserted stay.
+    // Whatever ended the import, the window gets its controls back.
     try {
         if (failed)
-            SyncErrorDialog(QStringLiteral("Произошла ошибка с текстом: ") + failure);
+            SyncErrorDialog(QStringLiteral("Произошла ошибка с текстом: ") + failure +
+                            QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."));
+        else if (FRowErrorCount > 0)
+            SyncErrorDialog(RowErrorsText());
         SyncStatusText(QStringLiteral("Обработка завершена"));
     } catch (const EThread&) {
         return;   // the application is going down: nothing left to show
     }
     SyncControlsEnabled(true);
     SyncProgressBarStyle(pbstNormal);
+}
+
+void TLoadExcelProcess::AddRowError(const QString& File, int Row, const QString& Invoice, const QString& Reason)
+{
+    ++FRowErrorCount;
+    if (int(FRowErrors.size()) < kShownRowErrors)
+        FRowErrors.push_back({File, FFirstSheetRow + Row - 1, Invoice, Reason});
+}
+
+QString TLoadExcelProcess::RowErrorsText() const
+{
+    QString text = QStringLiteral("Не загружено строк: %1.").arg(FRowErrorCount);
+    for (const TRowError& e : FRowErrors) {
+        text += QStringLiteral("\n%1, строка %2").arg(e.File, QString::number(e.SheetRow));
+        if (!e.Invoice.isEmpty())
+            text += QStringLiteral(", ЭСЧФ ") + e.Invoice;
+        text += QStringLiteral(": ") + e.Reason;
+    }
+    if (FRowErrorCount > int(FRowErrors.size()))
+        text += QStringLiteral("\n...и ещё %1.").arg(FRowErrorCount - int(FRowErrors.size()));
+    return text;
 }
 
 // The import keeps its own copy of the branch's signers: the shared query is reopened by
@@ -119,41 +152,56 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     const int rowCount = sheet.UsedRange().Rows().Count();
     FFirstSheetRow = sheet.UsedRange().Row();
     const TVariantMatrix values = sheet.UsedRange().Value();
+    // an empty file is no desk-audit workbook: loading it would only empty the table
+    if (values.Cells().CellCount() == 0)
+        throw EExcelError(QStringLiteral("Файл %1 пуст").arg(fileName));
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
     for (int row = FirstDataRow(values, rowCount); row <= rowCount; ++row) {
+        QString reason;
         try {
             ImportRow(values, row);
+            continue;
+        } catch (const ERowError& e) {
+            reason = e.Message();
         } catch (const EInsExcelTempException& e) {
-            SyncErrorDialog(e.Message() + kLineBreak + CellText(values, row, 15));
+            reason = e.Message().contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive)
+                         ? QStringLiteral("ЭСЧФ с этим номером уже загружен")
+                         : e.Message();
         } catch (const EVariantTypeCastError&) {
-            SyncErrorDialog(QStringLiteral("Ошибка преобразования в строку в ЭСЧФ ") + CellText(values, row, 15));
+            reason = QStringLiteral("значение ячейки не преобразуется в дату или число");
         } catch (const EThread&) {
-            throw;   // the UI thread is gone: no box can be shown
+            throw;   // the UI thread is gone
         } catch (...) {
-            SyncErrorDialog(QStringLiteral("Произошла ошибка с текстом: ") + CurrentErrorText() + kLineBreak +
-                            CellText(values, row, 15));
+            reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
+        AddRowError(fileName, row, CellText(values, row, 15), reason);
     }
     excel.Workbooks().Close();
 }
 
 // A date cell as a date-time. A number no table date stands for (NaN, 1e308, a day before
-// 1753 or after 9999) is a row error naming the sheet row, never a made-up date.
+// 1753 or after 9999) is a row error, never a made-up date.
 TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, int col) const
 {
     const Variant cell = values(row, col);
-    const TDateTime d = VarToDateTime(cell);
+    TDateTime d;
+    try {
+        d = VarToDateTime(cell);
+    } catch (const EVariantError&) {
+        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+    } catch (const EConvertError&) {
+        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+    }
     // Compared to the millisecond the date is kept with; before the epoch the day is the whole
     // part toward zero, so -53688.5 is noon of 1 January 1753. NaN fails both tests.
     constexpr double kMSecsPerDay = 86400000;
     const double ms = std::round(d * kMSecsPerDay);
     if (ms > (kFirstDay - 1) * kMSecsPerDay && ms < kPastLastDay * kMSecsPerDay)
         return d;
-    throw EConvertError(QStringLiteral("Строка %1: в столбце %2 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %3")
-                            .arg(FFirstSheetRow + row - 1)
-                            .arg(col)
-                            .arg(VarToStr(cell)));
+    throw ERowError(QStringLiteral("в столбце %1 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %2")
+                        .arg(col)
+                        .arg(VarToStr(cell)));
 }
 
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
@@ -173,7 +221,7 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
     // a row the reader could not read faithfully is not imported half garbled
     const QString problem = values.Cells().RowProblem(row);
     if (!problem.isEmpty())
-        throw EConvertError(QStringLiteral("Строка %1: %2").arg(FFirstSheetRow + row - 1).arg(problem));
+        throw ERowError(problem);
     const QString invoice = CellText(values, row, 15);
     if (invoice.isEmpty())
         return;
@@ -186,22 +234,29 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
     const QString branch = CellTrimmed(values, row, 3);
     const QString name = CellTrimmed(values, row, 4);
     int64_t idPredpr;
-    QString namePredpr;
-    if (branch.isEmpty()) {
-        idPredpr = StrToInt64(unn + QStringLiteral("0000"));
-        namePredpr = unn + QStringLiteral(" - ") + name;
-    } else {
-        idPredpr = StrToInt64(unn + branch);
-        namePredpr = unn + u' ' + branch + QStringLiteral(" - ") + name;
+    try {
+        idPredpr = StrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch));
+    } catch (const EConvertError&) {
+        throw ERowError(QStringLiteral("в столбцах 2 и 3 не УНП и номер филиала: %1 %2").arg(unn, branch).trimmed());
     }
+    const QString namePredpr = branch.isEmpty() ? unn + QStringLiteral(" - ") + name
+                                                : unn + u' ' + branch + QStringLiteral(" - ") + name;
     const Variant docdate =
         CellTrimmed(values, row, 39).isEmpty() ? Variant::Null() : Variant::FromDate(CellToDate(values, row, 39));
 
     // in the order of the statement's arguments, so the first bad cell is the one reported
     const TDateTime datetrans = CellToDate(values, row, 20);
-    const Currency ndsexcel = CellToCurrency(values(row, 43));
-    const Currency totalcostinv = CellToCurrency(values(row, 41));
-    const Currency totalcostvatinv = CellToCurrency(values(row, 44));
+    const auto money = [&](int col) {
+        const Variant cell = values(row, col);
+        try {
+            return CellToCurrency(cell);
+        } catch (const EConvertError&) {
+            throw ERowError(QStringLiteral("в столбце %1 не число: %2").arg(col).arg(VarToStr(cell)));
+        }
+    };
+    const Currency ndsexcel = money(43);
+    const Currency totalcostinv = money(41);
+    const Currency totalcostvatinv = money(44);
     CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
                             CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
                             totalcostvatinv, docdate, dopunn);

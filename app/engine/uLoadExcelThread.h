@@ -1,12 +1,16 @@
 // The desk-audit workbook import: reads the first worksheet of each chosen workbook and
 // inserts one row per e-invoice into the summary connection's "#svexceltmp", which each
 // import empties first. In branch mode only the rows of the configured branch are kept.
+// An import replaces the previous one as a whole or not at all; the rows it could not take
+// are told in one box at its end.
 #pragma once
 
 #include "uBaseCompThread.h"
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
+
+#include <vector>
 
 class TLoadExcelProcess : public TBaseCompThread {
 public:
@@ -33,6 +37,17 @@ private:
     bool RowOfTheBranch(const QString& signer, const Variant& dopunn) const;
     void TakeSignerSnapshot();
 
+    // A row that was not imported, for the box at the end.
+    struct TRowError {
+        QString File;
+        int SheetRow;
+        QString Invoice, Reason;
+    };
+    void AddRowError(const QString& File, int Row, const QString& Invoice, const QString& Reason);
+    QString RowErrorsText() const;
+
+    std::vector<TRowError> FRowErrors;   // the first few, in the order met
+    int FRowErrorCount = 0;
     bool FIsFilial = false;
     QString FFilial;
     QStringList FSigners;   // the branch's signers, taken once at the start

@@ -318,11 +318,9 @@ void TfrmComparer::FilterSettingsMMBtnClick(TObject*) { ShowDialog<TfrmFilterSet
 
 void TfrmComparer::ZeroExcludeMMBtnClick(TObject*) { ShowDialog<TfrmZeroExcludeSettings>(this); }
 
+// Served while a job runs too: each statement of the search takes the connection's lock.
 void TfrmComparer::SearchBtnClick(TObject*)
 {
-    // the search reads the summary database a running job holds
-    if (JobRunning())
-        return;
     std::unique_ptr<TfrmSearch> dialog(Create<TfrmSearch>(this, PredprDBLCBEh));
     dialog->ShowModal();
 }

@@ -135,6 +135,9 @@ public:
 
 private:
     void SetGridFiltered(TCustomDBGridEh* Grid, bool Value);
+    // A filter command pressed while a job fills one of the tables it changes waits for the
+    // job's end (the status line says Notice); true when it waits.
+    bool FilterWaitsForJob(void (TfrmComparer::*Command)(TObject*), const QString& Notice);
     // The ledger entries of the row into the detail query.
     void ShowRowEntries(TDataSet* Row, class TADOQuery* Query);
     // ==== end of result views, filters, sorting and check marks ====

@@ -3,6 +3,7 @@
 // ledger entries shown under a result row.
 #include "uCompareMain.h"
 
+#include "app/engine/uBaseCompThread.h"
 #include "app/engine/uCompDM.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
@@ -80,8 +81,24 @@ void TfrmComparer::SetGridFiltered(TCustomDBGridEh* Grid, bool Value)
     ds->SetFiltered(Value);
 }
 
+bool TfrmComparer::FilterWaitsForJob(void (TfrmComparer::*Command)(TObject*), const QString& Notice)
+{
+    if (!JobRunning())
+        return false;
+    const bool owned = JobOwns(GridDataSet(InvDBGridEh)) || JobOwns(GridDataSet(DuplicatesFilialDBGridEh)) ||
+                       JobOwns(GridDataSet(DuplicatesOblpoDBGridEh));
+    if (!owned)
+        return false;
+    // the whole command waits: some tables filtered now and others later would show a mix
+    FJobState->ShowStatusText(Notice);
+    FJobState->RunAfterJob(QStringLiteral("filters"), [this, Command] { (this->*Command)(nullptr); });
+    return true;
+}
+
 void TfrmComparer::FilterBtnClick(TObject*)
 {
+    if (FilterWaitsForJob(&TfrmComparer::FilterBtnClick, QStringLiteral("Фильтр будет применён после окончания обработки")))
+        return;
     const bool saved = ShowsSavedResult();
     const bool hideChecked = ShowNotHideStatePMBtn->Checked;
     QString text;
@@ -134,6 +151,9 @@ void TfrmComparer::FilterBtnClick(TObject*)
 
 void TfrmComparer::ClearFilterBtnClick(TObject*)
 {
+    if (FilterWaitsForJob(&TfrmComparer::ClearFilterBtnClick,
+                          QStringLiteral("Фильтры будут сброшены после окончания обработки")))
+        return;
     FilialRG->SetItemIndex(-1);
     if (ShowsSavedResult() && ShowNotHideStatePMBtn->Checked)
         SetGridFilter(InvDBGridEh, QStringLiteral("hide=0"));

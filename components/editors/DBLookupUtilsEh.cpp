@@ -9,7 +9,6 @@
 
 namespace {
 
-const char* const LookupFieldDefinesProperty = "Property already defined by lookup field";
 const char* const NotAllowedInCtrlGrid = "Operation not allowed in a DBCtrlGrid";
 const char* const KeysNotComparable = "TMTIndexEh.FindKeyValueIndex: values is not comparable.";
 
@@ -223,7 +222,7 @@ QString TDBLookupDataEh::GetLookupDisplayFieldName() const
 void TDBLookupDataEh::CheckCanSetLookupProperty()
 {
     if (FLookupInDataField)
-        DatabaseError(QString::fromLatin1(LookupFieldDefinesProperty));
+        DatabaseError(QString::fromLatin1(DBMsg::LookupFieldDefinesProperty));
     if (FDataLink->DataSourceFixed())
         DatabaseError(QString::fromLatin1(NotAllowedInCtrlGrid));
 }

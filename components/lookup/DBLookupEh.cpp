@@ -78,8 +78,15 @@ QString ListFieldText(TField* f)
 }  // namespace
 
 // ============================================================================================
-// The list link
+// The links
 // ============================================================================================
+
+void TDataSourceLinkEh::LayoutChanged()
+{
+    TFieldDataLinkEh::LayoutChanged();
+    if (FControl && !FControl->ComponentState().Contains(csDestroying))
+        FControl->DataFieldsChanged();
+}
 
 void TListSourceLinkEh::ActiveChanged()
 {
@@ -120,6 +127,7 @@ void TListSourceLinkEh::EditingChanged()
 TCustomDBLookupComboboxEh::TCustomDBLookupComboboxEh(TComponent* AOwner) : TCustomDBEditEh(AOwner)
 {
     FListLink = new TListSourceLinkEh(this);
+    FLookupSource = Create<TDataSource>(nullptr);
     FDropDownBox = new TLookupComboboxDropDownBoxEh(this, this);
     FDropDownBox->SpecRow()->OnChanged = TNotifyEvent(this, &TCustomDBLookupComboboxEh::SpecRowChanged);
 }
@@ -128,8 +136,14 @@ TCustomDBLookupComboboxEh::~TCustomDBLookupComboboxEh()
 {
     FListLink->SetDataSource(nullptr);
     delete FListLink;
+    delete FLookupSource;
     delete FDropDownBox;
     FDropDownBox = nullptr;
+}
+
+TFieldDataLinkEh* TCustomDBLookupComboboxEh::CreateDataLink()
+{
+    return Create<TDataSourceLinkEh>(this);
 }
 
 TPopupDataGridEh* TCustomDBLookupComboboxEh::DataListNeeded()
@@ -169,8 +183,15 @@ TDataSet* TCustomDBLookupComboboxEh::ListDataSet() const
     return ds && ds->Active() ? ds : nullptr;
 }
 
+void TCustomDBLookupComboboxEh::CheckNotLookupMode() const
+{
+    if (FLookupMode)
+        DatabaseError(QString::fromLatin1(DBMsg::LookupFieldDefinesProperty));
+}
+
 void TCustomDBLookupComboboxEh::SetKeyField(const QString& Value)
 {
+    CheckNotLookupMode();
     if (FKeyFieldName == Value)
         return;
     FKeyFieldName = Value;
@@ -195,6 +216,12 @@ void TCustomDBLookupComboboxEh::SetListFieldIndex(int Value)
 
 void TCustomDBLookupComboboxEh::SetListSource(TDataSource* Value)
 {
+    CheckNotLookupMode();
+    TakeListSource(Value);
+}
+
+void TCustomDBLookupComboboxEh::TakeListSource(TDataSource* Value)
+{
     if (FListSource == Value)
         return;
     if (FListSource)
@@ -202,17 +229,19 @@ void TCustomDBLookupComboboxEh::SetListSource(TDataSource* Value)
     FListSource = Value;
     if (FListSource)
         FListSource->FreeNotification(this);
-    if (FListLink->DataSource() == Value)
+    // the link may stay where it is (the drop-down box's source, the lookup field's): the
+    // fields and the control's kind are worked out again all the same
+    TDataSource* before = FListLink->DataSource();
+    UpdateListSource();
+    if (FListLink->DataSource() == before)
         ListFieldsChanged();
-    else
-        UpdateListSource();
 }
 
 void TCustomDBLookupComboboxEh::UpdateListSource()
 {
     // The drop-down box's source may be filtered as the user types: it serves only while the
     // control has the focus.
-    TDataSource* source = FListSource;
+    TDataSource* source = FLookupMode ? FLookupSource : FListSource;
     if (Focused() && FDropDownBox->ListSource() && !ComponentState().Contains(csDesigning))
         source = FDropDownBox->ListSource();
     if (FListLink->DataSource() == source)
@@ -257,7 +286,7 @@ void TCustomDBLookupComboboxEh::Notification(TComponent* AComponent, TOperation 
     if (Operation != opRemove)
         return;
     if (AComponent == FListSource)
-        SetListSource(nullptr);
+        TakeListSource(nullptr);
     if (FDropDownBox && AComponent == FDropDownBox->ListSource()) {
         FDropDownBox->SetListSource(nullptr);
         if (!ComponentState().Contains(csDestroying))
@@ -271,8 +300,105 @@ void TCustomDBLookupComboboxEh::Notification(TComponent* AComponent, TOperation 
 
 void TCustomDBLookupComboboxEh::UpdateKeyTextIndependent()
 {
-    FKeyTextIndependent = !DataSource() && DataField().isEmpty() && !FListSource && FListFieldName.isEmpty() &&
-                          FKeyFieldName.isEmpty();
+    FKeyTextIndependent = FClearingDataProps || (!DataSource() && FDataFieldName.isEmpty() && !FListSource &&
+                                                 FListFieldName.isEmpty() && FKeyFieldName.isEmpty());
+}
+
+void TCustomDBLookupComboboxEh::ClearDataProps()
+{
+    {
+        // the control stays a plain edit on the way, rather than a half-set lookup
+        FlagScope clearing(FClearingDataProps);
+        SetDataSource(nullptr);
+        SetDataField(QString());
+        SetKeyField(QString());
+        SetListField(QString());
+        TakeListSource(nullptr);
+    }
+    UpdateKeyTextIndependent();
+    UpdateReadOnlyState();
+}
+
+void TCustomDBLookupComboboxEh::CheckNotCircular() const
+{
+    TDataSource* source = DataSource();
+    TDataSet* list = FListLink->DataSet();
+    if (source && list && list->Active() && list->IsLinkedTo(source))
+        DatabaseError(QString::fromLatin1(DBMsg::CircularDataLink));
+}
+
+// ============================================================================================
+// Fields of the bound dataset
+// ============================================================================================
+
+void TCustomDBLookupComboboxEh::SetDataSource(TDataSource* Value)
+{
+    TCustomDBEditEh::SetDataSource(Value);
+    DataFieldsChanged();
+}
+
+void TCustomDBLookupComboboxEh::SetDataField(const QString& Value)
+{
+    if (!ComponentState().Contains(csDesigning))
+        ResetMaxLength();
+    FDataFieldName = Value;
+    DataFieldsChanged();
+    UpdateEditButtonsState();
+    Invalidate();
+}
+
+void TCustomDBLookupComboboxEh::UpdateState()
+{
+    TCustomDBEditEh::UpdateState();
+    DataFieldsChanged();
+}
+
+void TCustomDBLookupComboboxEh::DataFieldsChanged()
+{
+    if (FDataFieldsUpdating || !FDataLink)
+        return;
+    FlagScope updating(FDataFieldsUpdating);
+    TDataSource* source = DataSource();
+    TDataSet* ds = source ? source->DataSet() : nullptr;
+    TField* lookupField = nullptr;
+    if (ds && ds->Active() && !FDataFieldName.isEmpty()) {
+        CheckNotCircular();
+        std::vector<TField*> fields;
+        ds->GetFieldList(fields, FDataFieldName);
+        if (fields.size() == 1 && fields[0]->FieldKind() == fkLookup)
+            lookupField = fields[0];
+    }
+    const bool wasLookup = FLookupMode;
+    const QString keyBefore = FKeyFieldName;
+    QString linkFields = FDataFieldName;
+    if (lookupField) {
+        // the lookup field's key fields hold the key; its lookup dataset is the list
+        FLookupMode = true;
+        linkFields = lookupField->KeyFields();
+        FKeyFieldName = lookupField->LookupKeyFields();
+        FLookupResultFieldName = lookupField->LookupResultField();
+        FLookupSource->SetDataSet(lookupField->LookupDataSet());
+    } else if (FLookupMode) {
+        FLookupMode = false;
+        FKeyFieldName.clear();
+        FLookupResultFieldName.clear();
+        FLookupSource->SetDataSet(nullptr);
+    }
+    FDataLink->SetFieldName(linkFields);
+    TDataSource* linkBefore = FListLink->DataSource();
+    UpdateListSource();
+    if (FListLink->DataSource() == linkBefore && (wasLookup != FLookupMode || keyBefore != FKeyFieldName))
+        ListFieldsChanged();
+    UpdateKeyTextIndependent();
+    UpdateReadOnlyState();
+    UpdateEditButtonsState();
+    if (!FKeyTextIndependent)
+        FDataLink->Reset();
+}
+
+Variant TCustomDBLookupComboboxEh::MasterValue() const
+{
+    return GetFieldsArrayValues(FDataLink->DataSet(), FDataLink->Fields());
 }
 
 // ============================================================================================
@@ -290,31 +416,40 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
     FKeyFields.clear();
     FListFields.clear();
     FListField = nullptr;
-    if (TDataSet* ds = ListDataSet(); ds && !FKeyFieldName.isEmpty()) {
-        // A name that is not in the list leaves the control without a list.
-        try {
-            ds->GetFieldList(FKeyFields, FKeyFieldName);
-            if (!FListFieldName.isEmpty())
-                ds->GetFieldList(FListFields, FListFieldName);
-            else
-                FListFields = FKeyFields;
-            FListField = FListFields[FListFieldIndex >= 0 && FListFieldIndex < int(FListFields.size())
-                                         ? size_t(FListFieldIndex) : 0];
-            FListActive = true;
-        } catch (const EDatabaseError&) {
-            FKeyFields.clear();
-            FListFields.clear();
-            FListField = nullptr;
-        }
+    // A name the list lacks leaves the control without a list; the error goes on to the caller.
+    auto settle = Finally([this] {
+        UpdateKeyTextIndependent();
+        UpdateReadOnlyState();
+        const bool modified = Modified;
+        if (FListActive)
+            DataChanged();
+        else if (!FKeyTextIndependent)
+            SetTextQuietly(QString());
+        Modified = modified;
+    });
+    TDataSet* ds = ListDataSet();
+    if (!ds || FKeyFieldName.isEmpty())
+        return;
+    CheckNotCircular();
+    std::vector<TField*> keyFields, listFields;
+    ds->GetFieldList(keyFields, FKeyFieldName);
+    if (!FListFieldName.isEmpty())
+        ds->GetFieldList(listFields, FListFieldName);
+    else
+        listFields = keyFields;
+    TField* shown;
+    if (FLookupMode) {
+        // the lookup field's result is what the control shows, first in the list
+        shown = ds->FieldByName(FLookupResultFieldName);
+        if (std::find(listFields.begin(), listFields.end(), shown) == listFields.end())
+            listFields.insert(listFields.begin(), shown);
+    } else {
+        shown = listFields[FListFieldIndex >= 0 && FListFieldIndex < int(listFields.size()) ? size_t(FListFieldIndex) : 0];
     }
-    UpdateKeyTextIndependent();
-    UpdateReadOnlyState();
-    const bool modified = Modified;
-    if (FListActive)
-        DataChanged();
-    else if (!FKeyTextIndependent)
-        SetTextQuietly(QString());
-    Modified = modified;
+    FKeyFields = std::move(keyFields);
+    FListFields = std::move(listFields);
+    FListField = shown;
+    FListActive = true;
 }
 
 bool TCustomDBLookupComboboxEh::SpecRowHoldsKey(bool Found) const
@@ -358,12 +493,7 @@ QString TCustomDBLookupComboboxEh::CurrentListText() const
 
 Variant TCustomDBLookupComboboxEh::CurrentKeyValue() const
 {
-    if (FKeyFields.size() == 1)
-        return FKeyFields[0]->Value();
-    std::vector<Variant> values;
-    for (TField* f : FKeyFields)
-        values.push_back(f->Value());
-    return VarArrayOf(values);
+    return GetFieldsArrayValues(ListDataSet(), FKeyFields);
 }
 
 // ============================================================================================
@@ -422,14 +552,19 @@ void TCustomDBLookupComboboxEh::KeyValueChanged()
 
 void TCustomDBLookupComboboxEh::SetKeyValue(const Variant& Value)
 {
-    SetKeyValueInternal(Value);
-    if (!FDataPosting) {
-        try {
-            UpdateData();
-        } catch (...) {
-            FDataLink->Reset();
-            throw;
+    if (FDataLink->FieldsCount() == 0) {
+        SetKeyValueInternal(Value);
+        if (!FDataPosting) {
+            try {
+                UpdateData();
+            } catch (...) {
+                FDataLink->Reset();
+                throw;
+            }
         }
+    } else if (FDataLink->Edit()) {
+        // the record takes the key; the control follows through the data change
+        FDataLink->SetValue(Value);
     }
     if (FListActive)
         SetTextQuietly(TextForKey(LocateKey()));
@@ -488,8 +623,8 @@ void TCustomDBLookupComboboxEh::DataChanged()
         return;
     }
     Variant key = Variant::Null();
-    if (TField* f = FDataLink->Field())
-        key = f->Value();
+    if (FDataLink->FieldsCount() > 0)
+        key = MasterValue();
     else if (DataIndepended())
         key = FDataLink->DataIndependentValue;
     FKeyValue = key;
@@ -538,9 +673,10 @@ bool TCustomDBLookupComboboxEh::CanModifyKey(bool Edit)
         return false;
     if (!DataSource())
         return true;
-    if (!FDataLink->Field())
+    const TFieldsArrEh& master = FDataLink->Fields();
+    if (master.empty() || !std::all_of(master.begin(), master.end(), [](TField* f) { return f->CanModify(); }))
         return false;
-    return Edit ? FDataLink->Edit() : FDataLink->CanModify();
+    return !Edit || FDataLink->Edit();
 }
 
 bool TCustomDBLookupComboboxEh::LocateListText(const QString& AText, bool Partial)
@@ -945,8 +1081,17 @@ void TCustomDBLookupComboboxEh::DropDown(TEditButtonEh* AEditButton)
     if (ds->IsSequenced() && ds->RecordCount() > 0)
         rows = std::min(ds->RecordCount(), maxRows);
     list->SetKeyField(FKeyFieldName);
-    list->SetListField(FListFieldName.isEmpty() ? FKeyFieldName : FListFieldName);
-    list->SetListFieldIndex(FListFieldIndex);
+    if (FLookupMode) {
+        // the lookup field's result leads the list
+        QStringList names;
+        for (TField* f : FListFields)
+            names << f->FieldName();
+        list->SetListField(names.join(u';'));
+        list->SetListFieldIndex(int(std::find(FListFields.begin(), FListFields.end(), FListField) - FListFields.begin()));
+    } else {
+        list->SetListField(FListFieldName.isEmpty() ? FKeyFieldName : FListFieldName);
+        list->SetListFieldIndex(FListFieldIndex);
+    }
     list->SetAutoFitColWidths(false);
     list->SetListSource(FListLink->DataSource());
     list->SetRowCount(rows);

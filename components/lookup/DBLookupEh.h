@@ -31,6 +31,19 @@ public:
     }
 };
 
+// The control's link to its bound dataset, over the master fields (several at once): a change of
+// the dataset's fields resolves the data fields again, a lookup field among them included.
+class TDataSourceLinkEh : public TFieldDataLinkEh {
+public:
+    explicit TDataSourceLinkEh(TCustomDBLookupComboboxEh* Control) : FControl(Control) { SetMultiFields(true); }
+
+protected:
+    void LayoutChanged() override;
+
+private:
+    TCustomDBLookupComboboxEh* FControl;
+};
+
 // Follows the list source: its opening and closing resolve the fields again, its data changes
 // made by others refresh the shown text and make the typing index be read again.
 class TListSourceLinkEh : public TDataLink {
@@ -55,22 +68,33 @@ public:
     explicit TCustomDBLookupComboboxEh(TComponent* AOwner);
     ~TCustomDBLookupComboboxEh() override;
 
-    QString KeyField() const { return FKeyFieldName; }
+    // Bound to a lookup field, the field's own key fields and list: both read empty then, and
+    // setting them is refused.
+    QString KeyField() const { return FLookupMode ? QString() : FKeyFieldName; }
     void SetKeyField(const QString& Value);
     QString ListField() const { return FListFieldName; }
     void SetListField(const QString& Value);
     int ListFieldIndex() const { return FListFieldIndex; }
     void SetListFieldIndex(int Value);
-    TDataSource* ListSource() const { return FListSource; }
+    TDataSource* ListSource() const { return FLookupMode ? nullptr : FListSource; }
     void SetListSource(TDataSource* Value);
     TDBLookupComboboxEhStyle Style() const { return FStyle; }
     void SetStyle(TDBLookupComboboxEhStyle Value);
     bool CaseInsensitiveTextSearch() const { return FCaseInsensitiveTextSearch; }
     void SetCaseInsensitiveTextSearch(bool Value) { FCaseInsensitiveTextSearch = Value; }
 
-    // The key of the chosen row; Null when none is chosen.
+    // The key of the chosen row; Null when none is chosen; an array of values for several key
+    // fields. Bound, the key is written into the master fields, putting the record into edit.
     Variant KeyValue() const { return FKeyValue; }
     virtual void SetKeyValue(const Variant& Value);
+    // DataField names the dataset fields holding the key (";"-separated), or one lookup field,
+    // whose key fields then hold it and whose lookup dataset is the list.
+    QString GetDataField() const override { return FDataFieldName; }
+    void SetDataField(const QString& Value) override;
+    void SetDataSource(TDataSource* Value) override;
+    bool LookupMode() const { return FLookupMode; }
+    // Unbinds the control and takes its list away: a plain edit again.
+    void ClearDataProps();
     // The list is open with its key field (and list fields) found.
     bool ListActive() const { return FListActive; }
     // No list and no binding: a plain edit whose text has no key.
@@ -115,6 +139,7 @@ public:
 
 protected:
     friend class TListSourceLinkEh;
+    friend class TDataSourceLinkEh;
 
     virtual bool CanModifyKey(bool Edit);
     virtual void KeyValueChanged();
@@ -123,6 +148,8 @@ protected:
     void ListRowsChanged();
     virtual void ProcessSearchKey(const QString& KeyText);
     virtual void ListFieldsChanged();
+    // Resolves DataField on the bound dataset: the master fields, and whether it is a lookup field.
+    virtual void DataFieldsChanged();
     // The list link follows the drop-down box's own list source while the control has the focus.
     virtual void UpdateListSource();
     virtual void SpecRowChanged(TObject* Sender);
@@ -130,7 +157,9 @@ protected:
     void SetFocused(bool Value) override;
 
     bool IsDataActive() override;
+    TFieldDataLinkEh* CreateDataLink() override;
     TEditButtonEh* CreateEditButton() override;
+    void UpdateState() override;
     void EditButtonDownDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
                                      bool TopButton, bool& AutoRepeat, bool& Handled) override;
     void EditButtonClickDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
@@ -170,8 +199,14 @@ private:
     // a press, or, for a move of a press From holds, when the mouse reaches the list's rows.
     bool PassMouseToList(TControl* From, UINT Msg, int X, int Y);
 
-    QString FKeyFieldName;
+    QString FKeyFieldName;   // in lookup mode the lookup field's
     QString FListFieldName;
+    QString FDataFieldName;
+    bool FLookupMode = false;
+    QString FLookupResultFieldName;
+    TDataSource* FLookupSource = nullptr;   // the lookup field's dataset, in lookup mode
+    bool FDataFieldsUpdating = false;
+    bool FClearingDataProps = false;
     int FListFieldIndex = 0;
     TDataSource* FListSource = nullptr;
     TListSourceLinkEh* FListLink = nullptr;
@@ -197,6 +232,12 @@ private:
 
     TDataSet* ListDataSet() const;
     void UpdateKeyTextIndependent();
+    // Raises when the list dataset follows the control's own data source.
+    void CheckNotCircular() const;
+    void CheckNotLookupMode() const;
+    void TakeListSource(TDataSource* Value);
+    // The key held by the master fields of the current record.
+    Variant MasterValue() const;
     void SetKeyValueInternal(const Variant& Value);
     // The shown list text of the list's current row.
     QString CurrentListText() const;

@@ -1298,6 +1298,7 @@ public:
     Variant CalcAggrFieldFunc(const QString& FieldName, const QString& AggrFuncName);
     int CompareViewRecords(TMemoryRecordEh* Rec1, TMemoryRecordEh* Rec2);
     void DoCalcLookupBuffer(TMemRecViewEh* Item);
+    void RecalcLookupBuffer(TMemRecViewEh* Item);
     TMemoryTreeListEh* MemoryTreeList() const { return FMemoryTreeList.get(); }
     TMTAggregatesEh* Aggregates() const { return FAggregates.get(); }
     bool CatchChanged() const { return FCatchChanged; }

@@ -338,13 +338,16 @@ void TRecordsViewEh::DoCalcLookupBuffer(TMemRecViewEh* Item)
         OnCalcLookupBuffer(Item->Rec(), Item);
 }
 
+void TRecordsViewEh::RecalcLookupBuffer(TMemRecViewEh* Item)
+{
+    for (Variant& v : Item->LookupBuffer())
+        v.Clear();
+    DoCalcLookupBuffer(Item);
+}
+
 void TRecordsViewEh::UpdateAllLookupBuffer()
 {
-    auto recalc = [this](TMemRecViewEh* item) {
-        for (Variant& v : item->LookupBuffer())
-            v.Clear();
-        DoCalcLookupBuffer(item);
-    };
+    auto recalc = [this](TMemRecViewEh* item) { RecalcLookupBuffer(item); };
     if (FViewAsTreeList) {
         const int n = ViewItemsCount();
         for (int i = 0; i < n; ++i)
@@ -652,6 +655,9 @@ void TRecordsViewEh::FlatDataEvent(TMemoryRecordEh* MemRec, int, TRecordsListNot
         if (passes) {
             newPos = FindInsertPosition(MemRec, oldPos);
             ViewInsert(newPos, MemRec);
+            // its item stays, but its lookup values follow the record's new key values
+            if (TMemRecViewEh* item = FindRowItem(MemRec))
+                RecalcLookupBuffer(item);
         } else {
             DropRowItem(MemRec);
         }

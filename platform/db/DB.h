@@ -1392,6 +1392,7 @@ inline constexpr const char* FieldRequired = "Field '%s' must have a value";
 inline constexpr const char* RecordNotFound = "Record not found";
 inline constexpr const char* NoDataFound = "No data found";
 inline constexpr const char* CircularDataLink = "Circular datalinks are not allowed";
+inline constexpr const char* LookupFieldDefinesProperty = "Property already defined by lookup field";
 inline constexpr const char* InvalidFieldSize = "Invalid field size";
 inline constexpr const char* ParameterNotFound = "Parameter '%s' not found";
 inline constexpr const char* FieldRangeError = "%s is not a valid value for field '%s'. The allowed range is %s to %s";

@@ -8,10 +8,12 @@
 #include "platform/sheets/XlsxWriter.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 using namespace enginetest;
 
@@ -289,7 +291,8 @@ TEST_F(Import, FirstDataRowRule)
         EXPECT_EQ(Numbers(), c.imported);
         ASSERT_EQ(int(boxes.Boxes.size()), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(boxes.Boxes[0].Text.section(QStringLiteral("\n\r"), -1), QStringLiteral("Номер ЭСЧФ"));
+            EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral(", строка 2, ЭСЧФ Номер ЭСЧФ: ")))
+                << boxes.Boxes[0].Text.toStdString();
         }
     }
 }
@@ -299,25 +302,15 @@ TEST_F(Import, RepeatedNumberAcrossFilesFailsItsRowOnly)
     Start();
     WriteBook(Path(QStringLiteral("one.xlsx")), {Caption(), Invoice(kN1), Invoice(kN2)});
     WriteBook(Path(QStringLiteral("two.xlsx")), {Caption(), Invoice(kN2), Invoice(kN3)});
-    QString statusDuringBox;
-    TBaseCompThread::MessageBoxRoutine = [&](const QString& t, const QString& c, UINT f) {
-        boxes.Boxes.push_back({t, c, f, IsUIThread()});
-        statusDuringBox = w->MainStatusBar->SimpleText();
-        return IDOK;
-    };
     // a path written with back-slashes still shows the bare file name
     QFile::copy(Path(QStringLiteral("two.xlsx")), Path(QStringLiteral("dir\\two.xlsx")));
     Run({Path(QStringLiteral("one.xlsx")), Path(QStringLiteral("dir\\two.xlsx"))});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN2, kN3}));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    const QString text = boxes.Boxes[0].Text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка при вставке информации из файла камерального контроля с текстом: ")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("duplicate key"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\r") + kN2)) << text.toStdString();
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 1.\ntwo.xlsx, строка 2, ЭСЧФ ") + kN2 +
+                                       QStringLiteral(": ЭСЧФ с этим номером уже загружен"));
     EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(statusDuringBox, QStringLiteral("Вставка записей two.xlsx в таблицу..."));
     ExpectWindowRestored();
 
     // the next import starts from an empty table
@@ -325,6 +318,80 @@ TEST_F(Import, RepeatedNumberAcrossFilesFailsItsRowOnly)
     Run({Path(QStringLiteral("two.xlsx"))});
     EXPECT_EQ(Numbers(), (QStringList{kN2, kN3}));
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// A load replaces the one before it only as a whole: an empty or broken file among the chosen
+// ones leaves the rows loaded before, and keeps none of the failed load's own.
+TEST_F(Import, AFailedLoadLeavesThePreviousOne)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("first.xlsx")), {Caption(), Invoice(kN1)});
+    WriteBook(Path(QStringLiteral("second.xlsx")), {Caption(), Invoice(kN2), Invoice(kN3)});
+    for (const char* name : {"empty.xlsx", "empty.csv", "broken.xlsx"}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (QByteArray(name).startsWith("broken"))
+            f.write(QByteArrayLiteral("PK\x03\x04 this is no workbook"));
+    }
+    Run({Path(QStringLiteral("first.xlsx"))});
+    ASSERT_EQ(Numbers(), QStringList{kN1});
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString culprit;
+    };
+    const QString second = Path(QStringLiteral("second.xlsx"));
+    const std::vector<Case> cases = {
+        {"an empty workbook after a good one", {second, Path(QStringLiteral("empty.xlsx"))}, QStringLiteral("empty.xlsx")},
+        {"an empty csv after a good one", {second, Path(QStringLiteral("empty.csv"))}, QStringLiteral("empty.csv")},
+        {"a broken workbook first", {Path(QStringLiteral("broken.xlsx")), second}, QStringLiteral("broken.xlsx")},
+        {"a broken workbook last", {second, Path(QStringLiteral("broken.xlsx"))}, QStringLiteral("broken.xlsx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Boxes.clear();
+        Run(c.files);
+        EXPECT_EQ(Numbers(), QStringList{kN1});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.culprit)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Загрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        ExpectWindowRestored();
+    }
+    // a load that succeeds replaces it
+    Run({second});
+    EXPECT_EQ(Numbers(), (QStringList{kN2, kN3}));
+}
+
+// A workbook chosen together with its own copy: every row of the copy repeats a number. One box
+// tells how many rows were not loaded and names the first of them, in Russian.
+TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
+{
+    Start();
+    std::vector<TRow> rows{Caption()};
+    QStringList numbers;
+    for (int i = 1; i <= 25; ++i) {
+        numbers << QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'));
+        rows.push_back(Invoice(numbers.back()));
+    }
+    WriteBook(Path(QStringLiteral("kk.xlsx")), rows, 2);   // the caption on sheet row 2
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("kk.xlsx")), Path(QStringLiteral("kk - копия.xlsx"))));
+    Run({Path(QStringLiteral("kk.xlsx")), Path(QStringLiteral("kk - копия.xlsx"))});
+
+    EXPECT_EQ(Numbers(), numbers);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
+    ASSERT_EQ(lines.size(), 12) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: 25."));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[1 + i], QStringLiteral("kk - копия.xlsx, строка %1, ЭСЧФ %2: ЭСЧФ с этим номером уже загружен")
+                                    .arg(3 + i)
+                                    .arg(numbers[i]));
+    EXPECT_EQ(lines[11], QStringLiteral("...и ещё 15."));
+    EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
+    ExpectWindowRestored();
 }
 
 TEST(CellToCurrency, EitherDecimalMarkUnderEitherLocale)
@@ -371,7 +438,7 @@ TEST_F(Import, MoneyTextImportsUnderAPointLocale)
     EXPECT_TRUE(boxes.Boxes.empty());
 }
 
-TEST_F(Import, BadCellsGiveOneBoxPerRowAndTheRestImports)
+TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
 {
     Start();
     TRow badDate = Invoice(kN1);
@@ -383,12 +450,13 @@ TEST_F(Import, BadCellsGiveOneBoxPerRowAndTheRestImports)
     Run({Path(QStringLiteral("bad.xlsx"))});
 
     EXPECT_EQ(Numbers(), QStringList{kN3});
-    ASSERT_EQ(boxes.Boxes.size(), 3u);
-    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Ошибка преобразования в строку в ЭСЧФ ") + kN1);
-    EXPECT_TRUE(boxes.Boxes[1].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[1].Text.endsWith(QStringLiteral("\n\r") + kN2));
-    EXPECT_TRUE(boxes.Boxes[2].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[2].Text.endsWith(QStringLiteral("\n\r190000001-2024-0000000004")));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("Не загружено строк: 3."),
+                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в столбце 20 не дата: вчера"),
+                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в столбце 43 не число: двести"),
+                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
+                                          "номер филиала: 19000000X")}));
     ExpectWindowRestored();
 }
 
@@ -428,15 +496,18 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     Run({Path(QStringLiteral("dates.xlsx"))});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN2}));
-    ASSERT_EQ(boxes.Boxes.size(), std::size(bad));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
+    ASSERT_EQ(lines.size(), int(std::size(bad)) + 1) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: %1.").arg(std::size(bad)));
     for (size_t i = 0; i < std::size(bad); ++i) {
         SCOPED_TRACE(i);
-        const QString want = QStringLiteral("Произошла ошибка с текстом: Строка %1: в столбце %2 дата вне допустимого диапазона "
+        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в столбце %3 дата вне допустимого диапазона "
                                             "(01.01.1753 - 31.12.9999)")
                                  .arg(4 + i)
+                                 .arg(badNumbers[int(i)])
                                  .arg(bad[i].col);
-        EXPECT_TRUE(boxes.Boxes[i].Text.startsWith(want)) << boxes.Boxes[i].Text.toStdString();
-        EXPECT_TRUE(boxes.Boxes[i].Text.endsWith(QStringLiteral("\n\r") + badNumbers[int(i)])) << boxes.Boxes[i].Text.toStdString();
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(want)) << lines[int(i) + 1].toStdString();
     }
     const std::vector<TStored> t = Table();
     ASSERT_EQ(t.size(), 2u);
@@ -446,7 +517,8 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
 }
 
 // A sheet narrower than 44 columns fails row by row; one narrower than 15 cannot even name
-// its row and ends the import, with the window given back and earlier rows kept.
+// its row and ends the import, which then keeps nothing of its own: the window is given back
+// and the rows of the load before stay.
 TEST_F(Import, NarrowSheets)
 {
     Start();
@@ -459,21 +531,27 @@ TEST_F(Import, NarrowSheets)
     WriteBook(Path(QStringLiteral("c30.xlsx")), {cut(Caption(), 30), cut(Invoice(kN2), 30).Text(30, QStringLiteral("x"))});
     WriteBook(Path(QStringLiteral("c12.xlsx")), {cut(Caption(), 12), cut(Invoice(kN3), 12).Text(12, QStringLiteral("x"))});
     WriteBook(Path(QStringLiteral("after.xlsx")), {Caption(), Invoice(QStringLiteral("190000001-2024-0000000009"))});
-    Run({Path(QStringLiteral("wide.xlsx")), Path(QStringLiteral("c30.xlsx")), Path(QStringLiteral("c12.xlsx")),
-         Path(QStringLiteral("after.xlsx"))});
-
+    Run({Path(QStringLiteral("wide.xlsx")), Path(QStringLiteral("c30.xlsx"))});
     EXPECT_EQ(Numbers(), QStringList{kN1});
-    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Не загружено строк: 1.\nc30.xlsx, строка 2, ЭСЧФ ") +
+                                               kN2 + u':'))
+        << boxes.Boxes[0].Text.toStdString();
+
+    boxes.Boxes.clear();
+    Run({Path(QStringLiteral("after.xlsx")), Path(QStringLiteral("c12.xlsx"))});
+    EXPECT_EQ(Numbers(), QStringList{kN1});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QStringLiteral("\n\r") + kN2));
-    EXPECT_TRUE(boxes.Boxes[1].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
-    EXPECT_FALSE(boxes.Boxes[1].Text.contains(QStringLiteral("\n\r")));
+    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QStringLiteral("Загрузка отменена, прежние данные не изменены.")));
     ExpectWindowRestored();
 }
 
 TEST_F(Import, UnreadableWorkbookEndsTheImportWithTheWindowRestored)
 {
     Start();
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
     WriteBook(Path(QStringLiteral("good.xlsx")), {Caption(), Invoice(kN1)});
     QFile bad(Path(QStringLiteral("broken.xlsx")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -481,7 +559,7 @@ TEST_F(Import, UnreadableWorkbookEndsTheImportWithTheWindowRestored)
     bad.close();
     Run({Path(QStringLiteral("good.xlsx")), Path(QStringLiteral("broken.xlsx")), Path(QStringLiteral("missing.xlsx"))});
 
-    EXPECT_EQ(Numbers(), QStringList{kN1});
+    EXPECT_EQ(Numbers(), QStringList{kN3});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
     EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("broken.xlsx"))) << boxes.Boxes[0].Text.toStdString();
@@ -535,10 +613,9 @@ TEST_F(Import, CsvWithABomAndABadByteReportsTheLine)
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN3}));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(
-        QStringLiteral("Произошла ошибка с текстом: Строка 3: в строке 3 файла байты не в кодировке UTF-8")))
+    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Не загружено строк: 1.\nbom.csv, строка 3, ЭСЧФ ") +
+                                               kN2 + QStringLiteral(": в строке 3 файла байты не в кодировке UTF-8")))
         << boxes.Boxes[0].Text.toStdString();
-    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QStringLiteral("\n\r") + kN2));
     const std::vector<TStored> t = Table();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 - ООО Ромашка"));
@@ -566,9 +643,11 @@ TEST_F(Import, UnreadableCellsAreRowErrorsNamingTheirPlace)
     QString said;
     for (const auto& box : boxes.Boxes)
         said += box.Text + u'\n';
-    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в ячейке D2 текст длиннее 32767 знаков"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Строка 2: в строке 2 файла нулевой байт"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(kN1) && said.contains(kN3)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 2, ЭСЧФ ") + kN1 +
+                              QStringLiteral(": в ячейке D2 текст длиннее 32767 знаков")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("nul.csv, строка 2, ЭСЧФ ") + kN3 + QStringLiteral(": в строке 2 файла нулевой байт")))
+        << said.toStdString();
     ExpectWindowRestored();
 }
 
@@ -629,20 +708,32 @@ TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
         if (s.Filial == other && theirSigner.isEmpty()) theirSigner = s.Fio;
     }
     ASSERT_FALSE(ourSigner.isEmpty() || theirSigner.isEmpty());
-    TRow bad = Invoice(kN1);
-    bad.Text(10, QString::number(mine)).Text(20, QStringLiteral("вчера"));
     TRow ours = Invoice(kN2);
     ours.Text(10, QString::number(other)).Text(14, ourSigner);
     TRow theirs = Invoice(kN3);
     theirs.Text(10, QString::number(other)).Text(14, theirSigner);
-    WriteBook(Path(QStringLiteral("s.xlsx")), {Caption(), bad, ours, theirs});
-    TBaseCompThread::MessageBoxRoutine = [&](const QString& t, const QString& c, UINT f) {
-        boxes.Boxes.push_back({t, c, f, IsUIThread()});
-        CompDM->GetSignersByFilial(Variant(other));   // what the window's branch filter does
-        return IDOK;
-    };
-    Run({Path(QStringLiteral("s.xlsx"))});
-    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    WriteBook(Path(QStringLiteral("s.xlsx")), {Caption(), ours, theirs});
+
+    // The UI thread holds the connection, so the job waits at its first statement after taking
+    // the snapshot, until the window has re-opened the query for another branch.
+    TADOQuery* signers = CompDM->SelectSignersByFilialQ;
+    signers->Close();
+    std::unique_lock<std::recursive_mutex> held(dm->SvodMDBConnection->Mutex());
+    TStringList list;
+    list.Add(Path(QStringLiteral("s.xlsx")));
+    auto* job = new TLoadExcelProcess(true, &list, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,
+                                      w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu);
+    job->Start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!signers->Active() && waited.elapsed() < 30000)
+        CheckSynchronize(5);
+    EXPECT_TRUE(signers->Active());
+    CompDM->GetSignersByFilial(Variant(other));   // what the window's branch filter does
+    held.unlock();
+    job->WaitFor();
+    delete job;
+    EXPECT_TRUE(boxes.Boxes.empty());
     EXPECT_EQ(Numbers(), QStringList{kN2});
 }
 

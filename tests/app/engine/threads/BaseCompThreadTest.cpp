@@ -266,6 +266,39 @@ TEST(BaseCompThread, StateFreedUnderARunningJobIsNotReached)
     EXPECT_NE(w.MainStatusBar->SimpleText(), QStringLiteral("после"));
 }
 
+// A command waiting for the job runs from the event loop once the job has ended, not inside
+// the end itself; a job started before then keeps it waiting; a later one of the same name
+// replaces it; a freed state runs nothing.
+TEST(BaseCompThread, ACommandWaitingForTheJobRunsAfterItsEnd)
+{
+    auto window = CreateUnique<TMainWindowStandIn>();
+    auto* state = Create<TJobState>(window.get());
+    QStringList ran;
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    state->SetRunning(true);
+    state->RunAfterJob(QStringLiteral("filters"), [&] { ran << QStringLiteral("filter"); });
+    state->RunAfterJob(QStringLiteral("other"), [&] { ran << QStringLiteral("other"); });
+    state->RunAfterJob(QStringLiteral("filters"), [&] { ran << QStringLiteral("clear"); });
+    state->SetRunning(false);
+    EXPECT_TRUE(ran.isEmpty());
+    state->SetRunning(true);
+    pump();
+    EXPECT_TRUE(ran.isEmpty());
+    state->SetRunning(false);
+    pump();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("other"), QStringLiteral("clear")}));
+
+    state->SetRunning(true);
+    state->RunAfterJob(QStringLiteral("filters"), [&] { ran << QStringLiteral("late"); });
+    state->SetRunning(false);
+    delete state;
+    pump();
+    EXPECT_EQ(ran.size(), 2);
+}
+
 #ifndef NDEBUG
 TEST(BaseCompThreadDeathTest, AControlTouchedFromAJobStopsADebugBuild)
 {

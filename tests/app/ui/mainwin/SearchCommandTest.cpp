@@ -1,5 +1,5 @@
-// The window's "Поиск" button: the enterprise search works on the counterparty selector, and
-// is not opened while a job holds the summary database.
+// The window's "Поиск" button: the enterprise search works on the counterparty selector, also
+// while a job works on the summary database.
 #include "MainWindowFixture.h"
 
 #include "app/ui/uSearch.h"
@@ -9,11 +9,11 @@
 
 using namespace mainwintest;
 
-TEST_F(MainWindow, SearchSelectsTheHitInTheCounterpartySelectorButNotWhileAJobRuns)
+TEST_F(MainWindow, SearchSelectsTheHitInTheCounterpartySelectorAlsoWhileAJobRuns)
 {
     Start();
-    const demo::TDemoEnterprise* target = nullptr;
-    // a self-paying enterprise whose taxpayer number no other self-paying one shares
+    // self-paying enterprises whose taxpayer number no other self-paying one shares
+    std::vector<const demo::TDemoEnterprise*> targets;
     for (const demo::TDemoEnterprise& e : model.Enterprises) {
         if (e.Id != e.IdPlat || e.Unn.isEmpty())
             continue;
@@ -21,30 +21,34 @@ TEST_F(MainWindow, SearchSelectsTheHitInTheCounterpartySelectorButNotWhileAJobRu
         for (const demo::TDemoEnterprise& o : model.Enterprises)
             same += o.Id == o.IdPlat && o.Unn.contains(e.Unn);
         if (same == 1)
-            target = &e;
+            targets.push_back(&e);
     }
-    ASSERT_NE(target, nullptr);
+    ASSERT_GE(targets.size(), 2u);
 
-    user.Then([&](TDialogCall& c) {
-        auto* f = dynamic_cast<TfrmSearch*>(c.Form);
-        EXPECT_NE(f, nullptr);
-        if (!f)
-            return int(mrCancel);
-        EXPECT_EQ(f->LookupCB, w->PredprDBLCBEh);
-        f->SearchRG->SetItemIndex(1);
-        f->SearchEdit->SetText(target->Unn);
-        f->SearchBtn->Click();
-        return int(mrOk);
-    });
-    w->SearchBtnClick(w->SearchBtn);
+    auto searchFor = [&](const demo::TDemoEnterprise* target) {
+        user.Then([&, target](TDialogCall& c) {
+            auto* f = dynamic_cast<TfrmSearch*>(c.Form);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return int(mrCancel);
+            EXPECT_EQ(f->LookupCB, w->PredprDBLCBEh);
+            f->SearchRG->SetItemIndex(1);
+            f->SearchEdit->SetText(target->Unn);
+            f->SearchBtn->Click();
+            return int(mrOk);
+        });
+        w->SearchBtnClick(w->SearchBtn);
+    };
+    searchFor(targets[0]);
     ASSERT_EQ(user.Calls.size(), 1u);
-    EXPECT_EQ(w->SelectedPredprId(), target->Id);
-    EXPECT_EQ(w->PredprDBLCBEh->Text(), target->ShortName);
+    EXPECT_EQ(w->SelectedPredprId(), targets[0]->Id);
+    EXPECT_EQ(w->PredprDBLCBEh->Text(), targets[0]->ShortName);
 
-    // While a job runs the button opens nothing and the selection stays.
+    // While a job runs the search is served all the same.
     w->JobState()->SetRunning(true);
-    w->SearchBtnClick(w->SearchBtn);
+    searchFor(targets[1]);
     w->JobState()->SetRunning(false);
-    EXPECT_EQ(user.Calls.size(), 1u);
-    EXPECT_EQ(w->SelectedPredprId(), target->Id);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(w->SelectedPredprId(), targets[1]->Id);
+    EXPECT_EQ(w->PredprDBLCBEh->Text(), targets[1]->ShortName);
 }

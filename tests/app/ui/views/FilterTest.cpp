@@ -139,18 +139,55 @@ TEST_F(FilterPanel, TheButtonShowsAndHidesThePanel)
     EXPECT_EQ(w->ShowFiltersBtn->Caption(), QStringLiteral("Показать фильтры"));
 }
 
-TEST_F(FilterPanel, ATableAJobIsFillingKeepsItsFilter)
+// A job filling a table keeps the filter command away from every table until it ends: the
+// status line says the command waits, and it runs then; "Сброс" pressed meanwhile replaces it.
+TEST_F(FilterPanel, WhileAJobFillsATableTheCommandWaitsForTheJobsEnd)
 {
-    dm->CompareMemTableEh->DisableControls();
+    TDataSet* tables[] = {dm->CompareMemTableEh, dm->SelectSvodDuplesFilial, dm->SelectSvodDuplesOblpo};
+    auto states = [&] {
+        QStringList out;
+        for (TDataSet* ds : tables)
+            out << State(ds);
+        return out;
+    };
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
     w->ShowMatchesCB->SetChecked(false);
     w->FilialRG->SetItemIndex(0);
     w->FilterBtnClick(w->FilterBtn);
-    EXPECT_EQ(State(dm->CompareMemTableEh), QStringLiteral("<off>"));
-    // the tables the job does not own follow the command
-    EXPECT_EQ(State(dm->SelectSvodDuplesFilial), QStringLiteral("dopUNN=") + Branch);
-    dm->CompareMemTableEh->EnableControls();
+    const QStringList filtered = states();
+    ASSERT_EQ(filtered[0], kMismatch + QStringLiteral(" AND ") + QStringLiteral("(filial=") + Branch +
+                               QStringLiteral(" OR (filial is NULL AND signerfio in ('Д''Артаньян Ш.','Иванов И.И.')) OR "
+                                              "(filial is NULL AND signerfio IS NULL))"));
+    w->ClearFilterBtnClick(w->ClearFilterBtn);
+    const QStringList cleared = states();
+    w->FilialRG->SetItemIndex(0);
+
+    w->JobState()->SetRunning(true);
+    dm->CompareMemTableEh->DisableControls();
     w->FilterBtnClick(w->FilterBtn);
-    EXPECT_TRUE(dm->CompareMemTableEh->Filtered());
+    pump();
+    EXPECT_EQ(states(), cleared);
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Фильтр будет применён после окончания обработки"));
+    dm->CompareMemTableEh->EnableControls();
+    w->JobState()->SetRunning(false);
+    pump();
+    EXPECT_EQ(states(), filtered);
+
+    w->JobState()->SetRunning(true);
+    dm->CompareMemTableEh->DisableControls();
+    w->FilterBtnClick(w->FilterBtn);
+    w->ClearFilterBtnClick(w->ClearFilterBtn);
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Фильтры будут сброшены после окончания обработки"));
+    pump();
+    EXPECT_EQ(states(), filtered);
+    dm->CompareMemTableEh->EnableControls();
+    w->JobState()->SetRunning(false);
+    pump();
+    EXPECT_EQ(states(), cleared);
+    EXPECT_EQ(w->FilialRG->ItemIndex(), -1);
 }
 
 }  // namespace

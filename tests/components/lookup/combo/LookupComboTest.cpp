@@ -9,6 +9,8 @@
 #include "support/EditorFixtures.h"
 #include "support/WidgetInput.h"
 
+#include "CounterpartyCombo.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,31 +20,13 @@ using testsupport::PlaceOn;
 using testsupport::ShowActive;
 using testsupport::Type;
 
-class LookupComboTest : public ::testing::Test {
+class LookupComboTest : public ::testing::Test, public TCounterpartyCombo {
 public:
-    std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
-    TMemTableEh* list = nullptr;
-    TDataSource* listSource = nullptr;
-    TDBLookupComboboxEh* combo = nullptr;
-    TDBEditEh* other = nullptr;
     int keyChanges = 0;
 
     void SetUp() override
     {
-        list = Create<TMemTableEh>(form.get());
-        list->FieldDefs()->Add(QStringLiteral("idPredpr"), ftInteger);
-        list->FieldDefs()->Add(QStringLiteral("NamePredprShort"), ftString, 60);
-        list->CreateDataSet();
-        for (auto [id, name] : std::initializer_list<std::pair<int, const char*>>{
-                 {10, "Абв"}, {20, "Альфа-Торг"}, {30, "Беларусбанк"}, {40, "ЗАО Вега"}})
-            list->AppendRecord({Variant(id), Variant(QString::fromUtf8(name))});
-        list->First();
-        listSource = Create<TDataSource>(form.get());
-        listSource->SetDataSet(list);
-
-        form->SetBounds(100, 100, 400, 200);
-        combo = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 10, 200, 22);
-        other = PlaceOn<TDBEditEh>(form.get(), 10, 60, 160, 22);
+        MakeListAndControls();
         combo->SetKeyField(QStringLiteral("idPredpr"));
         combo->SetListField(QStringLiteral("NamePredprShort"));
         combo->SetListSource(listSource);
@@ -189,7 +173,7 @@ TEST_F(LookupComboTest, ListClosedEmptiedOrChangedByOthers)
 
 TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
 {
-    combo->SetKeyField(QStringLiteral("NoSuchField"));
+    EXPECT_THROW(combo->SetKeyField(QStringLiteral("NoSuchField")), EDatabaseError);
     EXPECT_FALSE(combo->ListActive());
     EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
     combo->SetKeyField(QStringLiteral("idPredpr"));

@@ -271,7 +271,9 @@ TEST_F(TableFixture, ReadingEveryCellOfARowByInstantReadingDoesNotAllocate)
     EXPECT_EQ(gAllocs.load(), 0);
 }
 
-TEST_F(TableFixture, CalculatedValuesAreComputedOncePerRowAndReadThroughTheNode)
+// Code, Name and Amount as fields of the table, and the calculated Label "#" + Code; Calls
+// counts the calculations.
+void AddLabelledFields(TMemTableEh* t, int* Calls = nullptr)
 {
     auto* code = Create<TIntegerField>(t);
     code->SetFieldName("Code");
@@ -288,11 +290,17 @@ TEST_F(TableFixture, CalculatedValuesAreComputedOncePerRowAndReadThroughTheNode)
     calc->SetFieldKind(fkCalculated);
     calc->SetSize(20);
     calc->SetDataSet(t);
-    int calls = 0;
-    t->OnCalcFields = [&](TDataSet* ds) {
-        ++calls;
+    t->OnCalcFields = [Calls](TDataSet* ds) {
+        if (Calls)
+            ++*Calls;
         ds->FieldByName("Label")->SetAsString(QStringLiteral("#") + ds->FieldByName("Code")->AsString());
     };
+}
+
+TEST_F(TableFixture, CalculatedValuesAreComputedOncePerRowAndReadThroughTheNode)
+{
+    int calls = 0;
+    AddLabelledFields(t, &calls);
     OpenWith(3);
     const int afterOpen = calls;
     EXPECT_EQ(Names(), QStringLiteral("n1,n2,n3"));
@@ -307,6 +315,23 @@ TEST_F(TableFixture, CalculatedValuesAreComputedOncePerRowAndReadThroughTheNode)
     EXPECT_EQ(calls, afterOpen);   // reads take the stored values
     t->SetRecNo(2);
     EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#2"));
+}
+
+// A row's stored calculated values are computed again when the row is posted with new values.
+TEST_F(TableFixture, CalculatedValuesFollowAnEditOfTheirRow)
+{
+    AddLabelledFields(t);
+    OpenWith(3);
+    t->SetRecNo(2);
+    ASSERT_NE(t->TreeNode(), nullptr);   // the row keeps its values in its node
+    ASSERT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#2"));
+    t->Edit();
+    t->FieldByName("Code")->SetAsInteger(7);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#7"));
+    t->First();
+    t->SetRecNo(2);
+    EXPECT_EQ(t->FieldByName("Label")->AsString(), QStringLiteral("#7"));
 }
 
 TEST_F(TableFixture, AFlatRowGetsItsNodeOnlyWhenAskedAndLosesItWithTheRow)
