@@ -131,6 +131,25 @@ public:
     virtual bool DefaultMoveRecords(TCustomDBGridEh* Grid, TBMListEh* BookmarkList, int ToRecNo, bool CheckOnly);
     virtual void DataSetTextOperation(TCustomDBGridEh* Grid, const QString& Text1, const QString& Text2, bool Flag);
 
+    // ---- text search and the find dialog ----
+    // OnLocateText when assigned, else DefaultLocateText.
+    virtual bool LocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                            TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                            TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                            unsigned TimeOut);
+    // The feature object's search, else SearchGridDataSetText (the tree range does not reach it).
+    virtual bool DefaultLocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                                   TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                   TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                                   unsigned TimeOut);
+    // The feature object's find dialog, else the one the find dialog's unit registered.
+    virtual void ExecuteFindDialog(TCustomDBGridEh* Grid, const QString& Text, const QString& ColumnFieldName,
+                                   bool Modal);
+    Delegate<bool(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                  TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                  TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)>
+        OnLocateText;
+
     // ---- filter and sort decisions ----
     // fdoEqual for a lookup or a filter key field, else the operator set for the column's type.
     virtual TSTFilterDefaultOperatorEh GetSTFilterDefaultOperator(TCustomDBGridEh* Grid, TColumnEh* Column,
@@ -197,21 +216,27 @@ private:
 // The process-wide center every new grid takes.
 TDBGridEhCenter* DBGridEhDefaultCenter();
 
+// The find dialog, registered by its unit when that starts (nullptr until then).
+using TDBGridEhShowFindDialogProc = void (*)(TCustomDBGridEh* Grid, const QString& Text,
+                                             const QString& ColumnFieldName, bool Modal,
+                                             TColumnsEhList* ColumnList);
+extern TDBGridEhShowFindDialogProc DBGridEhFindDialogProc;
+
 // ============================================================================================
 // Unit start-up and close-down
 // ============================================================================================
 
 // Key combinations and constants of keyboard handling and search.
-extern TShortCut DBGridEhFindDialogKey;                // Ctrl+F
-extern TShortCut DBGridEhShowInSearchPanelKey;         // Ctrl+Enter
-extern TShortCut DBGridEhSetValueFromPrevRecordKey;    // Ctrl+Shift+Enter
-extern TShortCut DBGridEhSetValueFromPrevRecordKey2;   // Ctrl+'
-extern TShortCut DBGridEhSearchPanelKey;               // Ctrl+F
-extern TShortCut DBGridEhEnterSearchPanelKey;          // Ctrl+T
-extern int DBGridEhInplaceSearchTimeInterval;          // ms
-extern TColor DBGridEhInplaceSearchColor;              // found text background
-extern TColor DBGridEhInplaceSearchTextColor;          // found text
-extern int DBGridEhSearchPanelSearchTimeLimit;         // ms
+extern TShortCut DBGridEhInplaceSearchKey;           // Ctrl+F
+extern TShortCut DBGridEhInplaceSearchNextKey;       // Ctrl+Enter
+extern TShortCut DBGridEhInplaceSearchPriorKey;      // Ctrl+Shift+Enter
+extern TShortCut DBGridEhSetValueFromPrevRecordKey;  // Ctrl+'
+extern TShortCut DBGridEhFindDialogKey;              // Ctrl+F again, while searching
+extern TShortCut DBGridEhInTitleFilterKey;           // Ctrl+T
+extern int DBGridEhInplaceSearchTimeInterval;        // ms
+extern TColor DBGridEhInplaceSearchColor;            // found text background
+extern TColor DBGridEhInplaceSearchTextColor;        // found text
+extern int DBGridEhSearchPanelSearchTimeLimit;       // ms
 
 // The indicator glyphs (arrow, edit, insert, multi-dot, multi-arrow, white arrow, white arrow on
 // the found-text colour) and the sort markers (down, up, drop-down, small down, small up).
@@ -223,9 +248,6 @@ TFont* DBGridEhSortMarkerFont();
 // Once per process (also run before main).
 void DBGridEhUnitStartUp();
 void DBGridEhUnitCloseDown();
-
-// Which way an incremental search goes from the current record.
-enum TLocateTextDirectionEh { ltdUpEh, ltdDownEh, ltdAllEh };
 
 // What a stored column or grid layout brings back.
 enum TColumnEhRestoreParam {
@@ -246,6 +268,7 @@ using TDBGridEhRestoreParams = TSet<TDBGridEhRestoreParam>;
 class TCustomIniFile;
 class TRegIniFile;
 class TInplaceFilterEditEh;
+class TDBGridSearchPanelControlEh;
 class TCustomListboxEh;
 class TDynVarsEh;
 class TDropDownFormSysParams;
@@ -1409,6 +1432,89 @@ protected:
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     // ==== end of hints, hit-testing and window messages ====
+
+    // ==== text search, the find dialog and the search panel ====
+public:
+    // The center's text search, under the hourglass; a hit under grouping makes the found
+    // record's row current. TimeOut in milliseconds, 0 for none.
+    virtual bool LocateText(const QString& FieldName, const QString& Text, TLocateTextOptionsEh Options,
+                            TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                            TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut);
+    virtual bool IsFindDialogShowAsModal() { return true; }
+    // The find dialog through the center, with Text to look for.
+    void ExecuteFindDialog(const QString& Text, bool Modal);
+
+    // The search panel's settings (writing assigns) and its window.
+    TDBGridSearchPanelEh* SearchPanel() const { return FSearchPanel.get(); }
+    void SetSearchPanel(TDBGridSearchPanelEh* Value);
+    TDBGridSearchPanelControlEh* SearchPanelControl() const { return FSearchPanelControl; }
+    // The panel's editor holds the input (switched on by the panel's short cut, a click into the
+    // editor or a find button; off by Tab, Esc, the cancel button or a press in the grid).
+    bool SearchEditorMode() const { return FSearchEditorMode; }
+    void SetSearchPanelFilterOn(bool Value);
+    // Shows the panel and gives its editor the focus, or gives the focus back to the grid.
+    void ActivateSearchPanel(bool Value);
+    // The search panel is active and its editor has the focus and a text.
+    bool IsSearchingState();
+    QString GetSearchingText();
+    // Only records with a cell containing Text stay (an empty Text: records with an empty cell).
+    void SearchPanelApplyFilter(const QString& Text);
+    void SearchPanelCancelFilter();
+    // The record filter of the search panel.
+    void SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept);
+    // The filter registered with the in-memory table while the panel filters (else nullptr).
+    TMemTableFilterItemEh* SearchFilterObj() const { return FFilterObj; }
+    QString SearchFilterText() const { return FSearchFilter; }
+    // A dataset that is no longer the grid's, or closed, gets its own filter event back.
+    void CheckLastDataSetFilter();
+    // Places the panel's window at the grid top or in the navigator, or hides it.
+    void PlaceSearchPanel();
+    // The top area's height: the search panel and the group panel. True when it changed.
+    virtual bool UpdateTopIndent();
+
+    // While the search editor mode is on, the search panel takes the focus instead.
+    void SetFocus() override;
+    // The navigator's record count and selection totals follow a selection change.
+    void ScrollBarPanelsSelectionChanged();
+    // Records selected as rows, or all records, go after the question of ConfirmDelete.
+    void DeleteSelectionRecords();
+    // The navigator asks the grid before a button acts; Handled stops the button's own action.
+    Delegate<void(TCustomDBGridEh* Grid, int Button, bool& Handled)> OnNavigatorPanelButtonClick;
+
+    // ---- highlighted text in data cells ----
+    // A request highlights its text in the cells of its columns until removed (not owned).
+    void AddHighlightTextParams(TGridHighlightTextParamsEh* Params);
+    void RemoveHighlightTextParams(TGridHighlightTextParamsEh* Params);
+    const std::vector<TGridHighlightTextParamsEh*>& HighlightTextParamsList() const { return FHighlightTextParamsList; }
+    // The search panel's text and the requests' texts over a data cell's written text.
+    void DrawTextHighlights(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params, const QString& CellText,
+                            bool WordWrap, int TopMargin, int LeftMargin, const TRect& TextRect);
+
+    // ---- popup menus ----
+    TDBGridEhPopupMenuParams* PopupMenuParams() const { return FPopupMenuParams.get(); }
+    void SetPopupMenuParams(TDBGridEhPopupMenuParams* Value) { FPopupMenuParams->Assign(Value); }
+
+protected:
+    virtual TDBGridSearchPanelControlEh* CreateSearchPanelControl();
+    TGridScrollBarPanelControlEh* CreateHorzScrollBarPanel() override;
+    TGridScrollBarPanelControlEh* CreateVertScrollBarPanel() override;
+    // The navigator beside the horizontal bar follows the bar's extra panel settings.
+    void LayoutScrollBarPanels() override;
+    void RestoreDataSetFilterEvent();
+
+private:
+    friend class TDBGridSearchPanelEh;
+    std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
+    TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
+    std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
+    bool FSearchEditorMode = false;
+    QString FSearchFilter;
+    std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
+    TMemTableFilterItemEh* FFilterObj = nullptr;
+    TDataSet* FLastDataSet = nullptr;
+    TFilterRecordEvent FLastFilterPanelEvent;
+    std::vector<TGridHighlightTextParamsEh*> FHighlightTextParamsList;
+    // ==== end of text search, the find dialog and the search panel ====
 
     // ==== column filters and the filter row ====
 public:

@@ -48,6 +48,7 @@ void TCustomDBGridEh::LinkActive(bool Value)
 {
     if (!Value)
         HideRowDetailPanel();
+    CheckLastDataSetFilter();
     UpdateIntMemTable();
     UpdateSumListDataSet();
     if (FIntMemTable) {
@@ -80,6 +81,12 @@ void TCustomDBGridEh::UpdateIntMemTable()
     FIntMemTable = table;
     if (table == FEventSource)
         return;
+    // The search panel's filter belongs to the table the grid leaves.
+    if (FFilterObj) {
+        if (FEventSource && !FEventSourceDataSet->ComponentState().Contains(csDestroying))
+            FEventSource->RemoveExtraFilter(FFilterObj);
+        FFilterObj = nullptr;
+    }
     // A table on its way out has already let go of its receivers.
     if (FEventSource && !FEventSourceDataSet->ComponentState().Contains(csDestroying)) {
         FEventSource->UnregisterEventReceiver(this);

@@ -279,6 +279,7 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    SetSearchPanelFilterOn(false);
     if (Button == mbRight)
         SetMouseCapture(true);
     FCellTreeElementMouseDown = false;
