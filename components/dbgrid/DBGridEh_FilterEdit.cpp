@@ -983,8 +983,14 @@ void TCustomDBGridEh::InplaceEditorKeyDown(TWinControl* Control, Word& Key, TShi
         if ((none || Shift == TShiftState{ssCtrl}) && FDataLink->Active()) {
             const int col = FFilterCol;
             Key = 0;
-            if (none)
-                FDataLink->DataSet()->MoveBy(-FDataLink->ActiveRecord());
+            if (none) {
+                // The in-memory table's rows are read in place: the rows on screen are the window.
+                const int distance = HasIntMemTable() ? TopRow() - Row() : -FDataLink->ActiveRecord();
+                if (HasIntMemTable())
+                    MoveBy(distance);
+                else
+                    FDataLink->DataSet()->MoveBy(distance);
+            }
             StopEditFilter();
             if (col >= 0)
                 SetSelectedIndex(col);

@@ -1565,6 +1565,8 @@ public:
     TColumnEh* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
     TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    // The filter button of a title cell in client coordinates (empty where none is drawn).
+    TRect TitleFilterButtonAt(int ACol, int ARow);
 
     // ---- the rows of filter lists (each goes to the center) ----
     // The command rows, then the data rows.
@@ -1618,8 +1620,6 @@ protected:
     bool TitleFilterButtonShown(TColumnEh* Column, int ACol, int ARow);
     // The button's place in a title cell whose content lies in Inner.
     TRect TitleFilterButtonRect(const TRect& Inner, const TRect& CellRect, bool The3DRect);
-    // The filter button of a title cell (empty where none is drawn).
-    TRect TitleFilterButtonAt(int ACol, int ARow);
     void DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
                                const struct TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState, bool Plain);
     virtual void DrawFilterRowCell(TColumnEh* Column, int ACol, int ARow, const TRect& ARect, TGridDrawState AState);

@@ -486,6 +486,48 @@ DOV_PUBLISHED(TCheckBox)
     P.Prop("Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment).Default(taRightJustify);
 }
 
+DOV_PUBLISHED(TRadioButton)
+{
+    P.Prop("Caption", &TControl::Caption, &TControl::SetCaption);
+    P.Prop("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
+    P.Prop("Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment).Default(taRightJustify);
+}
+
+void TRadioButton::SetChecked(bool Value)
+{
+    SetState(Value ? cbChecked : cbUnchecked);
+    if (!Value || !Parent())
+        return;
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+        if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
+            other->SetState(cbUnchecked);
+}
+
+void TRadioButton::Toggle()
+{
+    if (!Checked())
+        SetChecked(true);
+}
+
+void TRadioButton::Paint()
+{
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(FColor);
+    c->FillRect(ClientRect());
+    TRect box, text;
+    SplitGlyphAndCaption(ClientRect(), FAlignment == taRightJustify, box, text);
+    UINT state = DFCS_BUTTONRADIO;
+    if (FState == cbChecked)
+        state |= DFCS_CHECKED;
+    if (!FEnabled)
+        state |= DFCS_INACTIVE;
+    if (FPressed)
+        state |= DFCS_PUSHED;
+    DrawFrameControl(c->Handle(), box, DFC_BUTTON, state);
+    c->Font()->Assign(Font());
+    PaintCaption(c, text, FText, FEnabled, Focused());
+}
+
 TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
 {
     FWidth = 97;

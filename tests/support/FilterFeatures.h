@@ -25,6 +25,11 @@ public:
         DataSet->SetFiltered(!LastFilter.isEmpty());
         ++Applied;
     }
+    // The value lists stay the grid's own.
+    void FillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items) override
+    {
+        Grid->Center()->StandardFillSTFilterListDataValues(Grid, Column, Items);
+    }
 };
 
 // Registers a filter feature for DataSetClass while it lives.
