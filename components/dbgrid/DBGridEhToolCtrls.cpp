@@ -209,8 +209,8 @@ void TNavButtonEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TNavButtonEh::TimerExpired(TObject*)
 {
     FRepeatTimer->SetInterval(100);
-    // Only while the button stays pressed under the mouse.
-    if (FState == bsDown && MouseInControl() && Enabled()) {
+    // Only while the button stays pressed: dragged off it, it comes up.
+    if (FState == bsDown && Enabled()) {
         if (OnClick)
             OnClick(this);
     }
@@ -294,6 +294,8 @@ void TNavFindEditEh::Change()
     FGrid->SearchPanel()->RestartFind(unsigned(DBGridEhSearchPanelSearchTimeLimit));
     FTextAppliedAsFilter = false;
     UpdateModified();
+    // The found text is painted in every cell that holds it.
+    FGrid->Invalidate();
 }
 
 void TNavFindEditEh::ApplySearchFilter()
@@ -867,8 +869,8 @@ void TDBGridEhNavigatorPanel::UpdateVisibility()
     FindEditDivider->SetVisible(FSearchPanelControl && (info || anyButton));
     UpdateInfoPanels();
     ArrangeControls();
-    if (auto* owner = dynamic_cast<TGridScrollBarPanelControlEh*>(Parent()))
-        owner->Realign();
+    if (auto* owner = dynamic_cast<TDBGridEhScrollBarPanelControl*>(Parent()))
+        owner->ArrangeExtraPanel();
 }
 
 TFont* TDBGridEhNavigatorPanel::InfoFont()
@@ -957,8 +959,8 @@ void TDBGridEhNavigatorPanel::UpdateInfoPanels()
     RecordsInfoPanel->Invalidate();
     SelectionInfoPanel->Invalidate();
     if (RecordsInfoPanel->Width() != old)
-        if (auto* owner = dynamic_cast<TGridScrollBarPanelControlEh*>(Parent()))
-            owner->Realign();
+        if (auto* owner = dynamic_cast<TDBGridEhScrollBarPanelControl*>(Parent()))
+            owner->ArrangeExtraPanel();
 }
 
 void TDBGridEhNavigatorPanel::ArrangeControls()
@@ -1271,8 +1273,18 @@ void TDBGridEhScrollBarPanelControl::AfterConstruction()
 void TDBGridEhScrollBarPanelControl::Resize()
 {
     TGridScrollBarPanelControlEh::Resize();
-    if (FKind != sbHorizontal || !FExtraPanel || !FExtraPanel->Visible())
+    ArrangeExtraPanel();
+}
+
+void TDBGridEhScrollBarPanelControl::ArrangeExtraPanel()
+{
+    if (FKind != sbHorizontal || !FExtraPanel)
         return;
+    if (!FExtraPanel->Visible()) {
+        const int h = FGrid->HorzScrollBar()->ActualScrollBarBoxSize();
+        FScrollBar->SetBounds(0, ClientHeight() - h, ClientWidth(), h);
+        return;
+    }
     const TRect r = ClientRect();
     FExtraPanel->ResetWidth();
     const int w = FExtraPanel->Width();

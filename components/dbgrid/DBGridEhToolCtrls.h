@@ -323,6 +323,8 @@ public:
     void AfterConstruction() override;
 
     TDBGridEhNavigatorPanel* ExtraPanel() const { return FExtraPanel; }
+    // The navigator at the start of the bar's panel, the bar over the rest.
+    void ArrangeExtraPanel();
     void GridSelectionChanged();
     void DataSetChanged();
     void Invalidate() override;

@@ -550,8 +550,9 @@ void TCustomDBGridEh::LayoutScrollBarPanels()
     nav->SetBorderColor(GridLineParams()->GetBrightColor());
     if (nav->Visible() != visible) {
         nav->SetVisible(visible);
-        panel->Realign();
+        nav->ActiveChanged();
     }
+    panel->ArrangeExtraPanel();
 }
 
 void TCustomDBGridEh::ScrollBarPanelsSelectionChanged()

@@ -468,3 +468,99 @@ TEST_F(LocateTextRoad, TheCentersEventReplacesTheDefault)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the search panel's filter
+
+namespace {
+
+template <class Regime>
+class SearchPanelFilter : public SearchGridText<Regime> {
+public:
+    QList<int> Codes()
+    {
+        QList<int> codes;
+        TDataSet* ds = this->DataSet();
+        ds->DisableControls();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            codes << this->Code();
+        ds->EnableControls();
+        return codes;
+    }
+};
+TYPED_TEST_SUITE(SearchPanelFilter, Regimes);
+
+TYPED_TEST(SearchPanelFilter, OnlyRecordsWithACellHoldingTheTextStay)
+{
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 7}));
+    // A no-break space of a shown amount, case aside, a quote as it is.
+    this->FormatAmounts();
+    this->grid->SearchPanelApplyFilter(QStringLiteral("1 234"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1}));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("o'b"));
+    EXPECT_EQ(this->Codes(), (QList<int>{3}));
+    // An empty text keeps the records with an empty cell.
+    this->grid->SearchPanelApplyFilter(QString());
+    EXPECT_EQ(this->Codes(), (QList<int>{3, 4}));
+    this->grid->SearchPanelCancelFilter();
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+}
+
+TYPED_TEST(SearchPanelFilter, SelectedColumnsAreTheOnlyOnesLookedAt)
+{
+    this->grid->SetOptions(this->grid->Options() | TDBGridOptions{dgMultiSelect});
+    this->grid->Selection()->Columns()->Select(this->grid->GetFieldColumns(QStringLiteral("Note")), false);
+    ASSERT_EQ(this->grid->Selection()->SelectionType(), gstColumns);
+    this->grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    EXPECT_EQ(this->Codes(), (QList<int>{2, 5, 6, 7})) << "Note only: a_b, Alpha, abc, ABD";
+    this->grid->SearchPanelCancelFilter();
+}
+
+class SearchPanelFilterRows : public SearchGridText<SearchOverMemTable> {};
+class SearchPanelFilterEvent : public SearchGridText<SearchOverAdoQuery> {};
+
+TEST_F(SearchPanelFilterRows, OnlyTheSelectedRowsOfAnInMemoryTableAreLookedAt)
+{
+    // (Without the table's records no row could be told from another: nothing would pass.)
+    auto& f = *this;
+    f.grid->SetOptions(f.grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (int code : {2, 5, 7}) {
+        f.GoTo(code);
+        f.grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    f.grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    QList<int> codes;
+    for (f.table->First(); !f.table->Eof(); f.table->Next())
+        codes << f.Code();
+    EXPECT_EQ(codes, (QList<int>{2, 5, 7}));
+    EXPECT_EQ(f.grid->Selection()->SelectionType(), gstNon) << "the user's selection was cleared";
+    f.grid->SearchPanelCancelFilter();
+}
+
+TEST_F(SearchPanelFilterEvent, AFilterEventOfThePlainDataSetStillRejectsAndComesBack)
+{
+    auto& f = *this;
+    TDataSet* ds = f.DataSet();
+    int asked = 0;
+    const TFilterRecordEvent own([&asked](TDataSet* DataSet, bool& Accept) {
+        ++asked;
+        Accept = DataSet->FieldByName(QStringLiteral("Code"))->AsInteger() != 7;
+    });
+    ds->SetOnFilterRecord(own);
+    ds->SetFiltered(true);
+    f.grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    QList<int> codes;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        codes << f.Code();
+    EXPECT_EQ(codes, (QList<int>{1})) << "record 7 holds альфа but its own filter rejects it";
+    EXPECT_GT(asked, 0);
+    f.grid->SearchPanelCancelFilter();
+    EXPECT_TRUE(ds->OnFilterRecord() == own);
+    EXPECT_TRUE(ds->Filtered());
+    codes.clear();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        codes << f.Code();
+    EXPECT_EQ(codes.size(), int(std::size(Rows)) - 1);
+}
+
+}  // namespace
