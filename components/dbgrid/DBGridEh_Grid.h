@@ -3,7 +3,10 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh.h"
+#include "components/foundation/ToolCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/PopupMenus.h"
 #include "DBGridEh_Columns.h"
 #include "DBGridEh_Params.h"
 #include "DBGridEh_SumList.h"
@@ -98,6 +101,48 @@ protected:
 };
 
 // ============================================================================================
+// Menus of the grid: the indicator title's kinds of items and the items that carry objects
+// ============================================================================================
+
+enum TDBGridEhStyleIndicatorTitleMenuEh { itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete, itmSelectAll };
+DOV_ENUM_INFO(TDBGridEhStyleIndicatorTitleMenuEh, itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete,
+              itmSelectAll)
+using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMenuEh>;
+inline constexpr TDBGridEhStyleIndicatorTitleMenusEh DBGridEhAllIndicatorTitleMenus{
+    itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete, itmSelectAll};
+
+// A menu item of the grid: its kind of indicator title item, or the object it stands for (a
+// group footer's column item) with the value type it sets.
+class TDBGridEhMenuItem : public TMenuItem {
+    DOV_PERSISTENT(TDBGridEhMenuItem, TMenuItem)
+public:
+    explicit TDBGridEhMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {}
+    TCustomDBGridEh* Grid = nullptr;
+    TDBGridEhStyleIndicatorTitleMenuEh TitleMenu = itmVisibleColumnsEh;
+    TObject* TagObject = nullptr;
+    TGroupFooterValueTypeEh ValueType = gfvNonEh;
+};
+
+// An item of the visible-columns sub-menu; its click keeps the menu open.
+class TColumnEhMenuItem : public TMenuItemEh {
+    DOV_PERSISTENT(TColumnEhMenuItem, TMenuItemEh)
+public:
+    explicit TColumnEhMenuItem(TComponent* AOwner) : TMenuItemEh(AOwner) {}
+    TColumnEh* ColumnEh = nullptr;
+};
+
+// Where a popup menu was asked for: the cell, the point inside it, what kind of cell it is,
+// its column and, over grouped rows, the row's tree node.
+struct TDBGridEhCellPopupInfo {
+    TPoint MousePos{-1, -1};
+    TGridCoord Cell{-1, -1};
+    TPoint InCellPos;
+    TCellAreaTypeEh CellType;
+    TColumnEh* Column = nullptr;
+    TGroupDataTreeNodeEh* Node = nullptr;
+};
+
+// ============================================================================================
 // TDBGridEhCenter: the policy object every grid consults (only what the grid itself needs yet)
 // ============================================================================================
 
@@ -149,6 +194,24 @@ public:
                   TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
                   TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)>
         OnLocateText;
+
+    // ---- menus ----
+    // The grid's own choice (InternalGetCellPopupMenu) and building (InternalBuildCellPopupMenu).
+    virtual TPopupMenu* GetCellPopupMenu(TCustomDBGridEh* Grid, const TDBGridEhCellPopupInfo& Info);
+    virtual void BuildCellPopupMenu(TCustomDBGridEh* Grid, TPopupMenu* Menu, const TDBGridEhCellPopupInfo& Info);
+    // OnBuildIndicatorTitleMenu when assigned, else DefaultBuildIndicatorTitleMenu.
+    virtual void BuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& Menu);
+    // Without a menu the shared one, emptied; the kinds of IndicatorTitleMenus in order, then the
+    // indicator title's own drop-down menu.
+    virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& Menu);
+    // OnIndicatorTitleMouseDown first; DefaultIndicatorTitleMouseDown unless it processed the press.
+    virtual void IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                         TShiftState Shift, int X, int Y);
+    // The grid's own indicator-title handling.
+    virtual void DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                TShiftState Shift, int X, int Y);
+    TDBGridEhStyleIndicatorTitleMenusEh IndicatorTitleMenus = DBGridEhAllIndicatorTitleMenus;
+    Delegate<void(TCustomDBGridEh* Grid, TPopupMenu*& Menu)> OnBuildIndicatorTitleMenu;
 
     // ---- filter and sort decisions ----
     // fdoEqual for a lookup or a filter key field, else the operator set for the column's type.
@@ -1333,6 +1396,9 @@ public:
     // The data column the incremental search matches in.
     TColumnEh* InplaceSearchColumn();
     QChar GetCompleteKeyPress() const { return FCompleteKeyPress; }
+    // The records of the plain in-memory table whose stored text is what Column shows, read
+    // without a record buffer; nullptr when the column's text takes more than that.
+    TRecordsViewEh* StoredTextView(TColumnEh* Column);
     bool CanEditShow() override;
     bool CanEditModify() override;
     bool IsTabStopCol(int ACol) override;
@@ -1377,9 +1443,6 @@ protected:
     // so) and makes it current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                            bool SkipCurrent, QString& FoundText);
-    // The records of the plain in-memory table whose stored text is what Column shows, read
-    // without a record buffer; nullptr when the column's text takes more than that.
-    TRecordsViewEh* StoredTextView(TColumnEh* Column);
     // The column the keys act on: the current one, or the row panel's cell under the keyboard.
     TColumnEh* KeyColumn();
     // The current column is a check-box or key image column the keys step or clear.
@@ -1493,8 +1556,63 @@ public:
     // ---- popup menus ----
     TDBGridEhPopupMenuParams* PopupMenuParams() const { return FPopupMenuParams.get(); }
     void SetPopupMenuParams(TDBGridEhPopupMenuParams* Value) { FPopupMenuParams->Assign(Value); }
+    // The menu of a cell (the center decides; nullptr for none).
+    TPopupMenu* GetCellPopupMenu(const TDBGridEhCellPopupInfo& Info);
+    // The grid aggregate menu of a group footer, a column's or title's menu, the grid's menu, the
+    // indicator title menu, in that order; with BuildMenuOnPopup the shared menu built anew.
+    virtual TPopupMenu* InternalGetCellPopupMenu(const TDBGridEhCellPopupInfo& Info);
+    // The aggregate items of a customizable group footer cell and the indicator title menu's items.
+    virtual void InternalBuildCellPopupMenu(TPopupMenu* Menu, const TDBGridEhCellPopupInfo& Info);
+    // The aggregates the footer item's column can apply, then "(Empty)"; into Menu, or into the
+    // grid's own aggregate menu when Menu is nullptr (Menu then points at it).
+    void BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemEh* Item, TPopupMenu*& Menu);
+    void GroupFooterMenuItemClick(TObject* Sender);
+    // The footer column item of a group footer cell (nullptr elsewhere).
+    TGridDataGroupFooterColumnItemEh* GroupFooterItemAt(const TDBGridEhCellPopupInfo& Info);
+    // The cell under a client point (or the current cell for -1, -1) as a popup request sees it.
+    TDBGridEhCellPopupInfo CellPopupInfo(TPoint MousePos);
+
+    // ---- the indicator's title ----
+    // OnIndicatorTitleMouseDown of the grid, else the center's handling.
+    void IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A title button opens the indicator title menu under the cell; otherwise, with rows
+    // selectable, the press selects everything or clears the selection.
+    virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // OnBuildIndicatorTitleMenu of the grid, else the center's.
+    void BuildIndicatorTitleMenu(TPopupMenu*& Menu);
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& Menu);
+    // The click of the indicator title menu's items.
+    void IndicatorTitleMenuItemClick(TObject* Sender);
+    void VisibleColumnsMenuItemClick(TObject* Sender);
+    // The indicator title is drawn pressed while its menu is up.
+    bool IndicatorTitleDown() const { return FIndicatorTitleDown; }
+    TGridEhCellMouseEvent OnIndicatorTitleMouseDown;
+    Delegate<void(TCustomDBGridEh* Grid, TPopupMenu*& Menu)> OnBuildIndicatorTitleMenu;
+
+    // ---- the loading overlay ----
+    // A shaded picture of the grid with Caption ("Loading..." when empty) in a box, faded in over
+    // RenderDuration ms (-1: the style's); nested calls count.
+    void StartLoadingStatus(const QString& Caption = QString(), int RenderDuration = -1);
+    // The call that brings the count to 0 fades the overlay out and ends it.
+    void FinishLoadingStatus(int RenderDuration = -1);
+    bool ShowingLoadingMode() const { return FShowingLoadingMode; }
+    int LoadingModeCallCount() const { return FLoadingModeCallCount; }
+    QString LoadingModeText() const { return FLoadingModeText; }
+    // The overlay picture while it shows (nullptr otherwise).
+    TBitmap* LoadingModeBitmap() const { return FLoadingModeBitmap.get(); }
 
 protected:
+    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+    // The overlay's picture over the grid's image.
+    void ComposeLoadingBitmap(TBitmap* GridImage);
+    // The fade from one picture to another in frames of Duration ms altogether.
+    void AnimateLoadingFade(TBitmap* From, TBitmap* To, int Duration);
+    // The grid's image at client size, painted without the overlay.
+    std::unique_ptr<TBitmap> GridImage();
+    // One frame of a fade (Alpha of the new picture) goes on the screen.
+    virtual void LoadingFrameShown(TBitmap* Frame, int Alpha);
+    // While a fade runs or the overlay shows, the grid shows that picture instead of itself.
+    bool PaintLoadingOverlay();
     virtual TDBGridSearchPanelControlEh* CreateSearchPanelControl();
     TGridScrollBarPanelControlEh* CreateHorzScrollBarPanel() override;
     TGridScrollBarPanelControlEh* CreateVertScrollBarPanel() override;
@@ -1514,6 +1632,13 @@ private:
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;
     std::vector<TGridHighlightTextParamsEh*> FHighlightTextParamsList;
+    TPopupMenu* FGroupFooterPopupMenu = nullptr;
+    bool FIndicatorTitleDown = false;
+    QString FLoadingModeText;
+    int FLoadingModeCallCount = 0;
+    bool FShowingLoadingMode = false;
+    std::unique_ptr<TBitmap> FLoadingModeBitmap;
+    TBitmap* FLoadingFrame = nullptr;
     // ==== end of text search, the find dialog and the search panel ====
 
     // ==== column filters and the filter row ====

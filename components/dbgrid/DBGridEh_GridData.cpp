@@ -267,6 +267,8 @@ void TCustomDBGridEh::CreateWnd()
 
 void TCustomDBGridEh::Paint()
 {
+    if (PaintLoadingOverlay())
+        return;
     // While a job fills the table (its controls disabled) nothing of it is read: the grid
     // shows an empty area until the controls are enabled again.
     TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;

@@ -363,6 +363,8 @@ public:
     void SetShowDropDownSign(bool Value);
     bool TitleButton = false;
     bool UseGlobalMenu = true;
+    // Items added to the indicator title menu after the shared ones.
+    TPopupMenu* DropdownMenu = nullptr;
 
 private:
     TCustomDBGridEh* FGrid;

@@ -169,12 +169,21 @@ int64_t CoarseMilliseconds()
 // dataset, whose controls are disabled meanwhile.
 class TGridTextWalkEh {
 public:
-    TGridTextWalkEh(TCustomDBGridEh* Grid, TDataSet* DataSet, TLocateTextOptionsEh Options)
+    TGridTextWalkEh(TCustomDBGridEh* Grid, TDataSet* DataSet, TLocateTextOptionsEh Options, TColumnsEhList* Columns)
         : FGrid(Grid), FDataSet(DataSet)
     {
         IMemTableEh* mt = Grid->IntMemTable();
         if (mt && DataSet->State() == dsBrowse && !mt->GetViewAsTreeList())
             FTable = mt;
+        // Columns that show their field's stored text are read straight from the records.
+        if (FTable) {
+            FStoredIndex.assign(size_t(Columns->Count()), -1);
+            for (int i = 0; i < Columns->Count(); ++i)
+                if (TRecordsViewEh* view = Grid->StoredTextView(Columns->Items(i))) {
+                    FView = view;
+                    FStoredIndex[size_t(i)] = Columns->Items(i)->Field()->FieldNo() - 1;
+                }
+        }
         TDBGridEhSelection* sel = Grid->Selection();
         if (Options.Contains(ltoInsideSelection) &&
             (sel->SelectionType() == gstRecordBookmarks || sel->SelectionType() == gstRectangle))
@@ -339,16 +348,30 @@ public:
 
     bool AtEnd(bool Forward) const { return Forward ? FForwardEnd : FBackwardEnd; }
 
-    QString CellText(TColumnEh* Column, bool MatchFormat)
+    // Whether the cell of the listed column at Position in the current record matches.
+    bool CellMatches(TColumnEh* Column, int Position, bool MatchFormat, const TTextMatcherEh& Matcher)
     {
         if (FTable) {
+            const int stored = FStoredIndex[size_t(Position)];
+            if (stored >= 0) {
+                if (FRecRow != FRow) {
+                    FRec = FView->GetViewRecord(FRow);
+                    FRecRow = FRow;
+                }
+                if (FRec && size_t(stored) < FRec->Data().size()) {
+                    const Variant& v = FRec->ValueRef(stored);
+                    if (const QString* text = v.StringRef())
+                        return Matcher.Matches(*text);
+                    return Matcher.Matches(VarToStr(v));
+                }
+            }
             if (FEntered != FRow) {
                 LeaveRow();
                 FTable->InstantReadEnter(FRow);
                 FEntered = FRow;
             }
         }
-        return MatchFormat ? Column->DisplayText() : Column->EditText();
+        return Matcher.Matches(MatchFormat ? Column->DisplayText() : Column->EditText());
     }
 
     // The hit's record becomes the dataset's current one.
@@ -385,6 +408,10 @@ private:
     TDataSet* FDataSet;
     IMemTableEh* FTable = nullptr;
     TDBGridEhSelectionType FSelKind = gstNon;
+    TRecordsViewEh* FView = nullptr;
+    std::vector<int> FStoredIndex;
+    const TMemoryRecordEh* FRec = nullptr;
+    int FRecRow = -1;
     int FRow = 0;
     int FRowCount = 0;
     int FEntered = -1;
@@ -443,7 +470,7 @@ bool SearchGridDataSetText(TCustomDBGridEh* AGrid, const QString& FieldName, con
     bool found = false;
     bool moved = false;
     {
-        TGridTextWalkEh walk(AGrid, ds, Options);
+        TGridTextWalkEh walk(AGrid, ds, Options, &columns);
         moved = walk.DataSetMoved();
         walk.PlaceAmongSelectedRows();
 
@@ -488,7 +515,7 @@ bool SearchGridDataSetText(TCustomDBGridEh* AGrid, const QString& FieldName, con
                     break;
             }
             TColumnEh* column = columns.Items(colPos);
-            if (matcher.Matches(walk.CellText(column, matchFormat))) {
+            if (walk.CellMatches(column, colPos, matchFormat, matcher)) {
                 found = true;
                 walk.TakeHit();
                 if (panelActive)

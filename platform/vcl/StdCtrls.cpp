@@ -176,12 +176,26 @@ void TButton::Notification(TComponent* AComponent, TOperation Operation)
 void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    if (Button == mbLeft && FEnabled && PtInRect(ClientRect(), TPoint{X, Y})) {
-        if (ModalResult != 0)
-            if (TCustomForm* f = GetParentForm())
-                f->SetModalResult(ModalResult);
-        Click();
+    if (Button == mbLeft && FEnabled && PtInRect(ClientRect(), TPoint{X, Y}))
+        Press();
+}
+
+void TButton::Press()
+{
+    if (ModalResult != 0)
+        if (TCustomForm* f = GetParentForm())
+            f->SetModalResult(ModalResult);
+    Click();
+}
+
+void TButton::CMDialogKey(TMessage& M)
+{
+    if (Cancel && Word(M.WParam) == VK_ESCAPE && FEnabled && Visible()) {
+        Press();
+        M.Result = 1;
+        return;
     }
+    TCustomControl::CMDialogKey(M);
 }
 
 // ---------------------------------------------------------------- TCustomLabel

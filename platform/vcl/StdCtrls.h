@@ -53,6 +53,12 @@ protected:
     int FImageIndex = -1;
     bool FWordWrap = false;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // Esc that no control of the form wanted presses the cancel button.
+    void CMDialogKey(TMessage& M) override;
+
+private:
+    // The click of the button: its modal result goes to its form first.
+    void Press();
 };
 
 // ---------------------------------------------------------------- TCustomLabel
