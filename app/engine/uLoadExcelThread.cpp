@@ -59,6 +59,19 @@ Currency TLoadExcelProcess::CellToCurrency(const Variant& cell)
     return StrToCurr(UpdateDecimalSeparator(VarToStr(cell)));
 }
 
+QString TLoadExcelProcess::CellValueText(const Variant& cell)
+{
+    // A date cell's number past the calendar's first and last day shows as that number: as a
+    // date it would read as some other day.
+    constexpr double kFirstShownDay = -693593, kPastLastShownDay = 2958466;
+    if (VarType(cell) == varDate) {
+        const double day = cell.AsDouble();
+        if (!(day >= kFirstShownDay && day < kPastLastShownDay))
+            return FloatToStr(day);
+    }
+    return VarToStr(cell);
+}
+
 void TLoadExcelProcess::Execute()
 {
     TExcelApplication excel;
@@ -201,7 +214,7 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
         return d;
     throw ERowError(QStringLiteral("в столбце %1 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %2")
                         .arg(col)
-                        .arg(VarToStr(cell)));
+                        .arg(CellValueText(cell)));
 }
 
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const

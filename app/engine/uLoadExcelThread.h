@@ -24,6 +24,8 @@ public:
     // A money cell: its text with blanks dropped and either decimal mark turned into the
     // locale's, then read as currency; an empty cell is 0. EConvertError when no number.
     static Currency CellToCurrency(const Variant& cell);
+    // A cell's value as the sheet holds it, for error messages.
+    static QString CellValueText(const Variant& cell);
 
 protected:
     void Execute() override;

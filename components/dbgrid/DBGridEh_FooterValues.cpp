@@ -6,12 +6,13 @@
 
 namespace {
 
-// A total's text by the type of the field it sums.
-QString FormatFooterTotal(TField* Field, const QString& FooterFormat, Currency Total)
+// A total's text by the type of the field it sums, with the footer's format, else the field's;
+// false for a type that is not summed.
+bool FormatFooterTotal(TField* Field, const QString& FooterFormat, Currency Total, QString& Text)
 {
     const double v = Total.ToDouble();
     auto* numeric = dynamic_cast<TNumericField*>(Field);
-    const QString fieldFormat = numeric ? numeric->DisplayFormat() : QString();
+    const QString format = !FooterFormat.isEmpty() ? FooterFormat : numeric ? numeric->DisplayFormat() : QString();
     switch (Field->DataType()) {
     case ftSmallint:
     case ftInteger:
@@ -23,34 +24,35 @@ QString FormatFooterTotal(TField* Field, const QString& FooterFormat, Currency T
     case ftByte:
     case ftExtended:
     case ftSingle:
-        if (!FooterFormat.isEmpty())
-            return FormatFloat(FooterFormat, v);
-        if (!fieldFormat.isEmpty())
-            return FormatFloat(fieldFormat, v);
-        return QString::number(Total.Value / 10000);
+        // A sum of whole numbers is whole; an average shows its whole part.
+        Text = !format.isEmpty() ? FormatFloat(format, v) : QString::number(Total.Value / 10000);
+        return true;
     case ftFloat:
     case ftCurrency: {
-        if (!FooterFormat.isEmpty())
-            return FormatFloat(FooterFormat, v);
-        if (!fieldFormat.isEmpty())
-            return FormatFloat(fieldFormat, v);
+        if (!format.isEmpty()) {
+            Text = FormatFloat(format, v);
+            return true;
+        }
         auto* f = dynamic_cast<TFloatField*>(Field);
         const bool money = f && f->GetCurrency();
-        return FloatToStrF(v, money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
+        Text = FloatToStrF(v, money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
                            money ? FormatSettings.CurrencyDecimals : 0);
+        return true;
     }
     case ftBCD:
     case ftFMTBcd: {
-        if (!FooterFormat.isEmpty())
-            return FormatFloat(FooterFormat, v);
-        if (!fieldFormat.isEmpty())
-            return FormatCurr(fieldFormat, Total);
+        if (!format.isEmpty()) {
+            Text = FormatCurr(format, Total);
+            return true;
+        }
         auto* f = dynamic_cast<TBCDField*>(Field);
         const bool money = f && f->GetCurrency();
-        return CurrToStrF(Total, money ? ffCurrency : ffGeneral, money ? FormatSettings.CurrencyDecimals : 0);
+        Text = CurrToStrF(Total, money ? ffCurrency : ffGeneral, money ? FormatSettings.CurrencyDecimals : 0);
+        return true;
     }
     default:
-        return QStringLiteral("0");
+        Text.clear();
+        return false;
     }
 }
 
@@ -103,21 +105,14 @@ void TCustomDBGridEh::GetFooterValue(int Row, TColumnEh* Column, QString& Text)
     TDataSet* ds = DataSource() ? DataSource()->DataSet() : nullptr;
     switch (footer->ValueType()) {
     case fvtSum:
-    case fvtAvg: {
-        Text = QStringLiteral("0");
-        const QString name = footer->FieldName().isEmpty() ? Column->FieldName() : footer->FieldName();
-        TField* field = ds ? ds->FindField(name) : nullptr;
-        if (!field)
-            return;
-        const TGroupOperation op = footer->ValueType() == fvtSum ? goSum : goAvg;
-        TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(op, field->FieldName());
-        Text = FormatFooterTotal(field, footer->DisplayFormat(), sum ? sum->SumValue() : Currency());
-        break;
-    }
+    case fvtAvg:
     case fvtCount: {
-        TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(goCount, QString());
-        const double count = sum ? sum->SumValue().ToDouble() : 0;
-        Text = footer->DisplayFormat().isEmpty() ? FloatToStr(count) : FormatFloat(footer->DisplayFormat(), count);
+        const QString name = footer->FieldName().isEmpty() ? Column->FieldName() : footer->FieldName();
+        TField* field = ds && footer->ValueType() != fvtCount ? ds->FindField(name) : nullptr;
+        const TGroupOperation op = footer->ValueType() == fvtSum ? goSum : footer->ValueType() == fvtAvg ? goAvg : goCount;
+        TDBSum* sum = FSumList->SumCollection()->GetSumByOpAndFName(op, field ? field->FieldName() : QString());
+        if (!FooterTotalText(Row, Column, sum ? sum->SumValue() : Currency(), Text))
+            Text = QStringLiteral("0");
         break;
     }
     case fvtFieldValue:
@@ -131,6 +126,23 @@ void TCustomDBGridEh::GetFooterValue(int Row, TColumnEh* Column, QString& Text)
     case fvtNon:
         break;
     }
+}
+
+bool TCustomDBGridEh::FooterTotalText(int Row, TColumnEh* Column, Currency Total, QString& Text)
+{
+    Text.clear();
+    TColumnFooterEh* footer = Column ? Column->UsedFooter(Row) : nullptr;
+    if (!footer)
+        return false;
+    if (footer->ValueType() == fvtCount) {
+        const double count = Total.ToDouble();
+        Text = footer->DisplayFormat().isEmpty() ? FloatToStr(count) : FormatFloat(footer->DisplayFormat(), count);
+        return true;
+    }
+    TDataSet* ds = DataSource() ? DataSource()->DataSet() : nullptr;
+    const QString name = footer->FieldName().isEmpty() ? Column->FieldName() : footer->FieldName();
+    TField* field = ds && !name.isEmpty() ? ds->FindField(name) : nullptr;
+    return field && FormatFooterTotal(field, footer->DisplayFormat(), Total, Text);
 }
 
 void TCustomDBGridEh::GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,

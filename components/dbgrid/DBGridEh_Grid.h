@@ -271,9 +271,14 @@ public:
 
     Delegate<void(TCustomDBGridEh* Grid)> OnApplySorting;
 
+    // How long a double click on a title border may scan rows to fit a column (ms).
+    int ColWidthsOptimizationMaxWaitingTime() const { return FColWidthsOptimizationMaxWaitingTime; }
+    void SetColWidthsOptimizationMaxWaitingTime(int Value) { FColWidthsOptimizationMaxWaitingTime = Value; }
+
 private:
     std::vector<TCustomDBGridEh*> FGrids;
     bool FFilterEditCloseUpApplyFilter = false;
+    int FColWidthsOptimizationMaxWaitingTime = 2000;
 };
 
 // The process-wide center every new grid takes.
@@ -450,6 +455,7 @@ public:
 
     // ---- overrides of the axis grid ----
     void DataChanged() override;
+    void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
@@ -542,6 +548,13 @@ public:
     // The height of the row under the titles.
     int FilterRowHeight();
     virtual int FullFooterRowCount();
+    // The footer area's first rows show the whole data's visible group footers while group
+    // rows are shown; the column footers follow them.
+    int DataGroupFooterRowCount();
+    void DrawDataGroupFooterCell(TGroupDataTreeNodeEh* Node, TColumnEh* Column, TGridDrawState State,
+                                 const TRect& ARect, int TopMargin, int Margin);
+    // The root's footer node of such a footer row (nullptr for a column footer row).
+    TGroupDataTreeNodeEh* DataGroupFooterNode(int FooterRow);
     void GetCellType(int ACol, int ARow, TCellAreaHorzTypeEh& HorzType, TCellAreaVertTypeEh& VertType,
                      int& ColIndex, int& RowIndex);
     // 1-based record number of a data row (0 while the link is inactive).
@@ -671,6 +684,11 @@ public:
     void OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsList, int CheckRowCount, int MaxWaitingTime);
     void OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime);
     void OptimizeColumnWidth(TColumnEh* Column, int MaxWaitingTime);
+    // The current cell takes the value of the record above it (Ctrl+'), in the editor.
+    void SetValueFromPrevRecord();
+    // What a title and a data cell of the current record need: text, images, glyphs, buttons.
+    int OptimalTitleWidth(TColumnEh* Column);
+    int OptimalDataCellWidth(TColumnEh* Column, bool FirstVisible);
 
     // The section a registry layout goes under: the form's class, the owner path, the name.
     QString LayoutSectionName();
@@ -851,6 +869,11 @@ protected:
     // The grid's cell parameters are of the data grid's own class.
     TAxisColCellParamsEh* CreateColCellParams() override;
     TColCellParamsEh* DataCellParams();
+    // The text of a data cell of the current record after the cell-parameter events, as it is
+    // painted; Font is the one the events may change.
+    QString ShownDataCellText(TColumnEh* Column, TFont* Font);
+    void FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh* Params, TFont* Font, TColor Background,
+                                TGridDrawState State, const QString& Text);
 
     TDBGridEhStyle* ActualStyle() const;
     // The column shown in a data column (nullptr outside the columns).
@@ -948,6 +971,9 @@ public:
     void SetSumList(TDBGridEhSumList* Value);
     // The text of footer row Row (0-based) of Column.
     virtual void GetFooterValue(int Row, TColumnEh* Column, QString& Text);
+    // The text of a sum or count footer for a total (raw x 10000), formatted by the type of the
+    // field it sums; false, with an empty text, for a sum without a field of a summed type.
+    bool FooterTotalText(int Row, TColumnEh* Column, Currency Total, QString& Text);
     // The default painting of one footer cell, for OnDrawFooterCell handlers.
     void DefaultDrawFooterCell(const TRect& Rect, int DataCol, int Row, TColumnEh* Column, TGridDrawState State);
     virtual void GetFooterParams(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor& Background,
@@ -1170,6 +1196,8 @@ public:
     virtual int CalcDataGroupNodeRowHeight(TGroupDataTreeNodeEh* Node);
     int GroupLevelRowHeight(TGridDataGroupLevelEh* Level);
     int GroupFooterRowHeight(TGridDataGroupFooterEh* Footer);
+    // The height of a row of the footer area, whole-data group footers first.
+    int FooterRowHeight(int FooterRow);
 
     // ---- current row and dataset position ----
     void SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowCell);

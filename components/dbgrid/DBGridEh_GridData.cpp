@@ -38,6 +38,12 @@ void TCustomDBGridEh::DataChanged()
     UpdateScrollBars();
     if (UpdateLock() == 0 && LayoutLock() == 0)
         UpdateActiveRow();
+    // Records filtered away, deleted or gone with a refresh leave the selected rows.
+    if (FSelection->SelectionType() == gstRecordBookmarks && FDataLink->Active()) {
+        const TDataSetState state = FDataLink->DataSet()->State();
+        if (state != dsEdit && state != dsInsert && state != dsSetKey)
+            FSelection->Refresh();
+    }
     InvalidateEditor();
     UpdateRowDetailPanelControl();
     Invalidate();
@@ -51,6 +57,10 @@ void TCustomDBGridEh::LinkActive(bool Value)
     CheckLastDataSetFilter();
     UpdateIntMemTable();
     UpdateSumListDataSet();
+    // A dataset that a job opened with its controls disabled comes back active without a
+    // data change: the totals its events marked stale are counted now.
+    if (Value && FSumList)
+        FSumList->RecalcAllIfStale();
     if (FIntMemTable) {
         if (!IsLoading())
             MTEventReceived(-1, mtViewDataChangedEh, -1);

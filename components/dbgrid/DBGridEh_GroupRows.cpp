@@ -420,9 +420,10 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
         InvalidateRow(Row());
         if (!IsRecordNode(Node))
             HideEditor();
+        // A press on a row keeps the view where the user put it, across and down alike.
         const bool scroll = ShowCell && !FLockAutoShowCurCell && IsRecordNode(Node);
         const int col = Col() < FixedColCount() && FixedColCount() < ColCount() ? FixedColCount() : Col();
-        FocusCell(col, target, true, scroll);
+        FocusCell(col, target, scroll, scroll);
         InvalidateEditor();
         InvalidateRow(Row());
         SyncDataSetToGroupNode();
@@ -837,6 +838,16 @@ TColor GroupLineColorEh(TCustomDBGridEh* Grid, TGridDataGroupsEh* Groups)
 
 }  // namespace
 
+void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos)
+{
+    const bool horz = OldHorzPos != HorzScrollPos();
+    TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
+    // A group row keeps its box and text at the left edge and cuts its text at the first total
+    // in view, while the columns scroll under it: a copied picture would show both twice.
+    if (horz && HandleAllocated() && GroupingRowsShown())
+        Invalidate();
+}
+
 void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,
                                         const TRect& ARect)
 {
@@ -979,7 +990,10 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
                 started = true;
                 textRect.Right = std::min(textRect.Right, cell.Left);
             }
-            TRect fr(cell.Left, cell.Top, cell.Right, band.Bottom);
+            // The whole cell, as data cells are painted: an edge that cuts the column cuts the
+            // total's far end, and a right-aligned total keeps its place.
+            const TRect whole = CalcCellRangeRect(TGridRect{raw, ARow, raw, ARow}, false);
+            TRect fr(whole.Left, whole.Top, whole.Right, band.Bottom);
             DrawGroupFooterCell(raw, ARow, i, footerNode, state, fr);
         }
         cv->Font()->Assign(params->FFont);

@@ -93,8 +93,8 @@ void TCustomDBGridEh::CMHintShowPause(TMessage& M)
     if (!processed) {
         const int top = TopDataOffset();
         bool atOnce = false;
-        if (cell.Y >= RowCount() && FooterRowCount() > 0) {
-            TColumnFooterEh* footer = column->UsedFooter(cell.Y - RowCount());
+        if (cell.Y >= RowCount() + DataGroupFooterRowCount() && FooterRowCount() > 0) {
+            TColumnFooterEh* footer = column->UsedFooter(cell.Y - RowCount() - DataGroupFooterRowCount());
             atOnce = footer && footer->ToolTips();
         } else if (cell.Y >= top && cell.Y < top + DataRowCount()) {
             atOnce = FDataLink->Active() && column->ToolTips();
@@ -241,8 +241,9 @@ bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo
 
 bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
 {
-    const int footerRow = Cell.Y - RowCount();
-    TColumnFooterEh* footer = Column->UsedFooter(footerRow);
+    // The whole data's group footer rows come first and carry no column footer.
+    const int footerRow = Cell.Y - RowCount() - DataGroupFooterRowCount();
+    TColumnFooterEh* footer = footerRow >= 0 ? Column->UsedFooter(footerRow) : nullptr;
     if (!footer || !footer->ToolTips())
         return false;
     TRect r = CellRect(Cell.X, Cell.Y);

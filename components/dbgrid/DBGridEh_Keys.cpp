@@ -53,6 +53,11 @@ bool DataSetEditing(TDataSet* DataSet)
 void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
 {
     const TDBGridEhOptions opts = OptionsEh();
+    if (Key == VK_OEM_7 && CtrlOnly(Shift)) {
+        SetValueFromPrevRecord();
+        Key = 0;
+        return;
+    }
     const TShortCut shortCut = KeyToShortCutEh(Key, Shift);
     if (shortCut == DBGridEhInTitleFilterKey) {
         TColumnEh* column = KeyColumn();
@@ -112,6 +117,44 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
         StartInplaceSearch(Clipboard()->AsText(), FInplaceSearchTimeOut, ltdAllEh);
         Key = 0;
     }
+}
+
+void TCustomDBGridEh::SetValueFromPrevRecord()
+{
+    TColumnEh* column = KeyColumn();
+    if (!FDataLink->Active() || !column || !column->Field())
+        return;
+    const bool grouped = HasIntMemTable() && GroupingRowsShown();
+    int row = FDataLink->ActiveRecord();
+    if (grouped)
+        row = FCurGroupDataNode ? FCurGroupDataNode->DataSetRecordViewNo() : -1;
+    else if (HasIntMemTable())
+        row = FIntMemTable->GetInstantReadCurRow();
+    // A plain dataset has only its buffered records: nothing above the first visible row.
+    if (row <= 0 || !column->CanModify(true))
+        return;
+    TField* field = column->Field();
+    Variant value;
+    QString text;
+    {
+        if (grouped)
+            FIntMemTable->InstantReadEnter(row - 1);
+        else
+            InstantReadRecordEnter(row - 1);
+        auto leave = Finally([&] {
+            if (grouped)
+                FIntMemTable->InstantReadLeave();
+            else
+                InstantReadRecordLeave();
+        });
+        value = field->FieldKind() == fkLookup ? FDataLink->DataSet()->FieldValues(field->KeyFields()) : field->Value();
+        text = field->AsString();
+    }
+    FSelection->Clear();
+    column->UpdateDataValues(text, value, false);
+    ShowEditor();
+    if (InplaceEditorVisible())
+        InplaceEditor()->SelectAll();
 }
 
 TColumnEh* TCustomDBGridEh::KeyColumn()

@@ -244,6 +244,62 @@ void TCustomDBGridEh::SetFrozenCols(int Value)
 
 // ---------------------------------------------------------------- width optimisation
 
+int TCustomDBGridEh::OptimalTitleWidth(TColumnEh* Column)
+{
+    TColumnTitleEh* title = static_cast<TColumnTitleEh*>(Column->Title());
+    const int markerW = title->GetSortMarkingWidth();
+    const int margin = markerW >= 3 ? markerW + 3 : 5;
+    int imagePart = 0;
+    if (TCustomImageList* images = TitleImages(); images && title->ImageIndex() != -1) {
+        if (!title->ShowImageAndText())
+            return margin + images->Width();
+        imagePart = images->Width();
+    }
+    // A multi-line title measures its own leaf; the upper parts span several columns.
+    QString caption = title->Caption();
+    if (IsUseMultiTitle())
+        caption = caption.section(u'|', -1);
+    TCanvas* canvas = MeasureCanvasEh(title->Font());
+    if (!IsUseMultiTitle() && TitleHeight() == 0 && TitleLines() == 0)
+        return imagePart + margin + canvas->TextWidth(caption);
+    // Wrapped titles keep to the cell: only a word wider than it widens the column.
+    TRect r(0, 0, std::max(Column->Width() - margin - imagePart, 1), 0);
+    DrawText(canvas->Handle(), caption, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return imagePart + margin + r.Width();
+}
+
+int TCustomDBGridEh::OptimalDataCellWidth(TColumnEh* Column, bool FirstVisible)
+{
+    int margin = Column->Alignment() == taLeftJustify ? 5 : 6;
+    if (Column->AlwaysShowEditButton())
+        margin += Column->EditButtonsWidth();
+    // The group glyphs and the row detail strip are added to the first column's grid width.
+    if (FirstVisible)
+        margin += GetCellTreeElmentsAreaWidth();
+    switch (Column->GetBarType()) {
+    case ctKeyImageList:
+        return margin + (Column->ImageList() ? Column->ImageList()->Width() : 0);
+    case ctCheckboxes:
+        return margin + CheckBoxGlyphSize().cx;
+    default:
+        break;
+    }
+    if (Column->ShowImageAndText() && Column->ImageList())
+        margin += Column->ImageList()->Width() + 4;
+    TFont font;
+    font.Assign(Column->Font());
+    const QString text = ShownDataCellText(Column, &font);
+    if (text.isEmpty())
+        return margin;
+    TCanvas* canvas = MeasureCanvasEh(&font);
+    if (!(HasIntMemTable() && OptionsEh().Contains(dghAutoFitRowHeight)))
+        return margin + canvas->TextWidth(text);
+    // Rows that fit their height keep the text's own line breaks.
+    TRect r(0, 0, 0, 0);
+    DrawText(canvas->Handle(), text, -1, r, DT_CALCRECT | DT_NOPREFIX);
+    return margin + r.Width();
+}
+
 void TCustomDBGridEh::OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsList, int CheckRowCount,
                                         int MaxWaitingTime)
 {
@@ -254,16 +310,8 @@ void TCustomDBGridEh::OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsLi
     auto clampMax = [&](size_t i, int w) {
         return ColumnsList[i]->MaxWidth() > 0 ? std::min(w, ColumnsList[i]->MaxWidth()) : w;
     };
-    for (size_t i = 0; i < ColumnsList.size(); ++i) {
-        TColumnEh* c = ColumnsList[i];
-        const int markerW = c->Title()->GetSortMarkingWidth();
-        const int margin = markerW >= 3 ? markerW + 3 : 5;
-        TCanvas* canvas = MeasureCanvasEh(c->Title()->Font());
-        int w = margin;
-        for (const QString& part : c->Title()->Caption().split(u'|'))
-            w = std::max(w, margin + canvas->TextWidth(part));
-        widths[i] = clampMax(i, w);
-    }
+    for (size_t i = 0; i < ColumnsList.size(); ++i)
+        widths[i] = clampMax(i, OptimalTitleWidth(ColumnsList[i]));
     TDataSet* ds = DataLink()->DataSet();
     ds->DisableControls();
     SaveBookmark();
@@ -283,12 +331,7 @@ void TCustomDBGridEh::OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsLi
                     continue;
                 allAtMax = false;
                 TColumnEh* c = ColumnsList[i];
-                int margin = c->Alignment() == taLeftJustify ? 5 : 6;
-                if (c == firstVisible)
-                    margin += FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
-                const QString text = c->DisplayText();
-                const int w = text.isEmpty() ? margin : margin + MeasureCanvasEh(c->Font())->TextWidth(text);
-                widths[i] = clampMax(i, std::max(widths[i], w));
+                widths[i] = clampMax(i, std::max(widths[i], OptimalDataCellWidth(c, c == firstVisible)));
             }
             ++recNo;
             if (allAtMax || (CheckRowCount >= 0 && recNo >= CheckRowCount) ||
@@ -327,7 +370,19 @@ void TCustomDBGridEh::OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime
 
 void TCustomDBGridEh::OptimizeColumnWidth(TColumnEh* Column, int MaxWaitingTime)
 {
-    OptimizeColsWidth({Column}, -1, MaxWaitingTime);
+    // The columns selected with it are fitted together.
+    std::vector<TColumnEh*> list;
+    if (FSelection->SelectionType() == gstAll) {
+        for (int i = 0; i < Columns()->Count(); ++i)
+            list.push_back(Columns()->Items(i));
+    } else if (FSelection->SelectionType() == gstColumns) {
+        TDBGridEhSelectionCols* cols = FSelection->Columns();
+        for (int i = 0; i < cols->Count(); ++i)
+            list.push_back(cols->Items(i));
+    }
+    if (std::find(list.begin(), list.end(), Column) == list.end())
+        list.push_back(Column);
+    OptimizeColsWidth(list, -1, MaxWaitingTime);
 }
 
 // ---------------------------------------------------------------- layout storage

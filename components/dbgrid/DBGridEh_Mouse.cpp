@@ -306,6 +306,17 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     if (Button == mbLeft && Shift.Contains(ssDouble)) {
+        int sizingPos = 0, sizingOfs = 0, sizingCol = -1;
+        if (FOptionsEh.Contains(dghDblClickOptimizeColWidth) &&
+            TitleColSizingHitTest(X, Y, sizingPos, sizingOfs, sizingCol) == dgsColSizing) {
+            // A double click on a title border fits that column; it is no double click.
+            if (TColumnEh* column = PaintedColumn(RawToDataColumn(sizingCol))) {
+                TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+                OptimizeColumnWidth(column, center->ColWidthsOptimizationMaxWaitingTime());
+                TCustomControlEh::MouseDown(Button, Shift, X, Y);
+                return;
+            }
+        }
         if (cell.Y >= TopDataOffset() && cell.X >= FIndicatorOffset) {
             TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
             if (column && StepsByClickEh(column) && column->DblClickNextVal() && column->CanModify(true))

@@ -112,6 +112,37 @@ bool TCustomDBGridEh::DataCellHas3DFrame(int ACol, int ARow, TGridDrawState Stat
     return CellHave3DFrame(ACol, ARow, State, TRect());
 }
 
+void TCustomDBGridEh::FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh* Params, TFont* Font,
+                                             TColor Background, TGridDrawState State, const QString& Text)
+{
+    Params->FState = State;
+    Params->FFont = Font;
+    Params->FAlignment = Column->Alignment();
+    Params->FBackground = Background;
+    Params->FSuppressActiveCellColor = false;
+    Params->FText = Text;
+    Params->FImageIndex = Column->GetImageIndex();
+    Params->FCheckboxState = Column->GetBarType() == ctCheckboxes ? Column->CheckboxState() : cbUnchecked;
+    Params->FBlankCell = false;
+}
+
+QString TCustomDBGridEh::ShownDataCellText(TColumnEh* Column, TFont* Font)
+{
+    TColCellParamsEh* params = DataCellParams();
+    FillDataCellTextParams(Column, params, Font, Column->Color(), TGridDrawState(), Column->DisplayText());
+    params->FCol = -1;
+    params->FRow = -1;
+    params->FCellRect = TRect();
+    params->FTextEditing = Column->TextEditing();
+    params->FReadOnly = !Column->CanModify(false);
+    TColor color = params->FBackground;
+    TGridDrawState state = params->FState;
+    GetCellParams(Column, Font, color, state);
+    params->FBackground = color;
+    Column->GetColCellParams(false, params);
+    return params->FText;
+}
+
 void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                                    int DataCol)
 {
@@ -141,15 +172,7 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
         background = OddEvenRowColorEh(DataRowToRecNo(DataRow), OddRowColor(), EvenRowColor());
     c->Brush()->SetColor(background);
 
-    params->FState = AState;
-    params->FFont = c->Font();
-    params->FAlignment = column->Alignment();
-    params->FBackground = background;
-    params->FSuppressActiveCellColor = false;
-    params->FText = text;
-    params->FImageIndex = column->GetImageIndex();
-    params->FCheckboxState = column->GetBarType() == ctCheckboxes ? column->CheckboxState() : cbUnchecked;
-    params->FBlankCell = false;
+    FillDataCellTextParams(column, params, c->Font(), background, AState, text);
     params->FCol = ACol;
     params->FRow = ARow;
     params->FCellRect = ARect;

@@ -590,6 +590,13 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, TGridDrawState AState, 
         InflateRect(r, -1, -1);
     }
     const int top = Flat() ? margin - 1 : margin;
+    if (TGroupDataTreeNodeEh* node = DataGroupFooterNode(FooterRow)) {
+        DrawDataGroupFooterCell(node, column, state, r, top, margin);
+        if (frame)
+            DrawCellEdge(c, ARect, Flat(), true, true, false, false);
+        return;
+    }
+    FooterRow -= DataGroupFooterRowCount();
     c->Font()->Assign(FooterFont());
     TColor background = FooterColor();
     TAlignment alignment = taLeftJustify;
@@ -611,4 +618,31 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, TGridDrawState AState, 
         DrawCellEdge(c, ARect, Flat(), true, true, false, false);
     if (OnDrawFooterCell.Assigned())
         OnDrawFooterCell(this, DataCol, FooterRow, column, ARect, state);
+}
+
+// A cell of the whole data's group footer: the footer item of the column with the root's value.
+void TCustomDBGridEh::DrawDataGroupFooterCell(TGroupDataTreeNodeEh* Node, TColumnEh* Column, TGridDrawState State,
+                                              const TRect& ARect, int TopMargin, int Margin)
+{
+    TCanvas* c = Canvas();
+    TGridDataGroupFooterEh* footer = Node->DataGroupFooter();
+    const int idx = Column ? footer->ColumnItems()->ItemIndexByColumn(Column) : -1;
+    TGridDataGroupFooterColumnItemEh* item = idx >= 0 ? footer->ColumnItems()->Items(idx) : nullptr;
+    TGroupFooterParamsEh* params = FGroupFooterParams.get();
+    params->FColor = item ? item->Color() : footer->Color();
+    params->FFont->Assign(item ? item->Font() : footer->Font());
+    params->FValue = Variant();
+    params->FText.clear();
+    params->FState = State;
+    if (item && FDataLink && FDataLink->Active()) {
+        params->FValue = item->AggrValue(Node);
+        params->FText = item->ConvertToDisplayText(params->FValue);
+    }
+    if (OnDataGroupGetFooterParams && item)
+        OnDataGroupGetFooterParams(this, Node, item, params);
+    c->Font()->Assign(params->FFont);
+    c->Brush()->SetColor(params->FColor);
+    c->Brush()->SetStyle(bsSolid);
+    WriteCellText(Column, c, true, 0, 0, Column && Column->EndEllipsis(), false, Column ? Column->Layout() : tlTop,
+                  item ? item->Alignment() : taRightJustify, params->FText, TopMargin, Margin, true, ARect);
 }

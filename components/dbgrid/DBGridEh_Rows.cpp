@@ -44,7 +44,25 @@ int TCustomDBGridEh::FilterRowFullHeight(TFont* AFont, int Lines, int Height)
 
 int TCustomDBGridEh::TopDataOffset() { return GetTitleRowsCount() + (FilterRowInTitle() ? 1 : 0); }
 
-int TCustomDBGridEh::FullFooterRowCount() { return FooterRowCount(); }
+int TCustomDBGridEh::FullFooterRowCount() { return FooterRowCount() + DataGroupFooterRowCount(); }
+
+int TCustomDBGridEh::DataGroupFooterRowCount()
+{
+    return GroupingRowsShown() ? FDataGrouping->Footers()->VisibleItemsCount() : 0;
+}
+
+TGroupDataTreeNodeEh* TCustomDBGridEh::DataGroupFooterNode(int FooterRow)
+{
+    if (FooterRow < 0 || FooterRow >= DataGroupFooterRowCount())
+        return nullptr;
+    TGroupDataTreeNodeEh* root = FDataGrouping->GroupDataTree()->Root();
+    for (int i = 0, visible = 0; root && i < root->FooterItemCount(); ++i) {
+        TGroupDataTreeNodeEh* node = root->GetFooterItem(i);
+        if (node->DataGroupFooter() && node->DataGroupFooter()->Visible() && visible++ == FooterRow)
+            return node;
+    }
+    return nullptr;
+}
 
 void TCustomDBGridEh::GetCellType(int ACol, int ARow, TCellAreaHorzTypeEh& HorzType, TCellAreaVertTypeEh& VertType,
                                   int& ColIndex, int& RowIndex)
@@ -264,19 +282,24 @@ void TCustomDBGridEh::UpdateFooterRowHeights()
     }
 }
 
-// Group footers come with grouping, which this grid does not have yet.
+// Group footer rows are sized as they are laid out (GroupFooterRowHeight).
 void TCustomDBGridEh::UpdateGroupFooterRowHeights() {}
+
+int TCustomDBGridEh::FooterRowHeight(int FooterRow)
+{
+    if (TGroupDataTreeNodeEh* node = DataGroupFooterNode(FooterRow))
+        return GroupFooterRowHeight(node->DataGroupFooter());
+    const size_t i = size_t(FooterRow - DataGroupFooterRowCount());
+    return i < FCalculatedFooterRowHeights.size() ? FCalculatedFooterRowHeights[i] : FStdDefaultRowHeight;
+}
 
 void TCustomDBGridEh::SetupFooterRows()
 {
     const int footers = FullFooterRowCount();
     SetContraRowCount(footers);
     const int first = RowCount();
-    for (int i = 0; i < footers; ++i) {
-        const int h = i < int(FCalculatedFooterRowHeights.size()) ? FCalculatedFooterRowHeights[size_t(i)]
-                                                                 : FStdDefaultRowHeight;
-        SetGridRowHeightWithLine(first + i, h);
-    }
+    for (int i = 0; i < footers; ++i)
+        SetGridRowHeightWithLine(first + i, FooterRowHeight(i));
 }
 
 // ---------------------------------------------------------------- data row heights
@@ -399,11 +422,8 @@ int TCustomDBGridEh::SetupFixedRows()
         fixedHeight += h + line;
     }
     const int footers = FullFooterRowCount();
-    for (int i = 0; i < footers; ++i) {
-        const int h = i < int(FCalculatedFooterRowHeights.size()) ? FCalculatedFooterRowHeights[size_t(i)]
-                                                                 : FStdDefaultRowHeight;
-        fixedHeight += h + line;
-    }
+    for (int i = 0; i < footers; ++i)
+        fixedHeight += FooterRowHeight(i) + line;
     if (footers > 0)
         fixedHeight += line;
     return fixedHeight;
@@ -734,7 +754,8 @@ bool TCustomDBGridEh::IsCurrentDataRow(int DataRow)
         return FCurGroupDataNode && GroupDataNodeOfRow(DataRow) == FCurGroupDataNode;
     if (HasIntMemTable())
         return DataRow == FIntMemTable->GetInstantReadCurRow();
-    return DataRow == FDataLink->ActiveRecord();
+    // While a row is read for painting the link's active record is that row, not the current one.
+    return DataRow == (FOldActiveRecord >= 0 ? FOldActiveRecord : FDataLink->ActiveRecord());
 }
 
 // ---------------------------------------------------------------- position around bulk work

@@ -46,6 +46,31 @@ void TDBGridEhSumList::RestoreDataSetEvents()
         TDBSumListProducer::RestoreDataSetEvents();
 }
 
+void TDBGridEhSumList::AccumulateFooterValues(const std::vector<TColumnEh*>& Columns, int FooterRows,
+                                              TFooterValues& Values)
+{
+    TCustomDBGridEh* grid = Grid();
+    TDataSet* ds = grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+    if (!ds)
+        return;
+    const size_t cols = Columns.size();
+    for (int r = 0; r < FooterRows; ++r)
+        for (size_t c = 0; c < cols; ++c) {
+            TColumnFooterEh* footer = Columns[c]->UsedFooter(r);
+            if (!footer || (footer->ValueType() != fvtSum && footer->ValueType() != fvtCount))
+                continue;
+            const QString name = footer->FieldName().isEmpty() ? Columns[c]->FieldName() : footer->FieldName();
+            TField* field = name.isEmpty() ? nullptr : ds->FindField(name);
+            if (!field)
+                continue;
+            Currency& total = Values.at(c + size_t(r) * cols);
+            if (footer->ValueType() == fvtCount)
+                total = AddToTotalEh(total, 1);
+            else if (!field->IsNull())
+                total = AddToTotalEh(total, field->AsFloat());
+        }
+}
+
 namespace {
 
 IFooterSumEh* MakeGridFooterSum(TCustomDBGridEh* Grid, TGroupOperation Operation, const QString& FieldName)

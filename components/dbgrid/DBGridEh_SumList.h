@@ -3,7 +3,14 @@
 
 #include "components/gridtools/core/DBSumLst.h"
 
+#include <vector>
+
 class TCustomDBGridEh;
+class TColumnEh;
+
+// Footer totals over chosen records, one per footer cell (column position + footer row x
+// column count), raw x 10000.
+using TFooterValues = std::vector<Currency>;
 
 // The sum list every data grid owns and publishes as SumList. It starts inactive, recalculates
 // only once its grid has finished loading, and leaves a designer's dataset unhooked.
@@ -14,6 +21,12 @@ public:
 
     TCustomDBGridEh* Grid() const;
     void RecalcAll() override;
+
+    // Adds the dataset's current record to the sum and count footers of the columns, in the
+    // list's own fixed-point arithmetic: a sum takes a field that is not null, a count every
+    // record; a footer whose field the dataset lacks takes nothing. Values holds FooterRows x
+    // the columns.
+    void AccumulateFooterValues(const std::vector<TColumnEh*>& Columns, int FooterRows, TFooterValues& Values);
 
 protected:
     void RestoreDataSetEvents() override;

@@ -4,8 +4,6 @@
 #include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Guards.h"
 
-#include <cmath>
-
 namespace {
 
 std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
@@ -15,42 +13,6 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
         for (int i = 0; i < bars->Count(); ++i)
             list->Add(bars->Items(i));
     return list;
-}
-
-// A total's text by the type of the field it sums.
-QString FormatSumText(TField* Field, const QString& FooterFormat, Currency Total)
-{
-    auto* numeric = dynamic_cast<TNumericField*>(Field);
-    const QString format = !FooterFormat.isEmpty() ? FooterFormat : numeric ? numeric->DisplayFormat() : QString();
-    const double v = Total.ToDouble();
-    switch (Field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-        if (!format.isEmpty())
-            return FormatFloat(format, v);
-        return QString::number(int64_t(std::nearbyint(v)));
-    case ftFloat:
-    case ftCurrency: {
-        if (!format.isEmpty())
-            return FormatFloat(format, v);
-        auto* f = dynamic_cast<TFloatField*>(Field);
-        const bool money = f && f->GetCurrency();
-        return FloatToStrF(v, money ? ffCurrency : ffGeneral, f ? f->Precision() : 15,
-                           money ? FormatSettings.CurrencyDecimals : 0);
-    }
-    case ftBCD:
-    case ftFMTBcd: {
-        if (!format.isEmpty())
-            return FormatCurr(format, Total);
-        auto* f = dynamic_cast<TBCDField*>(Field);
-        const bool money = f && f->GetCurrency();
-        return CurrToStrF(Total, money ? ffCurrency : ffGeneral, money ? FormatSettings.CurrencyDecimals : 0);
-    }
-    default:
-        return QString();
-    }
 }
 
 }  // namespace
@@ -72,16 +34,6 @@ Currency TDBGridEhExport::FooterValue(int Row, int Col) const
     return i < FFooterValues.size() ? FFooterValues[i] : Currency();
 }
 
-TField* TDBGridEhExport::FooterField(TColumnEh* Column, int Row) const
-{
-    TColumnFooterEh* footer = Column->UsedFooter(Row);
-    TDataSet* ds = DataSet();
-    if (!footer || !ds)
-        return nullptr;
-    const QString name = footer->FieldName().isEmpty() ? Column->FieldName() : footer->FieldName();
-    return name.isEmpty() ? nullptr : ds->FindField(name);
-}
-
 void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
     TSaveFileStream stream(FileName);
@@ -94,7 +46,7 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
     if (!FExpCols)
         FExpCols = Columns;
     const bool titles = FDBGridEh->Options().Contains(dgTitles);
-    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FooterRowCount());
+    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FullFooterRowCount());
     FFooterValues.assign(size_t(FDBGridEh->FooterRowCount() * FExpCols->Count()), Currency());
     WritePrefix();
     if (titles)
@@ -103,7 +55,7 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
 
 void TDBGridEhExport::WriteFooterRows(TColumnsEhList* Columns)
 {
-    for (int i = 0; i < FDBGridEh->FooterRowCount(); ++i)
+    for (int i = 0; i < FDBGridEh->FullFooterRowCount(); ++i)
         WriteFooterRow(Columns, i);
 }
 
@@ -201,22 +153,10 @@ void TDBGridEhExport::AccumulateFooterValues()
 {
     if (!FExpCols)
         return;
-    const int cols = FExpCols->Count();
-    for (int r = 0; r < FDBGridEh->FooterRowCount(); ++r)
-        for (int c = 0; c < cols; ++c) {
-            TColumnEh* column = FExpCols->Items(c);
-            TColumnFooterEh* footer = column->UsedFooter(r);
-            if (!footer || (footer->ValueType() != fvtSum && footer->ValueType() != fvtCount))
-                continue;
-            TField* field = FooterField(column, r);
-            if (!field)
-                continue;
-            Currency& total = FFooterValues[size_t(c + r * cols)];
-            if (footer->ValueType() == fvtCount)
-                total += Currency::FromInt(1);
-            else if (!field->IsNull())
-                total += Currency::FromDouble(field->AsFloat());
-        }
+    std::vector<TColumnEh*> columns;
+    for (int c = 0; c < FExpCols->Count(); ++c)
+        columns.push_back(FExpCols->Items(c));
+    FDBGridEh->SumList()->AccumulateFooterValues(columns, FDBGridEh->FooterRowCount(), FFooterValues);
 }
 
 void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
@@ -251,19 +191,35 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
 
 QString TDBGridEhExport::FooterTotalText(int Row, int Col, TColumnEh* Column)
 {
-    TColumnFooterEh* footer = Column->UsedFooter(Row);
-    const Currency total = FooterValue(Row, Col);
-    if (footer->ValueType() == fvtCount) {
-        const double count = total.ToDouble();
-        return footer->DisplayFormat().isEmpty() ? FloatToStr(count) : FormatFloat(footer->DisplayFormat(), count);
-    }
-    TField* field = FooterField(Column, Row);
-    return field ? FormatSumText(field, footer->DisplayFormat(), total) : QString();
+    QString text;
+    FDBGridEh->FooterTotalText(Row, Column, FooterValue(Row, Col), text);
+    return text;
+}
+
+void TDBGridEhExport::WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
+                                               TAlignment Alignment, const Variant&, const QString& Text)
+{
+    WriteFooterCell(DataCol, -1, Column, AFont, Background, Alignment, Text);
 }
 
 void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 {
     TFont font;
+    if (TGroupDataTreeNodeEh* node = FDBGridEh->DataGroupFooterNode(FooterNo)) {
+        TGridDataGroupFooterEh* footer = node->DataGroupFooter();
+        for (int i = 0; i < ColumnsList->Count(); ++i) {
+            TColumnEh* column = ColumnsList->Items(i);
+            const int idx = footer->ColumnItems()->ItemIndexByColumn(column);
+            TGridDataGroupFooterColumnItemEh* item = idx >= 0 ? footer->ColumnItems()->Items(idx) : nullptr;
+            font.Assign(item ? item->Font() : footer->Font());
+            const Variant value = item ? item->AggrValue(node) : Variant();
+            WriteDataGroupFooterCell(i, column, &font, item ? item->Color() : footer->Color(),
+                                     item ? item->Alignment() : taRightJustify, value,
+                                     item ? item->ConvertToDisplayText(value) : QString());
+        }
+        return;
+    }
+    FooterNo -= FDBGridEh->DataGroupFooterRowCount();
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
         TColumnFooterEh* footer = column->UsedFooter(FooterNo);

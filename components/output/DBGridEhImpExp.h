@@ -9,9 +9,6 @@
 #include <memory>
 #include <vector>
 
-// Footer totals, one per footer cell (column position + footer row x column count), raw x 10000.
-using TFooterValues = std::vector<Currency>;
-
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
 class EDBGridEhExportError : public Exception {
 public:
@@ -46,18 +43,22 @@ protected:
     virtual void WriteTitleRow(TColumnsEhList* ColumnsList) {}
     virtual void WriteRecordRow(TColumnsEhList* ColumnsList);
     virtual void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) {}
+    // Footer rows as the grid shows them: the whole data's group footers first (while group
+    // rows are shown), then the column footers.
     virtual void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo);
     virtual void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                                  TAlignment Alignment, const QString& Text)
     {
     }
+    // A cell of the whole data's group footer: by default its text as a footer cell of row -1.
+    virtual void WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
+                                          TAlignment Alignment, const Variant& Value, const QString& Text);
     // Called once the columns and the number of records to write are known, before anything is
     // written; a format with limits refuses here.
     virtual void CheckSize(int ColumnCount, int RowCount) {}
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
-    TField* FooterField(TColumnEh* Column, int Row) const;
     TDataSet* DataSet() const;
 
     TStream* FStream = nullptr;
@@ -145,6 +146,8 @@ protected:
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
+    void WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
+                                  TAlignment Alignment, const Variant& Value, const QString& Text) override;
     void CheckSize(int ColumnCount, int RowCount) override;
 
     void WriteBlankCell();

@@ -51,6 +51,9 @@ void TDBGridEhExportAsXLS::WritePrefix()
 {
     static const char bof[12] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};
     FStream->WriteBuffer(bof, sizeof bof);
+    // The labels are 8-bit text: without the code page a reader guesses from its own locale.
+    static const char codePage[6] = {0x42, 0x00, 0x02, 0x00, char(1251 & 0xFF), char(1251 >> 8)};
+    FStream->WriteBuffer(codePage, sizeof codePage);
 }
 
 void TDBGridEhExportAsXLS::WriteSuffix()
@@ -170,6 +173,16 @@ void TDBGridEhExportAsXLS::WriteFooterCell(int DataCol, int Row, TColumnEh* Colu
     TColumnFooterEh* footer = Column->UsedFooter(Row);
     if (footer && (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount))
         WriteNumberCell(FooterValue(Row, DataCol).ToDouble());
+    else
+        WriteLabelCell(Text);
+}
+
+void TDBGridEhExportAsXLS::WriteDataGroupFooterCell(int, TColumnEh*, TFont*, TColor, TAlignment, const Variant& Value,
+                                                    const QString& Text)
+{
+    // A total stays a number the sheet can compute with.
+    if (VarIsNumeric(Value))
+        WriteNumberCell(Value.AsDouble());
     else
         WriteLabelCell(Text);
 }

@@ -8,6 +8,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
@@ -73,9 +74,12 @@ private:
     void DrawPrintTitle(const TRect& R);
     // Row-panel mode: each row is the grid's panel of cells, titles likewise, on one band.
     int Panel(int ScreenPixels) const { return Nearest(ScreenPixels * SX * Fit); }
-    int DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    int DrawPanelBlock(int FirstRow, int Rows, int Top);
     // Draws a page block on one band from Top (below the page header) on; the block's height.
-    int DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top);
+    int DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, int Top);
+    // What the grid's selection picks: the columns and, outside group mode, the records.
+    void PickColumns(TDBGridEhSelectionType Type);
+    void PickRecords(TDBGridEhSelectionType Type);
     // Lays a formatted text out from the position Y below the page header on, breaking pages
     // where a piece ends before the text does; Y becomes where it ended. The page breaks made
     // (or, when not rendering, that would be made).
@@ -93,14 +97,16 @@ private:
     TDataSet* DS;
     TCanvas* C = nullptr;
     std::vector<TColumnEh*> Cols;
+    std::vector<TBookmark> Marks;   // the printed records, in order (outside group mode)
     std::vector<int> Widths;
     std::vector<int> BandEnds;
     std::vector<int> Heights;   // data rows, then footer rows
-    std::vector<double> Totals; // footer row x column
+    TFooterValues Totals;       // footer row x column
     std::vector<TPoint> LinePoints;
     std::vector<DWORD> LineCounts;
     int DataRows = 0;
-    int FooterRows = 0;
+    int FooterRows = 0;        // the column footers
+    int GroupFooterRows = 0;   // the whole data's group footers, printed ahead of them
     double SX = 1, SY = 1;
     int PpiX = 600, PpiY = 600;
     TPageRect Page;
@@ -395,31 +401,16 @@ QString TGridPrintRun::GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col,
     return *Item ? (*Item)->ConvertToDisplayText((*Item)->AggrValue(N)) : QString();
 }
 
-void TGridPrintRun::AddToTotals()
-{
-    for (int r = 0; r < FooterRows; ++r)
-        for (size_t c = 0; c < Cols.size(); ++c) {
-            TColumnFooterEh* f = Cols[c]->UsedFooter(r);
-            const QString name = f->FieldName().isEmpty() ? Cols[c]->FieldName() : f->FieldName();
-            TField* field = DS->FindField(name);
-            if (!field)
-                continue;
-            if (f->ValueType() == fvtCount)
-                Totals[size_t(r) * Cols.size() + c] += 1;
-            else if (f->ValueType() == fvtSum && !field->IsNull())
-                Totals[size_t(r) * Cols.size() + c] += field->AsFloat();
-        }
-}
+void TGridPrintRun::AddToTotals() { G->SumList()->AccumulateFooterValues(Cols, FooterRows, Totals); }
 
 QString TGridPrintRun::FooterText(int Row, int Col)
 {
     TColumnFooterEh* f = Cols[size_t(Col)]->UsedFooter(Row);
-    if (f->ValueType() == fvtSum || f->ValueType() == fvtCount) {
-        const double v = Totals[size_t(Row) * Cols.size() + size_t(Col)];
-        return f->DisplayFormat().isEmpty() ? FloatToStr(v) : FormatFloat(f->DisplayFormat(), v);
-    }
     QString text;
-    G->GetFooterValue(Row, Cols[size_t(Col)], text);
+    if (f->ValueType() == fvtSum || f->ValueType() == fvtCount)
+        G->FooterTotalText(Row, Cols[size_t(Col)], Totals[size_t(Row) * Cols.size() + size_t(Col)], text);
+    else
+        G->GetFooterValue(Row, Cols[size_t(Col)], text);
     return text;
 }
 
@@ -518,7 +509,7 @@ int TGridPrintRun::RichText(TCustomRichEdit* Edit, int& Y, bool Render)
     }
 }
 
-int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
+int TGridPrintRun::DrawPanelBlock(int FirstRow, int Rows, int Top)
 {
     const int start = Page.Top + HeaderH + Top;
     const int x0 = Page.Left + LW;
@@ -560,12 +551,12 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
         DrawText(r, col->Title()->Caption(), AlignFlags(col->Title()->Alignment()) | DT_WORDBREAK | DT_VCENTER, HM, VM);
     });
     y += TitleH;
-    if (FirstRow < DataRows)
-        DS->GotoBookmark(BlockStart);
     for (int i = 0; i < Rows; ++i) {
         const int row = FirstRow + i;
         const bool footer = row >= DataRows;
         const int h = std::min(Heights[size_t(row)], bottom - y);
+        if (!footer)
+            DS->GotoBookmark(Marks[size_t(row)]);
         panel(y, h, !footer, [&](TColumnEh* col, const TRect& r) {
             if (footer) {
                 const int c = int(std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
@@ -583,14 +574,12 @@ int TGridPrintRun::DrawPanelBlock(const TBookmark& BlockStart, int FirstRow, int
             DrawDataCell(col, r, col->DisplayText(), false, wrap || P->Options().Contains(pghRowAutoStretch));
         });
         y += h;
-        if (!footer && i + 1 < Rows)
-            DS->Next();
     }
     StrokeLines();
     return y - start;
 }
 
-int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockStart, int FirstRow, int Rows, int Top)
+int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, int Top)
 {
     const bool colored = P->Options().Contains(pghColored);
     const int room = Page.Right - Page.Left;
@@ -639,12 +628,12 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
     // The previous row's texts, for columns that hide repeated values; a page starts afresh.
     std::vector<QString> lastTexts(Cols.size());
     bool havePrevious = false;
-    if (FirstRow < DataRows && !Tree)
-        DS->GotoBookmark(BlockStart);
     for (int i = 0; i < Rows; ++i) {
         const int row = FirstRow + i;
         const bool footer = row >= DataRows;
         const int h = std::min(Heights[size_t(row)], bottom - y);
+        if (!footer && !Tree)
+            DS->GotoBookmark(Marks[size_t(row)]);
         x = x0;
         AddLine(x0, y, x0, y + h);
         TGroupDataTreeNodeEh* node = footer ? nullptr : Node(row);
@@ -674,22 +663,26 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
             TColor bg = clWhite;
             QString text;
             TAlignment align = taLeftJustify;
-            const bool dataCell = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
+            TGroupDataTreeNodeEh* groupFooter = node && node->NodeType() == dntDataGroupFooterEh ? node : nullptr;
+            if (footer && row - DataRows < GroupFooterRows)
+                groupFooter = G->DataGroupFooterNode(row - DataRows);
+            const bool dataCell = !footer && !groupFooter;
             bool repeated = false;
-            if (footer) {
-                TColumnFooterEh* f = col->UsedFooter(row - DataRows);
-                SetFont(f->Font());
-                if (colored)
-                    bg = f->Color();
-                text = FooterText(row - DataRows, c);
-                align = f->Alignment();
-            } else if (node && node->NodeType() == dntDataGroupFooterEh) {
+            if (groupFooter) {
                 TGridDataGroupFooterColumnItemEh* item = nullptr;
-                text = GroupFooterText(node, col, &item);
-                SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
+                text = GroupFooterText(groupFooter, col, &item);
+                SetFont(item ? item->Font() : groupFooter->DataGroupFooter()->Font());
                 if (colored)
-                    bg = item ? item->Color() : node->DataGroupFooter()->Color();
+                    bg = item ? item->Color() : groupFooter->DataGroupFooter()->Color();
                 align = item ? item->Alignment() : taRightJustify;
+            } else if (footer) {
+                const int f = row - DataRows - GroupFooterRows;
+                TColumnFooterEh* footerOfCol = col->UsedFooter(f);
+                SetFont(footerOfCol->Font());
+                if (colored)
+                    bg = footerOfCol->Color();
+                text = FooterText(f, c);
+                align = footerOfCol->Alignment();
             } else {
                 SetFont(col->Font());
                 if (colored)
@@ -714,20 +707,58 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, const TBookmark& BlockSta
         y += h;
         AddLine(x0, y, x0 + bandW, y);
         havePrevious = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
-        if (!footer && !Tree && i + 1 < Rows)
-            DS->Next();
     }
     StrokeLines();
     return y - start;
 }
 
+void TGridPrintRun::PickColumns(TDBGridEhSelectionType Type)
+{
+    TDBGridColumnsEh* all = G->Columns();
+    int first = 0, last = all->Count() - 1;
+    if (Type == gstColumns) {
+        TDBGridEhSelectionCols* picked = G->Selection()->Columns();
+        for (int i = 0; i < picked->Count(); ++i)
+            Cols.push_back(picked->Items(i));
+        return;
+    }
+    if (Type == gstRectangle) {
+        first = G->Selection()->Rect()->LeftCol();
+        last = G->Selection()->Rect()->RightCol();
+    }
+    for (int i = std::max(0, first); i <= last && i < all->Count(); ++i)
+        if (all->Items(i)->Visible())
+            Cols.push_back(all->Items(i));
+}
+
+void TGridPrintRun::PickRecords(TDBGridEhSelectionType Type)
+{
+    if (Type == gstRecordBookmarks) {
+        TBookmarkListEh* rows = G->Selection()->Rows();
+        for (int i = 0; i < rows->Count(); ++i)
+            Marks.push_back(rows->GetItem(i));
+        return;
+    }
+    if (Type == gstRectangle) {
+        TDBGridEhSelectionRect* rect = G->Selection()->Rect();
+        const TBookmark bottom = rect->BottomRow();
+        for (DS->GotoBookmark(rect->TopRow()); !DS->Eof(); DS->Next()) {
+            Marks.push_back(DS->GetBookmark());
+            if (CompareDataSetBookmarks(DS, Marks.back(), bottom) == 0)
+                break;
+        }
+        return;
+    }
+    for (DS->First(); !DS->Eof(); DS->Next())
+        Marks.push_back(DS->GetBookmark());
+}
+
 void TGridPrintRun::Run()
 {
-    for (int i = 0; i < G->Columns()->Count(); ++i)
-        if (G->Columns()->Items(i)->Visible())
-            Cols.push_back(G->Columns()->Items(i));
+    const TDBGridEhSelectionType selection = G->Selection()->SelectionType();
+    PickColumns(selection);
     FooterRows = G->FooterRowCount();
-    Totals.assign(size_t(FooterRows) * Cols.size(), 0);
+    Totals.assign(size_t(FooterRows) * Cols.size(), Currency());
     Macros.When = Now();
 
     // Margins that leave no room are refused before a document (and its file) is begun.
@@ -767,7 +798,7 @@ void TGridPrintRun::Run()
     for (TColumnEh* col : Cols)
         Widths.push_back(Nearest((col->Width() + 1) * SX));
 
-    DS->First();
+    PickRecords(selection);
     if (P->Options().Contains(pghOptimalColWidths)) {
         for (size_t i = 0; i < Cols.size(); ++i) {
             SetFont(Cols[i]->Title()->Font());
@@ -778,7 +809,8 @@ void TGridPrintRun::Run()
                 need = std::max(need, C->TextWidth(line));
             Widths[i] = need + 2 * HM;
         }
-        for (; !DS->Eof(); DS->Next())
+        for (const TBookmark& mark : Marks) {
+            DS->GotoBookmark(mark);
             for (size_t i = 0; i < Cols.size(); ++i) {
                 TColumnEh* col = Cols[i];
                 TCustomImageList* images = col->ImageList();
@@ -795,6 +827,7 @@ void TGridPrintRun::Run()
                 }
                 Widths[i] = std::max(Widths[i], need + 2 * HM);
             }
+        }
         for (int r = 0; r < FooterRows; ++r)
             for (size_t i = 0; i < Cols.size(); ++i) {
                 SetFont(Cols[i]->UsedFooter(r)->Font());
@@ -802,9 +835,10 @@ void TGridPrintRun::Run()
                 G->GetFooterValue(r, Cols[i], text);
                 Widths[i] = std::max(Widths[i], C->TextWidth(text) + 2 * HM);
             }
-        DS->First();
     }
-    if (G->DataGrouping()->IsGroupingWorksWithLevel() && G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
+    // Group rows print only when the whole grid does.
+    if ((selection == gstAll || selection == gstNon) && G->DataGrouping()->IsGroupingWorksWithLevel() &&
+        G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
         Tree = G->DataGrouping()->GroupDataTree();
     // Grouped rows print as lines of cells; a panel needs its placements laid out.
     RowPanel = G->RowPanel()->Active() && !Tree && G->RowPanelMasterCellWidth() > 0 && !Cols.empty();
@@ -886,12 +920,26 @@ void TGridPrintRun::Run()
             Heights.push_back(h);
         }
     } else {
-        for (; !DS->Eof(); DS->Next()) {
+        for (const TBookmark& mark : Marks) {
+            DS->GotoBookmark(mark);
             Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
             AddToTotals();
         }
     }
     DataRows = int(Heights.size());
+    if (Tree)
+        GroupFooterRows = G->DataGroupFooterRowCount();
+    for (int r = 0; r < GroupFooterRows; ++r) {
+        TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r);
+        int h = baseH;
+        for (size_t c = 0; c < Cols.size() && node; ++c) {
+            TGridDataGroupFooterColumnItemEh* item = nullptr;
+            const QString text = GroupFooterText(node, Cols[c], &item);
+            SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
+            h = std::max(h, TextHeight(text, Widths[c] - 2 * HM, false) + 2 * VM);
+        }
+        Heights.push_back(h);
+    }
     for (int r = 0; r < FooterRows; ++r) {
         int h = baseH;
         for (size_t c = 0; c < Cols.size(); ++c) {
@@ -962,7 +1010,6 @@ void TGridPrintRun::Run()
         y = 0;
     }
     for (const auto& [first, n] : blocks) {
-        const TBookmark blockStart = first < DataRows ? DS->Bookmark() : TBookmark();
         int firstCol = 0;
         const int top = firstPage ? y : 0;
         for (int lastCol : BandEnds) {
@@ -972,16 +1019,9 @@ void TGridPrintRun::Run()
                 NewPage();
             firstPage = false;
             y = top + LW
-                + (RowPanel ? DrawPanelBlock(blockStart, first, n, top)
-                            : DrawBand(firstCol, lastCol, blockStart, first, n, top));
+                + (RowPanel ? DrawPanelBlock(first, n, top) : DrawBand(firstCol, lastCol, first, n, top));
             firstCol = lastCol + 1;
             Application->ProcessMessages();
-        }
-        // Leave the dataset on the next block's first row.
-        if (first < DataRows && !Tree) {
-            DS->GotoBookmark(blockStart);
-            for (int i = 0; i < n && first + i < DataRows; ++i)
-                DS->Next();
         }
     }
     if (V->Aborted())

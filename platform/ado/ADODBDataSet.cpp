@@ -587,7 +587,9 @@ bool TCustomADODataSet::BookmarkValid(const TBookmark& Bookmark)
         return false;
     int id = -1;
     std::memcpy(&id, Bookmark.constData(), sizeof id);
-    return PosOfId(id) >= 0;
+    // A row the filter hides cannot be gone to.
+    const int pos = PosOfId(id);
+    return pos >= 0 && Accept(pos);
 }
 
 int TCustomADODataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2)

@@ -18,7 +18,8 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TCustomControl(AOwner)
     FParentColor = false;
     FColor = clBtnFace;
     FAlign = alClient;
-    ControlStyle = TControlStyle{csAcceptsControls, csOpaque};
+    // Not opaque: the sheet paints nothing of its own, its background is erased in its colour.
+    ControlStyle = TControlStyle{csAcceptsControls};
 }
 
 TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
@@ -301,6 +302,36 @@ void TProgressBar::SetStyle(TProgressBarStyle v)
     if (v == FStyle)
         return;
     FStyle = v;
+    FMarqueeStep = 0;
+    UpdateMarqueeTimer();
+    Invalidate();
+}
+
+namespace {
+constexpr UINT_PTR kMarqueeTimer = 1;
+}
+
+void TProgressBar::UpdateMarqueeTimer()
+{
+    if (!HandleAllocated())
+        return;
+    if (FStyle == pbstMarquee)
+        SetTimer(Handle(), kMarqueeTimer, UINT(std::max(MarqueeInterval, 1)));
+    else
+        KillTimer(Handle(), kMarqueeTimer);
+}
+
+void TProgressBar::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    UpdateMarqueeTimer();
+}
+
+void TProgressBar::WMTimer(TMessage& M)
+{
+    if (M.WParam != kMarqueeTimer || FStyle != pbstMarquee)
+        return;
+    FMarqueeStep += 2;
     Invalidate();
 }
 
@@ -319,11 +350,20 @@ void TProgressBar::Paint()
     TRect r = ClientRect();
     c->Brush()->SetColor(FColor);
     c->FillRect(r);
-    if (FStyle != pbstNormal || Max <= Min)
+    c->Brush()->SetColor(clHighlight);
+    if (FStyle == pbstMarquee) {
+        // A block a fifth of the well wide runs from the left edge out past the right one.
+        const int width = std::max(r.Width() / 5, 1);
+        const int left = r.Left - width + FMarqueeStep % (r.Width() + width);
+        TRect block(std::max(left, r.Left), r.Top, std::min(left + width, r.Right), r.Bottom);
+        if (!IsRectEmpty(block))
+            c->FillRect(block);
+        return;
+    }
+    if (Max <= Min)
         return;
     TRect done = r;
     done.Right = r.Left + int(int64_t(r.Width()) * (FPosition - Min) / (Max - Min));
-    c->Brush()->SetColor(clHighlight);
     c->FillRect(done);
 }
 
@@ -950,16 +990,28 @@ void TDateTimePicker::ParseFormat()
         i += n;
     }
     FPart = std::clamp(FPart, 0, std::max(0, int(FParts.size()) - 1));
+    FTyped.clear();
+    FTypedParts.assign(FParts.size(), -1);
 }
 
-QString TDateTimePicker::PartText(const TPart& P, TDateTime D) const
+QString TDateTimePicker::PartText(const TPart& P, int Number) const
 {
-    int y, m, d;
-    DecodeDate(D, y, m, d);
-    const int v = P.Kind == pkDay ? d : P.Kind == pkMonth ? m : y;
     if (P.Kind == pkYear)
-        return P.Digits == 2 ? QStringLiteral("%1").arg(y % 100, 2, 10, QChar(u'0')) : QStringLiteral("%1").arg(y, 4, 10, QChar(u'0'));
-    return P.Length == 2 ? QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')) : QString::number(v);
+        return P.Digits == 2 ? QStringLiteral("%1").arg(Number % 100, 2, 10, QChar(u'0'))
+                             : QStringLiteral("%1").arg(Number, 4, 10, QChar(u'0'));
+    return P.Length == 2 ? QStringLiteral("%1").arg(Number, 2, 10, QChar(u'0')) : QString::number(Number);
+}
+
+QString TDateTimePicker::ShownPart(int I) const
+{
+    if (I == FPart && !FTyped.isEmpty())
+        return FTyped;
+    const TPart& p = FParts[size_t(I)];
+    if (FTypedParts[size_t(I)] >= 0)
+        return PartText(p, FTypedParts[size_t(I)]);
+    int y, m, d;
+    DecodeDate(FDateTime, y, m, d);
+    return PartText(p, p.Kind == pkDay ? d : p.Kind == pkMonth ? m : y);
 }
 
 QString TDateTimePicker::DisplayText() const
@@ -970,7 +1022,7 @@ QString TDateTimePicker::DisplayText() const
         const TPart& p = FParts[i];
         for (QChar c : FFormat.mid(pos, p.Start - pos))
             s += c == u'/' ? FormatSettings.DateSeparator : c;
-        s += int(i) == FPart && !FTyped.isEmpty() ? FTyped : PartText(p, FDateTime);
+        s += ShownPart(int(i));
         pos = p.Start + p.Length;
     }
     for (QChar c : FFormat.mid(pos))
@@ -993,7 +1045,7 @@ void TDateTimePicker::PartSpan(int Part, int& Start, int& Length) const
     for (int i = 0; i <= Part && i < PartCount(); ++i) {
         const TPart& p = FParts[size_t(i)];
         Start += p.Start - pos + (i > 0 ? Length : 0);
-        Length = i == FPart && !FTyped.isEmpty() ? int(FTyped.size()) : int(PartText(p, FDateTime).size());
+        Length = int(ShownPart(i).size());
         pos = p.Start + p.Length;
     }
 }
@@ -1018,6 +1070,7 @@ TDateTime TDateTimePicker::Clamp(TDateTime D) const { return WithTimeOf(ClampDay
 void TDateTimePicker::SetDateTime(TDateTime Value)
 {
     FTyped.clear();
+    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
     FDateTime = Clamp(Value);
     Invalidate();
 }
@@ -1077,22 +1130,66 @@ static int ExpandYear(const QString& Digits)
     return y;
 }
 
-void TDateTimePicker::CommitTyping()
+void TDateTimePicker::EndPartTyping()
 {
     if (FTyped.isEmpty() || FPart >= PartCount())
         return;
     const TPart& p = FParts[size_t(FPart)];
     const QString typed = FTyped;
     FTyped.clear();
-    // Days and months took effect while they were typed; a year waits until it is complete.
     if (p.Kind == pkYear)
-        SetUserValue(WithPart(pkYear, ExpandYear(typed)));
+        FTypedParts[size_t(FPart)] = ExpandYear(typed);
+    else if (typed.toInt() > 0)   // a lone zero is no day or month
+        FTypedParts[size_t(FPart)] = typed.toInt();
     Invalidate();
+}
+
+bool TDateTimePicker::HasTyped() const
+{
+    return !FTyped.isEmpty() || std::any_of(FTypedParts.begin(), FTypedParts.end(), [](int v) { return v >= 0; });
+}
+
+bool TDateTimePicker::TakeTyped(QString& Bad)
+{
+    EndPartTyping();
+    if (!HasTyped())
+        return true;
+    int y, m, d;
+    DecodeDate(FDateTime, y, m, d);
+    for (int i = 0; i < PartCount(); ++i)
+        if (const int v = FTypedParts[size_t(i)]; v >= 0)
+            (FParts[size_t(i)].Kind == pkDay ? d : FParts[size_t(i)].Kind == pkMonth ? m : y) = v;
+    // The calendar's years are all the picker can hold.
+    y = std::clamp(y, kFirstYear, kLastYear);
+    TDateTime day = 0;
+    if (!TryEncodeDate(y, m, d, day)) {
+        // The text stays to be corrected from its first part, or dropped with Esc.
+        Bad = DisplayText();
+        FPart = 0;
+        Invalidate();
+        return false;
+    }
+    DropTyped();
+    SetUserValue(WithTimeOf(day, FDateTime));
+    return true;
+}
+
+void TDateTimePicker::DropTyped()
+{
+    FTyped.clear();
+    std::fill(FTypedParts.begin(), FTypedParts.end(), -1);
+    Invalidate();
+}
+
+void TDateTimePicker::CommitTyping()
+{
+    if (QString bad; !TakeTyped(bad))
+        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
 }
 
 void TDateTimePicker::MovePart(int Delta)
 {
-    CommitTyping();
+    EndPartTyping();
     FPart = std::clamp(FPart + Delta, 0, std::max(0, PartCount() - 1));
     Invalidate();
 }
@@ -1138,6 +1235,16 @@ void TDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
         return;
     }
     switch (Key) {
+    case VK_RETURN:
+        if (!HasTyped())
+            return;
+        CommitTyping();
+        break;
+    case VK_ESCAPE:
+        if (!HasTyped())
+            return;
+        DropTyped();
+        break;
     case VK_LEFT: MovePart(-1); break;
     case VK_RIGHT: MovePart(1); break;
     case VK_UP: StepPart(1); break;
@@ -1162,35 +1269,38 @@ void TDateTimePicker::KeyPress(QChar& Key)
     const QChar digit = Key;
     Key = QChar();
     FTyped += digit;
+    bool complete = false;
     if (p.Kind == pkYear) {
-        if (FTyped.size() >= p.Digits) {
-            CommitTyping();
-            MovePart(1);
+        complete = FTyped.size() >= p.Digits;
+    } else {
+        const int max = p.Kind == pkDay ? 31 : 12;
+        int v = FTyped.toInt();
+        if (v > max) {
+            // Two digits that make no day or month: the second one starts the part anew.
+            FTyped = digit;
+            v = FTyped.toInt();
         }
-        Invalidate();
-        return;
-    }
-    const int max = p.Kind == pkDay ? 31 : 12;
-    int v = FTyped.toInt();
-    if (v > max) {
-        // Two digits that make no day or month: the second one starts the part anew.
-        FTyped = digit;
-        v = FTyped.toInt();
-    }
-    if (v > 0)
-        SetUserValue(WithPart(p.Kind, v));
-    // The part is complete when no further digit could follow.
-    if (FTyped.size() >= 2 || v * 10 > max) {
-        FTyped.clear();
-        if (v > 0)
-            MovePart(1);
+        // The part is complete when no further digit could follow; a lone zero is dropped.
+        if (FTyped.size() >= 2 || v * 10 > max) {
+            complete = v > 0;
+            if (v == 0)
+                FTyped.clear();
+        }
     }
     Invalidate();
+    if (!complete)
+        return;
+    EndPartTyping();
+    if (FPart == PartCount() - 1)
+        CommitTyping();
+    else
+        MovePart(1);
 }
 
 void TDateTimePicker::CMWantSpecialKey(TMessage& M)
 {
-    M.Result = DroppedDown() && (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) ? 1 : 0;
+    // While a date is typed Enter takes it and Esc drops it, rather than the form's buttons.
+    M.Result = (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) && (DroppedDown() || HasTyped()) ? 1 : 0;
 }
 
 void TDateTimePicker::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -1229,10 +1339,22 @@ void TDateTimePicker::WMSetFocus(TMessage& M)
 
 void TDateTimePicker::WMKillFocus(TMessage& M)
 {
-    CommitTyping();
+    // The typed date is taken when the picker is left within its form (CM_EXIT), not when
+    // another window merely takes the keyboard.
     CloseUp(false);
     TCustomControl::WMKillFocus(M);
     Invalidate();
+}
+
+void TDateTimePicker::CMExit(TMessage& M)
+{
+    if (QString bad; !TakeTyped(bad)) {
+        // The picker keeps the focus and the text, as an edit whose text is refused does.
+        if (CanFocus())
+            SetFocus();
+        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
+    }
+    TCustomControl::CMExit(M);
 }
 
 void TDateTimePicker::WMNCCalcSize(TMessage& M) { InflateRect(*reinterpret_cast<TRect*>(M.LParam), -2, -2); }

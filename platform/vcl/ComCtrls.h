@@ -246,14 +246,20 @@ public:
     int Max = 100;
     int Position() const { return FPosition; }
     void SetPosition(int v);
+    // Milliseconds between two steps of the marquee's block.
     int MarqueeInterval = 10;
 
 protected:
     void Paint() override;
+    void CreateWnd() override;
+    void WMTimer(TMessage& M) override;
 
 private:
+    // The marquee's timer runs only while the style is marquee and the window exists.
+    void UpdateMarqueeTimer();
     TProgressBarStyle FStyle = pbstNormal;
     int FPosition = 0;
+    int FMarqueeStep = 0;   // the block's left edge, in pixels from the well's left
 };
 
 // ---------------------------------------------------------------- month calendar and date picker
@@ -369,6 +375,9 @@ DOV_ENUM_INFO(TDateTimeKind, dtkDate, dtkTime)
 // A date in the process's short date format (dd.MM.yyyy), edited part by part from the
 // keyboard: digits type into the focused part, Left/Right move between the parts, Up/Down
 // step the part, Alt+Down or F4 drop down a month calendar. The value keeps its time of day.
+// Typed parts are held as typed and taken together once the last part is typed, on Enter or
+// when the picker is left: a date that does not exist is an error, the value stays and the
+// text waits to be corrected (Esc drops it).
 class TDateTimePicker : public TCustomControl {
     DOV_PERSISTENT(TDateTimePicker, TCustomControl)
 public:
@@ -418,6 +427,7 @@ protected:
     void WMNCCalcSize(TMessage& M) override;
     void WMNCPaint(TMessage& M) override;
     void CMCancelMode(TMessage& M) override;
+    void CMExit(TMessage& M) override;
     virtual void Change();
 
 private:
@@ -428,11 +438,21 @@ private:
         int Start, Length;   // in the display text
     };
     void ParseFormat();
-    QString PartText(const TPart& P, TDateTime D) const;
+    QString PartText(const TPart& P, int Number) const;
+    // What part I shows: its digits being typed, its typed number or the value's.
+    QString ShownPart(int I) const;
     void PartSpan(int Part, int& Start, int& Length) const;
     TDateTime Clamp(TDateTime D) const;
     // The value with one part replaced (the day clamped to the month's length).
     TDateTime WithPart(TPartKind Kind, int Value) const;
+    // The digits of the focused part become its typed number.
+    void EndPartTyping();
+    bool HasTyped() const;
+    // The typed parts over the value's others become the value; False with the typed text
+    // for a date that does not exist, which stays typed.
+    bool TakeTyped(QString& Bad);
+    void DropTyped();
+    // The same, raising for a date that does not exist.
     void CommitTyping();
     void SetUserValue(TDateTime D);
     void MovePart(int Delta);
@@ -445,7 +465,8 @@ private:
     std::vector<TPart> FParts;
     QString FFormat;
     int FPart = 0;
-    QString FTyped;   // digits typed into the focused part and not yet committed
+    QString FTyped;   // digits typed into the focused part so far
+    std::vector<int> FTypedParts;   // per part: the number typed and not yet taken, -1 none
     TMonthCalendar* FCalendar = nullptr;
     TDateTime FDropDate = 0;
 };

@@ -252,16 +252,24 @@ void TCanvas::SetRecorder(std::function<void(const QString&)> recorder)
         SetDCRecorder(FHandle, FRecorder);
 }
 
-HDC TCanvas::Handle()
+HDC TCanvas::DeviceHandle()
 {
     if (!FHandle)
         CreateHandle();
     return FHandle;
 }
 
+HDC TCanvas::Handle()
+{
+    // Raw calls on the device draw with the canvas's current font, pen and brush.
+    RequireFont();
+    RequirePenBrush();
+    return FHandle;
+}
+
 void TCanvas::RequireFont()
 {
-    HDC dc = Handle();
+    HDC dc = DeviceHandle();
     if (!dc || FFontValid)
         return;
     DCSetFont(dc, FFont->QtFont());
@@ -271,7 +279,7 @@ void TCanvas::RequireFont()
 
 void TCanvas::RequirePenBrush()
 {
-    HDC dc = Handle();
+    HDC dc = DeviceHandle();
     if (!dc || FPenBrushValid)
         return;
     static const int penStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};

@@ -175,7 +175,8 @@ public:
     TCanvas();
     ~TCanvas() override;
 
-    // The device context; a canvas without one asks CreateHandle (bitmaps create theirs).
+    // The device context with the canvas's font, pen and brush selected into it; a canvas
+    // without one asks CreateHandle (bitmaps create theirs).
     HDC Handle();
     void SetHandle(HDC dc);
     bool HandleAllocated() const { return FHandle != nullptr; }
@@ -249,6 +250,8 @@ protected:
     void FreeHandle();   // drops (and deletes, when owned) the context
 
 private:
+    // The context as it is, created when missing.
+    HDC DeviceHandle();
     void ObjectChanged(TObject* Sender);
     std::unique_ptr<TFont> FFont;
     std::unique_ptr<TPen> FPen;

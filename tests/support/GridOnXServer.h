@@ -61,6 +61,33 @@ protected:
         else
             MakeGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}});
     }
+    // Code, Name, Sum, Kind and Done (every Done set to DoneValue) in the table order R1(B) R2(A)
+    // R3(B) R4(A) R5(A), grouped by Kind with every group open:
+    //   0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
+    // The table's first record stands in the middle of the rows, its last in the first group.
+    void MakeGroupedByKind(int Width, int Height, bool DoneValue)
+    {
+        MakeGrid({{QStringLiteral("Code"), ftInteger},
+                  {QStringLiteral("Name"), ftString, 20},
+                  {QStringLiteral("Sum"), ftFloat},
+                  {QStringLiteral("Kind"), ftString, 5},
+                  {QStringLiteral("Done"), ftBoolean}},
+                 Width, Height);
+        const char* kinds = "BABAA";
+        for (int i = 0; i < 5; ++i)
+            table->AppendRecord({Variant(i + 1), Variant(QStringLiteral("Имя %1").arg(i + 1)), Variant(10.0 * (i + 1)),
+                                 Variant(QString(QChar::fromLatin1(kinds[i]))), Variant(DoneValue)});
+        table->First();
+        GroupOpenBy(QStringLiteral("Kind"));
+    }
+    // One grouping level on the column of the field, its groups open.
+    void GroupOpenBy(const QString& FieldName)
+    {
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->SetDefaultStateExpanded(true);
+        static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add())->SetColumn(Column(FieldName));
+        groups->SetActive(true);
+    }
     // An edit under the grid that can take the focus away from it.
     void AddOtherControl()
     {

@@ -127,17 +127,14 @@ protected:
         }
         testsupport::WaitEvents(30);
     }
-    // A date typed into a date picker, part by part from its first. Typed twice: the first
-    // pass may meet a day the month of the picker's old year has not (29 February).
+    // A date typed into a date picker, part by part from its first, once.
     static void TypeDate(TDateTimePicker* Picker, const QDate& Date)
     {
         QString digits = FormatDateTime(FormatSettings.ShortDateFormat, EncodeDate(Date.year(), Date.month(), Date.day()));
         digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-        for (int pass = 0; pass < 2; ++pass) {
-            const TRect part = Picker->PartRect(0);
-            Click(Picker, TPoint((part.Left + part.Right) / 2, (part.Top + part.Bottom) / 2));
-            Type(digits);
-        }
+        const TRect part = Picker->PartRect(0);
+        Click(Picker, TPoint((part.Left + part.Right) / 2, (part.Top + part.Bottom) / 2));
+        Type(digits);
     }
     // Ctrl let go after a run of Ctrl-clicks.
     static void ReleaseCtrl()

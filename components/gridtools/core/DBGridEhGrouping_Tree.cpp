@@ -890,6 +890,8 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
         BeginUpdate();
         auto done = Finally([&] { EndUpdate(); });
         DeleteRecordNodes();
+        // The totals of the whole data, whatever footers the grouping had when it was built.
+        Root()->ResetFooters();
         if (AIntMemTable) {
             const int rows = AIntMemTable->InstantReadRowCount();
             // The record index fills as the records are placed.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <memory>
+#include <vector>
 
 namespace pdfreadback {
 
@@ -58,6 +59,40 @@ inline QStringList PagesText(const QString& file)
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// One word as pdftotext -bbox places it: its page (from 0) and its box in PDF points.
+struct TWordBox {
+    int Page = 0;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+    QString Text;
+    double Height() const { return YMax - YMin; }
+};
+
+// Every word of the file with its box, page by page in reading order.
+inline std::vector<TWordBox> Words(const QString& file)
+{
+    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<TWordBox> words;
+    int page = -1;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        TWordBox w;
+        w.Page = page;
+        w.XMin = m.captured(1).toDouble();
+        w.YMin = m.captured(2).toDouble();
+        w.XMax = m.captured(3).toDouble();
+        w.YMax = m.captured(4).toDouble();
+        w.Text = m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back(w);
+    }
+    return words;
 }
 
 }  // namespace pdfreadback

@@ -187,3 +187,33 @@ TEST_F(ResultViews, OnlyRowsWithCertificateVatOpenTheirLedgerEntries)
 }
 
 }  // namespace
+
+// Each summed footer of the duplicate tabs is the total of what its column shows, as the job
+// left it (walking the rows first would make the grid recount).
+TEST_F(ResultViews, DuplicateTabsFootersSumTheirColumns)
+{
+    struct Shown {
+        TDBGridEh* grid;
+        TColumnEh* column;
+        QString footer;
+    };
+    std::vector<Shown> shown;
+    for (TDBGridEh* g : {w->DuplicatesFilialDBGridEh, w->DuplicatesOblpoDBGridEh})
+        for (int i = 0; i < g->Columns()->Count(); ++i)
+            if (TColumnEh* c = g->Columns()->Items(i); c->Footer()->ValueType() == fvtSum) {
+                QString text;
+                g->GetFooterValue(0, c, text);
+                shown.push_back({g, c, text.remove(QChar(0xA0)).remove(u' ').replace(u',', u'.')});
+            }
+    ASSERT_EQ(shown.size(), 3u);
+    for (const Shown& s : shown) {
+        TDataSet* ds = s.grid->DataSource()->DataSet();
+        TField* f = s.column->Field();
+        ASSERT_NE(f, nullptr) << s.column->FieldName().toStdString();
+        double total = 0;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            total += f->AsFloat();
+        ASSERT_GT(total, 0) << "the generated run has duplicates under " << s.column->FieldName().toStdString();
+        EXPECT_DOUBLE_EQ(s.footer.toDouble(), total) << s.grid->Name().toStdString() << "." << s.column->FieldName().toStdString();
+    }
+}

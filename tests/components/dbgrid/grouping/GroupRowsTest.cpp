@@ -609,3 +609,44 @@ TEST_F(GroupedGrid, RowHeightsFollowWhatTheyDependOnThroughRecordEdits)
     }
     EXPECT_GT(grid->CalcDataGroupNodeRowHeight(RowNode(0)), groupRow);
 }
+
+// The whole data's group footers are footer rows of their own, ahead of the column footers:
+// painted from the root's values, and the column footers keep their own row numbers.
+TEST_F(GroupedGrid, TheWholeDatasGroupFootersAreShownAheadOfTheColumnFooters)
+{
+    grid->SetFooterRowCount(1);
+    Col(QStringLiteral("Name"))->Footer()->SetValueType(fvtStaticText);
+    Col(QStringLiteral("Name"))->Footer()->SetValue(QStringLiteral("Итого за период:"));
+    groups()->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+    footer->SetVisible(true);
+    groups()->Footers()->Add();   // an invisible footer takes no row
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TColumnEh* sum = Col(QStringLiteral("Sum"));
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+    ASSERT_EQ(grid->FullFooterRowCount(), 2);
+
+    QStringList wholeData, columnFooters;
+    grid->OnDataGroupGetFooterParams = [&](TCustomDBGridEh*, TGroupDataTreeNodeEh* Node,
+                                           TGridDataGroupFooterColumnItemEh*, TGroupFooterParamsEh* Params) {
+        if (Node->ParentNode() == groups()->GroupDataTree()->Root())
+            wholeData << Params->Text();
+    };
+    grid->OnGetFooterParams = [&](TObject*, int, int Row, TColumnEh* Column, TFont*, TColor&, TAlignment&,
+                                  TGridDrawState, QString& Text) {
+        columnFooters << QStringLiteral("%1:%2:%3").arg(Row).arg(Column->FieldName(), Text);
+    };
+    grid->Invalidate();
+    grid->Repaint();
+    EXPECT_TRUE(wholeData.contains(QStringLiteral("30,5")))
+        << wholeData.join(u'|').toStdString() << " / " << columnFooters.join(u'|').toStdString();
+    EXPECT_TRUE(columnFooters.contains(QStringLiteral("0:Name:Итого за период:")))
+        << columnFooters.join(u'|').toStdString();
+
+    // Switched off, the grouping takes its footer rows along.
+    groups()->SetActive(false);
+    PumpDBGrid();
+    EXPECT_EQ(grid->FullFooterRowCount(), 1);
+}

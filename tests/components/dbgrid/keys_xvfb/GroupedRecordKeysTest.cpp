@@ -15,29 +15,13 @@ namespace {
 
 class GroupedRecordKeys : public GridOnXServer {
 protected:
-    // Table order R1(B) R2(A) R3(B) R4(A) R5(A); grouped by Kind, all open:
-    //   0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
-    // The table's first record stands in the middle of the rows, its last in the first group.
+    // The rows of MakeGroupedByKind, every record done.
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        MakeGrid({{QStringLiteral("Code"), ftInteger},
-                  {QStringLiteral("Name"), ftString, 20},
-                  {QStringLiteral("Sum"), ftFloat},
-                  {QStringLiteral("Kind"), ftString, 5},
-                  {QStringLiteral("Done"), ftBoolean}},
-                 560, 260);
-        const char* kinds = "BABAA";
-        for (int i = 0; i < 5; ++i)
-            table->AppendRecord({Variant(i + 1), Variant(QStringLiteral("Имя %1").arg(i + 1)), Variant(10.0 * (i + 1)),
-                                 Variant(QString(QChar::fromLatin1(kinds[i]))), Variant(true)});
-        table->First();
+        MakeGroupedByKind(560, 260, true);
         Column(QStringLiteral("Sum"))->SetReadOnly(true);
-        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
-        groups->SetDefaultStateExpanded(true);
-        static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add())->SetColumn(Column(QStringLiteral("Kind")));
-        groups->SetActive(true);
         ShowAndFocus(form.get(), grid);
         grid->SetFocus();
         WaitEvents(50);

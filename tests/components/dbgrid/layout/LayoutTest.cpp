@@ -290,3 +290,53 @@ TEST_F(LayoutGrid, FittedColumnsFollowTheGridsWidth)
     EXPECT_EQ(total(), before - 100);
     EXPECT_EQ(Col("Code")->InitWidth(), 100) << "the weights stay";
 }
+
+namespace {
+
+// The optimised width holds what the cell shows, not the field's bare text.
+TEST_F(LayoutGrid, OptimisationMeasuresWhatTheCellShows)
+{
+    const QString shown = QStringLiteral("Текст из параметров ячейки");
+    Col("Name")->SetOnGetCellParams(TGetColCellParamsEventEh(
+        [&](TObject*, bool, TColCellParamsEh* Params) { Params->SetText(shown); }));
+    grid->OptimizeColumnWidth(Col("Name"), 0);
+    EXPECT_EQ(Col("Name")->Width(), 5 + MeasureCanvasEh(Col("Name")->Font())->TextWidth(shown));
+
+    // A check-box column is its glyph (the title is empty).
+    TColumnEh* kind = Col("Kind");
+    kind->KeyList()->SetText(QStringLiteral("A\nB"));
+    kind->SetCheckboxes(true);
+    kind->Title()->SetCaption(QString());
+    ASSERT_EQ(kind->GetBarType(), ctCheckboxes);
+    grid->OptimizeColumnWidth(kind, 0);
+    EXPECT_EQ(kind->Width(), 5 + CheckBoxGlyphSize().cx);
+
+    // A title image in place of the caption is as wide as the image list.
+    auto* images = Create<TImageList>(form.get());
+    images->SetWidth(40);
+    images->SetHeight(16);
+    grid->SetTitleImages(images);
+    TColumnEh* code = Col("Code");
+    code->Title()->SetImageIndex(0);
+    code->Title()->SetShowImageAndText(false);
+    grid->OptimizeColumnWidth(code, 0);
+    EXPECT_EQ(code->Width(), 5 + 40);
+}
+
+// Fitting one column fits the columns selected with it.
+TEST_F(LayoutGrid, OptimisingAColumnFitsTheSelectedColumnsToo)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (const char* f : {"Code", "Name", "Sum", "Kind"})
+        Col(f)->SetWidth(300);
+    grid->Selection()->Columns()->Select(Col("Code"), false);
+    grid->Selection()->Columns()->Select(Col("Sum"), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    grid->OptimizeColumnWidth(Col("Name"), 0);
+    EXPECT_LT(Col("Code")->Width(), 300);
+    EXPECT_LT(Col("Name")->Width(), 300);
+    EXPECT_LT(Col("Sum")->Width(), 300);
+    EXPECT_EQ(Col("Kind")->Width(), 300);
+}
+
+}  // namespace

@@ -290,3 +290,51 @@ TEST(SelectionRects, TheDifferenceOfTwoRangesCoversWhatChangedOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows 1 and 3 selected; what the dataset does next leaves only the rows that still exist.
+TYPED_TEST(Selection, SelectedRowsThatAreGoneAreDroppedWhenTheDataChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TDataSet*)> change;
+        int left;   // selected rows that remain
+    };
+    const std::vector<Case> cases = {
+        {"a filter hides row 3",
+         [](TDataSet* ds) {
+             ds->SetFilter(QStringLiteral("Code < 3"));
+             ds->SetFiltered(true);
+         },
+         1},
+        {"a filter hides both", [](TDataSet* ds) {
+             ds->SetFilter(QStringLiteral("Kind = 'B'"));
+             ds->SetFiltered(true);
+         },
+         0},
+        {"row 1 deleted", [](TDataSet* ds) {
+             ds->Locate(QStringLiteral("Code"), Variant(1), {});
+             ds->Delete();
+         },
+         1},
+    };
+    // Each case starts unfiltered with rows 1 and 3 selected; the deletion comes last.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->DataSet()->SetFiltered(false);
+        TBMListEh* rows = this->grid->SelectedRows();
+        rows->Clear();
+        this->BookmarkOf(1);
+        rows->SetCurrentRowSelected(true);
+        this->BookmarkOf(3);
+        rows->SetCurrentRowSelected(true);
+        ASSERT_EQ(rows->Count(), 2);
+        c.change(this->DataSet());
+        PumpDBGrid();
+        EXPECT_EQ(rows->Count(), c.left);
+        EXPECT_EQ(this->sel()->SelectionType(), c.left ? gstRecordBookmarks : gstNon);
+    }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -182,14 +184,24 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     kind->SetFieldName(QStringLiteral("Kind"));
     auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(grid->DataGrouping()->GroupLevels()->Add());
     level->SetColumn(kind);
+    TGridDataGroupFooterEh* footer = grid->DataGrouping()->Footers()->Add();
+    footer->SetVisible(true);
     grid->DataGrouping()->SetDefaultStateExpanded(true);
     grid->DataGrouping()->SetActive(true);
+    footer->ColumnItems()->Items(2)->SetValueType(gfvSumEh);
     PumpDBGrid();
     ASSERT_GT(grid->RowCount() - grid->TopDataOffset(), 3);  // group rows are on screen
 
+    // The whole data's group footer comes ahead of the grid's own footer, as on screen.
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
               UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n2\tБета\t20\tB\r\n"
-                                             "3\tГамма\t\tA\r\n\t3\t30,5\t")));
+                                             "3\tГамма\t\tA\r\n\t\t30,5\t\r\n\t3\t30,5\t")));
+    if (!HaveXlrd())
+        return;
+    const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("g.xls")));
+    ASSERT_EQ(sheet.Rows, 6u);
+    EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
+    EXPECT_EQ(sheet.At(5, 1), Cell(3.0));
 }
 
 // The cell events are the only readers of a cell's image index and check box; they still get
@@ -255,6 +267,7 @@ TEST_F(ExportFixture, ADiskThatFillsUpLeavesTheEarlierFileAndNoLeftovers)
 // range), fractions and money as NUMBER, dates, flags and 64-bit integers as the shown text.
 TEST_F(ExportFixture, EachFieldTypeLandsInTheWorksheetAsItsKindOfCell)
 {
+    DOV_SKIP_WITHOUT_XLRD();
     struct TypeCase {
         const char* Name;
         TFieldType Type;
@@ -262,9 +275,9 @@ TEST_F(ExportFixture, EachFieldTypeLandsInTheWorksheetAsItsKindOfCell)
         Cell Expected;  // monostate: the field's display text as a label
     };
     const std::vector<TypeCase> cases = {
-        {"Small", ftSmallint, Variant(-7), Cell(-7)},
-        {"Zero", ftInteger, Variant(0), Cell(0)},
-        {"RkTop", ftInteger, Variant(536870911), Cell(536870911)},
+        {"Small", ftSmallint, Variant(-7), Cell(-7.0)},
+        {"Zero", ftInteger, Variant(0), Cell(0.0)},
+        {"RkTop", ftInteger, Variant(536870911), Cell(536870911.0)},
         {"PastRk", ftInteger, Variant(536870912), Cell(536870912.0)},
         {"BelowRk", ftInteger, Variant(-536870913), Cell(-536870913.0)},
         {"Money", ftCurrency, Variant(1234.5), Cell(1234.5)},
@@ -291,6 +304,9 @@ TEST_F(ExportFixture, EachFieldTypeLandsInTheWorksheetAsItsKindOfCell)
     const QByteArray bytes = ToBytes(MakeExporter<TDBGridEhExportAsXLS>);
     // A null cell is BLANK with format 23.
     EXPECT_TRUE(bytes.contains(QByteArray::fromHex("0102060001000a001700"))) << bytes.toHex().toStdString();
+    // Whole numbers in the RK range as RK, beyond it as NUMBER.
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("7e020a00010002000000feffff7f")));
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("03020e000100030000")));
     const Sheet sheet = ReadWorksheet(bytes, Path(QStringLiteral("types.xls")));
     ASSERT_EQ(sheet.Rows, 2u);
     for (int i = 0; i < int(cases.size()); ++i) {
@@ -307,6 +323,7 @@ TEST_F(ExportFixture, EachFieldTypeLandsInTheWorksheetAsItsKindOfCell)
 
 TEST_F(ExportFixture, WorksheetCellsReadBackWithTheirTypes)
 {
+    DOV_SKIP_WITHOUT_XLRD();
     const QString longText(300, QChar(u'Ж'));
     table->Last();
     table->Edit();
@@ -328,19 +345,67 @@ TEST_F(ExportFixture, WorksheetCellsReadBackWithTheirTypes)
     ASSERT_EQ(sheet.Cols, 4u);
     EXPECT_EQ(sheet.At(0, 0), Cell(QStringLiteral("Code")));
     EXPECT_EQ(sheet.At(0, 1), Cell(longText.left(255)));
-    EXPECT_EQ(sheet.At(1, 0), Cell(1));
+    EXPECT_EQ(sheet.At(1, 0), Cell(1.0));
     EXPECT_EQ(sheet.At(1, 1), Cell(QStringLiteral("Альфа")));
     EXPECT_EQ(sheet.At(1, 2), Cell(10.5));
     EXPECT_EQ(sheet.At(1, 3), Cell());         // no field
     EXPECT_EQ(sheet.At(3, 2), Cell());         // null
-    EXPECT_EQ(sheet.At(4, 0), Cell(-1));
+    EXPECT_EQ(sheet.At(4, 0), Cell(-1.0));
     EXPECT_EQ(sheet.At(4, 2), Cell(1234.567));
     EXPECT_EQ(sheet.At(5, 1), Cell(4.0));      // count as a number
     EXPECT_EQ(sheet.At(5, 2), Cell(1265.067)); // sum as a number, whatever its display format
 }
 
+// The file names its code page right after BOF, so readers in any locale read its Cyrillic
+// texts without being told the encoding.
+TEST_F(ExportFixture, AWorksheetNamesItsCodePageForReadersInAnyLocale)
+{
+    DOV_SKIP_WITHOUT_XLRD();
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Наименование"));
+    const QString path = Path(QStringLiteral("Сверка.xls"));
+    ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, path, true);
+    const QByteArray bytes = FileBytes(path);
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("090808000000100000000000" "42000200e304"))) << bytes.toHex().toStdString();
+    const Sheet sheet = ReadWorksheetFile(path);
+    EXPECT_EQ(sheet.Encoding, QStringLiteral("cp1251"));
+    ASSERT_EQ(sheet.Rows, 5u);
+    EXPECT_EQ(sheet.At(0, 1), Cell(QStringLiteral("Наименование")));
+    EXPECT_EQ(sheet.At(3, 1), Cell(QStringLiteral("Гамма")));
+}
+
+// LibreOffice opens the file as written under a locale with no Cyrillic code page of its own.
+TEST_F(ExportFixture, LibreOfficeInAnotherLocaleReadsTheWorksheetsCyrillicTexts)
+{
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Наименование"));
+    const QString path = Path(QStringLiteral("svod.xls"));
+    ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, path, true);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    p.setProcessEnvironment(env);
+    // Comma separated, double quotes, UTF-8.
+    p.start(office, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                     QStringLiteral("--outdir"), dir.path(), path});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    QFile csv(Path(QStringLiteral("svod.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(csv.readAll());
+    for (const char* s : {"Наименование", "Альфа", "Бета", "Гамма"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+}
+
 TEST_F(ExportFixture, AnEmptyTableWritesTitlesAndZeroFooters)
 {
+    DOV_SKIP_WITHOUT_XLRD();
     table->EmptyTable();
     const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("e.xls")));
     ASSERT_EQ(sheet.Rows, 2u);
@@ -373,9 +438,12 @@ TEST_F(ExportFixture, MoreRowsThanASheetHoldsAreRefusedAndTheOldFileStays)
     table->Last();
     table->Delete();
     ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, grid, path, true);
-    const Sheet sheet = ReadWorksheet(FileBytes(path), Path(QStringLiteral("read.xls")));
-    EXPECT_EQ(sheet.Rows, 65536u);
-    EXPECT_EQ(sheet.At(65535, 1), Cell(65534.0));
+    // xlrd holds a file of this BOF version to 16384 rows, so the last row is looked at in the
+    // bytes: the count footer, a NUMBER at row 65535, column 1.
+    QByteArray count = QByteArray::fromHex("03020e00ffff01000000");
+    const double records = 65534;
+    count.append(reinterpret_cast<const char*>(&records), 8);
+    EXPECT_TRUE(FileBytes(path).contains(count));
 }
 
 TEST_F(ExportFixture, AnUnwritableFolderIsAClearErrorAndLeavesNoFile)

@@ -1,4 +1,5 @@
 // Printing a data grid to the PDF printer and reading the file back with poppler's tools.
+#include "components/output/DBGridEhImpExp.h"
 #include "components/output/PdfReadBack.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
@@ -11,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace testsupport;
 using namespace pdfreadback;
@@ -95,6 +97,93 @@ TEST_F(GridPrint, FooterSumsCountThePrintedRows)
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\b3\\b"))));
 }
 
+// The screen, the export and the print show one text for a footer total: the sum list's
+// fixed-point total (rounded on the running total, ties to even: 1 + 312.5 gives 314, not the
+// 313 of values rounded one by one) formatted by the summed field's type and format.
+TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
+{
+    const double values[] = {0.0001, 0.03125};
+    table->First();
+    for (double v : values) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(v);
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    static_cast<TFloatField*>(table->FieldByName(QStringLiteral("Sum")))->SetDisplayFormat(QStringLiteral("0.0000"));
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->SumList()->SetActive(true);
+
+    QString screenSum, screenCount;
+    grid->GetFooterValue(0, grid->Columns()->Items(2), screenSum);
+    grid->GetFooterValue(0, grid->Columns()->Items(1), screenCount);
+    EXPECT_EQ(screenSum, QStringLiteral("0,0314"));
+    EXPECT_EQ(screenCount, QStringLiteral("3"));
+
+    TBytesStream text;
+    ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &text, true);
+    const QStringList exported = CP1251ToUnicode(text.Bytes()).split(QStringLiteral("\r\n")).last().split(u'\t');
+    EXPECT_EQ(exported, (QStringList{QString(), screenCount, screenSum}));
+
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(screenSum)) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
+}
+
+// A selection prints only what it selects, and the footer sums only the printed rows.
+TEST_F(GridPrint, ASelectionPrintsOnlyWhatItSelects)
+{
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    TDBGridEhSelection* sel = grid->Selection();
+    auto markOf = [&](int Row) {
+        table->First();
+        table->MoveBy(Row);
+        return table->GetBookmark();
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Select;
+        QStringList Shown, Hidden;
+    } cases[] = {
+        {"rows",
+         [&] {
+             for (int row : {0, 2}) {
+                 markOf(row);
+                 grid->SelectedRows()->SetCurrentRowSelected(true);
+             }
+         },
+         {"Code", "Sum", "Альфа", "Гамма"},
+         {"Бета", "30,5"}},
+        {"columns", [&] { sel->Columns()->InvertSelect(grid->Columns()->Items(1)); },
+         {"Name", "Альфа", "Бета", "Гамма"},
+         {"Code", "Sum", "10,5"}},
+        {"a block",
+         [&] {
+             sel->Rect()->Select(1, markOf(1), false);
+             sel->Rect()->Select(2, markOf(2), true);
+         },
+         {"Name", "Sum", "Бета", "Гамма"},
+         {"Code", "Альфа", "10,5", "30,5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        sel->Clear();
+        c.Select();
+        table->First();
+        const QString page = PagesText(PrintToPdf()).value(0);
+        for (const QString& s : c.Shown)
+            EXPECT_TRUE(page.contains(s)) << s.toStdString() << "\n" << page.toStdString();
+        for (const QString& s : c.Hidden)
+            EXPECT_FALSE(page.contains(s)) << s.toStdString() << "\n" << page.toStdString();
+    }
+    // The block's footer is the sum of its rows: 20 and null.
+    EXPECT_EQ(PagesText(PrintToPdf()).value(0).count(QStringLiteral("20")), 2);
+}
+
 TEST_F(GridPrint, AWideGridSplitsIntoBandsUnlessFittedToThePageWidth)
 {
     for (int i = 0; i < grid->Columns()->Count(); ++i)
@@ -142,6 +231,10 @@ TEST_F(GridPrint, GroupRowsAndGroupFootersPrintAndTheTotalsCountDataRowsOnly)
     // Group sums: 10,5 for A, 20 for B, 200 for C; the grid's count is of the 203 records only.
     EXPECT_TRUE(pages.back().contains(QStringLiteral("200"))) << pages.back().toStdString();
     EXPECT_TRUE(pages.back().contains(QStringLiteral("203"))) << pages.back().toStdString();
+    // The whole data's group footer prints its total ahead of the grid's own footer.
+    const int total = pages.back().indexOf(QStringLiteral("230,5"));
+    EXPECT_GE(total, 0) << pages.back().toStdString();
+    EXPECT_LT(total, pages.back().lastIndexOf(QStringLiteral("203")));
     EXPECT_EQ(all.count(QStringLiteral("Строка ")), 200);
 }
 
@@ -352,17 +445,9 @@ TSpot Spot(const QImage& Page, QRgb Color)
 // empty box at -1 when there is none.
 QRectF WordBox(const QString& file, const QString& Word, int page = 1)
 {
-    const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
-                                                           QString::number(page), QStringLiteral("-l"),
-                                                           QString::number(page), file, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(5) == Word)
-            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-    }
+    for (const TWordBox& w : Words(file))
+        if (w.Page == page - 1 && w.Text == Word)
+            return QRectF(QPointF(w.XMin, w.YMin), QPointF(w.XMax, w.YMax));
     return QRectF(-1, -1, 0, 0);
 }
 
@@ -593,6 +678,75 @@ TEST_F(GridPrint, ARowPanelGridPrintsEachRecordAsItsPanel)
     EXPECT_GT(value.top(), alpha.bottom());
     EXPECT_LT(value.left(), alpha.left());
     EXPECT_GT(beta.top(), value.bottom());
+}
+
+// The application's result grid: fourteen amount columns, too wide for a portrait page.
+class FittedGridPrint : public GridPrint {
+public:
+    static constexpr int Columns = 14;
+    TMemTableEh* amounts = nullptr;
+
+    void SetUp() override
+    {
+        GridPrint::SetUp();
+        if (IsSkipped())
+            return;
+        amounts = Create<TMemTableEh>(form.get());
+        for (int c = 0; c < Columns; ++c)
+            amounts->FieldDefs()->Add(QStringLiteral("A%1").arg(c), ftFloat);
+        amounts->CreateDataSet();
+        for (int r = 0; r < 3; ++r) {
+            amounts->Append();
+            for (int c = 0; c < Columns; ++c)
+                amounts->FieldByName(QStringLiteral("A%1").arg(c))->SetAsFloat(Amount(r, c));
+            amounts->Post();
+        }
+        amounts->First();
+        Bind(amounts);
+        grid->Columns()->Clear();
+        for (int c = 0; c < Columns; ++c) {
+            TColumnEh* col = grid->Columns()->Add();
+            col->SetFieldName(QStringLiteral("A%1").arg(c));
+            col->SetWidth(75);
+        }
+    }
+    static double Amount(int Row, int Col) { return 1234567.25 + Row * 100 + Col; }
+    static QString AmountText(int Row, int Col) { return FormatFloat(QStringLiteral("0.00"), Amount(Row, Col)); }
+};
+
+TEST_F(FittedGridPrint, AGridFittedToThePageWidthScalesItsTextWithItsColumns)
+{
+    prn->SetOptions(TPrintDBGridEhOptions{pghRowAutoStretch});
+    const QString banded = PrintToPdf(QStringLiteral("banded.pdf"));
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
+    const QString fitted = PrintToPdf(QStringLiteral("fitted.pdf"));
+    ASSERT_EQ(PageCount(fitted), 1);
+
+    const std::vector<TWordBox> words = Words(fitted);
+    auto find = [](const std::vector<TWordBox>& In, const QString& Text) {
+        for (const TWordBox& w : In)
+            if (w.Text == Text)
+                return w;
+        TWordBox none;
+        none.Page = -1;
+        return none;
+    };
+    // Every amount stays whole on one line.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < Columns; ++c)
+            EXPECT_EQ(find(words, AmountText(r, c)).Page, 0) << AmountText(r, c).toStdString();
+
+    // The right-aligned amounts of two neighbouring columns are a column width apart, so the
+    // fitted print's scale is that distance against the full-size one; the text shrinks alike.
+    const std::vector<TWordBox> full = Words(banded);
+    const TWordBox fullA = find(full, AmountText(0, 0)), fullB = find(full, AmountText(0, 1));
+    const TWordBox fitA = find(words, AmountText(0, 0)), fitB = find(words, AmountText(0, 1));
+    ASSERT_EQ(fullB.Page, 0);
+    ASSERT_EQ(fitB.Page, 0);
+    const double scale = (fitB.XMax - fitA.XMax) / (fullB.XMax - fullA.XMax);
+    ASSERT_LT(scale, 0.8);
+    EXPECT_NEAR(fitA.Height() / fullA.Height(), scale, 0.05 * scale)
+        << "full " << fullA.Height() << " fitted " << fitA.Height();
 }
 
 }  // namespace

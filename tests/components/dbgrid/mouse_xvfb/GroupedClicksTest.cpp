@@ -1,0 +1,95 @@
+// Clicks on the record rows of a grouped grid with multi-selection, as the result tab has it,
+// the hand moving a pixel between press and release as a hand does: a click makes its row
+// current, and a click on a check box cell of any row ticks it at once, without scrolling.
+#include "support/GridOnXServer.h"
+
+using namespace testsupport;
+
+namespace {
+
+class GroupedClicks : public GridOnXServer {
+protected:
+    // The rows of MakeGroupedByKind, nothing done, in columns wider than the grid.
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGroupedByKind(420, 260, false);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgEditing});
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghClearSelection});
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            grid->Columns()->Items(i)->SetWidth(120);
+        for (const char* f : {"Code", "Name", "Sum", "Kind"})
+            Column(QString::fromLatin1(f))->SetReadOnly(true);
+        grid->RowDetailPanel()->SetActive(true);
+        ShowAndFocus(form.get(), grid);
+        grid->SetFocus();
+        WaitEvents(50);
+    }
+    // A press, a move of a pixel and a release, as a hand clicks.
+    void HandClick(TPoint P)
+    {
+        QWidget* w = grid->Widget();
+        auto send = [&](QEvent::Type Type, TPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+            const QPointF at(At.X, At.Y);
+            QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+            WaitEvents(10);
+        };
+        send(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, TPoint(P.X + 1, P.Y), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, TPoint(P.X + 1, P.Y), Qt::LeftButton, Qt::NoButton);
+        WaitEvents(600);   // the next click is no double click
+    }
+    int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
+    // Read without moving the cursor, which the grid would follow.
+    bool Done(int Code) { return table->Lookup(QStringLiteral("Code"), Variant(Code), QStringLiteral("Done")).AsBoolean(); }
+};
+
+// The current column (Code) is scrolled out of view by the scroll bar, as the user does before
+// clicking a row further right.
+TEST_F(GroupedClicks, AClickMakesTheRowCurrentWithoutScrolling)
+{
+    const int top = grid->TopDataOffset();
+    SelectColumn(QStringLiteral("Code"));
+    grid->SetLeftCol(RawCol(QStringLiteral("Sum")));
+    WaitEvents(50);
+    const int left = grid->LeftCol();
+    const int sum = RawCol(QStringLiteral("Sum"));
+    struct Case {
+        int row;
+        int code;
+    } cases[] = {{2, 4}, {5, 1}, {1, 2}, {6, 3}};
+    for (const Case& c : cases) {
+        HandClick(CellPoint(sum, top + c.row));
+        EXPECT_EQ(Code(), c.code) << "row " << c.row;
+        EXPECT_EQ(grid->Row(), top + c.row) << "row " << c.row;
+        EXPECT_EQ(grid->LeftCol(), left) << "row " << c.row;
+        EXPECT_EQ(SelectedField(), QStringLiteral("Sum")) << "row " << c.row;
+    }
+}
+
+TEST_F(GroupedClicks, AClickOnACheckBoxOfAnotherRowTicksItWithoutScrolling)
+{
+    const int top = grid->TopDataOffset();
+    const int done = RawCol(QStringLiteral("Done"));
+    SelectColumn(QStringLiteral("Code"));
+    // The check box column scrolled into view by the scroll bar.
+    grid->SetLeftCol(RawCol(QStringLiteral("Sum")));
+    WaitEvents(50);
+    const int left = grid->LeftCol();
+    ASSERT_GT(grid->CellRect(done, top + 1).Width(), 20);
+    struct Case {
+        int row;
+        int code;
+    } cases[] = {{2, 4}, {6, 3}, {1, 2}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(Done(c.code));
+        HandClick(CellPoint(done, top + c.row));
+        EXPECT_EQ(grid->LeftCol(), left) << "row " << c.row;
+        EXPECT_TRUE(Done(c.code)) << "row " << c.row;
+        EXPECT_EQ(Code(), c.code) << "row " << c.row;
+    }
+}
+
+}  // namespace

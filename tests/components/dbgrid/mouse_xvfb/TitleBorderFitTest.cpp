@@ -1,0 +1,59 @@
+// A double click on the right border of a column's title fits the column to what it shows, on
+// a real X server.
+#include "support/GridOnXServer.h"
+
+#include "components/foundation/ToolCtrlsEh.h"
+
+using namespace testsupport;
+
+namespace {
+
+class TitleBorderFit : public GridOnXServer {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGrid(false);
+        table->AppendRecord({Variant(1), Variant(QStringLiteral("Короткое"))});
+        table->AppendRecord({Variant(2), Variant(QStringLiteral("Самое длинное имя в таблице"))});
+        table->First();
+        Column(QStringLiteral("Name"))->SetWidth(30);
+        ShowAndFocus(form.get(), grid);
+        WaitEvents(50);
+    }
+    // The point of the title row on the right border of a column.
+    TPoint BorderPoint(const QString& FieldName)
+    {
+        const TRect r = grid->CellRect(RawCol(FieldName), 0);
+        const int y = (r.Top + r.Bottom) / 2;
+        int pos = 0, ofs = 0, col = -1;
+        for (int x = r.Right - 4; x <= r.Right + 4; ++x)
+            if (grid->TitleColSizingHitTest(x, y, pos, ofs, col) == dgsColSizing && col == RawCol(FieldName))
+                return TPoint(x, y);
+        return TPoint(-1, -1);
+    }
+};
+
+TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    const int fitted =
+        5 + MeasureCanvasEh(name->Font())->TextWidth(QStringLiteral("Самое длинное имя в таблице"));
+    // Without the option the double click changes nothing.
+    TPoint p = BorderPoint(QStringLiteral("Name"));
+    ASSERT_GE(p.X, 0);
+    MouseClick(p);
+    MouseClick(p);
+    EXPECT_EQ(name->Width(), 30);
+
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDblClickOptimizeColWidth});
+    WaitEvents(600);   // the next click is no double click of the last one
+    p = BorderPoint(QStringLiteral("Name"));
+    MouseClick(p);
+    MouseClick(p);
+    EXPECT_EQ(name->Width(), fitted);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+}
+
+}  // namespace
