@@ -704,7 +704,7 @@ int TSTDBGridEhFilter::RowFullRowHeight()
 {
     if (!FGrid)
         return 0;
-    return FGrid->FilterRowFullHeight(FFont, FRowLines, FRowHeight);
+    return FGrid->ParamsRowFullHeight(FFont, FRowLines, FRowHeight);
 }
 
 void TSTDBGridEhFilter::UpdateInplaceEditorButtonHeight()

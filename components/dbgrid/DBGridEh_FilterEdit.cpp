@@ -533,8 +533,6 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     }
     if (Reinit)
         FFilterEdit->SetBounds(0, 0, 0, 0);
-    if (HandleAllocated() && FFilterEditMode && FFilterEdit->CanFocus())
-        FFilterEdit->SetFocus();
     if (Reinit) {
         InitFilterEdit(FFilterCol);
         if (HandleAllocated())
@@ -543,10 +541,13 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     if (HandleAllocated()) {
         FFilterEdit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         FFilterEdit->SetVisible(true);
+        // Shown, the editor takes the keyboard when editing starts (also when it moves from
+        // another cell, which hid it) or the grid has it; a refresh of the data must not pull
+        // it away from another control.
+        if (FFilterEditMode && (Reinit || Focused()) && !FFilterEdit->Focused() && FFilterEdit->CanFocus())
+            FFilterEdit->SetFocus();
         if (FFilterEdit->HandleAllocated())
             FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);
-        if (Focused() && FFilterEdit->CanFocus())
-            FFilterEdit->SetFocus();
     }
 }
 
@@ -1025,13 +1026,6 @@ void TCustomDBGridEh::InvalidateEditor()
 {
     TCustomDBAxisGridEh::InvalidateEditor();
     // Only placed again: loading it anew would select the text the user is typing.
-    if (FFilterEditMode)
-        UpdateFilterEdit(false);
-}
-
-void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos)
-{
-    TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
     if (FFilterEditMode)
         UpdateFilterEdit(false);
 }

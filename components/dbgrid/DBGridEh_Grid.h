@@ -253,7 +253,6 @@ public:
     TSTFilterDefaultOperatorEh STFilterDefaultDateTimeOperator = fdoAuto;
     bool PreferEditFormatForNumberFields = false;
     bool UseExtendedScrollingForMemTable = true;
-    int ColWidthsOptimizationMaxWaitingTime = 2000;
 
     TDBGridEhNotifyEvent OnApplyFilter;
     TGridEhCellMouseEvent OnCellMouseClick;
@@ -544,7 +543,7 @@ public:
     virtual bool FilterRowInTitle();
     // The height of a fixed row in AFont with the row settings given (0 lines and height: one
     // line of text).
-    int FilterRowFullHeight(TFont* AFont, int Lines, int Height);
+    int ParamsRowFullHeight(TFont* AFont, int Lines, int Height);
     // The height of the row under the titles.
     int FilterRowHeight();
     virtual int FullFooterRowCount();
@@ -1733,9 +1732,8 @@ public:
     void InplaceEditorKeyPress(TWinControl* Control, QChar& Key) override;
     // Showing the cell editor ends the editing of the filter row.
     void ShowEditor() override;
-    // The filter editor follows the cell editor's refreshes and the scrolling.
+    // The filter editor follows the cell editor's refreshes.
     void InvalidateEditor() override;
-    void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
 
 protected:
     virtual TInplaceFilterEditEh* CreateFilterEdit();

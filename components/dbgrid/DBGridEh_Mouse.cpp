@@ -891,6 +891,9 @@ bool TCustomDBGridEh::IsColumnSelectionPos(int X, int Y)
     if (cell.Y != 0 || cell.X < FIndicatorOffset)
         return false;
     const TRect r = CellRect(cell.X, cell.Y);
+    // The title's filter button is pressed, not its column selected.
+    if (PtInRect(TitleFilterButtonAt(cell.X, cell.Y), TPoint(X, Y)))
+        return false;
     return Y >= r.Bottom - std::min(7, r.Height());
 }
 

@@ -33,7 +33,7 @@ bool TCustomDBGridEh::FilterRowInTitle()
     return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh;
 }
 
-int TCustomDBGridEh::FilterRowFullHeight(TFont* AFont, int Lines, int Height)
+int TCustomDBGridEh::ParamsRowFullHeight(TFont* AFont, int Lines, int Height)
 {
     if (Lines > 0 || Height > 0)
         return Height + FontLineHeight(AFont) * Lines;
@@ -270,16 +270,8 @@ void TCustomDBGridEh::UpdateFooterRowHeights()
     TDBGridFooterParamsEh* fp = FooterParams();
     const int rows = std::max(0, FooterRowCount());
     FCalculatedFooterRowHeights.assign(size_t(rows), 0);
-    for (int i = 0; i < rows; ++i) {
-        int h;
-        if (fp->RowLines() > 0 || fp->RowHeight() > 0)
-            h = fp->RowHeight() + FontLineHeight(fp->Font()) * fp->RowLines();
-        else if (fp->Font()->GetSize() == Font()->GetSize())
-            h = FStdDefaultRowHeight;
-        else
-            h = WgHeight(fp->Font()) + FInterlinear;
-        FCalculatedFooterRowHeights[size_t(i)] = h;
-    }
+    for (int i = 0; i < rows; ++i)
+        FCalculatedFooterRowHeights[size_t(i)] = ParamsRowFullHeight(fp->Font(), fp->RowLines(), fp->RowHeight());
 }
 
 // Group footer rows are sized as they are laid out (GroupFooterRowHeight).

@@ -2,7 +2,9 @@
 #include "DbUtilsEh.h"
 #include "DBGridEh.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -72,6 +74,19 @@ const std::array<QString, OperatorCount>& DisplayTexts()
 // The Not keyword is no operator of its own: it turns the token after it.
 constexpr int NotToken = -1;
 
+// Operator signs, pairs before the single sign they begin with ("<=" and "<>" before "<").
+// "(" alone is no operator: it is consumed and reads as nothing.
+struct TOperatorSignEh {
+    char16_t First;
+    char16_t Second;
+    int Op;
+};
+constexpr TOperatorSignEh OperatorSigns[] = {
+    {u'!', u'=', foNotEqual},       {u'!', 0, NotToken},      {u'&', 0, foAND},          {u'(', 0, foNon},
+    {u'<', u'=', foLessOrEqual},    {u'<', u'>', foNotEqual}, {u'<', 0, foLessThan},     {u'=', 0, foEqual},
+    {u'>', u'=', foGreaterOrEqual}, {u'>', 0, foGreaterThan}, {u'|', 0, foOR},           {u'~', 0, foLike},
+};
+
 bool IsRelational(TSTFilterOperatorEh Op) { return Op >= foEqual && Op <= foNotIn; }
 bool EndsValue(TSTFilterOperatorEh Op) { return Op >= foEqual && Op <= foOR; }
 
@@ -125,46 +140,15 @@ public:
                 break;
             }
             int op = foNon;
-            bool isOperator = true;
             const QChar d = At(P + 1);
-            if (c == u'!' && d == u'=') {
-                op = foNotEqual;
-                P += 2;
-            } else if (c == u'!') {
-                op = NotToken;
-                ++P;
-            } else if (c == u'&') {
-                op = foAND;
-                ++P;
-            } else if (c == u'(') {
-                op = foNon;
-                ++P;
-            } else if (c == u'<' && d == u'=') {
-                op = foLessOrEqual;
-                P += 2;
-            } else if (c == u'<' && d == u'>') {
-                op = foNotEqual;
-                P += 2;
-            } else if (c == u'<') {
-                op = foLessThan;
-                ++P;
-            } else if (c == u'=') {
-                op = foEqual;
-                ++P;
-            } else if (c == u'>' && d == u'=') {
-                op = foGreaterOrEqual;
-                P += 2;
-            } else if (c == u'>') {
-                op = foGreaterThan;
-                ++P;
-            } else if (c == u'|') {
-                op = foOR;
-                ++P;
-            } else if (c == u'~') {
-                op = foLike;
-                ++P;
-            } else {
-                isOperator = false;
+            const TOperatorSignEh* sign = std::find_if(std::begin(OperatorSigns), std::end(OperatorSigns),
+                                                       [c, d](const TOperatorSignEh& O) {
+                                                           return c == O.First && (O.Second == 0 || d == O.Second);
+                                                       });
+            const bool isOperator = sign != std::end(OperatorSigns);
+            if (isOperator) {
+                op = sign->Op;
+                P += sign->Second == 0 ? 1 : 2;
             }
             if (!isOperator) {
                 const int end = WordEnd(P);

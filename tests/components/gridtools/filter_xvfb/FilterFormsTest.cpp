@@ -1,56 +1,34 @@
 // The filter drop-down form under a title and the condition dialog, on a real X server.
+#include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
-#include "support/FilterFeatures.h"
-#include "support/GridOnXServer.h"
-#include "support/WidgetInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhSimpleFilterDlg.h"
-#include "components/gridtools/DBGridFilterDropDownFormsEh.h"
 #include "platform/vcl/StdCtrls.h"
 
 using namespace testsupport;
 
 namespace {
 
-class FilterForms : public GridOnXServer {
+class FilterForms : public FilterGridOnXServer {
 protected:
-    std::unique_ptr<TFilterFeaturesScope> features;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        DBGridFilterDropDownFormsUnitStartUp();
-        DBGridEhSimpleFilterDlgUnitStartUp();
-        MakeGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}, {QStringLiteral("Sum"), ftFloat}},
-                 500, 260);
-        const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"), QStringLiteral("Иваненко"),
-                                QStringLiteral("ИВАШОВ"), QStringLiteral("Сидоров")};
-        for (int i = 0; i < names.size(); ++i)
-            table->AppendRecord({Variant(i + 1), Variant(names[i]), i == 4 ? Variant::Null() : Variant(10.0 * (i + 1))});
-        table->First();
-        grid->STFilter()->SetVisible(true);
+        MakeFilterGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}, {QStringLiteral("Sum"), ftFloat}},
+                       500, 260, [this] {
+                           const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"),
+                                                   QStringLiteral("Иваненко"), QStringLiteral("ИВАШОВ"),
+                                                   QStringLiteral("Сидоров")};
+                           for (int i = 0; i < names.size(); ++i)
+                               table->AppendRecord({Variant(i + 1), Variant(names[i]),
+                                                    i == 4 ? Variant::Null() : Variant(10.0 * (i + 1))});
+                       });
         grid->STFilter()->SetLocation(stflInTitleFilterEh);
-        features = std::make_unique<TFilterFeaturesScope>(TMemTableEh::StaticClassInfo());
-        ShowAndFocus(form.get(), grid);
-        WaitEvents(50);
-    }
-    void TearDown() override
-    {
-        if (TDBGridFilterDropDownForm* f = GetDBGridFilterDropDownForm(); f->Showing())
-            f->bCancelClick(nullptr);
-        GridOnXServer::TearDown();
-        features.reset();
+        Show();
     }
 
-    TDBGridFilterDropDownForm* OpenDropDown(const QString& Field)
-    {
-        const TRect button = grid->TitleFilterButtonAt(RawCol(Field), 0);
-        MouseClick(TPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
-        return GetDBGridFilterDropDownForm();
-    }
     QStringList Rows(TDBGridFilterDropDownForm* F)
     {
         QStringList rows;
@@ -61,36 +39,16 @@ protected:
         }
         return rows;
     }
-    QStringList Names()
-    {
-        QStringList names;
-        for (table->First(); !table->Eof(); table->Next())
-            names << CurrentName();
-        table->First();
-        return names;
-    }
-    // A click on a row of the form's list, the mouse coming over it first.
-    static void ClickRow(TDBGridFilterDropDownForm* F, int Index)
-    {
-        TCustomListboxEh* list = F->FilterList();
-        const TRect r = list->CellRectEx(0, Index);
-        const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), list->Widget()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->Widget(), &move);
-        LeftClick(list->Widget(), at);
-        WaitEvents(30);
-    }
 };
 
 TEST_F(FilterForms, SearchNarrowsTheRowsAndSelectAllTicksOnlyThose)
 {
-    TDBGridFilterDropDownForm* f = OpenDropDown(QStringLiteral("Name"));
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
     ASSERT_TRUE(f->Showing());
     EXPECT_EQ(Rows(f), QStringList({"(Выбрать все элементы)", "Иваненко", "Иванов", "ИВАШОВ", "Петров", "Сидоров"}));
     f->SearchEdit()->SetText(QStringLiteral("ив"));
     EXPECT_EQ(Rows(f), QStringList({"(Выбрать все элементы)", "Иваненко", "Иванов", "ИВАШОВ"}));
-    ClickRow(f, 0);
+    ClickListRow(f->FilterList(), 0);
     EXPECT_EQ(f->SelectAllState(), cbChecked);
     f->SearchEdit()->SetText(QString());
     EXPECT_EQ(f->SelectAllState(), cbGrayed);
@@ -101,7 +59,7 @@ TEST_F(FilterForms, SearchNarrowsTheRowsAndSelectAllTicksOnlyThose)
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "in ('Иваненко','Иванов','ИВАШОВ')");
     EXPECT_EQ(Names(), QStringList({"Иванов", "Иваненко", "ИВАШОВ"}));
     // Opening again shows the ticks of the condition.
-    f = OpenDropDown(QStringLiteral("Name"));
+    f = OpenTitleDropDown(QStringLiteral("Name"));
     ASSERT_TRUE(f->Showing());
     EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
 }
@@ -110,13 +68,13 @@ TEST_F(FilterForms, OkWithNothingTickedClearsAndCancelChangesNothing)
 {
     Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("= Петров"));
     grid->ApplyFilter();
-    TDBGridFilterDropDownForm* f = OpenDropDown(QStringLiteral("Name"));
-    ClickRow(f, 5);
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 5);
     f->bCancelClick(nullptr);
     WaitEvents(30);
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "= Петров");
-    f = OpenDropDown(QStringLiteral("Name"));
-    ClickRow(f, 4);
+    f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 4);
     EXPECT_EQ(f->SelectAllState(), cbUnchecked);
     f->bOk->Click();
     WaitEvents(30);
@@ -127,8 +85,8 @@ TEST_F(FilterForms, OkWithNothingTickedClearsAndCancelChangesNothing)
 // Dragging over rows gives the range the opposite of the first row's tick.
 TEST_F(FilterForms, ADragOverRowsSetsTheRange)
 {
-    TDBGridFilterDropDownForm* f = OpenDropDown(QStringLiteral("Name"));
-    ClickRow(f, 2);
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 2);
     ASSERT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{false, true, false, false, false}));
     TCustomListboxEh* list = f->FilterList();
     const auto at = [list](int Row) {
@@ -156,7 +114,7 @@ TEST_F(FilterForms, ADragOverRowsSetsTheRange)
 TEST_F(FilterForms, SortButtonClosesTheFormAndSetsTheMarker)
 {
     Column(QStringLiteral("Sum"))->STFilter()->SetExpressionStr(QStringLiteral("> 5"));
-    TDBGridFilterDropDownForm* f = OpenDropDown(QStringLiteral("Sum"));
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Sum"));
     ASSERT_TRUE(f->Showing());
     LeftClick(f->FSortButton2->Widget(), QPoint(20, 5));
     WaitEvents(50);
@@ -169,11 +127,11 @@ TEST_F(FilterForms, SortButtonClosesTheFormAndSetsTheMarker)
 TEST_F(FilterForms, AnEmptyValueShowsAsEmpties)
 {
     table->AppendRecord({Variant(6), Variant::Null(), Variant(60.0)});
-    TDBGridFilterDropDownForm* f = OpenDropDown(QStringLiteral("Name"));
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
     QStringList rows = Rows(f);
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows[1], "(Пустые)");
-    ClickRow(f, 1);
+    ClickListRow(f->FilterList(), 1);
     f->bOk->Click();
     WaitEvents(30);
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "=''");

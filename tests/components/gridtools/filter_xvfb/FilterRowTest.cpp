@@ -1,47 +1,29 @@
 // The filter row on a real X server: clicking and typing into filter cells, the keys that move
 // between them and back to the data, and the editor's drop-down list of commands and values.
+#include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
-#include "support/FilterFeatures.h"
-#include "support/GridOnXServer.h"
-#include "support/WidgetInput.h"
-
-#include "components/gridtools/DBGridEhSimpleFilterDlg.h"
-#include "components/gridtools/DBGridFilterDropDownFormsEh.h"
 
 using namespace testsupport;
 
 namespace {
 
-class FilterRow : public GridOnXServer {
+class FilterRow : public FilterGridOnXServer {
 protected:
-    std::unique_ptr<TFilterFeaturesScope> features;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        DBGridFilterDropDownFormsUnitStartUp();
-        DBGridEhSimpleFilterDlgUnitStartUp();
-        MakeGrid({{QStringLiteral("Code"), ftInteger},
-                  {QStringLiteral("Name"), ftString, 20},
-                  {QStringLiteral("Sum"), ftFloat}},
-                 500, 260);
-        AddOtherControl();
-        const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"), QStringLiteral("Иваненко"),
-                                QStringLiteral("Ёлкин"), QStringLiteral("Сидоров")};
-        for (int i = 0; i < names.size(); ++i)
-            table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(10.0 * (i + 1))});
-        table->First();
-        grid->STFilter()->SetVisible(true);
-        features = std::make_unique<TFilterFeaturesScope>(TMemTableEh::StaticClassInfo());
-        ShowAndFocus(form.get(), grid);
-        WaitEvents(50);
-    }
-    void TearDown() override
-    {
-        GridOnXServer::TearDown();
-        features.reset();
+        MakeFilterGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}, {QStringLiteral("Sum"), ftFloat}},
+                       500, 260, [this] {
+                           AddOtherControl();
+                           const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"),
+                                                   QStringLiteral("Иваненко"), QStringLiteral("Ёлкин"),
+                                                   QStringLiteral("Сидоров")};
+                           for (int i = 0; i < names.size(); ++i)
+                               table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(10.0 * (i + 1))});
+                       });
+        Show();
     }
 
     int FilterRowIndex() { return grid->TopDataOffset() - 1; }
@@ -53,14 +35,6 @@ protected:
         for (table->First(); !table->Eof(); table->Next())
             ++n;
         return n;
-    }
-    QStringList Names()
-    {
-        QStringList names;
-        for (table->First(); !table->Eof(); table->Next())
-            names << CurrentName();
-        table->First();
-        return names;
     }
 };
 
@@ -122,6 +96,33 @@ TEST_F(FilterRow, KeysMoveBetweenFilterCellsAndBackToTheData)
     EXPECT_EQ(CurrentName(), "Петров");
 }
 
+// Tab steps through the editable filter cells, skipping a column without one; the cell
+// editor and the filter editor never show together.
+TEST_F(FilterRow, TabStepsOverFilterCellsAndTheCellEditorEndsFilterEditing)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgTabs, dgEditing});
+    Column(QStringLiteral("Code"))->STFilter()->SetVisible(false);
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name"))) << "wraps past the column without a filter cell";
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    EXPECT_EQ(Focus(), EditWidget());
+
+    Type(QStringLiteral(">15"));
+    grid->ShowEditor();
+    WaitEvents(30);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_FALSE(EditWidget()->isVisible());
+    EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), ">15") << "the text typed is kept";
+    // A click on the column without a filter cell starts nothing.
+    MouseClick(CellPoint(RawCol(QStringLiteral("Code")), FilterRowIndex()));
+    EXPECT_FALSE(grid->FilterEditMode());
+}
+
 TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
 {
     MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
@@ -138,15 +139,7 @@ TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
                                  "Иваненко", "Иванов", "Петров", "Сидоров"}));
     // Clicking value rows ticks each and keeps the list open. The mouse comes over a row
     // before it presses, as a hand moves it.
-    const auto clickRow = [list](int Index) {
-        const TRect r = list->CellRectEx(0, Index);
-        const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), list->Widget()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->Widget(), &move);
-        LeftClick(list->Widget(), at);
-        WaitEvents(30);
-    };
+    const auto clickRow = [list](int Index) { ClickListRow(list, Index); };
     clickRow(6);
     clickRow(7);
     EXPECT_TRUE(edit->ListVisible());

@@ -1,15 +1,11 @@
 // A user filters a grid of 10,000 rows on a real X server: by typing into the filter row, by
 // the filter drop-down under a title and by the condition dialog; the rows and the footers
 // follow each filter and each clearing.
+#include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
-#include "support/FilterFeatures.h"
-#include "support/GridOnXServer.h"
-#include "support/WidgetInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhSimpleFilterDlg.h"
-#include "components/gridtools/DBGridFilterDropDownFormsEh.h"
 
 using namespace testsupport;
 
@@ -17,41 +13,30 @@ namespace {
 
 constexpr int RowCountTotal = 10000;
 
-class FilterJourney : public GridOnXServer {
+class FilterJourney : public FilterGridOnXServer {
 protected:
-    std::unique_ptr<TFilterFeaturesScope> features;
-
     void SetUp() override
     {
         if (!XvfbEnvironment::Available())
             GTEST_SKIP() << "no display server";
-        DBGridFilterDropDownFormsUnitStartUp();
-        DBGridEhSimpleFilterDlgUnitStartUp();
-        MakeGrid({{QStringLiteral("Code"), ftInteger},
-                  {QStringLiteral("Name"), ftString, 20},
-                  {QStringLiteral("Sum"), ftFloat},
-                  {QStringLiteral("Kind"), ftString, 5}},
-                 700, 400);
-        table->DisableControls();
-        for (int i = 1; i <= RowCountTotal; ++i)
-            table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i % 100)), Variant(double(i % 50)),
-                                 Variant(i % 3 == 0 ? QStringLiteral("A") : QStringLiteral("B"))});
-        table->First();
-        table->EnableControls();
+        MakeFilterGrid({{QStringLiteral("Code"), ftInteger},
+                        {QStringLiteral("Name"), ftString, 20},
+                        {QStringLiteral("Sum"), ftFloat},
+                        {QStringLiteral("Kind"), ftString, 5}},
+                       700, 400, [this] {
+                           table->DisableControls();
+                           for (int i = 1; i <= RowCountTotal; ++i)
+                               table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i % 100)),
+                                                    Variant(double(i % 50)),
+                                                    Variant(i % 3 == 0 ? QStringLiteral("A") : QStringLiteral("B"))});
+                           table->EnableControls();
+                       });
         grid->SetFooterRowCount(1);
         grid->SumList()->SetActive(true);
         Column(QStringLiteral("Code"))->Footer()->SetValueType(fvtCount);
         Column(QStringLiteral("Sum"))->Footer()->SetValueType(fvtSum);
-        grid->STFilter()->SetVisible(true);
         grid->STFilter()->SetInstantApply(true);
-        features = std::make_unique<TFilterFeaturesScope>(TMemTableEh::StaticClassInfo());
-        ShowAndFocus(form.get(), grid);
-        WaitEvents(50);
-    }
-    void TearDown() override
-    {
-        GridOnXServer::TearDown();
-        features.reset();
+        Show();
     }
 
     int ShownRows() { return grid->RowCount() - grid->TopDataOffset(); }
@@ -80,22 +65,6 @@ protected:
                 sum += i % 50;
             }
         return {count, sum};
-    }
-    void ClickListRow(TCustomListboxEh* List, int Index)
-    {
-        const TRect r = List->CellRectEx(0, Index);
-        const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), List->Widget()->mapToGlobal(QPointF(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(List->Widget(), &move);
-        LeftClick(List->Widget(), at);
-        WaitEvents(50);
-    }
-    TDBGridFilterDropDownForm* OpenTitleDropDown(const QString& Field)
-    {
-        const TRect button = grid->TitleFilterButtonAt(RawCol(Field), 0);
-        MouseClick(TPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
-        return GetDBGridFilterDropDownForm();
     }
 };
 
