@@ -12,31 +12,8 @@ namespace {
 
 class FindJourney : public ProgramOnXServer {
 protected:
-    void ReconcileThroughTheButtons()
-    {
-        user.ThenFiles({dir.filePath(QStringLiteral("desk_audit.xlsx"))});
-        Click(w->LoadExcelFileBtn);
-        ASSERT_TRUE(WaitForJob());
-        TypeDate(w->FirstDTP, model.FirstDate);
-        TypeDate(w->SecondDTP, model.SecondDate);
-        Click(w->UpdateBtn);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 3);
-        user.Calls.clear();
-    }
     QString Invoice() { return dm->CompareMemTableEh->FieldByName(QStringLiteral("invoicefullname"))->AsString(); }
     int RecNo() { return dm->CompareMemTableEh->RecNo(); }
-    // A key with the character it types, where the keyboard is.
-    static void Press(int QtKey, Qt::KeyboardModifiers Mods, const QString& Text)
-    {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QKeyEvent down(QEvent::KeyPress, QtKey, Mods, Text);
-        QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, QtKey, Mods, Text);
-        QApplication::sendEvent(target, &up);
-        testsupport::WaitEvents(30);
-    }
 };
 
 TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
@@ -44,6 +21,7 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     TDataSet* result = dm->CompareMemTableEh;
+    ASSERT_GT(result->RecordCount(), 3);
 
     // A piece of an invoice number that two to five records hold, and those records in the
     // table's order.
@@ -84,13 +62,13 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
         testsupport::WaitEvents(50);
         EXPECT_EQ(dlg->ActiveControl(), dlg->cbText);
         Type(text);
-        Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         seen.push_back(RecNo());
-        Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         seen.push_back(RecNo());
-        Press(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+        Key(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
         seen.push_back(RecNo());
-        Press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         closed = dlg->ModalResult() == mrCancel;
         return int(mrNone);
     });
