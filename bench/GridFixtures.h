@@ -62,6 +62,34 @@ inline TMemTableEh* CodeNameSumTable(TComponent* Owner, int Rows, const QString&
     return table;
 }
 
+// Columns F0.. of integers, floats and 20-character texts in turn (F0 integer, F1 float, F2
+// text, ...), with Rows records of values made of the row and column numbers.
+inline TMemTableEh* WideTypedTable(TComponent* Owner, int Rows, int Cols)
+{
+    auto* table = Create<TMemTableEh>(Owner);
+    for (int c = 0; c < Cols; ++c)
+        table->FieldDefs()->Add(QStringLiteral("F%1").arg(c), c % 3 == 0 ? ftInteger : c % 3 == 1 ? ftFloat : ftString,
+                                c % 3 == 2 ? 20 : 0);
+    table->CreateDataSet();
+    table->DisableControls();
+    for (int r = 0; r < Rows; ++r) {
+        table->Append();
+        for (int c = 0; c < Cols; ++c) {
+            TField* f = table->Fields()->Fields(c);
+            if (c % 3 == 0)
+                f->SetAsInteger(r * Cols + c);
+            else if (c % 3 == 1)
+                f->SetAsFloat(r * 0.25 + c);
+            else
+                f->SetAsString(QStringLiteral("Текст %1").arg(r));
+        }
+        table->Post();
+    }
+    table->EnableControls();
+    table->First();
+    return table;
+}
+
 // Inn, Number, Vat, Total (and a Boolean Checked when asked): about 50 records per Inn, spread
 // over the table.
 inline TMemTableEh* GroupedResultTable(TComponent* Owner, int Rows, bool WithChecked)

@@ -1,6 +1,8 @@
 // Exporting 65,000 rows x 20 columns: the BIFF worksheet against libxlsxwriter writing the same
 // cells to .xlsx, and CSV against the same text written with plain buffered output. The goal is
-// that each of ours is not slower than its reference.
+// that each of ours is not slower than its reference. RTF, a document of many more bytes per
+// cell, is measured beside the worksheet of the same grid.
+#include "GridFixtures.h"
 #include "QtBenchMain.h"
 #include "components/memtable/MemTableEh.h"
 #include "components/output/DBGridEhImpExp.h"
@@ -18,30 +20,12 @@ constexpr int kCols = 20;
 struct GridFixture {
     std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
     TDBGridEh* grid = Create<TDBGridEh>(form.get());
-    TMemTableEh* table = Create<TMemTableEh>(form.get());
+    TMemTableEh* table = bench::WideTypedTable(form.get(), kRows, kCols);
     TDataSource* src = Create<TDataSource>(form.get());
     QTemporaryDir dir;
 
     GridFixture()
     {
-        for (int c = 0; c < kCols; ++c)
-            table->FieldDefs()->Add(QStringLiteral("F%1").arg(c), c % 3 == 0 ? ftInteger : c % 3 == 1 ? ftFloat : ftString, c % 3 == 2 ? 20 : 0);
-        table->CreateDataSet();
-        table->DisableControls();
-        for (int r = 0; r < kRows; ++r) {
-            table->Append();
-            for (int c = 0; c < kCols; ++c) {
-                TField* f = table->Fields()->Fields(c);
-                if (c % 3 == 0)
-                    f->SetAsInteger(r * kCols + c);
-                else if (c % 3 == 1)
-                    f->SetAsFloat(r * 0.25 + c);
-                else
-                    f->SetAsString(QStringLiteral("Текст %1").arg(r));
-            }
-            table->Post();
-        }
-        table->EnableControls();
         grid->SetParent(form.get());
         src->SetDataSet(table);
         grid->SetDataSource(src);
@@ -63,6 +47,14 @@ void BM_ExportXls(benchmark::State& state)
         ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, f.grid, f.dir.filePath(QStringLiteral("a.xls")), true);
 }
 BENCHMARK(BM_ExportXls)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportRtf(benchmark::State& state)
+{
+    GridFixture& f = Fixture();
+    for (auto _ : state)
+        ExportGridToFile(MakeExporter<TDBGridEhExportAsRTF>, f.grid, f.dir.filePath(QStringLiteral("a.rtf")), true);
+}
+BENCHMARK(BM_ExportRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_XlsxWriterSameCells(benchmark::State& state)
 {

@@ -913,7 +913,7 @@ bool TAxisBarEh::GridAndBarAllowEdit() const
 
 bool TAxisBarEh::CellParamsReadOnly(TAxisColCellParamsEh* Params, bool ReadOnly)
 {
-    if (!Params)
+    if (!Params || !HasCellParamsEvent())
         return ReadOnly;
     FillColCellParams(Params);
     Params->FReadOnly = ReadOnly;

@@ -166,6 +166,9 @@ public:
     // ---- cell parameters ----
     void FillColCellParams(TAxisColCellParamsEh* Params);
     virtual void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params);
+    // Whether an application event can change what GetColCellParams gives; without one the
+    // parameters need not be formed to learn whether a cell is read-only.
+    virtual bool HasCellParamsEvent() const { return true; }
     bool CellTextEditing();
     TAxisColCellParamsEh* CheckModifyCellParams() const { return FCheckModifyCellParams; }
 

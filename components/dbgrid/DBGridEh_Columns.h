@@ -179,6 +179,7 @@ public:
     void SetTextArea(TRect& ARect) override;
     // The grid's center fills the parameters first, then OnGetCellParams.
     void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params) override;
+    bool HasCellParamsEvent() const override { return bool(FOnGetCellParams); }
     // Hint events, asked after the grid's unless it marked them processed.
     TDBGridEhHintShowPauseEvent OnHintShowPause;
     TDBGridEhDataHintShowEvent OnDataHintShow;

@@ -241,3 +241,31 @@ bool TCustomDBGridEh::CheckSelectAllAction()
     TDataSet* ds = FDataLink->DataSet();
     return ds && !ds->IsEmpty() && AllowedSelections().Contains(gstAll);
 }
+
+bool TCustomDBGridEh::EditActionEnabled(TGridEditActionEh Action)
+{
+    if (!EditActions().Contains(Action))
+        return false;
+    switch (Action) {
+    case geaCutEh: return DBGridEhEditActions.Cut && CheckCutAction();
+    case geaCopyEh: return DBGridEhEditActions.Copy && CheckCopyAction();
+    case geaPasteEh: return DBGridEhEditActions.Paste && CheckPasteAction();
+    case geaDeleteEh: return DBGridEhEditActions.Delete && CheckDeleteAction();
+    case geaSelectAllEh: return CheckSelectAllAction();
+    }
+    return false;
+}
+
+bool TCustomDBGridEh::ExecuteEditAction(TGridEditActionEh Action)
+{
+    if (!EditActionEnabled(Action))
+        return false;
+    switch (Action) {
+    case geaCutEh: DBGridEhEditActions.Cut(this, false); break;
+    case geaCopyEh: DBGridEhEditActions.Copy(this, false); break;
+    case geaPasteEh: DBGridEhEditActions.Paste(this, false); break;
+    case geaDeleteEh: DBGridEhEditActions.Delete(this, false); break;
+    case geaSelectAllEh: Selection()->SelectAll(); break;
+    }
+    return true;
+}

@@ -289,6 +289,17 @@ using TDBGridEhShowFindDialogProc = void (*)(TCustomDBGridEh* Grid, const QStrin
                                              TColumnsEhList* ColumnList);
 extern TDBGridEhShowFindDialogProc DBGridEhFindDialogProc;
 
+// The clipboard and delete operations on a grid's selection (All: the whole grid). They live in
+// the export unit, which fills these in when it starts; until then the edit-action keys do
+// nothing.
+struct TDBGridEhEditActionProcs {
+    void (*Copy)(TCustomDBGridEh* Grid, bool All);
+    void (*Cut)(TCustomDBGridEh* Grid, bool All);
+    void (*Paste)(TCustomDBGridEh* Grid, bool All);
+    void (*Delete)(TCustomDBGridEh* Grid, bool All);
+};
+extern TDBGridEhEditActionProcs DBGridEhEditActions;
+
 // ============================================================================================
 // Unit start-up and close-down
 // ============================================================================================
@@ -986,6 +997,11 @@ public:
     bool CheckPasteAction();
     bool CheckDeleteAction();
     bool CheckSelectAllAction();
+    // The edit actions as the keys and the indicator title's menu offer them: possible now and
+    // allowed by EditActions (the clipboard and delete ones only once the export unit started).
+    bool EditActionEnabled(TGridEditActionEh Action);
+    // Runs the action on the grid's selection when it is enabled; answers whether it ran.
+    bool ExecuteEditAction(TGridEditActionEh Action);
     TGridEditActionsEh EditActions() const { return FEditActions; }
     void SetEditActions(TGridEditActionsEh Value) { FEditActions = Value; }
 

@@ -90,6 +90,8 @@ void MakeImages()
 
 }  // namespace
 
+TDBGridEhEditActionProcs DBGridEhEditActions{};
+
 TDBGridEhCenter* DBGridEhDefaultCenter()
 {
     DBGridEhUnitStartUp();

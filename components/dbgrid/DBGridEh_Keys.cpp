@@ -376,15 +376,30 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             return;
         case 'A':
             if (!shift) {
-                if (CheckSelectAllAction() && EditActions().Contains(geaSelectAllEh))
-                    Selection()->SelectAll();
-                else if (RecordsSelectable())
+                if (!ExecuteEditAction(geaSelectAllEh) && RecordsSelectable())
                     SelectedRows()->SelectAll();
                 Key = 0;
             }
             return;
+        case VK_INSERT:
+        case 'C':
+            if (!shift && ExecuteEditAction(geaCopyEh))
+                Key = 0;
+            return;
+        case 'V':
+            if (!shift && ExecuteEditAction(geaPasteEh))
+                Key = 0;
+            return;
+        case 'X':
+            if (!shift && ExecuteEditAction(geaCutEh))
+                Key = 0;
+            return;
         case VK_DELETE: {
             Key = 0;
+            if (EditActions().Contains(geaDeleteEh) && Selection()->SelectionType() != gstNon) {
+                ExecuteEditAction(geaDeleteEh);
+                return;
+            }
             if (ReadOnly() || ds->IsEmpty() || !ds->CanModify() || !AllowedOperations().Contains(alopDeleteEh))
                 return;
             if (!ConfirmDelete())
@@ -443,6 +458,14 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             toFirstOrLast();
         return;
     case VK_INSERT:
+        if (shift && !ctrl && !alt) {
+            Key = 0;
+            if (FInplaceSearching)
+                StartInplaceSearch(Clipboard()->AsText(), FInplaceSearchTimeOut, ltdAllEh);
+            else
+                ExecuteEditAction(geaPasteEh);
+            return;
+        }
         if (NoModifiers(Shift) && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing)) {
             ClearSelectionOnClick();
             if (AllowedOperations().Contains(alopInsertEh))
@@ -453,6 +476,11 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         }
         return;
     case VK_DELETE:
+        if (shift && !alt) {
+            if (ExecuteEditAction(geaCutEh))
+                Key = 0;
+            return;
+        }
         // A check-box or key image value is cleared, as far as the field allows it.
         if (!shift && !alt && KeyStepsCurrentColumn()) {
             TColumnEh* column = KeyColumn();

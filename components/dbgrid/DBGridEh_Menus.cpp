@@ -174,7 +174,6 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
         const TKind kinds[] = {{itmCut, &SCutEh, geaCutEh, 'X'},         {itmCopy, &SCopyEh, geaCopyEh, 'C'},
                                {itmPaste, &SPasteEh, geaPasteEh, 'V'},   {itmDelete, &SDeleteEh, geaDeleteEh, 'D'},
                                {itmSelectAll, &SSelectAllEh, geaSelectAllEh, 'A'}};
-        const TGridEditActionsEh actions = Grid->EditActions();
         if (IndicatorTitleMenus.Contains(itmVisibleColumnsEh)) {
             TDBGridEhMenuItem* item = TitleMenuItem(itmVisibleColumnsEh);
             if (item->Parent())
@@ -215,10 +214,7 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
             item->Grid = Grid;
             item->TitleMenu = k.Kind;
             item->ShortCut = TShortCut(scCtrl | k.Key);
-            // The grid cannot cut, copy, paste or delete its selection yet: those items stay
-            // disabled until it can.
-            const bool possible = k.Kind == itmSelectAll && Grid->CheckSelectAllAction();
-            item->SetEnabled(possible && actions.Contains(k.Action));
+            item->SetEnabled(Grid->EditActionEnabled(k.Action));
             item->OnClick = TNotifyEvent(Grid, &TCustomDBGridEh::IndicatorTitleMenuItemClick);
             Menu->Items()->Add(item);
         }
@@ -491,9 +487,12 @@ void TCustomDBGridEh::IndicatorTitleMenuItemClick(TObject* Sender)
     auto* item = dynamic_cast<TDBGridEhMenuItem*>(Sender);
     if (!item)
         return;
-    // Cutting, copying, pasting and deleting wait for the grid's clipboard operations.
     switch (item->TitleMenu) {
-    case itmSelectAll: Selection()->SelectAll(); break;
+    case itmCut: ExecuteEditAction(geaCutEh); break;
+    case itmCopy: ExecuteEditAction(geaCopyEh); break;
+    case itmPaste: ExecuteEditAction(geaPasteEh); break;
+    case itmDelete: ExecuteEditAction(geaDeleteEh); break;
+    case itmSelectAll: ExecuteEditAction(geaSelectAllEh); break;
     default: break;
     }
 }

@@ -159,6 +159,23 @@ void TDBGridEhExport::AccumulateFooterValues()
     FDBGridEh->SumList()->AccumulateFooterValues(columns, FDBGridEh->FooterRowCount(), FFooterValues);
 }
 
+QString TDBGridEhExport::CellText(TColumnEh* Column, bool ColumnEvent)
+{
+    // An event sees the text and may change it: such cells are formed by every export.
+    if (ColumnEvent || FDBGridEh->OnGetCellParams)
+        return Column->DisplayText();
+    if (!UsesCellTexts())
+        return QString();
+    if (!FCellTexts)
+        return Column->DisplayText();
+    QString text;
+    if (FCellTexts->Replaying())
+        return FCellTexts->Take(text) ? text : Column->DisplayText();
+    text = Column->DisplayText();
+    FCellTexts->Put(text);
+    return text;
+}
+
 void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
 {
     TFont font;
@@ -168,16 +185,18 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         // Only the cell events look at the font, the image index and the check box; each reads
         // the field again (the check box formats its text), so they are left out without one.
         const bool columnEvent = bool(column->OnGetCellParams());
-        if (FDBGridEh->OnGetCellParams || columnEvent)
+        const bool event = FDBGridEh->OnGetCellParams || columnEvent;
+        if (event)
             font.Assign(column->Font());
         params->FRow = -1;
         params->FCol = -1;
         params->FState = TGridDrawState();
-        params->FFont = &font;
+        // Without an event nothing changes the font: the column's own is read as it is.
+        params->FFont = event || !FCellFontUsed ? &font : column->Font();
         params->FBackground = column->Color();
         params->FAlignment = column->Alignment();
         params->FImageIndex = columnEvent ? column->GetImageIndex() : -1;
-        params->FText = column->DisplayText();
+        params->FText = CellText(column, columnEvent);
         params->FCheckboxState = columnEvent ? column->CheckboxState() : cbUnchecked;
         if (FDBGridEh->OnGetCellParams) {
             TColor color = column->Color();
@@ -258,3 +277,10 @@ void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, 
     exporter->SetDBGridEh(DBGridEh);
     exporter->ExportToFile(FileName, IsExportAll);
 }
+
+namespace {
+// The unit starts with the program: clipboard formats and the grid's edit actions.
+struct TDBGridEhImpExpUnit {
+    TDBGridEhImpExpUnit() { DBGridEhImpExpUnitStartUp(); }
+} gDBGridEhImpExpUnit;
+}  // namespace

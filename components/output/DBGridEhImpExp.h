@@ -1,18 +1,49 @@
 // Writing what a data grid shows to a stream or a file: the walk over records and columns with
 // footer totals over exactly the written records, and the writers of tab-separated text (8-bit
-// and UTF-16), semicolon-separated CSV and the Excel BIFF worksheet.
+// and UTF-16), semicolon-separated CSV, the Excel BIFF worksheet and RTF.
 #pragma once
 
 #include "components/dbgrid/DBGridEh.h"
+#include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Streams.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
 class EDBGridEhExportError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The cell texts one export formed, for the next exports of the same selection to take in the
+// same order instead of forming them again: the clipboard copy writes one selection in several
+// formats.
+class TExportCellTexts {
+public:
+    void Put(const QString& Text) { FTexts.push_back(Text); }
+    // The next text; False when none is left.
+    bool Take(QString& Text)
+    {
+        if (FNext >= FTexts.size())
+            return false;
+        Text = FTexts[FNext++];
+        return true;
+    }
+    // From now on texts are taken, from the first one on.
+    void Replay()
+    {
+        FReplaying = true;
+        FNext = 0;
+    }
+    bool Replaying() const { return FReplaying; }
+
+private:
+    std::vector<QString> FTexts;
+    size_t FNext = 0;
+    bool FReplaying = false;
 };
 
 class TDBGridEhExport : public TObject {
@@ -29,6 +60,9 @@ public:
     // Written to a temporary file beside the target and renamed over it only when the whole
     // export succeeded, so a failure never leaves a partial file under the target name.
     virtual void ExportToFile(const QString& FileName, bool IsExportAll);
+
+    // Cell texts shared with other exports of the same selection (not owned).
+    void SetCellTexts(TExportCellTexts* Value) { FCellTexts = Value; }
 
     // The footer totals of the last export.
     const TFooterValues& FooterValues() const { return FFooterValues; }
@@ -56,6 +90,8 @@ protected:
     // Called once the columns and the number of records to write are known, before anything is
     // written; a format with limits refuses here.
     virtual void CheckSize(int ColumnCount, int RowCount) {}
+    // False for a format that writes values, not texts: cells without events then form none.
+    virtual bool UsesCellTexts() const { return true; }
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
@@ -63,16 +99,20 @@ protected:
 
     TStream* FStream = nullptr;
     TCustomDBGridEh* FDBGridEh = nullptr;
+    // The record row gives the cell parameters the column's font even without a cell event.
+    bool FCellFontUsed = false;
     TColumnsEhList* FExpCols = nullptr;
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     TFooterValues FFooterValues;
 
 private:
+    QString CellText(TColumnEh* Column, bool ColumnEvent);
     void Prepare(TColumnsEhList* Columns, int RowCount);
     void WriteFooterRows(TColumnsEhList* Columns);
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
+    TExportCellTexts* FCellTexts = nullptr;
 };
 
 using TDBGridEhExportClass = std::unique_ptr<TDBGridEhExport> (*)();
@@ -164,6 +204,225 @@ private:
     int FRowsWritten = 0;
 };
 
+// One RTF table: title rows, record rows and footer rows with borders, shading, fonts, colours
+// and the grid's column widths. The body is built first, since the colour and font tables that
+// precede it are complete only once every cell is formed.
+class TDBGridEhExportAsRTF : public TDBGridEhExport {
+public:
+    TDBGridEhExportAsRTF();
+    void ExportToStream(TStream* AStream, bool IsExportAll) override;
+
+    // Text as RTF characters: "\", "{" and "}" escaped, line breaks as \line, code units from
+    // 128 on as \u escapes, so the document is plain ASCII.
+    static void AppendEncoded(std::string& Out, QStringView Text);
+
+protected:
+    void WriteSuffix() override;
+    void WriteTitleRow(TColumnsEhList* ColumnsList) override;
+    void WriteRecordRow(TColumnsEhList* ColumnsList) override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
+    void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override;
+    void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
+                         TAlignment Alignment, const QString& Text) override;
+
+    int ColorIndex(TColor Color);
+    int FontIndex(const QString& Name);
+
+private:
+    struct TBorders {
+        bool Left, Top, Bottom, Right;
+    };
+    static constexpr TBorders AllBorders{true, true, true, true};
+    struct TCell {
+        TAlignment Alignment = taLeftJustify;
+        std::unique_ptr<TFont> Font = std::make_unique<TFont>();
+        TColor Background = clWindow;
+        QString Text;
+    };
+    void WriteMultiTitleRows(TColumnsEhList* ColumnsList);
+    void BeginRowDefinition();
+    void AppendCellDefinition(int Right, TColor Shading, TBorders Borders = AllBorders);
+    void AppendCellStart(std::string& Out, TAlignment Alignment, int Space, TFont* Font, TColor Background);
+    void AppendCell(TAlignment Alignment, int Space, TFont* Font, TColor Background, QStringView Text);
+    void EndRow();
+    void FlushRow();
+    const std::vector<int>& CellEdges(TColumnsEhList* ColumnsList);
+    int CellSpace() const;
+
+    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    std::vector<COLORREF> ColorTblList;
+    QStringList FontTblList;
+    std::string FRow;
+    std::vector<TCell> FFooterCells;
+    std::vector<int> FEdges;
+    TColumnsEhList* FEdgesOf = nullptr;
+    std::string FRecordRow;
+    TColumnsEhList* FRecordRowOf = nullptr;
+    struct TCellStart {
+        TAlignment Alignment = taLeftJustify;
+        TColor Background = clNone;
+        std::string Text;
+    };
+    std::unordered_map<TColumnEh*, TCellStart> FCellStarts;
+    size_t FFooterCellCount = 0;
+};
+
+// Typed cell values in the interchange stream "VCLDBIF": a header, one descriptor per column,
+// then one tagged value per cell, row after row, and an end tag.
+class TDBGridEhExportAsVCLDBIF : public TDBGridEhExport {
+protected:
+    void WritePrefix() override;
+    void WriteSuffix() override;
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
+    void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override {}
+    bool UsesCellTexts() const override { return false; }
+
+private:
+    QByteArray FCell;
+};
+
+// The interchange stream's value tags.
+enum : uint8_t {
+    VCLDBIF_End = 0,
+    VCLDBIF_NoValue = 1,
+    VCLDBIF_Null = 2,
+    VCLDBIF_Integer = 3,
+    VCLDBIF_Double = 4,
+    VCLDBIF_String = 5,
+    VCLDBIF_Bytes = 6,
+    VCLDBIF_WideString = 7,
+};
+
+// ---------------------------------------------------------------- import
+
+// Writes values from a stream into the records of the grid's dataset, column by column, along
+// the grid's selection. A paste is all or nothing per record: when it stops in a record (an
+// error, or the user's No), that record's values are taken back.
+class TDBGridEhImport : public TObject {
+public:
+    TDBGridEhImport();
+    ~TDBGridEhImport() override;
+    TDBGridEhImport(const TDBGridEhImport&) = delete;
+    TDBGridEhImport& operator=(const TDBGridEhImport&) = delete;
+
+    TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+
+    virtual void ImportFromStream(TStream* AStream, bool IsImportAll);
+    virtual void ImportFromFile(const QString& FileName, bool IsImportAll);
+
+protected:
+    virtual void ReadPrefix() {}
+    virtual void ReadSuffix() {}
+    virtual void ReadRecord(TColumnsEhList* ColumnsList);
+    virtual void ReadValue(TColumnEh* Column) {}
+
+    // The question after a value that could not be set; No ends the import silently.
+    void AskToIgnoreError(const Exception& E);
+    TDataSet* DataSet() const;
+
+    TCustomDBGridEh* FDBGridEh = nullptr;
+    TStream* FStream = nullptr;
+    TColumnsEhList* FImpCols = nullptr;
+    bool Eos = false;
+    bool FIgnoreAll = false;
+
+private:
+    void InsertLoop(bool Append);
+};
+
+using TDBGridEhImportClass = std::unique_ptr<TDBGridEhImport> (*)();
+
+template <class T>
+std::unique_ptr<TDBGridEhImport> MakeImporter()
+{
+    return std::make_unique<T>();
+}
+
+enum TImportTextSreamState { itssChar, itssTab, itssNewLine, itssEof };
+
+// Tab-separated text in the 8-bit code page: records end with CR LF or LF, the text with a zero
+// byte or the end of the stream. A field in quotes whose closing quote ends the field, as
+// spreadsheet programs write fields holding tabs, line breaks or quotes, is taken without them.
+class TDBGridEhImportAsText : public TDBGridEhImport {
+public:
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void ReadValue(TColumnEh* Column) override;
+    // The whole text up to its end, decoded; a text it cannot be raises the format error.
+    virtual QString DecodeText(const QByteArray& Bytes);
+    virtual QString ErrorPlace() const;
+    [[noreturn]] void FormatError() const;
+
+    TImportTextSreamState FLastState = itssNewLine;
+    QString FLastString;
+
+private:
+    void ReadField();
+    QString FText;
+    qsizetype FPos = 0;
+};
+
+// The same in UTF-16 little-endian code units; a leading byte-order mark is skipped.
+class TDBGridEhImportAsUnicodeText : public TDBGridEhImportAsText {
+protected:
+    QString DecodeText(const QByteArray& Bytes) override;
+    QString ErrorPlace() const override;
+};
+
+// Reads the interchange stream. The whole stream is checked before the first value is set, so
+// a damaged one changes nothing.
+class TDBGridEhImportAsVCLDBIF : public TDBGridEhImport {
+public:
+    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
+
+    struct TVCLDBIF_BOF {
+        char Signatura[8];
+        int32_t ColCount;
+    };
+    TVCLDBIF_BOF Prefix{};
+    QStringList FieldNames;
+    bool UseFieldNames = false;
+
+protected:
+    void ReadPrefix() override;
+    void ReadRecord(TColumnsEhList* ColumnsList) override;
+    void AssignValue(TColumnEh* Column, const Variant& Value);
+
+    Variant LastValue;
+
+private:
+    // Reads one value at FPos into Value (nullptr: only checks it); the end tag sets Eos.
+    void ReadValueFromVCLDBIFStream(Variant* Value);
+    [[noreturn]] void FormatError() const;
+    QByteArray FData;
+    qsizetype FPos = 0;
+    qsizetype FEnd = 0;
+};
+
+// ---------------------------------------------------------------- module routines
+
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,
                       bool IsExportAll);
+void ImportGridFromStream(TDBGridEhImportClass ImpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsImportAll);
+
+// The clipboard formats registered by name.
+extern UINT CF_VCLDBIF;
+extern UINT CF_CSV;
+extern UINT CF_RICH_TEXT;
+
+// The selection, or everything, on the clipboard in every format at once: 8-bit and UTF-16
+// text, CSV, RTF and the interchange format.
+void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll);
+void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsAll);
+// The interchange format when the clipboard holds it, else UTF-16 text, else 8-bit text.
+void PasteClipboardIntoGrid(TCustomDBGridEh* DBGridEh, bool IsImportAll);
+// Deletes the selected records, clears the selected cells or columns, or deletes everything.
+void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll);
+
+// Registers the clipboard formats and gives the grid its edit actions; runs once.
+void DBGridEhImpExpUnitStartUp();

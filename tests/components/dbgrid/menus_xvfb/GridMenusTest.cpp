@@ -206,6 +206,44 @@ TEST_F(GridMenus, TheIndicatorTitleButtonOpensItsMenuUnderTheCell)
     EXPECT_FALSE(grid->IndicatorTitleDown());
 }
 
+// Stands in for the export unit's clipboard operations: counts the calls by kind.
+int gEditCalls[4] = {};
+template <int Kind>
+void CountEditCall(TCustomDBGridEh*, bool)
+{
+    ++gEditCalls[Kind];
+}
+
+TEST_F(GridMenus, TheIndicatorTitleItemsRunTheGridsEditActionsWhenTheyAreOffered)
+{
+    const TDBGridEhEditActionProcs saved = DBGridEhEditActions;
+    DBGridEhEditActions = {CountEditCall<0>, CountEditCall<1>, CountEditCall<2>, CountEditCall<3>};
+    std::fill(std::begin(gEditCalls), std::end(gEditCalls), 0);
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    TPopupMenu* menu = nullptr;
+    grid->BuildIndicatorTitleMenu(menu);
+    // Cut, copy, paste, delete and select all, after the visible-columns item.
+    std::string offered;
+    for (int i = 1; i < menu->Items()->Count(); ++i)
+        offered += menu->Items()->Items(i)->Enabled() ? '+' : '-';
+    EXPECT_EQ(offered, std::string(5, '+'));
+    for (int i = 1; i <= 4; ++i)
+        menu->Items()->Items(i)->Click();
+    EXPECT_EQ(std::vector<int>(std::begin(gEditCalls), std::end(gEditCalls)), (std::vector<int>{1, 1, 1, 1}))
+        << "cut, copy, paste and delete each ran once";
+    menu->Items()->Items(5)->Click();
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+    // An action the grid does not allow is offered disabled and does nothing.
+    grid->SetEditActions(TGridEditActionsEh{geaSelectAllEh});
+    menu = nullptr;
+    grid->BuildIndicatorTitleMenu(menu);
+    EXPECT_FALSE(menu->Items()->Items(2)->Enabled());
+    menu->Items()->Items(2)->Click();
+    EXPECT_EQ(gEditCalls[1], 1);
+    DBGridEhEditActions = saved;
+}
+
 TEST_F(GridMenus, BuildingIntoAMenuWithItemsAddsASeparatorFirst)
 {
     TPopupMenu* menu = MakeMenu(QStringLiteral("Own"), {QStringLiteral("Один"), QStringLiteral("Два")});

@@ -1,0 +1,208 @@
+// Copy, cut, paste and delete of a grid's selection through the clipboard.
+#include "DBGridEhImpExp.h"
+
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+
+UINT CF_VCLDBIF = 0;
+UINT CF_CSV = 0;
+UINT CF_RICH_TEXT = 0;
+
+namespace {
+
+constexpr int ClipboardStreamStep = 128 * 1024;
+
+TDataSet* GridDataSet(TCustomDBGridEh* Grid)
+{
+    return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+void PutStreamOnClipboard(UINT Format, TMemoryStream* Stream)
+{
+    TClipboard* clipboard = Clipboard();
+    clipboard->Open();
+    auto close = Finally([clipboard] { clipboard->Close(); });
+    clipboard->SetBuffer(Format, Stream->Memory(), int(Stream->Size()));
+}
+
+// Sets each field of the current record that the column writes to null.
+void ClearCells(TColumnsEhList* Columns)
+{
+    for (int i = 0; i < Columns->Count(); ++i) {
+        TColumnEh* column = Columns->Items(i);
+        if (!column->CanModify(false))
+            continue;
+        TDBLookupDataEh* lookup = column->LookupParams();
+        TDataSet* ds = GridDataSet(static_cast<TCustomDBGridEh*>(column->Grid()));
+        TFieldsArrEh fields;
+        if (lookup && lookup->LookupActive())
+            fields = GetFieldsArrayByNames(ds, nullptr, lookup->KeyFieldNames());
+        else if (column->Field())
+            fields.push_back(column->Field());
+        for (TField* field : fields) {
+            TDataSet* owner = field->DataSet();
+            if (!owner->CanModify())
+                continue;
+            owner->Edit();
+            if (owner->State() == dsEdit || owner->State() == dsInsert)
+                field->Clear();
+        }
+    }
+}
+
+}  // namespace
+
+void DBGridEhImpExpUnitStartUp()
+{
+    static const bool done = [] {
+        CF_VCLDBIF = RegisterClipboardFormat(QStringLiteral("VCLDBIF"));
+        CF_CSV = RegisterClipboardFormat(QStringLiteral("Csv"));
+        CF_RICH_TEXT = RegisterClipboardFormat(QStringLiteral("Rich Text Format"));
+        DBGridEhEditActions.Copy = CopyGridSelectionToClipboard;
+        DBGridEhEditActions.Cut = CutGridSelectionToClipboard;
+        DBGridEhEditActions.Paste = PasteClipboardIntoGrid;
+        DBGridEhEditActions.Delete = DeleteGridSelection;
+        return true;
+    }();
+    (void)done;
+}
+
+void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
+{
+    DBGridEhImpExpUnitStartUp();
+    TDataSet* ds = GridDataSet(DBGridEh);
+    TClipboard* clipboard = Clipboard();
+    // Open for all formats, so that together they replace what the clipboard held.
+    clipboard->Open();
+    auto close = Finally([clipboard] { clipboard->Close(); });
+    TDisableControlsGuard<TDataSet> controls(ds);
+    TMemoryStreamEh stream;
+    stream.SetHalfMemoryDelta(ClipboardStreamStep / 2);
+    // Every format shows the same cells: their texts are formed once.
+    TExportCellTexts texts;
+    auto put = [&](TDBGridEhExportClass Class, UINT Format, int Zeros) {
+        stream.Clear();
+        std::unique_ptr<TDBGridEhExport> exporter = Class();
+        exporter->SetDBGridEh(DBGridEh);
+        exporter->SetCellTexts(&texts);
+        exporter->ExportToStream(&stream, IsExportAll);
+        texts.Replay();
+        static const char zeros[2] = {0, 0};
+        stream.WriteBuffer(zeros, Zeros);
+        PutStreamOnClipboard(Format, &stream);
+    };
+    put(MakeExporter<TDBGridEhExportAsText>, CF_TEXT, 1);
+    put(MakeExporter<TDBGridEhExportAsUnicodeText>, CF_UNICODETEXT, 2);
+    put(MakeExporter<TDBGridEhExportAsCSV>, CF_CSV, 1);
+    put(MakeExporter<TDBGridEhExportAsRTF>, CF_RICH_TEXT, 1);
+    put(MakeExporter<TDBGridEhExportAsVCLDBIF>, CF_VCLDBIF, 0);
+}
+
+void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsAll)
+{
+    CopyGridSelectionToClipboard(DBGridEh, IsAll);
+    DeleteGridSelection(DBGridEh, IsAll);
+}
+
+void PasteClipboardIntoGrid(TCustomDBGridEh* DBGridEh, bool IsImportAll)
+{
+    DBGridEhImpExpUnitStartUp();
+    TClipboard* clipboard = Clipboard();
+    clipboard->Open();
+    auto close = Finally([clipboard] { clipboard->Close(); });
+    UINT format = 0;
+    TDBGridEhImportClass importer = nullptr;
+    if (clipboard->HasFormat(CF_VCLDBIF)) {
+        format = CF_VCLDBIF;
+        importer = MakeImporter<TDBGridEhImportAsVCLDBIF>;
+    } else if (clipboard->HasFormat(CF_UNICODETEXT)) {
+        format = CF_UNICODETEXT;
+        importer = MakeImporter<TDBGridEhImportAsUnicodeText>;
+    } else if (clipboard->HasFormat(CF_TEXT)) {
+        format = CF_TEXT;
+        importer = MakeImporter<TDBGridEhImportAsText>;
+    } else {
+        return;
+    }
+    TBytesStream stream(clipboard->AsBuffer(format));
+    ImportGridFromStream(importer, DBGridEh, &stream, IsImportAll);
+}
+
+void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
+{
+    TDataSet* ds = GridDataSet(DBGridEh);
+    if (!ds)
+        return;
+    TDBGridEhSelection* selection = DBGridEh->Selection();
+    const TDBGridEhSelectionType type = IsAll ? gstAll : selection->SelectionType();
+    QString question;
+    switch (type) {
+    case gstNon:
+        return;
+    case gstRecordBookmarks:
+        question = selection->Rows()->Count() == 1
+                       ? QStringLiteral("Delete record?")
+                       : QStringLiteral("Удалить %1 выбранных записей?").arg(selection->Rows()->Count());
+        break;
+    case gstRectangle: question = QStringLiteral("Очистить выделенные ячейки?"); break;
+    case gstAll: question = QStringLiteral("Удалить все записи?"); break;
+    case gstColumns: break;
+    }
+    if (!question.isEmpty() && DBGridEh->Options().Contains(dgConfirmDelete) &&
+        MessageDlg(question, mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}) == mrCancel)
+        return;
+
+    DBGridEh->SaveBookmark();
+    TDisableControlsGuard<TDataSet> controls(ds);
+    switch (type) {
+    case gstRecordBookmarks: {
+        // The list changes as its records go: work on a copy, last first.
+        std::vector<TBookmark> rows;
+        for (int i = 0; i < selection->Rows()->Count(); ++i)
+            rows.push_back(selection->Rows()->GetItem(i));
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            if (ds->BookmarkValid(*it)) {
+                ds->GotoBookmark(*it);
+                ds->Delete();
+            }
+        selection->Clear();
+        break;
+    }
+    case gstRectangle: {
+        TDBGridEhSelectionRect* rect = selection->Rect();
+        TColumnsEhList columns;
+        for (int i = rect->LeftCol(); i <= rect->RightCol(); ++i)
+            if (DBGridEh->Columns()->Items(i)->Visible())
+                columns.Add(DBGridEh->Columns()->Items(i));
+        const TBookmark bottom = rect->BottomRow();
+        ds->GotoBookmark(rect->TopRow());
+        while (!ds->Eof()) {
+            // Taken before the record is edited: a record being edited has a bookmark of its own.
+            const bool last = CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0;
+            ClearCells(&columns);
+            if (last)
+                break;
+            ds->Next();
+        }
+        DBGridEh->RestoreBookmark();
+        break;
+    }
+    case gstColumns:
+        ds->First();
+        while (!ds->Eof()) {
+            ClearCells(selection->Columns());
+            ds->Next();
+        }
+        DBGridEh->RestoreBookmark();
+        break;
+    case gstAll:
+        ds->First();
+        while (!ds->Eof() && !ds->IsEmpty())
+            ds->Delete();
+        break;
+    case gstNon:
+        break;
+    }
+}

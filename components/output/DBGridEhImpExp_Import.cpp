@@ -1,0 +1,332 @@
+// The import walk over the target records and the tab-separated text importers.
+#include "DBGridEhImpExp.h"
+
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+
+#include <cstring>
+
+namespace {
+
+// The user's No to the error question: the import ends without a message.
+struct TImportStopped {};
+
+bool Editing(TDataSet* DataSet)
+{
+    const TDataSetState s = DataSet->State();
+    return s == dsEdit || s == dsInsert;
+}
+
+std::unique_ptr<TColumnsEhList> VisibleColumnsFrom(TCustomDBGridEh* Grid, int First, int Last)
+{
+    auto list = std::make_unique<TColumnsEhList>();
+    for (int i = std::max(0, First); i <= Last && i < Grid->Columns()->Count(); ++i)
+        if (Grid->Columns()->Items(i)->Visible())
+            list->Add(Grid->Columns()->Items(i));
+    return list;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDBGridEhImport
+
+TDBGridEhImport::TDBGridEhImport() = default;
+TDBGridEhImport::~TDBGridEhImport() = default;
+
+TDataSet* TDBGridEhImport::DataSet() const
+{
+    return FDBGridEh && FDBGridEh->DataSource() ? FDBGridEh->DataSource()->DataSet() : nullptr;
+}
+
+void TDBGridEhImport::ImportFromFile(const QString& FileName, bool IsImportAll)
+{
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    ImportFromStream(&stream, IsImportAll);
+}
+
+void TDBGridEhImport::AskToIgnoreError(const Exception& E)
+{
+    if (FIgnoreAll)
+        return;
+    const int answer = MessageDlg(QStringLiteral("Ошибка при вставке значения:\n") + E.Message() +
+                                      QStringLiteral("\n\nИгнорировать ошибку?"),
+                                  mtError, TMsgDlgButtons{mbYes, mbNo, mbAll});
+    if (answer == mrAll)
+        FIgnoreAll = true;
+    else if (answer != mrYes)
+        throw TImportStopped();
+}
+
+void TDBGridEhImport::ReadRecord(TColumnsEhList* ColumnsList)
+{
+    for (int i = 0; i < ColumnsList->Count(); ++i)
+        ReadValue(ColumnsList->Items(i));
+}
+
+void TDBGridEhImport::InsertLoop(bool Append)
+{
+    TDataSet* ds = DataSet();
+    while (!Eos) {
+        if (Append)
+            ds->Append();
+        else
+            ds->Insert();
+        ReadRecord(FImpCols);
+        ds->Post();
+        if (!Append)
+            ds->Next();
+    }
+}
+
+void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
+{
+    FStream = AStream;
+    Eos = false;
+    TCustomDBGridEh* grid = FDBGridEh;
+    TDataSet* ds = DataSet();
+    if (IsImportAll) {
+        grid->Selection()->Clear();
+        ds->First();
+        if (TColumnEh* first = grid->FirstVisibleColumn())
+            grid->SetSelectedIndex(first->Index());
+    }
+    const bool append = ds->Eof();
+    const bool insertMode = ds->State() == dsInsert;
+    if (!insertMode)
+        grid->SaveBookmark();
+    std::unique_ptr<TColumnsEhList> columns;
+    TDisableControlsGuard<TDataSet> controls(ds);
+    auto restore = Finally([&] {
+        if (!insertMode)
+            grid->RestoreBookmark();
+    });
+    // Step tells from the record's bookmark, taken before the record is edited (a record being
+    // edited has a bookmark of its own), whether to go on.
+    auto untilEos = [&](auto Step) {
+        while (!ds->Eof() && !Eos) {
+            const TBookmark at = ds->GetBookmark();
+            ReadRecord(FImpCols);
+            if (!Step(at))
+                break;
+        }
+    };
+    // Each kind of selection has its columns; the text's prefix is read before any record.
+    const TDBGridEhSelectionType type = grid->Selection()->SelectionType();
+    TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
+    switch (type) {
+    case gstRectangle: columns = VisibleColumnsFrom(grid, rect->LeftCol(), rect->RightCol()); break;
+    case gstColumns: break;
+    case gstNon: columns = VisibleColumnsFrom(grid, grid->SelectedIndex(), grid->Columns()->Count() - 1); break;
+    default: columns = VisibleColumnsFrom(grid, 0, grid->Columns()->Count() - 1); break;
+    }
+    FImpCols = type == gstColumns ? grid->Selection()->Columns() : columns.get();
+    auto next = [&](const TBookmark&) {
+        ds->Next();
+        return true;
+    };
+    try {
+        ReadPrefix();
+        if (insertMode) {
+            InsertLoop(append);
+        } else {
+            switch (type) {
+            case gstRecordBookmarks: {
+                TBookmarkListEh* rows = grid->Selection()->Rows();
+                for (int i = 0; i < rows->Count() && !Eos; ++i) {
+                    ds->GotoBookmark(rows->GetItem(i));
+                    ReadRecord(FImpCols);
+                }
+                break;
+            }
+            case gstRectangle: {
+                const TBookmark bottom = rect->BottomRow();
+                ds->GotoBookmark(rect->TopRow());
+                untilEos([&](const TBookmark& At) { return CompareDataSetBookmarks(ds, At, bottom) != 0 && next(At); });
+                break;
+            }
+            case gstColumns:
+            case gstAll:
+                ds->First();
+                untilEos(next);
+                break;
+            case gstNon:
+                grid->RestoreBookmark();
+                untilEos(next);
+                if (grid->AllowedOperations().Contains(alopAppendEh))
+                    InsertLoop(true);
+                break;
+            }
+        }
+        ReadSuffix();
+    } catch (...) {
+        // The record the import stopped in keeps none of the values it was given.
+        if (Editing(ds))
+            ds->Cancel();
+        try {
+            throw;
+        } catch (const TImportStopped&) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- TDBGridEhImportAsText
+
+void TDBGridEhImportAsText::ImportFromStream(TStream* AStream, bool IsImportAll)
+{
+    FIgnoreAll = false;
+    TDBGridEhImport::ImportFromStream(AStream, IsImportAll);
+}
+
+QString TDBGridEhImportAsText::ErrorPlace() const { return QStringLiteral("TDBGridEhImportAsText.CheckState: "); }
+
+QString TDBGridEhImportAsUnicodeText::ErrorPlace() const
+{
+    return QStringLiteral("TDBGridEhImportAsUnicodeText.CheckState: ");
+}
+
+void TDBGridEhImportAsText::FormatError() const
+{
+    throw Exception(ErrorPlace() + QStringLiteral("Неверный формат текста"));
+}
+
+QString TDBGridEhImportAsText::DecodeText(const QByteArray& Bytes)
+{
+    const qsizetype zero = Bytes.indexOf('\0');
+    return CP1251ToUnicode(zero >= 0 ? Bytes.left(zero) : Bytes);
+}
+
+QString TDBGridEhImportAsUnicodeText::DecodeText(const QByteArray& Bytes)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16 input assumes a little-endian machine");
+    QString all(Bytes.size() / 2, Qt::Uninitialized);
+    std::memcpy(all.data(), Bytes.constData(), size_t(all.size()) * 2);
+    const qsizetype zero = all.indexOf(QChar(0));
+    // Half a code unit before the end is no text.
+    if (zero < 0 && Bytes.size() % 2 != 0)
+        FormatError();
+    const qsizetype from = !all.isEmpty() && all[0] == QChar(0xFEFF) ? 1 : 0;
+    QString text = all.mid(from, (zero < 0 ? all.size() : zero) - from);
+    // Surrogates come in pairs, or the text is not UTF-16.
+    if (!text.isValidUtf16())
+        FormatError();
+    return text;
+}
+
+void TDBGridEhImportAsText::ReadPrefix()
+{
+    const int64_t left = FStream->Size() - FStream->Position();
+    FText = DecodeText(left > 0 ? FStream->ReadBytes(left) : QByteArray());
+    // A CR must end a line; checked before anything is written.
+    for (qsizetype i = FText.indexOf(u'\r'); i >= 0; i = FText.indexOf(u'\r', i + 1))
+        if (i + 1 >= FText.size() || FText[i + 1] != u'\n')
+            FormatError();
+    FPos = 0;
+    FLastState = FText.isEmpty() ? itssEof : itssNewLine;
+    Eos = FText.isEmpty();
+}
+
+void TDBGridEhImportAsText::ReadField()
+{
+    FLastString.clear();
+    const qsizetype size = FText.size();
+    auto endOfField = [&](qsizetype At) {
+        return At >= size || FText[At] == u'\t' || FText[At] == u'\n' || FText[At] == u'\r';
+    };
+    // A quoted field runs to the quote that ends it, with doubled quotes inside.
+    bool quoted = false;
+    if (FPos < size && FText[FPos] == u'"') {
+        QString value;
+        qsizetype i = FPos + 1;
+        bool closed = false;
+        while (i < size) {
+            if (FText[i] == u'"') {
+                if (i + 1 < size && FText[i + 1] == u'"') {
+                    value += u'"';
+                    i += 2;
+                    continue;
+                }
+                closed = endOfField(i + 1);
+                break;
+            }
+            value += FText[i++];
+        }
+        if (closed) {
+            FLastString = value;
+            FPos = i + 1;
+            quoted = true;
+        }
+    }
+    if (!quoted) {
+        const qsizetype start = FPos;
+        while (!endOfField(FPos))
+            ++FPos;
+        FLastString = FText.mid(start, FPos - start);
+    }
+    if (FPos >= size) {
+        FLastState = itssEof;
+    } else if (FText[FPos] == u'\t') {
+        FLastState = itssTab;
+        ++FPos;
+    } else {
+        FLastState = itssNewLine;
+        FPos += FText[FPos] == u'\r' ? 2 : 1;
+    }
+}
+
+void TDBGridEhImportAsText::ReadRecord(TColumnsEhList* ColumnsList)
+{
+    if (Eos)
+        return;
+    int column = 0;
+    do {
+        ReadField();
+        if (column < ColumnsList->Count())
+            ReadValue(ColumnsList->Items(column));
+        ++column;
+    } while (FLastState == itssTab);
+    // The line end was the text's last character, or the text has ended.
+    if (FPos >= FText.size()) {
+        FLastState = itssEof;
+        Eos = true;
+    }
+}
+
+void TDBGridEhImportAsText::ReadValue(TColumnEh* Column)
+{
+    TField* field = Column->Field();
+    if (!field || !Column->CanModify(false))
+        return;
+    if (field->FieldKind() == fkLookup && field->KeyFields().isEmpty())
+        return;
+    TDataSet* ds = field->DataSet();
+    if (!ds->CanModify())
+        return;
+    try {
+        ds->Edit();
+        if (!Editing(ds))
+            return;
+        if (field->FieldKind() == fkLookup) {
+            TDataSet* list = field->LookupDataSet();
+            if (list && list->Locate(field->LookupResultField(), Variant(FLastString),
+                                     TLocateOptions{loCaseInsensitive, loPartialKey}))
+                Column->SetValueAsVariant(list->FieldValues(field->LookupKeyFields()));
+        } else if (Column->GetBarType() == ctKeyPickList) {
+            const int i = Column->PickList()->IndexOf(FLastString);
+            Column->SetValueAsText(i >= 0 && i < Column->KeyList()->Count() ? Column->KeyList()->Strings(i) : QString());
+        } else {
+            Column->SetValueAsText(Column->GetAcceptableEditText(FLastString));
+        }
+    } catch (const Exception& e) {
+        AskToIgnoreError(e);
+    }
+}
+
+// ---------------------------------------------------------------- module routine
+
+void ImportGridFromStream(TDBGridEhImportClass ImpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsImportAll)
+{
+    std::unique_ptr<TDBGridEhImport> importer = ImpClass();
+    importer->SetDBGridEh(DBGridEh);
+    importer->ImportFromStream(Stream, IsImportAll);
+}

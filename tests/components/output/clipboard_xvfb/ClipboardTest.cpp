@@ -1,0 +1,308 @@
+// The clipboard routines over the system clipboard of the X server: the formats a copy puts
+// there together, the order in which a paste looks for them, deleting a selection, and the
+// grid's keys that call them.
+#include "ClipboardFixtures.h"
+
+using namespace cliptest;
+
+namespace {
+
+const QString kEightBit = QStringLiteral("application/x-dovrelin-cp1251-text");
+const QString kInterchange = QStringLiteral("application/x-qt-windows-mime;value=\"VCLDBIF\"");
+
+class Clipboard : public TwoGrids {
+protected:
+    TDBGridEh* grid = nullptr;
+
+    void SetUp() override
+    {
+        TwoGrids::SetUp();
+        if (IsSkipped())
+            return;
+        grid = MakeGrid(5, {{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftFloat}},
+                        {{Variant(1), Variant(QStringLiteral("Альфа")), Variant(10.5)},
+                         {Variant(2), Variant(QStringLiteral("Бета")), Variant(20.0)},
+                         {Variant(3), Variant(QStringLiteral("Гамма")), Variant::Null()},
+                         {Variant(4), Variant(QStringLiteral("Дельта")), Variant(-1.25)},
+                         {Variant(5), Variant(QStringLiteral("Эпсилон")), Variant(0.0)}});
+        grid->SetOptions((grid->Options() | TDBGridOptions{dgMultiSelect}).Exclude(dgConfirmDelete));
+        grid->SetEditActions(AllEditActions);
+    }
+    static QByteArray Export(TDBGridEhExportClass Class, TDBGridEh* Grid, bool All)
+    {
+        TBytesStream s;
+        ExportGridToStream(Class, Grid, &s, All);
+        return s.Bytes();
+    }
+    void SelectRows(std::initializer_list<int> RecNos)
+    {
+        for (int n : RecNos) {
+            Table(grid)->SetRecNo(n);
+            grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+        Table(grid)->First();
+    }
+};
+
+// All five formats replace what the clipboard held, each as its exporter writes it.
+TEST_F(Clipboard, ACopyPutsEveryFormatThereTogether)
+{
+    auto* old = new QMimeData;
+    old->setHtml(QStringLiteral("<b>old</b>"));
+    SetSystemClipboard(old);
+    CopyGridSelectionToClipboard(grid, true);
+    const QMimeData* d = SystemClipboard();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->hasHtml());
+    EXPECT_EQ(d->data(kEightBit), Export(MakeExporter<TDBGridEhExportAsText>, grid, true) + '\0');
+    const QByteArray utf16 = Export(MakeExporter<TDBGridEhExportAsUnicodeText>, grid, true);
+    EXPECT_EQ(d->text(), QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2));
+    EXPECT_EQ(d->data(QStringLiteral("text/csv")), Export(MakeExporter<TDBGridEhExportAsCSV>, grid, true) + '\0');
+    EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, grid, true) + '\0');
+    EXPECT_EQ(d->data(kInterchange), Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, grid, true));
+    EXPECT_TRUE(d->text().startsWith(QStringLiteral("Code\tName\tSum\r\n1\tАльфа\t10,5\r\n")));
+    EXPECT_FALSE(Table(grid)->ControlsDisabled());
+}
+
+// The interchange format first, then UTF-16 text, then 8-bit text; nothing when none is there.
+TEST_F(Clipboard, APasteTakesTheFirstFormatPresent)
+{
+    TDBGridEh* target = MakeGrid(500, {{"Code", ftInteger}, {"Name", ftString, 20}});
+    TDataSet* ds = Table(target);
+    auto paste = [&](QMimeData* Data) {
+        while (!ds->IsEmpty())
+            ds->Delete();
+        SetSystemClipboard(Data);
+        PasteClipboardIntoGrid(target, false);
+        return Dump(ds);
+    };
+    // A stream of 7 and "семь" beside a text that says otherwise.
+    TDBGridEh* source = MakeGrid(500, {{"Code", ftInteger}, {"Name", ftString, 20}},
+                                 {{Variant(7), Variant(QStringLiteral("семь"))}});
+    auto* both = new QMimeData;
+    both->setData(kInterchange, Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, source, true));
+    both->setText(QStringLiteral("1\tтекст"));
+    EXPECT_EQ(paste(both).toStdString(), "Integer 7 | String семь");
+
+    // Another program's text: LF line ends, a final line end, no zero.
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("8\tвосемь\n9\tдевять\n"));
+    EXPECT_EQ(paste(text).toStdString(), "Integer 8 | String восемь\nInteger 9 | String девять");
+
+    auto* eightBit = new QMimeData;
+    eightBit->setData(kEightBit, UnicodeToCP1251(QStringLiteral("10\tдесять")) + '\0');
+    EXPECT_EQ(paste(eightBit).toStdString(), "Integer 10 | String десять");
+
+    auto* picture = new QMimeData;
+    picture->setHtml(QStringLiteral("<i>11</i>"));
+    EXPECT_EQ(paste(picture).toStdString(), "");
+}
+
+TEST_F(Clipboard, DeletingAskedOnlyWithTheOptionNamingTheCount)
+{
+    struct Case {
+        const char* What;
+        bool Confirm;
+        int Answer;
+        const char* Question;
+        int Left;
+    };
+    const Case cases[] = {
+        {"no option", false, 0, nullptr, 0},
+        {"cancelled", true, mrCancel, "Удалить 5 выбранных записей?", 5},
+        {"confirmed", true, mrOk, "Удалить 5 выбранных записей?", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDataSet* ds = Table(grid);
+        while (ds->RecordCount() < 5)
+            ds->AppendRecord({Variant(ds->RecordCount() + 1), Variant(QStringLiteral("x")), Variant(1.0)});
+        grid->SetOptions(c.Confirm ? grid->Options() | TDBGridOptions{dgConfirmDelete}
+                                   : grid->Options().Exclude(dgConfirmDelete));
+        SelectRows({1, 2, 3, 4, 5});
+        TDialogScript script;
+        if (c.Question)
+            script.Then(c.Answer);
+        DeleteGridSelection(grid, false);
+        EXPECT_EQ(ds->RecordCount(), c.Left);
+        ASSERT_EQ(script.Calls.size(), c.Question ? 1u : 0u);
+        if (c.Question) {
+            EXPECT_EQ(script.Calls[0].Text.toStdString(), c.Question);
+        }
+        grid->Selection()->Clear();
+    }
+}
+
+TEST_F(Clipboard, EachKindOfSelectionIsDeletedItsOwnWay)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
+    TDataSet* ds = Table(grid);
+
+    SelectRows({4});
+    {
+        TDialogScript script;
+        script.Then(mrOk);
+        DeleteGridSelection(grid, false);
+        EXPECT_EQ(script.Calls.at(0).Text.toStdString(), "Delete record?");
+    }
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+
+    // Cells of Name and Sum in records 2 and 3.
+    ds->SetRecNo(2);
+    grid->Selection()->Rect()->Select(1, ds->Bookmark(), false);
+    ds->SetRecNo(3);
+    grid->Selection()->Rect()->Select(2, ds->Bookmark(), true);
+    ds->SetRecNo(4);
+    {
+        TDialogScript script;
+        script.Then(mrOk);
+        DeleteGridSelection(grid, false);
+        EXPECT_EQ(script.Calls.at(0).Text.toStdString(), "Очистить выделенные ячейки?");
+    }
+    EXPECT_EQ(ds->RecNo(), 4);
+    EXPECT_EQ(Dump(ds).toStdString(), "Integer 1 | String Альфа | Double 10,5\nInteger 2 | Null | Null\n"
+                                      "Integer 3 | Null | Null\nInteger 5 | String Эпсилон | Double 0");
+
+    // A column selection clears the column in every record, unasked.
+    grid->Selection()->Columns()->Select(grid->Columns()->Items(0), false);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    DeleteGridSelection(grid, false);
+    EXPECT_EQ(Dump(ds).toStdString(), "Null | String Альфа | Double 10,5\nNull | Null | Null\n"
+                                      "Null | Null | Null\nNull | String Эпсилон | Double 0");
+
+    {
+        TDialogScript script;
+        script.Then(mrOk);
+        DeleteGridSelection(grid, true);
+        EXPECT_EQ(script.Calls.at(0).Text.toStdString(), "Удалить все записи?");
+    }
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+// The keys do their work only with the edit action allowed.
+TEST_F(Clipboard, TheEditActionKeysFollowTheGridsEditActions)
+{
+    ShowFocused(grid);
+    TDataSet* ds = Table(grid);
+    struct Case {
+        const char* What;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        TGridEditActionEh Action;
+    };
+    const Case copies[] = {{"Ctrl+C", Qt::Key_C, Qt::ControlModifier, geaCopyEh},
+                           {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, geaCopyEh}};
+    for (const Case& c : copies) {
+        SCOPED_TRACE(c.What);
+        for (bool allowed : {false, true}) {
+            auto* marker = new QMimeData;
+            marker->setText(QStringLiteral("marker"));
+            SetSystemClipboard(marker);
+            grid->SetEditActions(allowed ? TGridEditActionsEh{c.Action} : TGridEditActionsEh{});
+            ds->SetRecNo(2);
+            Key(c.Key, c.Mods);
+            // Without a selection the current cell goes.
+            EXPECT_EQ(SystemClipboard()->text().toStdString(), allowed ? "2" : "marker");
+        }
+    }
+
+    const Case pastes[] = {{"Ctrl+V", Qt::Key_V, Qt::ControlModifier, geaPasteEh},
+                           {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, geaPasteEh}};
+    for (const Case& c : pastes) {
+        SCOPED_TRACE(c.What);
+        for (bool allowed : {false, true}) {
+            auto* text = new QMimeData;
+            text->setText(QStringLiteral("42"));
+            SetSystemClipboard(text);
+            grid->SetEditActions(allowed ? TGridEditActionsEh{c.Action} : TGridEditActionsEh{});
+            ds->SetRecNo(5);
+            grid->SetSelectedIndex(0);
+            Key(c.Key, c.Mods);
+            ds->SetRecNo(5);
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("Code"))->AsInteger(), allowed ? 42 : 5);
+            ds->Edit();
+            ds->FieldByName(QStringLiteral("Code"))->SetAsInteger(5);
+            ds->Post();
+        }
+    }
+
+    // A read-only grid takes no paste even with the action allowed.
+    grid->SetEditActions(AllEditActions);
+    grid->SetReadOnly(true);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("Code"))->AsInteger(), 5);
+    grid->SetReadOnly(false);
+
+    const Case cuts[] = {{"Ctrl+X", Qt::Key_X, Qt::ControlModifier, geaCutEh},
+                         {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, geaCutEh}};
+    for (const Case& c : cuts) {
+        SCOPED_TRACE(c.What);
+        grid->SetEditActions(TGridEditActionsEh{c.Action});
+        const int before = ds->RecordCount();
+        SelectRows({1});
+        Key(c.Key, c.Mods);
+        EXPECT_EQ(ds->RecordCount(), before - 1);
+        EXPECT_TRUE(SystemClipboard()->hasFormat(kInterchange));
+    }
+
+    // Ctrl+Delete deletes the selection with the action allowed; without it, the rows the
+    // grid's own delete takes.
+    grid->SetEditActions(TGridEditActionsEh{geaDeleteEh});
+    ds->First();
+    grid->Selection()->Columns()->Select(grid->Columns()->Items(1), false);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("Name"))->IsNull());
+
+    grid->SetEditActions(TGridEditActionsEh{geaSelectAllEh, geaCopyEh});
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(SystemClipboard()->text().count(QStringLiteral("\r\n")), 3);
+}
+
+// The entry points a menu calls: each action is offered when the keys would run it, and runs
+// only then.
+TEST_F(Clipboard, EditActionsAreOfferedAndRunOnlyWhenPossibleAndAllowed)
+{
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("42"));
+    SetSystemClipboard(text);
+    TDataSet* ds = Table(grid);
+    const TGridEditActionEh all[] = {geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh};
+    auto offered = [&] {
+        std::string s;
+        for (TGridEditActionEh a : all)
+            s += grid->EditActionEnabled(a) ? '+' : '-';
+        return s;
+    };
+    // In the order cut, copy, paste, delete, select all.
+    EXPECT_EQ(offered(), "-++-+") << "without a selection nothing is deleted";
+    SelectRows({2});
+    EXPECT_EQ(offered(), "+++++");
+    grid->SetEditActions(TGridEditActionsEh{geaCopyEh, geaSelectAllEh});
+    EXPECT_EQ(offered(), "-+--+");
+    grid->SetEditActions(AllEditActions);
+    grid->SetReadOnly(true);
+    EXPECT_EQ(offered(), "-+--+");
+    grid->SetReadOnly(false);
+    grid->SetAllowedOperations(grid->AllowedOperations().Exclude(alopDeleteEh));
+    EXPECT_EQ(offered(), "-++-+") << "rows are not deleted without the operation";
+    grid->SetAllowedOperations(grid->AllowedOperations().Include(alopDeleteEh));
+
+    // One not offered does nothing.
+    grid->SetEditActions(TGridEditActionsEh{geaCopyEh});
+    EXPECT_FALSE(grid->ExecuteEditAction(geaDeleteEh));
+    EXPECT_EQ(ds->RecordCount(), 5);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaCopyEh));
+    EXPECT_TRUE(SystemClipboard()->text().endsWith(QStringLiteral("2\tБета\t20")));
+
+    grid->SetEditActions(AllEditActions);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaDeleteEh));
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_TRUE(grid->ExecuteEditAction(geaSelectAllEh));
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+}
+
+}  // namespace

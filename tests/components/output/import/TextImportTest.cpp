@@ -1,0 +1,218 @@
+// The tab-separated text importers: the field rules, the files a spreadsheet program's CSV
+// export writes (made once with LibreOffice, kept as fixtures), and the texts they refuse.
+#include "ImportFixtures.h"
+#include "support/TestData.h"
+
+#include <QFile>
+
+using namespace importtest;
+
+namespace {
+
+// A literal's bytes, zeros inside it included.
+template <size_t N>
+QByteArray Bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+QByteArray Utf16(const QString& s)
+{
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+QByteArray Fixture(const QString& Name)
+{
+    QFile f(TestDataDir() + QStringLiteral("/output/import/") + Name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Name.toStdString();
+    return f.readAll();
+}
+
+class TextImport : public ImportFixture {
+public:
+    TDBGridEh* ThreeStrings(std::initializer_list<std::vector<Variant>> Rows = {})
+    {
+        return MakeGrid({{"A", ftString, 20}, {"B", ftString, 20}, {"C", ftString, 20}}, Rows);
+    }
+};
+
+TEST_F(TextImport, FieldsGoToTheColumnsInTurnAnEmptyOneIncluded)
+{
+    const std::vector<Variant> row = {Variant(QStringLiteral("x")), Variant(QStringLiteral("y")), Variant(QStringLiteral("z"))};
+    TDBGridEh* grid = ThreeStrings({row});
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("a\t\tb\r\n\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "String a | String  | String b");
+
+    TDBGridEh* wide = ThreeStrings({row});
+    Import(MakeImporter<TDBGridEhImportAsUnicodeText>, wide, Utf16(QStringLiteral("д\tе\r\n")) + QByteArray(2, '\0'));
+    EXPECT_EQ(Lines(Dump(Table(wide))), "String д | String е | String z");
+}
+
+TEST_F(TextImport, AShortLineLeavesTheRestAndALongOneDropsItsExtraFields)
+{
+    TDBGridEh* grid = ThreeStrings({{Variant(QStringLiteral("x1")), Variant(QStringLiteral("y1")), Variant(QStringLiteral("z1"))},
+                                    {Variant(QStringLiteral("x2")), Variant(QStringLiteral("y2")), Variant(QStringLiteral("z2"))}});
+    grid->SetAllowedOperations(grid->AllowedOperations().Exclude(alopAppendEh));
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("a\r\nb\tc\td\te\tf\r\ng\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "String a | String y1 | String z1\nString b | String c | String d");
+}
+
+// A read-only column or field keeps its value; the fields beside it take theirs.
+TEST_F(TextImport, ReadOnlyColumnsAndFieldsKeepTheirValues)
+{
+    TDBGridEh* grid = MakeGrid({{"A", ftInteger}, {"B", ftInteger}, {"C", ftInteger}}, {{Variant(7), Variant(8), Variant(9)}});
+    grid->Columns()->Items(0)->SetReadOnly(true);
+    Table(grid)->FieldByName(QStringLiteral("C"))->SetReadOnly(true);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\t2\t3\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 7 | Integer 2 | Integer 9");
+}
+
+TEST_F(TextImport, ThreeLinesOnOneRecordOverwriteItAndAppendTwo)
+{
+    TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(9)}});
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n3\r\n\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 1\nInteger 2\nInteger 3");
+}
+
+// The text ends with its zero or with the stream: the last character is kept either way, and
+// lines may end with LF alone, as programs on this system write them.
+TEST_F(TextImport, TheStreamsEndEndsTheTextAndLfEndsALine)
+{
+    for (const QByteArray& text : {QByteArray("12\n34\n56"), QByteArray("12\r\n34\n56\n"),
+                                   Bytes("12\n34\r\n56\0garbage")}) {
+        TDBGridEh* grid = MakeGrid({{"Code", ftInteger}});
+        Import(MakeImporter<TDBGridEhImportAsText>, grid, text);
+        EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 12\nInteger 34\nInteger 56") << text.toStdString();
+    }
+    TDBGridEh* wide = MakeGrid({{"Code", ftInteger}});
+    Import(MakeImporter<TDBGridEhImportAsUnicodeText>, wide, Utf16(QStringLiteral("7\n8")));
+    EXPECT_EQ(Lines(Dump(Table(wide))), "Integer 7\nInteger 8");
+}
+
+// Files of a spreadsheet program's CSV export with TAB as the separator: LF line ends and no
+// terminating zero, text cells in quotes (with inner quotes doubled and a line break inside one),
+// decimal commas and dates as the Russian locale shows them; the UTF-16 one starts with a
+// byte-order mark. Made from ledger.fods by LibreOffice's "Text - txt - csv (StarCalc)" filter
+// with the options 9,34,34,1 (Windows-1251) and 9,34,65535,1 (UTF-16).
+TEST_F(TextImport, ASpreadsheetProgramsExportReadsAsItsCellsWere)
+{
+    const char* expected = "Integer 1 | String ООО Альфа | Double 1234,5 | Date 01.04.2020\n"
+                           "Integer 2 | String ИП Ёлкин | Null | Date 30.04.2020\n"
+                           "Integer 3 | String  | Double -0,25 | Null\n"
+                           "Integer 4 | String ООО \"Ромашка\" | Double 0 | Null\n"
+                           "Integer 5 | String Москва,\nул. Тверская | Double 1000000 | Date 31.12.2020";
+    struct Case {
+        const char* File;
+        TDBGridEhImportClass Class;
+    };
+    for (const Case& c : {Case{"ledger_tab_cp1251.csv", MakeImporter<TDBGridEhImportAsText>},
+                          Case{"ledger_tab_utf16.csv", MakeImporter<TDBGridEhImportAsUnicodeText>}}) {
+        TDBGridEh* grid = MakeGrid({{"Code", ftInteger}, {"Name", ftString, 40}, {"Sum", ftFloat}, {"Date", ftDate}});
+        Import(c.Class, grid, Fixture(QString::fromLatin1(c.File)));
+        EXPECT_EQ(Lines(Dump(Table(grid))), expected) << c.File;
+    }
+}
+
+TEST_F(TextImport, AQuoteOnlyQuotesAFieldItEncloses)
+{
+    TDBGridEh* grid = ThreeStrings();
+    Import(MakeImporter<TDBGridEhImportAsText>, grid,
+           Bytes("\"a\"\"b\"\t\"c\td\"\t\"\"\r\n\"x\" y\t\"open\t5\"\"\0"));
+    EXPECT_EQ(Lines(Dump(Table(grid))), "String a\"b | String c\td | String \nString \"x\" y | String \"open | String 5\"\"");
+}
+
+TEST_F(TextImport, APickListColumnTakesTheKeyOfTheTextOrNothing)
+{
+    TDBGridEh* grid = MakeGrid({{"Kind", ftInteger}}, {{Variant(1)}, {Variant(1)}});
+    TColumnEh* kind = grid->Columns()->Items(0);
+    kind->PickList()->SetCommaText(QStringLiteral("Счёт-фактура,Корректировка"));
+    kind->KeyList()->SetCommaText(QStringLiteral("10,20"));
+    ASSERT_EQ(kind->GetBarType(), ctKeyPickList);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, UnicodeToCP1251(QStringLiteral("Корректировка\r\nАкт")) + '\0');
+    EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 20\nNull");
+}
+
+TEST_F(TextImport, AllSkipsTheLaterQuestionsAndNoTakesBackTheRecord)
+{
+    for (int answer : {mrAll, mrNo}) {
+        TDBGridEh* grid = MakeGrid({{"Code", ftInteger}, {"Name", ftString, 10}});
+        TDialogScript script;
+        script.Then(answer);
+        Import(MakeImporter<TDBGridEhImportAsText>, grid, UnicodeToCP1251(QStringLiteral("1\tа\r\n1-2\tб\r\n3-4\tв\r\n2\tг")));
+        EXPECT_EQ(Lines(Dump(Table(grid))),
+                  answer == mrAll ? "Integer 1 | String а\nNull | String б\nNull | String в\nInteger 2 | String г"
+                                  : "Integer 1 | String а");
+        EXPECT_EQ(Table(grid)->State(), dsBrowse);
+    }
+}
+
+// A row is pasted whole or not at all: No to an error in a row's last cell leaves the cells
+// before it as they were, in a record overwritten as in one appended.
+TEST_F(TextImport, NoKeepsNothingOfTheRowTheErrorStoppedIn)
+{
+    const std::initializer_list<TFieldSpec> fields = {{"Code", ftInteger}, {"Name", ftString, 10}, {"Sum", ftFloat}};
+    TDBGridEh* source = MakeGrid({{"A", ftString, 10}, {"B", ftString, 10}, {"C", ftString, 10}},
+                                 {{Variant(QStringLiteral("5")), Variant(QStringLiteral("пять")), Variant(QStringLiteral("1,5"))},
+                                  {Variant(QStringLiteral("6")), Variant(QStringLiteral("шесть")), Variant(QStringLiteral("1-2"))}});
+    struct Case {
+        const char* What;
+        TDBGridEhImportClass Class;
+        QByteArray Input;
+        int Rows;
+    };
+    const QByteArray text = UnicodeToCP1251(QStringLiteral("5\tпять\t1,5\r\n6\tшесть\t1-2\r\n")) + '\0';
+    const QByteArray stream = Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, source);
+    const Case cases[] = {{"text over two records", MakeImporter<TDBGridEhImportAsText>, text, 2},
+                          {"stream over two records", MakeImporter<TDBGridEhImportAsVCLDBIF>, stream, 2},
+                          {"text over one record", MakeImporter<TDBGridEhImportAsText>, text, 1},
+                          {"stream over one record", MakeImporter<TDBGridEhImportAsVCLDBIF>, stream, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDBGridEh* grid = MakeGrid(fields, {{Variant(1), Variant(QStringLiteral("один")), Variant(1.0)}});
+        if (c.Rows == 2)
+            Table(grid)->AppendRecord({Variant(2), Variant(QStringLiteral("два")), Variant(2.0)});
+        Table(grid)->First();
+        TDialogScript script;
+        script.Then(mrNo);
+        Import(c.Class, grid, c.Input);
+        EXPECT_EQ(Lines(Dump(Table(grid))), c.Rows == 2 ? "Integer 5 | String пять | Double 1,5\nInteger 2 | String два | Double 2"
+                                                        : "Integer 5 | String пять | Double 1,5");
+        EXPECT_EQ(script.Calls.size(), 1u);
+        EXPECT_EQ(Table(grid)->State(), dsBrowse);
+    }
+}
+
+// A text that is not in the format changes nothing, wherever the damage is.
+TEST_F(TextImport, ADamagedTextIsRefusedAndChangesNothing)
+{
+    struct Case {
+        const char* Name;
+        TDBGridEhImportClass Class;
+        QByteArray Text;
+        const char* Message;
+    };
+    const char* eight = "TDBGridEhImportAsText.CheckState: Неверный формат текста";
+    const char* wide = "TDBGridEhImportAsUnicodeText.CheckState: Неверный формат текста";
+    const Case cases[] = {
+        {"CR without LF", MakeImporter<TDBGridEhImportAsText>, Bytes("1\t2\r\n3\t4\r\n5\r6\0"), eight},
+        {"CR at the end", MakeImporter<TDBGridEhImportAsText>, QByteArray("1\t2\r"), eight},
+        {"CR without LF", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n3\r4")), wide},
+        {"half a code unit", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n3")) + 'x', wide},
+        {"lone high surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, Utf16(QStringLiteral("1\t2\n")) + Bytes("\x00\xD8"), wide},
+        {"lone low surrogate", MakeImporter<TDBGridEhImportAsUnicodeText>, Bytes("\x00\xDC" "3\x00"), wide},
+    };
+    TDBGridEh* grid = MakeGrid({{"A", ftInteger}, {"B", ftInteger}}, {{Variant(8), Variant(9)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            Import(c.Class, grid, c.Text, true);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.Message);
+        }
+        EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 8 | Integer 9");
+        EXPECT_EQ(Table(grid)->State(), dsBrowse);
+    }
+}
+
+}  // namespace
