@@ -5,6 +5,7 @@
 #include "support/GridOnXServer.h"
 #include "support/MenuWaiting.h"
 
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PopupMenus.h"
 
@@ -219,8 +220,10 @@ TEST_F(GridMenus, TheIndicatorTitleItemsRunTheGridsEditActionsWhenTheyAreOffered
     const TDBGridEhEditActionProcs saved = DBGridEhEditActions;
     DBGridEhEditActions = {CountEditCall<0>, CountEditCall<1>, CountEditCall<2>, CountEditCall<3>};
     std::fill(std::begin(gEditCalls), std::end(gEditCalls), 0);
+    grid->SetEditActions(TGridEditActionsEh{geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh});
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     grid->SelectedRows()->SetCurrentRowSelected(true);
+    Clipboard()->SetAsText(QStringLiteral("4\tДельта"));
     TPopupMenu* menu = nullptr;
     grid->BuildIndicatorTitleMenu(menu);
     // Cut, copy, paste, delete and select all, after the visible-columns item.
