@@ -11,6 +11,7 @@
 #include "app/ui/uZeroExcludeSettings.h"
 #include "app/ui/uSearch.h"
 #include "components/dbgrid/DBGridEh.h"
+#include "components/gridtools/DBGridEhFindDlgs.h"
 #include "components/lookup/DBLookupEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "components/output/PrnDbgeh.h"
@@ -133,6 +134,8 @@ void RegisterComparerClasses()
                         TSaveDialog, TPopupMenu, TMainMenu, TMenuItem, TRowDetailPanelControlEh, TPrintDBGridEh,
                         TfrmComparer>();
         InitComparerResource();
+        // Ctrl+F in the result grids opens the grid's find dialog.
+        DBGridEhFindDlgsUnitStartUp();
         return true;
     }();
     (void)done;

@@ -36,10 +36,21 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    if (Key == 'F' && ctrlOnly && grid->OptionsEh().Contains(dghIncSearch)) {
-        if (!grid->InplaceSearching())
+    const TDBGridEhOptions opts = grid->OptionsEh();
+    if (Key == 'F' && ctrlOnly && opts.Contains(dghIncSearch)) {
+        if (grid->InplaceSearching() && opts.Contains(dghDialogFind) && DBGridEhInplaceSearchKey == DBGridEhFindDialogKey) {
+            grid->StopInplaceSearch();
+            Key = 0;
+            grid->ExecuteFindDialog(SelText(), grid->IsFindDialogShowAsModal());
+        } else if (!grid->InplaceSearching()) {
             grid->StartInplaceSearch(QString(), -1, ltdAllEh);
+        }
         Key = 0;
+        return;
+    }
+    if (Key == 'F' && ctrlOnly && opts.Contains(dghDialogFind)) {
+        Key = 0;
+        grid->ExecuteFindDialog(SelText(), grid->IsFindDialogShowAsModal());
         return;
     }
     TDBAxisGridInplaceEdit::KeyDown(Key, Shift);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh.h"
+#include "components/gridtools/core/DBGridEhGrouping.h"
 #include "components/memtable/MemTableEh.h"
 #include "DBGridEh_CellParams.h"
 #include "DBGridEh_Footers.h"
@@ -169,6 +170,9 @@ public:
     // ---- appearance and cells ----
     bool HideDuplicates() const { return FHideDuplicates; }
     void SetHideDuplicates(bool Value);
+    // Whether a group footer may total the column's field that way: sums over numbers and
+    // Booleans, averages over numbers, the other kinds over any field; never without a field.
+    bool CanApplyAggregateFunction(TGroupFooterValueTypeEh ValueType);
     TAlignment DefaultAlignment() const override;
     int CalcRowHeight() override;
     bool CurLineWordWrap(int RowHeight) override;

@@ -38,6 +38,8 @@ DOV_PUBLISHED(TDBGridEh)
     P.Prop("FooterParams", &G::FooterParams, &G::SetFooterParams);
     P.Prop("EmptyDataInfo", &G::EmptyDataInfo, &G::SetEmptyDataInfo);
     P.Prop("IndicatorTitle", &G::IndicatorTitle, &G::SetIndicatorTitle);
+    P.Prop("SearchPanel", &G::SearchPanel, &G::SetSearchPanel);
+    P.Prop("PopupMenuParams", &G::PopupMenuParams, &G::SetPopupMenuParams);
     // footer values and sum list
     P.Prop("SumList", &G::SumList, &G::SetSumList);
     P.Prop("OnSumListRecalcAll", &G::OnSumListRecalcAll);
@@ -117,11 +119,15 @@ void TCustomDBGridEh::AfterConstruction()
     FRowDetailControl->SetName(QStringLiteral("RowDetailData"));
     FRowDetailControl->SetVisible(false);
     FRowDetailControl->SetParent(this);
+
+    // text search and the search panel
+    FSearchPanelControl = CreateSearchPanelControl();
 }
 
 TCustomDBGridEh::~TCustomDBGridEh()
 {
     Destroying();
+    FSearchEditorMode = false;
     // Every binding and registration with the dataset goes first.
     SetDataSource(nullptr);
     SetCenter(nullptr);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh.h"
+#include "components/foundation/ToolCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/PopupMenus.h"
 #include "DBGridEh_Columns.h"
 #include "DBGridEh_Params.h"
 #include "DBGridEh_SumList.h"
@@ -98,6 +101,48 @@ protected:
 };
 
 // ============================================================================================
+// Menus of the grid: the indicator title's kinds of items and the items that carry objects
+// ============================================================================================
+
+enum TDBGridEhStyleIndicatorTitleMenuEh { itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete, itmSelectAll };
+DOV_ENUM_INFO(TDBGridEhStyleIndicatorTitleMenuEh, itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete,
+              itmSelectAll)
+using TDBGridEhStyleIndicatorTitleMenusEh = TSet<TDBGridEhStyleIndicatorTitleMenuEh>;
+inline constexpr TDBGridEhStyleIndicatorTitleMenusEh DBGridEhAllIndicatorTitleMenus{
+    itmVisibleColumnsEh, itmCut, itmCopy, itmPaste, itmDelete, itmSelectAll};
+
+// A menu item of the grid: its kind of indicator title item, or the object it stands for (a
+// group footer's column item) with the value type it sets.
+class TDBGridEhMenuItem : public TMenuItem {
+    DOV_PERSISTENT(TDBGridEhMenuItem, TMenuItem)
+public:
+    explicit TDBGridEhMenuItem(TComponent* AOwner) : TMenuItem(AOwner) {}
+    TCustomDBGridEh* Grid = nullptr;
+    TDBGridEhStyleIndicatorTitleMenuEh TitleMenu = itmVisibleColumnsEh;
+    TObject* TagObject = nullptr;
+    TGroupFooterValueTypeEh ValueType = gfvNonEh;
+};
+
+// An item of the visible-columns sub-menu; its click keeps the menu open.
+class TColumnEhMenuItem : public TMenuItemEh {
+    DOV_PERSISTENT(TColumnEhMenuItem, TMenuItemEh)
+public:
+    explicit TColumnEhMenuItem(TComponent* AOwner) : TMenuItemEh(AOwner) {}
+    TColumnEh* ColumnEh = nullptr;
+};
+
+// Where a popup menu was asked for: the cell, the point inside it, what kind of cell it is,
+// its column and, over grouped rows, the row's tree node.
+struct TDBGridEhCellPopupInfo {
+    TPoint MousePos{-1, -1};
+    TGridCoord Cell{-1, -1};
+    TPoint InCellPos;
+    TCellAreaTypeEh CellType;
+    TColumnEh* Column = nullptr;
+    TGroupDataTreeNodeEh* Node = nullptr;
+};
+
+// ============================================================================================
 // TDBGridEhCenter: the policy object every grid consults (only what the grid itself needs yet)
 // ============================================================================================
 
@@ -130,6 +175,43 @@ public:
     // The feature object's move, or False.
     virtual bool DefaultMoveRecords(TCustomDBGridEh* Grid, TBMListEh* BookmarkList, int ToRecNo, bool CheckOnly);
     virtual void DataSetTextOperation(TCustomDBGridEh* Grid, const QString& Text1, const QString& Text2, bool Flag);
+
+    // ---- text search and the find dialog ----
+    // OnLocateText when assigned, else DefaultLocateText.
+    virtual bool LocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                            TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                            TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                            unsigned TimeOut);
+    // The feature object's search, else SearchGridDataSetText (the tree range does not reach it).
+    virtual bool DefaultLocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                                   TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                   TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                                   unsigned TimeOut);
+    // The feature object's find dialog, else the one the find dialog's unit registered.
+    virtual void ExecuteFindDialog(TCustomDBGridEh* Grid, const QString& Text, const QString& ColumnFieldName,
+                                   bool Modal);
+    Delegate<bool(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                  TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                  TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)>
+        OnLocateText;
+
+    // ---- menus ----
+    // The grid's own choice (InternalGetCellPopupMenu) and building (InternalBuildCellPopupMenu).
+    virtual TPopupMenu* GetCellPopupMenu(TCustomDBGridEh* Grid, const TDBGridEhCellPopupInfo& Info);
+    virtual void BuildCellPopupMenu(TCustomDBGridEh* Grid, TPopupMenu* Menu, const TDBGridEhCellPopupInfo& Info);
+    // OnBuildIndicatorTitleMenu when assigned, else DefaultBuildIndicatorTitleMenu.
+    virtual void BuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& Menu);
+    // Without a menu the shared one, emptied; the kinds of IndicatorTitleMenus in order, then the
+    // indicator title's own drop-down menu.
+    virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPopupMenu*& Menu);
+    // OnIndicatorTitleMouseDown first; DefaultIndicatorTitleMouseDown unless it processed the press.
+    virtual void IndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                         TShiftState Shift, int X, int Y);
+    // The grid's own indicator-title handling.
+    virtual void DefaultIndicatorTitleMouseDown(TCustomDBGridEh* Grid, TGridCoord Cell, TMouseButton Button,
+                                                TShiftState Shift, int X, int Y);
+    TDBGridEhStyleIndicatorTitleMenusEh IndicatorTitleMenus = DBGridEhAllIndicatorTitleMenus;
+    Delegate<void(TCustomDBGridEh* Grid, TPopupMenu*& Menu)> OnBuildIndicatorTitleMenu;
 
     // ---- filter and sort decisions ----
     // fdoEqual for a lookup or a filter key field, else the operator set for the column's type.
@@ -201,6 +283,12 @@ private:
 // The process-wide center every new grid takes.
 TDBGridEhCenter* DBGridEhDefaultCenter();
 
+// The find dialog, registered by its unit when that starts (nullptr until then).
+using TDBGridEhShowFindDialogProc = void (*)(TCustomDBGridEh* Grid, const QString& Text,
+                                             const QString& ColumnFieldName, bool Modal,
+                                             TColumnsEhList* ColumnList);
+extern TDBGridEhShowFindDialogProc DBGridEhFindDialogProc;
+
 // The clipboard and delete operations on a grid's selection (All: the whole grid). They live in
 // the export unit, which fills these in when it starts; until then the edit-action keys do
 // nothing.
@@ -217,16 +305,16 @@ extern TDBGridEhEditActionProcs DBGridEhEditActions;
 // ============================================================================================
 
 // Key combinations and constants of keyboard handling and search.
-extern TShortCut DBGridEhFindDialogKey;                // Ctrl+F
-extern TShortCut DBGridEhShowInSearchPanelKey;         // Ctrl+Enter
-extern TShortCut DBGridEhSetValueFromPrevRecordKey;    // Ctrl+Shift+Enter
-extern TShortCut DBGridEhSetValueFromPrevRecordKey2;   // Ctrl+'
-extern TShortCut DBGridEhSearchPanelKey;               // Ctrl+F
-extern TShortCut DBGridEhEnterSearchPanelKey;          // Ctrl+T
-extern int DBGridEhInplaceSearchTimeInterval;          // ms
-extern TColor DBGridEhInplaceSearchColor;              // found text background
-extern TColor DBGridEhInplaceSearchTextColor;          // found text
-extern int DBGridEhSearchPanelSearchTimeLimit;         // ms
+extern TShortCut DBGridEhInplaceSearchKey;           // Ctrl+F
+extern TShortCut DBGridEhInplaceSearchNextKey;       // Ctrl+Enter
+extern TShortCut DBGridEhInplaceSearchPriorKey;      // Ctrl+Shift+Enter
+extern TShortCut DBGridEhSetValueFromPrevRecordKey;  // Ctrl+'
+extern TShortCut DBGridEhFindDialogKey;              // Ctrl+F again, while searching
+extern TShortCut DBGridEhInTitleFilterKey;           // Ctrl+T
+extern int DBGridEhInplaceSearchTimeInterval;        // ms
+extern TColor DBGridEhInplaceSearchColor;            // found text background
+extern TColor DBGridEhInplaceSearchTextColor;        // found text
+extern int DBGridEhSearchPanelSearchTimeLimit;       // ms
 
 // The indicator glyphs (arrow, edit, insert, multi-dot, multi-arrow, white arrow, white arrow on
 // the found-text colour) and the sort markers (down, up, drop-down, small down, small up).
@@ -238,9 +326,6 @@ TFont* DBGridEhSortMarkerFont();
 // Once per process (also run before main).
 void DBGridEhUnitStartUp();
 void DBGridEhUnitCloseDown();
-
-// Which way an incremental search goes from the current record.
-enum TLocateTextDirectionEh { ltdUpEh, ltdDownEh, ltdAllEh };
 
 // What a stored column or grid layout brings back.
 enum TColumnEhRestoreParam {
@@ -261,6 +346,7 @@ using TDBGridEhRestoreParams = TSet<TDBGridEhRestoreParam>;
 class TCustomIniFile;
 class TRegIniFile;
 class TInplaceFilterEditEh;
+class TDBGridSearchPanelControlEh;
 class TCustomListboxEh;
 class TDynVarsEh;
 class TDropDownFormSysParams;
@@ -1353,6 +1439,9 @@ public:
     // The data column the incremental search matches in.
     TColumnEh* InplaceSearchColumn();
     QChar GetCompleteKeyPress() const { return FCompleteKeyPress; }
+    // The records of the plain in-memory table whose stored text is what Column shows, read
+    // without a record buffer; nullptr when the column's text takes more than that.
+    TRecordsViewEh* StoredTextView(TColumnEh* Column);
     bool CanEditShow() override;
     bool CanEditModify() override;
     bool IsTabStopCol(int ACol) override;
@@ -1397,9 +1486,6 @@ protected:
     // so) and makes it current; a failed search leaves the cursor where it was.
     bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
                            bool SkipCurrent, QString& FoundText);
-    // The records of the plain in-memory table whose stored text is what Column shows, read
-    // without a record buffer; nullptr when the column's text takes more than that.
-    TRecordsViewEh* StoredTextView(TColumnEh* Column);
     // The column the keys act on: the current one, or the row panel's cell under the keyboard.
     TColumnEh* KeyColumn();
     // The current column is a check-box or key image column the keys step or clear.
@@ -1452,6 +1538,151 @@ protected:
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     // ==== end of hints, hit-testing and window messages ====
+
+    // ==== text search, the find dialog and the search panel ====
+public:
+    // The center's text search, under the hourglass; a hit under grouping makes the found
+    // record's row current. TimeOut in milliseconds, 0 for none.
+    virtual bool LocateText(const QString& FieldName, const QString& Text, TLocateTextOptionsEh Options,
+                            TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                            TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut);
+    virtual bool IsFindDialogShowAsModal() { return true; }
+    // The find dialog through the center, with Text to look for.
+    void ExecuteFindDialog(const QString& Text, bool Modal);
+
+    // The search panel's settings (writing assigns) and its window.
+    TDBGridSearchPanelEh* SearchPanel() const { return FSearchPanel.get(); }
+    void SetSearchPanel(TDBGridSearchPanelEh* Value);
+    TDBGridSearchPanelControlEh* SearchPanelControl() const { return FSearchPanelControl; }
+    // The panel's editor holds the input (switched on by the panel's short cut, a click into the
+    // editor or a find button; off by Tab, Esc, the cancel button or a press in the grid).
+    bool SearchEditorMode() const { return FSearchEditorMode; }
+    void SetSearchPanelFilterOn(bool Value);
+    // Shows the panel and gives its editor the focus, or gives the focus back to the grid.
+    void ActivateSearchPanel(bool Value);
+    // The search panel is active and its editor has the focus and a text.
+    bool IsSearchingState();
+    QString GetSearchingText();
+    // Only records with a cell containing Text stay (an empty Text: records with an empty cell).
+    void SearchPanelApplyFilter(const QString& Text);
+    void SearchPanelCancelFilter();
+    // The record filter of the search panel.
+    void SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept);
+    // The filter registered with the in-memory table while the panel filters (else nullptr).
+    TMemTableFilterItemEh* SearchFilterObj() const { return FFilterObj; }
+    QString SearchFilterText() const { return FSearchFilter; }
+    // A dataset that is no longer the grid's, or closed, gets its own filter event back.
+    void CheckLastDataSetFilter();
+    // Places the panel's window at the grid top or in the navigator, or hides it.
+    void PlaceSearchPanel();
+    // The top area's height: the search panel and the group panel. True when it changed.
+    virtual bool UpdateTopIndent();
+
+    // While the search editor mode is on, the search panel takes the focus instead.
+    void SetFocus() override;
+    // The navigator's record count and selection totals follow a selection change.
+    void ScrollBarPanelsSelectionChanged();
+    // Records selected as rows, or all records, go after the question of ConfirmDelete.
+    void DeleteSelectionRecords();
+    // The navigator asks the grid before a button acts; Handled stops the button's own action.
+    Delegate<void(TCustomDBGridEh* Grid, int Button, bool& Handled)> OnNavigatorPanelButtonClick;
+
+    // ---- highlighted text in data cells ----
+    // A request highlights its text in the cells of its columns until removed (not owned).
+    void AddHighlightTextParams(TGridHighlightTextParamsEh* Params);
+    void RemoveHighlightTextParams(TGridHighlightTextParamsEh* Params);
+    const std::vector<TGridHighlightTextParamsEh*>& HighlightTextParamsList() const { return FHighlightTextParamsList; }
+    // The search panel's text and the requests' texts over a data cell's written text.
+    void DrawTextHighlights(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params, const QString& CellText,
+                            bool WordWrap, int TopMargin, int LeftMargin, const TRect& TextRect);
+
+    // ---- popup menus ----
+    TDBGridEhPopupMenuParams* PopupMenuParams() const { return FPopupMenuParams.get(); }
+    void SetPopupMenuParams(TDBGridEhPopupMenuParams* Value) { FPopupMenuParams->Assign(Value); }
+    // The menu of a cell (the center decides; nullptr for none).
+    TPopupMenu* GetCellPopupMenu(const TDBGridEhCellPopupInfo& Info);
+    // The grid aggregate menu of a group footer, a column's or title's menu, the grid's menu, the
+    // indicator title menu, in that order; with BuildMenuOnPopup the shared menu built anew.
+    virtual TPopupMenu* InternalGetCellPopupMenu(const TDBGridEhCellPopupInfo& Info);
+    // The aggregate items of a customizable group footer cell and the indicator title menu's items.
+    virtual void InternalBuildCellPopupMenu(TPopupMenu* Menu, const TDBGridEhCellPopupInfo& Info);
+    // The aggregates the footer item's column can apply, then "(Empty)"; into Menu, or into the
+    // grid's own aggregate menu when Menu is nullptr (Menu then points at it).
+    void BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemEh* Item, TPopupMenu*& Menu);
+    void GroupFooterMenuItemClick(TObject* Sender);
+    // The footer column item of a group footer cell (nullptr elsewhere).
+    TGridDataGroupFooterColumnItemEh* GroupFooterItemAt(const TDBGridEhCellPopupInfo& Info);
+    // The cell under a client point (or the current cell for -1, -1) as a popup request sees it.
+    TDBGridEhCellPopupInfo CellPopupInfo(TPoint MousePos);
+
+    // ---- the indicator's title ----
+    // OnIndicatorTitleMouseDown of the grid, else the center's handling.
+    void IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A title button opens the indicator title menu under the cell; otherwise, with rows
+    // selectable, the press selects everything or clears the selection.
+    virtual void DefaultIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // OnBuildIndicatorTitleMenu of the grid, else the center's.
+    void BuildIndicatorTitleMenu(TPopupMenu*& Menu);
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& Menu);
+    // The click of the indicator title menu's items.
+    void IndicatorTitleMenuItemClick(TObject* Sender);
+    void VisibleColumnsMenuItemClick(TObject* Sender);
+    // The indicator title is drawn pressed while its menu is up.
+    bool IndicatorTitleDown() const { return FIndicatorTitleDown; }
+    TGridEhCellMouseEvent OnIndicatorTitleMouseDown;
+    Delegate<void(TCustomDBGridEh* Grid, TPopupMenu*& Menu)> OnBuildIndicatorTitleMenu;
+
+    // ---- the loading overlay ----
+    // A shaded picture of the grid with Caption ("Loading..." when empty) in a box, faded in over
+    // RenderDuration ms (-1: the style's); nested calls count.
+    void StartLoadingStatus(const QString& Caption = QString(), int RenderDuration = -1);
+    // The call that brings the count to 0 fades the overlay out and ends it.
+    void FinishLoadingStatus(int RenderDuration = -1);
+    bool ShowingLoadingMode() const { return FShowingLoadingMode; }
+    int LoadingModeCallCount() const { return FLoadingModeCallCount; }
+    QString LoadingModeText() const { return FLoadingModeText; }
+    // The overlay picture while it shows (nullptr otherwise).
+    TBitmap* LoadingModeBitmap() const { return FLoadingModeBitmap.get(); }
+
+protected:
+    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+    // The overlay's picture over the grid's image.
+    void ComposeLoadingBitmap(TBitmap* GridImage);
+    // The fade from one picture to another in frames of Duration ms altogether.
+    void AnimateLoadingFade(TBitmap* From, TBitmap* To, int Duration);
+    // The grid's image at client size, painted without the overlay.
+    std::unique_ptr<TBitmap> GridImage();
+    // One frame of a fade (Alpha of the new picture) goes on the screen.
+    virtual void LoadingFrameShown(TBitmap* Frame, int Alpha);
+    // While a fade runs or the overlay shows, the grid shows that picture instead of itself.
+    bool PaintLoadingOverlay();
+    virtual TDBGridSearchPanelControlEh* CreateSearchPanelControl();
+    TGridScrollBarPanelControlEh* CreateHorzScrollBarPanel() override;
+    TGridScrollBarPanelControlEh* CreateVertScrollBarPanel() override;
+    // The navigator beside the horizontal bar follows the bar's extra panel settings.
+    void LayoutScrollBarPanels() override;
+    void RestoreDataSetFilterEvent();
+
+private:
+    friend class TDBGridSearchPanelEh;
+    std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
+    TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
+    std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
+    bool FSearchEditorMode = false;
+    QString FSearchFilter;
+    std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
+    TMemTableFilterItemEh* FFilterObj = nullptr;
+    TDataSet* FLastDataSet = nullptr;
+    TFilterRecordEvent FLastFilterPanelEvent;
+    std::vector<TGridHighlightTextParamsEh*> FHighlightTextParamsList;
+    TPopupMenu* FGroupFooterPopupMenu = nullptr;
+    bool FIndicatorTitleDown = false;
+    QString FLoadingModeText;
+    int FLoadingModeCallCount = 0;
+    bool FShowingLoadingMode = false;
+    std::unique_ptr<TBitmap> FLoadingModeBitmap;
+    TBitmap* FLoadingFrame = nullptr;
+    // ==== end of text search, the find dialog and the search panel ====
 
     // ==== column filters and the filter row ====
 public:

@@ -54,6 +54,7 @@ void TCustomDBGridEh::LinkActive(bool Value)
 {
     if (!Value)
         HideRowDetailPanel();
+    CheckLastDataSetFilter();
     UpdateIntMemTable();
     UpdateSumListDataSet();
     // A dataset that a job opened with its controls disabled comes back active without a
@@ -90,6 +91,12 @@ void TCustomDBGridEh::UpdateIntMemTable()
     FIntMemTable = table;
     if (table == FEventSource)
         return;
+    // The search panel's filter belongs to the table the grid leaves.
+    if (FFilterObj) {
+        if (FEventSource && !FEventSourceDataSet->ComponentState().Contains(csDestroying))
+            FEventSource->RemoveExtraFilter(FFilterObj);
+        FFilterObj = nullptr;
+    }
     // A table on its way out has already let go of its receivers.
     if (FEventSource && !FEventSourceDataSet->ComponentState().Contains(csDestroying)) {
         FEventSource->UnregisterEventReceiver(this);
@@ -270,6 +277,8 @@ void TCustomDBGridEh::CreateWnd()
 
 void TCustomDBGridEh::Paint()
 {
+    if (PaintLoadingOverlay())
+        return;
     // While a job fills the table (its controls disabled) nothing of it is read: the grid
     // shows an empty area until the controls are enabled again.
     TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;

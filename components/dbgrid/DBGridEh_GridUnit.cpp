@@ -9,12 +9,12 @@
 
 #include <memory>
 
-TShortCut DBGridEhFindDialogKey = 0;
-TShortCut DBGridEhShowInSearchPanelKey = 0;
+TShortCut DBGridEhInplaceSearchKey = 0;
+TShortCut DBGridEhInplaceSearchNextKey = 0;
+TShortCut DBGridEhInplaceSearchPriorKey = 0;
 TShortCut DBGridEhSetValueFromPrevRecordKey = 0;
-TShortCut DBGridEhSetValueFromPrevRecordKey2 = 0;
-TShortCut DBGridEhSearchPanelKey = 0;
-TShortCut DBGridEhEnterSearchPanelKey = 0;
+TShortCut DBGridEhFindDialogKey = 0;
+TShortCut DBGridEhInTitleFilterKey = 0;
 int DBGridEhInplaceSearchTimeInterval = 1500;
 TColor DBGridEhInplaceSearchColor = TColor(0x00FFFF);
 TColor DBGridEhInplaceSearchTextColor = TColor(0);
@@ -123,12 +123,12 @@ void DBGridEhUnitStartUp()
         RegisterColumnPropertyInterceptors();
         RegisterClasses<TRowDetailPanelControlEh>();
         gDefaultCenter = new TDBGridEhCenter();
+        DBGridEhInplaceSearchKey = TShortCut(scCtrl | 'F');
+        DBGridEhInplaceSearchNextKey = TShortCut(int(scCtrl) | VK_RETURN);
+        DBGridEhInplaceSearchPriorKey = TShortCut(int(scCtrl) | int(scShift) | VK_RETURN);
+        DBGridEhSetValueFromPrevRecordKey = TShortCut(scCtrl | 222);
         DBGridEhFindDialogKey = TShortCut(scCtrl | 'F');
-        DBGridEhShowInSearchPanelKey = TShortCut(int(scCtrl) | VK_RETURN);
-        DBGridEhSetValueFromPrevRecordKey = TShortCut(int(scCtrl) | int(scShift) | VK_RETURN);
-        DBGridEhSetValueFromPrevRecordKey2 = TShortCut(scCtrl | 222);
-        DBGridEhSearchPanelKey = TShortCut(scCtrl | 'F');
-        DBGridEhEnterSearchPanelKey = TShortCut(scCtrl | 'T');
+        DBGridEhInTitleFilterKey = TShortCut(scCtrl | 'T');
         return true;
     }();
     (void)done;

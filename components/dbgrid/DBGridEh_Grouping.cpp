@@ -365,8 +365,8 @@ void TCustomDBGridEh::GroupPanelChanged()
     LayoutChanged();
     if (FDataGrouping->GroupPanelVisible())
         LayoutGroupPanel();
-    FDataGrouping->SetTop(0);
-    OutBoundaryData()->SetTopIndent(GroupPanelHeight());
+    FDataGrouping->SetTop(SearchPanel()->InGridVertCaptureSize());
+    OutBoundaryData()->SetTopIndent(FDataGrouping->Top() + GroupPanelHeight());
     LayoutChanged();
 }
 

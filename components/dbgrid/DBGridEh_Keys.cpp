@@ -28,6 +28,18 @@ bool CtrlOnly(TShiftState Shift)
     return Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Shift.Contains(ssShift);
 }
 
+TShortCut KeyToShortCutEh(Word Key, TShiftState Shift)
+{
+    int sc = Key & 0xFF;
+    if (Shift.Contains(ssShift))
+        sc |= scShift;
+    if (Shift.Contains(ssCtrl))
+        sc |= scCtrl;
+    if (Shift.Contains(ssAlt))
+        sc |= scAlt;
+    return TShortCut(sc);
+}
+
 bool DataSetEditing(TDataSet* DataSet)
 {
     const TDataSetState s = DataSet->State();
@@ -46,14 +58,39 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    if (Key == 'F' && CtrlOnly(Shift)) {
-        if (opts.Contains(dghIncSearch)) {
-            if (!FInplaceSearching)
-                StartInplaceSearch(QString(), -1, ltdAllEh);
+    const TShortCut shortCut = KeyToShortCutEh(Key, Shift);
+    if (shortCut == DBGridEhInTitleFilterKey) {
+        TColumnEh* column = KeyColumn();
+        if (column && TitleFilterShown(column)) {
+            DropDownInTitleFilter(column);
             Key = 0;
+            return;
         }
+    }
+    if (SearchPanel()->Enabled() && shortCut == SearchPanel()->ShortCut()) {
+        SetSearchPanelFilterOn(true);
+        Key = 0;
         return;
     }
+    if (shortCut == DBGridEhInplaceSearchKey && opts.Contains(dghIncSearch)) {
+        if (FInplaceSearching && opts.Contains(dghDialogFind) && DBGridEhInplaceSearchKey == DBGridEhFindDialogKey) {
+            // The second press hands the text typed so far to the find dialog.
+            const QString text = FInplaceSearchText;
+            StopInplaceSearch();
+            ExecuteFindDialog(text, IsFindDialogShowAsModal());
+        } else if (!FInplaceSearching) {
+            StartInplaceSearch(QString(), -1, ltdAllEh);
+        }
+        Key = 0;
+        return;
+    }
+    if (shortCut == DBGridEhFindDialogKey && opts.Contains(dghDialogFind)) {
+        Key = 0;
+        ExecuteFindDialog(QString(), IsFindDialogShowAsModal());
+        return;
+    }
+    if (Key == 'F' && CtrlOnly(Shift))
+        return;
     if (!FInplaceSearching)
         return;
     if ((Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2) && NoModifiers(Shift)) {

@@ -279,6 +279,7 @@ void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    SetSearchPanelFilterOn(false);
     if (Button == mbRight)
         SetMouseCapture(true);
     FCellTreeElementMouseDown = false;
@@ -352,6 +353,12 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     // Title rows.
+    if (cell.Y < TopDataOffset() && cell.X < FIndicatorOffset && cell.Y < GetTitleRowsCount() && Button == mbLeft &&
+        !Designing()) {
+        IndicatorTitleMouseDown(cell, Button, Shift, X, Y);
+        TCustomControlEh::MouseDown(Button, Shift, X, Y);
+        return;
+    }
     if (cell.Y < TopDataOffset()) {
         const int dataCol = RawToDataColumn(cell.X);
         TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(dataCol) : nullptr;

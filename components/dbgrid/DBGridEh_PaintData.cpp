@@ -331,6 +331,7 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
             const bool wrap = Column->WordWrap() && Column->CurLineWordWrap(AreaRect.Height());
             WriteCellText(Column, c, !wrap, 0, 0, Column->EndEllipsis(), wrap, Column->Layout(),
                           Params->FAlignment, text, vertOffs, horzOffs, !filled, textRect);
+            DrawTextHighlights(Column, c, Params, text, wrap, vertOffs, horzOffs, textRect);
             DrawInplaceSearchMatch(Column, c, Params, text, wrap, vertOffs, horzOffs, textRect, AreaCell.Y);
         } else if (kind == ctKeyImageList) {
             if (!filled)

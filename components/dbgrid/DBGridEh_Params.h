@@ -3,6 +3,8 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh.h"
+#include "components/memtable/MemTableDataEh.h"
+#include "platform/vcl/Menus.h"
 
 #include <memory>
 
@@ -361,6 +363,8 @@ public:
     void SetShowDropDownSign(bool Value);
     bool TitleButton = false;
     bool UseGlobalMenu = true;
+    // Items added to the indicator title menu after the shared ones.
+    TPopupMenu* DropdownMenu = nullptr;
 
 private:
     TCustomDBGridEh* FGrid;
@@ -381,7 +385,107 @@ public:
     TColumnsEhList* ColumnsList() const { return FColumnsList.get(); }
     // Copies the items of Value.
     void SetColumnsList(TColumnsEhList* Value);
+    // The text highlighted where it occurs in those columns' cells (case aside).
+    QString SearchText;
 
 private:
     std::unique_ptr<TColumnsEhList> FColumnsList;
+};
+
+// ============================================================================================
+// TDBGridEhPopupMenuParams (grid property PopupMenuParams)
+// ============================================================================================
+
+// How the grid chooses a cell's popup menu: a menu built anew at each popup, and whether the
+// indicator title's menu is offered there too.
+class TDBGridEhPopupMenuParams : public TPersistent {
+    DOV_PERSISTENT(TDBGridEhPopupMenuParams, TPersistent)
+public:
+    explicit TDBGridEhPopupMenuParams(TCustomDBGridEh* AGrid) : FGrid(AGrid) {}
+
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() const override;
+
+    bool BuildMenuOnPopup = false;
+    bool UseGlobalMenu = false;
+    bool UseIndicatorMenu = false;
+
+private:
+    TCustomDBGridEh* FGrid;
+};
+
+// ============================================================================================
+// TDBGridSearchPanelEh (grid property SearchPanel)
+// ============================================================================================
+
+enum TSearchPanelLocationEh { splGridTopEh, splHorzScrollBarExtraPanelEh, splExternal };
+DOV_ENUM_INFO(TSearchPanelLocationEh, splGridTopEh, splHorzScrollBarExtraPanelEh, splExternal)
+
+// Settings and state of the search panel; its window is the grid's search panel control.
+class TDBGridSearchPanelEh : public TPersistent {
+    DOV_PERSISTENT(TDBGridSearchPanelEh, TPersistent)
+public:
+    explicit TDBGridSearchPanelEh(TCustomDBGridEh* AGrid) : FGrid(AGrid) {}
+
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() const override;
+    TCustomDBGridEh* Grid() const { return FGrid; }
+
+    // The panel shows while enabled and (persistent or holding a text).
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    bool PersistentShowing() const { return FPersistentShowing; }
+    void SetPersistentShowing(bool Value);
+    TShortCut ShortCut() const { return FShortCut; }
+    void SetShortCut(TShortCut Value) { FShortCut = Value; }
+    TSearchPanelLocationEh Location() const { return FLocation; }
+    void SetLocation(TSearchPanelLocationEh Value);
+    bool FilterOnTyping() const { return FFilterOnTyping; }
+    void SetFilterOnTyping(bool Value) { FFilterOnTyping = Value; }
+    bool FilterEnabled() const { return FFilterEnabled; }
+    void SetFilterEnabled(bool Value);
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    // Outside the grid the panel keeps its own flag; otherwise it is the grid's search editor
+    // mode.
+    bool Active() const;
+    void SetActive(bool Value);
+    QString SearchingText() const { return FSearchingText; }
+    // Also into the panel's editor; the panel shows when it has a text.
+    void SetSearchingText(const QString& Value);
+    // Only stores the text (the panel's editor while the user types).
+    void SetSearchingTextSilent(const QString& Value) { FSearchingText = Value; }
+    // The column of the last hit; the grid's current cell follows it.
+    int FoundColumnIndex() const { return FFoundColumnIndex; }
+    void SetFoundColumnIndex(int Value);
+
+    // The grid locates SearchingText in all visible columns: from the cell after the current one
+    // down or up (no time limit), or anew from the first record within TimeOut milliseconds.
+    bool FindNext();
+    bool FindPrev();
+    bool RestartFind(unsigned TimeOut);
+    // The options of those searches.
+    TLocateTextOptionsEh SearchOptions() const;
+    void ApplySearchFilter();
+    void CancelSearchFilter();
+    // The panel window's height while it shows at the grid top, else 0.
+    int InGridVertCaptureSize() const;
+
+private:
+    friend class TCustomDBGridEh;
+    bool Locate(TLocateTextDirectionEh Direction, unsigned TimeOut);
+    void Changed();
+
+    TCustomDBGridEh* FGrid;
+    bool FEnabled = false;
+    bool FPersistentShowing = true;
+    TShortCut FShortCut = 16454;
+    TSearchPanelLocationEh FLocation = splGridTopEh;
+    bool FFilterOnTyping = false;
+    bool FFilterEnabled = true;
+    bool FVisible = false;
+    bool FActive = false;
+    QString FSearchingText;
+    int FFoundColumnIndex = -1;
 };

@@ -889,6 +889,8 @@ void TCustomDBGridEh::UpdateScrollBars()
     if (LayoutLock() > 0 || PaintLockCount() > 0)
         return;
     TCustomDBAxisGridEh::UpdateScrollBars();
+    if (HandleAllocated())
+        PlaceSearchPanel();
 }
 
 bool TCustomDBGridEh::DoWheel(bool Down, TShiftState Shift, TPoint MousePos)

@@ -721,6 +721,7 @@ void TCustomDBGridEh::SelectionChangedNotify()
 {
     if (BeingDestroyed())
         return;
+    ScrollBarPanelsSelectionChanged();
     DoSelectionChanged();
 }
 

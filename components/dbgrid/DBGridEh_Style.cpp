@@ -260,14 +260,22 @@ bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, int ACol, int
         if (hotTrack && hotRow && (hotCol || rowSelect))
             AColor = BlendColors(AColor, LightenColor(AColor, selColor, true), TwoThirds);
     };
+    const bool searchPanelActive = Grid->SearchPanel()->Active();
     if (Grid->GetSelectionActive()) {
-        if (currentCell) {
+        if (currentCell && !searchPanelActive) {
             AColor = selColor;
             SetFontColor(AFont, selFontColor);
         } else if (FLuminateSelection && RichScreen()) {
-            AColor = Nearest(Grid, LightenColor(AColor, selColor, true));
-            if (hotTrack && optionsEh.Contains(dghRowHighlight) && hotRow && ((hotCol && ACol != Grid->Col()) || rowSelect))
-                AColor = BlendColors(AColor, selColor, OneThird);
+            if (!currentCell) {
+                AColor = Nearest(Grid, LightenColor(AColor, selColor, true));
+                if (hotTrack && optionsEh.Contains(dghRowHighlight) && hotRow &&
+                    ((hotCol && ACol != Grid->Col()) || rowSelect))
+                    AColor = BlendColors(AColor, selColor, OneThird);
+            } else if (hotRow && Grid->CellHotTrackable(ACol, ARow)) {
+                AColor = Nearest(Grid, LightenColor(AColor, selColor, true));
+            }
+            if (searchPanelActive)
+                AColor = BlendColors(AColor, GetSelectionInactiveColor(), OneThird);
         } else {
             AColor = selColor;
             SetFontColor(AFont, selFontColor);
@@ -283,6 +291,12 @@ bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, int ACol, int
         inactiveHotTrack();
     } else {
         AColor = clBtnFace;
+    }
+    // The cell the search panel found, in the current row.
+    const int found = Grid->SearchPanel()->FoundColumnIndex();
+    if (searchPanelActive && found >= 0 && ARow == Grid->Row() && DataCol == found) {
+        AColor = BlendColors(selColor, GetSelectionInactiveColor(), TwoThirds);
+        SetFontColor(AFont, selFontColor);
     }
     return true;
 }

@@ -113,3 +113,41 @@ void STFilterValueToFilterLiteral(const Variant& Value, QString& Text,
 // The registry of dataset features (TDataSetFeaturesEh, RegisterDataSetFeaturesEh,
 // LookupDataSetFeatures, LookupDataSetFeaturesForClass, ClassNameDistance) is the in-memory
 // table's: its structure asks it too, from a layer under the grid.
+
+// ============================================================================================
+// Text search over a grid's data
+// ============================================================================================
+
+class TColumnsEhList;
+
+// One comparison of cell texts with a searched text: anywhere in the cell, the whole cell, or
+// its beginning; case aside after the per-character upper-case conversion; a no-break space is
+// a space. An empty text is found nowhere in a cell, equals an empty cell and begins every cell.
+class TTextMatcherEh {
+public:
+    TTextMatcherEh(const QString& Text, TLocateTextMatchingEh Matching, bool CaseInsensitive);
+    bool Matches(QStringView Cell) const;
+
+private:
+    bool MatchesFolded(QStringView Cell) const;
+
+    QString FText;
+    TLocateTextMatchingEh FMatching;
+    bool FCaseInsensitive;
+    bool FTextHasSurrogates = false;
+};
+
+// The columns a search looks in: the field's column; else, inside a rectangle or columns
+// selection, its readable columns; else all readable visible columns in display order; else
+// the current column.
+void SearchGridColumnsList(TCustomDBGridEh* Grid, const QString& FieldName, TLocateTextOptionsEh Options,
+                           TColumnsEhList* Columns);
+
+// Walks the grid's records and, in each, the columns to search until a cell's text (display
+// text with ltoMatchFormatEh, else edit text) matches; wraps once. A hit's record stays current
+// and its column becomes the current one (the search panel's found column while that is
+// active); otherwise the grid is back where it was. TimeOut in milliseconds, 0 for none.
+// False without an open, non-empty dataset the grid may read, or without columns to search.
+bool SearchGridDataSetText(TCustomDBGridEh* AGrid, const QString& FieldName, const QString& Text,
+                           TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                           TLocateTextMatchingEh Matching, unsigned TimeOut);

@@ -370,6 +370,27 @@ class TColumnEh;
 class TBMListEh;
 class TStrings;
 
+// How a text search over a grid compares and where it walks (the grid's searches and a feature
+// object that takes them over share these).
+enum TLocateTextOptionEh {
+    ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh, ltoStopOnEscape,
+    ltoInsideSelection, ltoRestartAfterLastHit
+};
+DOV_ENUM_INFO(TLocateTextOptionEh, ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh,
+              ltoStopOnEscape, ltoInsideSelection, ltoRestartAfterLastHit)
+using TLocateTextOptionsEh = TSet<TLocateTextOptionEh>;
+// Up and down step from the current record; all starts at the first one.
+enum TLocateTextDirectionEh { ltdUpEh, ltdDownEh, ltdAllEh };
+DOV_ENUM_INFO(TLocateTextDirectionEh, ltdUpEh, ltdDownEh, ltdAllEh)
+enum TLocateTextMatchingEh { ltmAnyPartEh, ltmWholeEh, ltmFromBegingEh };
+DOV_ENUM_INFO(TLocateTextMatchingEh, ltmAnyPartEh, ltmWholeEh, ltmFromBegingEh)
+// Which nodes of a table shown as a tree a search visits.
+enum TLocateTextTreeFindRangeEh {
+    lttInAllNodesEh, lttInExpandedNodesEh, lttInCurrentLevelEh, lttInCurrentNodeEh
+};
+DOV_ENUM_INFO(TLocateTextTreeFindRangeEh, lttInAllNodesEh, lttInExpandedNodesEh, lttInCurrentLevelEh,
+              lttInCurrentNodeEh)
+
 class TDataSetFeaturesEh : public TObject {
 public:
     explicit TDataSetFeaturesEh(const TClassInfo& DataSetClass) : FDataSetClass(&DataSetClass) {}
@@ -394,6 +415,19 @@ public:
     virtual void ApplySorting(TCustomDBGridEh* Grid, TDataSet* DataSet, bool IsReopen) {}
     // The data rows of a column's filter list.
     virtual void FillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items) {}
+    // Searches the grid's dataset for Text; TimeOut in milliseconds, 0 for none. True on a hit.
+    virtual bool LocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                            TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                            TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                            unsigned TimeOut)
+    {
+        return false;
+    }
+    // Opens the dataset's own find dialog.
+    virtual void ExecuteFindDialog(TCustomDBGridEh* Grid, const QString& Text, const QString& ColumnFieldName,
+                                   bool Modal)
+    {
+    }
 
 private:
     const TClassInfo* FDataSetClass;

@@ -467,6 +467,8 @@ bool Variant::AsBoolean() const
     }
 }
 
+const QString* Variant::StringRef() const { return KindOf(FType) == kStr ? &VA::Str(*this) : nullptr; }
+
 QString Variant::AsString() const
 {
     switch (KindOf(FType)) {

@@ -125,6 +125,8 @@ public:
     TDateTime AsDateTime() const;
     bool AsBoolean() const;
     QString AsString() const;    // Null raises; use VarToStr for '' on Null
+    // The text of a text variant where it is held (nullptr for any other kind): read without a copy.
+    const QString* StringRef() const;
     TBcd AsBcd() const;
     TSQLTimeStamp AsSQLTimeStamp() const;
     void* AsObject() const;      // Empty and Null give nullptr; integers are taken as addresses

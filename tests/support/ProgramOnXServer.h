@@ -105,12 +105,12 @@ protected:
         Click(c, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
     // A key pressed and let go where the keyboard is (the window when nothing has it).
-    void Key(int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    void Key(int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString())
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->Widget();
-        QKeyEvent down(QEvent::KeyPress, QtKey, Mods);
+        QKeyEvent down(QEvent::KeyPress, QtKey, Mods, Text);
         QApplication::sendEvent(target, &down);
-        QKeyEvent up(QEvent::KeyRelease, QtKey, Mods);
+        QKeyEvent up(QEvent::KeyRelease, QtKey, Mods, Text);
         QApplication::sendEvent(target, &up);
         testsupport::WaitEvents(30);
     }
@@ -216,6 +216,20 @@ protected:
         WheelIntoView(RowOfFlatIndex(FlatIndex));
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), RowOfFlatIndex(FlatIndex));
         Click(Grid(), TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+
+    // The workbook loaded and the generated period reconciled through the window's buttons.
+    void ReconcileThroughTheButtons()
+    {
+        user.ThenFiles({dir.filePath(QStringLiteral("desk_audit.xlsx"))});
+        Click(w->LoadExcelFileBtn);
+        ASSERT_TRUE(WaitForJob());
+        TypeDate(w->FirstDTP, model.FirstDate);
+        TypeDate(w->SecondDTP, model.SecondDate);
+        Click(w->UpdateBtn);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
+        user.Calls.clear();
     }
 
     // ---- the summary database, read aside of the window ----

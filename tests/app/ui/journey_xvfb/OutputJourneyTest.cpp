@@ -23,19 +23,6 @@ protected:
             PreviewForm()->Hide();
         ProgramOnXServer::TearDown();
     }
-    // The workbook loaded and the generated period reconciled through the window's buttons.
-    void ReconcileThroughTheButtons()
-    {
-        user.ThenFiles({dir.filePath(QStringLiteral("desk_audit.xlsx"))});
-        Click(w->LoadExcelFileBtn);
-        ASSERT_TRUE(WaitForJob());
-        TypeDate(w->FirstDTP, model.FirstDate);
-        TypeDate(w->SecondDTP, model.SecondDate);
-        Click(w->UpdateBtn);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
-        user.Calls.clear();
-    }
 };
 
 TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)

@@ -3,10 +3,12 @@
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/Filer.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -191,6 +193,39 @@ TEST(BitBtn, OwnerDrawSeesThePressAndTheClickEndsTheModalForm)
     ASSERT_FALSE(b->States.empty());
     EXPECT_TRUE(std::any_of(b->States.begin(), b->States.end(), [](UINT s) { return s & ODS_SELECTED; }));
     EXPECT_TRUE(std::all_of(b->States.begin(), b->States.end(), [](UINT s) { return s & ODS_DEFAULT; }));
+}
+
+TEST(Button, EscInAControlThatDoesNotWantItPressesTheCancelButton)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBounds(0, 0, 240, 80);
+    auto* edit = Create<TEdit>(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 10, 100, 24);
+    auto* close = Create<TButton>(form.get());
+    close->SetParent(form.get());
+    close->SetBounds(120, 10, 90, 30);
+    close->ModalResult = mrCancel;
+    int clicks = 0;
+    close->OnClick = [&](TObject*) { ++clicks; };
+    auto escape = [&] {
+        edit->SetFocus();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QApplication::sendEvent(edit->Widget(), &down);
+    };
+    testsupport::TDialogScript user;
+    TModalResult afterPlainButton = mrNone;
+    user.Then([&](TDialogCall&) {
+        escape();
+        afterPlainButton = form->ModalResult();
+        close->Cancel = true;
+        escape();
+        return mrNone;
+    });
+    form->ShowModal();
+    EXPECT_EQ(afterPlainButton, mrNone) << "a button that is not the cancel button stays";
+    EXPECT_EQ(form->ModalResult(), mrCancel);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(SpeedButtonStreaming, GlyphTravelsThroughTheFormResource)

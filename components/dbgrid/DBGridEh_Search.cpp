@@ -1,0 +1,721 @@
+// Searching the grid: the center's road to the text search and to the find dialog, the grid's
+// LocateText, the search panel's settings, and the grid's side of the search panel (its editor
+// mode, the record filter it applies and its place in the grid).
+#include "DBGridEh.h"
+#include "DBGridEhToolCtrls.h"
+
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+TDBGridEhShowFindDialogProc DBGridEhFindDialogProc = nullptr;
+
+namespace {
+
+TDataSet* GridDataSetOf(TCustomDBGridEh* Grid)
+{
+    return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+// Nested searches show the hourglass once; the outermost puts the cursor back.
+int gWaitCursorDepth = 0;
+TCursor gSavedCursor = crDefault;
+
+class TSearchWaitCursorEh {
+public:
+    TSearchWaitCursorEh()
+    {
+        if (gWaitCursorDepth++ == 0 && Screen) {
+            gSavedCursor = Screen->Cursor();
+            Screen->SetCursor(crHourGlass);
+        }
+    }
+    ~TSearchWaitCursorEh()
+    {
+        if (--gWaitCursorDepth == 0 && Screen)
+            Screen->SetCursor(gSavedCursor);
+    }
+    TSearchWaitCursorEh(const TSearchWaitCursorEh&) = delete;
+    TSearchWaitCursorEh& operator=(const TSearchWaitCursorEh&) = delete;
+};
+
+}  // namespace
+
+// ============================================================================================
+// The center
+// ============================================================================================
+
+bool TDBGridEhCenter::LocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                                 TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                 TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                                 unsigned TimeOut)
+{
+    if (OnLocateText)
+        return OnLocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut);
+    return DefaultLocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut);
+}
+
+bool TDBGridEhCenter::DefaultLocateText(TCustomDBGridEh* Grid, const QString& FieldName, const QString& Text,
+                                        TLocateTextOptionsEh Options, TLocateTextDirectionEh Direction,
+                                        TLocateTextMatchingEh Matching, TLocateTextTreeFindRangeEh TreeFindRange,
+                                        unsigned TimeOut)
+{
+    if (TDataSet* ds = GridDataSetOf(Grid))
+        if (TDataSetFeaturesEh* features = LookupDataSetFeatures(ds))
+            return features->LocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange,
+                                        TimeOut);
+    return SearchGridDataSetText(Grid, FieldName, Text, Options, Direction, Matching, TimeOut);
+}
+
+void TDBGridEhCenter::ExecuteFindDialog(TCustomDBGridEh* Grid, const QString& Text, const QString& ColumnFieldName,
+                                        bool Modal)
+{
+    if (TDataSet* ds = GridDataSetOf(Grid))
+        if (TDataSetFeaturesEh* features = LookupDataSetFeatures(ds)) {
+            features->ExecuteFindDialog(Grid, Text, ColumnFieldName, Modal);
+            return;
+        }
+    if (DBGridEhFindDialogProc)
+        DBGridEhFindDialogProc(Grid, Text, QString(), Modal, nullptr);
+}
+
+// ============================================================================================
+// TDBGridEhPopupMenuParams
+// ============================================================================================
+
+DOV_PUBLISHED(TDBGridEhPopupMenuParams)
+{
+    using T = TDBGridEhPopupMenuParams;
+    P.Prop("BuildMenuOnPopup", &T::BuildMenuOnPopup).Default(false);
+    P.Prop("UseGlobalMenu", &T::UseGlobalMenu).Default(false);
+    P.Prop("UseIndicatorMenu", &T::UseIndicatorMenu).Default(false);
+}
+
+TPersistent* TDBGridEhPopupMenuParams::GetOwner() const { return static_cast<TControl*>(FGrid); }
+
+void TDBGridEhPopupMenuParams::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TDBGridEhPopupMenuParams*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    BuildMenuOnPopup = src->BuildMenuOnPopup;
+    UseGlobalMenu = src->UseGlobalMenu;
+    UseIndicatorMenu = src->UseIndicatorMenu;
+}
+
+// ============================================================================================
+// TDBGridSearchPanelEh
+// ============================================================================================
+
+DOV_PUBLISHED(TDBGridSearchPanelEh)
+{
+    using T = TDBGridSearchPanelEh;
+    P.Prop("Enabled", &T::Enabled, &T::SetEnabled).Default(false);
+    P.Prop("PersistentShowing", &T::PersistentShowing, &T::SetPersistentShowing).Default(true);
+    P.Prop("ShortCut", &T::ShortCut, &T::SetShortCut).Default(TShortCut(16454));
+    P.Prop("Location", &T::Location, &T::SetLocation).Default(splGridTopEh);
+    P.Prop("FilterOnTyping", &T::FilterOnTyping, &T::SetFilterOnTyping).Default(false);
+    P.Prop("FilterEnabled", &T::FilterEnabled, &T::SetFilterEnabled).Default(true);
+}
+
+TPersistent* TDBGridSearchPanelEh::GetOwner() const { return static_cast<TControl*>(FGrid); }
+
+void TDBGridSearchPanelEh::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TDBGridSearchPanelEh*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    SetEnabled(src->Enabled());
+    SetPersistentShowing(src->PersistentShowing());
+    SetShortCut(src->ShortCut());
+    SetLocation(src->Location());
+    SetFilterOnTyping(src->FilterOnTyping());
+    SetFilterEnabled(src->FilterEnabled());
+}
+
+void TDBGridSearchPanelEh::Changed()
+{
+    if (FGrid && !FGrid->ComponentState().Contains(csDestroying))
+        FGrid->PlaceSearchPanel();
+}
+
+void TDBGridSearchPanelEh::SetEnabled(bool Value)
+{
+    FEnabled = Value;
+    SetVisible((FPersistentShowing || !FSearchingText.isEmpty()) && FEnabled);
+}
+
+void TDBGridSearchPanelEh::SetPersistentShowing(bool Value)
+{
+    FPersistentShowing = Value;
+    if ((Value || !FSearchingText.isEmpty()) && FEnabled)
+        SetVisible(true);
+    else if (!Value && !Active())
+        SetVisible(false);
+}
+
+void TDBGridSearchPanelEh::SetLocation(TSearchPanelLocationEh Value)
+{
+    if (Value == FLocation)
+        return;
+    FLocation = Value;
+    if (TDBGridSearchPanelControlEh* control = FGrid->SearchPanelControl())
+        control->SetLocation(Value);
+    Changed();
+}
+
+void TDBGridSearchPanelEh::SetFilterEnabled(bool Value)
+{
+    if (Value == FFilterEnabled)
+        return;
+    FFilterEnabled = Value;
+    if (TDBGridSearchPanelControlEh* control = FGrid->SearchPanelControl())
+        control->ResetVisibleControls();
+    Changed();
+}
+
+void TDBGridSearchPanelEh::SetVisible(bool Value)
+{
+    if (Value == FVisible)
+        return;
+    FVisible = Value;
+    Changed();
+}
+
+bool TDBGridSearchPanelEh::Active() const
+{
+    if (FLocation == splExternal)
+        return FActive;
+    return FGrid->SearchEditorMode();
+}
+
+void TDBGridSearchPanelEh::SetActive(bool Value)
+{
+    if (FLocation == splExternal)
+        FGrid->ActivateSearchPanel(Value);
+    else
+        FGrid->SetSearchPanelFilterOn(Value);
+}
+
+void TDBGridSearchPanelEh::SetSearchingText(const QString& Value)
+{
+    if (Value == FSearchingText)
+        return;
+    FSearchingText = Value;
+    if (FLocation != splExternal)
+        if (TDBGridSearchPanelControlEh* control = FGrid->SearchPanelControl())
+            control->FindEditor()->SetSearchingText(Value);
+    if (FEnabled && (FPersistentShowing || !Value.isEmpty()))
+        SetVisible(true);
+    FGrid->Invalidate();
+}
+
+void TDBGridSearchPanelEh::SetFoundColumnIndex(int Value)
+{
+    // The grid's current column stays: the found cell has its own colour in the current row.
+    if (Value == FFoundColumnIndex)
+        return;
+    FFoundColumnIndex = Value;
+    if (FGrid->HandleAllocated())
+        FGrid->InvalidateRow(FGrid->Row());
+}
+
+TLocateTextOptionsEh TDBGridSearchPanelEh::SearchOptions() const
+{
+    // Cells are matched as they are shown, the way the panel's filter and highlight read them.
+    return TLocateTextOptionsEh{ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh,
+                                ltoInsideSelection, ltoRestartAfterLastHit};
+}
+
+bool TDBGridSearchPanelEh::Locate(TLocateTextDirectionEh Direction, unsigned TimeOut)
+{
+    const TLocateTextMatchingEh matching = FSearchingText.isEmpty() ? ltmWholeEh : ltmAnyPartEh;
+    return FGrid->LocateText(QString(), FSearchingText, SearchOptions(), Direction, matching, lttInAllNodesEh,
+                             TimeOut);
+}
+
+bool TDBGridSearchPanelEh::FindNext() { return Locate(ltdDownEh, 0); }
+bool TDBGridSearchPanelEh::FindPrev() { return Locate(ltdUpEh, 0); }
+bool TDBGridSearchPanelEh::RestartFind(unsigned TimeOut) { return Locate(ltdAllEh, TimeOut); }
+void TDBGridSearchPanelEh::ApplySearchFilter() { FGrid->SearchPanelApplyFilter(FSearchingText); }
+void TDBGridSearchPanelEh::CancelSearchFilter() { FGrid->SearchPanelCancelFilter(); }
+
+int TDBGridSearchPanelEh::InGridVertCaptureSize() const
+{
+    TDBGridSearchPanelControlEh* control = FGrid->SearchPanelControl();
+    if (!FVisible || FLocation != splGridTopEh || !control)
+        return 0;
+    return control->Height();
+}
+
+// ============================================================================================
+// The grid: LocateText and the find dialog
+// ============================================================================================
+
+bool TCustomDBGridEh::LocateText(const QString& FieldName, const QString& Text, TLocateTextOptionsEh Options,
+                                 TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                                 TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)
+{
+    TSearchWaitCursorEh wait;
+    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    const bool found = center->LocateText(this, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut);
+    if (found && GroupingRowsShown() && DataRowsReadable())
+        SelectDataGroupNodeByViewNo(FIntMemTable->GetInstantReadCurRow(), true);
+    return found;
+}
+
+void TCustomDBGridEh::ExecuteFindDialog(const QString& Text, bool Modal)
+{
+    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    center->ExecuteFindDialog(this, Text, QString(), Modal);
+}
+
+// ============================================================================================
+// The grid: the search panel
+// ============================================================================================
+
+void TCustomDBGridEh::SetSearchPanel(TDBGridSearchPanelEh* Value) { FSearchPanel->Assign(Value); }
+
+bool TCustomDBGridEh::IsSearchingState()
+{
+    return FSearchPanelControl && FSearchPanel->Active() && FSearchPanelControl->IsSearchingState();
+}
+
+QString TCustomDBGridEh::GetSearchingText() { return FSearchPanel->SearchingText(); }
+
+void TCustomDBGridEh::SetSearchPanelFilterOn(bool Value)
+{
+    if (Value == FSearchEditorMode)
+        return;
+    FSearchEditorMode = Value;
+    if (Value)
+        FSearchPanel->SetFoundColumnIndex(SelectedIndex());
+    ActivateSearchPanel(Value);
+}
+
+void TCustomDBGridEh::ActivateSearchPanel(bool Value)
+{
+    TDBGridSearchPanelEh* panel = FSearchPanel.get();
+    const bool external = panel->Location() == splExternal;
+    if (Value) {
+        if (panel->FActive)
+            return;
+        if (!external) {
+            panel->SetVisible(true);
+            if (FSearchPanelControl && FSearchPanelControl->Showing() && FSearchPanelControl->FindEditor()->CanFocus())
+                FSearchPanelControl->FindEditor()->SetFocus();
+        }
+        panel->FActive = true;
+    } else {
+        if (!panel->FActive)
+            return;
+        panel->FActive = false;
+        if (!external) {
+            if (HandleAllocated() && CanFocus())
+                SetFocus();
+            if (!panel->PersistentShowing() && panel->SearchingText().isEmpty())
+                panel->SetVisible(false);
+        }
+    }
+    Invalidate();
+}
+
+void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
+{
+    FSearchFilter = Text;
+    if (!FSearchFilterSelection)
+        FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
+    FSearchFilterSelection->AssignAsBaseRef(Selection());
+    const TDBGridEhSelectionType kind = Selection()->SelectionType();
+    if (kind == gstRecordBookmarks || kind == gstRectangle)
+        Selection()->Clear();
+    TDataSet* ds = FDataLink->DataSet();
+    if (HasIntMemTable()) {
+        const TFilterRecordEvent proc(this, &TCustomDBGridEh::SearchPanelFilterRecord);
+        if (!FFilterObj)
+            FFilterObj = FIntMemTable->AddExtraFilter(QString(), proc);
+        else
+            FIntMemTable->UpdateExtraFilter(FFilterObj, QString(), proc);
+    } else if (FDataLink->Active() && ds) {
+        if (!FLastDataSet) {
+            FLastDataSet = ds;
+            FLastFilterPanelEvent = ds->OnFilterRecord();
+            ds->SetOnFilterRecord(TFilterRecordEvent(this, &TCustomDBGridEh::SearchPanelFilterRecord));
+        }
+        if (ds->Filtered()) {
+            ds->DisableControls();
+            auto enable = Finally([ds] { ds->EnableControls(); });
+            ds->SetFiltered(false);
+            ds->SetFiltered(true);
+        } else {
+            ds->SetFiltered(true);
+        }
+    }
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+    Invalidate();
+}
+
+void TCustomDBGridEh::SearchPanelCancelFilter()
+{
+    if (HasIntMemTable() && FFilterObj) {
+        TDataSet* ds = FDataLink->DataSet();
+        LockPaint();
+        {
+            auto unlock = Finally([this] { UnlockPaint(); });
+            const int offset = Row() - TopRow();
+            TMemoryRecordEh* rec = ds->IsEmpty() ? nullptr : FIntMemTable->GetRec();
+            TMemTableFilterItemEh* filter = FFilterObj;
+            FFilterObj = nullptr;
+            FIntMemTable->RemoveExtraFilter(filter);
+            if (rec)
+                FIntMemTable->GotoRec(rec);
+            SetTopRowFor(offset);
+        }
+        Invalidate();
+    } else {
+        RestoreDataSetFilterEvent();
+    }
+    FSearchFilter.clear();
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+}
+
+void TCustomDBGridEh::RestoreDataSetFilterEvent()
+{
+    TDataSet* ds = FLastDataSet;
+    if (!ds)
+        return;
+    FLastDataSet = nullptr;
+    ds->SetOnFilterRecord(FLastFilterPanelEvent);
+    FLastFilterPanelEvent = TFilterRecordEvent();
+    if (ds->ComponentState().Contains(csDestroying) || !ds->Active())
+        return;
+    ds->SetFiltered(false);
+    if (!ds->Filter().isEmpty() || ds->OnFilterRecord())
+        ds->SetFiltered(true);
+}
+
+void TCustomDBGridEh::CheckLastDataSetFilter()
+{
+    if (FLastDataSet && (FLastDataSet != FDataLink->DataSet() || !FLastDataSet->Active()))
+        RestoreDataSetFilterEvent();
+}
+
+void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
+{
+    if (FLastFilterPanelEvent) {
+        FLastFilterPanelEvent(DataSet, Accept);
+        if (!Accept)
+            return;
+    }
+    Accept = false;
+    TDBGridEhSelection* sel = FSearchFilterSelection.get();
+    const TDBGridEhSelectionType kind = sel ? sel->SelectionType() : gstNon;
+    if (kind == gstRecordBookmarks) {
+        // Only the rows selected when the filter was applied; they are known by their records.
+        if (!HasIntMemTable() || sel->Rows()->RowsRef()->IndexOf(reinterpret_cast<TObject*>(FIntMemTable->GetRec())) < 0)
+            return;
+    }
+    TColumnsEhList columns;
+    if (kind == gstColumns) {
+        for (int i = 0; i < sel->Columns()->Count(); ++i)
+            columns.Add(sel->Columns()->Items(i));
+    } else {
+        for (int i = 0; VisibleAxisBars() && i < VisibleAxisBars()->Count(); ++i)
+            columns.Add(VisibleAxisBars()->Items(i));
+    }
+    const TTextMatcherEh matcher(FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
+    for (int i = 0; i < columns.Count(); ++i) {
+        TColumnEh* column = columns.Items(i);
+        QString text;
+        TDBLookupDataEh* lookup = column->LookupParams();
+        if (lookup && lookup->LookupActive() && lookup->LookupDataSet()) {
+            if (lookup->LookupDataSet()->Active())
+                text = VarToStr(lookup->GetLookupValue());
+        } else {
+            text = column->DisplayText();
+        }
+        if (matcher.Matches(text)) {
+            Accept = true;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- placing the panel
+
+TDBGridSearchPanelControlEh* TCustomDBGridEh::CreateSearchPanelControl()
+{
+    auto* control = Create<TDBGridSearchPanelControlEh>(this);
+    control->SetName(QStringLiteral("FSearchPanelControl"));
+    control->SetVisible(false);
+    control->SetParent(this);
+    return control;
+}
+
+bool TCustomDBGridEh::UpdateTopIndent()
+{
+    if (!HandleAllocated())
+        return false;
+    int indent = FSearchPanel->InGridVertCaptureSize();
+    if (FDataGrouping && FDataGrouping->GroupPanelVisible()) {
+        FDataGrouping->SetTop(indent);
+        indent += GroupPanelHeight();
+    }
+    if (OutBoundaryData()->TopIndent() == indent)
+        return false;
+    OutBoundaryData()->SetTopIndent(indent);
+    return true;
+}
+
+void TCustomDBGridEh::PlaceSearchPanel()
+{
+    TDBGridSearchPanelControlEh* control = FSearchPanelControl;
+    if (!control || !HandleAllocated() || ComponentState().Contains(csLoading))
+        return;
+    if (!FSearchPanel->Visible() || FSearchPanel->Location() == splExternal) {
+        const bool wasVisible = control->Visible();
+        control->SetVisible(false);
+        if (UpdateTopIndent() || wasVisible)
+            LayoutChanged();
+        return;
+    }
+    if (FSearchPanel->Location() == splHorzScrollBarExtraPanelEh) {
+        if (auto* sb = dynamic_cast<TDBGridEhScrollBarPanelControl*>(HorzScrollBarPanelControl())) {
+            TDBGridEhNavigatorPanel* nav = sb->ExtraPanel();
+            if (control->Parent() != nav) {
+                control->SetParent(nav);
+                nav->SetSearchPanelControl(control);
+            }
+            control->SetVisible(true);
+            nav->ResetWidth();
+        }
+        if (UpdateTopIndent())
+            LayoutChanged();
+        return;
+    }
+    if (control->Parent() != this) {
+        if (auto* sb = dynamic_cast<TDBGridEhScrollBarPanelControl*>(HorzScrollBarPanelControl()))
+            if (sb->ExtraPanel()->SearchPanelControl() == control) {
+                sb->ExtraPanel()->SetSearchPanelControl(nullptr);
+                sb->ExtraPanel()->ResetWidth();
+            }
+        control->SetParent(this);
+    }
+    control->Font()->Assign(Font());
+    const int height = control->CalcAutoHeight();
+    int vertPanel = 0;
+    if (TGridScrollBarPanelControlEh* v = VertScrollBarPanelControl())
+        if (v->Visible())
+            vertPanel = v->Width();
+    const int right = ClientWidth() - OutBoundaryData()->RightIndent() - vertPanel;
+    const int left = UseRightToLeftAlignment() ? std::max(0, ClientWidth() - HorzAxis()->GridClientStop()) : 0;
+    const TRect old = control->BoundsRect();
+    const bool wasHidden = !control->Visible();
+    control->SetBounds(left, 0, std::max(0, right - left), height);
+    control->SetVisible(true);
+    const bool indentChanged = UpdateTopIndent();
+    if (old != control->BoundsRect() || wasHidden || indentChanged)
+        LayoutChanged();
+}
+
+// ---------------------------------------------------------------- the scroll-bar panels
+
+TGridScrollBarPanelControlEh* TCustomDBGridEh::CreateHorzScrollBarPanel()
+{
+    return Create<TDBGridEhScrollBarPanelControl>(this, sbHorizontal);
+}
+
+TGridScrollBarPanelControlEh* TCustomDBGridEh::CreateVertScrollBarPanel()
+{
+    return Create<TDBGridEhScrollBarPanelControl>(this, sbVertical);
+}
+
+void TCustomDBGridEh::LayoutScrollBarPanels()
+{
+    TCustomDBAxisGridEh::LayoutScrollBarPanels();
+    auto* panel = dynamic_cast<TDBGridEhScrollBarPanelControl*>(HorzScrollBarPanelControl());
+    auto* bar = dynamic_cast<THorzDBGridEhScrollBar*>(HorzScrollBar());
+    if (!panel || !bar || !panel->ExtraPanel())
+        return;
+    TDBGridEhNavigatorPanel* nav = panel->ExtraPanel();
+    const bool visible = bar->ExtraPanel()->Visible();
+    nav->SetDataSource(DataSource());
+    nav->SetBorderColor(GridLineParams()->GetBrightColor());
+    if (nav->Visible() != visible) {
+        nav->SetVisible(visible);
+        nav->ActiveChanged();
+    }
+    panel->ArrangeExtraPanel();
+}
+
+void TCustomDBGridEh::ScrollBarPanelsSelectionChanged()
+{
+    if (auto* panel = dynamic_cast<TDBGridEhScrollBarPanelControl*>(HorzScrollBarPanelControl()))
+        panel->GridSelectionChanged();
+}
+
+void TCustomDBGridEh::DeleteSelectionRecords()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    if (!FDataLink->Active() || !ds || !ConfirmDelete())
+        return;
+    if (Selection()->SelectionType() == gstAll) {
+        ds->DisableControls();
+        auto enable = Finally([ds] { ds->EnableControls(); });
+        ds->First();
+        while (!ds->IsEmpty())
+            ds->Delete();
+        Selection()->Clear();
+        return;
+    }
+    SelectedRows()->Delete();
+}
+
+void TCustomDBGridEh::SetFocus()
+{
+    if (FSearchEditorMode && FSearchPanelControl && FSearchPanelControl->Visible()) {
+        if (FSearchPanelControl->FindEditor()->CanFocus())
+            FSearchPanelControl->FindEditor()->SetFocus();
+        return;
+    }
+    TCustomDBAxisGridEh::SetFocus();
+}
+
+// ---------------------------------------------------------------- the horizontal bar's extra panel
+
+DOV_PUBLISHED(TDBGridEhScrollBarPanel)
+{
+    using T = TDBGridEhScrollBarPanel;
+    P.Prop("Visible", &T::Visible, &T::SetVisible).Default(false);
+    P.Prop("NavigatorButtons", &T::NavigatorButtons, &T::SetNavigatorButtons).Default(NavAllButtonsEh);
+    P.Prop("VisibleItems", &T::VisibleItems, &T::SetVisibleItems).Default(GridSBAllItemsEh);
+}
+
+namespace {
+
+TDBGridEhNavigatorPanel* NavigatorOf(TCustomGridEh* Grid)
+{
+    auto* panel = Grid ? dynamic_cast<TDBGridEhScrollBarPanelControl*>(Grid->HorzScrollBarPanelControl()) : nullptr;
+    return panel ? panel->ExtraPanel() : nullptr;
+}
+
+}  // namespace
+
+TCustomGridEh* TDBGridEhScrollBarPanel::Grid() const { return FBar->Grid(); }
+
+void TDBGridEhScrollBarPanel::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TDBGridEhScrollBarPanel*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    SetVisible(src->Visible());
+    SetNavigatorButtons(src->NavigatorButtons());
+    SetVisibleItems(src->VisibleItems());
+}
+
+void TDBGridEhScrollBarPanel::SetVisible(bool Value)
+{
+    if (Value == FVisible)
+        return;
+    FVisible = Value;
+    Grid()->UpdateBoundaries();
+}
+
+TNavButtonSetEh TDBGridEhScrollBarPanel::NavigatorButtons() const
+{
+    TDBGridEhNavigatorPanel* nav = NavigatorOf(Grid());
+    return nav ? nav->VisibleButtons() : NavAllButtonsEh;
+}
+
+void TDBGridEhScrollBarPanel::SetNavigatorButtons(TNavButtonSetEh Value)
+{
+    if (TDBGridEhNavigatorPanel* nav = NavigatorOf(Grid()))
+        nav->SetVisibleButtons(Value);
+}
+
+TGridSBItemsEh TDBGridEhScrollBarPanel::VisibleItems() const
+{
+    TDBGridEhNavigatorPanel* nav = NavigatorOf(Grid());
+    return nav ? nav->VisibleItems() : GridSBAllItemsEh;
+}
+
+void TDBGridEhScrollBarPanel::SetVisibleItems(TGridSBItemsEh Value)
+{
+    if (TDBGridEhNavigatorPanel* nav = NavigatorOf(Grid()))
+        nav->SetVisibleItems(Value);
+}
+
+THorzDBGridEhScrollBar::THorzDBGridEhScrollBar(TCustomGridEh* AGrid, TScrollBarKind AKind)
+    : TGridScrollBarEh(AGrid, AKind), FExtraPanel(new TDBGridEhScrollBarPanel(this))
+{
+}
+
+THorzDBGridEhScrollBar::~THorzDBGridEhScrollBar() = default;
+
+bool THorzDBGridEhScrollBar::IsScrollBarNeeded()
+{
+    return FExtraPanel->Visible() || TGridScrollBarEh::IsScrollBarNeeded();
+}
+
+bool THorzDBGridEhScrollBar::IsKeepMaxSizeInDefault()
+{
+    return FExtraPanel->Visible() && FGrid->VertScrollBar()->Size() == 0;
+}
+
+int THorzDBGridEhScrollBar::ActualScrollBarBoxSize()
+{
+    const int vert = FGrid->VertScrollBar()->Size();
+    if (!IsKeepMaxSizeInDefault() && vert > 0 && vert < ActualSize())
+        return vert;
+    return TGridScrollBarEh::ActualScrollBarBoxSize();
+}
+
+// ---------------------------------------------------------------- highlighted text
+
+namespace {
+
+// The background of found text in the cells: light yellow.
+constexpr TColor SearchHighlightColorEh = TColor(0x0096FFFF);
+
+}  // namespace
+
+void TCustomDBGridEh::AddHighlightTextParams(TGridHighlightTextParamsEh* Params)
+{
+    if (!Params || std::find(FHighlightTextParamsList.begin(), FHighlightTextParamsList.end(), Params) !=
+                       FHighlightTextParamsList.end())
+        return;
+    FHighlightTextParamsList.push_back(Params);
+    Invalidate();
+}
+
+void TCustomDBGridEh::RemoveHighlightTextParams(TGridHighlightTextParamsEh* Params)
+{
+    const auto it = std::find(FHighlightTextParamsList.begin(), FHighlightTextParamsList.end(), Params);
+    if (it == FHighlightTextParamsList.end())
+        return;
+    FHighlightTextParamsList.erase(it);
+    Invalidate();
+}
+
+void TCustomDBGridEh::DrawTextHighlights(TColumnEh* Column, TCanvas* Canvas, TColCellParamsEh* Params,
+                                         const QString& CellText, bool WordWrap, int TopMargin, int LeftMargin,
+                                         const TRect& TextRect)
+{
+    const bool rtlColumn = UseRightToLeftAlignment();
+    if (IsSearchingState())
+        WriteTextHighlightedRTL(Canvas, TextRect, LeftMargin, TopMargin, CellText, Params->FAlignment, false, WordWrap,
+                                GetSearchingText(), true, SearchHighlightColorEh, rtlColumn);
+    for (TGridHighlightTextParamsEh* request : FHighlightTextParamsList)
+        if (request->ColumnsList()->IndexOf(Column) >= 0)
+            WriteTextHighlightedRTL(Canvas, TextRect, LeftMargin, TopMargin, CellText, Params->FAlignment, false,
+                                    WordWrap, request->SearchText, true, SearchHighlightColorEh, rtlColumn);
+}
