@@ -24,14 +24,8 @@ public:
 class TExportCellTexts {
 public:
     void Put(const QString& Text) { FTexts.push_back(Text); }
-    // The next text; False when none is left.
-    bool Take(QString& Text)
-    {
-        if (FNext >= FTexts.size())
-            return false;
-        Text = FTexts[FNext++];
-        return true;
-    }
+    // The next text; nullptr when none is left.
+    const QString* Take() { return FNext < FTexts.size() ? &FTexts[FNext++] : nullptr; }
     // From now on texts are taken, from the first one on.
     void Replay()
     {
@@ -105,14 +99,29 @@ protected:
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     TFooterValues FFooterValues;
 
+    // The font the column gives its cells: read once per export while no cell event runs.
+    TFont* ColumnFont(TColumnEh* Column);
+
 private:
-    QString CellText(TColumnEh* Column, bool ColumnEvent);
+    // What a column gives each of its cells; nothing changes it during an export without events.
+    struct TColumnLook {
+        TColumnEh* Column;
+        TFont* Font;
+        TColor Color;
+        TAlignment Alignment;
+    };
+    void SetCellText(TColumnEh* Column, bool ColumnEvent, QString& Text);
+    const TColumnLook& Look(TColumnsEhList* Columns, int Index);
     void Prepare(TColumnsEhList* Columns, int RowCount);
     void WriteFooterRows(TColumnsEhList* Columns);
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
     TExportCellTexts* FCellTexts = nullptr;
+    std::vector<TColumnLook> FLooks;
+    TColumnsEhList* FLooksOf = nullptr;
+    const TColumnLook* FCellLook = nullptr;
+    std::vector<TColumnEh*> FFooterColumns;
 };
 
 using TDBGridEhExportClass = std::unique_ptr<TDBGridEhExport> (*)();

@@ -337,7 +337,7 @@ void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Ce
 {
     // A cell that takes the column's own font, alignment and colour starts as the column's
     // other cells do: that start is formed once.
-    if (CellParams->FFont != Column->Font()) {
+    if (CellParams->FFont != ColumnFont(Column)) {
         AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
         return;
     }
