@@ -258,7 +258,7 @@ private:
     const std::vector<int>& CellEdges(TColumnsEhList* ColumnsList);
     int CellSpace() const;
 
-    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    std::unique_ptr<TBytesStream> FCacheStream;
     std::vector<COLORREF> ColorTblList;
     QStringList FontTblList;
     std::string FRow;

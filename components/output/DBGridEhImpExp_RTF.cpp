@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int64_t CacheStep = 128 * 1024;
-
 void AppendNumber(std::string& Out, int64_t Value)
 {
     char buf[24];
@@ -92,12 +90,12 @@ int TDBGridEhExportAsRTF::FontIndex(const QString& Name)
 
 void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
 {
-    FCacheStream = std::make_unique<TMemoryStreamEh>();
+    // A byte array grows by doubling: a body of hundreds of megabytes is not moved again and again.
+    FCacheStream = std::make_unique<TBytesStream>();
     FEdgesOf = nullptr;
     FRecordRowOf = nullptr;
     FCellStarts.clear();
     FRow.reserve(4096);
-    FCacheStream->SetHalfMemoryDelta(CacheStep / 2);
     ColorTblList.clear();
     FontTblList.clear();
     auto freeTables = Finally([this] {
