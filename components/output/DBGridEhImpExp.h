@@ -220,6 +220,8 @@ class TDBGridEhExportAsRTF : public TDBGridEhExport {
 public:
     TDBGridEhExportAsRTF();
     void ExportToStream(TStream* AStream, bool IsExportAll) override;
+    // The same document as one byte array, written in place (empty when nothing is written).
+    QByteArray ExportToBytes(bool IsExportAll);
 
     // Text as RTF characters: "\", "{" and "}" escaped, line breaks as \line, code units from
     // 128 on as \u escapes, so the document is plain ASCII.
@@ -248,6 +250,10 @@ private:
         TColor Background = clWindow;
         QString Text;
     };
+    // The rows into the cache after HeadRoom bytes, gathering the colour and font tables.
+    void WriteBody(bool IsExportAll, int64_t HeadRoom);
+    // The document's start with the colour and font tables.
+    std::string Head();
     void WriteMultiTitleRows(TColumnsEhList* ColumnsList);
     void BeginRowDefinition();
     void AppendCellDefinition(int Right, TColor Shading, TBorders Borders = AllBorders);

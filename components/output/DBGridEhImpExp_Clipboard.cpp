@@ -87,7 +87,16 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
     put(MakeExporter<TDBGridEhExportAsText>, CF_TEXT, 1);
     put(MakeExporter<TDBGridEhExportAsUnicodeText>, CF_UNICODETEXT, 2);
     put(MakeExporter<TDBGridEhExportAsCSV>, CF_CSV, 1);
-    put(MakeExporter<TDBGridEhExportAsRTF>, CF_RICH_TEXT, 1);
+    {
+        // The largest format by far: written in place rather than through a stream.
+        TDBGridEhExportAsRTF rtf;
+        rtf.SetDBGridEh(DBGridEh);
+        rtf.SetCellTexts(&texts);
+        QByteArray bytes = rtf.ExportToBytes(IsExportAll);
+        texts.Replay();
+        bytes.append('\0');
+        clipboard->SetBuffer(CF_RICH_TEXT, bytes);
+    }
     put(MakeExporter<TDBGridEhExportAsVCLDBIF>, CF_VCLDBIF, 0);
 }
 
