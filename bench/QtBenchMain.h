@@ -3,10 +3,13 @@
 // destroyed after the platform's own statics and the toolkit's, and crashes the exit.
 #pragma once
 
+#include "RatioReporter.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-inline int RunBenchmarksWithApp(int argc, char** argv)
+// Closing, when given, prints what the run's figures say against each other.
+inline int RunBenchmarksWithApp(int argc, char** argv, void (*Closing)(const bench::RatioReporter&) = nullptr)
 {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,8 +17,14 @@ inline int RunBenchmarksWithApp(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    if (Closing)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (Closing)
+        Closing(reporter);
     return 0;
 }
 

@@ -12,7 +12,8 @@
 // - one record inserted and deleted again.
 // The title click is also measured with the repaint that follows it, so that work left for
 // later is counted too. ReadEveryRecord and ReadEveryRowNode are the floors of the steps that
-// read every record or every row.
+// read every record or every row; FirstGroupingFloor that of the first grouping (the keys sorted
+// under the collation and one pass).
 // No step may grow faster than n log n. The steps that read the whole table again (the first
 // grouping, grouping switched on again, the title clicks) also run at 1,000,000 records, where
 // 250,000 is already well outside the processor's caches, to show their growth without the
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -89,6 +91,42 @@ void FirstGrouping(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The floor of the first grouping: the counterparties' keys copied out of the records, sorted
+// under the same collation (stably, so that each group keeps its records' order), and one pass
+// that closes the groups and sums the two amounts of each.
+void FirstGroupingFloor(benchmark::State& state)
+{
+    int groups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
+        const std::vector<TMemoryRecordEh*>& recs = g->table->RecordsStore()->RecordsList()->Records();
+        state.ResumeTiming();
+        bench::Step(state, [&] {
+            std::vector<std::pair<QString, TMemoryRecordEh*>> keys;
+            keys.reserve(recs.size());
+            for (TMemoryRecordEh* r : recs)
+                keys.emplace_back(r->ValueRef(0).AsString(), r);
+            std::stable_sort(keys.begin(), keys.end(),
+                             [](const auto& a, const auto& b) { return AnsiCompareStr(a.first, b.first) < 0; });
+            std::vector<std::pair<double, double>> sums;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (i == 0 || keys[i].first != keys[i - 1].first)
+                    sums.emplace_back(0, 0);
+                sums.back().first += keys[i].second->ValueRef(2).AsDouble();
+                sums.back().second += keys[i].second->ValueRef(3).AsDouble();
+            }
+            groups = int(sums.size());
+            benchmark::DoNotOptimize(sums.data());
+        });
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    state.counters["groups"] = groups;
+}
+BENCHMARK(FirstGroupingFloor)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The same by the invoice number: every record a group of its own, the groups made in an order
 // unrelated to theirs.
@@ -249,6 +287,16 @@ void InsertAndDeleteRow(benchmark::State& state)
 }
 BENCHMARK(InsertAndDeleteRow)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
+// The first grouping against its floor at each size, and the growth of one insert and delete
+// from 25,000 to 250,000 records.
+void Closing(const bench::RatioReporter& r)
+{
+    for (const char* n : {"25000", "250000", "1000000"})
+        r.PrintRatio(std::string("FirstGrouping/") + n + "/iterations:2", std::string("FirstGroupingFloor/") + n + "/iterations:2",
+                     (std::string("first grouping of ") + n).c_str(), "the floor");
+    r.PrintRatio("InsertAndDeleteRow/250000", "InsertAndDeleteRow/25000", "insert and delete", "at 250,000 of that at 25,000");
+}
+
 }  // namespace
 
-DOVRELIN_BENCHMARK_MAIN_WITH_APP()
+int main(int argc, char** argv) { return RunBenchmarksWithApp(argc, argv, Closing); }

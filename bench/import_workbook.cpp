@@ -1,7 +1,9 @@
 // The workbook import of a 100,000-row desk-audit workbook on the embedded engine, measured
 // in parts: reading (open, used range, and the per-row cell conversions the import makes),
 // inserting (the single-row inserts into "#svexceltmp" of values ready to go), and the whole
-// job. Reading should stay well under inserting.
+// job. Reading should stay well under inserting. The floor of reading is inflating every part
+// of the package and nothing else; the ratios of the reads to it close the run.
+#include "RatioReporter.h"
 #include "app/engine/DemoData.h"
 #include "app/engine/uCompDM.h"
 #include "app/engine/uLoadExcelThread.h"
@@ -9,9 +11,11 @@
 #include "platform/sheets/XlsxWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>
+#include <zip.h>
 
 namespace {
 
@@ -159,6 +163,33 @@ void BM_WorkbookOpen(benchmark::State& state)
 }
 BENCHMARK(BM_WorkbookOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor: every part of the package inflated into a buffer, one after another.
+void BM_InflateParts(benchmark::State& state)
+{
+    Workbook();
+    std::vector<char> buffer(size_t(1) << 20);
+    for (auto _ : state) {
+        int err = 0;
+        zip_t* zip = zip_open(QFile::encodeName(Workbook()).constData(), ZIP_RDONLY, &err);
+        if (!zip) {
+            state.SkipWithError("the workbook does not open");
+            return;
+        }
+        int64_t bytes = 0;
+        for (zip_int64_t i = 0, n = zip_get_num_entries(zip, 0); i < n; ++i) {
+            zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+            for (zip_int64_t got; f && (got = zip_fread(f, buffer.data(), buffer.size())) > 0;)
+                bytes += got;
+            if (f)
+                zip_fclose(f);
+        }
+        zip_discard(zip);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InflateParts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ImportInsert(benchmark::State& state)
 {
     TCompDM* dm = DataModule();
@@ -203,7 +234,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    reporter.PrintRatio("BM_WorkbookOpen/iterations:3", "BM_InflateParts/iterations:3", "workbook opened", "the inflate floor",
+                        false);
+    reporter.PrintRatio("BM_ImportRead/iterations:3", "BM_InflateParts/iterations:3", "import read", "the inflate floor", false);
     return 0;
 }

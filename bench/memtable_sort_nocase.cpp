@@ -1,9 +1,10 @@
 // Sorting 1,000,000 rows by two Cyrillic text fields without regard to case ("name,inv"), three
 // ways in one run: the floor (each key folded once, then std::stable_sort on the two folded
 // keys under the collation, ties by previous position), the in-memory table's SortByFields with
-// case-insensitive text fields, and a proxy model of the toolkit sorting one column of the same
-// rows, locale-aware and case-insensitive. Prints seconds and the ratios, and checks that the
-// table's order is the floor's.
+// case-insensitive text fields, the same table's standing view order (SetSortOrder) on the same
+// keys, and a proxy model of the toolkit sorting one column of the same rows, locale-aware and
+// case-insensitive. Prints seconds and the ratios, and checks that both table orders are the
+// floor's.
 #include "components/memtable/MemTableEh.h"
 
 #include <QAbstractTableModel>
@@ -64,6 +65,26 @@ private:
     const std::vector<Row>& FRows;
 };
 
+TMemTableEh* FilledTable(TComponent* Owner, const std::vector<Row>& Rows)
+{
+    auto* t = Create<TMemTableEh>(Owner);
+    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
+    ds->BuildDataFieldForDef("id", ftInteger, 0, 0);
+    ds->BuildDataFieldForDef("name", ftString, 100, 0);
+    ds->BuildDataFieldForDef("inv", ftString, 50, 0);
+    TRecordsListEh* list = t->RecordsStore()->RecordsList();
+    for (int i = 0; i < kRows; ++i) {
+        TMemoryRecordEh* r = list->NewRecord();
+        r->SetDataValue(0, dvvValueEh, i);
+        r->SetDataValue(1, dvvValueEh, Variant::FromString(Rows[size_t(i)].name));
+        r->SetDataValue(2, dvvValueEh, Variant::FromString(Rows[size_t(i)].inv));
+        list->FetchRecord(r);
+    }
+    t->SetOptions(TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
+    t->Open();
+    return t;
+}
+
 }  // namespace
 
 int main()
@@ -87,29 +108,27 @@ int main()
     });
     const double floor = Seconds(t0);
 
-    // the table
+    // the table: its records list sorted, then a fresh table's view ordered
     TComponent owner{nullptr};
-    auto* t = Create<TMemTableEh>(&owner);
-    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
-    ds->BuildDataFieldForDef("id", ftInteger, 0, 0);
-    ds->BuildDataFieldForDef("name", ftString, 100, 0);
-    ds->BuildDataFieldForDef("inv", ftString, 50, 0);
+    TMemTableEh* t = FilledTable(&owner, rows);
     TRecordsListEh* list = t->RecordsStore()->RecordsList();
-    for (int i = 0; i < kRows; ++i) {
-        TMemoryRecordEh* r = list->NewRecord();
-        r->SetDataValue(0, dvvValueEh, i);
-        r->SetDataValue(1, dvvValueEh, Variant::FromString(rows[size_t(i)].name));
-        r->SetDataValue(2, dvvValueEh, Variant::FromString(rows[size_t(i)].inv));
-        list->FetchRecord(r);
-    }
-    t->SetOptions(TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
-    t->Open();
     t0 = std::chrono::steady_clock::now();
     t->SortByFields("name,inv");
     const double ours = Seconds(t0);
     bool same = true;
     for (int i = 0; i < kRows && same; ++i)
         same = list->GetRec(i)->ValueRef(0).AsInteger() == keys[size_t(i)].pos;
+    delete t;
+
+    TMemTableEh* v = FilledTable(&owner, rows);
+    t0 = std::chrono::steady_clock::now();
+    v->SetSortOrder("name,inv");
+    const double byView = Seconds(t0);
+    TRecordsViewEh* view = v->RecordsView();
+    bool sameView = view->Count() == kRows;
+    for (int i = 0; i < kRows && sameView; ++i)
+        sameView = view->GetViewRecord(i)->ValueRef(0).AsInteger() == keys[size_t(i)].pos;
+    delete v;
 
     // the proxy model, one column
     OneColumn model(rows);
@@ -124,7 +143,8 @@ int main()
     std::printf("sort of %d rows by \"name,inv\", case-insensitive (seconds)\n", kRows);
     std::printf("  floor (fold once, std::stable_sort)      %8.3f\n", floor);
     std::printf("  in-memory table SortByFields              %8.3f   %.2fx the floor\n", ours, ours / floor);
+    std::printf("  in-memory table view order SetSortOrder   %8.3f   %.2fx the floor\n", byView, byView / floor);
     std::printf("  proxy model, one column                   %8.3f   %.2fx the floor\n", byProxy, byProxy / floor);
-    std::printf("  table order equals the floor's: %s\n", same ? "yes" : "NO");
-    return same ? 0 : 1;
+    std::printf("  table orders equal the floor's: records list %s, view %s\n", same ? "yes" : "NO", sameView ? "yes" : "NO");
+    return same && sameView ? 0 : 1;
 }

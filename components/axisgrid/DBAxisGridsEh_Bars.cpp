@@ -253,8 +253,11 @@ TDBLookupDataEh* TAxisBarEh::CreateLookupParams() { return new TDBLookupDataEh(t
 
 TCustomDBAxisGridEh* TAxisBarEh::Grid() const
 {
-    auto* Bars = dynamic_cast<TGridAxisBarsEh*>(Collection());
-    return Bars ? Bars->Grid() : nullptr;
+    // Asked a score of times for every painted cell: the class chain is walked, which is far
+    // cheaper than a dynamic_cast through the grid's deep class tree.
+    TCollection* Bars = Collection();
+    return Bars && Bars->InheritsFrom(TGridAxisBarsEh::StaticClassInfo()) ? static_cast<TGridAxisBarsEh*>(Bars)->Grid()
+                                                                          : nullptr;
 }
 
 TDataSet* TAxisBarEh::GridDataSet() const
@@ -1040,7 +1043,7 @@ void TAxisBarEh::GetColCellParams(bool, TAxisColCellParamsEh*)
 bool TAxisBarEh::CellTextEditing()
 {
     TAxisColCellParamsEh* Params = FCheckModifyCellParams;
-    if (!Params)
+    if (!Params || !HasCellParamsEvent())
         return TextEditing();
     FillColCellParams(Params);
     TCustomDBAxisGridEh* G = Grid();

@@ -167,7 +167,7 @@ public:
     void FillColCellParams(TAxisColCellParamsEh* Params);
     virtual void GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params);
     // Whether an application event can change what GetColCellParams gives; without one the
-    // parameters need not be formed to learn whether a cell is read-only.
+    // parameters need not be formed to learn whether a cell is read-only or edits its text.
     virtual bool HasCellParamsEvent() const { return true; }
     bool CellTextEditing();
     TAxisColCellParamsEh* CheckModifyCellParams() const { return FCheckModifyCellParams; }

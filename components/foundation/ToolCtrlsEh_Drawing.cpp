@@ -162,10 +162,12 @@ void WriteTextInRect(TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX
         return;
     }
     // A simple single line: one TextRect.
-    const TFontStyles fs = ACanvas->Font()->GetStyle();
-    const int w = Alignment != taLeftJustify && (fs.Contains(fsBold) || fs.Contains(fsItalic))
-        ? DrawTextWidth(ACanvas, Text)
-        : ACanvas->TextWidth(Text);
+    // Only a text that is not left-justified needs its width: measuring shapes the text anew.
+    int w = 0;
+    if (Alignment != taLeftJustify) {
+        const TFontStyles fs = ACanvas->Font()->GetStyle();
+        w = fs.Contains(fsBold) || fs.Contains(fsItalic) ? DrawTextWidth(ACanvas, Text) : ACanvas->TextWidth(Text);
+    }
     int x;
     switch (Alignment) {
     case taRightJustify: x = ARect.Right - w - 3; break;

@@ -681,12 +681,14 @@ protected:
     void AddToDelta(TMemoryRecordEh* Rec);
     void DropFromDelta(TMemoryRecordEh* Rec);
     // Texts that repeat in a column (branch names, statuses) are kept once: an attached
-    // record's text takes the block of an equal text seen before. A column with many distinct
-    // texts stops being looked at.
+    // record's text takes the block of an equal text seen before. A column whose texts hardly
+    // repeat (numbers of documents) stops being looked at once it has shown that.
     void InternTexts(TMemoryRecordEh* Rec);
     void ResetTextIntern() { FTextIntern.clear(); }
     struct TextIntern {
         QHash<QString, Variant> Map;
+        int Seen = 0;   // texts looked up in the current window, and how many were known
+        int Known = 0;
         bool Off = false;
     };
     std::vector<TextIntern> FTextIntern;

@@ -222,7 +222,9 @@ void TRecordsListEh::ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind)
 
 void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
 {
-    constexpr int kMaxDistinct = 1024;
+    // Past a thousand distinct texts a column is judged by windows of texts: one where fewer
+    // than half were known already keeps more texts in the map than it shares.
+    constexpr int kJudgeFrom = 1024, kWindow = 8192;
     TMTDataStructEh* ds = DataStruct();
     const int n = std::min(ds->Count(), int(Rec->FData.size()));
     if (int(FTextIntern.size()) != n)
@@ -236,15 +238,21 @@ void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
         if (vt != varString && vt != varOleStr && vt != varUString)
             continue;
         const QString s = v.AsString();
+        const bool judged = t.Map.size() >= kJudgeFrom;
         const auto it = t.Map.constFind(s);
         if (it != t.Map.constEnd()) {
+            t.Known += judged;
             if (it.value().VarType() == vt)
                 v = it.value();
-        } else if (t.Map.size() >= kMaxDistinct) {
-            t.Off = true;
-            t.Map = QHash<QString, Variant>();
         } else {
             t.Map.insert(s, v);
+        }
+        if (judged && ++t.Seen == kWindow) {
+            if (t.Known < kWindow / 2) {
+                t.Off = true;
+                t.Map = QHash<QString, Variant>();
+            }
+            t.Seen = t.Known = 0;
         }
     }
 }

@@ -2,6 +2,7 @@
 // records list change by change; a list-changed notice is the only thing that rebuilds it.
 #include "MemTableDataEh.h"
 #include "platform/rtl/Guards.h"
+#include "TextRanksEh.h"
 
 #include <atomic>
 
@@ -839,7 +840,8 @@ struct KeyColumn {
     bool desc = false, caseIns = false;
     std::vector<int64_t> ints;
     std::vector<double> doubles;
-    std::vector<QString> texts;
+    std::vector<QString> texts;   // folded to lower case when compared without case
+    std::vector<int> ranks;       // instead of texts, when the texts repeat
     std::vector<Variant> values;
     std::vector<uint8_t> nulls;
 
@@ -887,6 +889,8 @@ struct KeyColumn {
             case fVariant: values[i] = v; break;
             }
         }
+        if (form == fText)
+            PrepareTexts();
         // NaN would break the ordering of doubles: leave such columns to the general comparison.
         if (form == fDouble)
             for (double d : doubles)
@@ -897,6 +901,51 @@ struct KeyColumn {
                         values[i] = at(recs[i]);
                     break;
                 }
+    }
+
+    // As the records list's sort by fields: texts that repeat (names, statuses) are folded and
+    // compared once each, and become ranks; otherwise each text is folded once, not per comparison.
+    void PrepareTexts()
+    {
+        const size_t n = texts.size();
+        const int limit = int(std::max<size_t>(1024, n / 4));
+        QHash<QString, int> idOfText, idOfKey;
+        std::vector<QString> keys;
+        std::vector<int> idOf(n, -1);
+        bool few = true;
+        for (size_t i = 0; i < n && few; ++i) {
+            if (nulls[i])
+                continue;
+            auto it = idOfText.constFind(texts[i]);
+            if (it == idOfText.constEnd()) {
+                if (idOfText.size() >= limit) {
+                    few = false;
+                    break;
+                }
+                const QString key = caseIns ? AnsiLowerCase(texts[i]) : texts[i];
+                auto k = idOfKey.constFind(key);
+                if (k == idOfKey.constEnd()) {
+                    k = idOfKey.insert(key, int(keys.size()));
+                    keys.push_back(key);
+                }
+                it = idOfText.insert(texts[i], k.value());
+            }
+            idOf[i] = it.value();
+        }
+        if (few) {
+            const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
+            ranks.assign(n, -1);
+            for (size_t i = 0; i < n; ++i)
+                if (idOf[i] >= 0)
+                    ranks[i] = rankOfId[size_t(idOf[i])];
+            texts.clear();
+            texts.shrink_to_fit();
+            return;
+        }
+        if (caseIns)
+            for (size_t i = 0; i < n; ++i)
+                if (!nulls[i])
+                    texts[i] = AnsiLowerCase(texts[i]);
     }
 
     int Compare(int a, int b) const
@@ -910,11 +959,13 @@ struct KeyColumn {
             switch (form) {
             case fInt: r = ints[size_t(a)] < ints[size_t(b)] ? -1 : (ints[size_t(b)] < ints[size_t(a)] ? 1 : 0); break;
             case fDouble: r = doubles[size_t(a)] < doubles[size_t(b)] ? -1 : (doubles[size_t(b)] < doubles[size_t(a)] ? 1 : 0); break;
-            default: {
-                const int c = caseIns ? AnsiCompareText(texts[size_t(a)], texts[size_t(b)])
-                                      : AnsiCompareStr(texts[size_t(a)], texts[size_t(b)]);
-                r = c < 0 ? -1 : (c > 0 ? 1 : 0);
-            }
+            default:
+                if (!ranks.empty()) {
+                    r = ranks[size_t(a)] < ranks[size_t(b)] ? -1 : (ranks[size_t(b)] < ranks[size_t(a)] ? 1 : 0);
+                } else {
+                    const int c = AnsiCompareStr(texts[size_t(a)], texts[size_t(b)]);
+                    r = c < 0 ? -1 : (c > 0 ? 1 : 0);
+                }
             }
         }
         return desc ? -r : r;
@@ -961,13 +1012,21 @@ void TRecordsViewEh::SortByKeySnapshot(TOrderByList* OrderBy)
         });
         for (size_t i = 0; i < n; ++i)
             perm[i] = keys[i].pos;
-    } else
-    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-        for (const KeyColumn& c : cols)
-            if (const int r = c.Compare(a, b))
-                return r < 0;
-        return listIndex[size_t(a)] < listIndex[size_t(b)];
-    });
+    } else {
+        auto less = [&](int a, int b) {
+            for (const KeyColumn& c : cols)
+                if (const int r = c.Compare(a, b))
+                    return r < 0;
+            return listIndex[size_t(a)] < listIndex[size_t(b)];
+        };
+        // Records that are in order already cost one comparison each; the list positions are
+        // unique, so the order is total and need not be kept stable.
+        bool inOrder = true;
+        for (size_t i = 1; i < n && inOrder; ++i)
+            inOrder = less(int(i - 1), int(i));
+        if (!inOrder)
+            std::sort(perm.begin(), perm.end(), less);
+    }
     std::vector<TMemoryRecordEh*> sorted(n);
     for (size_t i = 0; i < n; ++i)
         sorted[i] = recs[size_t(perm[i])];

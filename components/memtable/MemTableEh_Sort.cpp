@@ -3,6 +3,7 @@
 #include "MemTableEh.h"
 #include "platform/rtl/Guards.h"
 #include "RadixSortEh.h"
+#include "TextRanksEh.h"
 
 #include <climits>
 #include <cstring>
@@ -252,13 +253,7 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
     }
     if (few) {
         Statuses = statuses;
-        std::vector<int> order(keys.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            order[k] = int(k);
-        std::sort(order.begin(), order.end(), [&](int x, int y) { return AnsiCompareStr(keys[size_t(x)], keys[size_t(y)]) < 0; });
-        std::vector<int> rankOfId(keys.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            rankOfId[size_t(order[k])] = int(k);
+        const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
         p.Ranks.assign(size_t(count), -1);
         for (int r = 0; r < count; ++r)
             if (idOf[size_t(r)] >= 0)
@@ -543,7 +538,13 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                 };
                 for (size_t i = 0; i < count; ++i)
                     from[i] = int(i);
-                std::sort(from.begin(), from.end(), byItems);
+                // Rows that came in order already (a query's ORDER BY on the same keys) cost
+                // one comparison each instead of a sort's n log n.
+                bool inOrder = true;
+                for (size_t i = 1; i < count && inOrder; ++i)
+                    inOrder = byItems(int(i - 1), int(i));
+                if (!inOrder)
+                    std::sort(from.begin(), from.end(), byItems);
                 for (size_t i = 0; i < count; ++i)
                     sorted[i] = recs[size_t(from[i])];
             }

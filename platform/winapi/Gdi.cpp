@@ -920,17 +920,21 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     if (dc->Recorder)
         dc->Record(QStringLiteral("TextOut(%1,%2;%3%4)").arg(x).arg(y).arg(s, rect ? QStringLiteral(";") + RectText(*rect) : QString()));
     const QFontMetrics& fm = dc->FM();
+    const UINT ha = dc->S.TextAlign & 6;
+    const bool fillBox = dc->S.BkMode == OPAQUE && !(rect && (options & ETO_OPAQUE));
+    const bool mirrored = dc->S.Layout & LAYOUT_RTL;
+    // The width is measured only when the text is placed by it (aligned, or mirrored) or its box
+    // is filled: measuring shapes the text as drawing it does again.
     int w = 0;
     if (dx) {
         for (int i = 0; i < s.size(); ++i)
             w += dx[i];
-    } else {
+    } else if (ha == TA_RIGHT || ha == TA_CENTER || fillBox || mirrored) {
         w = fm.horizontalAdvance(s);
     }
     const int h = fm.ascent() + fm.descent();
     // The text box relative to the reference point, along the baseline.
     int ox = 0, oy = 0;
-    const UINT ha = dc->S.TextAlign & 6;
     if (ha == TA_RIGHT)
         ox = -w;
     else if (ha == TA_CENTER)
@@ -952,7 +956,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
             p->scale(std::abs(dc->ScaleX()), std::abs(dc->ScaleY()));
         if (dc->S.Escapement != 0)
             p->rotate(-dc->S.Escapement / 10.0);
-        if (dc->S.BkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+        if (fillBox)
             p->fillRect(QRect(ox, oy, w, h), ToQColor(dc->S.BkColor));
         p->setFont(dc->S.Font);
         p->setPen(ToQColor(dc->S.TextColor));
@@ -985,19 +989,20 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     if (rect && (options & ETO_OPAQUE))
         dc->FillDev(dc->DevRect(*rect), dc->S.BkColor);
     const QRect box = dc->DevRect(TRect(x, y, x + w, y + h));
-    if (dc->S.BkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+    if (fillBox)
         dc->FillDev(box, dc->S.BkColor);
     if (!s.isEmpty()) {
         dc->ApplyFont();
         dc->Painter->setPen(ToQColor(dc->S.TextColor));
+        const QPoint at = mirrored ? box.topLeft() : QPoint(dc->MapX(x), dc->MapY(y));
         if (dx) {
-            int cx = box.left();
+            int cx = at.x();
             for (int i = 0; i < s.size(); ++i) {
-                dc->Painter->drawText(QPoint(cx, box.top() + fm.ascent()), QString(s[i]));
+                dc->Painter->drawText(QPoint(cx, at.y() + fm.ascent()), QString(s[i]));
                 cx += dx[i];
             }
         } else {
-            dc->Painter->drawText(QPoint(box.left(), box.top() + fm.ascent()), s);
+            dc->Painter->drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
         }
     }
     if (clipped)

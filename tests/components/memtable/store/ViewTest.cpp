@@ -208,6 +208,46 @@ TEST_F(ViewTest, SortIsStableAndABadSortTextChangesNothing)
     EXPECT_EQ(ViewNames(), "a,a,b,B");
 }
 
+// The view's sort prepares its text keys (ranks of texts that repeat, texts folded once when they
+// do not): whichever way, the order is the one value comparison's, record by record.
+TEST_F(ViewTest, TextSortOrdersAsComparingRecordsOneByOne)
+{
+    const QString words[] = {QStringLiteral("ёлка"), QStringLiteral("Ёлка"), QStringLiteral("ЕЛЬ"), QStringLiteral("ель"),
+                             QStringLiteral("Альфа"), QStringLiteral("альфа"), QStringLiteral("Zeta"), QStringLiteral("zeta"),
+                             QStringLiteral("«Вектор»"), QStringLiteral("вектор"), QStringLiteral("")};
+    struct Case {
+        int distinct;   // few texts repeat; past a thousand each text is folded alone
+        bool caseIns;
+        const char* order;
+    } cases[] = {{11, true, "Name, Code DESC"}, {11, false, "Name DESC, Code"}, {3000, true, "Name, Code"},
+                 {3000, false, "Name DESC, Code DESC"}};
+    for (const Case& c : cases) {
+        view.reset();
+        data = CreateUnique<TMemTableDataEh>(nullptr);
+        AddStoreFields(ds());
+        view = CreateUnique<TRecordsViewEh>(nullptr);
+        view->SetMemTableData(data.get());
+        std::mt19937 rng(5);
+        for (int i = 0; i < 6000; ++i) {
+            const int w = int(rng() % unsigned(c.distinct));
+            const QString word = words[w % 11];
+            Add(int(rng() % 4), w % 97 == 0 ? Variant::Null()
+                                            : Variant(c.distinct > 11 ? word + QString::number(w / 11) : word));
+        }
+        view->SetSortOrderCaseInsensitive(c.caseIns);
+        view->SetSortOrder(QString::fromLatin1(c.order));
+        std::vector<TMemoryRecordEh*> expected = list()->Records();
+        std::stable_sort(expected.begin(), expected.end(), [&](TMemoryRecordEh* a, TMemoryRecordEh* b) {
+            return view->CompareViewRecords(a, b) < 0;
+        });
+        ASSERT_EQ(view->Count(), int(expected.size()));
+        int wrong = 0;
+        for (int i = 0; i < view->Count(); ++i)
+            wrong += view->GetRec(i) != expected[size_t(i)];
+        EXPECT_EQ(wrong, 0) << c.distinct << " texts, " << c.order << (c.caseIns ? " without case" : "");
+    }
+}
+
 TEST_F(ViewTest, NullsSortFirstAscendingAndLastDescending)
 {
     Add(1, "x", Currency::FromInt(5));
