@@ -79,6 +79,8 @@ void TDBGridEhExport::WriteAllRecords(TColumnsEhList* Columns)
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 {
     FStream = AStream;
+    FLooksOf = nullptr;
+    FFooterColumns.clear();
     TCustomDBGridEh* grid = FDBGridEh;
     TDataSet* ds = DataSet();
     const TDBGridEhSelectionType type = IsExportAll ? gstAll : grid->Selection()->SelectionType();
@@ -151,37 +153,69 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 
 void TDBGridEhExport::AccumulateFooterValues()
 {
-    if (!FExpCols)
+    if (!FExpCols || FDBGridEh->FooterRowCount() == 0)
         return;
-    std::vector<TColumnEh*> columns;
-    for (int c = 0; c < FExpCols->Count(); ++c)
-        columns.push_back(FExpCols->Items(c));
-    FDBGridEh->SumList()->AccumulateFooterValues(columns, FDBGridEh->FooterRowCount(), FFooterValues);
+    if (FFooterColumns.size() != size_t(FExpCols->Count())) {
+        FFooterColumns.clear();
+        for (int c = 0; c < FExpCols->Count(); ++c)
+            FFooterColumns.push_back(FExpCols->Items(c));
+    }
+    FDBGridEh->SumList()->AccumulateFooterValues(FFooterColumns, FDBGridEh->FooterRowCount(), FFooterValues);
 }
 
-QString TDBGridEhExport::CellText(TColumnEh* Column, bool ColumnEvent)
+void TDBGridEhExport::SetCellText(TColumnEh* Column, bool ColumnEvent, QString& Text)
 {
     // An event sees the text and may change it: such cells are formed by every export.
-    if (ColumnEvent || FDBGridEh->OnGetCellParams)
-        return Column->DisplayText();
-    if (!UsesCellTexts())
-        return QString();
-    if (!FCellTexts)
-        return Column->DisplayText();
-    QString text;
-    if (FCellTexts->Replaying())
-        return FCellTexts->Take(text) ? text : Column->DisplayText();
-    text = Column->DisplayText();
-    FCellTexts->Put(text);
-    return text;
+    if (ColumnEvent || FDBGridEh->OnGetCellParams) {
+        Text = Column->DisplayText();
+        return;
+    }
+    if (!UsesCellTexts()) {
+        Text = QString();
+        return;
+    }
+    if (!FCellTexts) {
+        Text = Column->DisplayText();
+        return;
+    }
+    if (FCellTexts->Replaying()) {
+        const QString* taken = FCellTexts->Take();
+        Text = taken ? *taken : Column->DisplayText();
+        return;
+    }
+    Text = Column->DisplayText();
+    FCellTexts->Put(Text);
+}
+
+const TDBGridEhExport::TColumnLook& TDBGridEhExport::Look(TColumnsEhList* Columns, int Index)
+{
+    if (FLooksOf != Columns || FLooks.size() != size_t(Columns->Count())) {
+        FLooksOf = Columns;
+        FLooks.clear();
+        for (int i = 0; i < Columns->Count(); ++i) {
+            TColumnEh* column = Columns->Items(i);
+            FLooks.push_back({column, column->Font(), column->Color(), column->Alignment()});
+        }
+    }
+    return FLooks[size_t(Index)];
+}
+
+TFont* TDBGridEhExport::ColumnFont(TColumnEh* Column)
+{
+    return FCellLook && FCellLook->Column == Column ? FCellLook->Font : Column->Font();
 }
 
 void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
 {
     TFont font;
     TColCellParamsEh* params = FColCellParamsEh.get();
+    // A cell event may change any column, so a row with one reads every column afresh.
+    bool rowEvent = bool(FDBGridEh->OnGetCellParams);
+    for (int i = 0; i < ColumnsList->Count() && !rowEvent; ++i)
+        rowEvent = bool(ColumnsList->Items(i)->OnGetCellParams());
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
+        const TColumnLook* look = rowEvent ? nullptr : &Look(ColumnsList, i);
         // Only the cell events look at the font, the image index and the check box; each reads
         // the field again (the check box formats its text), so they are left out without one.
         const bool columnEvent = bool(column->OnGetCellParams());
@@ -192,11 +226,11 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         params->FCol = -1;
         params->FState = TGridDrawState();
         // Without an event nothing changes the font: the column's own is read as it is.
-        params->FFont = event || !FCellFontUsed ? &font : column->Font();
-        params->FBackground = column->Color();
-        params->FAlignment = column->Alignment();
+        params->FFont = event || !FCellFontUsed ? &font : look ? look->Font : column->Font();
+        params->FBackground = look ? look->Color : column->Color();
+        params->FAlignment = look ? look->Alignment : column->Alignment();
         params->FImageIndex = columnEvent ? column->GetImageIndex() : -1;
-        params->FText = CellText(column, columnEvent);
+        SetCellText(column, columnEvent, params->FText);
         params->FCheckboxState = columnEvent ? column->CheckboxState() : cbUnchecked;
         if (FDBGridEh->OnGetCellParams) {
             TColor color = column->Color();
@@ -204,7 +238,9 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
             params->FBackground = color;
         }
         column->GetColCellParams(false, params);
+        FCellLook = look;
         WriteDataCell(column, params);
+        FCellLook = nullptr;
     }
 }
 

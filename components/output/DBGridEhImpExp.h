@@ -24,14 +24,8 @@ public:
 class TExportCellTexts {
 public:
     void Put(const QString& Text) { FTexts.push_back(Text); }
-    // The next text; False when none is left.
-    bool Take(QString& Text)
-    {
-        if (FNext >= FTexts.size())
-            return false;
-        Text = FTexts[FNext++];
-        return true;
-    }
+    // The next text; nullptr when none is left.
+    const QString* Take() { return FNext < FTexts.size() ? &FTexts[FNext++] : nullptr; }
     // From now on texts are taken, from the first one on.
     void Replay()
     {
@@ -105,14 +99,29 @@ protected:
     std::unique_ptr<TColCellParamsEh> FColCellParamsEh;
     TFooterValues FFooterValues;
 
+    // The font the column gives its cells: read once per export while no cell event runs.
+    TFont* ColumnFont(TColumnEh* Column);
+
 private:
-    QString CellText(TColumnEh* Column, bool ColumnEvent);
+    // What a column gives each of its cells; nothing changes it during an export without events.
+    struct TColumnLook {
+        TColumnEh* Column;
+        TFont* Font;
+        TColor Color;
+        TAlignment Alignment;
+    };
+    void SetCellText(TColumnEh* Column, bool ColumnEvent, QString& Text);
+    const TColumnLook& Look(TColumnsEhList* Columns, int Index);
     void Prepare(TColumnsEhList* Columns, int RowCount);
     void WriteFooterRows(TColumnsEhList* Columns);
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
     TExportCellTexts* FCellTexts = nullptr;
+    std::vector<TColumnLook> FLooks;
+    TColumnsEhList* FLooksOf = nullptr;
+    const TColumnLook* FCellLook = nullptr;
+    std::vector<TColumnEh*> FFooterColumns;
 };
 
 using TDBGridEhExportClass = std::unique_ptr<TDBGridEhExport> (*)();
@@ -211,6 +220,8 @@ class TDBGridEhExportAsRTF : public TDBGridEhExport {
 public:
     TDBGridEhExportAsRTF();
     void ExportToStream(TStream* AStream, bool IsExportAll) override;
+    // The same document as one byte array, written in place (empty when nothing is written).
+    QByteArray ExportToBytes(bool IsExportAll);
 
     // Text as RTF characters: "\", "{" and "}" escaped, line breaks as \line, code units from
     // 128 on as \u escapes, so the document is plain ASCII.
@@ -239,6 +250,10 @@ private:
         TColor Background = clWindow;
         QString Text;
     };
+    // The rows into the cache after HeadRoom bytes, gathering the colour and font tables.
+    void WriteBody(bool IsExportAll, int64_t HeadRoom);
+    // The document's start with the colour and font tables.
+    std::string Head();
     void WriteMultiTitleRows(TColumnsEhList* ColumnsList);
     void BeginRowDefinition();
     void AppendCellDefinition(int Right, TColor Shading, TBorders Borders = AllBorders);
@@ -249,7 +264,7 @@ private:
     const std::vector<int>& CellEdges(TColumnsEhList* ColumnsList);
     int CellSpace() const;
 
-    std::unique_ptr<TMemoryStreamEh> FCacheStream;
+    std::unique_ptr<TBytesStream> FCacheStream;
     std::vector<COLORREF> ColorTblList;
     QStringList FontTblList;
     std::string FRow;

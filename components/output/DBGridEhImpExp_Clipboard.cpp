@@ -12,19 +12,9 @@ UINT CF_RICH_TEXT = 0;
 
 namespace {
 
-constexpr int ClipboardStreamStep = 128 * 1024;
-
 TDataSet* GridDataSet(TCustomDBGridEh* Grid)
 {
     return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
-}
-
-void PutStreamOnClipboard(UINT Format, TMemoryStream* Stream)
-{
-    TClipboard* clipboard = Clipboard();
-    clipboard->Open();
-    auto close = Finally([clipboard] { clipboard->Close(); });
-    clipboard->SetBuffer(Format, Stream->Memory(), int(Stream->Size()));
 }
 
 // Sets each field of the current record that the column writes to null.
@@ -78,12 +68,11 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
     clipboard->Open();
     auto close = Finally([clipboard] { clipboard->Close(); });
     TDisableControlsGuard<TDataSet> controls(ds);
-    TMemoryStreamEh stream;
-    stream.SetHalfMemoryDelta(ClipboardStreamStep / 2);
     // Every format shows the same cells: their texts are formed once.
     TExportCellTexts texts;
     auto put = [&](TDBGridEhExportClass Class, UINT Format, int Zeros) {
-        stream.Clear();
+        // Written into a byte array the clipboard then holds as it is.
+        TBytesStream stream;
         std::unique_ptr<TDBGridEhExport> exporter = Class();
         exporter->SetDBGridEh(DBGridEh);
         exporter->SetCellTexts(&texts);
@@ -91,12 +80,23 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
         texts.Replay();
         static const char zeros[2] = {0, 0};
         stream.WriteBuffer(zeros, Zeros);
-        PutStreamOnClipboard(Format, &stream);
+        // Trimmed to what was written, the array is taken without a copy.
+        stream.SetSize(stream.Size());
+        clipboard->SetBuffer(Format, stream.Bytes());
     };
     put(MakeExporter<TDBGridEhExportAsText>, CF_TEXT, 1);
     put(MakeExporter<TDBGridEhExportAsUnicodeText>, CF_UNICODETEXT, 2);
     put(MakeExporter<TDBGridEhExportAsCSV>, CF_CSV, 1);
-    put(MakeExporter<TDBGridEhExportAsRTF>, CF_RICH_TEXT, 1);
+    {
+        // The largest format by far: written in place rather than through a stream.
+        TDBGridEhExportAsRTF rtf;
+        rtf.SetDBGridEh(DBGridEh);
+        rtf.SetCellTexts(&texts);
+        QByteArray bytes = rtf.ExportToBytes(IsExportAll);
+        texts.Replay();
+        bytes.append('\0');
+        clipboard->SetBuffer(CF_RICH_TEXT, bytes);
+    }
     put(MakeExporter<TDBGridEhExportAsVCLDBIF>, CF_VCLDBIF, 0);
 }
 

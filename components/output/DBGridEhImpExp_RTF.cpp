@@ -6,12 +6,11 @@
 #include "platform/rtl/Guards.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 
 namespace {
-
-constexpr int64_t CacheStep = 128 * 1024;
 
 void AppendNumber(std::string& Out, int64_t Value)
 {
@@ -90,30 +89,26 @@ int TDBGridEhExportAsRTF::FontIndex(const QString& Name)
     return int(FontTblList.size() - 1);
 }
 
-void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
+void TDBGridEhExportAsRTF::WriteBody(bool IsExportAll, int64_t HeadRoom)
 {
-    FCacheStream = std::make_unique<TMemoryStreamEh>();
+    // A byte array grows by doubling: a body of hundreds of megabytes is not moved again and again.
+    FCacheStream = std::make_unique<TBytesStream>();
+    FCacheStream->SetSize(HeadRoom);
+    FCacheStream->Seek(0, soEnd);
     FEdgesOf = nullptr;
     FRecordRowOf = nullptr;
     FCellStarts.clear();
     FRow.reserve(4096);
-    FCacheStream->SetHalfMemoryDelta(CacheStep / 2);
     ColorTblList.clear();
     FontTblList.clear();
-    auto freeTables = Finally([this] {
-        FCacheStream.reset();
-        ColorTblList.clear();
-        FontTblList.clear();
-    });
     ColorIndex(clBlack);
     ColorIndex(clWhite);
     ColorIndex(clBtnFace);
     TDBGridEhExport::ExportToStream(FCacheStream.get(), IsExportAll);
-    FStream = AStream;
-    // A detail grid whose master has rows writes nothing at all.
-    if (FCacheStream->Size() == 0)
-        return;
+}
 
+std::string TDBGridEhExportAsRTF::Head()
+{
     std::string head = "{\\rtf0\\ansi\r\n{\\colortbl";
     for (COLORREF c : ColorTblList) {
         head.append("\\red");
@@ -133,8 +128,52 @@ void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
         head += ';';
     }
     head.append("}\r\n");
+    return head;
+}
+
+void TDBGridEhExportAsRTF::ExportToStream(TStream* AStream, bool IsExportAll)
+{
+    auto freeTables = Finally([this] {
+        FCacheStream.reset();
+        ColorTblList.clear();
+        FontTblList.clear();
+    });
+    WriteBody(IsExportAll, 0);
+    FStream = AStream;
+    // A detail grid whose master has rows writes nothing at all.
+    if (FCacheStream->Size() == 0)
+        return;
+    const std::string head = Head();
     AStream->WriteBuffer(head.data(), int64_t(head.size()));
     AStream->WriteBuffer(FCacheStream->Memory(), FCacheStream->Size());
+}
+
+QByteArray TDBGridEhExportAsRTF::ExportToBytes(bool IsExportAll)
+{
+    auto freeTables = Finally([this] {
+        FCacheStream.reset();
+        ColorTblList.clear();
+        FontTblList.clear();
+    });
+    // The body is written after room for the head, which is known only at the end: the head
+    // then goes right before the body and the room left over is dropped without moving it.
+    constexpr int64_t HeadRoom = 16 * 1024;
+    WriteBody(IsExportAll, HeadRoom);
+    if (FCacheStream->Size() == HeadRoom)
+        return QByteArray();
+    const std::string head = Head();
+    if (int64_t(head.size()) > HeadRoom) {
+        QByteArray bytes(head.data(), qsizetype(head.size()));
+        bytes.append(static_cast<const char*>(FCacheStream->Memory()) + HeadRoom, FCacheStream->Size() - HeadRoom);
+        return bytes;
+    }
+    const int64_t start = HeadRoom - int64_t(head.size());
+    std::memcpy(static_cast<char*>(FCacheStream->Memory()) + start, head.data(), head.size());
+    FCacheStream->SetSize(FCacheStream->Size());
+    QByteArray bytes = FCacheStream->Bytes();
+    FCacheStream.reset();
+    bytes.remove(0, qsizetype(start));
+    return bytes;
 }
 
 void TDBGridEhExportAsRTF::WriteSuffix() { FStream->WriteBuffer("}", 1); }
@@ -337,7 +376,7 @@ void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Ce
 {
     // A cell that takes the column's own font, alignment and colour starts as the column's
     // other cells do: that start is formed once.
-    if (CellParams->FFont != Column->Font()) {
+    if (CellParams->FFont != ColumnFont(Column)) {
         AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
         return;
     }

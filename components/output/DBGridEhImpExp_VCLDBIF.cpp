@@ -34,6 +34,25 @@ void PutWideString(QByteArray& Out, const QString& Text)
 // 8-bit text, or UTF-16 when the code page lacks one of its characters: a value is never lost.
 void PutText(QByteArray& Out, const QString& Text)
 {
+    // ASCII and the basic Cyrillic letters, nearly every text, map one to one: written here
+    // without the round trip through the code page.
+    bool plain = true;
+    for (QChar c : Text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && (u < 0x410 || u > 0x44F)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        Out.append(char(VCLDBIF_String));
+        PutInt32(Out, int32_t(Text.size()));
+        for (QChar c : Text) {
+            const char16_t u = c.unicode();
+            Out.append(char(u < 0x80 ? u : u - 0x410 + 0xC0));
+        }
+        return;
+    }
     const QByteArray bytes = UnicodeToCP1251(Text);
     if (CP1251ToUnicode(bytes) == Text)
         PutBytes(Out, VCLDBIF_String, bytes);

@@ -90,9 +90,13 @@ void TClipboard::Close()
         return;
     if (--FOpenCount > 0)
         return;
-    if (FEmptied && FPending)
+    if (FEmptied && FPending) {
+        DecodeText8();
         System()->setMimeData(FPending.release());
+    }
     FPending.reset();
+    FText8Pending = false;
+    FText8.clear();
     FEmptied = false;
 }
 
@@ -100,8 +104,28 @@ void TClipboard::Adding()
 {
     if (FOpenCount != 0 && !FEmptied) {
         FPending = std::make_unique<QMimeData>();
+        FText8Pending = false;
+        FText8.clear();
         FEmptied = true;
     }
+}
+
+void TClipboard::SetPendingText(const QString& Text)
+{
+    FText8Pending = false;
+    FText8.clear();
+    FPending->setText(Text);
+}
+
+void TClipboard::DecodeText8() const
+{
+    if (!FText8Pending || !FPending)
+        return;
+    FText8Pending = false;
+    const qsizetype zero = FText8.indexOf('\0');
+    // Set in the place the empty text holds, so the formats keep their order.
+    FPending->setText(CP1251ToUnicode(zero >= 0 ? FText8.left(zero) : FText8));
+    FText8.clear();
 }
 
 void TClipboard::Clear()
@@ -113,8 +137,10 @@ void TClipboard::Clear()
 
 const QMimeData* TClipboard::Current() const
 {
-    if (FEmptied && FPending)
+    if (FEmptied && FPending) {
+        DecodeText8();
         return FPending.get();
+    }
     return System()->mimeData();
 }
 
@@ -169,7 +195,7 @@ void TClipboard::SetAsText(const QString& Value)
     Open();
     auto close = Finally([this] { Close(); });
     Adding();
-    FPending->setText(Value);
+    SetPendingText(Value);
 }
 
 QByteArray TClipboard::AsBuffer(UINT Format) const
@@ -189,28 +215,35 @@ QByteArray TClipboard::AsBuffer(UINT Format) const
 
 void TClipboard::SetBuffer(UINT Format, const void* Buffer, int Size)
 {
-    const QString mime = ClipboardFormatMimeType(Format);
-    if (mime.isEmpty() || Format == CF_BITMAP)
+    if (ClipboardFormatMimeType(Format).isEmpty() || Format == CF_BITMAP)
         throw EClipboardException(QStringLiteral("Unsupported clipboard format"));
     if (Size < 0 || (Size > 0 && !Buffer))
         throw EClipboardException(QStringLiteral("Bad clipboard buffer"));
+    SetBuffer(Format, QByteArray(static_cast<const char*>(Buffer), Size));
+}
+
+void TClipboard::SetBuffer(UINT Format, const QByteArray& Data)
+{
+    const QString mime = ClipboardFormatMimeType(Format);
+    if (mime.isEmpty() || Format == CF_BITMAP)
+        throw EClipboardException(QStringLiteral("Unsupported clipboard format"));
     Open();
     auto close = Finally([this] { Close(); });
     Adding();
-    QByteArray data(static_cast<const char*>(Buffer), Size);
     if (Format == CF_UNICODETEXT) {
         // UTF-16 up to its terminating zero, or to the end of the block
-        const auto* chars = reinterpret_cast<const char16_t*>(data.constData());
+        const auto* chars = reinterpret_cast<const char16_t*>(Data.constData());
         qsizetype n = 0;
-        while (n < data.size() / 2 && chars[n] != 0)
+        while (n < Data.size() / 2 && chars[n] != 0)
             ++n;
-        FPending->setText(QString::fromUtf16(chars, n));
+        SetPendingText(QString::fromUtf16(chars, n));
         return;
     }
-    FPending->setData(mime, data);
+    FPending->setData(mime, Data);
     if (Format == CF_TEXT && !FPending->hasText()) {
-        const qsizetype zero = data.indexOf('\0');
-        FPending->setText(CP1251ToUnicode(zero >= 0 ? data.left(zero) : data));
+        FPending->setText(QStringLiteral(""));
+        FText8 = Data;
+        FText8Pending = true;
     }
 }
 

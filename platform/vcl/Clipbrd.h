@@ -40,7 +40,8 @@ public:
     // Raw bytes of a format (8-bit text as CP1251 bytes); empty when absent.
     QByteArray AsBuffer(UINT Format) const;
     void SetBuffer(UINT Format, const void* Buffer, int Size);
-    void SetBuffer(UINT Format, const QByteArray& Data) { SetBuffer(Format, Data.constData(), int(Data.size())); }
+    // The array is shared, not copied: a large format is held once.
+    void SetBuffer(UINT Format, const QByteArray& Data);
 
     // Pictures: a bitmap or picture goes on as CF_BITMAP; AssignTo fills one from it.
     void Assign(TPersistent* Source) override;
@@ -49,9 +50,15 @@ public:
 private:
     void Adding();
     const QMimeData* Current() const;
+    void SetPendingText(const QString& Text);
+    void DecodeText8() const;
     int FOpenCount = 0;
     bool FEmptied = false;
     std::unique_ptr<QMimeData> FPending;
+    // 8-bit text put on without a text beside it: decoded when the content is read or handed
+    // over, unless a text comes first (a copy puts both, and decoding a large one is wasted).
+    mutable QByteArray FText8;
+    mutable bool FText8Pending = false;
 };
 
 // The application's clipboard.

@@ -64,6 +64,75 @@ TEST_F(Clipboard, ACopyPutsEveryFormatThereTogether)
     EXPECT_FALSE(Table(grid)->ControlsDisabled());
 }
 
+// The exact bytes of each format for a grid of every kind of cell the writers treat apart: a
+// change to a writer shows here even when its own export changes alike.
+TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
+{
+    TDBGridEh* typed = MakeGrid(500, {{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftFloat}, {"Day", ftDate}},
+                                {{Variant(7), Variant(QStringLiteral("Ёж {a}\\b ★")), Variant(-2.5),
+                                  Variant::FromDate(43922)},
+                                 {Variant(-8), Variant(QStringLiteral("\"q\";\tx\r\nя")), Variant::Null(), Variant::Null()}});
+    typed->Columns()->Clear();
+    for (const char* f : {"Code", "Name", "Sum", "Day"})
+        typed->Columns()->Add()->SetFieldName(QString::fromLatin1(f));
+    typed->SetFooterRowCount(1);
+    typed->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
+    typed->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    CopyGridSelectionToClipboard(typed, true);
+    const QMimeData* d = SystemClipboard();
+    ASSERT_TRUE(d);
+    // The formats in the order a reader is offered them.
+    EXPECT_EQ(d->formats().join(u' ').toStdString(),
+              "application/x-dovrelin-cp1251-text text/plain text/csv text/rtf " + kInterchange.toStdString());
+    EXPECT_EQ(d->data(kEightBit), QByteArray("Code\tName\tSum\tDay\r\n"
+                                             "7\t\xA8\xE6 {a}\\b ?\t-2,5\t01.04.2020\r\n"
+                                             "-8\t\"q\";\tx\r\n\xFF\t\t\r\n"
+                                             "\t2\t-2,5\t",
+                                             73) + '\0');
+    EXPECT_EQ(d->text().toStdString(), "Code\tName\tSum\tDay\r\n"
+                                       "7\tЁж {a}\\b ★\t-2,5\t01.04.2020\r\n"
+                                       "-8\t\"q\";\tx\r\nя\t\t\r\n"
+                                       "\t2\t-2,5\t");
+    EXPECT_EQ(d->data(QStringLiteral("text/csv")), QByteArray("\"Code\";\"Name\";\"Sum\";\"Day\"\r\n"
+                                                              "\"7\";\"\xA8\xE6 {a}\\b ?\";\"-2,5\";\"01.04.2020\"\r\n"
+                                                              "\"-8\";\"\"\"q\"\";\tx\r\n\xFF\";\"\";\"\"\r\n"
+                                                              "\"\";\"2\";\"-2,5\";\"\"",
+                                                              107) + '\0');
+    // Every row opens with the same cell edges and borders; only the shading differs.
+    auto rowStart = [](const char* Shading) {
+        std::string s = "\\trowd\\trgaph40\r\n";
+        for (const char* right : {"1110", "3270", "4380", "6330"})
+            s += std::string("\\clbrdrl\\brdrs\\brdrcf0\r\n\\clbrdrt\\brdrs\\brdrcf0\r\n\\clbrdrb\\brdrs\\brdrcf0\r\n"
+                             "\\clbrdrr\\brdrs\\brdrcf0\r\n\\clshdng10000\\clcfpat") +
+                 Shading + "\\cellx" + right + "\r\n";
+        return s + "{\\trrh0\r\n";
+    };
+    auto cell = [](const char* Align, const char* Back, const char* Text) {
+        return std::string("\\pard\\intbl{\\q") + Align + "\\sb24\\sa24\\fs16\\f0\\cf0\\cb" + Back + ' ' + Text +
+               "\\cell}\r\n";
+    };
+    const std::string rowEnd = "\\pard\\intbl\\row}\r\n";
+    const std::string rtf =
+        "{\\rtf0\\ansi\r\n"
+        "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red212\\green208\\blue200;}\r\n"
+        "{\\fonttbl\\f0\\fnil Tahoma;}\r\n" +
+        rowStart("2") + cell("l", "2", "Code") + cell("l", "2", "Name") + cell("l", "2", "Sum") +
+        cell("l", "2", "Day") + rowEnd + rowStart("1") + cell("r", "1", "7") +
+        cell("l", "1", "\\u1025?\\u1078? \\{a\\}\\\\b \\u9733?") + cell("r", "1", "-2,5") +
+        cell("l", "1", "01.04.2020") + rowEnd + rowStart("1") + cell("r", "1", "-8") +
+        cell("l", "1", "\"q\";\\tab x\\line \\u1103?") + cell("r", "1", "") + cell("l", "1", "") + rowEnd +
+        rowStart("1") + cell("r", "1", "") + cell("l", "1", "2") + cell("r", "1", "-2,5") + cell("l", "1", "") +
+        rowEnd + "}";
+    EXPECT_EQ(d->data(QStringLiteral("text/rtf")).toStdString(), rtf + '\0');
+    // Header and four descriptors, then 7, the wide text, -2.5 and the date; -8, the 8-bit text
+    // and two nulls; the end.
+    EXPECT_EQ(d->data(kInterchange).toHex().toStdString(),
+              "56434c4442494601" "04000000" "0100010001000100"
+              "0307000000" "0714000000" "010436042000" "7b0061007d005c0062002000" "0526"
+              "04000000000000" "04c0" "04000000004072e540"
+              "03f8ffffff" "05090000002271223b09780d0aff" "02" "02" "00");
+}
+
 // The interchange format first, then UTF-16 text, then 8-bit text; nothing when none is there.
 TEST_F(Clipboard, APasteTakesTheFirstFormatPresent)
 {

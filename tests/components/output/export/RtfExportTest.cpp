@@ -224,6 +224,27 @@ TEST_F(RtfExport, EventColoursGoToTheColourTableAndTheCells)
     EXPECT_EQ(rtf.count("{\\qc"), 3);
 }
 
+// The document built in place for the clipboard is the streamed one, byte for byte, also when
+// the colour table outgrows the room kept before the body.
+TEST_F(RtfExport, TheDocumentInPlaceIsTheStreamedOne)
+{
+    auto inPlace = [this] {
+        TDBGridEhExportAsRTF rtf;
+        rtf.SetDBGridEh(grid);
+        return rtf.ExportToBytes(true);
+    };
+    EXPECT_EQ(inPlace(), Rtf());
+    for (int code = 100; code < 400; ++code)
+        table->AppendRecord({Variant(code), Variant(QStringLiteral("n")), Variant(1.0)});
+    // A colour of its own for every cell: a table of some 900 colours.
+    grid->OnGetCellParams = [this](TObject*, TColumnEh* c, TFont*, TColor& background, TGridDrawState) {
+        background = TColor(uint32_t(table->FieldByName(QStringLiteral("Code"))->AsInteger() * 4 + c->Index()));
+    };
+    const QByteArray streamed = Rtf();
+    ASSERT_GT(streamed.indexOf("{\\fonttbl"), 16 * 1024);
+    EXPECT_EQ(inPlace(), streamed);
+}
+
 // Nothing reaches the target before the whole body is built.
 TEST_F(RtfExport, AnErrorInTheWalkWritesNothingAndRestoresTheGrid)
 {
