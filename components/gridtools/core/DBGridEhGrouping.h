@@ -720,6 +720,9 @@ private:
     // The grid follows a list spliced since generation Gen, or the list is rebuilt when something
     // else changed its shape meanwhile.
     void FinishSplice(int Gen);
+    // UpdateRecordNodePosInTree splicing the record's row out and in (Spliced) when neither the
+    // group it leaves nor the one it enters comes or goes.
+    void MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced);
 
     // Incremental footers: the columns whose values record nodes keep, and per footer
     // definition the slot of each column item (-1: no field, -2: reads no record).

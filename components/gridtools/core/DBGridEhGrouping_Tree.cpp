@@ -1664,16 +1664,23 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         incremental = ApplyRecordToFooters(node, moved ? SurvivingAncestor(node) : node->ParentNode(), -1);
         std::swap(before, node->FAggrSource);
     }
+    const int gen = FFlatGeneration;
+    bool spliced = false;
     if (moved) {
         node->FFullKey = key;
-        UpdateRecordNodePosInTree(node);
+        if (incremental)
+            MoveRecordNodeSplicing(node, spliced);
+        else
+            UpdateRecordNodePosInTree(node);
     }
     if (incremental)
         incremental = ApplyRecordToFooters(node, node->ParentNode(), 1);
     node->RowDataChanged();
     if (incremental) {
         FinishTouchedFooters();
-        if (moved) {
+        if (spliced) {
+            FinishSplice(gen);
+        } else if (moved) {
             RebuildFlatVisibleList();
         } else if (FGridDataGroups) {
             // Same rows, new values in the group and footer rows.
@@ -1818,6 +1825,54 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
         PlaceRecordNode(Node, key, row);
     }
     GroupsLostRecord(kept, row, Node);
+}
+
+void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced)
+{
+    Spliced = false;
+    TGroupDataTreeNodeEh* from = Node->ParentNode();
+    const int at = from && CanSpliceFlat() && (from == Root() || from->Count() > 1) ? FlatRowOfRecord(Node) : -2;
+    if (at == -2 || (at >= 0 && (size_t(at) >= FFlatVisibleList.size() || FFlatVisibleList[size_t(at)] != Node))) {
+        UpdateRecordNodePosInTree(Node);
+        return;
+    }
+    const Variant key = Node->FFullKey;
+    const int row = Node->DataSetRecordViewNo();
+    TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
+    if (at >= 0)
+        MoveFlatRowsAfter(Node, -1);
+    DetachNode(Node, true);
+    if (at >= 0) {
+        FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
+        FFlatTypes.erase(FFlatTypes.begin() + at);
+    }
+    {
+        auto undo = OnFailure([&] {
+            delete Node;
+            DropFlatList();
+        });
+        IMemTableEh* table = IntMemTable();
+        if (table) {
+            TInstantReadGuardEh read(table, row);
+            PlaceRecordNode(Node, key, row);
+        } else {
+            PlaceRecordNode(Node, key, row);
+        }
+    }
+    GroupsLostRecord(kept, row, Node);
+    // A group made for the record is a new row: the list is built again.
+    TGroupDataTreeNodeEh* to = Node->ParentNode();
+    if (to != Root() && to->Count() < 2) {
+        DropFlatList();
+        return;
+    }
+    if (const int to_at = FlatRowOfRecord(Node); to_at >= 0 && size_t(to_at) <= FFlatVisibleList.size()) {
+        FFlatVisibleList.insert(FFlatVisibleList.begin() + to_at, Node);
+        FFlatTypes.insert(FFlatTypes.begin() + to_at, (unsigned char)dntDataSetRecordEh);
+        MoveFlatRowsAfter(Node, 1);
+    }
+    FFlatShapeKept = true;
+    Spliced = true;
 }
 
 void TGridGroupDataTreeEh::GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec)
