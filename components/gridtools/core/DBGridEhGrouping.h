@@ -723,6 +723,8 @@ private:
     // UpdateRecordNodePosInTree splicing the record's row out and in (Spliced) when neither the
     // group it leaves nor the one it enters comes or goes.
     void MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced);
+    // Puts a record node taken out of the tree back under Key, its row Row being read.
+    void PlaceDetachedRecord(TGroupDataTreeNodeEh* Node, const Variant& Key, int Row);
 
     // Incremental footers: the columns whose values record nodes keep, and per footer
     // definition the slot of each column item (-1: no field, -2: reads no record).

@@ -1817,14 +1817,19 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
     TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
     DetachRecordNode(Node);
     auto undo = OnFailure([&] { delete Node; });
+    PlaceDetachedRecord(Node, key, row);
+    GroupsLostRecord(kept, row, Node);
+}
+
+void TGridGroupDataTreeEh::PlaceDetachedRecord(TGroupDataTreeNodeEh* Node, const Variant& Key, int Row)
+{
     IMemTableEh* table = IntMemTable();
     if (table) {
-        TInstantReadGuardEh read(table, row);
-        PlaceRecordNode(Node, key, row);
+        TInstantReadGuardEh read(table, Row);
+        PlaceRecordNode(Node, Key, Row);
     } else {
-        PlaceRecordNode(Node, key, row);
+        PlaceRecordNode(Node, Key, Row);
     }
-    GroupsLostRecord(kept, row, Node);
 }
 
 void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced)
@@ -1851,13 +1856,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
             delete Node;
             DropFlatList();
         });
-        IMemTableEh* table = IntMemTable();
-        if (table) {
-            TInstantReadGuardEh read(table, row);
-            PlaceRecordNode(Node, key, row);
-        } else {
-            PlaceRecordNode(Node, key, row);
-        }
+        PlaceDetachedRecord(Node, key, row);
     }
     GroupsLostRecord(kept, row, Node);
     // A group made for the record is a new row: the list is built again.
