@@ -11,5 +11,6 @@ int main(int, char**)
     CompDM = Create<TCompDM>(Application);
     Application->CreateForm(frmComparer);
     Application->Run();
+    DoneApplication();
     return 0;
 }

@@ -1,11 +1,87 @@
-# Two precompiled headers, each built once: one for the libraries, one for the tests.
-# Every target reuses one of them, since a copy per target costs tens of megabytes of disk.
-add_library(dov_pch_lib OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(dov_pch_lib PRIVATE Qt6::Core)
-target_precompile_headers(dov_pch_lib PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
-add_library(dov_pch_test OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(dov_pch_test PRIVATE Qt6::Core GTest::gtest)
-target_precompile_headers(dov_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h <gtest/gtest.h>)
+# Precompiled headers by layer: the Qt and standard headers for every unit, and above them the
+# widest headers of the data framework, the in-memory table's store and the data grid for the
+# libraries (and test suites) that sit on them. Each is built once per build and reused by every
+# target of its layer, since a copy per target costs tens of megabytes of disk. A layer's header
+# never reaches a library below it.
+set(DOV_PCH_CORE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+set(DOV_PCH_DATA ${DOV_PCH_CORE} ${CMAKE_SOURCE_DIR}/platform/db/DB.h)
+set(DOV_PCH_STORE ${DOV_PCH_DATA} ${CMAKE_SOURCE_DIR}/components/memtable/MemTableDataEh.h)
+set(DOV_PCH_GRID ${DOV_PCH_STORE} ${CMAKE_SOURCE_DIR}/components/dbgrid/DBGridEh.h)
+# The layer of each library; a test suite takes the highest layer among the libraries it links.
+set(DOV_PCH_LAYER_platform_db DATA)
+set(DOV_PCH_LAYER_platform_ado DATA)
+set(DOV_PCH_LAYER_platform_vcl_dbctrls DATA)
+set(DOV_PCH_LAYER_components_foundation_core DATA)
+set(DOV_PCH_LAYER_components_foundation DATA)
+set(DOV_PCH_LAYER_components_memtable STORE)
+set(DOV_PCH_LAYER_components_sqldriver STORE)
+set(DOV_PCH_LAYER_components_editors STORE)
+set(DOV_PCH_LAYER_components_axisgrid STORE)
+set(DOV_PCH_LAYER_components_gridtools_core STORE)
+set(DOV_PCH_LAYER_components_dbgrid GRID)
+set(DOV_PCH_LAYER_components_lookup GRID)
+set(DOV_PCH_LAYER_components_gridtools GRID)
+set(DOV_PCH_LAYER_components_output GRID)
+set(DOV_PCH_LAYER_app_engine GRID)
+set(DOV_PCH_LAYER_app_ui GRID)
+# What a layer's headers need: the libraries below the header's own (whose include folders and
+# definitions come along) and the header's own folder; linking the header's own library would
+# make a cycle, since that library reuses the layer's header.
+set(DOV_PCH_BASE_CORE Qt6::Core)
+set(DOV_PCH_BASE_DATA platform_rtl)
+set(DOV_PCH_DIRS_DATA platform/db)
+set(DOV_PCH_BASE_STORE components_foundation_core)
+set(DOV_PCH_DIRS_STORE components/memtable)
+set(DOV_PCH_BASE_GRID components_axisgrid components_gridtools_core)
+set(DOV_PCH_DIRS_GRID components/dbgrid)
+
+# Test code is compiled without optimisation: its own code is little of a suite's running time
+# and most of its compile time (every assertion expands to code). The libraries under test keep
+# their build's level.
+set(DOV_TEST_OPTIONS -O0)
+
+# The highest layer among the given libraries (CORE when none is above it).
+function(dov_pch_layer out)
+  set(_rank CORE 0 DATA 1 STORE 2 GRID 3)
+  set(_best CORE)
+  set(_bestn 0)
+  foreach(_d ${ARGN})
+    if(DEFINED DOV_PCH_LAYER_${_d})
+      set(_l ${DOV_PCH_LAYER_${_d}})
+      list(FIND _rank ${_l} _i)
+      math(EXPR _i "${_i} + 1")
+      list(GET _rank ${_i} _n)
+      if(_n GREATER _bestn)
+        set(_best ${_l})
+        set(_bestn ${_n})
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${_best} PARENT_SCOPE)
+endfunction()
+
+# The precompiled-header target of a layer for libraries (KIND lib) or tests (KIND test), made
+# on first use.
+function(dov_pch_target out kind layer)
+  set(_t dov_pch_${kind}_${layer})
+  if(NOT TARGET ${_t})
+    add_library(${_t} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+    # The include folders, definitions and options of the layer's library (its objects are
+    # not waited for: an object library only compiles).
+    target_link_libraries(${_t} PRIVATE ${DOV_PCH_BASE_${layer}})
+    foreach(_d ${DOV_PCH_DIRS_${layer}})
+      target_include_directories(${_t} PRIVATE ${CMAKE_SOURCE_DIR}/${_d})
+    endforeach()
+    if(kind STREQUAL test)
+      target_link_libraries(${_t} PRIVATE GTest::gtest)
+      target_compile_options(${_t} PRIVATE ${DOV_TEST_OPTIONS})
+      target_precompile_headers(${_t} PRIVATE ${DOV_PCH_${layer}} <gtest/gtest.h>)
+    else()
+      target_precompile_headers(${_t} PRIVATE ${DOV_PCH_${layer}})
+    endif()
+  endif()
+  set(${out} ${_t} PARENT_SCOPE)
+endfunction()
 
 # dov_library(NAME DIR DEPS...): a static library of every .cpp under DIR (not recursive).
 # An empty folder gives an interface library, so upper layers can link it already.
@@ -16,7 +92,9 @@ function(dov_library name dir)
     add_library(${name} STATIC ${_src} ${_qrc})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir})
     target_link_libraries(${name} PUBLIC ${ARGN})
-    target_precompile_headers(${name} REUSE_FROM dov_pch_lib)
+    dov_pch_layer(_layer ${name})
+    dov_pch_target(_pch lib ${_layer})
+    target_precompile_headers(${name} REUSE_FROM ${_pch})
     if(_qrc)
       set_target_properties(${name} PROPERTIES AUTORCC ON)
     endif()
@@ -42,7 +120,8 @@ function(dov_tests prefix dir)
 endfunction()
 
 # dov_test(NAME DIR DEPS...): one GoogleTest executable of every .cpp under DIR;
-# its tests are listed to CTest at test time so they run in parallel.
+# its tests are listed to CTest at test time so they run in parallel. Suites that need an
+# X server (folders ending in xvfb) start one of their own in each test process.
 function(dov_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT _src)
@@ -51,13 +130,10 @@ function(dov_test name dir)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/${dir})
-  target_precompile_headers(${name} REUSE_FROM dov_pch_test)
-  # Suites on the real X server share one display: run them one at a time, or one's windows
-  # take the activation another one checks.
-  set(_lock "")
-  if(name MATCHES "_xvfb$")
-    set(_lock RESOURCE_LOCK x_display)
-  endif()
+  target_compile_options(${name} PRIVATE ${DOV_TEST_OPTIONS})
+  dov_pch_layer(_layer ${ARGN})
+  dov_pch_target(_pch test ${_layer})
+  target_precompile_headers(${name} REUSE_FROM ${_pch})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${_lock} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
 endfunction()

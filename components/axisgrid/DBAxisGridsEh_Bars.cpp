@@ -239,7 +239,7 @@ void TAxisBarEh::AfterConstruction()
         }
     });
     TCollectionItem::AfterConstruction();
-    FFieldWatcher = new TFieldWatcher(this);
+    FFieldWatcher = Create<TFieldWatcher>(this);
     if (TCustomDBAxisGridEh* G = Grid())
         FCheckModifyCellParams = G->CreateColCellParams();
     FDynProps = new TDynVarsEh(this);

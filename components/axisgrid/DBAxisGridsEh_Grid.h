@@ -118,7 +118,7 @@ public:
     bool TryBeginLayout();
     void EndLayoutNoNotify();
     void EndLayoutDeferred();
-    virtual void LayoutChanged();
+    void LayoutChanged() override;
     void LockEditor() { ++FLockEditorCount; }
     void UnlockEditor() { --FLockEditorCount; }
     int UpdateLock() const { return FUpdateLock; }

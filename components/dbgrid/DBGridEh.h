@@ -11,3 +11,5 @@
 #include "DBGridEh_Rows.h"
 #include "DBGridEh_Grid.h"
 #include "DBGridEh_Paint.h"
+#include "DBGridEh_FilterEdit.h"
+#include "DbUtilsEh.h"

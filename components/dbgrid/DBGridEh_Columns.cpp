@@ -246,8 +246,18 @@ int TColumnTitleEh::GetSortMarkingWidth() const
     return 0;
 }
 
-// The filter row lies outside the title until the grid has one.
-int TColumnTitleEh::GetFilterButtonAreaWidth() const { return 0; }
+// The filter button takes room in the title only while the filter row lies inside the titles.
+int TColumnTitleEh::GetFilterButtonAreaWidth() const
+{
+    TColumnEh* column = Column();
+    TCustomDBGridEh* grid = column ? column->Grid() : nullptr;
+    if (!grid || !grid->STFilter()->Visible() || !column->STFilter()->Visible() ||
+        grid->STFilter()->Location() != stflInTitleFilterEh)
+        return 0;
+    if (!grid->Flat())
+        return GetSystemMetrics(SM_CXVSCROLL);
+    return DefaultEditButtonWidth() + (ThemesEnabledEh() ? 0 : 1);
+}
 
 int TColumnTitleEh::ImageAreaWidth() const
 {
@@ -267,12 +277,16 @@ TColumnEh::TColumnEh(TCollection* Collection) : TBaseColumnEh(Collection) {}
 void TColumnEh::AfterConstruction()
 {
     TBaseColumnEh::AfterConstruction();
+    FSTFilter.reset(CreateSTFilter());
     FAutoFitColWidth = true;
     FInitWidth = Width();
 }
 
 TColumnEh::~TColumnEh()
 {
+    if (TCustomDBGridEh* grid = Grid())
+        if (!grid->ComponentState().Contains(csDestroying) && grid->FilterEditMode() && grid->FilterColumn() == this)
+            grid->StopEditFilter();
     // The collection forgets the column (sort-marked list, up/down base) while it is whole.
     SetCollection(nullptr);
 }
@@ -649,11 +663,26 @@ void TColumnEh::DropDownSpecRowChanged(TObject* Sender)
 
 IMemTableDataFieldValueListEh* TColumnEh::GetCurrentFieldValueList()
 {
-    if (!FFieldValueList)
-        if (TCustomDBGridEh* grid = Grid())
+    if (!FFieldValueList) {
+        if (IMemTableDataFieldValueListEh* own = STFilter()->GetFieldValueList())
+            FFieldValueList.reset(own);
+        else if (TCustomDBGridEh* grid = Grid())
             if (grid->GridHasIntMemTable())
                 FFieldValueList.reset(grid->IntMemTable()->GetFieldValueList(FieldName()));
+    }
     return FFieldValueList.get();
+}
+
+void TColumnEh::SetFieldValueListCache(IMemTableDataFieldValueListEh* Value) { FFieldValueList.reset(Value); }
+
+// ---- column filter ----
+
+TSTColumnFilterEh* TColumnEh::CreateSTFilter() { return new TSTColumnFilterEh(this); }
+
+void TColumnEh::SetSTFilter(TSTColumnFilterEh* Value)
+{
+    if (FSTFilter && Value)
+        FSTFilter->Assign(Value);
 }
 
 // ---- drop-down box ----
@@ -709,6 +738,8 @@ DOV_PUBLISHED(TDBGridColumnEh)
     P.Prop("AutoFitColWidth", &TColumnEh::AutoFitColWidth, &TColumnEh::SetAutoFitColWidth).Default(true);
     P.Prop("Footer", &TColumnEh::Footer);
     P.Prop("Footers", &TColumnEh::Footers);
+    P.Prop("STFilter", &TColumnEh::STFilter, &TColumnEh::SetSTFilter);
+    P.Prop("OnFillSTFilterListValues", &TColumnEh::OnFillSTFilterListValues);
     P.Prop("HideDuplicates", &TColumnEh::HideDuplicates, &TColumnEh::SetHideDuplicates).Default(false);
     P.Prop("MaxWidth", &TColumnEh::MaxWidth, &TColumnEh::SetMaxWidth).Default(0);
     P.Prop("MinWidth", &TColumnEh::MinWidth, &TColumnEh::SetMinWidth).Default(0);

@@ -14,6 +14,7 @@ class TCustomDBGridEh;
 class TColumnEh;
 class TColCellParamsEh;
 class TDBGridColumnsEh;
+class TSTColumnFilterEh;
 
 // ============================================================================================
 // Types of the columns
@@ -47,6 +48,10 @@ using TDBGridEhDataHintShowEvent =
                   TColumnEh* Column, TDBGridEhDataHintParams& Params, bool& Processed)>;
 
 using TDBGridEhDropDownBoxTitleEhClickEvent = Delegate<void(TObject* Sender, int ACol, TColumnEh* Column)>;
+
+// Fills the value list of a column's filter drop-down; setting Processed keeps the default rows out.
+using TDBGridEhFillSTFilterListValuesEvent =
+    Delegate<void(TCustomDBGridEh* Sender, TColumnEh* Column, TStrings* Items, bool& Processed)>;
 
 // What a drop-down data list offers a column for its events. The lookup list grid implements
 // it; a column reaches it through its data list (ILookupListGridEh).
@@ -188,6 +193,9 @@ public:
     // The distinct values of the field for the filter drop-down, fetched once.
     IMemTableDataFieldValueListEh* GetCurrentFieldValueList();
     void ResetFieldValueList() { FFieldValueList.reset(); }
+    // The cached list as it is (nullptr before the first fetch), and a list to cache (owned).
+    IMemTableDataFieldValueListEh* FieldValueListCache() const { return FFieldValueList.get(); }
+    void SetFieldValueListCache(IMemTableDataFieldValueListEh* Value);
 
     // ---- drop-down box ----
     void DropDownBoxApplyTextFilter(TDataSet* DataSet, const QString& FieldName, const QString& FilterText,
@@ -228,6 +236,20 @@ private:
     TNotifyEvent FOnDropDownBoxSortMarkingChanged;
     TDBGridEhDropDownBoxTitleEhClickEvent FOnDropDownBoxTitleBtnClick;
     // ==== end of columns ====
+
+    // ==== column filter ====
+public:
+    // The column's filter, made with the column by CreateSTFilter; writing assigns into it.
+    TSTColumnFilterEh* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTColumnFilterEh* Value);
+    TDBGridEhFillSTFilterListValuesEvent OnFillSTFilterListValues;
+
+protected:
+    virtual TSTColumnFilterEh* CreateSTFilter();
+
+private:
+    std::unique_ptr<TSTColumnFilterEh> FSTFilter;
+    // ==== end of column filter ====
 
     // ==== footers ====
 public:

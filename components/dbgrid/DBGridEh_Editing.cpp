@@ -42,7 +42,7 @@ bool TCustomDBGridEh::CanEditAxisBar(int Index)
     return Columns()->Items(Index)->CanModify(false) && Options().Contains(dgEditing);
 }
 
-bool TCustomDBGridEh::IsAlwaysShowEditor() { return Options().Contains(dgAlwaysShowEditor); }
+bool TCustomDBGridEh::IsAlwaysShowEditor() { return Options().Contains(dgAlwaysShowEditor) && !FFilterEditMode; }
 
 int TCustomDBGridEh::GetCellTreeElmentsAreaWidth()
 {

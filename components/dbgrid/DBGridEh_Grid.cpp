@@ -1,6 +1,7 @@
 // The data grid: construction, options, properties, the indicator width, the grid's own events
 // and the grid center.
 #include "DBGridEh.h"
+#include "components/foundation/core/DynVarsEh.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
@@ -698,7 +699,6 @@ void TDBGridEhCenter::ApplySorting(TCustomDBGridEh* Grid)
         DefaultApplySorting(Grid);
 }
 
-void TDBGridEhCenter::DefaultApplySorting(TCustomDBGridEh*) {}
 
 int TDBGridEhCenter::CalcIndicatorRowNumAreaWidth(TCustomDBGridEh* Grid)
 {

@@ -10,11 +10,13 @@
 #include "DBGridEh_Selection.h"
 #include "DBGridEh_Grouping.h"
 #include "DBGridEh_RowDetail.h"
+#include "DBGridEh_Filter.h"
 
 class TCustomDBGridEh;
 class TDBGridEhStyle;
 class TColumnsEhList;
 class TDBGridColumnsEh;
+class TBMListEh;
 class TColumnDefValuesEh;
 class TCustomImageList;
 
@@ -112,10 +114,68 @@ public:
     bool GridInChangeNotification(TCustomDBGridEh* Grid) const;
     int GridCount() const { return int(FGrids.size()); }
 
+    // Nothing to do: the center keeps no state its grids depend on.
+    void Changed() {}
+
+    // ---- filtering, sorting and moving records through the dataset-features registry ----
+    // OnApplyFilter when assigned, else DefaultApplyFilter.
+    virtual void ApplyFilter(TCustomDBGridEh* Grid);
+    // The feature object of the grid's dataset filters it; without one nothing happens.
+    virtual void DefaultApplyFilter(TCustomDBGridEh* Grid);
     // OnApplySorting when assigned, else DefaultApplySorting.
     virtual void ApplySorting(TCustomDBGridEh* Grid);
-    // No dataset feature sorts here: nothing happens.
+    // The feature object of the grid's dataset sorts it; without one nothing happens.
     virtual void DefaultApplySorting(TCustomDBGridEh* Grid);
+    virtual bool MoveRecords(TCustomDBGridEh* Grid, TBMListEh* BookmarkList, int ToRecNo, bool CheckOnly);
+    // The feature object's move, or False.
+    virtual bool DefaultMoveRecords(TCustomDBGridEh* Grid, TBMListEh* BookmarkList, int ToRecNo, bool CheckOnly);
+    virtual void DataSetTextOperation(TCustomDBGridEh* Grid, const QString& Text1, const QString& Text2, bool Flag);
+
+    // ---- filter and sort decisions ----
+    // fdoEqual for a lookup or a filter key field, else the operator set for the column's type.
+    virtual TSTFilterDefaultOperatorEh GetSTFilterDefaultOperator(TCustomDBGridEh* Grid, TColumnEh* Column,
+                                                                  const TSTFilterExpressionEh& Expression);
+    // Ascending for smUpEh, descending for smDownEh; raises for smNoneEh.
+    virtual TSortOrderEh GetSortOrderForSortMarker(TCustomDBGridEh* Grid, TColumnEh* Column, TSortMarkerEh Marker);
+    // The marker of a first title click: ascending for text and memo fields, else descending.
+    virtual TSortMarkerEh GetFirstSortMarkerState(TCustomDBGridEh* Grid, TColumnEh* Column);
+    // Whether the column's values read as text (searching); True without a field.
+    virtual bool CanColumnValueReadAsText(TCustomDBGridEh* Grid, TColumnEh* Column);
+
+    // ---- the rows of filter lists ----
+    // The grid's DefaultFillSTFilterListValues.
+    virtual void DefaultFillSTFilterListValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items);
+    // Sort, clear, apply, condition, all and not-empty rows.
+    virtual void DefaultFillSTFilterListCommandValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items);
+    // The feature object's rows, else StandardFillSTFilterListDataValues.
+    virtual void DefaultFillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items);
+    // The column's distinct values among the records the other columns' filters let through.
+    virtual void StandardFillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items);
+
+    // ---- cell events ----
+    // The event first; the default unless the event set Processed.
+    virtual void CellMouseClick(TCustomGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift, int X,
+                                int Y);
+    virtual void DefaultCellMouseClick(TCustomGridEh* Grid, TGridCoord Cell, TMouseButton Button, TShiftState Shift,
+                                       int X, int Y) {}
+    // Hooks for descendants.
+    virtual void GetColCellParams(TCustomDBGridEh* Grid, TColumnEh* Column, TColCellParamsEh* Params) {}
+    virtual void GetTitleParams(TCustomDBGridEh* Grid, TColumnEh* Column, TObject* Params) {}
+
+    // ---- settings ----
+    bool FilterEditCloseUpApplyFilter() const { return FFilterEditCloseUpApplyFilter; }
+    void SetFilterEditCloseUpApplyFilter(bool Value) { FFilterEditCloseUpApplyFilter = Value; }
+    TSTFilterDefaultOperatorEh STFilterDefaultStringOperator = fdoAuto;
+    TSTFilterDefaultOperatorEh STFilterDefaultNumberOperator = fdoAuto;
+    TSTFilterDefaultOperatorEh STFilterDefaultBooleanOperator = fdoAuto;
+    TSTFilterDefaultOperatorEh STFilterDefaultDateTimeOperator = fdoAuto;
+    bool PreferEditFormatForNumberFields = false;
+    bool UseExtendedScrollingForMemTable = true;
+
+    TDBGridEhNotifyEvent OnApplyFilter;
+    TGridEhCellMouseEvent OnCellMouseClick;
+    TGridEhCellMouseEvent OnIndicatorTitleMouseDown;
+    TDBGridEhFillSTFilterListValuesEvent OnFillSTFilterListValues;
     // The grid's own DefaultCalcIndicatorRowNumAreaWidth.
     virtual int CalcIndicatorRowNumAreaWidth(TCustomDBGridEh* Grid);
     // The caption of a group level's box: the column title's caption.
@@ -134,6 +194,7 @@ public:
 
 private:
     std::vector<TCustomDBGridEh*> FGrids;
+    bool FFilterEditCloseUpApplyFilter = false;
     int FColWidthsOptimizationMaxWaitingTime = 2000;
 };
 
@@ -199,6 +260,11 @@ using TDBGridEhRestoreParams = TSet<TDBGridEhRestoreParam>;
 
 class TCustomIniFile;
 class TRegIniFile;
+class TInplaceFilterEditEh;
+class TCustomListboxEh;
+class TDynVarsEh;
+class TDropDownFormSysParams;
+class TGridDataGroupLevelEh;
 
 // ============================================================================================
 // TCustomDBGridEh
@@ -400,6 +466,11 @@ public:
     int VisibleDataRowCount() { return VisibleRowCount(); }
     virtual int GetTitleRowsCount();
     virtual bool FilterRowInTitle();
+    // The height of a fixed row in AFont with the row settings given (0 lines and height: one
+    // line of text).
+    int ParamsRowFullHeight(TFont* AFont, int Lines, int Height);
+    // The height of the row under the titles.
+    int FilterRowHeight();
     virtual int FullFooterRowCount();
     // The footer area's first rows show the whole data's visible group footers while group
     // rows are shown; the column footers follow them.
@@ -1381,6 +1452,126 @@ protected:
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     // ==== end of hints, hit-testing and window messages ====
+
+    // ==== column filters and the filter row ====
+public:
+    // The filter row's settings; writing one assigns Visible and Local.
+    TSTDBGridEhFilter* STFilter() const { return FSTFilter.get(); }
+    void SetSTFilter(TSTDBGridEhFilter* Value) { FSTFilter->Assign(Value); }
+    // Applies the column filters: OnApplyFilter when assigned, else DefaultApplyFilter.
+    void ApplyFilter();
+    // The center's filter policy, inside a paint lock.
+    virtual void DefaultApplyFilter();
+    // Clears every column filter; the data keeps its filter until the next ApplyFilter.
+    void ClearFilter();
+    // Takes a filter text being edited into its column, then applies; footers recalculate.
+    void InternalApplyFilter();
+
+    TDBGridEhNotifyEvent OnApplyFilter;
+
+    // ---- editing the filter row ----
+    bool FilterEditMode() const { return FFilterEditMode; }
+    // Index of the column whose filter is edited (-1 for none), and that column.
+    int FilterCol() const { return FFilterCol; }
+    TColumnEh* FilterColumn() const;
+    // The shared editor of the filter cells (nullptr until first used).
+    TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
+    // The filter row is shown under the titles and the column's filter cell can be edited.
+    bool IsFilterCellEditable(int Index);
+    QString GetFilterCellText(int Index);
+    // The grid row just above the first data row.
+    bool IsFilterRowCell(int ACol, int ARow);
+    // True starts editing in the current column's filter cell, False ends it.
+    void SetFilterEditMode(bool Value);
+    void StartEditFilter(int Index);
+    void StopEditFilter();
+    // Hides the editor, its text going into its column's filter.
+    void HideFilterEdit();
+    // Places the editor over its cell again (Reinit: and loads it anew).
+    void UpdateFilterEdit(bool Reinit);
+    virtual void InitFilterEdit(int Index);
+    virtual void UpdateFilterFromEdit(int Index);
+    virtual bool FilterEditCanShow();
+    // Fills the rows of a filter list (events, else the default rows) and widens Width to
+    // fit the command rows.
+    void FillFilterEditList(TSTColumnFilterEh* Filter, TStrings* Items, int& Width, TCustomListboxEh* Listbox);
+
+    // ---- the filter drop-down under a title ----
+    void DropDownInTitleFilter(TColumnEh* Column);
+    void ShowInTitleFilterDropDown(TColumnEh* Column, TRect Rect);
+    TColumnEh* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
+    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    // The filter button of a title cell in client coordinates (empty where none is drawn).
+    TRect TitleFilterButtonAt(int ACol, int ARow);
+
+    // ---- the rows of filter lists (each goes to the center) ----
+    // The command rows, then the data rows.
+    virtual void DefaultFillSTFilterListValues(TColumnEh* Column, TStrings* Items);
+    virtual void DefaultFillSTFilterListCommandValues(TColumnEh* Column, TStrings* Items);
+    virtual void DefaultFillSTFilterListDataValues(TColumnEh* Column, TStrings* Items);
+    TDBGridEhFillSTFilterListValuesEvent OnFillSTFilterListValues;
+
+    // The filter cell editor's keys: moves between filter cells and back to the data.
+    void InplaceEditorKeyDown(TWinControl* Control, Word& Key, TShiftState Shift) override;
+    void InplaceEditorKeyPress(TWinControl* Control, QChar& Key) override;
+    // Showing the cell editor ends the editing of the filter row.
+    void ShowEditor() override;
+    // The filter editor follows the cell editor's refreshes.
+    void InvalidateEditor() override;
+
+protected:
+    virtual TInplaceFilterEditEh* CreateFilterEdit();
+    // The window messages of the filter row (presses on filter cells, the drop-down's closing,
+    // an apply that waited for a job); true when handled.
+    bool FilterWndProc(TMessage& Message);
+    // Moves the editing to another filter cell: Step 1 or -1 from the current one (wrapping),
+    // or 0 and From a first cell to try walking in the direction Dir.
+    void StepFilterCell(int Step);
+    void JumpFilterCell(bool Last);
+    // A press on a title's filter button opens its drop-down, or closes the open one.
+    void TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect);
+    // Up on the first record, or Ctrl+Up, goes into the filter row; true when it did.
+    bool UpKeyEntersFilterRow(TShiftState Shift);
+    // A job fills the dataset: applying waits until it has ended.
+    bool FilterApplyMustWait();
+    // After a data change: an apply that waited runs once the rows may be read again.
+    void CheckPendingFilterApply();
+    void FilterEditKeyPress(TObject* Sender, QChar& Key);
+    void FilterEditExit(TObject* Sender) {}
+    void FilterEditCloseUp(TObject* Sender, bool Accept);
+    void FilterEditClosingUp(TObject* Sender, bool& Accept);
+    void FilterEditGetItemsList(TObject* Sender);
+    void InTitleFilterDropDownClosed(TCustomForm* Form, bool Accept, TDynVarsEh* DynParams,
+                                     TDropDownFormSysParams* SysParams);
+    // The editor's cell in client coordinates.
+    TRect FilterEditRect();
+    // The column (or group level) whose filter drop-down is open under its title.
+    TColumnEh* FInTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelEh* FInTitleFilterListboxGroupLevel = nullptr;
+    // ---- painting ----
+    // The filter lies inside the titles and this column has one.
+    bool TitleFilterShown(TColumnEh* Column);
+    // The title's filter button is drawn now.
+    bool TitleFilterButtonShown(TColumnEh* Column, int ACol, int ARow);
+    // The button's place in a title cell whose content lies in Inner.
+    TRect TitleFilterButtonRect(const TRect& Inner, const TRect& CellRect, bool The3DRect);
+    void DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
+                               const struct TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState, bool Plain);
+    virtual void DrawFilterRowCell(TColumnEh* Column, int ACol, int ARow, const TRect& ARect, TGridDrawState AState);
+    TCellAreaTypeEh CellAreaTypeOf(int ACol, int ARow);
+
+private:
+    friend class TInplaceFilterEditEh;
+    std::unique_ptr<TSTDBGridEhFilter> FSTFilter{new TSTDBGridEhFilter(this)};
+    int FFilterCol = -1;
+    bool FFilterEditMode = false;
+    TInplaceFilterEditEh* FFilterEdit = nullptr;
+    bool FInTitleFilterListboxVisible = false;
+    std::unique_ptr<TDynVarsEh> FInTitleFilterDynVars;
+    // An apply asked for while a job filled the dataset waits for the job to end.
+    bool FFilterApplyPending = false;
+    // ==== end of column filters and the filter row ====
 };
 
 // ============================================================================================

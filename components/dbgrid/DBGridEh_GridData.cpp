@@ -47,6 +47,7 @@ void TCustomDBGridEh::DataChanged()
     InvalidateEditor();
     UpdateRowDetailPanelControl();
     Invalidate();
+    CheckPendingFilterApply();
 }
 
 void TCustomDBGridEh::LinkActive(bool Value)
@@ -116,6 +117,8 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
             for (int i = 0; i < columns->Count(); ++i)
                 columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
         Invalidate();
+        if (Event == mtViewDataChangedEh)
+            CheckPendingFilterApply();
         return;
     }
     const int offset = TopDataOffset();
@@ -153,6 +156,8 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
         for (int i = 0; i < columns->Count(); ++i)
             columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
     Invalidate();
+    if (Event == mtViewDataChangedEh)
+        CheckPendingFilterApply();
 }
 
 void TCustomDBGridEh::ResetBarLookupValues(TAxisBarEh* Bar)

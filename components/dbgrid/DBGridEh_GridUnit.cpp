@@ -66,7 +66,7 @@ void MakeImages()
         return;
     gImagesMade = true;
     auto first = LoadGridBitmap(QStringLiteral("DBGARROWEH"));
-    gIndicators = new TImageList(nullptr);
+    gIndicators = Create<TImageList>(nullptr);
     gIndicators->SetSize(first->Width(), first->Height());
     for (const char* name : {"DBGARROWEH", "DBEDITEH", "DBINSERTEH", "DBMULTIDOTEH", "DBMULTIARROWEH"})
         AddGridBitmap(gIndicators, QString::fromLatin1(name), TColor(0xFFFFFF));
@@ -74,7 +74,7 @@ void MakeImages()
     AddArrowOnSearchColor(gIndicators);
 
     auto down = LoadGridBitmap(QStringLiteral("DBSMDOWNEH"));
-    gSortMarkerImages = new TImageList(nullptr);
+    gSortMarkerImages = Create<TImageList>(nullptr);
     gSortMarkerImages->SetSize(down->Width(), down->Height());
     AddGridBitmap(gSortMarkerImages, QStringLiteral("DBSMDOWNEH"), TColor(0xFF00FF));
     AddGridBitmap(gSortMarkerImages, QStringLiteral("DBSMUPEH"), TColor(0xFF00FF));

@@ -846,6 +846,9 @@ void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertP
     // in view, while the columns scroll under it: a copied picture would show both twice.
     if (horz && HandleAllocated() && GroupingRowsShown())
         Invalidate();
+    // The filter editor stays over its cell.
+    if (FFilterEditMode)
+        UpdateFilterEdit(false);
 }
 
 void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,

@@ -33,6 +33,8 @@ TGridRect TCustomDBGridEh::DataBox()
 
 void TCustomDBGridEh::WndProc(TMessage& Message)
 {
+    if (FilterWndProc(Message))
+        return;
     switch (Message.Msg) {
     case WM_MOUSEMOVE:
         // The hint manager asks for the pause before the move reaches the grid.

@@ -319,6 +319,12 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             toFirstOrLast();
             return;
         case VK_UP:
+            if (UpKeyEntersFilterRow(Shift)) {
+                Key = 0;
+                return;
+            }
+            toBufferEdge(true);
+            return;
         case VK_PRIOR:
             toBufferEdge(true);
             return;
@@ -395,6 +401,10 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         return;
     case VK_UP:
         if (!alt) {
+            if (UpKeyEntersFilterRow(Shift)) {
+                Key = 0;
+                return;
+            }
             UpKeyDown(Shift);
             Key = 0;
         }

@@ -248,7 +248,8 @@ int TCustomDBGridEh::OptimalTitleWidth(TColumnEh* Column)
 {
     TColumnTitleEh* title = static_cast<TColumnTitleEh*>(Column->Title());
     const int markerW = title->GetSortMarkingWidth();
-    const int margin = markerW >= 3 ? markerW + 3 : 5;
+    // A filter button inside the title takes its width from the caption's room.
+    const int margin = (markerW >= 3 ? markerW + 3 : 5) + title->GetFilterButtonAreaWidth();
     int imagePart = 0;
     if (TCustomImageList* images = TitleImages(); images && title->ImageIndex() != -1) {
         if (!title->ShowImageAndText())

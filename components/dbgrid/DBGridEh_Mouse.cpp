@@ -144,10 +144,14 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState, TObject* 
     SetCurGroupDataNode(node, true);
 }
 
-int TCustomDBGridEh::EditButtonIndexAt(int, int ARow, int, int, TColumnEh*)
+int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCellX, TColumnEh*)
 {
-    // No filter button in the titles and no cell edit buttons here yet.
-    (void)ARow;
+    if (ARow < GetTitleRowsCount()) {
+        const TRect button = TitleFilterButtonAt(ACol, ARow);
+        const TRect cell = CellRect(ACol, ARow);
+        return !IsRectEmpty(button) && PtInRect(button, TPoint(cell.Left + InCellX, cell.Top + InCellY)) ? 0 : -1;
+    }
+    // No cell edit buttons here yet.
     return -1;
 }
 
@@ -351,6 +355,14 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (cell.Y < TopDataOffset()) {
         const int dataCol = RawToDataColumn(cell.X);
         TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(dataCol) : nullptr;
+        if (!Designing() && column && Button == mbLeft && cell.Y < GetTitleRowsCount()) {
+            const TRect button = TitleFilterButtonAt(cell.X, cell.Y);
+            if (!IsRectEmpty(button) && PtInRect(button, TPoint(X, Y))) {
+                TitleFilterButtonMouseDown(column, button);
+                TCustomControlEh::MouseDown(Button, Shift, X, Y);
+                return;
+            }
+        }
         if (!Designing() && column && Button == mbLeft) {
             bool enabled = column->Title()->TitleButton();
             CheckTitleButton(column->Index(), enabled);
@@ -872,6 +884,9 @@ bool TCustomDBGridEh::IsColumnSelectionPos(int X, int Y)
     if (cell.Y != 0 || cell.X < FIndicatorOffset)
         return false;
     const TRect r = CellRect(cell.X, cell.Y);
+    // The title's filter button is pressed, not its column selected.
+    if (PtInRect(TitleFilterButtonAt(cell.X, cell.Y), TPoint(X, Y)))
+        return false;
     return Y >= r.Bottom - std::min(7, r.Height());
 }
 

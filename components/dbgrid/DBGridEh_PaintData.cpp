@@ -469,7 +469,7 @@ bool TCustomDBGridEh::HighlightDataCellColor(int DataCol, int DataRow, const QSt
 int TCustomDBGridEh::GetEditButtonTransparency(int ACol, int ARow, TAxisColCellParamsEh* Params, const TRect&)
 {
     const TGridDrawState state = Params ? Params->FState : TGridDrawState();
-    return DataCellButtonTransparencyEh(ComponentState().Contains(csDesigning), false, state.Contains(gdFocused),
+    return DataCellButtonTransparencyEh(ComponentState().Contains(csDesigning), FFilterEditMode, state.Contains(gdFocused),
                                         OptionsEh().Contains(dghRowHighlight) && ARow == Row(),
                                         state.Contains(gdHotTrack));
 }

@@ -231,6 +231,7 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
     st.HorzBorderInFillStyle = TitleParams()->BorderInFillStyle();
     st.VertBorderInFillStyle = st.HorzBorderInFillStyle && PaintedColumn(DataCol + 1) != nullptr;
     st.Layout = st.WordWrap ? tlCenter : tlTop;
+    st.DrawFilterButton = TitleFilterButtonShown(column, ACol, ARow);
     DrawTitleCell(column, captionRect, st, AState);
     if (leaf) {
         Canvas()->Font()->Assign(TitleFont());
@@ -312,6 +313,14 @@ void TCustomDBGridEh::DrawTitleCell(TColumnEh* Column, const TRect& ARect, TDBGi
     const bool imageReplaces = images && imageIndex != -1 && !Column->Title()->ShowImageAndText();
     QString caption = imageReplaces ? QString() : DrawState.Caption;
 
+    // The filter button and mark take the right of the content.
+    TRect filterButton, filterMark;
+    if (DrawState.DrawFilterButton) {
+        filterButton = TitleFilterButtonRect(inner, ARect, DrawState.The3DRect);
+        inner.Right = filterButton.Left;
+    }
+    if (TitleFilterShown(Column) && !Column->STFilter()->ExpressionStr().isEmpty())
+        filterMark = TRect(inner.Right - 6, inner.Top, inner.Right, inner.Top + 6);
     TRect textRect = inner;
     const int contentRight = textRect.Right;
     bool drawMarker = false, drawIndex = false;
@@ -376,13 +385,25 @@ void TCustomDBGridEh::DrawTitleCell(TColumnEh* Column, const TRect& ARect, TDBGi
         c->Brush()->SetStyle(oldStyle);
         AssignFontDataToFont(saved, c->Font());
     }
+    if (!IsRectEmpty(filterButton))
+        DrawTitleFilterButton(Column, filterButton, ARect, DrawState, AState, plain);
+    if (!IsRectEmpty(filterMark)) {
+        TRect mark = filterMark;
+        OffsetRect(mark, pressed, pressed);
+        DrawTitleFilterMark(mark, DrawState.Highlight);
+    }
 }
 
-bool TCustomDBGridEh::DrawSubTitleRowCell(int, int, bool& Highlight, TGridDrawState, const TRect& ARect,
-                                          TCellAreaTypeEh, int, int DataCol)
+bool TCustomDBGridEh::DrawSubTitleRowCell(int ACol, int ARow, bool& Highlight, TGridDrawState AState,
+                                          const TRect& ARect, TCellAreaTypeEh CellType, int, int DataCol)
 {
     TCanvas* c = Canvas();
     TColumnEh* column = PaintedColumn(DataCol);
+    if (TCustomDBGridEh::FilterRowInTitle() && CellType.HorzType == ::hctDataEh && column && column->STFilter()->Visible()) {
+        DrawFilterRowCell(column, ACol, ARow, ARect, AState);
+        Highlight = false;
+        return false;
+    }
     c->Brush()->SetColor(column ? column->Title()->Color() : FixedColor());
     c->Brush()->SetStyle(bsSolid);
     c->FillRect(ARect);

@@ -281,7 +281,7 @@ protected:
 };
 
 TDBGridTitleParamsEh::TDBGridTitleParamsEh(TCustomDBGridEh* AGrid)
-    : TDBGridAreaParamsEh(AGrid, true), FWatcher(new TRefWatcher(this))
+    : TDBGridAreaParamsEh(AGrid, true), FWatcher(Create<TRefWatcher>(this))
 {
 }
 

@@ -27,8 +27,20 @@ int WgHeight(TFont* AFont) { return MeasureCanvasEh(AFont)->TextHeight(QStringLi
 
 int TCustomDBGridEh::GetTitleRowsCount() { return Options().Contains(dgTitles) ? 1 : 0; }
 
-// The filter row is not built into this grid yet: no row under the titles.
-bool TCustomDBGridEh::FilterRowInTitle() { return false; }
+// The filter row takes a row of its own under the titles; inside the titles it is a button.
+bool TCustomDBGridEh::FilterRowInTitle()
+{
+    return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh;
+}
+
+int TCustomDBGridEh::ParamsRowFullHeight(TFont* AFont, int Lines, int Height)
+{
+    if (Lines > 0 || Height > 0)
+        return Height + FontLineHeight(AFont) * Lines;
+    if (AFont->GetSize() == Font()->GetSize())
+        return FStdDefaultRowHeight;
+    return WgHeight(AFont) + FInterlinear;
+}
 
 int TCustomDBGridEh::TopDataOffset() { return GetTitleRowsCount() + (FilterRowInTitle() ? 1 : 0); }
 
@@ -196,6 +208,7 @@ void TCustomDBGridEh::CalcStdRowAndTitleHeights()
     else
         FInplaceEditorButtonHeight = Flat() ? int(std::lround(buttonWidth * 4.0 / 3.0)) : buttonWidth;
 
+    STFilter()->UpdateInplaceEditorButtonHeight();
     FAllowWordWrap = tm.tmHeight + tm.tmExternalLeading + tm.tmInternalLeading + FInterlinear < FStdDefaultRowHeight;
 
     CalcTitleRowHeight();
@@ -257,16 +270,8 @@ void TCustomDBGridEh::UpdateFooterRowHeights()
     TDBGridFooterParamsEh* fp = FooterParams();
     const int rows = std::max(0, FooterRowCount());
     FCalculatedFooterRowHeights.assign(size_t(rows), 0);
-    for (int i = 0; i < rows; ++i) {
-        int h;
-        if (fp->RowLines() > 0 || fp->RowHeight() > 0)
-            h = fp->RowHeight() + FontLineHeight(fp->Font()) * fp->RowLines();
-        else if (fp->Font()->GetSize() == Font()->GetSize())
-            h = FStdDefaultRowHeight;
-        else
-            h = WgHeight(fp->Font()) + FInterlinear;
-        FCalculatedFooterRowHeights[size_t(i)] = h;
-    }
+    for (int i = 0; i < rows; ++i)
+        FCalculatedFooterRowHeights[size_t(i)] = ParamsRowFullHeight(fp->Font(), fp->RowLines(), fp->RowHeight());
 }
 
 // Group footer rows are sized as they are laid out (GroupFooterRowHeight).
@@ -403,6 +408,11 @@ int TCustomDBGridEh::SetupFixedRows()
         SetGridRowHeightWithLine(0, FTitleRowHeight);
         fixedHeight += FTitleRowHeight + line;
     }
+    for (int row = GetTitleRowsCount(); row < top; ++row) {
+        const int h = FilterRowHeight();
+        SetGridRowHeightWithLine(row, h);
+        fixedHeight += h + line;
+    }
     const int footers = FullFooterRowCount();
     for (int i = 0; i < footers; ++i)
         fixedHeight += FooterRowHeight(i) + line;
@@ -420,7 +430,17 @@ void TCustomDBGridEh::ResetRowsToStdHeight()
     SetDefaultRowHeight(FStdDefaultRowHeight);
     if (GetTitleRowsCount() > 0)
         SetRowHeights(0, titleHeight);
+    for (int row = GetTitleRowsCount(); row < TopDataOffset(); ++row)
+        SetGridRowHeightWithLine(row, FilterRowHeight());
     SetupFooterRows();
+}
+
+// The row under the titles: the filter row's height (the lookup grid's special row takes a
+// data row's).
+int TCustomDBGridEh::FilterRowHeight()
+{
+    return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh ? STFilter()->RowFullRowHeight()
+                                                                                     : FStdDefaultRowHeight;
 }
 
 void TCustomDBGridEh::UpdateRowCount()
@@ -557,6 +577,7 @@ void TCustomDBGridEh::Resize()
         InvalidateEditor();
     } else {
         UpdateRowCount();
+        UpdateFilterEdit(false);
     }
 }
 

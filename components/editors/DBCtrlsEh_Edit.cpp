@@ -312,7 +312,7 @@ bool TCustomDBEditEh::ExecuteAction(TBasicAction* Action)
 
 bool TCustomDBEditEh::UpdateAction(TBasicAction* Action)
 {
-    return FDataLink->ExecuteAction(Action);
+    return FDataLink->UpdateAction(Action);
 }
 
 bool TCustomDBEditEh::UseRightToLeftAlignment() const

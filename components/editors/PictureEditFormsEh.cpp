@@ -97,7 +97,10 @@ bool ShowPictureEditorDialog(TPicture* Picture)
 
 TPictureEditorDialog::TPictureEditorDialog(TComponent* AOwner) : TCustomPictureEditorDialog(AOwner) {}
 
-TPictureEditorDialog::~TPictureEditorDialog() = default;
+TPictureEditorDialog::~TPictureEditorDialog()
+{
+    DoDestroy();   // FormDestroy is ours: it runs while we are whole
+}
 
 void TPictureEditorDialog::AfterConstruction()
 {

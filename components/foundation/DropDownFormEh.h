@@ -93,7 +93,7 @@ public:
     // ---- state ----
     bool DropDownMode() const { return FDropDownMode; }
     void SetDropDownMode(bool Value);
-    TBorderStyle BorderStyle() const { return BorderStyle(); }
+    TBorderStyle BorderStyle() const { return TForm::BorderStyle(); }
     TDropDownFormElementsEh FormElements() const { return FFormElements; }
     void SetFormElements(TDropDownFormElementsEh Value) { FFormElements = Value; }
     TDropLayoutEh DropLayout() const { return FDropLayout; }

@@ -275,17 +275,18 @@ void TGridBackgroundDataEh::PaintBackgroundData()
 // ---------------------------------------------------------------- TGridDrawStyleEh
 
 // The default in use, and the one created here: it lives until program exit even when
-// replaced, since grids attached to it keep pointing at it.
+// replaced, since grids attached to it keep pointing at it. Never freed with the static
+// objects: its destruction calls on grids, which may be gone or half gone by then.
 static TGridDrawStyleEh* GDefaultDrawStyle = nullptr;
-static std::unique_ptr<TGridDrawStyleEh> GCreatedDrawStyle;
+static TGridDrawStyleEh* GCreatedDrawStyle = nullptr;
 static bool GDefaultDrawStyleCreated = false;
 
 TGridDrawStyleEh* GetDefaultGridDrawStyle()
 {
     if (!GDefaultDrawStyleCreated) {
         GDefaultDrawStyleCreated = true;
-        GCreatedDrawStyle = CreateUnique<TGridDrawStyleEh>(nullptr);
-        GDefaultDrawStyle = GCreatedDrawStyle.get();
+        GCreatedDrawStyle = Create<TGridDrawStyleEh>(nullptr);
+        GDefaultDrawStyle = GCreatedDrawStyle;
     }
     return GDefaultDrawStyle;
 }
@@ -307,8 +308,8 @@ TGridDrawStyleEh::~TGridDrawStyleEh()
 {
     if (GDefaultDrawStyle == this)
         GDefaultDrawStyle = nullptr;
-    if (GCreatedDrawStyle.get() == this)
-        (void)GCreatedDrawStyle.release();   // freed by someone else
+    if (GCreatedDrawStyle == this)
+        GCreatedDrawStyle = nullptr;   // freed by someone else
     const std::vector<TCustomGridEh*> grids = FGrids;
     FGrids.clear();
     for (TCustomGridEh* g : grids)

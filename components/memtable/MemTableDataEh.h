@@ -360,14 +360,58 @@ TMTDataFieldClassEh DefaultDataFieldClassForType(TFieldType DataType);
 // The variant type in which values of a data type are held.
 TVarType DataTypeToVarTypeEh(TFieldType DataType);
 
-// The hook of grid-side dataset features: an object registered for a dataset class that builds
-// the data field for a framework field in place of the structure. Nothing registers one here.
+// What a dataset class can do beyond the dataset framework, for the in-memory table's structure
+// and for the grids shown over it: an object registered for the class takes over building its
+// data fields, filtering, sorting and moving records. The registry is the one of the process;
+// the grid's utility unit offers it to the grids. The defaults do the structure's own work,
+// nothing else, and answer False.
+class TCustomDBGridEh;
+class TColumnEh;
+class TBMListEh;
+class TStrings;
+
 class TDataSetFeaturesEh : public TObject {
 public:
-    virtual void BuildDataStructFieldForField(TMTDataStructEh* DataStruct, TField* Field) = 0;
+    explicit TDataSetFeaturesEh(const TClassInfo& DataSetClass) : FDataSetClass(&DataSetClass) {}
+    ~TDataSetFeaturesEh() override = default;
+
+    // The dataset class this object serves.
+    const TClassInfo* DataSetClass() const { return FDataSetClass; }
+
+    // Builds and appends the data field of Field to the structure.
+    virtual void BuildDataStructFieldForField(TMTDataStructEh* DataStruct, TField* Field);
+    // The wildcard for any number of characters in the dataset's filters.
+    virtual QString LikeWildcardForSeveralCharacters() { return QStringLiteral("%"); }
+    // Moves the listed records to record ToRecNo; True when they were (or could be) moved.
+    virtual bool MoveRecords(TCustomDBGridEh* Grid, TBMListEh* BookmarkList, int ToRecNo, bool CheckOnly)
+    {
+        return false;
+    }
+    // Filters DataSet by the grid's column filters.
+    virtual void ApplyFilter(TCustomDBGridEh* Grid, TDataSet* DataSet, bool IsReopen) {}
+    virtual void DataSetTextOperation(TDataSet* DataSet, const QString& Text1, const QString& Text2, bool Flag) {}
+    // Sorts DataSet by the grid's sort markers.
+    virtual void ApplySorting(TCustomDBGridEh* Grid, TDataSet* DataSet, bool IsReopen) {}
+    // The data rows of a column's filter list.
+    virtual void FillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items) {}
+
+private:
+    const TClassInfo* FDataSetClass;
 };
+
+// Takes Features over. Raises for a class (by name) that already has an object; Features is
+// freed then.
+void RegisterDataSetFeaturesEh(std::unique_ptr<TDataSetFeaturesEh> Features);
+// Frees the object of the class, if any.
+void UnregisterDataSetFeaturesEh(const TClassInfo& DataSetClass);
+// The object serving DataSet's class (the nearest registered class up its ancestry), or nullptr.
 TDataSetFeaturesEh* LookupDataSetFeatures(TDataSet* DataSet);
-void RegisterDataSetFeaturesEh(const TClassInfo& DataSetClass, TDataSetFeaturesEh* Features);
+TDataSetFeaturesEh* LookupDataSetFeaturesForClass(const TClassInfo* DataSetClass);
+// 0 when the class is named Name (letter case aside), 1 for its parent, and so on; INT_MAX when
+// no class up the chain has that name.
+int ClassNameDistance(const TClassInfo* Class, const QString& Name);
+// The registered objects, in the order they were registered.
+std::vector<TDataSetFeaturesEh*> RegisteredDataSetFeatures();
 
 class TMTDataStructEh : public TComponent {
     DOV_PERSISTENT(TMTDataStructEh, TComponent)

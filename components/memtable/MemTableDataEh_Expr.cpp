@@ -39,7 +39,7 @@ void TDataSetExprParserEh::ParseExpression(const QString& Expr)
     if (FExprParserType == dsptAggregateEh)
         po.Include(poAggregate);
     TExprParser parser(resolver, Expr, EvalOptions(), po);
-    FExprData = parser.FilterData();
+    SetCompiled(parser.FilterData());
 }
 
 Variant TDataSetExprParserEh::FieldValue(int FieldNo, const QString& Name)

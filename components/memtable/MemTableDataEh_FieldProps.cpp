@@ -2,6 +2,7 @@
 // registry of dataset-features objects consulted while a structure is built from fields.
 #include "MemTableDataEh.h"
 
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -187,30 +188,79 @@ void TMTBooleanDataFieldEh::AssignPropsTo(TField* Field)
 // ---------------------------------------------------------------- dataset features
 
 namespace {
-std::map<const TClassInfo*, TDataSetFeaturesEh*>& FeaturesRegistry()
+
+// The registry in registration order; a class name has at most one object.
+std::vector<std::unique_ptr<TDataSetFeaturesEh>>& FeaturesRegistry()
 {
-    static std::map<const TClassInfo*, TDataSetFeaturesEh*> r;
-    return r;
-}
+    static std::vector<std::unique_ptr<TDataSetFeaturesEh>> registry;
+    return registry;
 }
 
-void RegisterDataSetFeaturesEh(const TClassInfo& DataSetClass, TDataSetFeaturesEh* Features)
+bool SameClassName(const TClassInfo* A, const TClassInfo* B)
 {
-    if (Features)
-        FeaturesRegistry()[&DataSetClass] = Features;
-    else
-        FeaturesRegistry().erase(&DataSetClass);
+    return A->Name.compare(B->Name, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void TDataSetFeaturesEh::BuildDataStructFieldForField(TMTDataStructEh* DataStruct, TField* Field)
+{
+    DataStruct->BuildAndCopyDataFieldForField(Field);
+}
+
+void RegisterDataSetFeaturesEh(std::unique_ptr<TDataSetFeaturesEh> Features)
+{
+    if (!Features)
+        return;
+    for (const auto& f : FeaturesRegistry())
+        if (SameClassName(f->DataSetClass(), Features->DataSetClass()))
+            throw EStringListError(QStringLiteral("String list does not allow duplicates"));
+    FeaturesRegistry().push_back(std::move(Features));
+}
+
+void UnregisterDataSetFeaturesEh(const TClassInfo& DataSetClass)
+{
+    auto& r = FeaturesRegistry();
+    for (auto it = r.begin(); it != r.end(); ++it)
+        if (SameClassName((*it)->DataSetClass(), &DataSetClass)) {
+            r.erase(it);
+            return;
+        }
+}
+
+std::vector<TDataSetFeaturesEh*> RegisteredDataSetFeatures()
+{
+    std::vector<TDataSetFeaturesEh*> result;
+    for (const auto& f : FeaturesRegistry())
+        result.push_back(f.get());
+    return result;
+}
+
+int ClassNameDistance(const TClassInfo* Class, const QString& Name)
+{
+    int distance = 0;
+    for (const TClassInfo* c = Class; c; c = c->Parent, ++distance)
+        if (c->Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return distance;
+    return INT_MAX;
+}
+
+TDataSetFeaturesEh* LookupDataSetFeaturesForClass(const TClassInfo* DataSetClass)
+{
+    // The nearest registered class up the chain; the first registered on equal distances.
+    TDataSetFeaturesEh* best = nullptr;
+    int bestDistance = INT_MAX;
+    for (const auto& f : FeaturesRegistry()) {
+        const int d = ClassNameDistance(DataSetClass, f->DataSetClass()->Name);
+        if (d < bestDistance) {
+            best = f.get();
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 TDataSetFeaturesEh* LookupDataSetFeatures(TDataSet* DataSet)
 {
-    if (!DataSet)
-        return nullptr;
-    // The nearest registered class up the inheritance chain (fewest steps).
-    for (const TClassInfo* c = &DataSet->ClassInfo(); c; c = c->Parent) {
-        const auto it = FeaturesRegistry().find(c);
-        if (it != FeaturesRegistry().end())
-            return it->second;
-    }
-    return nullptr;
+    return DataSet ? LookupDataSetFeaturesForClass(&DataSet->ClassInfo()) : nullptr;
 }

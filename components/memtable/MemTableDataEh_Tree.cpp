@@ -63,8 +63,8 @@ TMemoryTreeListEh::TMemoryTreeListEh(TRecordsViewEh* ARecordsViewEh)
 TMemoryTreeListEh::~TMemoryTreeListEh()
 {
     FInsertedNodeStack.clear();
-    Clear();
     FNodeOfRec.clear();
+    Clear();
 }
 
 QString TMemoryTreeListEh::KeyFieldNames() const
@@ -80,11 +80,13 @@ QString TMemoryTreeListEh::ParentFieldNames() const
 void TMemoryTreeListEh::NodeDestroying(TMemRecViewEh* Node)
 {
     FVisibleItemsObsolete = true;
+    if (std::find(FInsertedNodeStack.begin(), FInsertedNodeStack.end(), Node) != FInsertedNodeStack.end())
+        FInsertedNodeStack.clear();
+    if (FNodeOfRec.isEmpty())
+        return;
     const auto it = FNodeOfRec.find(Node->Rec());
     if (it != FNodeOfRec.end() && it.value() == Node)
         FNodeOfRec.erase(it);
-    if (std::find(FInsertedNodeStack.begin(), FInsertedNodeStack.end(), Node) != FInsertedNodeStack.end())
-        FInsertedNodeStack.clear();
 }
 
 bool TMemoryTreeListEh::HasSortOrder() const
@@ -282,8 +284,9 @@ TMemRecViewEh* TMemoryTreeListEh::AddChild(const QString& Name, TMemRecViewEh* P
 void TMemoryTreeListEh::BuildFromRecords(const std::vector<TMemoryRecordEh*>& Recs)
 {
     FInsertedNodeStack.clear();
-    Clear();
+    // Forgotten before the nodes go: after a clear of the list their records are already freed.
     FNodeOfRec.clear();
+    Clear();
     const int n = int(Recs.size());
     const TIntArray& keys = FRecordsViewEh->TreeViewKeyFields();
     const TIntArray& parents = FRecordsViewEh->TreeViewRefParentFields();

@@ -211,7 +211,9 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
         RecreateFilterExpr();
     });
     RecreateFilterExpr();
-    AfterFilterChange();
+    // The text shows only while filtering is on; off, the view stays as it is.
+    if (Filtered())
+        AfterFilterChange();
 }
 
 void TCustomMemTableEh::SetFiltered(bool Value)

@@ -775,7 +775,13 @@ void TCustomADODataSet::SetFilterText(const QString& Value)
         return;
     if (Active()) {
         CheckBrowseMode();
+        // A text that does not compile changes nothing.
+        const QString old = Filter();
         TDataSet::SetFilterText(Value);
+        auto undo = OnFailure([&] {
+            TDataSet::SetFilterText(old);
+            CompileFilter();
+        });
         CompileFilter();
         if (Filtered())
             First();

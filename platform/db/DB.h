@@ -1007,6 +1007,7 @@ public:
     bool Edit();
     void UpdateRecord();
     bool ExecuteAction(TObject*) { return false; }
+    bool UpdateAction(TObject*) { return false; }
     int MoveBy(int Distance);
 
 protected:

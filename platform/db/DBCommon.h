@@ -46,6 +46,8 @@
 //   arguments, the regional decimal separator too ("12,5").
 #pragma once
 
+#include <unordered_map>
+
 #include "DBTypes.h"
 
 #include "platform/rtl/VarOrder.h"
@@ -135,7 +137,12 @@ class TExprEvaluator {
 public:
     virtual ~TExprEvaluator();
 
-    void SetCompiled(const QByteArray& ExprData) { FExprData = ExprData; }
+    void SetCompiled(const QByteArray& ExprData)
+    {
+        FExprData = ExprData;
+        FConstants.clear();
+        FPoolNames.clear();
+    }
     const QByteArray& ExprData() const { return FExprData; }
     bool HasData() const { return !FExprData.isEmpty(); }
     // The value of the node at NodeOffset (the root at 0).
@@ -164,4 +171,7 @@ protected:
 
     QByteArray FExprData;
     std::vector<Variant> FArgs;
+    // Constants and names decoded once per compiled form: a filter reads them for every record.
+    mutable std::unordered_map<int, Variant> FConstants;
+    mutable std::unordered_map<int, QString> FPoolNames;
 };

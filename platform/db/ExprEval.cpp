@@ -34,11 +34,13 @@ int32_t TExprEvaluator::Int(int Pos) const
 
 QString TExprEvaluator::PoolName(int Off) const
 {
+    if (auto it = FPoolNames.find(Off); it != FPoolNames.end())
+        return it->second;
     const int start = Word(8) + Off;
     int end = start;
     while (end < FExprData.size() && FExprData[end] != '\0')
         ++end;
-    return QString::fromUtf8(FExprData.constData() + start, end - start);
+    return FPoolNames.emplace(Off, QString::fromUtf8(FExprData.constData() + start, end - start)).first->second;
 }
 
 namespace {
@@ -172,6 +174,10 @@ Variant TExprEvaluator::EvalNode(int Off)
             return Variant(false);
         }
         const Variant a = EvalNode(Word(w));
+        // False decides an AND and true an OR whatever the other side is, Null included; a
+        // filter then reads one field, not both.
+        if ((op == coAND || op == coOR) && !a.IsNull() && !a.IsEmpty() && a.AsBoolean() == (op == coOR))
+            return Variant(op == coOR);
         const Variant b = EvalNode(Word(w + 2));
         switch (op) {
         case coEQ: case coNE: case coGT: case coLT: case coGE: case coLE: {
@@ -239,7 +245,11 @@ Variant TExprEvaluator::EvalNode(int Off)
     case ncConst:
         if (op != coCONST2)
             NotSupported(cls, op);
-        return ReadConstant(Word(w), Word(w + 2), Word(w + 4));
+    {
+        if (auto it = FConstants.find(Off); it != FConstants.end())
+            return it->second;
+        return FConstants.emplace(Off, ReadConstant(Word(w), Word(w + 2), Word(w + 4))).first->second;
+    }
     case ncFunc: {
         if (op != coFUNC2)
             NotSupported(cls, op);

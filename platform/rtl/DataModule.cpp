@@ -1,6 +1,7 @@
 #include "DataModule.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 
 namespace {

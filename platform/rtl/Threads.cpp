@@ -37,6 +37,7 @@ struct SyncState {
     std::deque<SyncRequest*> Queue;
     bool Shutdown = false;
     QCoreApplication* HookedApp = nullptr;
+    int Running = 0;   // started threads whose procedure has not returned
 };
 
 SyncState& Sync()
@@ -242,6 +243,11 @@ void TThread::Start()
     if (FStarted)
         throw EThread(QStringLiteral("Cannot call Start on a running or suspended thread"));
     FStarted = true;
+    {
+        SyncState& s = Sync();
+        std::lock_guard lk(s.M);
+        ++s.Running;
+    }
     std::lock_guard gate(FState->StartGate);
     FState->Worker = std::thread(&TThread::ThreadProc, this, FState);
     FState->WorkerId = FState->Worker.get_id();
@@ -289,6 +295,18 @@ void TThread::ThreadProc(TThread* self, std::shared_ptr<State> state)
     s.Changed.notify_all();
     if (freeSelf)
         delete self;
+    {
+        std::lock_guard lk(s.M);
+        --s.Running;
+    }
+    s.Changed.notify_all();
+}
+
+void WaitForRunningThreads()
+{
+    SyncState& s = Sync();
+    std::unique_lock lk(s.M);
+    s.Changed.wait(lk, [&] { return s.Running == 0; });
 }
 
 int TThread::WaitFor()

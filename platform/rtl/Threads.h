@@ -103,6 +103,9 @@ void DovCheckUIThread(const char* Where);
 // a new QCoreApplication starts afresh.
 void SetSynchronizeShutdown();
 bool SynchronizeShutdown();
+// Waits until every started thread has ended (and freed itself, when it frees itself). Call it
+// after SetSynchronizeShutdown, or a thread waiting for the UI thread never ends.
+void WaitForRunningThreads();
 
 // A recursive lock.
 class TCriticalSection : public TObject {

@@ -90,7 +90,7 @@ private:
 class ZipEntryDevice : public QIODevice {
 public:
     ZipEntryDevice(const ZipArchive& zip, const QString& name)
-        : FZip(zip), FName(name), FFile(zip.OpenEntry(name))
+        : FName(name), FFile(zip.OpenEntry(name))
     {
         open(QIODevice::ReadOnly);
     }
@@ -133,7 +133,6 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    const ZipArchive& FZip;
     QString FName;
     zip_file_t* FFile;
     QString FError;

@@ -44,7 +44,7 @@ public:
 
     // Pictures: a bitmap or picture goes on as CF_BITMAP; AssignTo fills one from it.
     void Assign(TPersistent* Source) override;
-    void AssignTo(TPersistent* Dest) const;
+    void AssignTo(TPersistent* Dest) const override;
 
 private:
     void Adding();

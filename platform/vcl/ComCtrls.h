@@ -567,7 +567,7 @@ public:
     TFontCharset Charset() const;
     void SetCharset(TFontCharset Value);
     void Assign(TPersistent* Source) override;
-    void AssignTo(TPersistent* Dest) const;
+    void AssignTo(TPersistent* Dest) const override;
 
 private:
     CHARFORMATW Get() const;

@@ -35,7 +35,6 @@ DOV_PUBLISHED(TRichEdit)
 
 namespace {
 
-constexpr double PixelsPerPoint = 96.0 / 72.0;
 constexpr double TwipsPerPixel = 15.0;
 const QString RtfMime = QStringLiteral("text/rtf");
 

@@ -424,11 +424,13 @@ void TVclWidget::Paint(QPaintEvent* e)
     const TRect nc = FControl->FNonClient;
     if (nc.Left || nc.Top || nc.Right || nc.Bottom)
         FControl->Perform(WM_NCPAINT, 0, LPARAM(dc));
-    SetViewportOrgEx(dc, nc.Left, nc.Top, nullptr);
     const TRect cr = FControl->ClientRect();
+    const QRect client(nc.Left, nc.Top, cr.Width(), cr.Height());
     // A frame-only update does not paint the client.
-    if (region.intersects(QRect(nc.Left, nc.Top, cr.Width(), cr.Height()))) {
-        IntersectClipRect(dc, 0, 0, cr.Width(), cr.Height());
+    if (region.intersects(client)) {
+        // The client's context starts at the client's corner: a clip region the control makes
+        // from its client coordinates lands where they are.
+        dc->SetArea(client);
         FControl->PaintHandler(dc);
     }
 }

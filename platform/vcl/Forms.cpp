@@ -9,6 +9,7 @@
 #include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Filer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -21,13 +22,20 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
-static TApplication gApplicationObject(nullptr);
-static TScreen gScreenObject(nullptr);
-// The two live for the whole process, so they are made in place rather than by Create<T>.
+// The application and the screen are never freed with the process's static objects: the
+// forms they hold refer to the window registries and to Qt, which static destruction takes
+// away in an order nobody chooses (and the toolkit ends the process by exit() when the display
+// goes). DoneApplication frees the forms and the application before main returns.
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+static QApplication* gQtApplication = nullptr;   // the one Initialize made, freed by DoneApplication
 [[maybe_unused]] static const bool gGlobalsConstructed = [] {
-    gApplicationObject.AfterConstruction();
-    gScreenObject.AfterConstruction();
+    Application = new TApplication(nullptr);
+    Screen = new TScreen(nullptr);
+    Application->AfterConstruction();
+    Screen->AfterConstruction();
     return true;
 }();
 // Colour names stand for their values in form resources.
@@ -41,8 +49,6 @@ static TScreen gScreenObject(nullptr);
     });
     return true;
 }();
-TApplication* Application = &gApplicationObject;
-TScreen* Screen = &gScreenObject;
 
 TCustomForm* GetParentForm(TControl* Control, bool TopForm)
 {
@@ -58,6 +64,23 @@ TCustomForm* GetParentForm(TControl* Control, bool TopForm)
 }
 
 void ShowMessage(const QString& Msg) { Application->MessageBox(Msg, Application->Title, MB_OK); }
+
+namespace {
+// Handles what is queued without waiting; false when nothing was.
+bool HandleQueued()
+{
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    bool handled = false;
+    GuardedCall([&] { handled = d && d->processEvents(QEventLoop::AllEvents); });
+    return handled;
+}
+// Sleeps until an event comes and handles it. (The overload of processEvents with a time
+// limit never sleeps: the loop would spin.)
+void WaitForEvents()
+{
+    GuardedCall([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents); });
+}
+}  // namespace
 
 // ---------------------------------------------------------------- TCustomForm
 
@@ -97,11 +120,10 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
 
 TCustomForm::~TCustomForm()
 {
-    if (FCreated && OnDestroy)
-        GuardedCall([&] { OnDestroy(this); });
+    DoDestroy();
     SetMenu(nullptr);
     Screen->RemoveForm(this);
-    if (Application->MainForm() == this)
+    if (Application && Application->MainForm() == this)
         Application->SetMainForm(nullptr);
     // Owned components (controls among them) go before the window.
     DestroyComponents();
@@ -127,6 +149,14 @@ void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root)
             if (!Components(i)->HasParent())
                 Proc(Components(i));
     TWinControl::GetChildren(Proc, Root);
+}
+
+void TCustomForm::DoDestroy()
+{
+    if (!FCreated || !OnDestroy)
+        return;
+    const TNotifyEvent handler = std::exchange(OnDestroy, TNotifyEvent());
+    GuardedCall([&] { handler(this); });
 }
 
 void TCustomForm::DoCreate()
@@ -536,7 +566,7 @@ TModalResult TCustomForm::ShowModal()
             }
         }
         while (FModalResult == mrNone && !Application->Terminated())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+            WaitForEvents();
         if (Application->Terminated()) {
             if (FModalResult == mrNone)
                 FModalResult = mrCancel;
@@ -777,8 +807,8 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
 
 THintManager* TApplication::HintManager()
 {
-    // Made on first use and kept for the life of the process: it is reached from control
-    // destructors that may run during static destruction.
+    // Made on first use and kept as long as the application: every control's destruction
+    // reaches it.
     if (!FHintManager)
         FHintManager = new THintManager;
     return FHintManager;
@@ -795,6 +825,26 @@ TApplication::~TApplication()
     ApplicationHandleException = TNotifyEvent();
     // Forms still owned by the application go before Qt does.
     DestroyComponents();
+    if (HintMessageListener == FHintManager)
+        HintMessageListener = nullptr;
+    delete FHintManager;
+}
+
+void DoneApplication()
+{
+    if (!Application)
+        return;
+    Application->CancelHint();
+    // Jobs still running use the forms and data modules: their next call on the UI thread
+    // fails, so they end, and they are waited for.
+    SetSynchronizeShutdown();
+    WaitForRunningThreads();
+    // Forms first, while the application they call on is still there.
+    Application->DestroyComponents();
+    delete std::exchange(Application, nullptr);
+    // Then the toolkit's application: what the components keep for the application's life
+    // goes with it, still before main returns.
+    delete std::exchange(gQtApplication, nullptr);
 }
 
 void TApplication::Initialize()
@@ -803,7 +853,7 @@ void TApplication::Initialize()
         static int argc = 1;
         static char name[] = "dovrelin";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        gQtApplication = new QApplication(argc, argv);
     }
     FTerminated = false;
 }
@@ -830,11 +880,14 @@ void TApplication::ProcessMessages()
 
 void TApplication::HandleMessage()
 {
-    GuardedCall([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 100); });
-    if (OnIdle) {
-        bool done = true;
+    if (HandleQueued())
+        return;
+    // The queue is empty: idle time, once, then sleep unless the handler wants more of it.
+    bool done = true;
+    if (OnIdle)
         GuardedCall([&] { OnIdle(this, done); });
-    }
+    if (done && !FTerminated)
+        WaitForEvents();
 }
 
 void TApplication::Terminate()

@@ -107,6 +107,10 @@ protected:
     void CreateWidget(const TCreateParams& Params) override;
     void PaintWindow(HDC DC) override;
     virtual void DoCreate();
+    // Runs OnDestroy once. A form class whose OnDestroy is one of its own methods calls it
+    // first thing in its destructor, while that method's object is still whole; otherwise the
+    // form's own destructor runs it.
+    void DoDestroy();
     virtual void DoClose(TCloseAction& Action);
     virtual void DoShow();
     virtual void DoHide();
@@ -275,6 +279,9 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+// Frees the forms the application owns, then the application (Application is null after);
+// the program calls it when Run returns.
+void DoneApplication();
 
 // The form a control is on.
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);

@@ -425,6 +425,23 @@ void PaintCaption(TCanvas* C, TRect Text, const QString& Caption, bool Enabled, 
         DrawFocusRect(dc, r);
     }
 }
+// A check box's or radio button's face: the background, the glyph in its state and the caption.
+void PaintGlyphAndCaption(TCanvas* C, TColor Color, const TRect& Client, bool BoxLeft, UINT State, bool Enabled,
+                          bool Pressed, TFont* Font, const QString& Caption, bool Focused)
+{
+    C->Brush()->SetColor(Color);
+    C->FillRect(Client);
+    TRect box, text;
+    SplitGlyphAndCaption(Client, BoxLeft, box, text);
+    if (!Enabled)
+        State |= DFCS_INACTIVE;
+    if (Pressed)
+        State |= DFCS_PUSHED;
+    DrawFrameControl(C->Handle(), box, DFC_BUTTON, State);
+    C->Font()->Assign(Font);
+    PaintCaption(C, text, Caption, Enabled, Focused);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TButtonControl
@@ -486,6 +503,36 @@ DOV_PUBLISHED(TCheckBox)
     P.Prop("Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment).Default(taRightJustify);
 }
 
+DOV_PUBLISHED(TRadioButton)
+{
+    P.Prop("Caption", &TControl::Caption, &TControl::SetCaption);
+    P.Prop("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
+    P.Prop("Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment).Default(taRightJustify);
+}
+
+void TRadioButton::SetChecked(bool Value)
+{
+    SetState(Value ? cbChecked : cbUnchecked);
+    if (!Value || !Parent())
+        return;
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+        if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
+            other->SetState(cbUnchecked);
+}
+
+void TRadioButton::Toggle()
+{
+    if (!Checked())
+        SetChecked(true);
+}
+
+void TRadioButton::Paint()
+{
+    const UINT state = UINT(DFCS_BUTTONRADIO) | (FState == cbChecked ? UINT(DFCS_CHECKED) : 0u);
+    PaintGlyphAndCaption(Canvas(), FColor, ClientRect(), FAlignment == taRightJustify, state, FEnabled, FPressed,
+                         Font(), FText, Focused());
+}
+
 TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
 {
     FWidth = 97;
@@ -528,23 +575,13 @@ TRect TCustomCheckBox::BoxRect()
 
 void TCustomCheckBox::Paint()
 {
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(FColor);
-    c->FillRect(ClientRect());
-    TRect box, text;
-    SplitGlyphAndCaption(ClientRect(), FAlignment == taRightJustify, box, text);
     UINT state = DFCS_BUTTONCHECK;
     if (FState == cbChecked)
         state |= DFCS_CHECKED;
     else if (FState == cbGrayed)
         state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
-    if (!FEnabled)
-        state |= DFCS_INACTIVE;
-    if (FPressed)
-        state |= DFCS_PUSHED;
-    DrawFrameControl(c->Handle(), box, DFC_BUTTON, state);
-    c->Font()->Assign(Font());
-    PaintCaption(c, text, FText, FEnabled, Focused());
+    PaintGlyphAndCaption(Canvas(), FColor, ClientRect(), FAlignment == taRightJustify, state, FEnabled, FPressed,
+                         Font(), FText, Focused());
 }
 
 void TCustomCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)

@@ -192,6 +192,21 @@ public:
     using TCustomCheckBox::TCustomCheckBox;
 };
 
+// ---------------------------------------------------------------- TRadioButton
+
+// A round button of a group: the buttons with the same parent exclude each other, and a click
+// on a checked one keeps it checked.
+class TRadioButton : public TCustomCheckBox {
+    DOV_PERSISTENT(TRadioButton, TCustomCheckBox)
+public:
+    using TCustomCheckBox::TCustomCheckBox;
+    void SetChecked(bool Value) override;
+    void Toggle() override;
+
+protected:
+    void Paint() override;
+};
+
 // ---------------------------------------------------------------- TCustomGroupBox
 
 // An etched frame with a caption that holds other controls.

@@ -74,6 +74,12 @@ struct HDC__ {
             Metrics.emplace(S.Font, MetricsDevice ? MetricsDevice : Painter ? Painter->device() : nullptr);
         return *Metrics;
     }
+    // The part of the painter's device the context covers (a window's client area inside its
+    // frame); null: all of it. Device coordinates, clip regions among them, and the width that
+    // mirroring turns about are the area's own, as in a window's client context.
+    QRect Area;
+    // Narrows the context to a part of the painter's device, before any state is saved.
+    void SetArea(const QRect& area);
     QSize DeviceSize() const;
     int DeviceWidth() const { return DeviceSize().width(); }
     int DeviceHeight() const { return DeviceSize().height(); }

@@ -17,8 +17,21 @@ COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue());
 HDC__::HDC__() = default;
 HDC__::~HDC__() = default;
 
+void HDC__::SetArea(const QRect& area)
+{
+    const QPoint by = area.topLeft() - Area.topLeft();
+    Area = area;
+    Painter->translate(by);
+    const QRect own(QPoint(0, 0), area.size());
+    S.Clip = S.HasClip ? S.Clip.translated(-by).intersected(own) : QRegion(own);
+    S.HasClip = true;
+    ApplyClip();
+}
+
 QSize HDC__::DeviceSize() const
 {
+    if (!Area.isNull())
+        return Area.size();
     if (Image)
         return Image->size();
     if (Caps.HorzRes > 0 && Caps.VertRes > 0)

@@ -24,23 +24,25 @@ TRect HWND__::ClientBounds() const
 
 namespace {
 
+// The registries are never destroyed: a window freed while the process ends (by exit() from
+// inside the toolkit, say) still unregisters itself.
 std::set<HWND>& LiveWindows()
 {
-    static std::set<HWND> s;
-    return s;
+    static auto* s = new std::set<HWND>;
+    return *s;
 }
 
 std::deque<TMsg>& Queue()
 {
-    static std::deque<TMsg> q;
-    return q;
+    static auto* q = new std::deque<TMsg>;
+    return *q;
 }
 
 // Worker threads may post (never send); the queue and the handle set are shared with them.
 std::recursive_mutex& QueueLock()
 {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 TThreadMessageHook gThreadHook = nullptr;
@@ -80,8 +82,8 @@ struct TimerKey {
 };
 std::map<TimerKey, QTimer*>& Timers()
 {
-    static std::map<TimerKey, QTimer*> t;
-    return t;
+    static auto* t = new std::map<TimerKey, QTimer*>;
+    return *t;
 }
 
 // What was invalidated through the window functions and not yet painted (Pending) and what
@@ -92,8 +94,8 @@ struct UpdateState {
 };
 std::map<HWND, UpdateState>& Updates()
 {
-    static std::map<HWND, UpdateState> u;
-    return u;
+    static auto* u = new std::map<HWND, UpdateState>;
+    return *u;
 }
 
 QRect ToQRect(const TRect& r)

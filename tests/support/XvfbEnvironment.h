@@ -1,7 +1,10 @@
-// For suites that need a real X server (the private Xvfb of the test run): the application runs
-// on the xcb platform when a display is there; without one the suite's tests skip themselves.
-// Including this header registers it (instead of AppEnvironment.h).
+// For suites that need a real X server: each test process starts an Xvfb of its own, so such
+// suites run in parallel with everything else; the application runs on the xcb platform there.
+// Without Xvfb an X display the run already has is used; without either the suite's tests skip
+// themselves. Including this header registers it (instead of AppEnvironment.h).
 #pragma once
+
+#include "support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,9 @@ class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (qgetenv("DISPLAY").isEmpty())
+        if (Server.Start())
+            qputenv("DISPLAY", Server.display);
+        else if (qgetenv("DISPLAY").isEmpty())
             return;
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
@@ -22,7 +27,11 @@ public:
         static char* argv[] = {name, nullptr};
         App = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { App.reset(); }
+    void TearDown() override
+    {
+        App.reset();
+        Server.Stop();
+    }
     static bool Available() { return Instance()->App != nullptr; }
     static XvfbEnvironment* Instance()
     {
@@ -30,6 +39,7 @@ public:
         return env;
     }
     std::unique_ptr<QApplication> App;
+    PrivateXServer Server;
 };
 
 inline ::testing::Environment* const kXvfbEnv = ::testing::AddGlobalTestEnvironment(XvfbEnvironment::Instance());

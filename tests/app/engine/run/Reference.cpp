@@ -6,7 +6,7 @@ namespace runref {
 
 namespace {
 
-bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool EqualIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString WithoutLeadingZeros(const QString& s)
 {
@@ -36,11 +36,11 @@ bool EntryCounts(const demo::TDemoModel& m, const demo::TDemoBranch& b, const de
     if (e.PrizRej != 1 || e.Sv != 0) return false;
     bool pair = false;
     for (const auto& p : m.AccountPairs)
-        pair = pair || (p.Dt == e.Dt && SameText(p.AuDt, e.AuDt) && p.Kt == e.Kt && SameText(p.AuKt, e.AuKt));
+        pair = pair || (p.Dt == e.Dt && EqualIgnoringCase(p.AuDt, e.AuDt) && p.Kt == e.Kt && EqualIgnoringCase(p.AuKt, e.AuKt));
     if (!pair) return false;
     if (selfProv) {
         const auto* pred = Local(b, e.IdPredpr);
-        if (!pred || SameText(pred->Unn, m.OrgUnn)) return false;
+        if (!pred || EqualIgnoringCase(pred->Unn, m.OrgUnn)) return false;
     }
     return true;
 }
@@ -76,7 +76,7 @@ std::vector<TInvProvRow> BranchRows(const demo::TDemoModel& m, const demo::TDemo
                  pred ? pred->GlobalCode : QString(), e.DataDoc, e.Mes, e.IdPredpr, e.Summ};
         bool merged = false;
         for (auto& x : groups)
-            if (x.Nsf == g.Nsf && x.DataDoc == g.DataDoc && SameText(x.NumDoc, g.NumDoc) && SameText(x.Part, g.Part) &&
+            if (x.Nsf == g.Nsf && x.DataDoc == g.DataDoc && EqualIgnoringCase(x.NumDoc, g.NumDoc) && EqualIgnoringCase(x.Part, g.Part) &&
                 x.Buh == g.Buh && x.LocalPredpr == g.LocalPredpr && x.GlobalCode == g.GlobalCode && x.Mes == g.Mes) {
                 x.Summ += g.Summ;
                 merged = true;
@@ -139,14 +139,14 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
     std::vector<const demo::TDemoWorkbookRow*> book;
     auto signerFilial = [&](const QString& fio) -> std::optional<int> {
         for (const auto& s : m.Signers)
-            if (!fio.isEmpty() && SameText(s.Fio, fio)) return s.Filial;
+            if (!fio.isEmpty() && EqualIgnoringCase(s.Fio, fio)) return s.Filial;
         return std::nullopt;
     };
     for (const auto& w : m.Workbook) {
         if (branchMode) {
             bool keep = (w.Signer.isEmpty() && !w.DopUnn) || (w.DopUnn && QString::number(w.DopUnn) == o.Filial);
             for (const auto& s : m.Signers)
-                keep = keep || (s.Filial == filial && SameText(s.Fio, w.Signer));
+                keep = keep || (s.Filial == filial && EqualIgnoringCase(s.Fio, w.Signer));
             if (!keep) continue;
         }
         book.push_back(&w);
@@ -160,7 +160,7 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
         for (const auto& main : rows) {
             if (!main.FullName.isEmpty() || !main.SprSum) continue;
             for (const auto& esf : rows)
-                if (!esf.FullName.isEmpty() && esf.SprSum == main.SprSum && SameText(esf.DocNumber, main.DocNumber) &&
+                if (!esf.FullName.isEmpty() && esf.SprSum == main.SprSum && EqualIgnoringCase(esf.DocNumber, main.DocNumber) &&
                     esf.LocalPredpr == main.LocalPredpr)
                     ref.Duples.push_back({esf.FullName, b.Number});
         }
@@ -182,7 +182,7 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
     auto zeroed = [&](const QString& invoice, std::optional<int> f) {
         if (branchMode || !f) return false;
         for (const auto& z : m.ZeroExcludes)
-            if (z.Filial == *f && SameText(z.Invoice, invoice)) return true;
+            if (z.Filial == *f && EqualIgnoringCase(z.Invoice, invoice)) return true;
         return false;
     };
     auto bookId = [](const demo::TDemoWorkbookRow& w) { return w.SupplierUnn.toLongLong() * 10000 + w.SupplierBranch; };
@@ -195,7 +195,7 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
     for (const auto& r : ref.SvodInv) {
         const demo::TDemoWorkbookRow* w = nullptr;
         for (const auto* x : book)
-            if (!r.FullName.isEmpty() && SameText(x->Invoice, r.FullName)) w = x;
+            if (!r.FullName.isEmpty() && EqualIgnoringCase(x->Invoice, r.FullName)) w = x;
         if (w) matched.insert(w->Invoice);
         if (!r.FullName.isEmpty() && count[r.FullName] > 1 && !r.SprSum) continue;
         TResultRow out{r.FullName, std::nullopt, r.SprSum, r.TotalVat, r.Filial, r.GlobalCode};
@@ -229,7 +229,7 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
         if (!r.SprSum || !r.TotalVat) continue;
         int same = 0;
         for (const auto& x : ref.SvodInv)
-            same += x.SprSum && x.TotalVat && SameText(x.FullName, r.FullName) && SameText(x.DocNumber, r.DocNumber) &&
+            same += x.SprSum && x.TotalVat && EqualIgnoringCase(x.FullName, r.FullName) && EqualIgnoringCase(x.DocNumber, r.DocNumber) &&
                     x.DocDate == r.DocDate && x.SprSum == r.SprSum && x.TotalVat == r.TotalVat;
         if (same > 1) ref.OblpoInvoices.push_back(r.FullName);
     }

@@ -226,8 +226,9 @@ TEST_F(FooterDrawing, RowsAJobAddsCountOnceTheTableIsHandedBack)
 {
     SetFooter(sum, fvtSum);
     SetFooter(name, fvtCount);
+    // The UI thread hands the table over, as a job's synchronised call does.
+    table->DisableControls();
     std::thread job([this] {
-        table->DisableControls();
         AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(4.5), QStringLiteral("B"));
     });
     job.join();

@@ -121,6 +121,30 @@ TEST_F(GridHintsOnXServer, TitleHintWinsOverCaptionAndCtrlSuppressesToolTips)
     EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), grid->TopDataOffset())), kLongName);
 }
 
+// A caption that fits its title shows no tool tip until the filter button inside the title
+// takes part of its room.
+TEST_F(GridHintsOnXServer, AFilterButtonInTheTitleNarrowsTheCaptionsRoom)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    const QString caption = QStringLiteral("Контрагент");
+    name->Title()->SetCaption(caption);
+    name->Title()->SetToolTips(true);
+    name->SetWidth(MeasureCanvasEh(name->Title()->Font())->TextWidth(caption) + 10);
+    grid->LayoutChanged();
+    WaitEvents(50);
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), 0)), QString());
+
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    WaitEvents(50);
+    ASSERT_GT(name->Title()->GetFilterButtonAreaWidth(), 10);
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), 0)), caption);
+    // Under the titles the filter row leaves the title's room alone.
+    grid->STFilter()->SetLocation(stflUnderTitleFilterEh);
+    WaitEvents(50);
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), 0)), QString());
+}
+
 TEST_F(GridHintsOnXServer, DataHintEventsFireGridFirstAndCanReplaceTheText)
 {
     TColumnEh* name = Column(QStringLiteral("Name"));

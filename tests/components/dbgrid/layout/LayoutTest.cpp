@@ -245,6 +245,37 @@ TEST_F(LayoutGrid, OptimisationMeasuresRowsUpToTheLimitAndKeepsThePosition)
     EXPECT_EQ(name->Width(), 50);
 }
 
+// A title wider than its data fits its caption; a filter button inside the title needs its
+// room too, one under the titles does not.
+TEST_F(LayoutGrid, FittingATitleCountsItsFilterButton)
+{
+    TColumnEh* code = Col("Code");
+    code->Title()->SetCaption(QStringLiteral("Код контрагента в справочнике"));
+    const int caption = MeasureCanvasEh(code->Title()->Font())->TextWidth(code->Title()->Caption());
+    grid->OptimizeColumnWidth(code, 0);
+    EXPECT_EQ(code->Width(), caption + 5);
+
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    const int button = code->Title()->GetFilterButtonAreaWidth();
+    ASSERT_GT(button, 0);
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        grid->SetFlat(flat);
+        EXPECT_EQ(code->Title()->GetFilterButtonAreaWidth(),
+                  flat ? DefaultEditButtonWidth() + (ThemesEnabledEh() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL));
+        grid->OptimizeColumnWidth(code, 0);
+        EXPECT_EQ(code->Width(), caption + 5 + code->Title()->GetFilterButtonAreaWidth());
+    }
+    code->STFilter()->SetVisible(false);
+    grid->OptimizeColumnWidth(code, 0);
+    EXPECT_EQ(code->Width(), caption + 5);
+    code->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflUnderTitleFilterEh);
+    grid->OptimizeColumnWidth(code, 0);
+    EXPECT_EQ(code->Width(), caption + 5);
+}
+
 TEST_F(LayoutGrid, ColumnBordersAreGrabbedInTheTitlesOnly)
 {
     const TRect code = grid->CellRectEx(grid->DataToRawColumn(Col("Code")->Index()), 0);

@@ -61,6 +61,27 @@ TEST_F(GridCursorsAndTimers, EachAreaShowsItsCursor)
     EXPECT_EQ(grid->Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
+// With the filter row inside the titles, the bottom strip of a title over its filter button
+// presses the button rather than offering the column's selection.
+TEST_F(GridCursorsAndTimers, TheTitlesFilterButtonIsNoColumnSelectionStrip)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    WaitEvents(50);
+    const int col = grid->DataToRawColumn(1);
+    const TRect title = grid->CellRect(col, 0);
+    const TRect button = grid->TitleFilterButtonAt(col, 0);
+    ASSERT_FALSE(IsRectEmpty(button));
+    const TPoint onButton((button.Left + button.Right) / 2, std::min(button.Bottom - 1, title.Bottom - 3));
+    ASSERT_GE(onButton.Y, title.Bottom - 7) << "the button reaches into the strip";
+    Hover(onButton);
+    EXPECT_EQ(grid->Widget()->cursor().shape(), Qt::ArrowCursor);
+    Hover(TPoint(title.Left + 10, title.Bottom - 3));
+    ASSERT_EQ(grid->Widget()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(Picture(grid->Widget()->cursor()), Resource("DOWNCUREH"));
+}
+
 // Dragging records in the indicator below the data area: each step moves min(d div 6, 8)
 // records and the next comes after max(0, 200 - 15 d) ms.
 TEST_F(GridCursorsAndTimers, SelectionDraggedBelowTheRowsStepsByTheDistance)

@@ -56,4 +56,24 @@ TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
 }
 
+// With the filter row inside the titles, a title wider than its data fits its caption and the
+// filter button beside it.
+TEST_F(TitleBorderFit, AFittedTitleKeepsRoomForItsFilterButton)
+{
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    code->Title()->SetCaption(QStringLiteral("Код контрагента в справочнике"));
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDblClickOptimizeColWidth});
+    WaitEvents(50);
+    const int button = code->Title()->GetFilterButtonAreaWidth();
+    ASSERT_GT(button, 0);
+    const TPoint p = BorderPoint(QStringLiteral("Code"));
+    ASSERT_GE(p.X, 0);
+    MouseClick(p);
+    MouseClick(p);
+    EXPECT_EQ(code->Width(), 5 + button + MeasureCanvasEh(code->Title()->Font())->TextWidth(code->Title()->Caption()));
+    EXPECT_FALSE(grid->InTitleFilterListboxVisible()) << "the border is not the button";
+}
+
 }  // namespace

@@ -243,3 +243,49 @@ TEST_F(GridRowsOverQuery, BufferHoldsTheRowsThatFit)
     EXPECT_EQ(mn, 1);
     EXPECT_EQ(mx, 200 + page - 1);
 }
+
+// The filter row under the titles is a fixed row of its own, as high as the filter row's font
+// and settings ask; inside the titles it takes no row.
+TEST_F(DBGridOverMemTable, TheFilterRowUnderTheTitlesTakesARowOfItsHeight)
+{
+    using G = TCustomDBGridEh;
+    TSTDBGridEhFilter* f = grid->STFilter();
+    f->SetVisible(true);
+    PumpDBGrid();
+    ASSERT_EQ(grid->TopDataOffset(), 2);
+    EXPECT_EQ(grid->RowCount(), 2 + 3);
+    G::TCellAreaHorzTypeEh horz{};
+    G::TCellAreaVertTypeEh vert{};
+    int ci = -1, ri = -1;
+    grid->GetCellType(1, 1, horz, vert, ci, ri);
+    EXPECT_EQ(vert, G::vctSubTitleEh);
+    EXPECT_EQ(ri, 0);
+    grid->GetCellType(1, 2, horz, vert, ci, ri);
+    EXPECT_EQ(vert, G::vctDataEh);
+    EXPECT_EQ(ri, 0);
+
+    // The grid's font size: a standard row; a larger font: its text height and the interline.
+    EXPECT_EQ(grid->GridRowHeightWithoutLine(1), grid->StdDefaultRowHeight());
+    f->Font()->SetSize(grid->Font()->GetSize() * 2);
+    EXPECT_FALSE(f->ParentFont());
+    PumpDBGrid();
+    const int big = MeasureCanvasEh(f->Font())->TextHeight(QStringLiteral("Wg")) + grid->Interlinear();
+    EXPECT_GT(big, grid->StdDefaultRowHeight());
+    EXPECT_EQ(grid->GridRowHeightWithoutLine(1), big);
+    // Lines and height set: that many lines of the font above the height.
+    f->SetRowLines(2);
+    f->SetRowHeight(3);
+    PumpDBGrid();
+    EXPECT_EQ(grid->GridRowHeightWithoutLine(1), f->RowFullRowHeight());
+    EXPECT_GT(f->RowFullRowHeight(), 2 * MeasureCanvasEh(f->Font())->TextHeight(QStringLiteral("Wg")));
+    EXPECT_EQ(grid->GridRowHeightWithoutLine(2), grid->StdDefaultRowHeight());
+
+    f->SetLocation(stflInTitleFilterEh);
+    PumpDBGrid();
+    EXPECT_EQ(grid->TopDataOffset(), 1);
+    EXPECT_EQ(grid->RowCount(), 1 + 3);
+    f->SetLocation(stflUnderTitleFilterEh);
+    f->SetVisible(false);
+    PumpDBGrid();
+    EXPECT_EQ(grid->TopDataOffset(), 1);
+}

@@ -156,13 +156,13 @@ TEST_F(PopupCalendar, ClicksCloseOnlyOnADayOfTheMonthView)
 {
     struct Case {
         const char* what;
-        TRect (TMonthCalendar::*where)();
+        TRect (*where)(TMonthCalendar*);
     } stays[] = {
-        {"next page", &TMonthCalendar::NextButtonRect},
-        {"previous page", &TMonthCalendar::PrevButtonRect},
+        {"next page", [](TMonthCalendar* m) { return m->NextButtonRect(); }},
+        {"previous page", [](TMonthCalendar* m) { return m->PrevButtonRect(); }},
     };
     for (const Case& c : stays) {
-        Click(Cal, Center((Cal->*c.where)()));
+        Click(Cal, Center(c.where(Cal)));
         EXPECT_TRUE(Edit->Closes.empty()) << c.what;
     }
     EXPECT_EQ(Cal->VisibleMonth(), EncodeDate(2024, 3, 1));

@@ -380,6 +380,21 @@ TEST_F(DropDownCycle, ModalRunReturnsThroughTheNamedValues)
     EXPECT_EQ(Edit->Typed, QStringLiteral("z"));
 }
 
+// A drop-down run shows the form without a border; shown modally it is a dialog.
+TEST_F(DropDownCycle, TheBorderIsTheRunsOwn)
+{
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Form->BorderStyle(), bsNone);
+    SendKey(Edit->Widget(), Qt::Key_Escape);
+    TBorderStyle shown = bsNone;
+    QTimer::singleShot(0, [&] {
+        shown = Form->BorderStyle();
+        Form->SetModalResult(mrCancel);
+    });
+    Form->ShowModal();
+    EXPECT_EQ(shown, bsDialog);
+}
+
 // ---------------------------------------------------------------- which form
 
 TEST(DropDownFormClass, ByNameSharedInstancesAndUnknownNames)

@@ -227,7 +227,10 @@ QImage Solid(QColor c)
 
 TEST_F(ButtonFixture, GlyphImagesPerState)
 {
-    TImageList normalList(nullptr), pressedList(nullptr);
+    auto normalListHolder = CreateUnique<TImageList>(nullptr);
+    auto pressedListHolder = CreateUnique<TImageList>(nullptr);
+    TImageList& normalList = *normalListHolder;
+    TImageList& pressedList = *pressedListHolder;
     normalList.SetWidth(8);
     normalList.SetHeight(8);
     pressedList.SetWidth(8);
@@ -307,7 +310,8 @@ TEST(EditButton, DescriptionDefaultsClampingAndNotices)
     EXPECT_EQ(own, 1);
     EXPECT_EQ(changed.size(), 3);
 
-    TImageList list(nullptr);
+    auto listHolder = CreateUnique<TImageList>(nullptr);
+    TImageList& list = *listHolder;
     TComponent* ref = nullptr;
     buttons.OnRefComponentChanged = [&](TObject*, TComponent* c) { ref = c; };
     b->Images()->SetNormalImages(&list);

@@ -10,7 +10,7 @@ namespace {
 
 // 1 fixed row of 20 and Rows rolling rows of 20 in a grid of the given client height.
 struct ScrollFixture : GridFixture {
-    void Setup(int rows, int height, bool smooth)
+    void Layout(int rows, int height, bool smooth)
     {
         Grid->SetBounds(0, 0, 400, height);
         Grid->VertScrollBar()->SetSmoothStep(smooth);
@@ -23,7 +23,7 @@ struct ScrollFixture : GridFixture {
 
 TEST_F(ScrollFixture, VerticalBarAppearsWhenRowsOverflowAndColumnsLoseItsWidth)
 {
-    Setup(5, 120, false);
+    Layout(5, 120, false);
     EXPECT_FALSE(Grid->VertScrollBar()->IsScrollBarShowing());
     EXPECT_EQ(Grid->HorzAxis()->GridClientStop(), 400);
     Grid->SetRowCount(7);
@@ -57,7 +57,7 @@ TEST_F(ScrollFixture, EveryScrollCodeByPixelAndByCell)
         {false, 100, 7, 0, 300},
     };
     for (const Case& c : cases) {
-        Setup(20, 120 + 17, c.Smooth);
+        Layout(20, 120 + 17, c.Smooth);
         Grid->VertScrollBar()->SetVisibleMode(sbNeverShowEh);
         Grid->HorzScrollBar()->SetVisibleMode(sbNeverShowEh);
         Grid->SetBounds(0, 0, 400, 120);
@@ -71,7 +71,7 @@ TEST_F(ScrollFixture, EveryScrollCodeByPixelAndByCell)
 
 TEST_F(ScrollFixture, CellScrollingStopsAtTheEndWhileTheWheelStopsAtAWholeRow)
 {
-    Setup(20, 130, false);
+    Layout(20, 130, false);
     Grid->VertScrollBar()->SetVisibleMode(sbNeverShowEh);
     Grid->HorzScrollBar()->SetVisibleMode(sbNeverShowEh);
     ASSERT_EQ(V()->RolClientLen(), 110);   // 5.5 rows
@@ -90,7 +90,7 @@ TEST_F(ScrollFixture, CellScrollingStopsAtTheEndWhileTheWheelStopsAtAWholeRow)
 
 TEST_F(ScrollFixture, CellIntoViewShowsTheStartOfAWideColumn)
 {
-    Setup(5, 120, false);
+    Layout(5, 120, false);
     Grid->SetColCount(6);
     Grid->SetColWidths(4, 500);
     Grid->ScrollCellIntoView(GridCoord(4, 1), true, false);
@@ -124,7 +124,7 @@ TEST_F(ScrollFixture, BarRangeIsScaledAboveThirtyTwoBits)
 
 TEST_F(ScrollFixture, VerticalScrollRepaintsOnlyTheUncoveredStrip)
 {
-    Setup(40, 300, true);
+    Layout(40, 300, true);
     Grid->Invalidate();
     Drain();
     Grid->Cells.clear();
@@ -150,7 +150,7 @@ TEST_F(ScrollFixture, VerticalScrollRepaintsOnlyTheUncoveredStrip)
 
 TEST_F(ScrollFixture, PanningOverAZeroHeightRowDoesNotDivideByZero)
 {
-    Setup(20, 120, false);
+    Layout(20, 120, false);
     Grid->SetRowHeights(1, 0);
     Grid->PanBy(TPoint(10, 100), true);
     Grid->PanBy(TPoint(10, 40), false);
@@ -256,7 +256,7 @@ TEST_F(GridFixture, TriangleGripTakesOnlyTheMouseInsideItsTriangle)
 TEST_F(ScrollFixture, ScrolledPictureEqualsAFullRepaint)
 {
     for (const bool rtl : {false, true}) {
-        Setup(40, 300, true);
+        Layout(40, 300, true);
         Grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
         Grid->SetColCount(12);   // wider than the grid: both bars
         Drain();

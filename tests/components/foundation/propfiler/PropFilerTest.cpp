@@ -52,7 +52,8 @@ TEST_F(FormFixture, TakesThePlacementAndReadsItBack)
     EXPECT_EQ(fi->Width(), 300);
     EXPECT_EQ(fi->Height(), 200);
     EXPECT_EQ(fi->WindowState(), wsNormal);
-    TPanel notAForm(nullptr);
+    auto notAFormHolder = CreateUnique<TPanel>(nullptr);
+    TPanel& notAForm = *notAFormHolder;
     TFormStoragePropertyInterceptor other(&notAForm);
     EXPECT_EQ(other.Width(), 0);
     other.Readed();   // nothing to apply to

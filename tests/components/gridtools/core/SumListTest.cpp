@@ -270,8 +270,9 @@ TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 TEST_F(SumListOverMemTable, EventsFromAJobThreadOnlyMarkTheTotalsStale)
 {
     const int before = changes;
+    // The UI thread hands the table over, as a job's synchronised call does.
+    table->DisableControls();
     std::thread job([this] {
-        table->DisableControls();
         AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(4.5), QStringLiteral("B"));
     });
     job.join();

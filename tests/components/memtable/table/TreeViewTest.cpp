@@ -203,6 +203,16 @@ TEST_F(TreeView, DeletingAParentPutsItsChildrenAtTheRoot)
     EXPECT_EQ(Rows(), "a,.d,c,f");
 }
 
+// Emptying the records frees them before the tree hears of it: its nodes must not reach them.
+TEST_F(TreeView, EmptyingTheTableDropsTheNodesOfRecordsAlreadyFreed)
+{
+    Show(kTree, true);
+    t->EmptyTable();
+    EXPECT_EQ(Rows(), "");
+    Show({{7, Variant::Null(), "g"}, {8, 7, "h"}}, true);
+    EXPECT_EQ(Rows(), "g,.h");
+}
+
 TEST_F(TreeView, MovingARecordReparentsIt)
 {
     // Rows when fully expanded: 0 a, 1 .b, 2 ..c, 3 .d, 4 e, 5 .f

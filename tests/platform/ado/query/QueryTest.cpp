@@ -200,6 +200,9 @@ TEST_F(QueryTest, TheStaticCursorNavigatesCountsLocatesAndKeepsBookmarks)
     q->SetFilterOptions({foCaseInsensitive, foNoPartialCompare});
     EXPECT_EQ(q->RecordCount(), 0);
     EXPECT_THROW(q->SetFilter(QStringLiteral("nosuch = 1")), EDatabaseError);
+    // A filter that does not compile leaves the one before in force.
+    EXPECT_EQ(q->Filter(), QStringLiteral("name = 'имя 1*'"));
+    EXPECT_EQ(q->RecordCount(), 0);
     q->SetFiltered(false);
     EXPECT_EQ(q->RecordCount(), 50);
 }

@@ -195,6 +195,37 @@ TEST_F(ThreadTest, ShutdownMakesSynchronizeFailFast)
     EXPECT_EQ(laterError, blockedError);
 }
 
+// What the program does before freeing its windows: jobs waiting for the UI thread are
+// released, and every job, freeing itself or not, has ended before the wait returns.
+TEST_F(ThreadTest, WaitingForRunningThreadsOutlastsEveryJob)
+{
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> waiting{false};
+    auto* freeing = new Job([&](Job& self) {
+        waiting = true;
+        try {
+            self.Sync([] {});
+        } catch (const EThread&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    freeing->Destroyed = &destroyed;
+    freeing->SetFreeOnTerminate(true);
+    std::atomic<bool> plainEnded{false};
+    Job plain([&](Job&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        plainEnded = true;
+    });
+    freeing->Start();
+    plain.Start();
+    while (!waiting)
+        std::this_thread::yield();
+    SetSynchronizeShutdown();
+    WaitForRunningThreads();
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(plainEnded);
+}
+
 TEST_F(ThreadTest, ANewApplicationStartsAfresh)
 {
     EXPECT_FALSE(SynchronizeShutdown());

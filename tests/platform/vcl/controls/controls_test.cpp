@@ -329,9 +329,14 @@ TEST(Application, RunEndsWhenTheMainFormCloses)
     Application->SetMainForm(main);
     bool shown = false;
     main->OnShow = [&](TObject*) { shown = true; };
+    // Closed from the first idle call, so the queue's emptying is awaited however slow the
+    // machine; the timer only ends a loop whose idle call never comes.
     int idle = 0;
-    Application->OnIdle = [&](TObject*, bool&) { ++idle; };
-    QTimer::singleShot(20, [&] { main->Close(); });
+    Application->OnIdle = [&](TObject*, bool&) {
+        if (++idle == 1)
+            main->Close();
+    };
+    QTimer::singleShot(5000, [&] { main->Close(); });
     Application->Run();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(Application->Terminated());

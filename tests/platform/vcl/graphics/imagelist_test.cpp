@@ -47,7 +47,8 @@ QColor PixelOf(const TCustomImageList& l, int i, int x, int y)
 TEST(ImageListStream, ImagesComeBackFromTheFormTextPixelForPixel)
 {
     RegisterClasses<TImageList>();
-    TImageList src(nullptr);
+    auto srcHolder = CreateUnique<TImageList>(nullptr);
+    TImageList& src = *srcHolder;
     src.SetName(QStringLiteral("L"));
     src.SetSize(5, 4);
     for (int i = 0; i < 3; ++i)
@@ -55,7 +56,8 @@ TEST(ImageListStream, ImagesComeBackFromTheFormTextPixelForPixel)
     const QString text = ComponentToText(&src);
     EXPECT_TRUE(text.contains(QStringLiteral("Bitmap = {"))) << text.toStdString();
 
-    TImageList back(nullptr);
+    auto backHolder = CreateUnique<TImageList>(nullptr);
+    TImageList& back = *backHolder;
     ReadComponentRes(text.toUtf8(), &back);
     EXPECT_EQ(back.Width(), 5);
     EXPECT_EQ(back.Height(), 4);
@@ -68,7 +70,8 @@ TEST(ImageListStream, ImagesComeBackFromTheFormTextPixelForPixel)
 
 TEST(ImageListStream, AnEmptyListWritesNoImageData)
 {
-    TImageList empty(nullptr);
+    auto emptyHolder = CreateUnique<TImageList>(nullptr);
+    TImageList& empty = *emptyHolder;
     empty.SetName(QStringLiteral("L"));
     EXPECT_FALSE(ComponentToText(&empty).contains(QStringLiteral("Bitmap")));
 }
@@ -88,7 +91,8 @@ TEST(ImageListStream, DataThatIsNoRowOfCellsIsRefusedAndTheListKept)
         {"part of a cell", 3, 4, whole},
     };
     for (const auto& c : cases) {
-        TImageList l(nullptr);
+        auto lHolder = CreateUnique<TImageList>(nullptr);
+        TImageList& l = *lHolder;
         l.SetName(QStringLiteral("L"));
         l.SetSize(c.w, c.h);
         l.AddImage(Cell(1, c.w, c.h));

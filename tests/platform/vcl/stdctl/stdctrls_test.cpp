@@ -182,6 +182,30 @@ TEST(CheckBox, MouseSpaceAndAcceleratorToggle)
     EXPECT_TRUE(box->Checked());
 }
 
+// Radio buttons of one parent exclude each other; a click on the checked one keeps it.
+TEST(RadioButton, ButtonsOfOneParentExcludeEachOther)
+{
+    TStdForm f;
+    auto* a = f.Add<TRadioButton>(10, 10, 80, 17);
+    auto* b = f.Add<TRadioButton>(100, 10, 80, 17);
+    auto* group = f.Add<TGroupBox>(10, 40, 200, 60);
+    auto* inner = f.Add<TRadioButton>(10, 20, 80, 17, group);
+    a->SetCaption(U("&И"));
+    b->SetCaption(U("И&ли"));
+    a->SetChecked(true);
+    inner->SetChecked(true);
+    f.Form->Show();
+    Click(b->Widget(), QPoint(5, 8));
+    EXPECT_TRUE(b->Checked());
+    EXPECT_FALSE(a->Checked());
+    EXPECT_TRUE(inner->Checked());
+    Click(b->Widget(), QPoint(5, 8));
+    EXPECT_TRUE(b->Checked());
+    f.Key(0x418, Qt::AltModifier, U("и"));
+    EXPECT_TRUE(a->Checked());
+    EXPECT_FALSE(b->Checked());
+}
+
 TEST(CheckBox, GrayedStepsAndButtonMessages)
 {
     TStdForm f;

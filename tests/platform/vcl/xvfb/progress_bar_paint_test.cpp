@@ -50,10 +50,14 @@ TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
     WaitEvents(150);
     const auto [first, count] = Highlighted(bar);
     EXPECT_GT(count, 10);
-    WaitEvents(150);
-    const auto [later, laterCount] = Highlighted(bar);
-    EXPECT_GT(laterCount, 10);
-    EXPECT_NE(later, first);   // it moves
+    // It moves: a step is awaited for up to two seconds, as a loaded machine may delay it.
+    std::pair<int, int> later = Highlighted(bar);
+    for (int i = 0; i < 20 && later.first == first; ++i) {
+        WaitEvents(100);
+        later = Highlighted(bar);
+    }
+    EXPECT_GT(later.second, 10);
+    EXPECT_NE(later.first, first);
 
     bar->SetStyle(pbstNormal);
     bar->SetPosition(0);

@@ -1,0 +1,201 @@
+// The program as its own process on a private X server of its own: how it idles and how it
+// ends. Ending is where the process's static objects go, so only a real process shows it.
+#include "app/engine/DemoData.h"
+#include "support/AppEnvironment.h"
+#include "support/PrivateXServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A client of the X server that finds the program's window and asks it to close, as a
+// window manager does.
+class XClient {
+public:
+    explicit XClient(const QByteArray& Display) : c(xcb_connect(Display.constData(), &screenNo)) {}
+    ~XClient() { xcb_disconnect(c); }
+    bool Connected() const { return !xcb_connection_has_error(c); }
+
+    // The program's main window: a mapped top-level window that accepts the close request.
+    xcb_window_t ShownWindow()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screenNo; ++i)
+            xcb_screen_next(&it);
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, it.data->root), nullptr), &free);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr), &free);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && AcceptsClose(kids[i]))
+                return kids[i];
+        }
+        return XCB_NONE;
+    }
+    void RequestClose(xcb_window_t Window)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = Window;
+        ev.type = Atom("WM_PROTOCOLS");
+        ev.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, false, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(c);
+    }
+
+private:
+    xcb_atom_t Atom(const char* Name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(Name)), Name), nullptr), &free);
+        return r ? r->atom : XCB_NONE;
+    }
+    bool AcceptsClose(xcb_window_t Window)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 0, 32), nullptr),
+            &free);
+        if (!p || p->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
+        const xcb_atom_t del = Atom("WM_DELETE_WINDOW");
+        for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
+            if (atoms[i] == del)
+                return true;
+        return false;
+    }
+    int screenNo = 0;
+    xcb_connection_t* c;
+};
+
+// Processor time the process has used so far, in clock ticks (user and system).
+long CpuTicks(qint64 Pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    // the fields after the command's name, which is in parentheses and may hold blanks
+    const QList<QByteArray> rest = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    return rest.size() > 12 ? rest[11].toLong() + rest[12].toLong() : -1;
+}
+
+class ProgramLife : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+        // The program reads "Config.ini" beside itself: a link of it goes beside the catalogs.
+        demo::TDemoOptions o;
+        o.Size = 4;
+        demo::WriteDemoDatabases(demo::BuildDemoModel(o), dir.path());
+        const QString exe = dir.filePath(QStringLiteral("Dovrelin"));
+        if (::link(DOV_PROGRAM, exe.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DOV_PROGRAM), exe));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(x.display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.setProgram(exe);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(10000));
+        client = std::make_unique<XClient>(x.display);
+        ASSERT_TRUE(client->Connected());
+        QElapsedTimer t;
+        t.start();
+        while ((window = client->ShownWindow()) == XCB_NONE && t.elapsed() < 60000 &&
+               program.state() == QProcess::Running)
+            QThread::msleep(50);
+        ASSERT_NE(window, XCB_NONE) << "the main window did not show: " << Errors();
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    // Waits for the program to end; false if it had to be killed.
+    bool Ended()
+    {
+        if (program.waitForFinished(30000))
+            return true;
+        program.kill();
+        program.waitForFinished(5000);
+        return false;
+    }
+    std::string Errors() { return program.readAllStandardError().toStdString(); }
+
+    QTemporaryDir dir;
+    testsupport::PrivateXServer x;
+    QProcess program;
+    std::unique_ptr<XClient> client;
+    xcb_window_t window = XCB_NONE;
+};
+
+TEST_F(ProgramLife, ClosedByTheWindowManagerEndsCleanly)
+{
+    QThread::msleep(500);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+}
+
+// The X server going away ends the program from inside the toolkit; what is still alive then
+// must not be freed in the wrong order.
+TEST_F(ProgramLife, LosingTheDisplayEndsWithoutAFault)
+{
+    QThread::msleep(500);
+    client.reset();
+    x.Stop();
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+}
+
+TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
+{
+    // Start-up's own work ends first: a quarter of a second without a tick, or ten seconds.
+    long last = CpuTicks(program.processId());
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(250);
+        const long now = CpuTicks(program.processId());
+        if (now == last)
+            break;
+        last = now;
+    }
+    const long before = CpuTicks(program.processId());
+    QThread::msleep(2000);
+    const long after = CpuTicks(program.processId());
+    ASSERT_GE(before, 0);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    // under 5% of one core over the two seconds
+    EXPECT_LT(after - before, perSecond * 2 / 20) << "ticks used: " << after - before;
+}
+
+}  // namespace

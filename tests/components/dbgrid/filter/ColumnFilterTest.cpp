@@ -1,0 +1,236 @@
+// A column's filter: its text and condition, the texts its value lists produce, and how the grid
+// applies and clears the filters of all columns.
+#include "support/DBGridFixtures.h"
+#include "support/FilterFeatures.h"
+
+using namespace testsupport;
+
+namespace {
+
+class ColumnFilter : public DBGridOverMemTable {
+public:
+    TColumnEh* Col(const char* Name) { return grid->FindFieldColumn(QString::fromLatin1(Name)); }
+    TSTColumnFilterEh* Filter(const char* Name) { return Col(Name)->STFilter(); }
+    int RecordCount()
+    {
+        int n = 0;
+        for (table->First(); !table->Eof(); table->Next())
+            ++n;
+        return n;
+    }
+};
+
+// Ticked rows of a value list become the filter's text, which reads back into a condition.
+TEST_F(ColumnFilter, TickedValuesBecomeTheFilterText)
+{
+    struct Case {
+        const char* Column;
+        QStringList Items;
+        std::vector<bool> Ticks;
+        const char* Text;
+        TSTFilterOperatorEh Op;
+    };
+    const Case cases[] = {
+        {"Code", {"5", "", "7"}, {true, true, false}, "in ('5',Null)", foIn},
+        {"Code", {"5", "", "7"}, {false, true, false}, "=Null", foNull},
+        {"Name", {"O'Brien", ""}, {true, false}, "='O''Brien'", foEqual},
+        {"Name", {"O'Brien", ""}, {false, true}, "=''", foEqual},
+        {"Name", {"a", "b"}, {false, false}, "", foNon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TStringList items;
+        for (const QString& s : c.Items)
+            items.Add(s);
+        Filter(c.Column)->SetExpressionFromListValues(&items, c.Ticks);
+        EXPECT_EQ(Filter(c.Column)->ExpressionStr(), QString::fromLatin1(c.Text));
+        EXPECT_EQ(Filter(c.Column)->Expression().Operator1, c.Op);
+    }
+    const Variant operand = Filter("Code")->Expression().Operand1;
+    EXPECT_TRUE(operand.IsNull());
+}
+
+// The ticks of a value list follow the condition: list values, an equality, Null.
+TEST_F(ColumnFilter, TheConditionTicksItsValuesInTheList)
+{
+    TStringList items;
+    for (const char* s : {"1", "2", "3", ""})
+        items.Add(QString::fromLatin1(s));
+    const struct {
+        const char* Text;
+        std::vector<bool> Ticks;
+    } cases[] = {{"in (1,3)", {true, false, true, false}},
+                 {"= Null OR = 2", {false, true, false, true}},
+                 {"= 2 OR = 3", {false, true, true, false}},
+                 {"= Null", {false, false, false, true}},
+                 {"> 1", {false, false, false, false}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Filter("Code")->SetExpressionStr(QString::fromLatin1(c.Text));
+        std::vector<bool> ticks(4, false);
+        Filter("Code")->SetListValuesCheckingState(&items, ticks);
+        EXPECT_EQ(ticks, c.Ticks);
+    }
+}
+
+TEST_F(ColumnFilter, AConditionSetDirectlyRendersAsTextThatReadsBack)
+{
+    TSTFilterExpressionEh e = Filter("Name")->Expression();
+    e.ExpressionType = botString;
+    e.Operator1 = foEqual;
+    e.Operand1 = QStringLiteral("O'Brien");
+    Filter("Name")->SetExpression(e);
+    EXPECT_EQ(Filter("Name")->ExpressionStr(), "= 'O''Brien'");
+    Filter("Name")->SetExpressionStr(Filter("Name")->ExpressionStr());
+    EXPECT_EQ(Filter("Name")->Expression().Operator1, foEqual);
+    EXPECT_EQ(VarToStr(Filter("Name")->Expression().Operand1), "O'Brien");
+
+    e = Filter("Sum")->Expression();
+    e.ExpressionType = botNumber;
+    e.Operator1 = foGreaterThan;
+    e.Operand1 = 1.5;
+    e.Relation = foOR;
+    e.Operator2 = foIn;
+    e.Operand2 = VarArrayOf({3.0, Variant::Null()});
+    Filter("Sum")->SetExpression(e);
+    EXPECT_EQ(Filter("Sum")->ExpressionStr(), "> 1,5 OR In (3,Null)");
+}
+
+// A text the grammar refuses leaves the filter's text and its condition as they were.
+TEST_F(ColumnFilter, ARefusedTextLeavesTextAndConditionAsTheyWere)
+{
+    Filter("Sum")->SetExpressionStr(QStringLiteral("> 5"));
+    EXPECT_THROW(Filter("Sum")->SetExpressionStr(QStringLiteral("< 3 AND")), Exception);
+    EXPECT_THROW(Filter("Sum")->SetExpressionStr(QStringLiteral("< 3 OR abc")), EVariantTypeCastError);
+    EXPECT_EQ(Filter("Sum")->ExpressionStr(), "> 5");
+    const TSTFilterExpressionEh e = Filter("Sum")->Expression();
+    EXPECT_EQ(e.Operator1, foGreaterThan);
+    EXPECT_EQ(e.Operand1.AsDouble(), 5.0);
+    EXPECT_EQ(e.Relation, foNon);
+    EXPECT_EQ(e.Operator2, foNon);
+}
+
+TEST_F(ColumnFilter, InstantApplyFollowsLocalUntilWritten)
+{
+    TSTDBGridEhFilter* f = grid->STFilter();
+    EXPECT_FALSE(f->InstantApply());
+    f->SetLocal(true);
+    EXPECT_TRUE(f->InstantApply());
+    f->SetInstantApply(false);
+    EXPECT_FALSE(f->InstantApply());
+    EXPECT_TRUE(f->IsInstantApplyStored());
+}
+
+TEST_F(ColumnFilter, TheGridFilterStringJoinsTheColumnsConditions)
+{
+    Filter("Code")->SetExpressionStr(QStringLiteral("> 5"));
+    QString text;
+    Filter("Name")->SetExpressionStr(QStringLiteral("a OR b"));
+    BuildGridFilterString(grid, &DefaultSTFilterExpressionToString, nullptr, false, true, 0, text);
+    EXPECT_EQ(text, " [Code] > 5 AND ( [Name] Like 'a' OR [Name] Like 'b') ");
+    // A hidden column filters too; a column without a condition adds nothing.
+    Col("Code")->SetVisible(false);
+    BuildGridFilterString(grid, &DefaultSTFilterExpressionToString, nullptr, false, true, 0, text);
+    EXPECT_TRUE(text.startsWith(" [Code] > 5 AND"));
+    grid->ClearFilter();
+    BuildGridFilterString(grid, &DefaultSTFilterExpressionToString, nullptr, false, true, 0, text);
+    EXPECT_EQ(text, "");
+}
+
+// Without a feature object for the dataset's class, applying changes the painted filters and
+// the footers, not the records; the grid's own event replaces the center's policy.
+TEST_F(ColumnFilter, ApplyingWithoutAFeatureLeavesTheRecords)
+{
+    Filter("Code")->SetExpressionStr(QStringLiteral("= 1"));
+    grid->ApplyFilter();
+    EXPECT_EQ(RecordCount(), 3);
+    int applied = 0;
+    grid->OnApplyFilter = [&applied](TCustomDBGridEh*) { ++applied; };
+    TFilterFeaturesScope features(TMemTableEh::StaticClassInfo());
+    grid->ApplyFilter();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(features.Features->Applied, 0);
+    EXPECT_EQ(RecordCount(), 3);
+    grid->OnApplyFilter = nullptr;
+    grid->ApplyFilter();
+    EXPECT_EQ(features.Features->Applied, 1);
+    EXPECT_EQ(RecordCount(), 1);
+}
+
+TEST_F(ColumnFilter, FootersFollowTheAppliedFilter)
+{
+    TFilterFeaturesScope features(TMemTableEh::StaticClassInfo());
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    Col("Sum")->Footer()->SetValueType(fvtSum);
+    QString text;
+    grid->GetFooterValue(0, Col("Sum"), text);
+    EXPECT_EQ(text, "30,5");
+    Filter("Kind")->SetExpressionStr(QStringLiteral("= A"));
+    grid->ApplyFilter();
+    grid->GetFooterValue(0, Col("Sum"), text);
+    EXPECT_EQ(text, "10,5");
+    grid->ClearFilter();
+    grid->ApplyFilter();
+    grid->GetFooterValue(0, Col("Sum"), text);
+    EXPECT_EQ(text, "30,5");
+}
+
+// While a job fills the table with its controls disabled, an apply waits and runs once the
+// job has ended; the grid does not touch the rows meanwhile.
+TEST_F(ColumnFilter, AnApplyWaitsWhileAJobFillsTheTable)
+{
+    TFilterFeaturesScope features(TMemTableEh::StaticClassInfo());
+    Filter("Code")->SetExpressionStr(QStringLiteral("> 1"));
+    table->DisableControls();
+    grid->ApplyFilter();
+    EXPECT_EQ(features.Features->Applied, 0);
+    EXPECT_FALSE(table->Filtered());
+    table->EnableControls();
+    PumpDBGrid();
+    EXPECT_EQ(features.Features->Applied, 1);
+    EXPECT_EQ(RecordCount(), 2);
+}
+
+// The key list and pick list of a column: the user types what the column shows, the filter
+// holds the keys.
+TEST_F(ColumnFilter, PickListTextsStandForTheirKeys)
+{
+    Col("Kind")->KeyList()->Add(QStringLiteral("A"));
+    Col("Kind")->KeyList()->Add(QStringLiteral("B"));
+    Col("Kind")->PickList()->Add(QStringLiteral("Альфа-вид"));
+    Col("Kind")->PickList()->Add(QStringLiteral("Бета-вид"));
+    Filter("Kind")->SetExpressionStr(QStringLiteral("= Бета-вид"));
+    EXPECT_EQ(VarToStr(Filter("Kind")->Expression().Operand1), "B");
+    TSTFilterExpressionEh e = Filter("Kind")->Expression();
+    Filter("Kind")->CheckRecodeKeyList(e, false);
+    EXPECT_EQ(VarToStr(e.Operand1), "Бета-вид");
+    TFilterFeaturesScope features(TMemTableEh::StaticClassInfo());
+    grid->ApplyFilter();
+    EXPECT_EQ(RecordCount(), 1);
+}
+
+// Quoting of an operand for the filter cell and the condition dialog.
+TEST_F(ColumnFilter, OperandTextsAreQuotedOnlyWhereTheyWouldReadOtherwise)
+{
+    const struct {
+        TSTFilterOperatorEh Op;
+        Variant Value;
+        const char* Text;
+    } cases[] = {{foEqual, "abc", "abc"},
+                 {foEqual, " abc", "' abc'"},
+                 {foEqual, "abc ", "'abc '"},
+                 {foEqual, "it's", "it's"},
+                 {foEqual, "'q", "'''q'"},
+                 {foEqual, "Tom or", "'Tom or'"},
+                 {foEqual, "AND", "'AND'"},
+                 {foIn, VarArrayOf({"a,b", "c"}), "'a,b',c"},
+                 {foEqual, "a,b", "a,b"}};
+    for (const auto& c : cases) {
+        QString text;
+        Filter("Name")->GetOperandAsString(c.Op, c.Value, text);
+        EXPECT_EQ(text, QString::fromUtf8(c.Text));
+    }
+}
+
+}  // namespace

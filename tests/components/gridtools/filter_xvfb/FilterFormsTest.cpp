@@ -1,0 +1,246 @@
+// The filter drop-down form under a title and the condition dialog, on a real X server.
+#include "FilterOnXServer.h"
+#include "platform/winapi/WinUser.h"
+#include "support/DialogScript.h"
+
+#include "components/editors/DBCtrlsEh.h"
+#include "platform/vcl/StdCtrls.h"
+
+using namespace testsupport;
+
+namespace {
+
+class FilterForms : public FilterGridOnXServer {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeFilterGrid({{QStringLiteral("Code"), ftInteger}, {QStringLiteral("Name"), ftString, 20}, {QStringLiteral("Sum"), ftFloat}},
+                       500, 260, [this] {
+                           const QStringList names{QStringLiteral("Петров"), QStringLiteral("Иванов"),
+                                                   QStringLiteral("Иваненко"), QStringLiteral("ИВАШОВ"),
+                                                   QStringLiteral("Сидоров")};
+                           for (int i = 0; i < names.size(); ++i)
+                               table->AppendRecord({Variant(i + 1), Variant(names[i]),
+                                                    i == 4 ? Variant::Null() : Variant(10.0 * (i + 1))});
+                       });
+        grid->STFilter()->SetLocation(stflInTitleFilterEh);
+        Show();
+    }
+
+    QStringList Rows(TDBGridFilterDropDownForm* F)
+    {
+        QStringList rows;
+        for (int i = 0; i < F->FilterList()->Items()->Count(); ++i) {
+            QString text;
+            F->FilterList()->GetItemDisplayText(i, text);
+            rows << text;
+        }
+        return rows;
+    }
+};
+
+TEST_F(FilterForms, SearchNarrowsTheRowsAndSelectAllTicksOnlyThose)
+{
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ASSERT_TRUE(f->Showing());
+    EXPECT_EQ(Rows(f), QStringList({"(Выбрать все элементы)", "Иваненко", "Иванов", "ИВАШОВ", "Петров", "Сидоров"}));
+    f->SearchEdit()->SetText(QStringLiteral("ив"));
+    EXPECT_EQ(Rows(f), QStringList({"(Выбрать все элементы)", "Иваненко", "Иванов", "ИВАШОВ"}));
+    ClickListRow(f->FilterList(), 0);
+    EXPECT_EQ(f->SelectAllState(), cbChecked);
+    f->SearchEdit()->SetText(QString());
+    EXPECT_EQ(f->SelectAllState(), cbGrayed);
+    EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
+    f->bOk->Click();
+    WaitEvents(30);
+    EXPECT_FALSE(f->Showing());
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "in ('Иваненко','Иванов','ИВАШОВ')");
+    EXPECT_EQ(Names(), QStringList({"Иванов", "Иваненко", "ИВАШОВ"}));
+    // Opening again shows the ticks of the condition.
+    f = OpenTitleDropDown(QStringLiteral("Name"));
+    ASSERT_TRUE(f->Showing());
+    EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(FilterForms, OkWithNothingTickedClearsAndCancelChangesNothing)
+{
+    Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("= Петров"));
+    grid->ApplyFilter();
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 5);
+    f->bCancelClick(nullptr);
+    WaitEvents(30);
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "= Петров");
+    f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 4);
+    EXPECT_EQ(f->SelectAllState(), cbUnchecked);
+    f->bOk->Click();
+    WaitEvents(30);
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "");
+    EXPECT_EQ(Names().size(), 5);
+}
+
+// Dragging over rows gives the range the opposite of the first row's tick.
+TEST_F(FilterForms, ADragOverRowsSetsTheRange)
+{
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ClickListRow(f->FilterList(), 2);
+    ASSERT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{false, true, false, false, false}));
+    TCustomListboxEh* list = f->FilterList();
+    const auto at = [list](int Row) {
+        const TRect r = list->CellRectEx(0, Row);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    QWidget* w = list->Widget();
+    const auto send = [w](QEvent::Type T, QPoint P, Qt::MouseButton B, Qt::MouseButtons Bs) {
+        QMouseEvent e(T, QPointF(P), w->mapToGlobal(QPointF(P)), B, Bs, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, at(2), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(4), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(5), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(5), Qt::LeftButton, Qt::NoButton);
+    WaitEvents(30);
+    EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{false, false, false, false, false}));
+    send(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(3), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(3), Qt::LeftButton, Qt::NoButton);
+    WaitEvents(30);
+    EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(FilterForms, SortButtonClosesTheFormAndSetsTheMarker)
+{
+    Column(QStringLiteral("Sum"))->STFilter()->SetExpressionStr(QStringLiteral("> 5"));
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Sum"));
+    ASSERT_TRUE(f->Showing());
+    LeftClick(f->FSortButton2->Widget(), QPoint(20, 5));
+    WaitEvents(50);
+    EXPECT_FALSE(f->Showing());
+    EXPECT_EQ(Column(QStringLiteral("Sum"))->Title()->SortMarker(), smDownEh);
+    EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), "> 5");
+}
+
+// An empty value shows as "(Пустые)" and chooses the empty text.
+TEST_F(FilterForms, AnEmptyValueShowsAsEmpties)
+{
+    table->AppendRecord({Variant(6), Variant::Null(), Variant(60.0)});
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    QStringList rows = Rows(f);
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[1], "(Пустые)");
+    ClickListRow(f->FilterList(), 1);
+    f->bOk->Click();
+    WaitEvents(30);
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "=''");
+}
+
+// ---------------------------------------------------------------- the condition dialog
+
+TDBGridEhSimpleFilterDialog* DialogOf(TDialogCall& Call) { return dynamic_cast<TDBGridEhSimpleFilterDialog*>(Call.Form); }
+
+void ChooseRow(TComboBox* Sign, TDBComboBoxEh* Value, int Code, const QString& Text)
+{
+    TDBGridEhSimpleFilterDialog::SelectCode(Sign, Code);
+    Value->SetText(Text);
+}
+
+TEST_F(FilterForms, TheDialogWritesAndReadsBackItsRows)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TDialogScript script;
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        EXPECT_EQ(d->Caption(), "Пользовательский фильтр");
+        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 11, QStringLiteral("ван"));
+        EXPECT_EQ(d->DBComboBoxEh1->Items()->Count(), 5);
+        return mrOk;
+    });
+    ASSERT_TRUE(ShowSimpleFilterDialog(name));
+    EXPECT_EQ(name->STFilter()->ExpressionStr(), "~%ван%");
+    // Shown again, the rows are what was chosen.
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        EXPECT_EQ(d->ComboBox1->Items()->Strings(d->ComboBox1->ItemIndex()), "содержит");
+        EXPECT_EQ(d->DBComboBoxEh1->Text(), "ван");
+        EXPECT_EQ(TDBGridEhSimpleFilterDialog::SelectedCode(d->ComboBox2), 0);
+        return mrCancel;
+    });
+    EXPECT_FALSE(ShowSimpleFilterDialog(name));
+    EXPECT_EQ(name->STFilter()->ExpressionStr(), "~%ван%");
+}
+
+TEST_F(FilterForms, TheDialogJoinsTwoRowsWithOr)
+{
+    TColumnEh* sum = Column(QStringLiteral("Sum"));
+    TDialogScript script;
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        // A number column offers no pattern operators.
+        EXPECT_EQ(d->ComboBox1->Items()->Count(), 11);
+        EXPECT_EQ(d->ComboBox1->Items()->IndexOf(QStringLiteral("начинается с")), -1);
+        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 3, QStringLiteral("40"));
+        d->rbOr->SetChecked(true);
+        ChooseRow(d->ComboBox2, d->DBComboBoxEh2, 5, QStringLiteral("15"));
+        return mrOk;
+    });
+    ASSERT_TRUE(ShowSimpleFilterDialog(sum));
+    EXPECT_EQ(sum->STFilter()->ExpressionStr(), ">40 OR <15");
+    grid->ApplyFilter();
+    // In the datasets' filter language Null sorts before every number.
+    EXPECT_EQ(Names(), QStringList({"Петров", "Сидоров"}));
+}
+
+// The pattern of a value is made before it is quoted: quotes stay single inside, "%" inside.
+TEST_F(FilterForms, PatternsOfQuotedValuesReadBackAsTyped)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    const struct {
+        int Code;
+        const char* Value;
+        const char* Text;
+        const char* Operand;
+    } cases[] = {{11, " О'Б", "~'% О''Б%'", "% О'Б%"},
+                 {7, "(x)", "~'(x)%'", "(x)%"},
+                 {1, "'q", "='''q'", "'q"},
+                 {13, "a_b", "~a_b", "a_b"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Value);
+        TDialogScript script;
+        script.Then([&k](TDialogCall& c) {
+            TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+            ChooseRow(d->ComboBox1, d->DBComboBoxEh1, k.Code, QString::fromUtf8(k.Value));
+            TDBGridEhSimpleFilterDialog::SelectCode(d->ComboBox2, 0);
+            return mrOk;
+        });
+        ASSERT_TRUE(ShowSimpleFilterDialog(name));
+        EXPECT_EQ(name->STFilter()->ExpressionStr(), QString::fromUtf8(k.Text));
+        EXPECT_EQ(VarToStr(name->STFilter()->Expression().Operand1), QString::fromUtf8(k.Operand));
+    }
+}
+
+// A value the column cannot take is reported and the dialog stays with the user's entries.
+TEST_F(FilterForms, ARefusedValueKeepsTheDialogOpen)
+{
+    TColumnEh* sum = Column(QStringLiteral("Sum"));
+    TDialogScript script;
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 3, QStringLiteral("много"));
+        return mrOk;
+    });
+    script.Then(IDOK);   // the error box
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        EXPECT_EQ(d->DBComboBoxEh1->Text(), "много");
+        return mrCancel;
+    });
+    EXPECT_FALSE(ShowSimpleFilterDialog(sum));
+    ASSERT_EQ(script.Calls.size(), 3u);
+    EXPECT_NE(script.Calls[1].Form, script.Calls[0].Form) << "the error shows in a box of its own";
+    EXPECT_EQ(sum->STFilter()->ExpressionStr(), "");
+}
+
+}  // namespace
