@@ -709,6 +709,22 @@ private:
     // Copies Group's records over the ones the flat list shows after its row; false when they
     // are not found there.
     bool RefreshFlatBlock(TGroupDataTreeNodeEh* Group);
+    // One record coming or going changes one row of the flat list: while the list is known to
+    // be the tree's and every record is shown in its group's block, that row is spliced in or
+    // out instead of the list being built again.
+    bool CanSpliceFlat() const { return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting; }
+    // The row of a placed record, -1 when it is none (a group above it collapsed).
+    int FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const;
+    // The group and footer rows after Rec move by Delta (records take theirs from their group's).
+    void MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta);
+    // The grid follows a list spliced since generation Gen, or the list is rebuilt when something
+    // else changed its shape meanwhile.
+    void FinishSplice(int Gen);
+    // UpdateRecordNodePosInTree splicing the record's row out and in (Spliced) when neither the
+    // group it leaves nor the one it enters comes or goes.
+    void MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced);
+    // Puts a record node taken out of the tree back under Key, its row Row being read.
+    void PlaceDetachedRecord(TGroupDataTreeNodeEh* Node, const Variant& Key, int Row);
 
     // Incremental footers: the columns whose values record nodes keep, and per footer
     // definition the slot of each column item (-1: no field, -2: reads no record).

@@ -1578,6 +1578,8 @@ void TGridGroupDataTreeEh::RecordInserted(int RecNum)
     IMemTableEh* table = IntMemTable();
     if (!table)
         return;
+    bool splice = CanSpliceFlat();
+    const int gen0 = FFlatGeneration;
     ShiftRowNumbers(RecNum, 1);
     const bool incremental = IncrementalNow();
     TDataSet* ds = FGridDataGroups->DataSet();
@@ -1601,15 +1603,33 @@ void TGridGroupDataTreeEh::RecordInserted(int RecNum)
         if (incremental)
             ReadAggrSource(node);
     }
-    if (inserting)
+    // A new group is a new row too, and so are the rows a path expanded to the record shows.
+    TGroupDataTreeNodeEh* parent = node->ParentNode();
+    splice = splice && FFlatGeneration == gen0 && parent && (parent == Root() || parent->Count() > 1);
+    if (inserting) {
+        for (TGroupDataTreeNodeEh* p = parent; splice && p && p != Root(); p = p->ParentNode())
+            splice = p->Expanded();
         ExpandNodePathToView(node);
+    }
+    const int gen = FFlatGeneration;
+    if (splice) {
+        if (const int at = FlatRowOfRecord(node); at >= 0 && size_t(at) <= FFlatVisibleList.size()) {
+            FFlatVisibleList.insert(FFlatVisibleList.begin() + at, node);
+            FFlatTypes.insert(FFlatTypes.begin() + at, (unsigned char)dntDataSetRecordEh);
+            MoveFlatRowsAfter(node, 1);
+        }
+        FFlatShapeKept = true;
+    }
     if (incremental && ApplyRecordToFooters(node, node->ParentNode(), 1)) {
         FinishTouchedFooters();
         UpdateRowHeight(node);
     } else {
         RecalcValuesAndHeights();
     }
-    RebuildFlatVisibleList();
+    if (splice)
+        FinishSplice(gen);
+    else
+        RebuildFlatVisibleList();
 }
 
 void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
@@ -1644,16 +1664,23 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         incremental = ApplyRecordToFooters(node, moved ? SurvivingAncestor(node) : node->ParentNode(), -1);
         std::swap(before, node->FAggrSource);
     }
+    const int gen = FFlatGeneration;
+    bool spliced = false;
     if (moved) {
         node->FFullKey = key;
-        UpdateRecordNodePosInTree(node);
+        if (incremental)
+            MoveRecordNodeSplicing(node, spliced);
+        else
+            UpdateRecordNodePosInTree(node);
     }
     if (incremental)
         incremental = ApplyRecordToFooters(node, node->ParentNode(), 1);
     node->RowDataChanged();
     if (incremental) {
         FinishTouchedFooters();
-        if (moved) {
+        if (spliced) {
+            FinishSplice(gen);
+        } else if (moved) {
             RebuildFlatVisibleList();
         } else if (FGridDataGroups) {
             // Same rows, new values in the group and footer rows.
@@ -1682,8 +1709,25 @@ void TGridGroupDataTreeEh::RecordDeleted(int RecNum)
     bool incremental = node && IncrementalNow();
     if (incremental)
         incremental = ApplyRecordToFooters(node, kept, -1);
-    if (node)
+    // A group left without records is a row that goes too.
+    TGroupDataTreeNodeEh* parent = node ? node->ParentNode() : nullptr;
+    bool splice = parent && CanSpliceFlat() && (parent == Root() || parent->Count() > 1);
+    const int gen = FFlatGeneration;
+    const int at = splice ? FlatRowOfRecord(node) : -1;
+    splice = splice && (at < 0 || (size_t(at) < FFlatVisibleList.size() && FFlatVisibleList[size_t(at)] == node));
+    if (splice) {
+        if (at >= 0)
+            MoveFlatRowsAfter(node, -1);
+        DetachNode(node, true);
+        delete node;
+        if (at >= 0) {
+            FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
+            FFlatTypes.erase(FFlatTypes.begin() + at);
+        }
+        FFlatShapeKept = true;
+    } else if (node) {
         DeleteRecordNode(node);
+    }
     ShiftRowNumbers(RecNum + 1, -1);
     if (node)
         GroupsLostRecord(kept, RecNum, nullptr);
@@ -1691,7 +1735,58 @@ void TGridGroupDataTreeEh::RecordDeleted(int RecNum)
         FinishTouchedFooters();
     else
         RecalcValuesAndHeights();
-    RebuildFlatVisibleList();
+    if (splice)
+        FinishSplice(gen);
+    else
+        RebuildFlatVisibleList();
+}
+
+int TGridGroupDataTreeEh::FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const
+{
+    TGroupDataTreeNodeEh* parent = Rec->ParentNode();
+    if (parent == Root())
+        return Rec->Index();
+    const int p = IndexOfVisibleNode(parent);
+    return p >= 0 && parent->Expanded() ? p + 1 + Rec->Index() : -1;
+}
+
+void TGridGroupDataTreeEh::MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta)
+{
+    const int gen = FFlatGeneration;
+    // A node that is no row has none below it; a group's records carry no row of their own.
+    std::function<void(TGroupDataTreeNodeEh*)> move = [&](TGroupDataTreeNodeEh* n) {
+        if (n->FFlatGeneration != gen)
+            return;
+        n->FFlatIndex += Delta;
+        if (!n->Expanded())
+            return;
+        const auto& items = n->Items();
+        size_t i = 0;
+        if (n->Count() > 0 && Node(items[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
+            i = size_t(n->Count());
+        for (; i < items.size(); ++i)
+            move(Node(items[i]));
+    };
+    for (TGroupDataTreeNodeEh* c = Rec; c != Root(); c = c->ParentNode()) {
+        const auto& items = c->Parent()->Items();
+        size_t i = size_t(c->Index()) + 1;
+        if (c == Rec)
+            i = std::max(i, size_t(c->ParentNode()->Count()));
+        for (; i < items.size(); ++i)
+            move(Node(items[i]));
+    }
+}
+
+void TGridGroupDataTreeEh::FinishSplice(int Gen)
+{
+    if (FFlatGeneration != Gen || !CanSpliceFlat()) {
+        RebuildFlatVisibleList();
+        return;
+    }
+    FFlatByViewNo.clear();
+    FFlatByViewNoValid = false;
+    if (FGridDataGroups)
+        FGridDataGroups->GridFlatListChanged();
 }
 
 void TGridGroupDataTreeEh::DetachRecordNode(TGroupDataTreeNodeEh* Node)
@@ -1722,14 +1817,61 @@ void TGridGroupDataTreeEh::UpdateRecordNodePosInTree(TGroupDataTreeNodeEh* Node)
     TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
     DetachRecordNode(Node);
     auto undo = OnFailure([&] { delete Node; });
+    PlaceDetachedRecord(Node, key, row);
+    GroupsLostRecord(kept, row, Node);
+}
+
+void TGridGroupDataTreeEh::PlaceDetachedRecord(TGroupDataTreeNodeEh* Node, const Variant& Key, int Row)
+{
     IMemTableEh* table = IntMemTable();
     if (table) {
-        TInstantReadGuardEh read(table, row);
-        PlaceRecordNode(Node, key, row);
+        TInstantReadGuardEh read(table, Row);
+        PlaceRecordNode(Node, Key, Row);
     } else {
-        PlaceRecordNode(Node, key, row);
+        PlaceRecordNode(Node, Key, Row);
+    }
+}
+
+void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bool& Spliced)
+{
+    Spliced = false;
+    TGroupDataTreeNodeEh* from = Node->ParentNode();
+    const int at = from && CanSpliceFlat() && (from == Root() || from->Count() > 1) ? FlatRowOfRecord(Node) : -2;
+    if (at == -2 || (at >= 0 && (size_t(at) >= FFlatVisibleList.size() || FFlatVisibleList[size_t(at)] != Node))) {
+        UpdateRecordNodePosInTree(Node);
+        return;
+    }
+    const Variant key = Node->FFullKey;
+    const int row = Node->DataSetRecordViewNo();
+    TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
+    if (at >= 0)
+        MoveFlatRowsAfter(Node, -1);
+    DetachNode(Node, true);
+    if (at >= 0) {
+        FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
+        FFlatTypes.erase(FFlatTypes.begin() + at);
+    }
+    {
+        auto undo = OnFailure([&] {
+            delete Node;
+            DropFlatList();
+        });
+        PlaceDetachedRecord(Node, key, row);
     }
     GroupsLostRecord(kept, row, Node);
+    // A group made for the record is a new row: the list is built again.
+    TGroupDataTreeNodeEh* to = Node->ParentNode();
+    if (to != Root() && to->Count() < 2) {
+        DropFlatList();
+        return;
+    }
+    if (const int to_at = FlatRowOfRecord(Node); to_at >= 0 && size_t(to_at) <= FFlatVisibleList.size()) {
+        FFlatVisibleList.insert(FFlatVisibleList.begin() + to_at, Node);
+        FFlatTypes.insert(FFlatTypes.begin() + to_at, (unsigned char)dntDataSetRecordEh);
+        MoveFlatRowsAfter(Node, 1);
+    }
+    FFlatShapeKept = true;
+    Spliced = true;
 }
 
 void TGridGroupDataTreeEh::GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec)

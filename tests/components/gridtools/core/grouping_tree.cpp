@@ -5,6 +5,7 @@
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 
 #include <functional>
+#include <random>
 
 using namespace groupingtest;
 
@@ -645,6 +646,62 @@ TEST_F(GroupTreeIndexes, FlatPositionsAndTheRowIndexStayTrueThroughSingleRowChan
     }
     // The hidden record is no row; its neighbours keep theirs.
     EXPECT_EQ(Tree()->IndexOfVisibleNode(Tree()->GetNodeByRecordViewNo(3)), -1);
+}
+
+// Inserts, deletes and moves between groups, with groups collapsed and expanded between them:
+// the flat list and the rows its nodes know stay those a fresh build of the list gives. The
+// list is built again only every few steps, so that a fault left by one change shows in the next.
+TEST_F(GroupTreeIndexes, SingleRowChangesLeaveTheFlatListAFreshBuildWouldGive)
+{
+    const char* const partners[] = {"A", "B", "C", "D"};
+    const char* const kinds[] = {"x", "y", "z"};
+    std::mt19937 rnd(47);
+    auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+    for (int i = 0; i < 30; ++i)
+        AddRow(partners[pick(4)], kinds[pick(3)], i);
+    Group({"Partner", "Kind"});
+    // The outer level's footer is a row of its own, the inner level's sits in its group row.
+    for (int l = 0; l < 2; ++l) {
+        TGridDataGroupFooterEh* f = Level(l)->Footers()->Add();
+        f->SetVisible(true);
+        f->ColumnItems()->Items(Column("Amount")->Index())->SetValueType(gfvSumEh);
+    }
+    Level(1)->SetFooterInGroupRow(true);
+    ASSERT_NE(Tree()->GetNodeByRecordViewNo(0), nullptr);
+    for (int step = 0; step < 400; ++step) {
+        const int rows = table->RecordCount();
+        switch (pick(7)) {
+        case 0:
+        case 1: Insert(1 + pick(rows), partners[pick(4)], kinds[pick(3)]); break;
+        case 2: AddRow(partners[pick(4)], kinds[pick(3)], step); break;
+        case 3:
+        case 4:
+            if (rows > 5)
+                Delete(1 + pick(rows));
+            break;
+        case 5: SetPartner(1 + pick(rows), partners[pick(4)]); break;
+        case 6: {
+            std::vector<TGroupDataTreeNodeEh*> groups;
+            for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+                if (n->NodeType() == dntDataGroupEh)
+                    groups.push_back(n);
+            TGroupDataTreeNodeEh* g = groups[size_t(pick(int(groups.size())))];
+            g->SetExpanded(!g->Expanded());
+            break;
+        }
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + Flat());
+        const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList();
+        for (size_t i = 0; i < flat.size(); ++i) {
+            ASSERT_EQ(Tree()->IndexOfVisibleNode(flat[i]), int(i)) << "flat row " << i;
+            ASSERT_EQ(Tree()->GetFlatVisibleType(int(i)), flat[i]->NodeType()) << "flat row " << i;
+        }
+        if (step % 5 == 4) {
+            Tree()->RebuildFlatVisibleList();
+            ASSERT_EQ(Tree()->FlatVisibleList(), flat);
+        }
+    }
+    EXPECT_EQ(Shape(), FreshShape());
 }
 
 namespace {
