@@ -119,7 +119,7 @@ void TDBGridEhRes::Copy1Click(TObject* Sender)
 TDBGridEhRes* DBGridEhRes()
 {
     if (!gRes) {
-        gRes = new TDBGridEhRes(nullptr);
+        gRes = Create<TDBGridEhRes>(nullptr);
         FreeWhenApplicationGoesEh([] {
             delete gRes;
             gRes = nullptr;
