@@ -1130,7 +1130,7 @@ public:
         for (auto& b : branches) if (!b.second.nullLit) { rt = merge(rt, b.second.t); typed = true; }
         if (elseEx && !elseEx->nullLit) { rt = merge(rt, elseEx->t); typed = true; }
         if (!typed)
-            throw ESqlError(QStringLiteral("At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."), 8133);
+            throw ESqlError(QStringLiteral("At least one of the result expressions in a CASE expression must be an expression other than the NULL constant."), 8133);
         auto fix = [&](const Ex& x) -> QString {
             if (x.nullLit) return x.s;
             if (rt.IsExact() || rt.IsDate() || (rt.IsNumeric() && x.strLit)) return conv(x, rt).s;

@@ -306,8 +306,8 @@ TEST_F(PeerCases, Statements)
             // IIF is CASE with one condition: the result takes the higher of the two types
             {"SELECT IIF(1 > 2, 'a', 'b'), IIF(NULL = 1, 1, 2), IIF(n = 1, 10, 2.5) FROM nums WHERE n = 1", "b|2|10.0"},
             {"SELECT IIF(n > 2, NULL, n) FROM nums ORDER BY n", "1;2;NULL;NULL;NULL"},
-            {"SELECT IIF(1 = 1, NULL, NULL)", "!At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."},
-            {"SELECT CASE WHEN 1 = 1 THEN NULL END", "!At least one of the result expressions in a CASE specification must be an expression other than the NULL constant."},
+            {"SELECT IIF(1 = 1, NULL, NULL)", "!At least one of the result expressions in a CASE expression must be an expression other than the NULL constant."},
+            {"SELECT CASE WHEN 1 = 1 THEN NULL END", "!At least one of the result expressions in a CASE expression must be an expression other than the NULL constant."},
             // OFFSET ... FETCH pages an ordered result
             {"SELECT n FROM nums ORDER BY n OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY", "2;3"},
             {"SELECT n FROM nums ORDER BY n DESC OFFSET 0 ROWS FETCH FIRST 1 ROW ONLY", "5"},
