@@ -501,12 +501,9 @@ public:
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
     TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
     TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
-    // A record's row may wait in its group after a re-sort: reading it settles the group.
-    int DataSetRecordViewNo() const
-    {
-        SettlePlace();
-        return FDataSetRecordViewNo;
-    }
+    // A record's row may wait in its group after a re-sort, or rows may have moved since the
+    // node was last numbered: reading it settles both.
+    inline int DataSetRecordViewNo() const;
     QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
     int FooterItemCount() const { return FFooterItemCount; }
     std::vector<Variant>& FooterValue() { return Part().FooterValue; }
@@ -561,7 +558,7 @@ private:
     // The table's record a record node stands for, as last read; a re-ordered view finds its
     // node by it.
     TMemoryRecordEh* FRec = nullptr;
-    int FDataSetRecordViewNo = -1;
+    mutable int FDataSetRecordViewNo = -1;
     TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
     TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
@@ -574,9 +571,15 @@ private:
     int FRowHeight = 0;
     int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
     int FFlatGeneration = 0;
+    // The count of the tree's row shifts FDataSetRecordViewNo already follows.
+    mutable uint32_t FRowStamp = 0;
     bool FRowHeightNeedUpdate = true;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
+    // Applies the row shifts made since the node was last numbered.
+    void SettleRow() const;
+    // A row number right as of now.
+    void SetRowNo(int Row);
     // A group a re-sort left waiting: its records take their places and rows from ItemRows.
     void TellItemPlaces() override;
     void SortDataItems(TSortOrderEh SortOrder);
@@ -715,7 +718,17 @@ private:
     bool CanSpliceFlat() const { return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting; }
     // The row of a placed record, -1 when it is none (a group above it collapsed).
     int FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const;
-    // The group and footer rows after Rec move by Delta (records take theirs from their group's).
+    // The highest node that holds nothing but Rec's path: Rec itself, or the outermost group
+    // made for it (or left empty without it).
+    TGroupDataTreeNodeEh* NewestAncestor(TGroupDataTreeNodeEh* Rec) const;
+    // The flat row where the rows after Node and everything under it begin.
+    int FlatRowAfter(TGroupDataTreeNodeEh* Node) const;
+    // Whether Parent's item at Index is a row while Parent's are shown.
+    bool IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Index) const;
+    // Puts the rows of Top (new, or not yet listed) and everything under it into the flat list.
+    void SpliceSubtreeIn(TGroupDataTreeNodeEh* Top);
+    // The group and footer rows after Rec (a record: after its group's records) move by Delta
+    // (records take theirs from their group's).
     void MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta);
     // The grid follows a list spliced since generation Gen, or the list is rebuilt when something
     // else changed its shape meanwhile.
@@ -838,6 +851,21 @@ private:
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
     void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
     void ShiftRowNumbers(int From, int Delta);
+    // Rows inserted or deleted move the numbers of the rows after them: rather than every node
+    // after the change being written, each shift is logged and a node applies the ones it has
+    // not seen when its number is read. The log is applied to every node at once (through the
+    // record index) when it grows long or something reads every node.
+    struct RowShift {
+        int From;
+        int Delta;
+    };
+    std::vector<RowShift> FRowShifts;
+    uint32_t FRowShiftBase = 0;    // the shift count at FRowShifts' first entry
+    bool RowShiftsPending() const { return !FRowShifts.empty(); }
+    uint32_t RowShiftCount() const { return FRowShiftBase + uint32_t(FRowShifts.size()); }
+    void SettleAllRows();
+    // The record index follows rows shifted from From on.
+    void MoveRecordSlots(int From, int Delta);
     // Takes a record node out, with the ancestors it leaves without data items.
     void DetachRecordNode(TGroupDataTreeNodeEh* Node);
     bool HasFooters() const;
@@ -852,6 +880,14 @@ private:
     static TGroupDataTreeNodeEh* Node(TBaseTreeNodeEh* N) { return static_cast<TGroupDataTreeNodeEh*>(N); }
     friend class TGroupDataTreeNodeEh;
 };
+
+inline int TGroupDataTreeNodeEh::DataSetRecordViewNo() const
+{
+    SettlePlace();
+    if (const auto* tree = static_cast<const TGridGroupDataTreeEh*>(Owner()); tree && tree->RowShiftsPending()) [[unlikely]]
+        SettleRow();
+    return FDataSetRecordViewNo;
+}
 
 // ============================================================================================
 // The grouping settings
