@@ -2305,25 +2305,29 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
 void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign)
 {
     TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGroupDataTreeNodeEh::TGroupPartEh& part = F->Part();
+    static const Variant null = Variant::Null();
     const int n = int(Plan.Slots.size());
     for (int j = 0; j < n; ++j) {
-        TGridDataGroupFooterColumnItemEh* item = items->Items(j);
-        Variant& accum = F->Part().FooterAccum[size_t(j)];
+        Variant& accum = part.FooterAccum[size_t(j)];
         const int slot = Plan.Slots[size_t(j)];
-        int& filled = F->Part().FooterFilled[size_t(j)];
+        int& filled = part.FooterFilled[size_t(j)];
         if (slot == -2) {
-            // Values that read no record depend only on how many records there are (one or more).
+            // Values that read no record depend only on how many records there are (one or
+            // more): past two records they no longer change.
             if (Sign > 0) {
-                item->AggregateValue(accum, Rec);
+                if (filled < 2)
+                    items->Items(j)->AggregateValue(accum, Rec);
                 ++filled;
             } else {
                 accum = Variant();
                 for (int k = std::min(--filled, 2); k > 0; --k)
-                    item->AggregateValue(accum, Rec);
+                    items->Items(j)->AggregateValue(accum, Rec);
             }
             continue;
         }
-        const Variant v = slot >= 0 && Rec->FAggrSource ? Rec->FAggrSource[size_t(slot)] : Variant::Null();
+        TGridDataGroupFooterColumnItemEh* item = items->Items(j);
+        const Variant& v = slot >= 0 && Rec->FAggrSource ? Rec->FAggrSource[size_t(slot)] : null;
         if (Sign > 0) {
             TGridDataGroupFooterColumnItemEh::AddRecordValue(item->ValueType(), accum, v);
             if (!v.IsNull() && !v.IsEmpty())
