@@ -569,13 +569,16 @@ private:
     std::unique_ptr<TGroupPartEh> FPart;
     int FFooterItemCount = 0;
     int FRowHeight = 0;
-    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
+    mutable int FFlatIndex = -1;   // position in the flat list of build FFlatGeneration
+    mutable uint32_t FFlatStamp = 0;   // the count of the list's shifts FFlatIndex follows
     int FFlatGeneration = 0;
     // The count of the tree's row shifts FDataSetRecordViewNo already follows.
     mutable uint32_t FRowStamp = 0;
     bool FRowHeightNeedUpdate = true;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
+    // FFlatIndex with the list's shifts since it was set applied.
+    int FlatIndexNow() const;
     // Applies the row shifts made since the node was last numbered.
     void SettleRow() const;
     // A row number right as of now.
@@ -715,7 +718,10 @@ private:
     // One record coming or going changes one row of the flat list: while the list is known to
     // be the tree's and every record is shown in its group's block, that row is spliced in or
     // out instead of the list being built again.
-    bool CanSpliceFlat() const { return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting; }
+    bool CanSpliceFlat() const
+    {
+        return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting && FFlatShifts.size() < kMaxFlatShifts;
+    }
     // The row of a placed record, -1 when it is none (a group above it collapsed).
     int FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const;
     // The highest node that holds nothing but Rec's path: Rec itself, or the outermost group
@@ -727,9 +733,20 @@ private:
     bool IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Index) const;
     // Puts the rows of Top (new, or not yet listed) and everything under it into the flat list.
     void SpliceSubtreeIn(TGroupDataTreeNodeEh* Top);
-    // The group and footer rows after Rec (a record: after its group's records) move by Delta
-    // (records take theirs from their group's).
-    void MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta);
+    // The rows from From on moved by Delta. Group and footer rows know their places in the list
+    // (records take theirs from their group's): rather than every one after the change being
+    // written, the shift is logged and a node applies the ones it missed when its place is
+    // read. A list spliced that often is built again instead.
+    struct RowShift {
+        int From;
+        int Delta;
+    };
+    void ShiftFlatRows(int From, int Delta);
+    void ForgetFlatShifts();
+    static constexpr size_t kMaxFlatShifts = 256;
+    std::vector<RowShift> FFlatShifts;
+    uint32_t FFlatShiftBase = 0;
+    uint32_t FlatShiftCount() const { return FFlatShiftBase + uint32_t(FFlatShifts.size()); }
     // The grid follows a list spliced since generation Gen, or the list is rebuilt when something
     // else changed its shape meanwhile.
     void FinishSplice(int Gen);
@@ -855,10 +872,6 @@ private:
     // after the change being written, each shift is logged and a node applies the ones it has
     // not seen when its number is read. The log is applied to every node at once (through the
     // record index) when it grows long or something reads every node.
-    struct RowShift {
-        int From;
-        int Delta;
-    };
     std::vector<RowShift> FRowShifts;
     uint32_t FRowShiftBase = 0;    // the shift count at FRowShifts' first entry
     bool RowShiftsPending() const { return !FRowShifts.empty(); }

@@ -1452,7 +1452,7 @@ bool TGridGroupDataTreeEh::RefreshFlatBlock(TGroupDataTreeNodeEh* Group)
     // Not a row, or collapsed: none of its records is a row either.
     if (count == 0 || Group->FFlatGeneration != FFlatGeneration || !Group->Expanded())
         return true;
-    const size_t at = size_t(Group->FFlatIndex) + 1;
+    const size_t at = size_t(Group->FlatIndexNow()) + 1;
     const size_t size = FFlatVisibleList.size();
     if (at + count > size || FFlatVisibleList[at - 1] != Group || FFlatTypes[at] != dntDataSetRecordEh ||
         FFlatTypes[at + count - 1] != dntDataSetRecordEh || (at + count < size && FFlatTypes[at + count] == dntDataSetRecordEh))
@@ -1470,6 +1470,7 @@ void TGridGroupDataTreeEh::DropFlatList()
     FFlatTypes.clear();
     FFlatByViewNo.clear();
     FFlatByViewNoValid = false;
+    ForgetFlatShifts();
     ++FFlatGeneration;
 }
 
@@ -1713,7 +1714,7 @@ void TGridGroupDataTreeEh::RecordInserted(int RecNum)
         } else if (const int at = FlatRowOfRecord(node); at >= 0 && size_t(at) <= FFlatVisibleList.size()) {
             FFlatVisibleList.insert(FFlatVisibleList.begin() + at, node);
             FFlatTypes.insert(FFlatTypes.begin() + at, (unsigned char)dntDataSetRecordEh);
-            MoveFlatRowsAfter(node, 1);
+            ShiftFlatRows(at, 1);
         }
         FFlatShapeKept = true;
     }
@@ -1823,7 +1824,7 @@ void TGridGroupDataTreeEh::RecordDeleted(int RecNum)
     }
     if (splice) {
         if (at >= 0)
-            MoveFlatRowsAfter(top, at - end);
+            ShiftFlatRows(end, at - end);
         DetachNode(node, true);
         delete node;
         // Innermost first, so that no group leaves with another inside it.
@@ -1918,7 +1919,7 @@ void TGridGroupDataTreeEh::SpliceSubtreeIn(TGroupDataTreeNodeEh* Top)
     if (Top->Expanded())
         walk(Top);
     const int at = FlatRowAfter(Top);
-    MoveFlatRowsAfter(Top, int(rows.size()));
+    ShiftFlatRows(at, int(rows.size()));
     FFlatVisibleList.insert(FFlatVisibleList.begin() + at, rows.begin(), rows.end());
     FFlatTypes.insert(FFlatTypes.begin() + at, rows.size(), (unsigned char)dntDataSetRecordEh);
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -1928,35 +1929,35 @@ void TGridGroupDataTreeEh::SpliceSubtreeIn(TGroupDataTreeNodeEh* Top)
         if (n->FGroupDataTreeNodeType != dntDataSetRecordEh) {
             n->FFlatIndex = at + int(k);
             n->FFlatGeneration = FFlatGeneration;
+            n->FFlatStamp = FlatShiftCount();
         }
     }
 }
 
-void TGridGroupDataTreeEh::MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta)
+int TGroupDataTreeNodeEh::FlatIndexNow() const
 {
-    const int gen = FFlatGeneration;
-    // A node that is no row has none below it; a group's records carry no row of their own.
-    std::function<void(TGroupDataTreeNodeEh*)> move = [&](TGroupDataTreeNodeEh* n) {
-        if (n->FFlatGeneration != gen)
-            return;
-        n->FFlatIndex += Delta;
-        if (!n->Expanded())
-            return;
-        const auto& items = n->Items();
-        size_t i = 0;
-        if (n->Count() > 0 && Node(items[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
-            i = size_t(n->Count());
-        for (; i < items.size(); ++i)
-            move(Node(items[i]));
-    };
-    for (TGroupDataTreeNodeEh* c = Rec; c != Root(); c = c->ParentNode()) {
-        const auto& items = c->Parent()->Items();
-        size_t i = size_t(c->Index()) + 1;
-        if (c == Rec && Rec->FGroupDataTreeNodeType == dntDataSetRecordEh)
-            i = std::max(i, size_t(c->ParentNode()->Count()));
-        for (; i < items.size(); ++i)
-            move(Node(items[i]));
+    const TGridGroupDataTreeEh* tree = Tree();
+    const uint32_t now = tree->FlatShiftCount();
+    if (FFlatStamp != now) {
+        const auto& shifts = tree->FFlatShifts;
+        size_t k = FFlatStamp <= tree->FFlatShiftBase ? 0 : size_t(FFlatStamp - tree->FFlatShiftBase);
+        for (; k < shifts.size(); ++k)
+            if (FFlatIndex >= shifts[k].From)
+                FFlatIndex += shifts[k].Delta;
+        FFlatStamp = now;
     }
+    return FFlatIndex;
+}
+
+void TGridGroupDataTreeEh::ShiftFlatRows(int From, int Delta)
+{
+    FFlatShifts.push_back({From, Delta});
+}
+
+void TGridGroupDataTreeEh::ForgetFlatShifts()
+{
+    FFlatShiftBase = FlatShiftCount();
+    FFlatShifts.clear();
 }
 
 void TGridGroupDataTreeEh::FinishSplice(int Gen)
@@ -2027,7 +2028,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
     const int row = Node->DataSetRecordViewNo();
     TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
     if (at >= 0)
-        MoveFlatRowsAfter(Node, -1);
+        ShiftFlatRows(at + 1, -1);
     DetachNode(Node, true);
     if (at >= 0) {
         FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
@@ -2050,7 +2051,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
     if (const int to_at = FlatRowOfRecord(Node); to_at >= 0 && size_t(to_at) <= FFlatVisibleList.size()) {
         FFlatVisibleList.insert(FFlatVisibleList.begin() + to_at, Node);
         FFlatTypes.insert(FFlatTypes.begin() + to_at, (unsigned char)dntDataSetRecordEh);
-        MoveFlatRowsAfter(Node, 1);
+        ShiftFlatRows(to_at, 1);
     }
     FFlatShapeKept = true;
     Spliced = true;
@@ -2472,6 +2473,7 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
     FFlatTypes.clear();
     FFlatByViewNo.clear();
     FFlatByViewNoValid = false;
+    ForgetFlatShifts();
     const int gen = ++FFlatGeneration;
     TGroupDataTreeNodeEh* root = Root();
     const bool noneHidden = FHiddenNodes == 0;
@@ -2611,7 +2613,7 @@ int TGridGroupDataTreeEh::IndexOfVisibleNode(TGroupDataTreeNodeEh* Node) const
         return -1;
     int i = -1;
     if (Node->FFlatGeneration == FFlatGeneration) {
-        i = Node->FFlatIndex;
+        i = Node->FlatIndexNow();
     } else if (Node->FGroupDataTreeNodeType == dntDataSetRecordEh && Node->Parent()) {
         // A record entered with its group's block: it sits its index after the group's row.
         TGroupDataTreeNodeEh* parent = Node->ParentNode();
