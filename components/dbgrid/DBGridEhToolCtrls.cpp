@@ -1025,8 +1025,8 @@ void TDBGridEhNavigatorPanel::ActiveChanged()
         UpdateInfoPanels();
         return;
     }
+    // The editing buttons are set with the others.
     DataChanged();
-    EditingChanged();
 }
 
 void TDBGridEhNavigatorPanel::DataChanged()
