@@ -347,6 +347,7 @@ class TCustomIniFile;
 class TRegIniFile;
 class TInplaceFilterEditEh;
 class TDBGridSearchPanelControlEh;
+class TTextMatcherEh;
 class TCustomListboxEh;
 class TDynVarsEh;
 class TDropDownFormSysParams;
@@ -1670,6 +1671,8 @@ private:
     std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
     bool FSearchEditorMode = false;
     QString FSearchFilter;
+    // Made once per applied text: the filter asks it for every record.
+    std::unique_ptr<TTextMatcherEh> FSearchFilterMatcher;
     std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;

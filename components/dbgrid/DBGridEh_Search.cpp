@@ -328,6 +328,7 @@ void TCustomDBGridEh::ActivateSearchPanel(bool Value)
 void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
     FSearchFilter = Text;
+    FSearchFilterMatcher.reset();
     if (!FSearchFilterSelection)
         FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
     FSearchFilterSelection->AssignAsBaseRef(Selection());
@@ -382,6 +383,7 @@ void TCustomDBGridEh::SearchPanelCancelFilter()
         RestoreDataSetFilterEvent();
     }
     FSearchFilter.clear();
+    FSearchFilterMatcher.reset();
     if (SumList()->Active())
         SumList()->RecalcAll();
 }
@@ -422,17 +424,14 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
         if (!HasIntMemTable() || sel->Rows()->RowsRef()->IndexOf(reinterpret_cast<TObject*>(FIntMemTable->GetRec())) < 0)
             return;
     }
-    TColumnsEhList columns;
-    if (kind == gstColumns) {
-        for (int i = 0; i < sel->Columns()->Count(); ++i)
-            columns.Add(sel->Columns()->Items(i));
-    } else {
-        for (int i = 0; VisibleAxisBars() && i < VisibleAxisBars()->Count(); ++i)
-            columns.Add(VisibleAxisBars()->Items(i));
-    }
-    const TTextMatcherEh matcher(FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
-    for (int i = 0; i < columns.Count(); ++i) {
-        TColumnEh* column = columns.Items(i);
+    if (!FSearchFilterMatcher)
+        FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(
+            FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
+    const TTextMatcherEh& matcher = *FSearchFilterMatcher;
+    TAxisBarsEhList* visible = VisibleAxisBars();
+    const int count = kind == gstColumns ? sel->Columns()->Count() : visible ? visible->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        auto* column = kind == gstColumns ? sel->Columns()->Items(i) : static_cast<TColumnEh*>(visible->Items(i));
         QString text;
         TDBLookupDataEh* lookup = column->LookupParams();
         if (lookup && lookup->LookupActive() && lookup->LookupDataSet()) {
