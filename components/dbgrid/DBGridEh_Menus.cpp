@@ -105,10 +105,10 @@ TMenuItem* CopyMenuItem(TMenuItem* Item, TComponent* Owner)
         copy = info.CreateComponent ? dynamic_cast<TMenuItem*>(info.CreateComponent(Owner)) : nullptr;
         if (!copy)
             copy = Create<TMenuItem>(Owner);
+        // A class that cannot assign its kind still gets the common fields below.
         try {
             copy->Assign(Item);
         } catch (const EConvertError&) {
-            CopyItemFields(Item, copy);
         }
         CopyItemFields(Item, copy);
         if (auto* from = dynamic_cast<TDBGridEhMenuItem*>(Item))
