@@ -397,6 +397,8 @@ public:
     TDBGridEhStyle* Style() const { return FStyle; }
     void SetStyle(TDBGridEhStyle* Value);
     TDBGridEhCenter* Center() const { return FCenter; }
+    // The center that serves the grid: its own, else the process-wide default.
+    TDBGridEhCenter* ActualCenter() const { return FCenter ? FCenter : DBGridEhDefaultCenter(); }
     void SetCenter(TDBGridEhCenter* Value);
     // The grid's Color until a value was set once.
     TColor EvenRowColor() const;

@@ -262,7 +262,7 @@ bool TCustomDBGridEh::LocateText(const QString& FieldName, const QString& Text, 
                                  TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)
 {
     TSearchWaitCursorEh wait;
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     const bool found = center->LocateText(this, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut);
     if (found && GroupingRowsShown() && DataRowsReadable())
         SelectDataGroupNodeByViewNo(FIntMemTable->GetInstantReadCurRow(), true);
@@ -271,7 +271,7 @@ bool TCustomDBGridEh::LocateText(const QString& FieldName, const QString& Text, 
 
 void TCustomDBGridEh::ExecuteFindDialog(const QString& Text, bool Modal)
 {
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     center->ExecuteFindDialog(this, Text, QString(), Modal);
 }
 
