@@ -115,7 +115,7 @@ DOV_PUBLISHED(TDBGridSearchPanelEh)
     using T = TDBGridSearchPanelEh;
     P.Prop("Enabled", &T::Enabled, &T::SetEnabled).Default(false);
     P.Prop("PersistentShowing", &T::PersistentShowing, &T::SetPersistentShowing).Default(true);
-    P.Prop("ShortCut", &T::ShortCut, &T::SetShortCut).Default(TShortCut(16454));
+    P.Prop("ShortCut", &T::ShortCut, &T::SetShortCut).Default(TShortCut(scCtrl | 'F'));
     P.Prop("Location", &T::Location, &T::SetLocation).Default(splGridTopEh);
     P.Prop("FilterOnTyping", &T::FilterOnTyping, &T::SetFilterOnTyping).Default(false);
     P.Prop("FilterEnabled", &T::FilterEnabled, &T::SetFilterEnabled).Default(true);
