@@ -704,6 +704,7 @@ DOV_PUBLISHED(TDBGridEhNavigatorPanel) {}
 
 void TNavDataLinkEh::EditingChanged() { FNavigator->EditingChanged(); }
 void TNavDataLinkEh::DataSetChanged() { FNavigator->DataChanged(); }
+void TNavDataLinkEh::DataSetScrolled(int) { FNavigator->UpdateButtonStates(); }
 void TNavDataLinkEh::ActiveChanged() { FNavigator->ActiveChanged(); }
 
 TDBGridEhNavigatorPanel::TDBGridEhNavigatorPanel(TComponent* AOwner) : TCustomControl(AOwner)
@@ -1033,6 +1034,14 @@ void TDBGridEhNavigatorPanel::DataChanged()
 {
     if (!RecordsInfoPanel)
         return;
+    UpdateButtonStates();
+    UpdateInfoPanels();
+}
+
+void TDBGridEhNavigatorPanel::UpdateButtonStates()
+{
+    if (!RecordsInfoPanel)
+        return;
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
     TCustomDBGridEh* g = Grid();
     const bool active = ds && Enabled();
@@ -1057,7 +1066,6 @@ void TDBGridEhNavigatorPanel::DataChanged()
     NavButtons[nbPostEh]->SetEnabled(canModify && editing);
     NavButtons[nbCancelEh]->SetEnabled(canModify && editing);
     NavButtons[nbRefreshEh]->SetEnabled(true);
-    UpdateInfoPanels();
 }
 
 void TDBGridEhNavigatorPanel::EditingChanged() { DataChanged(); }
