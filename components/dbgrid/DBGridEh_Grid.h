@@ -15,6 +15,8 @@
 #include "DBGridEh_RowDetail.h"
 #include "DBGridEh_Filter.h"
 
+#include <unordered_set>
+
 class TCustomDBGridEh;
 class TDBGridEhStyle;
 class TColumnsEhList;
@@ -1675,6 +1677,8 @@ private:
     QString FSearchFilter;
     // Made once per applied text: the filter asks it for every record.
     std::unique_ptr<TTextMatcherEh> FSearchFilterMatcher;
+    // The records of the rows selected when the text was applied, for the same reason.
+    std::unordered_set<const void*> FSearchFilterRecords;
     std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;

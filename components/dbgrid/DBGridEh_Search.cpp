@@ -329,6 +329,7 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
     FSearchFilter = Text;
     FSearchFilterMatcher.reset();
+    FSearchFilterRecords.clear();
     if (!FSearchFilterSelection)
         FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
     FSearchFilterSelection->AssignAsBaseRef(Selection());
@@ -384,6 +385,7 @@ void TCustomDBGridEh::SearchPanelCancelFilter()
     }
     FSearchFilter.clear();
     FSearchFilterMatcher.reset();
+    FSearchFilterRecords.clear();
     if (SumList()->Active())
         SumList()->RecalcAll();
 }
@@ -419,14 +421,20 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
     Accept = false;
     TDBGridEhSelection* sel = FSearchFilterSelection.get();
     const TDBGridEhSelectionType kind = sel ? sel->SelectionType() : gstNon;
-    if (kind == gstRecordBookmarks) {
-        // Only the rows selected when the filter was applied; they are known by their records.
-        if (!HasIntMemTable() || sel->Rows()->RowsRef()->IndexOf(reinterpret_cast<TObject*>(FIntMemTable->GetRec())) < 0)
-            return;
-    }
-    if (!FSearchFilterMatcher)
+    if (!FSearchFilterMatcher) {
         FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(
             FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
+        if (kind == gstRecordBookmarks) {
+            TObjectList* records = sel->Rows()->RowsRef();
+            for (int i = 0; i < records->Count(); ++i)
+                FSearchFilterRecords.insert(records->Items(i));
+        }
+    }
+    if (kind == gstRecordBookmarks) {
+        // Only the rows selected when the filter was applied; they are known by their records.
+        if (!HasIntMemTable() || !FSearchFilterRecords.count(FIntMemTable->GetRec()))
+            return;
+    }
     const TTextMatcherEh& matcher = *FSearchFilterMatcher;
     TAxisBarsEhList* visible = VisibleAxisBars();
     const int count = kind == gstColumns ? sel->Columns()->Count() : visible ? visible->Count() : 0;
