@@ -51,6 +51,14 @@ struct DCState {
 
 class TRecordingDevice;
 
+// Widths of the characters numbers are written with, for one font on one device.
+struct TNumberAdvances;
+// Those of Font on Device; nullptr where a run of them is not as wide as its characters side by
+// side (kerning or shaping between them), so numbers must be measured by shaping.
+std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device);
+// The width of Text from the advances when every character of it has one; -1 otherwise.
+int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text);
+
 struct HDC__ {
     HDC__();
     ~HDC__();
@@ -63,6 +71,8 @@ struct HDC__ {
     DCState S;
     std::vector<DCState> Saved;
     std::optional<QFontMetrics> Metrics;   // of S.Font
+    std::shared_ptr<const TNumberAdvances> Numbers;   // of S.Font, once looked up
+    bool NumbersLooked = false;
     bool FontApplied = false;
     std::function<void(const QString&)> Recorder;
 
@@ -73,6 +83,22 @@ struct HDC__ {
         if (!Metrics)
             Metrics.emplace(S.Font, MetricsDevice ? MetricsDevice : Painter ? Painter->device() : nullptr);
         return *Metrics;
+    }
+    // A font or device change: the metrics are taken again when next asked for.
+    void ResetMetrics()
+    {
+        Metrics.reset();
+        Numbers.reset();
+        NumbersLooked = false;
+    }
+    // The advances of number characters in S.Font; nullptr when numbers must be shaped.
+    const TNumberAdvances* NumberAdvances()
+    {
+        if (!NumbersLooked) {
+            Numbers = NumberAdvancesOf(S.Font, MetricsDevice ? MetricsDevice : Painter ? Painter->device() : nullptr);
+            NumbersLooked = true;
+        }
+        return Numbers.get();
     }
     // The part of the painter's device the context covers (a window's client area inside its
     // frame); null: all of it. Device coordinates, clip regions among them, and the width that

@@ -4,12 +4,15 @@
 #include "PageRecording.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPaintDevice>
 #include <QScreen>
 #include <QPolygon>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
@@ -169,7 +172,7 @@ void SetDefaultFont(HDC dc)
 {
     dc->S.Font = QFont(QStringLiteral("DejaVu Sans"));
     dc->S.Font.setPixelSize(std::max(1, MulDiv(11, dc->Caps.PixelsPerInchY, 96)));
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
 }
 }
@@ -282,7 +285,7 @@ bool RestoreDC(HDC dc, int saved)
         return false;
     dc->S = dc->Saved[size_t(saved - 1)];
     dc->Saved.resize(size_t(saved - 1));
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
     dc->ApplyClip();
     return true;
@@ -293,7 +296,7 @@ void DCSetFont(HDC dc, const QFont& font)
     if (dc->S.Font == font)
         return;
     dc->S.Font = font;
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
 }
 const QFont& DCFont(HDC dc) { return dc->S.Font; }
@@ -898,10 +901,88 @@ UINT GetOutlineTextMetrics(HDC dc, UINT size, TOutlineTextMetric* buf)
     return sizeof(TOutlineTextMetric);
 }
 
+namespace {
+constexpr char16_t kNumberChars[] = u"0123456789.,-+ \u00A0";
+constexpr int kNumberCharCount = int(std::size(kNumberChars)) - 1;
+
+int NumberCharIndex(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    switch (c) {
+    case u'.': return 10;
+    case u',': return 11;
+    case u'-': return 12;
+    case u'+': return 13;
+    case u' ': return 14;
+    case u'\u00A0': return 15;
+    default: return -1;
+    }
+}
+
+struct TNumberFontKey {
+    QFont Font;
+    int DpiX = 0, DpiY = 0;
+    bool operator==(const TNumberFontKey& o) const { return DpiX == o.DpiX && DpiY == o.DpiY && Font == o.Font; }
+};
+
+size_t qHash(const TNumberFontKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY); }
+}  // namespace
+
+struct TNumberAdvances {
+    double Advance[kNumberCharCount] = {};
+};
+
+std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device)
+{
+    const TNumberFontKey key{Font, Device ? Device->logicalDpiX() : 0, Device ? Device->logicalDpiY() : 0};
+    static std::mutex lock;
+    static QHash<TNumberFontKey, std::shared_ptr<const TNumberAdvances>> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.constFind(key); it != known.constEnd())
+        return it.value();
+    // Every pair is shaped once: where each is exactly as wide as its two characters, so is any
+    // run of them, and a number is measured by adding advances instead of shaping it.
+    auto advances = std::make_shared<TNumberAdvances>();
+    const QFontMetricsF fm(Font, Device);
+    for (int i = 0; i < kNumberCharCount; ++i)
+        advances->Advance[i] = fm.horizontalAdvance(QString(QChar(kNumberChars[i])));
+    bool additive = true;
+    for (int i = 0; i < kNumberCharCount && additive; ++i)
+        for (int j = 0; j < kNumberCharCount && additive; ++j) {
+            const QChar pair[2] = {QChar(kNumberChars[i]), QChar(kNumberChars[j])};
+            additive = fm.horizontalAdvance(QString(pair, 2)) == advances->Advance[i] + advances->Advance[j];
+        }
+    if (known.size() >= 256)
+        known.clear();
+    std::shared_ptr<const TNumberAdvances> result = additive ? std::move(advances) : nullptr;
+    known.insert(key, result);
+    return result;
+}
+
+int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text)
+{
+    // Advances are in 64ths of a pixel, so their sum is exact; rounded half up, as shaping does.
+    double sum = 0;
+    for (const QChar ch : Text) {
+        const int i = NumberCharIndex(ch.unicode());
+        if (i < 0)
+            return -1;
+        sum += Advances.Advance[i];
+    }
+    return int(std::floor(sum + 0.5));
+}
+
 bool GetTextExtentPoint32(HDC dc, const QString& text, TSize& size)
 {
     const QFontMetrics& fm = dc->FM();
-    size = TSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
+    int w = -1;
+    if (text.size() >= 2)
+        if (const TNumberAdvances* numbers = dc->NumberAdvances())
+            w = NumberTextWidth(*numbers, text);
+    if (w < 0)
+        w = fm.horizontalAdvance(text);
+    size = TSize(w, fm.ascent() + fm.descent());
     return true;
 }
 
@@ -1029,7 +1110,7 @@ bool TextOut(HDC dc, int x, int y, const QString& text) { return ExtTextOut(dc, 
 void SetDCMetricsDevice(HDC dc, QPaintDevice* device)
 {
     dc->MetricsDevice = device;
-    dc->Metrics.reset();
+    dc->ResetMetrics();
 }
 
 HDC CreateEnhMetaFile(HDC reference, int width, int height)

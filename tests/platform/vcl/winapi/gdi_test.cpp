@@ -3,7 +3,11 @@
 #include "platform/winapi/WinGdi.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <cstdint>
+#include <vector>
 
 using namespace vcltest;
 
@@ -402,4 +406,44 @@ TEST(AlphaBlend, ConstantAlphaMixesHalfWay)
     DeleteDC(s);
     const QImage img = c.Done();
     EXPECT_NEAR(int(Rgb(img, 1, 1) & 0xFF), 127, 2);
+}
+
+// Numbers are measured by adding their characters' advances where the font allows it: the width
+// must be the one shaping the whole text gives, in every font, style and size, for any mix of
+// digits, signs, separators and spaces (a kerned pair or a rounding slip moves right-justified
+// figures by a pixel).
+TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
+{
+    const QString chars = QStringLiteral("0123456789.,-+ \u00A0");
+    struct Face {
+        const char* family;
+        int pixels;
+        bool bold, italic;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Face& face : {Face{"DejaVu Sans", 11, false, false}, Face{"DejaVu Sans", 13, true, false},
+                             Face{"DejaVu Serif", 12, false, true}, Face{"DejaVu Sans Mono", 11, false, false},
+                             Face{"Nimbus Sans", 14, false, false}, Face{"C059", 17, true, true},
+                             Face{"URW Gothic", 10, false, false}}) {
+        SCOPED_TRACE(face.family);
+        Canvas c(10, 10);
+        QFont f(QString::fromLatin1(face.family));
+        f.setPixelSize(face.pixels);
+        f.setBold(face.bold);
+        f.setItalic(face.italic);
+        DCSetFont(c.DC, f);
+        const QFontMetrics shaped(f, &c.Img);
+        std::vector<QString> texts = {QStringLiteral("-1 234,50"), QStringLiteral("1.25"), QStringLiteral("11"),
+                                      QStringLiteral("  7"), QStringLiteral("+0"), QStringLiteral("1\u00A0000")};
+        for (int i = 0; i < 400; ++i) {
+            QString s;
+            for (int n = 2 + int(next() % 14); n > 0; --n)
+                s += chars[int(next() % uint32_t(chars.size()))];
+            texts.push_back(s);
+        }
+        texts.push_back(QStringLiteral("12a"));   // a letter: shaped as a whole
+        for (const QString& s : texts)
+            ASSERT_EQ(c.W(s), shaped.horizontalAdvance(s)) << s.toStdString();
+    }
 }
