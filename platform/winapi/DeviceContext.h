@@ -73,6 +73,12 @@ struct HDC__ {
     std::optional<QFontMetrics> Metrics;   // of S.Font
     std::shared_ptr<const TNumberAdvances> Numbers;   // of S.Font, once looked up
     bool NumbersLooked = false;
+    std::optional<TTextMetric> TextMetric;   // of S.Font, once asked for
+    int FontAscent = -1, FontDescent = -1;   // of S.Font; -1: not asked for yet
+    // The pen texts are drawn with, kept so that setting it again costs the painter no new pen.
+    QPen TextPen;
+    COLORREF TextPenColor = 0;
+    bool TextPenSet = false;
     bool FontApplied = false;
     std::function<void(const QString&)> Recorder;
 
@@ -90,6 +96,22 @@ struct HDC__ {
         Metrics.reset();
         Numbers.reset();
         NumbersLooked = false;
+        TextMetric.reset();
+        FontAscent = FontDescent = -1;
+    }
+    // Asked for every text drawn: the font's engine is looked up each time the metrics are asked.
+    int Ascent()
+    {
+        if (FontAscent < 0) {
+            FontAscent = FM().ascent();
+            FontDescent = FM().descent();
+        }
+        return FontAscent;
+    }
+    int Descent()
+    {
+        Ascent();
+        return FontDescent;
     }
     // The advances of number characters in S.Font; nullptr when numbers must be shaped.
     const TNumberAdvances* NumberAdvances()

@@ -861,10 +861,15 @@ bool AlphaBlendDC(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, 
 // ---- text metrics and output ----
 bool GetTextMetrics(HDC dc, TTextMetric& tm)
 {
+    // The same for every call until the font changes; a grid asks for them cell by cell.
+    if (dc->TextMetric) {
+        tm = *dc->TextMetric;
+        return true;
+    }
     const QFontMetrics& fm = dc->FM();
     tm = TTextMetric();
-    tm.tmAscent = fm.ascent();
-    tm.tmDescent = fm.descent();
+    tm.tmAscent = dc->Ascent();
+    tm.tmDescent = dc->Descent();
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     const int em = dc->S.Font.pixelSize() > 0 ? dc->S.Font.pixelSize()
                                               : int(std::lround(dc->S.Font.pointSizeF() * dc->Caps.PixelsPerInchY / 72));
@@ -879,6 +884,7 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm)
     tm.tmPitchAndFamily = dc->S.Font.fixedPitch() ? 0 : 1;   // bit 0 set: variable pitch
     tm.tmDigitizedAspectX = dc->Caps.PixelsPerInchX;
     tm.tmDigitizedAspectY = dc->Caps.PixelsPerInchY;
+    dc->TextMetric = tm;
     return true;
 }
 
@@ -982,7 +988,7 @@ bool GetTextExtentPoint32(HDC dc, const QString& text, TSize& size)
             w = NumberTextWidth(*numbers, text);
     if (w < 0)
         w = fm.horizontalAdvance(text);
-    size = TSize(w, fm.ascent() + fm.descent());
+    size = TSize(w, dc->Ascent() + dc->Descent());
     return true;
 }
 
@@ -1026,7 +1032,8 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     } else if (ha == TA_RIGHT || ha == TA_CENTER || fillBox || mirrored) {
         w = fm.horizontalAdvance(s);
     }
-    const int h = fm.ascent() + fm.descent();
+    const int ascent = dc->Ascent();
+    const int h = ascent + dc->Descent();
     // The text box relative to the reference point, along the baseline.
     int ox = 0, oy = 0;
     if (ha == TA_RIGHT)
@@ -1034,7 +1041,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     else if (ha == TA_CENTER)
         ox = -(w / 2);
     if ((dc->S.TextAlign & TA_BASELINE) == TA_BASELINE)
-        oy = -fm.ascent();
+        oy = -ascent;
     else if (dc->S.TextAlign & TA_BOTTOM)
         oy = -h;
     if (dc->S.Escapement != 0 || dc->S.Scaled) {
@@ -1057,11 +1064,11 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         if (dx) {
             int cx = ox;
             for (int i = 0; i < s.size(); ++i) {
-                p->drawText(QPoint(cx, oy + fm.ascent()), QString(s[i]));
+                p->drawText(QPoint(cx, oy + ascent), QString(s[i]));
                 cx += dx[i];
             }
         } else {
-            p->drawText(QPoint(ox, oy + fm.ascent()), s);
+            p->drawText(QPoint(ox, oy + ascent), s);
         }
         p->restore();
         dc->FontApplied = false;
@@ -1087,16 +1094,21 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         dc->FillDev(box, dc->S.BkColor);
     if (!s.isEmpty()) {
         dc->ApplyFont();
-        dc->Painter->setPen(ToQColor(dc->S.TextColor));
+        if (!dc->TextPenSet || dc->TextPenColor != dc->S.TextColor) {
+            dc->TextPen = QPen(ToQColor(dc->S.TextColor));
+            dc->TextPenColor = dc->S.TextColor;
+            dc->TextPenSet = true;
+        }
+        dc->Painter->setPen(dc->TextPen);
         const QPoint at = mirrored ? box.topLeft() : QPoint(dc->MapX(x), dc->MapY(y));
         if (dx) {
             int cx = at.x();
             for (int i = 0; i < s.size(); ++i) {
-                dc->Painter->drawText(QPoint(cx, at.y() + fm.ascent()), QString(s[i]));
+                dc->Painter->drawText(QPoint(cx, at.y() + ascent), QString(s[i]));
                 cx += dx[i];
             }
         } else {
-            dc->Painter->drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
+            dc->Painter->drawText(QPoint(at.x(), at.y() + ascent), s);
         }
     }
     if (clipped)
