@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegion>
 #include <cmath>
 #include <functional>
@@ -58,6 +59,11 @@ struct TNumberAdvances;
 std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device);
 // The width of Text from the advances when every character of it has one; -1 otherwise.
 int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text);
+// The glyphs of those characters in the font a painter draws with.
+struct TNumberGlyphs {
+    QRawFont Font;
+    quint32 Glyph[16] = {};
+};
 
 struct HDC__ {
     HDC__();
@@ -73,6 +79,8 @@ struct HDC__ {
     std::optional<QFontMetrics> Metrics;   // of S.Font
     std::shared_ptr<const TNumberAdvances> Numbers;   // of S.Font, once looked up
     bool NumbersLooked = false;
+    std::optional<TNumberGlyphs> NumberGlyphs;   // of S.Font on the painter, once looked up
+    bool NumberGlyphsLooked = false;
     std::optional<TTextMetric> TextMetric;   // of S.Font, once asked for
     int FontAscent = -1, FontDescent = -1;   // of S.Font; -1: not asked for yet
     // The pen texts are drawn with, kept so that setting it again costs the painter no new pen.
@@ -97,6 +105,8 @@ struct HDC__ {
         Numbers.reset();
         NumbersLooked = false;
         TextMetric.reset();
+        NumberGlyphs.reset();
+        NumberGlyphsLooked = false;
         FontAscent = FontDescent = -1;
     }
     // Asked for every text drawn: the font's engine is looked up each time the metrics are asked.
@@ -122,6 +132,8 @@ struct HDC__ {
         }
         return Numbers.get();
     }
+    // The glyphs numbers are drawn with where they can be drawn unshaped; nullptr otherwise.
+    const TNumberGlyphs* NumberGlyphsOfFont();
     // The part of the painter's device the context covers (a window's client area inside its
     // frame); null: all of it. Device coordinates, clip regions among them, and the width that
     // mirroring turns about are the area's own, as in a window's client context.
@@ -158,6 +170,8 @@ struct HDC__ {
     int LineDX(int x) const { return (S.Layout & LAYOUT_RTL) ? DX(x) + 1 : DX(x); }
     QRect DevRect(const TRect& r) const;      // normalised; empty for an empty rectangle
     void ApplyClip();
+    // Clips the painter to Region, narrowed to Within when given.
+    void ClipPainterTo(const QRegion& Region, const QRect* Within = nullptr);
     void UpdateScaled();
     void ApplyFont();
     void FillDev(const QRect& r, COLORREF c);

@@ -3,6 +3,8 @@
 #include "DeviceContext.h"
 #include "PageRecording.h"
 
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPaintDevice>
@@ -97,9 +99,19 @@ void HDC__::ApplyClip()
     if (!Painter)
         return;
     if (S.HasClip)
-        Painter->setClipRegion(S.Clip);
+        ClipPainterTo(S.Clip);
     else
         Painter->setClipping(false);
+}
+
+void HDC__::ClipPainterTo(const QRegion& Region, const QRect* Within)
+{
+    // A clip of one rectangle is handed over as a rectangle: the painter then makes no region of
+    // it (the same pixels; texts and cells are clipped one by one).
+    if (Region.rectCount() == 1)
+        Painter->setClipRect(Within ? Region.boundingRect() & *Within : Region.boundingRect());
+    else
+        Painter->setClipRegion(Within ? Region.intersected(*Within) : Region);
 }
 
 void HDC__::ApplyFont()
@@ -910,6 +922,7 @@ UINT GetOutlineTextMetrics(HDC dc, UINT size, TOutlineTextMetric* buf)
 namespace {
 constexpr char16_t kNumberChars[] = u"0123456789.,-+ \u00A0";
 constexpr int kNumberCharCount = int(std::size(kNumberChars)) - 1;
+static_assert(sizeof(TNumberGlyphs::Glyph) / sizeof(quint32) == size_t(kNumberCharCount));
 
 int NumberCharIndex(char16_t c)
 {
@@ -926,13 +939,21 @@ int NumberCharIndex(char16_t c)
     }
 }
 
+// The font by its description, not a QFont: a kept QFont would hold font engines past the
+// application's end.
 struct TNumberFontKey {
-    QFont Font;
-    int DpiX = 0, DpiY = 0;
-    bool operator==(const TNumberFontKey& o) const { return DpiX == o.DpiX && DpiY == o.DpiY && Font == o.Font; }
+    QString Font;
+    int Kerning = 0, Hinting = 0, DpiX = 0, DpiY = 0;
+    bool operator==(const TNumberFontKey& o) const
+    {
+        return Kerning == o.Kerning && Hinting == o.Hinting && DpiX == o.DpiX && DpiY == o.DpiY && Font == o.Font;
+    }
 };
 
-size_t qHash(const TNumberFontKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY); }
+size_t qHash(const TNumberFontKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Font, k.Kerning, k.Hinting, k.DpiX, k.DpiY);
+}
 }  // namespace
 
 struct TNumberAdvances {
@@ -941,7 +962,8 @@ struct TNumberAdvances {
 
 std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device)
 {
-    const TNumberFontKey key{Font, Device ? Device->logicalDpiX() : 0, Device ? Device->logicalDpiY() : 0};
+    const TNumberFontKey key{Font.key(), Font.kerning() ? 1 : 0, int(Font.hintingPreference()),
+                             Device ? Device->logicalDpiX() : 0, Device ? Device->logicalDpiY() : 0};
     static std::mutex lock;
     static QHash<TNumberFontKey, std::shared_ptr<const TNumberAdvances>> known;
     const std::lock_guard<std::mutex> guard(lock);
@@ -978,6 +1000,72 @@ int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text)
     }
     return int(std::floor(sum + 0.5));
 }
+
+const TNumberGlyphs* HDC__::NumberGlyphsOfFont()
+{
+    if (NumberGlyphsLooked)
+        return NumberGlyphs ? &*NumberGlyphs : nullptr;
+    NumberGlyphsLooked = true;
+    // Only where the painter draws with the very font the advances were taken of, on a raster
+    // device without turning or scaling, left to right, without lines through or under the text.
+    const QFont& f = S.Font;
+    if (!Painter || !NumberAdvances() || (MetricsDevice && MetricsDevice != Painter->device()) ||
+        !Painter->paintEngine() || Painter->paintEngine()->type() != QPaintEngine::Raster || f.underline() ||
+        f.strikeOut() || f.overline() || f.letterSpacing() != 0 || f.wordSpacing() != 0 ||
+        f.capitalization() != QFont::MixedCase)
+        return nullptr;
+    ApplyFont();
+    const QFont drawn = Painter->font();
+    if (!(drawn == QFont(f, Painter->device())))
+        return nullptr;
+    TNumberGlyphs g;
+    g.Font = QRawFont::fromFont(drawn);
+    if (!g.Font.isValid())
+        return nullptr;
+    for (int i = 0; i < kNumberCharCount; ++i) {
+        const QList<quint32> one = g.Font.glyphIndexesForString(QString(QChar(kNumberChars[i])));
+        if (one.size() != 1 || one[0] == 0)
+            return nullptr;
+        g.Glyph[i] = one[0];
+    }
+    NumberGlyphs = std::move(g);
+    return &*NumberGlyphs;
+}
+
+namespace {
+// A number is drawn as a run of its glyphs placed by their advances: where NumberAdvancesOf found
+// no pair kerned or shaped together, the same pixels as drawing the text, without shaping it.
+// False where that is not known to hold: the text is drawn as any other.
+bool DrawNumberRun(HDC dc, const QString& s, QPoint baseline)
+{
+    QPainter* p = dc->Painter;
+    // A number has no strongly directed character: a direction left to the text is left to right.
+    if (s.size() < 2 || p->layoutDirection() == Qt::RightToLeft || p->transform().type() > QTransform::TxTranslate)
+        return false;
+    for (const QChar ch : s)
+        if (NumberCharIndex(ch.unicode()) < 0)
+            return false;
+    const TNumberGlyphs* g = dc->NumberGlyphsOfFont();
+    if (!g)
+        return false;
+    const TNumberAdvances* advances = dc->NumberAdvances();
+    QList<quint32> glyphs(s.size());
+    QList<QPointF> at(s.size());
+    double x = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int k = NumberCharIndex(s[i].unicode());
+        glyphs[i] = g->Glyph[k];
+        at[i] = QPointF(x, 0);
+        x += advances->Advance[k];
+    }
+    QGlyphRun run;
+    run.setRawFont(g->Font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(at);
+    p->drawGlyphRun(QPointF(baseline), run);
+    return true;
+}
+}  // namespace
 
 bool GetTextExtentPoint32(HDC dc, const QString& text, TSize& size)
 {
@@ -1083,7 +1171,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         // state push, so a cell's text costs no allocation of ours).
         const QRect c = dc->DevRect(*rect);
         if (dc->S.HasClip)
-            dc->Painter->setClipRegion(dc->S.Clip.intersected(c));
+            dc->ClipPainterTo(dc->S.Clip, &c);
         else
             dc->Painter->setClipRect(c);
     }
@@ -1107,7 +1195,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
                 dc->Painter->drawText(QPoint(cx, at.y() + ascent), QString(s[i]));
                 cx += dx[i];
             }
-        } else {
+        } else if (!DrawNumberRun(dc, s, QPoint(at.x(), at.y() + ascent))) {
             dc->Painter->drawText(QPoint(at.x(), at.y() + ascent), s);
         }
     }
