@@ -1,6 +1,7 @@
 // Device contexts over QPainter: state, regions, pixel-exact primitives, blits and text output.
 #include "DCGuards.h"
 #include "DeviceContext.h"
+#include "NumberText.h"
 #include "PageRecording.h"
 
 #include <QGlyphRun>
@@ -960,6 +961,13 @@ struct TNumberAdvances {
     double Advance[kNumberCharCount] = {};
 };
 
+namespace {
+std::atomic<bool> gNumberShortcuts{true};
+}
+
+void SetNumberTextShortcuts(bool On) { gNumberShortcuts = On; }
+bool NumberTextShortcuts() { return gNumberShortcuts; }
+
 std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device)
 {
     const TNumberFontKey key{Font.key(), Font.kerning() ? 1 : 0, int(Font.hintingPreference()),
@@ -1040,7 +1048,8 @@ bool DrawNumberRun(HDC dc, const QString& s, QPoint baseline)
 {
     QPainter* p = dc->Painter;
     // A number has no strongly directed character: a direction left to the text is left to right.
-    if (s.size() < 2 || p->layoutDirection() == Qt::RightToLeft || p->transform().type() > QTransform::TxTranslate)
+    if (s.size() < 2 || !gNumberShortcuts || p->layoutDirection() == Qt::RightToLeft ||
+        p->transform().type() > QTransform::TxTranslate)
         return false;
     for (const QChar ch : s)
         if (NumberCharIndex(ch.unicode()) < 0)
@@ -1071,7 +1080,7 @@ bool GetTextExtentPoint32(HDC dc, const QString& text, TSize& size)
 {
     const QFontMetrics& fm = dc->FM();
     int w = -1;
-    if (text.size() >= 2)
+    if (text.size() >= 2 && gNumberShortcuts)
         if (const TNumberAdvances* numbers = dc->NumberAdvances())
             w = NumberTextWidth(*numbers, text);
     if (w < 0)
