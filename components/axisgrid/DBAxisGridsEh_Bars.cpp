@@ -65,7 +65,8 @@ bool IsCheckNumberType(TFieldType T)
     return T == ftSmallint || T == ftInteger || T == ftFloat || T == ftCurrency || T == ftBCD || T == ftFMTBcd;
 }
 
-bool IsBlobField(const TField* F) { return dynamic_cast<const TBlobField*>(F) != nullptr; }
+// Asked for every painted cell: the class chain is shorter than a failing dynamic_cast's search.
+bool IsBlobField(const TField* F) { return F && F->InheritsFrom(TBlobField::StaticClassInfo()); }
 
 // The values of a ';'-separated list, each trimmed of surrounding blanks; a trailing ';'
 // leaves an empty last value.
@@ -382,8 +383,8 @@ TAxisBarEhType TAxisBarEh::GetBarType() const
         return ctLookupField;
     if (DropDownBox()->ListSource())
         return ctDataList;
-    if (auto* Blob = dynamic_cast<TBlobField*>(Field()))
-        if (Blob->BlobType() == ftGraphic && Grid() && Grid()->DrawGraphicData())
+    if (TField* F = Field(); IsBlobField(F))
+        if (static_cast<TBlobField*>(F)->BlobType() == ftGraphic && Grid() && Grid()->DrawGraphicData())
             return ctGraphicData;
     if (PickListHasItems() && !KeyListHasItems())
         return ctPickList;

@@ -309,7 +309,11 @@ void TColumnEh::Assign(TPersistent* Source)
     SetHideDuplicates(src->HideDuplicates());
 }
 
-TCustomDBGridEh* TColumnEh::Grid() const { return dynamic_cast<TCustomDBGridEh*>(TBaseColumnEh::Grid()); }
+TCustomDBGridEh* TColumnEh::Grid() const
+{
+    TCustomDBAxisGridEh* G = TBaseColumnEh::Grid();
+    return G && G->InheritsFrom(TCustomDBGridEh::StaticClassInfo()) ? static_cast<TCustomDBGridEh*>(G) : nullptr;
+}
 
 TColumnTitleEh* TColumnEh::Title() const { return static_cast<TColumnTitleEh*>(TBaseColumnEh::Title()); }
 

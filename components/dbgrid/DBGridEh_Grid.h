@@ -887,8 +887,9 @@ protected:
     // The text of a data cell of the current record after the cell-parameter events, as it is
     // painted; Font is the one the events may change.
     QString ShownDataCellText(TColumnEh* Column, TFont* Font);
+    // EventsSee: an event is handed the parameters, so all of them are filled.
     void FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh* Params, TFont* Font, TColor Background,
-                                TGridDrawState State, const QString& Text);
+                                TGridDrawState State, const QString& Text, bool EventsSee);
 
     TDBGridEhStyle* ActualStyle() const;
     // The column shown in a data column (nullptr outside the columns).

@@ -113,7 +113,8 @@ bool TCustomDBGridEh::DataCellHas3DFrame(int ACol, int ARow, TGridDrawState Stat
 }
 
 void TCustomDBGridEh::FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh* Params, TFont* Font,
-                                             TColor Background, TGridDrawState State, const QString& Text)
+                                             TColor Background, TGridDrawState State, const QString& Text,
+                                             bool EventsSee)
 {
     Params->FState = State;
     Params->FFont = Font;
@@ -121,7 +122,8 @@ void TCustomDBGridEh::FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh
     Params->FBackground = Background;
     Params->FSuppressActiveCellColor = false;
     Params->FText = Text;
-    Params->FImageIndex = Column->GetImageIndex();
+    // The image's index reads the field again: only where images are drawn or an event sees it.
+    Params->FImageIndex = EventsSee || Column->ImageList() ? Column->GetImageIndex() : -1;
     Params->FCheckboxState = Column->GetBarType() == ctCheckboxes ? Column->CheckboxState() : cbUnchecked;
     Params->FBlankCell = false;
 }
@@ -129,7 +131,7 @@ void TCustomDBGridEh::FillDataCellTextParams(TColumnEh* Column, TColCellParamsEh
 QString TCustomDBGridEh::ShownDataCellText(TColumnEh* Column, TFont* Font)
 {
     TColCellParamsEh* params = DataCellParams();
-    FillDataCellTextParams(Column, params, Font, Column->Color(), TGridDrawState(), Column->DisplayText());
+    FillDataCellTextParams(Column, params, Font, Column->Color(), TGridDrawState(), Column->DisplayText(), true);
     params->FCol = -1;
     params->FRow = -1;
     params->FCellRect = TRect();
@@ -172,12 +174,16 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
         background = OddEvenRowColorEh(DataRowToRecNo(DataRow), OddRowColor(), EvenRowColor());
     c->Brush()->SetColor(background);
 
-    FillDataCellTextParams(column, params, c->Font(), background, AState, text);
+    // Whether the cell may be edited is of no use to painting: it is worked out only for the
+    // events that are handed the parameters.
+    const bool eventsSee =
+        column->HasCellParamsEvent() || OnAdvDrawDataCell.Assigned() || column->OnAdvDrawDataCell.Assigned();
+    FillDataCellTextParams(column, params, c->Font(), background, AState, text, eventsSee);
     params->FCol = ACol;
     params->FRow = ARow;
     params->FCellRect = ARect;
-    params->FTextEditing = column->TextEditing();
-    params->FReadOnly = !column->CanModify(false);
+    params->FTextEditing = eventsSee ? column->TextEditing() : false;
+    params->FReadOnly = eventsSee ? !column->CanModify(false) : true;
     params->FThe3DRect = DataCellHas3DFrame(ACol, ARow, AState);
     params->FDrawCellByThemes = false;
     params->FXFrameOffs = params->FThe3DRect ? 1 : 2;

@@ -99,8 +99,10 @@ void TMTRecBuf::SetLength(int DataLen, int CalcLen)
 
 void TMTRecBuf::Clear()
 {
+    // A buffer read through its record holds no values of its own: nothing to release.
     for (Variant& v : Values)
-        v = Variant::Null();
+        if (!v.IsNull())
+            v = Variant::Null();
 }
 
 TBookmark TMTRecBuf::BufBookmarkAsTBookmark() const

@@ -96,7 +96,9 @@ void TFont::SetCharset(TFontCharset v) { if (v != FCharset) { FCharset = v; Chan
 
 void TFont::Assign(TPersistent* Source)
 {
-    if (auto* f = dynamic_cast<TFont*>(Source)) {
+    // Taken for every painted cell: the class chain is cheaper to walk than a dynamic_cast.
+    if (Source && Source->InheritsFrom(TFont::StaticClassInfo())) {
+        auto* f = static_cast<TFont*>(Source);
         if (Equals(f) && f->PixelsPerInch == PixelsPerInch)
             return;
         FName = f->FName;

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegion>
 #include <cmath>
 #include <functional>
@@ -51,6 +52,19 @@ struct DCState {
 
 class TRecordingDevice;
 
+// Widths of the characters numbers are written with, for one font on one device.
+struct TNumberAdvances;
+// Those of Font on Device; nullptr where a run of them is not as wide as its characters side by
+// side (kerning or shaping between them), so numbers must be measured by shaping.
+std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device);
+// The width of Text from the advances when every character of it has one; -1 otherwise.
+int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text);
+// The glyphs of those characters in the font a painter draws with.
+struct TNumberGlyphs {
+    QRawFont Font;
+    quint32 Glyph[16] = {};
+};
+
 struct HDC__ {
     HDC__();
     ~HDC__();
@@ -63,6 +77,16 @@ struct HDC__ {
     DCState S;
     std::vector<DCState> Saved;
     std::optional<QFontMetrics> Metrics;   // of S.Font
+    std::shared_ptr<const TNumberAdvances> Numbers;   // of S.Font, once looked up
+    bool NumbersLooked = false;
+    std::optional<TNumberGlyphs> NumberGlyphs;   // of S.Font on the painter, once looked up
+    bool NumberGlyphsLooked = false;
+    std::optional<TTextMetric> TextMetric;   // of S.Font, once asked for
+    int FontAscent = -1, FontDescent = -1;   // of S.Font; -1: not asked for yet
+    // The pen texts are drawn with, kept so that setting it again costs the painter no new pen.
+    QPen TextPen;
+    COLORREF TextPenColor = 0;
+    bool TextPenSet = false;
     bool FontApplied = false;
     std::function<void(const QString&)> Recorder;
 
@@ -74,6 +98,42 @@ struct HDC__ {
             Metrics.emplace(S.Font, MetricsDevice ? MetricsDevice : Painter ? Painter->device() : nullptr);
         return *Metrics;
     }
+    // A font or device change: the metrics are taken again when next asked for.
+    void ResetMetrics()
+    {
+        Metrics.reset();
+        Numbers.reset();
+        NumbersLooked = false;
+        TextMetric.reset();
+        NumberGlyphs.reset();
+        NumberGlyphsLooked = false;
+        FontAscent = FontDescent = -1;
+    }
+    // Asked for every text drawn: the font's engine is looked up each time the metrics are asked.
+    int Ascent()
+    {
+        if (FontAscent < 0) {
+            FontAscent = FM().ascent();
+            FontDescent = FM().descent();
+        }
+        return FontAscent;
+    }
+    int Descent()
+    {
+        Ascent();
+        return FontDescent;
+    }
+    // The advances of number characters in S.Font; nullptr when numbers must be shaped.
+    const TNumberAdvances* NumberAdvances()
+    {
+        if (!NumbersLooked) {
+            Numbers = NumberAdvancesOf(S.Font, MetricsDevice ? MetricsDevice : Painter ? Painter->device() : nullptr);
+            NumbersLooked = true;
+        }
+        return Numbers.get();
+    }
+    // The glyphs numbers are drawn with where they can be drawn unshaped; nullptr otherwise.
+    const TNumberGlyphs* NumberGlyphsOfFont();
     // The part of the painter's device the context covers (a window's client area inside its
     // frame); null: all of it. Device coordinates, clip regions among them, and the width that
     // mirroring turns about are the area's own, as in a window's client context.
@@ -110,6 +170,8 @@ struct HDC__ {
     int LineDX(int x) const { return (S.Layout & LAYOUT_RTL) ? DX(x) + 1 : DX(x); }
     QRect DevRect(const TRect& r) const;      // normalised; empty for an empty rectangle
     void ApplyClip();
+    // Clips the painter to Region, narrowed to Within when given.
+    void ClipPainterTo(const QRegion& Region, const QRect* Within = nullptr);
     void UpdateScaled();
     void ApplyFont();
     void FillDev(const QRect& r, COLORREF c);

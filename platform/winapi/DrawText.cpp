@@ -237,7 +237,7 @@ int DrawTextEx(HDC dc, const QString& text, int count, TRect& rect, UINT format,
         p->save();
         const QRect c = dc->DevRect(rect);
         if (dc->S.HasClip)
-            p->setClipRegion(dc->S.Clip.intersected(c));
+            dc->ClipPainterTo(dc->S.Clip, &c);
         else
             p->setClipRect(c);
     }

@@ -1,15 +1,21 @@
 // Device contexts over QPainter: state, regions, pixel-exact primitives, blits and text output.
 #include "DCGuards.h"
 #include "DeviceContext.h"
+#include "NumberText.h"
 #include "PageRecording.h"
 
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPaintDevice>
 #include <QScreen>
 #include <QPolygon>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
@@ -94,9 +100,19 @@ void HDC__::ApplyClip()
     if (!Painter)
         return;
     if (S.HasClip)
-        Painter->setClipRegion(S.Clip);
+        ClipPainterTo(S.Clip);
     else
         Painter->setClipping(false);
+}
+
+void HDC__::ClipPainterTo(const QRegion& Region, const QRect* Within)
+{
+    // A clip of one rectangle is handed over as a rectangle: the painter then makes no region of
+    // it (the same pixels; texts and cells are clipped one by one).
+    if (Region.rectCount() == 1)
+        Painter->setClipRect(Within ? Region.boundingRect() & *Within : Region.boundingRect());
+    else
+        Painter->setClipRegion(Within ? Region.intersected(*Within) : Region);
 }
 
 void HDC__::ApplyFont()
@@ -169,7 +185,7 @@ void SetDefaultFont(HDC dc)
 {
     dc->S.Font = QFont(QStringLiteral("DejaVu Sans"));
     dc->S.Font.setPixelSize(std::max(1, MulDiv(11, dc->Caps.PixelsPerInchY, 96)));
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
 }
 }
@@ -282,7 +298,7 @@ bool RestoreDC(HDC dc, int saved)
         return false;
     dc->S = dc->Saved[size_t(saved - 1)];
     dc->Saved.resize(size_t(saved - 1));
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
     dc->ApplyClip();
     return true;
@@ -293,7 +309,7 @@ void DCSetFont(HDC dc, const QFont& font)
     if (dc->S.Font == font)
         return;
     dc->S.Font = font;
-    dc->Metrics.reset();
+    dc->ResetMetrics();
     dc->FontApplied = false;
 }
 const QFont& DCFont(HDC dc) { return dc->S.Font; }
@@ -858,10 +874,15 @@ bool AlphaBlendDC(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, 
 // ---- text metrics and output ----
 bool GetTextMetrics(HDC dc, TTextMetric& tm)
 {
+    // The same for every call until the font changes; a grid asks for them cell by cell.
+    if (dc->TextMetric) {
+        tm = *dc->TextMetric;
+        return true;
+    }
     const QFontMetrics& fm = dc->FM();
     tm = TTextMetric();
-    tm.tmAscent = fm.ascent();
-    tm.tmDescent = fm.descent();
+    tm.tmAscent = dc->Ascent();
+    tm.tmDescent = dc->Descent();
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     const int em = dc->S.Font.pixelSize() > 0 ? dc->S.Font.pixelSize()
                                               : int(std::lround(dc->S.Font.pointSizeF() * dc->Caps.PixelsPerInchY / 72));
@@ -876,6 +897,7 @@ bool GetTextMetrics(HDC dc, TTextMetric& tm)
     tm.tmPitchAndFamily = dc->S.Font.fixedPitch() ? 0 : 1;   // bit 0 set: variable pitch
     tm.tmDigitizedAspectX = dc->Caps.PixelsPerInchX;
     tm.tmDigitizedAspectY = dc->Caps.PixelsPerInchY;
+    dc->TextMetric = tm;
     return true;
 }
 
@@ -898,10 +920,172 @@ UINT GetOutlineTextMetrics(HDC dc, UINT size, TOutlineTextMetric* buf)
     return sizeof(TOutlineTextMetric);
 }
 
+namespace {
+constexpr char16_t kNumberChars[] = u"0123456789.,-+ \u00A0";
+constexpr int kNumberCharCount = int(std::size(kNumberChars)) - 1;
+static_assert(sizeof(TNumberGlyphs::Glyph) / sizeof(quint32) == size_t(kNumberCharCount));
+
+int NumberCharIndex(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    switch (c) {
+    case u'.': return 10;
+    case u',': return 11;
+    case u'-': return 12;
+    case u'+': return 13;
+    case u' ': return 14;
+    case u'\u00A0': return 15;
+    default: return -1;
+    }
+}
+
+// The font by its description, not a QFont: a kept QFont would hold font engines past the
+// application's end.
+struct TNumberFontKey {
+    QString Font;
+    int Kerning = 0, Hinting = 0, DpiX = 0, DpiY = 0;
+    bool operator==(const TNumberFontKey& o) const
+    {
+        return Kerning == o.Kerning && Hinting == o.Hinting && DpiX == o.DpiX && DpiY == o.DpiY && Font == o.Font;
+    }
+};
+
+size_t qHash(const TNumberFontKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Font, k.Kerning, k.Hinting, k.DpiX, k.DpiY);
+}
+}  // namespace
+
+struct TNumberAdvances {
+    double Advance[kNumberCharCount] = {};
+};
+
+namespace {
+std::atomic<bool> gNumberShortcuts{true};
+}
+
+void SetNumberTextShortcuts(bool On) { gNumberShortcuts = On; }
+bool NumberTextShortcuts() { return gNumberShortcuts; }
+
+std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device)
+{
+    const TNumberFontKey key{Font.key(), Font.kerning() ? 1 : 0, int(Font.hintingPreference()),
+                             Device ? Device->logicalDpiX() : 0, Device ? Device->logicalDpiY() : 0};
+    static std::mutex lock;
+    static QHash<TNumberFontKey, std::shared_ptr<const TNumberAdvances>> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.constFind(key); it != known.constEnd())
+        return it.value();
+    // Every pair is shaped once: where each is exactly as wide as its two characters, so is any
+    // run of them, and a number is measured by adding advances instead of shaping it.
+    auto advances = std::make_shared<TNumberAdvances>();
+    const QFontMetricsF fm(Font, Device);
+    for (int i = 0; i < kNumberCharCount; ++i)
+        advances->Advance[i] = fm.horizontalAdvance(QString(QChar(kNumberChars[i])));
+    bool additive = true;
+    for (int i = 0; i < kNumberCharCount && additive; ++i)
+        for (int j = 0; j < kNumberCharCount && additive; ++j) {
+            const QChar pair[2] = {QChar(kNumberChars[i]), QChar(kNumberChars[j])};
+            additive = fm.horizontalAdvance(QString(pair, 2)) == advances->Advance[i] + advances->Advance[j];
+        }
+    if (known.size() >= 256)
+        known.clear();
+    std::shared_ptr<const TNumberAdvances> result = additive ? std::move(advances) : nullptr;
+    known.insert(key, result);
+    return result;
+}
+
+int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text)
+{
+    // Advances are in 64ths of a pixel, so their sum is exact; rounded half up, as shaping does.
+    double sum = 0;
+    for (const QChar ch : Text) {
+        const int i = NumberCharIndex(ch.unicode());
+        if (i < 0)
+            return -1;
+        sum += Advances.Advance[i];
+    }
+    return int(std::floor(sum + 0.5));
+}
+
+const TNumberGlyphs* HDC__::NumberGlyphsOfFont()
+{
+    if (NumberGlyphsLooked)
+        return NumberGlyphs ? &*NumberGlyphs : nullptr;
+    NumberGlyphsLooked = true;
+    // Only where the painter draws with the very font the advances were taken of, on a raster
+    // device without turning or scaling, left to right, without lines through or under the text.
+    const QFont& f = S.Font;
+    if (!Painter || !NumberAdvances() || (MetricsDevice && MetricsDevice != Painter->device()) ||
+        !Painter->paintEngine() || Painter->paintEngine()->type() != QPaintEngine::Raster || f.underline() ||
+        f.strikeOut() || f.overline() || f.letterSpacing() != 0 || f.wordSpacing() != 0 ||
+        f.capitalization() != QFont::MixedCase)
+        return nullptr;
+    ApplyFont();
+    const QFont drawn = Painter->font();
+    if (!(drawn == QFont(f, Painter->device())))
+        return nullptr;
+    TNumberGlyphs g;
+    g.Font = QRawFont::fromFont(drawn);
+    if (!g.Font.isValid())
+        return nullptr;
+    for (int i = 0; i < kNumberCharCount; ++i) {
+        const QList<quint32> one = g.Font.glyphIndexesForString(QString(QChar(kNumberChars[i])));
+        if (one.size() != 1 || one[0] == 0)
+            return nullptr;
+        g.Glyph[i] = one[0];
+    }
+    NumberGlyphs = std::move(g);
+    return &*NumberGlyphs;
+}
+
+namespace {
+// A number is drawn as a run of its glyphs placed by their advances: where NumberAdvancesOf found
+// no pair kerned or shaped together, the same pixels as drawing the text, without shaping it.
+// False where that is not known to hold: the text is drawn as any other.
+bool DrawNumberRun(HDC dc, const QString& s, QPoint baseline)
+{
+    QPainter* p = dc->Painter;
+    // A number has no strongly directed character: a direction left to the text is left to right.
+    if (s.size() < 2 || !gNumberShortcuts || p->layoutDirection() == Qt::RightToLeft ||
+        p->transform().type() > QTransform::TxTranslate)
+        return false;
+    for (const QChar ch : s)
+        if (NumberCharIndex(ch.unicode()) < 0)
+            return false;
+    const TNumberGlyphs* g = dc->NumberGlyphsOfFont();
+    if (!g)
+        return false;
+    const TNumberAdvances* advances = dc->NumberAdvances();
+    QList<quint32> glyphs(s.size());
+    QList<QPointF> at(s.size());
+    double x = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int k = NumberCharIndex(s[i].unicode());
+        glyphs[i] = g->Glyph[k];
+        at[i] = QPointF(x, 0);
+        x += advances->Advance[k];
+    }
+    QGlyphRun run;
+    run.setRawFont(g->Font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(at);
+    p->drawGlyphRun(QPointF(baseline), run);
+    return true;
+}
+}  // namespace
+
 bool GetTextExtentPoint32(HDC dc, const QString& text, TSize& size)
 {
     const QFontMetrics& fm = dc->FM();
-    size = TSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
+    int w = -1;
+    if (text.size() >= 2 && gNumberShortcuts)
+        if (const TNumberAdvances* numbers = dc->NumberAdvances())
+            w = NumberTextWidth(*numbers, text);
+    if (w < 0)
+        w = fm.horizontalAdvance(text);
+    size = TSize(w, dc->Ascent() + dc->Descent());
     return true;
 }
 
@@ -945,7 +1129,8 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     } else if (ha == TA_RIGHT || ha == TA_CENTER || fillBox || mirrored) {
         w = fm.horizontalAdvance(s);
     }
-    const int h = fm.ascent() + fm.descent();
+    const int ascent = dc->Ascent();
+    const int h = ascent + dc->Descent();
     // The text box relative to the reference point, along the baseline.
     int ox = 0, oy = 0;
     if (ha == TA_RIGHT)
@@ -953,7 +1138,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     else if (ha == TA_CENTER)
         ox = -(w / 2);
     if ((dc->S.TextAlign & TA_BASELINE) == TA_BASELINE)
-        oy = -fm.ascent();
+        oy = -ascent;
     else if (dc->S.TextAlign & TA_BOTTOM)
         oy = -h;
     if (dc->S.Escapement != 0 || dc->S.Scaled) {
@@ -976,11 +1161,11 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         if (dx) {
             int cx = ox;
             for (int i = 0; i < s.size(); ++i) {
-                p->drawText(QPoint(cx, oy + fm.ascent()), QString(s[i]));
+                p->drawText(QPoint(cx, oy + ascent), QString(s[i]));
                 cx += dx[i];
             }
         } else {
-            p->drawText(QPoint(ox, oy + fm.ascent()), s);
+            p->drawText(QPoint(ox, oy + ascent), s);
         }
         p->restore();
         dc->FontApplied = false;
@@ -995,7 +1180,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         // state push, so a cell's text costs no allocation of ours).
         const QRect c = dc->DevRect(*rect);
         if (dc->S.HasClip)
-            dc->Painter->setClipRegion(dc->S.Clip.intersected(c));
+            dc->ClipPainterTo(dc->S.Clip, &c);
         else
             dc->Painter->setClipRect(c);
     }
@@ -1006,16 +1191,21 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
         dc->FillDev(box, dc->S.BkColor);
     if (!s.isEmpty()) {
         dc->ApplyFont();
-        dc->Painter->setPen(ToQColor(dc->S.TextColor));
+        if (!dc->TextPenSet || dc->TextPenColor != dc->S.TextColor) {
+            dc->TextPen = QPen(ToQColor(dc->S.TextColor));
+            dc->TextPenColor = dc->S.TextColor;
+            dc->TextPenSet = true;
+        }
+        dc->Painter->setPen(dc->TextPen);
         const QPoint at = mirrored ? box.topLeft() : QPoint(dc->MapX(x), dc->MapY(y));
         if (dx) {
             int cx = at.x();
             for (int i = 0; i < s.size(); ++i) {
-                dc->Painter->drawText(QPoint(cx, at.y() + fm.ascent()), QString(s[i]));
+                dc->Painter->drawText(QPoint(cx, at.y() + ascent), QString(s[i]));
                 cx += dx[i];
             }
-        } else {
-            dc->Painter->drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
+        } else if (!DrawNumberRun(dc, s, QPoint(at.x(), at.y() + ascent))) {
+            dc->Painter->drawText(QPoint(at.x(), at.y() + ascent), s);
         }
     }
     if (clipped)
@@ -1029,7 +1219,7 @@ bool TextOut(HDC dc, int x, int y, const QString& text) { return ExtTextOut(dc, 
 void SetDCMetricsDevice(HDC dc, QPaintDevice* device)
 {
     dc->MetricsDevice = device;
-    dc->Metrics.reset();
+    dc->ResetMetrics();
 }
 
 HDC CreateEnhMetaFile(HDC reference, int width, int height)

@@ -3,6 +3,7 @@
 // cell events can take over, repeated values are hidden, footers show their texts, and a table
 // being filled by a job (controls disabled) is not read at all.
 #include "support/DBGridFixtures.h"
+#include "platform/winapi/NumberText.h"
 
 #include <QImage>
 #include <QWidget>
@@ -193,6 +194,46 @@ TEST_F(DBGridOverMemTable, RecordNumbersWithAZeroStepPaint)
     const QImage img = Painted(grid);
     // The current (last) row shows its number in the indicator.
     EXPECT_GT(InkIn(img, grid->CellRect(0, grid->TopDataOffset() + 2)), 0);
+}
+
+// A whole frame is the same picture whether numbers are drawn from their glyphs' advances or
+// shaped as every other text: titles, the indicator, selected rows, right-justified numbers
+// (negative, fractional, with separators), a check-box column, Cyrillic names and footers.
+TEST_F(DBGridOverMemTable, AFrameIsTheSameWithNumbersDrawnUnshaped)
+{
+    for (int i = 4; i < 18; ++i)
+        AddDBGridRow(table, i * 137 - 900, QStringLiteral("Контрагент %1").arg(i),
+                     i % 5 == 0 ? Variant::Null() : Variant(double(i * 7919 % 100000) / 4.0 - 5000.0),
+                     i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+    TColumnEh* sum = grid->Columns()->Items(2);
+    sum->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    sum->Footer()->SetValueType(fvtSum);
+    TColumnEh* kind = grid->Columns()->Items(3);
+    kind->KeyList()->SetText(QStringLiteral("A\nB"));
+    kind->SetCheckboxes(true);
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(1)->Footer()->SetValue(QStringLiteral("Итого"));
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    table->First();
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2 == 0)
+            grid->SelectedRows()->SetCurrentRowSelected(true);
+        table->Next();
+    }
+    const bool before = NumberTextShortcuts();
+    SetNumberTextShortcuts(false);
+    grid->Invalidate();
+    const QImage shaped = Painted(grid);
+    SetNumberTextShortcuts(true);
+    grid->Invalidate();
+    const QImage unshaped = Painted(grid);
+    SetNumberTextShortcuts(before);
+    // Numbers were drawn: the sum column's cells and its footer have ink.
+    const int col = grid->DataToRawColumn(2);
+    EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->TopDataOffset())), 0);
+    EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->RowCount())), 0);
+    EXPECT_TRUE(shaped == unshaped);
 }
 
 }  // namespace

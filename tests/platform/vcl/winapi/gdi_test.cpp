@@ -3,7 +3,11 @@
 #include "platform/winapi/WinGdi.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <cstdint>
+#include <vector>
 
 using namespace vcltest;
 
@@ -402,4 +406,93 @@ TEST(AlphaBlend, ConstantAlphaMixesHalfWay)
     DeleteDC(s);
     const QImage img = c.Done();
     EXPECT_NEAR(int(Rgb(img, 1, 1) & 0xFF), 127, 2);
+}
+
+// Numbers are measured by adding their characters' advances where the font allows it: the width
+// must be the one shaping the whole text gives, in every font, style and size, for any mix of
+// digits, signs, separators and spaces (a kerned pair or a rounding slip moves right-justified
+// figures by a pixel).
+TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
+{
+    const QString chars = QStringLiteral("0123456789.,-+ \u00A0");
+    struct Face {
+        const char* family;
+        int pixels;
+        bool bold, italic;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Face& face : {Face{"DejaVu Sans", 11, false, false}, Face{"DejaVu Sans", 13, true, false},
+                             Face{"DejaVu Serif", 12, false, true}, Face{"DejaVu Sans Mono", 11, false, false},
+                             Face{"Nimbus Sans", 14, false, false}, Face{"C059", 17, true, true},
+                             Face{"URW Gothic", 10, false, false}}) {
+        SCOPED_TRACE(face.family);
+        Canvas c(10, 10);
+        QFont f(QString::fromLatin1(face.family));
+        f.setPixelSize(face.pixels);
+        f.setBold(face.bold);
+        f.setItalic(face.italic);
+        DCSetFont(c.DC, f);
+        const QFontMetrics shaped(f, &c.Img);
+        std::vector<QString> texts = {QStringLiteral("-1 234,50"), QStringLiteral("1.25"), QStringLiteral("11"),
+                                      QStringLiteral("  7"), QStringLiteral("+0"), QStringLiteral("1\u00A0000")};
+        for (int i = 0; i < 400; ++i) {
+            QString s;
+            for (int n = 2 + int(next() % 14); n > 0; --n)
+                s += chars[int(next() % uint32_t(chars.size()))];
+            texts.push_back(s);
+        }
+        texts.push_back(QStringLiteral("12a"));   // a letter: shaped as a whole
+        for (const QString& s : texts)
+            ASSERT_EQ(c.W(s), shaped.horizontalAdvance(s)) << s.toStdString();
+    }
+}
+
+// Numbers are drawn unshaped where the font allows it: the pixels must be those the toolkit's own
+// text drawing gives, in every font and style, for any mix of number characters; fonts with a
+// line under or through the text, and texts with a letter, take the ordinary road (also compared).
+TEST(TextOut, NumbersArePaintedAsTheToolkitPaintsThem)
+{
+    const QString chars = QStringLiteral("0123456789.,-+ \u00A0");
+    struct Face {
+        const char* family;
+        int pixels;
+        bool bold, italic, underline;
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Face& face : {Face{"DejaVu Sans", 11, false, false, false}, Face{"DejaVu Sans", 13, true, false, false},
+                             Face{"DejaVu Serif", 12, false, true, false}, Face{"Nimbus Sans", 14, false, false, false},
+                             Face{"C059", 17, true, true, false}, Face{"URW Gothic", 10, false, false, false},
+                             Face{"DejaVu Sans", 11, false, false, true}}) {
+        SCOPED_TRACE(face.family);
+        QFont f(QString::fromLatin1(face.family));
+        f.setPixelSize(face.pixels);
+        f.setBold(face.bold);
+        f.setItalic(face.italic);
+        f.setUnderline(face.underline);
+        std::vector<QString> texts = {QStringLiteral("-1 234,50"), QStringLiteral("1.25"), QStringLiteral("11"),
+                                      QStringLiteral("+0"), QStringLiteral("1\u00A0000"), QStringLiteral("12a")};
+        for (int i = 0; i < 150; ++i) {
+            QString s;
+            for (int n = 2 + int(next() % 12); n > 0; --n)
+                s += chars[int(next() % uint32_t(chars.size()))];
+            texts.push_back(s);
+        }
+        for (const QString& s : texts) {
+            Canvas c(160, 30);
+            DCSetFont(c.DC, f);
+            SetTextColor(c.DC, RGB(20, 40, 160));
+            TextOut(c.DC, 7, 5, s);
+            const QImage ours = c.Done();
+            QImage theirs = WhiteImage(160, 30);
+            {
+                QPainter p(&theirs);
+                p.setFont(f);
+                p.setPen(QColor(20, 40, 160));
+                p.drawText(QPoint(7, 5 + QFontMetrics(f, &theirs).ascent()), s);
+            }
+            ASSERT_TRUE(ours == theirs) << s.toStdString();
+        }
+    }
 }
