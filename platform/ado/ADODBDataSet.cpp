@@ -9,6 +9,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 struct TCustomADODataSet::RecBuf {
     int Id = -1;   // row id in the block; for an inserted buffer the row it stands before
@@ -342,15 +343,35 @@ void TCustomADODataSet::InternalInitFieldDefs()
 
 void TCustomADODataSet::ReadResult(TSqlResult& r)
 {
+    // Rows go into blocks of a fixed size and are moved once into a block of the exact size:
+    // a growing vector would copy every row read so far at each doubling, and once more to shrink.
+    constexpr size_t kBlockRows = 4096;
+    const size_t cols = size_t(std::max(FColCount, 0));
     FData.clear();
+    FData.shrink_to_fit();
+    std::vector<std::vector<Variant>> blocks;
     std::vector<Variant> row;
+    size_t values = 0;
     while (r.Next(row)) {
         if (int(row.size()) != FColCount)
             row.resize(FColCount, Null());
+        if (blocks.empty() || blocks.back().size() + cols > blocks.back().capacity()) {
+            blocks.emplace_back();
+            blocks.back().reserve(kBlockRows * std::max<size_t>(cols, 1));
+        }
         for (Variant& v : row)
-            FData.push_back(std::move(v));
+            blocks.back().push_back(std::move(v));
+        values += cols;
     }
-    FData.shrink_to_fit();
+    if (blocks.size() == 1 && blocks.front().size() == blocks.front().capacity()) {
+        FData = std::move(blocks.front());
+        return;
+    }
+    FData.reserve(values);
+    for (std::vector<Variant>& b : blocks) {
+        std::move(b.begin(), b.end(), std::back_inserter(FData));
+        b = std::vector<Variant>();
+    }
 }
 
 void TCustomADODataSet::ConvertColumns()

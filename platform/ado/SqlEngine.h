@@ -184,4 +184,7 @@ protected:
 
 // Sessions of each provider (used by Connect; exposed for tests).
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info);
+// The embedded engine binds parameter values that already fit their declared type as they
+// are (on by default); off, every value takes the general conversion (tests compare both).
+void SetDirectBinding(bool on);
 std::unique_ptr<TSqlSession> CreateOdbcSession(const TSqlConnectionInfo& info);

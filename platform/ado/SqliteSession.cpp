@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <atomic>
 #include <chrono>
 #include <sqlite3.h>
 
@@ -349,6 +350,8 @@ private:
     // the plan's own buffers instead of copies (not for a statement lent to a row set, which
     // may outlive the plan)
     void bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, Node* node, bool lent = false);
+    int bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes);
+    int bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes);
     void runNode(Node& n, RunCtx& ctx, Program& prog);
     sqlite3_value* evalScalar(Node& n, RunCtx& ctx, Program& prog);
 };
@@ -818,6 +821,9 @@ namespace {
 
 // A parameter's name as SQLite reports it against a name the caller gave, without case and
 // without making strings (names are ASCII almost always).
+constexpr int kNotDirect = -1;
+std::atomic<bool> g_directBinding{true};
+
 bool sameName(const QString& given, const QString& name)
 {
     return given.size() == name.size() && (given == name || given.compare(name, Qt::CaseInsensitive) == 0);
@@ -894,6 +900,14 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
                     }
             if (!p) throw ESqlError(QStringLiteral("Parameter '%1' has no value.").arg(slot.name));
         }
+        if (!slot.target && g_directBinding.load(std::memory_order_relaxed)) {
+            rc = bindDirect(st, i, *p, keep, slot.bytes);
+            if (rc != kNotDirect) {
+                if (rc != SQLITE_OK) fail(rc);
+                continue;
+            }
+            rc = SQLITE_OK;
+        }
         V v = variantToV(p->Value);
         // a date given as text is read under the session's DATEFORMAT, as the server reads it
         const int vt = p->Value.VarType() & varTypeMask;
@@ -913,18 +927,7 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         case V::Null: rc = sqlite3_bind_null(st, i); break;
         case V::Int: rc = sqlite3_bind_int64(st, i, v.i); break;
         case V::Real: rc = sqlite3_bind_double(st, i, v.r); break;
-        case V::Text:
-            if (keep) {
-                // encoded into the slot's buffer, which SQLite reads in place until the next bind
-                QByteArray& b = slot.bytes;
-                b.resize(FUtf8.requiredSpace(v.s.size()));
-                char* end = FUtf8.appendToBuffer(b.data(), v.s);
-                rc = sqlite3_bind_text(st, i, b.constData(), int(end - b.constData()), SQLITE_STATIC);
-            } else {
-                QByteArray u = v.s.toUtf8();
-                rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            }
-            break;
+        case V::Text: rc = bindText(st, i, v.s, keep, slot.bytes); break;
         case V::Dec:
             if (keep) {
                 QByteArray& b = slot.bytes;
@@ -938,6 +941,72 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         case V::Blob: rc = sqlite3_bind_blob(st, i, v.b.constData(), int(v.b.size()), SQLITE_TRANSIENT); break;
         }
         if (rc != SQLITE_OK) fail(rc);
+    }
+}
+
+int SqliteSession::bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes)
+{
+    if (!keep) {
+        const QByteArray u = text.toUtf8();
+        return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    // encoded into the slot's buffer, which SQLite reads in place until the next bind
+    bytes.resize(FUtf8.requiredSpace(text.size()));
+    char* end = FUtf8.appendToBuffer(bytes.data(), text);
+    return sqlite3_bind_text(st, i, bytes.constData(), int(end - bytes.constData()), SQLITE_STATIC);
+}
+
+// A value that already is what its declared type stores (text that fits, an integer in
+// range, money with places to spare, a date on the datetime ticks) is bound as it is, without
+// the general conversion; anything else answers kNotDirect and takes that road, which also
+// raises the errors.
+int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes)
+{
+    using T = TSqlDataType;
+    const TVarType vt = p.Value.VarType() & varTypeMask;
+    switch (p.Type) {
+    case T::Char: case T::VarChar: case T::NChar: case T::NVarChar: {
+        if (vt != varUString && vt != varOleStr && vt != varString) return kNotDirect;
+        const QString* s = p.Value.StringRef();
+        if (!s || (p.Size > 0 && s->size() > p.Size)) return kNotDirect;
+        return bindText(st, i, *s, keep, bytes);
+    }
+    case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: {
+        if (vt != varSmallint && vt != varInteger && vt != varShortInt && vt != varByte && vt != varWord && vt != varLongWord
+            && vt != varInt64)
+            return kNotDirect;
+        const int64_t x = p.Value.AsInt64();
+        const int64_t lo = p.Type == T::TinyInt ? 0 : p.Type == T::SmallInt ? -32768 : p.Type == T::Int ? INT32_MIN : INT64_MIN;
+        const int64_t hi = p.Type == T::TinyInt ? 255 : p.Type == T::SmallInt ? 32767 : p.Type == T::Int ? INT32_MAX : INT64_MAX;
+        if (x < lo || x > hi) return kNotDirect;
+        return sqlite3_bind_int64(st, i, x);
+    }
+    case T::Decimal: case T::Money: {
+        if (vt != varCurrency || (p.Type == T::Decimal && p.Precision == 0)) return kNotDirect;
+        const Dec x{p.Value.AsCurrency().Value, 4};
+        const int scale = p.Type == T::Money ? 4 : p.Scale;
+        const int prec = p.Type == T::Money ? 19 : p.Precision;
+        Dec d;
+        if (!DecRescale(x, scale, d) || !DecFits(d, prec, scale)) return kNotDirect;
+        if (keep) {
+            bytes.resize(kDecBlobMax);
+            return sqlite3_bind_blob(st, i, bytes.constData(), DecToBytes(d, bytes.data()), SQLITE_STATIC);
+        }
+        char b[kDecBlobMax];
+        return sqlite3_bind_blob(st, i, b, DecToBytes(d, b), SQLITE_TRANSIENT);
+    }
+    case T::DateTime: {
+        if (vt != varDate) return kNotDirect;
+        const QString canon = DateToCanon(p.Value.AsDateTime());
+        const char16_t last = canon.back().unicode();
+        if ((last != u'0' && last != u'3' && last != u'7') || canon < QLatin1String("1753")) return kNotDirect;
+        return bindText(st, i, canon, keep, bytes);
+    }
+    case T::Float:
+        if (vt != varDouble) return kNotDirect;
+        return sqlite3_bind_double(st, i, p.Value.AsDouble());
+    default:
+        return kNotDirect;
     }
 }
 
@@ -1216,6 +1285,8 @@ bool SqliteResult::Next(std::vector<Variant>& row)
 } // namespace
 
 } // namespace sqlimpl
+
+void SetDirectBinding(bool on) { sqlimpl::g_directBinding.store(on); }
 
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 {
