@@ -44,6 +44,13 @@ void ConvertTo(Variant& v, TVarType vt)
     }
 }
 
+// The same characters, compared in place (parameter names are short: the general comparison
+// costs more than the characters).
+bool SameChars(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
 // Exact: a change of case is a change.
 bool SameValue(const Variant& a, const Variant& b)
 {
@@ -253,12 +260,13 @@ const TSqlParams& TCustomADODataSet::BindParams()
         const QString& name = FTextParams[i];
         // parameters usually stand in the order of the text
         TParameter* p = i < FParameters->Count() ? FParameters->Items(i) : nullptr;
-        if (!p || (p->NameRef() != name && p->NameRef().compare(name, Qt::CaseInsensitive) != 0))
+        if (!p || (!SameChars(p->NameRef(), name) && p->NameRef().compare(name, Qt::CaseInsensitive) != 0))
             p = FParameters->FindParam(name);
         if (!p)
             Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
         TSqlParam& sp = out[size_t(i)];
-        sp.Name = name;
+        if (!sp.Name.isSharedWith(name))
+            sp.Name = name;
         sp.Value = p->Value().IsEmpty() ? Null() : p->Value();
         if (!sp.Value.IsNull() && p->DataType() != ftUnknown) {
             const TVarType vt = FieldTypeVarType(p->DataType());

@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace sqlimpl {
@@ -826,7 +827,9 @@ std::atomic<bool> g_directBinding{true};
 
 bool sameName(const QString& given, const QString& name)
 {
-    return given.size() == name.size() && (given == name || given.compare(name, Qt::CaseInsensitive) == 0);
+    return given.size() == name.size()
+           && (std::memcmp(given.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0
+               || given.compare(name, Qt::CaseInsensitive) == 0);
 }
 
 }  // namespace
