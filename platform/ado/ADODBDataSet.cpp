@@ -303,17 +303,54 @@ int64_t TCustomADODataSet::ExecuteCommand()
 
 // ---- opening
 
+QStringList TCustomADODataSet::ColumnFieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < FColCount; ++i) {
+        const TSqlColumn& c = FColumns[i];
+        QString name = c.Name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : c.Name;
+        for (int k = 1; names.contains(name, Qt::CaseInsensitive); ++k)
+            name = QStringLiteral("%1_%2").arg(c.Name).arg(k);
+        names << name;
+    }
+    return names;
+}
+
+// The columns every field bound to stores as Currency (ConvertColumns would turn them into it).
+std::vector<bool> TCustomADODataSet::CurrencyColumns()
+{
+    std::vector<bool> out(size_t(FColCount), false);
+    const QStringList names = ColumnFieldNames();
+    if (DefaultFields()) {
+        for (int i = 0; i < FColCount; ++i)
+            out[size_t(i)] = FieldTypeVarType(SqlFieldType(FColumns[i])) == varCurrency;
+        return out;
+    }
+    std::vector<int> bound(size_t(FColCount), 0);
+    for (TField* f : Fields()->List()) {
+        if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)
+            continue;
+        int i = 0;
+        while (i < FColCount && names[i].compare(f->FieldName(), Qt::CaseInsensitive) != 0)
+            ++i;
+        if (i == FColCount)
+            continue;
+        const bool money = StoredVarType(f) == varCurrency;
+        out[size_t(i)] = (bound[size_t(i)]++ == 0 || out[size_t(i)]) && money;
+    }
+    return out;
+}
+
 void TCustomADODataSet::BuildFieldDefs()
 {
     TFieldDefs* defs = FieldDefs();
     {
         TUpdateGuard update(defs);
         defs->Clear();
+        const QStringList names = ColumnFieldNames();
         for (int i = 0; i < FColCount; ++i) {
             const TSqlColumn& c = FColumns[i];
-            QString name = c.Name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : c.Name;
-            for (int k = 1; defs->IndexOf(name) >= 0; ++k)
-                name = QStringLiteral("%1_%2").arg(c.Name).arg(k);
+            const QString& name = names[i];
             const TFieldType t = SqlFieldType(c);
             TFieldDef* d = defs->AddFieldDef();
             d->SetName(name);
@@ -406,6 +443,7 @@ void TCustomADODataSet::InternalOpen()
         std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
         FColumns = r->Columns();
         FColCount = int(FColumns.size());
+        r->PreferCurrency(CurrencyColumns());
         ReadResult(*r);
         r.reset();   // the statements after the row set run now
     }
@@ -455,6 +493,7 @@ void TCustomADODataSet::InternalRefresh()
     if (int(r->Columns().size()) != FColCount)
         Fail(QStringLiteral("The result of the query changed its columns"));
     FColumns = r->Columns();
+    r->PreferCurrency(CurrencyColumns());
     ReadResult(*r);
     r.reset();
     ConvertColumns();

@@ -224,6 +224,27 @@ Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
     }
 }
 
+// A stored decimal of at most four places within Currency's range, as Currency: what its
+// reader would make of it (exactly, there is nothing to round); false leaves it to toVariant.
+bool decimalAsCurrency(sqlite3_stmt* st, int i, Variant& out)
+{
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL) {
+        out = Variant::Null();
+        return true;
+    }
+    if (type != SQLITE_BLOB) return false;
+    const void* blob = sqlite3_column_blob(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    if (!IsDecBlob(blob, n)) return false;
+    const Dec d = DecFromBlob(blob, n);
+    if (d.scale > 4) return false;
+    const i128 raw = d.c * i128(Pow10(4 - d.scale));
+    if (raw > INT64_MAX || raw < INT64_MIN) return false;
+    out = Variant(Currency::FromRaw(int64_t(raw)));
+    return true;
+}
+
 void refineColumn(sqlite3_stmt* st, int i, TSqlColumn& c)
 {
     if (c.Type != TSqlDataType::Unknown) return;
@@ -256,8 +277,10 @@ public:
                  sqlite3_stmt* st, size_t nextTop, bool hasRow);
     ~SqliteResult() override;
     bool Next(std::vector<Variant>& row) override;
+    void PreferCurrency(const std::vector<bool>& columns) override;
 private:
     void finish();
+    std::vector<bool> FCurrency;   // decimal columns read as Currency where exact
     std::shared_ptr<TSqlSession::Link> FLink;
     std::shared_ptr<Program> FProg;
     std::shared_ptr<RunCtx> FCtx;
@@ -1281,15 +1304,25 @@ bool SqliteResult::Next(std::vector<Variant>& row)
     FPending = false;
     ++FRows;
     row.resize(FColumns.size());
-    for (size_t i = 0; i < FColumns.size(); ++i) row[i] = toVariant(FStmt, int(i), FColumns[i]);
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
+            row[i] = toVariant(FStmt, int(i), FColumns[i]);
     return true;
+}
+
+void SqliteResult::PreferCurrency(const std::vector<bool>& columns)
+{
+    FCurrency.assign(FColumns.size(), false);
+    if (!g_directBinding.load(std::memory_order_relaxed)) return;
+    for (size_t i = 0; i < FColumns.size() && i < columns.size(); ++i)
+        FCurrency[i] = columns[i] && FColumns[i].Type == TSqlDataType::Decimal;
 }
 
 } // namespace
 
 } // namespace sqlimpl
 
-void SetDirectBinding(bool on) { sqlimpl::g_directBinding.store(on); }
+void SetDirectConversions(bool on) { sqlimpl::g_directBinding.store(on); }
 
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 {

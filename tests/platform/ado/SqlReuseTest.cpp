@@ -200,7 +200,7 @@ TEST_F(Reuse, TypedParametersStoreTheSameWhetherBoundDirectlyOrConverted)
     auto ins = [&](const char* table, const Column& c) {
         return s->Prepare(QStringLiteral("INSERT INTO %1(k, %2) VALUES (:k, :v)").arg(QLatin1String(table), QLatin1String(c.name)));
     };
-    auto restore = Finally([] { SetDirectBinding(true); });
+    auto restore = Finally([] { SetDirectConversions(true); });
     int k = 0, failed = 0;
     for (const Column& c : columns) {
         auto direct = ins("direct", c), plain = ins("plain", c);
@@ -213,7 +213,7 @@ TEST_F(Reuse, TypedParametersStoreTheSameWhetherBoundDirectlyOrConverted)
             QString errors[2];
             int road = 0;
             for (TSqlCommand* cmd : {direct.get(), plain.get()}) {
-                SetDirectBinding(road == 0);
+                SetDirectConversions(road == 0);
                 try {
                     cmd->Execute(params);
                 } catch (const ESqlError& e) {
