@@ -301,6 +301,16 @@ Variant Small(int16_t v) { return Variant::FromSmallint(v); }
 
 void SetParam(TADOQuery* q, const char* name, const Variant& v) { q->Parameters()->ParamByName(QString::fromUtf8(name))->SetValue(v); }
 
+// Exactly the same characters as the ASCII name, compared in place.
+bool SameAscii(const QString& have, QLatin1StringView name)
+{
+    if (have.size() != name.size()) return false;
+    const QChar* a = have.constData();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (a[i].unicode() != uchar(name[i].toLatin1())) return false;
+    return true;
+}
+
 // The parameter of that name (ASCII), tried first where it stood the last time: the copying
 // steps set the same parameters row after row. Any change of the list only costs a search.
 TParameter* HintedParam(TParameters* ps, const char* name, int& hint)
@@ -309,7 +319,7 @@ TParameter* HintedParam(TParameters* ps, const char* name, int& hint)
     if (hint >= 0 && hint < ps->Count()) {
         TParameter* p = ps->Items(hint);
         const QString& have = p->NameRef();
-        if (have == n || have.compare(n, Qt::CaseInsensitive) == 0) return p;
+        if (SameAscii(have, n) || have.compare(n, Qt::CaseInsensitive) == 0) return p;
     }
     TParameter* p = ps->ParamByName(QString(n));
     hint = p->Index();

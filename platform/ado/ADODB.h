@@ -313,6 +313,8 @@ private:
     TSqlCommand& PrepareCommand();
     const TSqlParams& BindParams();
     void ReadResult(TSqlResult& r);
+    QStringList ColumnFieldNames() const;   // the field name of each result column
+    std::vector<bool> CurrencyColumns();
     void BuildFieldDefs();
     void ConvertColumns();
     int PosOfId(int id) const;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 struct TCustomADODataSet::RecBuf {
     int Id = -1;   // row id in the block; for an inserted buffer the row it stands before
@@ -41,6 +42,13 @@ void ConvertTo(Variant& v, TVarType vt)
     } catch (const Exception&) {
         // left as it came: the field's own conversion reports it when read
     }
+}
+
+// The same characters, compared in place (parameter names are short: the general comparison
+// costs more than the characters).
+bool SameChars(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
 }
 
 // Exact: a change of case is a change.
@@ -252,12 +260,13 @@ const TSqlParams& TCustomADODataSet::BindParams()
         const QString& name = FTextParams[i];
         // parameters usually stand in the order of the text
         TParameter* p = i < FParameters->Count() ? FParameters->Items(i) : nullptr;
-        if (!p || (p->NameRef() != name && p->NameRef().compare(name, Qt::CaseInsensitive) != 0))
+        if (!p || (!SameChars(p->NameRef(), name) && p->NameRef().compare(name, Qt::CaseInsensitive) != 0))
             p = FParameters->FindParam(name);
         if (!p)
             Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
         TSqlParam& sp = out[size_t(i)];
-        sp.Name = name;
+        if (!sp.Name.isSharedWith(name))
+            sp.Name = name;
         sp.Value = p->Value().IsEmpty() ? Null() : p->Value();
         if (!sp.Value.IsNull() && p->DataType() != ftUnknown) {
             const TVarType vt = FieldTypeVarType(p->DataType());
@@ -294,17 +303,54 @@ int64_t TCustomADODataSet::ExecuteCommand()
 
 // ---- opening
 
+QStringList TCustomADODataSet::ColumnFieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < FColCount; ++i) {
+        const TSqlColumn& c = FColumns[i];
+        QString name = c.Name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : c.Name;
+        for (int k = 1; names.contains(name, Qt::CaseInsensitive); ++k)
+            name = QStringLiteral("%1_%2").arg(c.Name).arg(k);
+        names << name;
+    }
+    return names;
+}
+
+// The columns every field bound to stores as Currency (ConvertColumns would turn them into it).
+std::vector<bool> TCustomADODataSet::CurrencyColumns()
+{
+    std::vector<bool> out(size_t(FColCount), false);
+    const QStringList names = ColumnFieldNames();
+    if (DefaultFields()) {
+        for (int i = 0; i < FColCount; ++i)
+            out[size_t(i)] = FieldTypeVarType(SqlFieldType(FColumns[i])) == varCurrency;
+        return out;
+    }
+    std::vector<int> bound(size_t(FColCount), 0);
+    for (TField* f : Fields()->List()) {
+        if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)
+            continue;
+        int i = 0;
+        while (i < FColCount && names[i].compare(f->FieldName(), Qt::CaseInsensitive) != 0)
+            ++i;
+        if (i == FColCount)
+            continue;
+        const bool money = StoredVarType(f) == varCurrency;
+        out[size_t(i)] = (bound[size_t(i)]++ == 0 || out[size_t(i)]) && money;
+    }
+    return out;
+}
+
 void TCustomADODataSet::BuildFieldDefs()
 {
     TFieldDefs* defs = FieldDefs();
     {
         TUpdateGuard update(defs);
         defs->Clear();
+        const QStringList names = ColumnFieldNames();
         for (int i = 0; i < FColCount; ++i) {
             const TSqlColumn& c = FColumns[i];
-            QString name = c.Name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : c.Name;
-            for (int k = 1; defs->IndexOf(name) >= 0; ++k)
-                name = QStringLiteral("%1_%2").arg(c.Name).arg(k);
+            const QString& name = names[i];
             const TFieldType t = SqlFieldType(c);
             TFieldDef* d = defs->AddFieldDef();
             d->SetName(name);
@@ -342,15 +388,35 @@ void TCustomADODataSet::InternalInitFieldDefs()
 
 void TCustomADODataSet::ReadResult(TSqlResult& r)
 {
+    // Rows go into blocks of a fixed size and are moved once into a block of the exact size:
+    // a growing vector would copy every row read so far at each doubling, and once more to shrink.
+    constexpr size_t kBlockRows = 4096;
+    const size_t cols = size_t(std::max(FColCount, 0));
     FData.clear();
+    FData.shrink_to_fit();
+    std::vector<std::vector<Variant>> blocks;
     std::vector<Variant> row;
+    size_t values = 0;
     while (r.Next(row)) {
         if (int(row.size()) != FColCount)
             row.resize(FColCount, Null());
+        if (blocks.empty() || blocks.back().size() + cols > blocks.back().capacity()) {
+            blocks.emplace_back();
+            blocks.back().reserve(kBlockRows * std::max<size_t>(cols, 1));
+        }
         for (Variant& v : row)
-            FData.push_back(std::move(v));
+            blocks.back().push_back(std::move(v));
+        values += cols;
     }
-    FData.shrink_to_fit();
+    if (blocks.size() == 1 && blocks.front().size() == blocks.front().capacity()) {
+        FData = std::move(blocks.front());
+        return;
+    }
+    FData.reserve(values);
+    for (std::vector<Variant>& b : blocks) {
+        std::move(b.begin(), b.end(), std::back_inserter(FData));
+        b = std::vector<Variant>();
+    }
 }
 
 void TCustomADODataSet::ConvertColumns()
@@ -377,6 +443,7 @@ void TCustomADODataSet::InternalOpen()
         std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
         FColumns = r->Columns();
         FColCount = int(FColumns.size());
+        r->PreferCurrency(CurrencyColumns());
         ReadResult(*r);
         r.reset();   // the statements after the row set run now
     }
@@ -426,6 +493,7 @@ void TCustomADODataSet::InternalRefresh()
     if (int(r->Columns().size()) != FColCount)
         Fail(QStringLiteral("The result of the query changed its columns"));
     FColumns = r->Columns();
+    r->PreferCurrency(CurrencyColumns());
     ReadResult(*r);
     r.reset();
     ConvertColumns();

@@ -105,6 +105,9 @@ public:
     const std::vector<TSqlColumn>& Columns() const { return FColumns; }
     int FieldIndex(const QString& name) const;   // -1 when absent; case-insensitive
     virtual bool Next(std::vector<Variant>& row) = 0;
+    // Columns whose values the reader turns into Currency at once (a field that stores
+    // money): a result may hand such a decimal over as Currency where that is exact.
+    virtual void PreferCurrency(const std::vector<bool>& columns) { (void)columns; }
     // Reads every remaining row; convenient for small results and tests.
     std::vector<std::vector<Variant>> FetchAll();
 protected:
@@ -184,4 +187,8 @@ protected:
 
 // Sessions of each provider (used by Connect; exposed for tests).
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info);
+// The embedded engine binds parameter values that already fit their declared type as they
+// are (on by default), and reads a decimal as Currency where its reader asks for that and it
+// is exact; off, every value takes the general conversion (tests compare both roads).
+void SetDirectConversions(bool on);
 std::unique_ptr<TSqlSession> CreateOdbcSession(const TSqlConnectionInfo& info);

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace sqlimpl {
@@ -222,6 +224,27 @@ Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
     }
 }
 
+// A stored decimal of at most four places within Currency's range, as Currency: what its
+// reader would make of it (exactly, there is nothing to round); false leaves it to toVariant.
+bool decimalAsCurrency(sqlite3_stmt* st, int i, Variant& out)
+{
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL) {
+        out = Variant::Null();
+        return true;
+    }
+    if (type != SQLITE_BLOB) return false;
+    const void* blob = sqlite3_column_blob(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    if (!IsDecBlob(blob, n)) return false;
+    const Dec d = DecFromBlob(blob, n);
+    if (d.scale > 4) return false;
+    const i128 raw = d.c * i128(Pow10(4 - d.scale));
+    if (raw > INT64_MAX || raw < INT64_MIN) return false;
+    out = Variant(Currency::FromRaw(int64_t(raw)));
+    return true;
+}
+
 void refineColumn(sqlite3_stmt* st, int i, TSqlColumn& c)
 {
     if (c.Type != TSqlDataType::Unknown) return;
@@ -254,8 +277,10 @@ public:
                  sqlite3_stmt* st, size_t nextTop, bool hasRow);
     ~SqliteResult() override;
     bool Next(std::vector<Variant>& row) override;
+    void PreferCurrency(const std::vector<bool>& columns) override;
 private:
     void finish();
+    std::vector<bool> FCurrency;   // decimal columns read as Currency where exact
     std::shared_ptr<TSqlSession::Link> FLink;
     std::shared_ptr<Program> FProg;
     std::shared_ptr<RunCtx> FCtx;
@@ -349,6 +374,8 @@ private:
     // the plan's own buffers instead of copies (not for a statement lent to a row set, which
     // may outlive the plan)
     void bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, Node* node, bool lent = false);
+    int bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes);
+    int bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes);
     void runNode(Node& n, RunCtx& ctx, Program& prog);
     sqlite3_value* evalScalar(Node& n, RunCtx& ctx, Program& prog);
 };
@@ -818,9 +845,14 @@ namespace {
 
 // A parameter's name as SQLite reports it against a name the caller gave, without case and
 // without making strings (names are ASCII almost always).
+constexpr int kNotDirect = -1;
+std::atomic<bool> g_directBinding{true};
+
 bool sameName(const QString& given, const QString& name)
 {
-    return given.size() == name.size() && (given == name || given.compare(name, Qt::CaseInsensitive) == 0);
+    return given.size() == name.size()
+           && (std::memcmp(given.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0
+               || given.compare(name, Qt::CaseInsensitive) == 0);
 }
 
 }  // namespace
@@ -894,6 +926,14 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
                     }
             if (!p) throw ESqlError(QStringLiteral("Parameter '%1' has no value.").arg(slot.name));
         }
+        if (!slot.target && g_directBinding.load(std::memory_order_relaxed)) {
+            rc = bindDirect(st, i, *p, keep, slot.bytes);
+            if (rc != kNotDirect) {
+                if (rc != SQLITE_OK) fail(rc);
+                continue;
+            }
+            rc = SQLITE_OK;
+        }
         V v = variantToV(p->Value);
         // a date given as text is read under the session's DATEFORMAT, as the server reads it
         const int vt = p->Value.VarType() & varTypeMask;
@@ -913,18 +953,7 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         case V::Null: rc = sqlite3_bind_null(st, i); break;
         case V::Int: rc = sqlite3_bind_int64(st, i, v.i); break;
         case V::Real: rc = sqlite3_bind_double(st, i, v.r); break;
-        case V::Text:
-            if (keep) {
-                // encoded into the slot's buffer, which SQLite reads in place until the next bind
-                QByteArray& b = slot.bytes;
-                b.resize(FUtf8.requiredSpace(v.s.size()));
-                char* end = FUtf8.appendToBuffer(b.data(), v.s);
-                rc = sqlite3_bind_text(st, i, b.constData(), int(end - b.constData()), SQLITE_STATIC);
-            } else {
-                QByteArray u = v.s.toUtf8();
-                rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            }
-            break;
+        case V::Text: rc = bindText(st, i, v.s, keep, slot.bytes); break;
         case V::Dec:
             if (keep) {
                 QByteArray& b = slot.bytes;
@@ -938,6 +967,72 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         case V::Blob: rc = sqlite3_bind_blob(st, i, v.b.constData(), int(v.b.size()), SQLITE_TRANSIENT); break;
         }
         if (rc != SQLITE_OK) fail(rc);
+    }
+}
+
+int SqliteSession::bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes)
+{
+    if (!keep) {
+        const QByteArray u = text.toUtf8();
+        return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    // encoded into the slot's buffer, which SQLite reads in place until the next bind
+    bytes.resize(FUtf8.requiredSpace(text.size()));
+    char* end = FUtf8.appendToBuffer(bytes.data(), text);
+    return sqlite3_bind_text(st, i, bytes.constData(), int(end - bytes.constData()), SQLITE_STATIC);
+}
+
+// A value that already is what its declared type stores (text that fits, an integer in
+// range, money with places to spare, a date on the datetime ticks) is bound as it is, without
+// the general conversion; anything else answers kNotDirect and takes that road, which also
+// raises the errors.
+int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes)
+{
+    using T = TSqlDataType;
+    const TVarType vt = p.Value.VarType() & varTypeMask;
+    switch (p.Type) {
+    case T::Char: case T::VarChar: case T::NChar: case T::NVarChar: {
+        if (vt != varUString && vt != varOleStr && vt != varString) return kNotDirect;
+        const QString* s = p.Value.StringRef();
+        if (!s || (p.Size > 0 && s->size() > p.Size)) return kNotDirect;
+        return bindText(st, i, *s, keep, bytes);
+    }
+    case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: {
+        if (vt != varSmallint && vt != varInteger && vt != varShortInt && vt != varByte && vt != varWord && vt != varLongWord
+            && vt != varInt64)
+            return kNotDirect;
+        const int64_t x = p.Value.AsInt64();
+        const int64_t lo = p.Type == T::TinyInt ? 0 : p.Type == T::SmallInt ? -32768 : p.Type == T::Int ? INT32_MIN : INT64_MIN;
+        const int64_t hi = p.Type == T::TinyInt ? 255 : p.Type == T::SmallInt ? 32767 : p.Type == T::Int ? INT32_MAX : INT64_MAX;
+        if (x < lo || x > hi) return kNotDirect;
+        return sqlite3_bind_int64(st, i, x);
+    }
+    case T::Decimal: case T::Money: {
+        if (vt != varCurrency || (p.Type == T::Decimal && p.Precision == 0)) return kNotDirect;
+        const Dec x{p.Value.AsCurrency().Value, 4};
+        const int scale = p.Type == T::Money ? 4 : p.Scale;
+        const int prec = p.Type == T::Money ? 19 : p.Precision;
+        Dec d;
+        if (!DecRescale(x, scale, d) || !DecFits(d, prec, scale)) return kNotDirect;
+        if (keep) {
+            bytes.resize(kDecBlobMax);
+            return sqlite3_bind_blob(st, i, bytes.constData(), DecToBytes(d, bytes.data()), SQLITE_STATIC);
+        }
+        char b[kDecBlobMax];
+        return sqlite3_bind_blob(st, i, b, DecToBytes(d, b), SQLITE_TRANSIENT);
+    }
+    case T::DateTime: {
+        if (vt != varDate) return kNotDirect;
+        const QString canon = DateToCanon(p.Value.AsDateTime());
+        const char16_t last = canon.back().unicode();
+        if ((last != u'0' && last != u'3' && last != u'7') || canon < QLatin1String("1753")) return kNotDirect;
+        return bindText(st, i, canon, keep, bytes);
+    }
+    case T::Float:
+        if (vt != varDouble) return kNotDirect;
+        return sqlite3_bind_double(st, i, p.Value.AsDouble());
+    default:
+        return kNotDirect;
     }
 }
 
@@ -1209,13 +1304,25 @@ bool SqliteResult::Next(std::vector<Variant>& row)
     FPending = false;
     ++FRows;
     row.resize(FColumns.size());
-    for (size_t i = 0; i < FColumns.size(); ++i) row[i] = toVariant(FStmt, int(i), FColumns[i]);
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
+            row[i] = toVariant(FStmt, int(i), FColumns[i]);
     return true;
+}
+
+void SqliteResult::PreferCurrency(const std::vector<bool>& columns)
+{
+    FCurrency.assign(FColumns.size(), false);
+    if (!g_directBinding.load(std::memory_order_relaxed)) return;
+    for (size_t i = 0; i < FColumns.size() && i < columns.size(); ++i)
+        FCurrency[i] = columns[i] && FColumns[i].Type == TSqlDataType::Decimal;
 }
 
 } // namespace
 
 } // namespace sqlimpl
+
+void SetDirectConversions(bool on) { sqlimpl::g_directBinding.store(on); }
 
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 {

@@ -3,8 +3,10 @@
 #include "SqlFixture.h"
 
 #include "platform/ado/SqliteFunctions.h"
+#include "platform/rtl/Guards.h"
 
 #include <sqlite3.h>
+#include <random>
 
 namespace {
 
@@ -138,6 +140,94 @@ TEST_F(Reuse, DateColumnsReadTheirCanonicalTextAsDates)
     ASSERT_TRUE(r->Next(row));
     EXPECT_EQ(row[0].VarType(), varDate);
     EXPECT_EQ(Render(row[0]), QStringLiteral("2024-02-29 23:59:59.997"));
+}
+
+// Values that already fit their parameter's declared type are bound straight; every other one
+// takes the general conversion. Both roads must store the same value or raise the same error,
+// over random values of every usual type (including ones that do not fit, or come as
+// another type).
+TEST_F(Reuse, TypedParametersStoreTheSameWhetherBoundDirectlyOrConverted)
+{
+    using T = TSqlDataType;
+    struct Column {
+        const char* name;
+        const char* type;
+        T param;
+        int size, precision, scale;
+    };
+    const Column columns[] = {
+        {"ti", "tinyint", T::TinyInt, 0, 0, 0},      {"si", "smallint", T::SmallInt, 0, 0, 0},
+        {"ni", "int", T::Int, 0, 0, 0},              {"bi", "bigint", T::BigInt, 0, 0, 0},
+        {"vc", "varchar(6)", T::VarChar, 6, 0, 0},   {"nv", "nvarchar(6)", T::NVarChar, 6, 0, 0},
+        {"ch", "char(6)", T::Char, 6, 0, 0},         {"dt", "datetime", T::DateTime, 0, 0, 0},
+        {"dm", "decimal(18, 3)", T::Decimal, 0, 18, 3}, {"dn", "decimal(5, 2)", T::Decimal, 0, 5, 2},
+        {"my", "money", T::Money, 0, 19, 4},         {"fl", "float", T::Float, 0, 0, 0},
+    };
+    QStringList defs;
+    for (const Column& c : columns) defs << QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.type));
+    for (const char* table : {"direct", "plain"})
+        s->Execute(QStringLiteral("CREATE TABLE %1(k int, %2)").arg(QLatin1String(table), defs.join(QStringLiteral(", "))));
+
+    std::mt19937_64 rnd(47);
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rnd); };
+    const QString letters = QStringLiteral("aZ Ёж7 ");
+    auto text = [&] {
+        QString t;
+        for (int64_t n = pick(0, 9); n > 0; --n) t += letters[int(pick(0, letters.size() - 1))];
+        return t;
+    };
+    // mostly the declared type's own kind of value, sometimes another kind
+    auto value = [&](const Column& c) -> Variant {
+        switch (pick(0, 9)) {
+        case 0: return Variant::Null();
+        case 1: return Variant(text());
+        case 2: return Variant((long long)pick(-70000, 70000));
+        case 3: return Variant::FromDate(double(pick(-200000, 3000000)) / 7.0);
+        default: break;
+        }
+        switch (c.param) {
+        case T::TinyInt: return Variant::FromByte(uint8_t(pick(0, 255)));
+        case T::SmallInt: return Variant::FromSmallint(int16_t(pick(-32768, 32767)));
+        case T::Int: return Variant(int(pick(INT32_MIN, INT32_MAX)));
+        case T::BigInt: return Variant((long long)pick(INT64_MIN, INT64_MAX));
+        case T::VarChar: case T::NVarChar: case T::Char: return Variant(text());
+        case T::DateTime: return Variant::FromDate(double(pick(-80000, 2960000)) + double(pick(0, 86399999)) / 86400000.0);
+        case T::Float: return Variant(double(pick(-1000000000, 1000000000)) / 1024.0);
+        default: return Variant(Currency::FromRaw(pick(-2, 2) == 0 ? pick(INT64_MIN, INT64_MAX) : pick(-99999999, 99999999)));
+        }
+    };
+
+    auto ins = [&](const char* table, const Column& c) {
+        return s->Prepare(QStringLiteral("INSERT INTO %1(k, %2) VALUES (:k, :v)").arg(QLatin1String(table), QLatin1String(c.name)));
+    };
+    auto restore = Finally([] { SetDirectConversions(true); });
+    int k = 0, failed = 0;
+    for (const Column& c : columns) {
+        auto direct = ins("direct", c), plain = ins("plain", c);
+        for (int n = 0; n < 300; ++n, ++k) {
+            TSqlParam v("v", value(c), c.param);
+            v.Size = c.size;
+            v.Precision = c.precision;
+            v.Scale = c.scale;
+            const TSqlParams params{{"k", k}, v};
+            QString errors[2];
+            int road = 0;
+            for (TSqlCommand* cmd : {direct.get(), plain.get()}) {
+                SetDirectConversions(road == 0);
+                try {
+                    cmd->Execute(params);
+                } catch (const ESqlError& e) {
+                    errors[road] = e.Message();
+                }
+                ++road;
+            }
+            failed += !errors[0].isEmpty();
+            EXPECT_EQ(errors[0], errors[1]) << c.name << " " << Render(v.Value).toStdString();
+        }
+    }
+    EXPECT_GT(failed, 50);   // the values that do not fit were tried too
+    const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY k");
+    EXPECT_EQ(Query(*s, select.arg(QStringLiteral("direct"))), Query(*s, select.arg(QStringLiteral("plain"))));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Queries: lines and placeholders, parameters, the static cursor, errors, prepared commands.
 #include "QueryFixture.h"
 
+#include "platform/rtl/Guards.h"
+
+#include <random>
+
 namespace {
 
 TEST_F(QueryTest, APlaceholderLineIsOverwrittenInPlaceBeforeEachRun)
@@ -382,3 +386,75 @@ TEST_F(QueryTest, ThirtyEightDigitDecimalsRoundTripThroughParametersIntoFields)
         sel->Next();
     }
 }
+
+namespace {
+
+// A decimal read for a field that stores money comes as Currency at once where that is exact;
+// every value must read the same as through the general conversion: default and persistent
+// fields, places from none to four, values past Currency's range, NULL, a requery.
+TEST_F(QueryTest, DecimalsReadForMoneyFieldsAreTheSameOnBothRoads)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE t(k int, a decimal(18, 3), b decimal(18, 4), c decimal(18, 0), d decimal(28, 6), e money)"));
+    std::mt19937_64 rnd(47);
+    auto digits = [&](int n) {
+        QString s = QString::number(std::uniform_int_distribution<int>(1, 9)(rnd));
+        for (int i = 1; i < n; ++i) s += QChar(u'0' + std::uniform_int_distribution<int>(0, 9)(rnd));
+        return s;
+    };
+    auto number = [&](int integer, int places) {
+        if (std::uniform_int_distribution<int>(0, 9)(rnd) == 0) return QStringLiteral("NULL");
+        const int n = std::uniform_int_distribution<int>(1, integer)(rnd);
+        QString s = (rnd() % 2 ? QStringLiteral("-") : QString()) + digits(n);
+        return places ? s + u'.' + digits(places) : s;
+    };
+    for (int k = 0; k < 200; ++k)
+        conn->Execute(QStringLiteral("INSERT INTO t VALUES (%1, %2, %3, %4, %5, %6)")
+                          .arg(k)
+                          .arg(number(15, 3), number(14, 4), number(18, 0), number(22, 6), number(14, 4)));
+
+    auto read = [&](bool direct, bool persistent) {
+        SetDirectConversions(direct);
+        TADOQuery* q = Q(QStringLiteral("Q%1%2").arg(int(direct)).arg(int(persistent)), {"SELECT * FROM t ORDER BY k"});
+        if (persistent) {
+            for (const char* name : {"k", "a", "b", "c", "d", "e"}) {
+                TField* f = *name == 'k' ? static_cast<TField*>(Create<TIntegerField>(q))
+                            : *name == 'd' ? static_cast<TField*>(Create<TFMTBCDField>(q))
+                            : *name == 'e' ? static_cast<TField*>(Create<TCurrencyField>(q))
+                                           : static_cast<TField*>(Create<TBCDField>(q));
+                f->SetFieldName(QString::fromLatin1(name));
+                f->SetDataSet(q);
+            }
+        }
+        QStringList out;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 0) q->Open();
+            else q->Requery();
+            // a value past Currency's range raises when its field reads it, on both roads
+            for (q->First(); !q->Eof(); q->Next()) {
+                QString cells;
+                for (int i = 0; i < q->FieldCount(); ++i) {
+                    TField* f = q->Fields()->Fields(i);
+                    try {
+                        cells += QString::number(f->AsVariant().VarType()) + u':' + (f->IsNull() ? QStringLiteral("NULL") : f->AsString());
+                    } catch (const Exception& e) {
+                        cells += e.Message();
+                    }
+                    cells += u'|';
+                }
+                out << cells;
+            }
+        }
+        q->Close();
+        return out;
+    };
+    auto restore = Finally([] { SetDirectConversions(true); });
+    for (bool persistent : {false, true}) {
+        const QStringList plain = read(false, persistent);
+        EXPECT_EQ(read(true, persistent), plain) << persistent;
+        const QString all = plain.join(u' ');
+        EXPECT_TRUE(all.contains(QLatin1String("NULL")));
+        EXPECT_TRUE(all.contains(QLatin1String("Overflow")));
+    }
+}
+
+}  // namespace
