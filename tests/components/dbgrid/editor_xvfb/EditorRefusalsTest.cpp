@@ -2,6 +2,7 @@
 // not take, a read-only column, field or grid, a dataset that will not edit, a record whose
 // post raises, keys that close an open list, and keys while a job holds the table.
 #include "EditorOnXServer.h"
+#include "support/ServerInput.h"
 #include "support/DialogScript.h"
 
 using namespace testsupport;
@@ -201,6 +202,31 @@ TEST_F(EditorRefusals, KeysThatCloseAListDoNotAlsoActOnTheCell)
     Esc();
     Esc();
     EXPECT_EQ(Value("Name"), QStringLiteral("Петров"));
+}
+
+// While the cell editor's list is open, the wheel turned over the grid scrolls the list; the
+// rows and the record stay where they are.
+TEST_F(EditorRefusals, TheWheelOverTheGridScrollsAnOpenList)
+{
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("Имя %1").arg(i, 2, 10, QChar('0'));
+    grid->Columns()->Items(1)->PickList()->SetText(names.join(QChar('\n')));
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
+    OpenOn(QStringLiteral("Name"));
+    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    ASSERT_NE(editor, nullptr);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    ASSERT_EQ(editor->PickList()->TopIndex(), 0);
+    const TPoint at = CellPoint(grid->DataToRawColumn(0), grid->TopDataOffset() + 1);
+    ServerWheel(grid->Widget(), QPoint(at.X, at.Y), -120);
+    EXPECT_GT(editor->PickList()->TopIndex(), 0);
+    EXPECT_TRUE(editor->ListVisible());
+    EXPECT_EQ(table->RecNo(), 1);
+    ServerWheel(grid->Widget(), QPoint(at.X, at.Y), 120);
+    EXPECT_EQ(editor->PickList()->TopIndex(), 0);
+    Esc();
 }
 
 // A job takes the table: the grid is disabled and the table's controls with it. Keys then do
