@@ -9,7 +9,18 @@ using namespace testsupport;
 
 namespace {
 
-class EditorRefusals : public EditorOnXServer {};
+class EditorRefusals : public EditorOnXServer {
+protected:
+    // The Name column's editor shown always, its pick list holding the lines; nullptr when
+    // the editor is not the axis grid's.
+    TDBAxisGridInplaceEdit* NameWithPickList(const QString& Lines)
+    {
+        grid->Columns()->Items(1)->PickList()->SetText(Lines);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
+        OpenOn(QStringLiteral("Name"));
+        return dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    }
+};
 
 // Every refusal leaves the record's values, the dataset's state and the editor's text alone.
 TEST_F(EditorRefusals, RefusedEditsChangeNothing)
@@ -152,10 +163,7 @@ TEST_F(EditorRefusals, APostThatRaisesKeepsTheRecordInEditAndTheEditorsText)
 // cell with the keyboard, and the keys typed right after go into it.
 TEST_F(EditorRefusals, KeysThatCloseAListDoNotAlsoActOnTheCell)
 {
-    grid->Columns()->Items(1)->PickList()->SetText(QStringLiteral("Алексеев\nБорисов\nВасильев"));
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
-    OpenOn(QStringLiteral("Name"));
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    TDBAxisGridInplaceEdit* editor = NameWithPickList(QStringLiteral("Алексеев\nБорисов\nВасильев"));
     ASSERT_NE(editor, nullptr);
 
     Key(Qt::Key_Down, Qt::AltModifier);
@@ -211,10 +219,7 @@ TEST_F(EditorRefusals, TheWheelOverTheGridScrollsAnOpenList)
     QStringList names;
     for (int i = 0; i < 30; ++i)
         names << QStringLiteral("Имя %1").arg(i, 2, 10, QChar('0'));
-    grid->Columns()->Items(1)->PickList()->SetText(names.join(QChar('\n')));
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
-    OpenOn(QStringLiteral("Name"));
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    TDBAxisGridInplaceEdit* editor = NameWithPickList(names.join(QChar('\n')));
     ASSERT_NE(editor, nullptr);
     Key(Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible());
