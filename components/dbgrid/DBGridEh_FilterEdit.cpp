@@ -93,6 +93,12 @@ void TInplaceFilterEditEh::SelectNextValue(bool IsPrior)
     }
 }
 
+void TInplaceFilterEditEh::CMMouseWheel(TMessage& M)
+{
+    TRestoreGuard<bool> inWheel(FInWheel, true);
+    TDBComboBoxEh::CMMouseWheel(M);
+}
+
 TColor TInplaceFilterEditEh::GetPopupListboxColor()
 {
     return Grid() ? Grid()->Color() : TDBComboBoxEh::GetPopupListboxColor();

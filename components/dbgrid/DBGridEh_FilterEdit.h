@@ -26,8 +26,12 @@ public:
     void SelectNextValue(bool IsPrior) override;
     // The open drop-down list.
     TCustomListboxEh* DroppedList() const { return OpenList(); }
+    // A wheel message is being handled: one the editor leaves climbs to the grid, which then
+    // must not hand it back.
+    bool InWheel() const { return FInWheel; }
 
 protected:
+    void CMMouseWheel(TMessage& M) override;
     TRect GetEditRect() override;
     // The list keeps its own row.
     void UpdateItemIndexFromText() override {}
@@ -36,6 +40,7 @@ protected:
 
 private:
     TColumnEh* FColumn = nullptr;
+    bool FInWheel = false;
 };
 
 // ============================================================================================
@@ -139,6 +144,8 @@ public:
     virtual void InitDataForBaseList() = 0;
     // One tick per entry of BaseList.
     virtual std::vector<bool>& ListValuesCheckingState() = 0;
+    // The list of values (it takes the wheel turned over the grid while the form is open).
+    virtual TCustomListboxEh* FilterList() const = 0;
 };
 using TGetDBGridFilterDropDownFormProcEh = IDBGridFilterDropDownFormEh* (*)();
 extern TGetDBGridFilterDropDownFormProcEh DBGridFilterDropDownFormProc;

@@ -1539,6 +1539,9 @@ protected:
     void WMSetCursor(TMessage& M) override;
     void CMHintShowPause(TMessage& M);
     void CMHintShow(TMessage& M);
+    // An open list of the cell editor, the filter editor or the open list under a title takes
+    // the wheel before the rows do.
+    void CMMouseWheel(TMessage& M) override;
     // The title and footer tool tip of a cell; false when there is none.
     bool TitleToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);

@@ -61,6 +61,27 @@ void TCustomDBGridEh::WndProc(TMessage& Message)
     TCustomDBAxisGridEh::WndProc(Message);
 }
 
+void TCustomDBGridEh::CMMouseWheel(TMessage& M)
+{
+    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    if (editor && editor->Visible() && editor->ListVisible() && editor->ActiveList()) {
+        if (editor->ActiveList()->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam) != 0)
+            M.Result = 1;
+        return;
+    }
+    if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible() && !FFilterEdit->InWheel()) {
+        M.Result = FFilterEdit->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
+        return;
+    }
+    if (FInTitleFilterListboxVisible && DBGridFilterDropDownFormProc) {
+        if (TCustomListboxEh* list = DBGridFilterDropDownFormProc()->FilterList()) {
+            M.Result = list->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
+            return;
+        }
+    }
+    TCustomDBAxisGridEh::CMMouseWheel(M);
+}
+
 // ---------------------------------------------------------------- hints
 
 namespace {

@@ -64,6 +64,7 @@ public:
     TStrings* BaseList() override { return FBaseList; }
     void InitDataForBaseList() override { TFilterDropDownForm::InitDataForBaseList(); }
     std::vector<bool>& ListValuesCheckingState() override { return FListValuesCheckingState; }
+    TCustomListboxEh* FilterList() const override { return TFilterDropDownForm::FilterList(); }
 
     // Runs the button's command, then closes the form as a cancel.
     virtual void MenuButtonClick(TObject* Sender);

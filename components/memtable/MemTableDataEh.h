@@ -1113,6 +1113,7 @@ public:
 protected:
     TFilterOptions EvalOptions() const override;
     Variant FieldValue(int FieldNo, const QString& Name) override;
+    const Variant* FieldValueRef(int FieldNo) override;
     Variant Aggregate(const QString& Name, int ArgNode) override;
 
 private:

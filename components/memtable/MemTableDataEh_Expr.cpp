@@ -57,6 +57,14 @@ Variant TDataSetExprParserEh::FieldValue(int FieldNo, const QString& Name)
     DatabaseErrorFmt(QStringLiteral("Field '%s' not found"), {Name});
 }
 
+const Variant* TDataSetExprParserEh::FieldValueRef(int FieldNo)
+{
+    // a number out of range goes the long way, which reports it
+    if (!FRec || FieldNo < 1 || size_t(FieldNo) > FRec->Data().size())
+        return nullptr;
+    return &FRec->ValueRef(FieldNo - 1);
+}
+
 bool TDataSetExprParserEh::IsCurRecordInFilter(TMemoryRecordEh* Rec)
 {
     if (!HasData())

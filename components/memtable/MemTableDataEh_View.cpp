@@ -404,9 +404,12 @@ void TRecordsViewEh::RefreshFilteredRecsList()
             const size_t n = candidates->size();
             constexpr size_t ahead = 24;
             for (size_t i = 0; i < n; ++i) {
-                // after a sort the records lie scattered in memory
+                // after a sort the records lie scattered in memory; the values a filter reads
+                // lie apart from their record
                 if (i + ahead < n)
                     __builtin_prefetch(&(*candidates)[i + ahead]->FUpdateStatus);
+                if (i + ahead / 2 < n)
+                    __builtin_prefetch((*candidates)[i + ahead / 2]->Data().data());
                 TMemoryRecordEh* r = (*candidates)[i];
                 if (RecordPassesFilter(r))
                     recs.push_back(r);

@@ -53,6 +53,7 @@
 #include "platform/rtl/VarOrder.h"
 
 #include <QByteArray>
+#include <QtEndian>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -140,6 +141,8 @@ public:
     void SetCompiled(const QByteArray& ExprData)
     {
         FExprData = ExprData;
+        FCode = FExprData.isEmpty() ? nullptr : FExprData.constData();
+        FCodeSize = int(FExprData.size());
         FConstants.clear();
         FPoolNames.clear();
     }
@@ -155,23 +158,45 @@ protected:
     virtual TFilterOptions EvalOptions() const = 0;
     // A field's value by its number in the compiled form (1-based; 0 when not stored) and name.
     virtual Variant FieldValue(int FieldNo, const QString& Name) = 0;
+    // The same value where it is stored, read without a copy; nullptr sends the reader to
+    // FieldValue.
+    virtual const Variant* FieldValueRef(int FieldNo) { return nullptr; }
     // SUM, MIN, MAX, AVG and COUNT over ArgNode's first element (0 for COUNT(*)); by default
     // there are no rows to aggregate over.
     virtual Variant Aggregate(const QString& Name, int ArgNode);
 
     Variant EvalNode(int Off);
+    // An operand's value: a constant or a stored field where it lies, anything else evaluated
+    // into Hold. A filter reads two operands per comparison for every record.
+    const Variant& EvalOperand(int Off, Variant& Hold);
     // The values an argument list node leaves, collected apart from an enclosing list's.
     std::vector<Variant> EvalArgs(int ListNode);
     Variant EvalFunction(const QString& Name, int ArgNode);
     Variant ReadConstant(int Type, int Size, int ValueOff) const;
-    QString PoolName(int Off) const;
-    uint16_t Word(int Pos) const;
-    int32_t Int(int Pos) const;
+    const Variant& ConstantAt(int Off, int W) const;
+    const QString& PoolName(int Off) const;
+    uint16_t Word(int Pos) const
+    {
+        if (Pos < 0 || Pos + 2 > FCodeSize)
+            BadExpression();
+        return qFromLittleEndian<uint16_t>(FCode + Pos);
+    }
+    int32_t Int(int Pos) const
+    {
+        if (Pos < 0 || Pos + 4 > FCodeSize)
+            BadExpression();
+        return qFromLittleEndian<int32_t>(FCode + Pos);
+    }
+    [[noreturn]] static void BadExpression();
     int NodeBase(int Off) const { return ExprHeaderSize + Off; }
 
     QByteArray FExprData;
+    // FExprData's bytes, read for every node of every record.
+    const char* FCode = nullptr;
+    int FCodeSize = 0;
     std::vector<Variant> FArgs;
-    // Constants and names decoded once per compiled form: a filter reads them for every record.
+    // Constants (by node offset) and names decoded once per compiled form: a filter reads them
+    // for every record. The maps keep their entries in place, so a reference stays good.
     mutable std::unordered_map<int, Variant> FConstants;
     mutable std::unordered_map<int, QString> FPoolNames;
 };

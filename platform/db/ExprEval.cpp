@@ -18,21 +18,12 @@ Variant TExprEvaluator::Aggregate(const QString&, int)
     return Variant::Null();
 }
 
-uint16_t TExprEvaluator::Word(int Pos) const
+void TExprEvaluator::BadExpression()
 {
-    if (Pos < 0 || Pos + 2 > FExprData.size())
-        throw Exception(QStringLiteral("Invalid compiled expression"));
-    return qFromLittleEndian<uint16_t>(FExprData.constData() + Pos);
+    throw Exception(QStringLiteral("Invalid compiled expression"));
 }
 
-int32_t TExprEvaluator::Int(int Pos) const
-{
-    if (Pos < 0 || Pos + 4 > FExprData.size())
-        throw Exception(QStringLiteral("Invalid compiled expression"));
-    return qFromLittleEndian<int32_t>(FExprData.constData() + Pos);
-}
-
-QString TExprEvaluator::PoolName(int Off) const
+const QString& TExprEvaluator::PoolName(int Off) const
 {
     if (auto it = FPoolNames.find(Off); it != FPoolNames.end())
         return it->second;
@@ -58,6 +49,15 @@ bool IsText(const Variant& v)
 int CompareTexts(const QString& a, const QString& b, bool caseIns)
 {
     return CompareTextAs(a, b, caseIns ? vcLocaleNoCase : vcLocale);
+}
+
+// A value as text ('' for Null and Empty); a text is read where it lies.
+const QString& TextOf(const Variant& v, QString& hold)
+{
+    if (const QString* s = v.StringRef())
+        return *s;
+    hold = VarToStr(v);
+    return hold;
 }
 
 QString TrimChar(const QString& s, QChar c, bool left, bool right)
@@ -133,13 +133,38 @@ Variant TExprEvaluator::ReadConstant(int Type, int Size, int ValueOff) const
     }
 }
 
+const Variant& TExprEvaluator::ConstantAt(int Off, int W) const
+{
+    if (auto it = FConstants.find(Off); it != FConstants.end())
+        return it->second;
+    return FConstants.emplace(Off, ReadConstant(Word(W), Word(W + 2), Word(W + 4))).first->second;
+}
+
+const Variant& TExprEvaluator::EvalOperand(int Off, Variant& Hold)
+{
+    const int base = NodeBase(Off);
+    const int cls = Int(base);
+    const int op = Int(base + 4);
+    const int w = base + 8;
+    if (cls == ncConst && op == coCONST2)
+        return ConstantAt(Off, w);
+    if (cls == ncField && op == coFIELD2) {
+        if (const Variant* v = FieldValueRef(Word(w)))
+            return *v;
+        Hold = FieldValue(Word(w), PoolName(Word(w + 2)));
+        return Hold;
+    }
+    Hold = EvalNode(Off);
+    return Hold;
+}
+
 Variant TExprEvaluator::EvalNode(int Off)
 {
     const int base = NodeBase(Off);
     const int cls = Int(base);
     const int op = Int(base + 4);
     const int w = base + 8;
-    const bool caseIns = EvalOptions().Contains(foCaseInsensitive);
+    const auto caseInsensitive = [this] { return EvalOptions().Contains(foCaseInsensitive); };
     switch (cls) {
     case ncUnary: {
         switch (op) {
@@ -173,17 +198,19 @@ Variant TExprEvaluator::EvalNode(int Off)
                     return Variant(true);
             return Variant(false);
         }
-        const Variant a = EvalNode(Word(w));
+        Variant holdA, holdB;
+        const Variant& a = EvalOperand(Word(w), holdA);
         // False decides an AND and true an OR whatever the other side is, Null included; a
         // filter then reads one field, not both.
         if ((op == coAND || op == coOR) && !a.IsNull() && !a.IsEmpty() && a.AsBoolean() == (op == coOR))
             return Variant(op == coOR);
-        const Variant b = EvalNode(Word(w + 2));
+        const Variant& b = EvalOperand(Word(w + 2), holdB);
         switch (op) {
         case coEQ: case coNE: case coGT: case coLT: case coGE: case coLE: {
             int c;
             if (IsText(a) || IsText(b)) {
-                c = CompareTexts(VarToStr(a), VarToStr(b), caseIns);
+                QString ta, tb;
+                c = CompareTexts(TextOf(a, ta), TextOf(b, tb), caseInsensitive());
             } else if (a.IsNull() || b.IsNull() || a.IsEmpty() || b.IsEmpty()) {
                 const bool na = a.IsNull() || a.IsEmpty(), nb = b.IsNull() || b.IsEmpty();
                 c = na && nb ? 0 : (na ? -1 : 1);
@@ -215,8 +242,10 @@ Variant TExprEvaluator::EvalNode(int Off)
             if (a.IsNull() || b.IsNull())
                 return Variant::Null();
             return op == coSUB ? a - b : (op == coMUL ? a * b : a / b);
-        case coLIKE:
-            return Variant(MatchLikePattern(VarToStr(a), VarToStr(b), caseIns));
+        case coLIKE: {
+            QString ta, tb;
+            return Variant(MatchLikePattern(TextOf(a, ta), TextOf(b, tb), caseInsensitive()));
+        }
         default:
             NotSupported(cls, op);
         }
@@ -226,15 +255,13 @@ Variant TExprEvaluator::EvalNode(int Off)
             NotSupported(cls, op);
         const bool ci = Word(w) == 1;
         const int partial = Word(w + 2);
-        QString a = VarToStr(EvalNode(Word(w + 4)));
-        QString b = VarToStr(EvalNode(Word(w + 6)));
+        Variant holdA, holdB;
+        QString ta, tb;
+        const QString& a = TextOf(EvalOperand(Word(w + 4), holdA), ta);
+        const QString& b = TextOf(EvalOperand(Word(w + 6), holdB), tb);
         if (op == coLIKE)
             return Variant(MatchLikePattern(a, b, ci));
-        if (partial > 0) {
-            a = a.left(partial);
-            b = b.left(partial);
-        }
-        const bool eq = CompareTexts(a, b, ci) == 0;
+        const bool eq = partial > 0 ? CompareTexts(a.left(partial), b.left(partial), ci) == 0 : CompareTexts(a, b, ci) == 0;
         return Variant(op == coEQ ? eq : !eq);
     }
     case ncField: {
@@ -245,11 +272,7 @@ Variant TExprEvaluator::EvalNode(int Off)
     case ncConst:
         if (op != coCONST2)
             NotSupported(cls, op);
-    {
-        if (auto it = FConstants.find(Off); it != FConstants.end())
-            return it->second;
-        return FConstants.emplace(Off, ReadConstant(Word(w), Word(w + 2), Word(w + 4))).first->second;
-    }
+        return ConstantAt(Off, w);
     case ncFunc: {
         if (op != coFUNC2)
             NotSupported(cls, op);

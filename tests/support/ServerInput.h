@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -42,6 +43,18 @@ inline void ServerType(QWidget* w, const QString& text)
         QTest::sendKeyEvent(QTest::Click, ServerWindowOf(w), Qt::Key(ch.toUpper().unicode()), QString(ch),
                             Qt::NoModifier);
     WaitEvents(50);
+}
+
+// A notch of the wheel (Delta 120 turns it away from the user, -120 towards) at a point of the
+// widget; the top-level window hands it to whatever widget lies under the point.
+inline void ServerWheel(QWidget* w, QPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWindow* win = ServerWindowOf(w);
+    const QPointF at(w->mapTo(w->window(), p));
+    QWheelEvent e(at, QPointF(w->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+                  false);
+    QCoreApplication::sendEvent(win, &e);
+    WaitEvents(30);
 }
 
 // Waits up to ms for the condition; true when it came.

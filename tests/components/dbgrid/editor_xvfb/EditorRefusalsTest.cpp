@@ -2,13 +2,25 @@
 // not take, a read-only column, field or grid, a dataset that will not edit, a record whose
 // post raises, keys that close an open list, and keys while a job holds the table.
 #include "EditorOnXServer.h"
+#include "support/ServerInput.h"
 #include "support/DialogScript.h"
 
 using namespace testsupport;
 
 namespace {
 
-class EditorRefusals : public EditorOnXServer {};
+class EditorRefusals : public EditorOnXServer {
+protected:
+    // The Name column's editor shown always, its pick list holding the lines; nullptr when
+    // the editor is not the axis grid's.
+    TDBAxisGridInplaceEdit* NameWithPickList(const QString& Lines)
+    {
+        grid->Columns()->Items(1)->PickList()->SetText(Lines);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
+        OpenOn(QStringLiteral("Name"));
+        return dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    }
+};
 
 // Every refusal leaves the record's values, the dataset's state and the editor's text alone.
 TEST_F(EditorRefusals, RefusedEditsChangeNothing)
@@ -151,10 +163,7 @@ TEST_F(EditorRefusals, APostThatRaisesKeepsTheRecordInEditAndTheEditorsText)
 // cell with the keyboard, and the keys typed right after go into it.
 TEST_F(EditorRefusals, KeysThatCloseAListDoNotAlsoActOnTheCell)
 {
-    grid->Columns()->Items(1)->PickList()->SetText(QStringLiteral("Алексеев\nБорисов\nВасильев"));
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowEditor});
-    OpenOn(QStringLiteral("Name"));
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    TDBAxisGridInplaceEdit* editor = NameWithPickList(QStringLiteral("Алексеев\nБорисов\nВасильев"));
     ASSERT_NE(editor, nullptr);
 
     Key(Qt::Key_Down, Qt::AltModifier);
@@ -201,6 +210,28 @@ TEST_F(EditorRefusals, KeysThatCloseAListDoNotAlsoActOnTheCell)
     Esc();
     Esc();
     EXPECT_EQ(Value("Name"), QStringLiteral("Петров"));
+}
+
+// While the cell editor's list is open, the wheel turned over the grid scrolls the list; the
+// rows and the record stay where they are.
+TEST_F(EditorRefusals, TheWheelOverTheGridScrollsAnOpenList)
+{
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << QStringLiteral("Имя %1").arg(i, 2, 10, QChar('0'));
+    TDBAxisGridInplaceEdit* editor = NameWithPickList(names.join(QChar('\n')));
+    ASSERT_NE(editor, nullptr);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    ASSERT_EQ(editor->PickList()->TopIndex(), 0);
+    const TPoint at = CellPoint(grid->DataToRawColumn(0), grid->TopDataOffset() + 1);
+    ServerWheel(grid->Widget(), QPoint(at.X, at.Y), -120);
+    EXPECT_GT(editor->PickList()->TopIndex(), 0);
+    EXPECT_TRUE(editor->ListVisible());
+    EXPECT_EQ(table->RecNo(), 1);
+    ServerWheel(grid->Widget(), QPoint(at.X, at.Y), 120);
+    EXPECT_EQ(editor->PickList()->TopIndex(), 0);
+    Esc();
 }
 
 // A job takes the table: the grid is disabled and the table's controls with it. Keys then do

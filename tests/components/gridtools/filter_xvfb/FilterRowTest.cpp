@@ -3,6 +3,7 @@
 #include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/ServerInput.h"
 
 using namespace testsupport;
 
@@ -192,6 +193,56 @@ TEST_F(FilterRow, InTheTitlesNoEditorShowsAndTheButtonOpensTheDropDown)
     form->bCancelClick(nullptr);
     WaitEvents(30);
     EXPECT_FALSE(grid->InTitleFilterListboxVisible());
+}
+
+// The wheel anywhere over the grid, while a filter cell is edited, steps the editor through the
+// column's values and passes over the command rows; the records stay where they are.
+TEST_F(FilterRow, TheWheelStepsTheFilterEditorThroughTheValues)
+{
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    TInplaceFilterEditEh* edit = grid->FilterEdit();
+    const TPoint data = CellPoint(RawCol(QStringLiteral("Code")), grid->TopDataOffset() + 2);
+    const auto wheel = [this](TPoint P, int Delta, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+        ServerWheel(grid->Widget(), QPoint(P.X, P.Y), Delta, Mods);
+    };
+    wheel(data, -120);
+    EXPECT_EQ(edit->Text(), "Ёлкин");
+    wheel(data, -120);
+    EXPECT_EQ(edit->Text(), "Иваненко");
+    wheel(data, 120);
+    EXPECT_EQ(edit->Text(), "Ёлкин");
+    EXPECT_EQ(CurrentName(), "Петров");
+    EXPECT_TRUE(grid->FilterEditMode());
+    // Over the editor itself the same.
+    ServerWheel(EditWidget(), QPoint(5, EditWidget()->height() / 2), -120);
+    EXPECT_EQ(edit->Text(), "Иваненко");
+    // A wheel the editor leaves alone (Shift held) is the grid's own: one record down, and no
+    // passing it back and forth between the two.
+    wheel(data, -120, Qt::ShiftModifier);
+    EXPECT_EQ(edit->Text(), "Иваненко");
+    EXPECT_EQ(CurrentName(), "Иванов");
+}
+
+// While the drop-down under a title is open, the wheel over the grid scrolls its list of values.
+TEST_F(FilterRow, TheWheelScrollsTheOpenTitleDropDownsList)
+{
+    for (int i = 0; i < 40; ++i)
+        table->AppendRecord({Variant(100 + i), Variant(QStringLiteral("Имя %1").arg(i, 2, 10, QChar('0'))), Variant(1.0)});
+    table->First();
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    WaitEvents(50);
+    TDBGridFilterDropDownForm* form = OpenTitleDropDown(QStringLiteral("Name"));
+    ASSERT_TRUE(form->Showing());
+    TCustomListboxEh* list = form->FilterList();
+    ASSERT_EQ(list->TopIndex(), 0);
+    const TPoint data = CellPoint(RawCol(QStringLiteral("Code")), grid->TopDataOffset() + 1);
+    ServerWheel(grid->Widget(), QPoint(data.X, data.Y), -120);
+    EXPECT_GT(list->TopIndex(), 0);
+    EXPECT_EQ(CurrentName(), "Петров");
+    ServerWheel(grid->Widget(), QPoint(data.X, data.Y), 120);
+    EXPECT_EQ(list->TopIndex(), 0);
+    EXPECT_TRUE(form->Showing());
 }
 
 }  // namespace

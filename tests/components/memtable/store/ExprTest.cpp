@@ -4,6 +4,9 @@
 
 #include <QtEndian>
 
+#include <functional>
+#include <random>
+
 struct ExprTest : StoreFixture {
     TMemoryRecordEh* rec = nullptr;
     void SetUp() override
@@ -88,6 +91,78 @@ TEST_F(ExprTest, FilterVerdictOfNullIsAnError)
     p.ParseExpression("Flag AND Code > 3");
     EXPECT_TRUE(p.IsCurRecordInFilter(rec));
     EXPECT_THROW(p.IsCurRecordInFilter(blank), EVariantError);
+}
+
+// Records read in place and values handed over by name give the same verdicts, errors included,
+// over random records and random filters.
+TEST_F(ExprTest, ValuesReadInPlaceAgreeWithValuesHandedOver)
+{
+    std::mt19937 rnd(20261213);
+    const auto pick = [&rnd](std::initializer_list<const char*> from) {
+        return QString::fromUtf8(*(from.begin() + std::uniform_int_distribution<int>(0, int(from.size()) - 1)(rnd)));
+    };
+    std::vector<TMemoryRecordEh*> recs{rec};
+    for (int i = 0; i < 40; ++i) {
+        const int k = int(rnd() % 6);
+        const Variant code = k == 0 ? Variant::Null() : Variant(int(rnd() % 9));
+        const Variant name = k == 1 ? Variant::Null() : Variant(pick({"Smith", "smith", "Иванов", "иВАНОВ", "Ёлкин", "", "50", "a%b"}));
+        const Variant amount = k == 2 ? Variant::Null() : Variant(Currency::FromInt(int(rnd() % 300)));
+        recs.push_back(Add(code, name, amount));
+    }
+    const auto operand = [&]() -> QString {
+        switch (rnd() % 4) {
+        case 0: return pick({"Code", "Name", "Amount"});
+        case 1: return pick({"5", "120", "'Smith'", "'иванов'", "''", "'50'"});
+        case 2: return pick({"UPPER(Name)", "Code * 2", "Name + 'x'", "Amount - 20"});
+        default: return pick({"Name", "Code"});
+        }
+    };
+    std::function<QString(int)> condition = [&](int depth) -> QString {
+        switch (depth > 0 ? rnd() % 7 : rnd() % 4) {
+        case 0: return operand() + pick({" = ", " <> ", " > ", " < ", " >= ", " <= "}) + operand();
+        case 1: return pick({"Name", "UPPER(Name)"}) + " LIKE " + pick({"'S%'", "'%и%'", "'_mith'", "'%'", "'ив%'"});
+        case 2: return pick({"Code", "Name"}) + " IN (" + operand() + ", " + operand() + ")";
+        case 3: return pick({"Name", "Code", "Amount"}) + pick({" IS NULL", " IS NOT NULL"});
+        case 4: return "(" + condition(depth - 1) + ")" + pick({" AND ", " OR "}) + "(" + condition(depth - 1) + ")";
+        case 5: return "NOT (" + condition(depth - 1) + ")";
+        default: return condition(depth - 1);
+        }
+    };
+    const auto verdict = [](auto&& eval) -> QString {
+        try {
+            const Variant v = eval();
+            return QString::number(v.VarType()) + ":" + VarToStr(v);
+        } catch (const Exception& e) {
+            return "error: " + e.Message();
+        }
+    };
+    int compiled = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QString text = condition(2);
+        const TFilterOptions options = rnd() % 2 ? TFilterOptions{foCaseInsensitive} : TFilterOptions{};
+        TDataSetExprParserEh inPlace(nullptr, dsptFilterEh), handedOver(nullptr, dsptFilterEh);
+        try {
+            for (TDataSetExprParserEh* p : {&inPlace, &handedOver}) {
+                p->DataStruct = ds();
+                p->FilterOptions = options;
+                p->ParseExpression(text);
+            }
+        } catch (const Exception&) {
+            continue;   // a mix of kinds the compiler refuses
+        }
+        ++compiled;
+        TMemoryRecordEh* current = nullptr;
+        handedOver.OnGetFieldValue = [&](const QString& Name) {
+            return current->ValueRef(ds()->FindField(Name)->Index());
+        };
+        for (TMemoryRecordEh* r : recs) {
+            current = r;
+            EXPECT_EQ(verdict([&] { return inPlace.EvaluateCompiledExpression(nullptr, r, 0); }),
+                      verdict([&] { return handedOver.EvaluateCompiledExpression(nullptr, nullptr, 0); }))
+                << qPrintable(text);
+        }
+    }
+    EXPECT_GT(compiled, 200);
 }
 
 TEST(LikePattern, Cases)
