@@ -144,6 +144,8 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
         }
     }
     WriteSuffix();
+    // The last cell's text may point into texts shared with other exports.
+    FColCellParamsEh->FText.clear();
     // The lists die with this call; the exporter serves one export.
     if (FExpCols == temp.get() || FExpCols == visible.get()) {
         FOwnedExpCols = FExpCols == temp.get() ? std::move(temp) : std::move(visible);
@@ -179,8 +181,8 @@ void TDBGridEhExport::SetCellText(TColumnEh* Column, bool ColumnEvent, QString& 
         return;
     }
     if (FCellTexts->Replaying()) {
-        const QString* taken = FCellTexts->Take();
-        Text = taken ? *taken : Column->DisplayText();
+        if (!FCellTexts->Take(Text))
+            Text = Column->DisplayText();
         return;
     }
     Text = Column->DisplayText();

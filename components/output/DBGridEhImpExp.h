@@ -23,9 +23,26 @@ public:
 // formats.
 class TExportCellTexts {
 public:
-    void Put(const QString& Text) { FTexts.push_back(Text); }
-    // The next text; nullptr when none is left.
-    const QString* Take() { return FNext < FTexts.size() ? &FTexts[FNext++] : nullptr; }
+    void Put(QStringView Text)
+    {
+        FChars.insert(FChars.end(), Text.begin(), Text.end());
+        FEnds.push_back(FChars.size());
+    }
+    // The next text into Text, as a view of the kept characters (valid while this lives);
+    // false when none is left. Kept in one block, the texts are read back in order without
+    // touching a heap block per cell.
+    bool Take(QString& Text)
+    {
+        if (FNext >= FEnds.size())
+            return false;
+        const size_t start = FNext == 0 ? 0 : FEnds[FNext - 1];
+        const size_t end = FEnds[FNext++];
+        if (end == start)
+            Text.clear();
+        else
+            Text.setRawData(reinterpret_cast<const QChar*>(FChars.data() + start), qsizetype(end - start));
+        return true;
+    }
     // From now on texts are taken, from the first one on.
     void Replay()
     {
@@ -35,7 +52,8 @@ public:
     bool Replaying() const { return FReplaying; }
 
 private:
-    std::vector<QString> FTexts;
+    std::vector<QChar> FChars;
+    std::vector<size_t> FEnds;
     size_t FNext = 0;
     bool FReplaying = false;
 };
@@ -144,12 +162,16 @@ protected:
     void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override;
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
+    void WriteSuffix() override;
     virtual void BeginRow();
     virtual void BeginCell();
     virtual void WriteText(const QString& Text);
+    // What is written goes here first, and to the stream some rows at a time.
+    void FlushOut();
 
     bool FirstRec = true;
     bool FirstCell = true;
+    std::string FOut;
 };
 
 // The same as the text writer, in UTF-16 little-endian code units without a byte-order mark.
