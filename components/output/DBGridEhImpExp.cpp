@@ -241,8 +241,10 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         }
         column->GetColCellParams(false, params);
         FCellLook = look;
+        FCellCol = i;
         WriteDataCell(column, params);
         FCellLook = nullptr;
+        FCellCol = -1;
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
@@ -119,6 +118,8 @@ protected:
 
     // The font the column gives its cells: read once per export while no cell event runs.
     TFont* ColumnFont(TColumnEh* Column);
+    // The position in the row's column list of the cell WriteDataCell is given.
+    int FCellCol = -1;
 
 private:
     // What a column gives each of its cells; nothing changes it during an export without events.
@@ -296,11 +297,13 @@ private:
     std::string FRecordRow;
     TColumnsEhList* FRecordRowOf = nullptr;
     struct TCellStart {
+        TColumnEh* Column = nullptr;
         TAlignment Alignment = taLeftJustify;
         TColor Background = clNone;
         std::string Text;
     };
-    std::unordered_map<TColumnEh*, TCellStart> FCellStarts;
+    // By the cell's position in the row.
+    std::vector<TCellStart> FCellStarts;
     size_t FFooterCellCount = 0;
 };
 
