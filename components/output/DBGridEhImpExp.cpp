@@ -48,6 +48,8 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
     const bool titles = FDBGridEh->Options().Contains(dgTitles);
     CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FullFooterRowCount());
     FFooterValues.assign(size_t(FDBGridEh->FooterRowCount() * FExpCols->Count()), Currency());
+    if (FCellTexts && !FCellTexts->Replaying() && RowCount > 0)
+        FCellTexts->Reserve(size_t(RowCount) * size_t(Columns->Count()));
     WritePrefix();
     if (titles)
         WriteTitleRow(Columns);

@@ -22,9 +22,15 @@ public:
 // formats.
 class TExportCellTexts {
 public:
+    // Room for about Cells texts, so that the store is not moved as it grows.
+    void Reserve(size_t Cells)
+    {
+        FEnds.reserve(Cells);
+        FChars.reserve(Cells * 16);
+    }
     void Put(QStringView Text)
     {
-        FChars.insert(FChars.end(), Text.begin(), Text.end());
+        FChars.insert(FChars.end(), Text.utf16(), Text.utf16() + Text.size());
         FEnds.push_back(FChars.size());
     }
     // The next text into Text, as a view of the kept characters (valid while this lives);
@@ -39,7 +45,9 @@ public:
         if (end == start)
             Text.clear();
         else
-            Text.setRawData(reinterpret_cast<const QChar*>(FChars.data() + start), qsizetype(end - start));
+            // The same as a string from raw data, made in place: this runs for every cell.
+            Text = QString(QString::DataPointer(nullptr, const_cast<char16_t*>(FChars.data() + start),
+                                                qsizetype(end - start)));
         return true;
     }
     // From now on texts are taken, from the first one on.
@@ -51,7 +59,7 @@ public:
     bool Replaying() const { return FReplaying; }
 
 private:
-    std::vector<QChar> FChars;
+    std::vector<char16_t> FChars;
     std::vector<size_t> FEnds;
     size_t FNext = 0;
     bool FReplaying = false;
