@@ -45,9 +45,7 @@ public:
         if (end == start)
             Text.clear();
         else
-            // The same as a string from raw data, made in place: this runs for every cell.
-            Text = QString(QString::DataPointer(nullptr, const_cast<char16_t*>(FChars.data() + start),
-                                                qsizetype(end - start)));
+            Text.setRawData(reinterpret_cast<const QChar*>(FChars.data() + start), qsizetype(end - start));
         return true;
     }
     // From now on texts are taken, from the first one on.
