@@ -167,6 +167,13 @@ void BM_TabSeparatedTextOnly(benchmark::State& state)
 }
 BENCHMARK(BM_TabSeparatedTextOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Copy and paste against the floor measured in the same run; the goal is at most 2x.
+void Closing(const bench::RatioReporter& r)
+{
+    r.PrintRatio("BM_ClipboardCopyAndPaste/iterations:2", "BM_TabSeparatedFloor/iterations:2", "copy and paste",
+                 "the tab-separated floor");
+}
+
 }  // namespace
 
-DOVRELIN_BENCHMARK_MAIN_WITH_APP()
+int main(int argc, char** argv) { return RunBenchmarksWithApp(argc, argv, Closing); }

@@ -48,6 +48,8 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
     const bool titles = FDBGridEh->Options().Contains(dgTitles);
     CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FullFooterRowCount());
     FFooterValues.assign(size_t(FDBGridEh->FooterRowCount() * FExpCols->Count()), Currency());
+    if (FCellTexts && !FCellTexts->Replaying() && RowCount > 0)
+        FCellTexts->Reserve(size_t(RowCount) * size_t(Columns->Count()));
     WritePrefix();
     if (titles)
         WriteTitleRow(Columns);
@@ -144,6 +146,8 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
         }
     }
     WriteSuffix();
+    // The last cell's text may point into texts shared with other exports.
+    FColCellParamsEh->FText.clear();
     // The lists die with this call; the exporter serves one export.
     if (FExpCols == temp.get() || FExpCols == visible.get()) {
         FOwnedExpCols = FExpCols == temp.get() ? std::move(temp) : std::move(visible);
@@ -179,8 +183,8 @@ void TDBGridEhExport::SetCellText(TColumnEh* Column, bool ColumnEvent, QString& 
         return;
     }
     if (FCellTexts->Replaying()) {
-        const QString* taken = FCellTexts->Take();
-        Text = taken ? *taken : Column->DisplayText();
+        if (!FCellTexts->Take(Text))
+            Text = Column->DisplayText();
         return;
     }
     Text = Column->DisplayText();
@@ -239,8 +243,10 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
         }
         column->GetColCellParams(false, params);
         FCellLook = look;
+        FCellCol = i;
         WriteDataCell(column, params);
         FCellLook = nullptr;
+        FCellCol = -1;
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
@@ -23,9 +22,32 @@ public:
 // formats.
 class TExportCellTexts {
 public:
-    void Put(const QString& Text) { FTexts.push_back(Text); }
-    // The next text; nullptr when none is left.
-    const QString* Take() { return FNext < FTexts.size() ? &FTexts[FNext++] : nullptr; }
+    // Room for about Cells texts, so that the store is not moved as it grows.
+    void Reserve(size_t Cells)
+    {
+        FEnds.reserve(Cells);
+        FChars.reserve(Cells * 16);
+    }
+    void Put(QStringView Text)
+    {
+        FChars.insert(FChars.end(), Text.utf16(), Text.utf16() + Text.size());
+        FEnds.push_back(FChars.size());
+    }
+    // The next text into Text, as a view of the kept characters (valid while this lives);
+    // false when none is left. Kept in one block, the texts are read back in order without
+    // touching a heap block per cell.
+    bool Take(QString& Text)
+    {
+        if (FNext >= FEnds.size())
+            return false;
+        const size_t start = FNext == 0 ? 0 : FEnds[FNext - 1];
+        const size_t end = FEnds[FNext++];
+        if (end == start)
+            Text.clear();
+        else
+            Text.setRawData(reinterpret_cast<const QChar*>(FChars.data() + start), qsizetype(end - start));
+        return true;
+    }
     // From now on texts are taken, from the first one on.
     void Replay()
     {
@@ -35,7 +57,8 @@ public:
     bool Replaying() const { return FReplaying; }
 
 private:
-    std::vector<QString> FTexts;
+    std::vector<char16_t> FChars;
+    std::vector<size_t> FEnds;
     size_t FNext = 0;
     bool FReplaying = false;
 };
@@ -101,6 +124,8 @@ protected:
 
     // The font the column gives its cells: read once per export while no cell event runs.
     TFont* ColumnFont(TColumnEh* Column);
+    // The position in the row's column list of the cell WriteDataCell is given.
+    int FCellCol = -1;
 
 private:
     // What a column gives each of its cells; nothing changes it during an export without events.
@@ -144,12 +169,16 @@ protected:
     void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override;
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
+    void WriteSuffix() override;
     virtual void BeginRow();
     virtual void BeginCell();
     virtual void WriteText(const QString& Text);
+    // What is written goes here first, and to the stream some rows at a time.
+    void FlushOut();
 
     bool FirstRec = true;
     bool FirstCell = true;
+    std::string FOut;
 };
 
 // The same as the text writer, in UTF-16 little-endian code units without a byte-order mark.
@@ -274,11 +303,13 @@ private:
     std::string FRecordRow;
     TColumnsEhList* FRecordRowOf = nullptr;
     struct TCellStart {
+        TColumnEh* Column = nullptr;
         TAlignment Alignment = taLeftJustify;
         TColor Background = clNone;
         std::string Text;
     };
-    std::unordered_map<TColumnEh*, TCellStart> FCellStarts;
+    // By the cell's position in the row.
+    std::vector<TCellStart> FCellStarts;
     size_t FFooterCellCount = 0;
 };
 

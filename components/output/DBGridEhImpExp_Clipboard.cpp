@@ -42,6 +42,34 @@ void ClearCells(TColumnsEhList* Columns)
     }
 }
 
+// A memory stream whose block is a string: UTF-16 text written to it goes to the clipboard as
+// that string, without decoding a copy of it.
+class TUtf16Stream : public TMemoryStream {
+public:
+    ~TUtf16Stream() override { SetPointer(nullptr, 0); }
+    // What was written, up to the first zero, as a clipboard text ends there.
+    QString Text()
+    {
+        FText.truncate(qsizetype(Size() / 2));
+        const qsizetype zero = FText.indexOf(QChar(0));
+        if (zero >= 0)
+            FText.truncate(zero);
+        return std::move(FText);
+    }
+
+protected:
+    void* Realloc(int64_t& newCapacity) override
+    {
+        if (newCapacity > 0)
+            newCapacity = (newCapacity + (MemoryDelta - 1)) & ~(MemoryDelta - 1);
+        FText.resize(qsizetype(newCapacity / 2));
+        return newCapacity == 0 ? nullptr : FText.data();
+    }
+
+private:
+    QString FText;
+};
+
 }  // namespace
 
 void DBGridEhImpExpUnitStartUp()
@@ -85,7 +113,15 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
         clipboard->SetBuffer(Format, stream.Bytes());
     };
     put(MakeExporter<TDBGridEhExportAsText>, CF_TEXT, 1);
-    put(MakeExporter<TDBGridEhExportAsUnicodeText>, CF_UNICODETEXT, 2);
+    {
+        TUtf16Stream stream;
+        TDBGridEhExportAsUnicodeText unicode;
+        unicode.SetDBGridEh(DBGridEh);
+        unicode.SetCellTexts(&texts);
+        unicode.ExportToStream(&stream, IsExportAll);
+        texts.Replay();
+        clipboard->SetAsText(stream.Text());
+    }
     put(MakeExporter<TDBGridEhExportAsCSV>, CF_CSV, 1);
     {
         // The largest format by far: written in place rather than through a stream.

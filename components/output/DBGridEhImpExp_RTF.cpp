@@ -42,32 +42,53 @@ TDBGridEhExportAsRTF::TDBGridEhExportAsRTF() { FCellFontUsed = true; }
 
 void TDBGridEhExportAsRTF::AppendEncoded(std::string& Out, QStringView Text)
 {
+    // Room for the longest form of every code unit ("\\u-32768?"); trimmed at the end.
+    size_t at = Out.size();
+    Out.resize(at + size_t(Text.size()) * 9);
+    char* p = Out.data() + at;
+    auto put = [&p](const char* Word, size_t Length) {
+        std::memcpy(p, Word, Length);
+        p += Length;
+    };
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t u = Text[i].unicode();
         switch (u) {
-        case u'\\': Out.append("\\\\"); continue;
-        case u'{': Out.append("\\{"); continue;
-        case u'}': Out.append("\\}"); continue;
-        case u'\t': Out.append("\\tab "); continue;
+        case u'\\': put("\\\\", 2); continue;
+        case u'{': put("\\{", 2); continue;
+        case u'}': put("\\}", 2); continue;
+        case u'\t': put("\\tab ", 5); continue;
         case u'\r':
             // CR LF is one break; a lone CR is one too.
             if (i + 1 < Text.size() && Text[i + 1] == u'\n')
                 ++i;
-            Out.append("\\line ");
+            put("\\line ", 6);
             continue;
-        case u'\n': Out.append("\\line "); continue;
+        case u'\n': put("\\line ", 6); continue;
         default: break;
         }
         if (u >= 0x80) {
             // The control word's parameter is a signed 16-bit number.
-            Out.append("\\u");
-            AppendNumber(Out, u >= 0x8000 ? int(u) - 0x10000 : int(u));
-            Out += '?';
+            put("\\u", 2);
+            int v = u >= 0x8000 ? int(u) - 0x10000 : int(u);
+            if (v < 0) {
+                *p++ = '-';
+                v = -v;
+            }
+            char digits[5];
+            int n = 0;
+            do {
+                digits[n++] = char('0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+            while (n > 0)
+                *p++ = digits[--n];
+            *p++ = '?';
         } else if (u >= 0x20) {
-            Out += char(u);
+            *p++ = char(u);
         }
         // Other control characters have no meaning inside a cell and are left out.
     }
+    Out.resize(size_t(p - Out.data()));
 }
 
 int TDBGridEhExportAsRTF::ColorIndex(TColor Color)
@@ -380,8 +401,16 @@ void TDBGridEhExportAsRTF::WriteDataCell(TColumnEh* Column, TColCellParamsEh* Ce
         AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
         return;
     }
-    TCellStart& start = FCellStarts[Column];
-    if (start.Text.empty() || start.Alignment != CellParams->FAlignment || start.Background != CellParams->FBackground) {
+    if (FCellCol < 0) {
+        AppendCell(CellParams->FAlignment, CellSpace(), CellParams->FFont, CellParams->FBackground, CellParams->FText);
+        return;
+    }
+    if (size_t(FCellCol) >= FCellStarts.size())
+        FCellStarts.resize(size_t(FCellCol) + 1);
+    TCellStart& start = FCellStarts[size_t(FCellCol)];
+    if (start.Column != Column || start.Text.empty() || start.Alignment != CellParams->FAlignment ||
+        start.Background != CellParams->FBackground) {
+        start.Column = Column;
         start.Alignment = CellParams->FAlignment;
         start.Background = CellParams->FBackground;
         start.Text.clear();

@@ -1,39 +1,44 @@
 // The tab-separated text writers (8-bit and UTF-16) and the CSV writer.
 #include "DBGridEhImpExp.h"
 
-#include <QVarLengthArray>
+#include <string>
 
 namespace {
 
-using TByteBuf = QVarLengthArray<char, 512>;
-
 // Text in cp1251, with Quote (when not 0) doubled. ASCII and the basic Cyrillic letters, nearly
 // every cell, are mapped here without a temporary; the rest goes through the code page table.
-void AppendCP1251(TByteBuf& Out, QStringView Text, char16_t Quote)
+void AppendCP1251(std::string& Out, QStringView Text, char16_t Quote)
 {
+    size_t at = Out.size();
+    // Room for every character doubled; trimmed at the end.
+    Out.resize(at + size_t(Text.size()) * 2);
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const char16_t u = Text[i].unicode();
         if (u < 0x80) {
-            Out.append(char(u));
+            Out[at++] = char(u);
             if (u == Quote)
-                Out.append(char(u));
+                Out[at++] = char(u);
         } else if (u >= 0x410 && u <= 0x44F) {
-            Out.append(char(u - 0x410 + 0xC0));
+            Out[at++] = char(u - 0x410 + 0xC0);
         } else {
             // A surrogate pair is one character, so one '?'.
             const qsizetype n = QChar::isHighSurrogate(u) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate() ? 2 : 1;
             const QByteArray one = UnicodeToCP1251(Text.mid(i, n).toString());
-            Out.append(one.constData(), one.size());
+            Out.resize(at);
+            Out.append(one.constData(), size_t(one.size()));
+            at = Out.size();
+            Out.resize(at + size_t(Text.size() - i) * 2);
             i += n - 1;
         }
     }
+    Out.resize(at);
 }
 
-void WriteUtf16(TStream* Stream, const QString& Text)
+void AppendUtf16(std::string& Out, QStringView Text)
 {
     // QString holds UTF-16 in the machine's order; the files are little-endian.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16 output assumes a little-endian machine");
-    Stream->WriteBuffer(Text.utf16(), int64_t(Text.size()) * 2);
+    Out.append(reinterpret_cast<const char*>(Text.data()), size_t(Text.size()) * 2);
 }
 
 }  // namespace
@@ -43,22 +48,29 @@ void WriteUtf16(TStream* Stream, const QString& Text)
 void TDBGridEhExportAsText::ExportToStream(TStream* AStream, bool IsExportAll)
 {
     FirstRec = true;
+    FOut.clear();
     TDBGridEhExport::ExportToStream(AStream, IsExportAll);
 }
 
-void TDBGridEhExportAsText::WriteText(const QString& Text)
+void TDBGridEhExportAsText::FlushOut()
 {
-    TByteBuf bytes;
-    AppendCP1251(bytes, Text, 0);
-    FStream->WriteBuffer(bytes.constData(), bytes.size());
+    FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
+    FOut.clear();
 }
+
+void TDBGridEhExportAsText::WriteSuffix() { FlushOut(); }
+
+void TDBGridEhExportAsText::WriteText(const QString& Text) { AppendCP1251(FOut, Text, 0); }
 
 void TDBGridEhExportAsText::BeginRow()
 {
+    // Rows gather in memory and go to the stream some at a time: one write per cell is slow.
+    if (FOut.size() >= 64 * 1024)
+        FlushOut();
     if (FirstRec)
         FirstRec = false;
     else
-        FStream->WriteBuffer("\r\n", 2);
+        FOut.append("\r\n", 2);
 }
 
 void TDBGridEhExportAsText::BeginCell()
@@ -66,7 +78,7 @@ void TDBGridEhExportAsText::BeginCell()
     if (FirstCell)
         FirstCell = false;
     else
-        FStream->WriteBuffer("\t", 1);
+        FOut += '\t';
 }
 
 void TDBGridEhExportAsText::WriteTitleRow(TColumnsEhList* ColumnsList)
@@ -109,10 +121,12 @@ void TDBGridEhExportAsText::WriteFooterCell(int, int, TColumnEh*, TFont*, TColor
 
 void TDBGridEhExportAsUnicodeText::BeginRow()
 {
+    if (FOut.size() >= 64 * 1024)
+        FlushOut();
     if (FirstRec)
         FirstRec = false;
     else
-        WriteUtf16(FStream, QStringLiteral("\r\n"));
+        AppendUtf16(FOut, u"\r\n");
 }
 
 void TDBGridEhExportAsUnicodeText::BeginCell()
@@ -120,10 +134,10 @@ void TDBGridEhExportAsUnicodeText::BeginCell()
     if (FirstCell)
         FirstCell = false;
     else
-        WriteUtf16(FStream, QStringLiteral("\t"));
+        AppendUtf16(FOut, u"\t");
 }
 
-void TDBGridEhExportAsUnicodeText::WriteText(const QString& Text) { WriteUtf16(FStream, Text); }
+void TDBGridEhExportAsUnicodeText::WriteText(const QString& Text) { AppendUtf16(FOut, Text); }
 
 // ---------------------------------------------------------------- TDBGridEhExportAsCSV
 
@@ -134,7 +148,7 @@ void TDBGridEhExportAsCSV::BeginCell()
     if (FirstCell)
         FirstCell = false;
     else if (FSeparator != 0)
-        FStream->WriteBuffer(&FSeparator, 1);
+        FOut += FSeparator;
 }
 
 void TDBGridEhExportAsCSV::WriteQuoted(const QString& Text)
@@ -143,11 +157,9 @@ void TDBGridEhExportAsCSV::WriteQuoted(const QString& Text)
         WriteText(Text);
         return;
     }
-    TByteBuf bytes;
-    bytes.append(FQuoteChar);
-    AppendCP1251(bytes, Text, char16_t(uchar(FQuoteChar)));
-    bytes.append(FQuoteChar);
-    FStream->WriteBuffer(bytes.constData(), bytes.size());
+    FOut += FQuoteChar;
+    AppendCP1251(FOut, Text, char16_t(uchar(FQuoteChar)));
+    FOut += FQuoteChar;
 }
 
 void TDBGridEhExportAsCSV::WriteTitleRow(TColumnsEhList* ColumnsList)

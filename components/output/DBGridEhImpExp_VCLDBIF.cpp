@@ -47,9 +47,12 @@ void PutText(QByteArray& Out, const QString& Text)
     if (plain) {
         Out.append(char(VCLDBIF_String));
         PutInt32(Out, int32_t(Text.size()));
+        qsizetype at = Out.size();
+        Out.resize(at + Text.size());
+        char* p = Out.data();
         for (QChar c : Text) {
             const char16_t u = c.unicode();
-            Out.append(char(u < 0x80 ? u : u - 0x410 + 0xC0));
+            p[at++] = char(u < 0x80 ? u : u - 0x410 + 0xC0);
         }
         return;
     }
@@ -76,6 +79,7 @@ bool IsEmptyText(const Variant& Value) { return Value.IsNull() || (VarIsStr(Valu
 
 void TDBGridEhExportAsVCLDBIF::WritePrefix()
 {
+    FCell.clear();
     QByteArray head(Signature, 8);
     const int count = FExpCols ? FExpCols->Count() : 0;
     PutInt32(head, count);
@@ -89,13 +93,18 @@ void TDBGridEhExportAsVCLDBIF::WritePrefix()
 
 void TDBGridEhExportAsVCLDBIF::WriteSuffix()
 {
-    const char end = char(VCLDBIF_End);
-    FStream->WriteBuffer(&end, 1);
+    FCell.append(char(VCLDBIF_End));
+    FStream->WriteBuffer(FCell.constData(), FCell.size());
+    FCell.clear();
 }
 
 void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh*)
 {
-    FCell.clear();
+    // Cells gather in memory and go to the stream some rows at a time.
+    if (FCell.size() >= 64 * 1024) {
+        FStream->WriteBuffer(FCell.constData(), FCell.size());
+        FCell.resize(0);
+    }
     TField* field = Column->Field();
     TDBLookupDataEh* lookup = Column->LookupParams();
     if (lookup && lookup->LookupActive() && DataSet()) {
@@ -173,7 +182,6 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
             break;
         }
     }
-    FStream->WriteBuffer(FCell.constData(), FCell.size());
 }
 
 // ---------------------------------------------------------------- TDBGridEhImportAsVCLDBIF

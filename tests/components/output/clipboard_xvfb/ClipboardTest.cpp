@@ -3,6 +3,8 @@
 // grid's keys that call them.
 #include "ClipboardFixtures.h"
 
+#include <random>
+
 using namespace cliptest;
 
 namespace {
@@ -131,6 +133,94 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
               "0307000000" "0714000000" "010436042000" "7b0061007d005c0062002000" "0526"
               "04000000000000" "04c0" "04000000004072e540"
               "03f8ffffff" "05090000002271223b09780d0aff" "02" "02" "00");
+}
+
+// A copy forms the cell texts once for every format, gathers what it writes and puts the UTF-16
+// text on the clipboard as it is written: over random grids and selections each format must
+// still be what its writer alone makes, with cell events, footers and writes past a batch.
+TEST_F(Clipboard, EveryFormatIsWhatItsWriterAloneMakesOfRandomGridsAndSelections)
+{
+    std::mt19937 rnd(46);
+    auto pick = [&](int N) { return int(rnd() % unsigned(N)); };
+    const QString texts[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("Ёж {a}\\b"),
+                             QStringLiteral("★ и 𝄞"),
+                             QStringLiteral("\"q\";\tx\r\nя"),
+                             QStringLiteral("x\ry\nz"),
+                             QStringLiteral("plain text"),
+                             QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TDBGridEh* g = MakeGrid(500, {{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftFloat},
+                                      {"Day", ftDate}, {"Wide", ftWideString, 20}});
+        g->SetOptions(g->Options() | TDBGridOptions{dgMultiSelect});
+        TDataSet* ds = Table(g);
+        // Some rounds write more than one batch of every format.
+        const int rows = round % 5 == 4 ? 1500 + pick(500) : pick(30);
+        for (int r = 0; r < rows; ++r) {
+            auto maybe = [&](Variant V) { return pick(6) == 0 ? Variant::Null() : V; };
+            const QString& name = texts[size_t(pick(std::size(texts)))];
+            const QString& wide = texts[size_t(pick(std::size(texts)))];
+            ds->AppendRecord({maybe(Variant(pick(2001) - 1000)), name.isNull() ? Variant::Null() : Variant(name),
+                              maybe(Variant((pick(4001) - 2000) * 0.25)), maybe(Variant::FromDate(40000 + pick(9000))),
+                              wide.isNull() ? Variant::Null() : Variant(wide)});
+        }
+        if (pick(3) == 0) {
+            g->SetFooterRowCount(1);
+            g->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
+            g->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+        }
+        // A column event changes some texts: those cells are formed by every format.
+        if (pick(3) == 0)
+            g->Columns()->Items(pick(5))->SetOnGetCellParams([](TObject*, bool, TColCellParamsEh* P) {
+                if (P->FText.size() % 2 == 1)
+                    P->FText += QStringLiteral("!");
+            });
+        bool all = false;
+        ds->First();
+        switch (rows == 0 ? 0 : pick(5)) {
+        case 0: all = true; break;
+        case 1:
+            for (int r = 1; r <= rows; ++r)
+                if (pick(3) == 0) {
+                    ds->SetRecNo(r);
+                    g->SelectedRows()->SetCurrentRowSelected(true);
+                }
+            break;
+        case 2: {
+            const int top = 1 + pick(rows), bottom = top + pick(rows - top + 1);
+            const int from = pick(5), to = from + pick(5 - from);
+            ds->SetRecNo(top);
+            g->Selection()->Rect()->Select(from, ds->Bookmark(), false);
+            ds->SetRecNo(bottom);
+            g->Selection()->Rect()->Select(to, ds->Bookmark(), true);
+            break;
+        }
+        case 3:
+            g->Selection()->Columns()->Select(g->Columns()->Items(pick(5)), false);
+            g->Selection()->Columns()->Select(g->Columns()->Items(pick(5)), true);
+            break;
+        default:
+            ds->SetRecNo(1 + pick(rows));
+            g->SetSelectedIndex(pick(5));
+            break;
+        }
+        CopyGridSelectionToClipboard(g, all);
+        const QMimeData* d = SystemClipboard();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->data(kEightBit), Export(MakeExporter<TDBGridEhExportAsText>, g, all) + '\0');
+        const QByteArray utf16 = Export(MakeExporter<TDBGridEhExportAsUnicodeText>, g, all);
+        // A clipboard text ends at its first zero.
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+        text.truncate(text.indexOf(QChar(0)) >= 0 ? text.indexOf(QChar(0)) : text.size());
+        EXPECT_EQ(d->text().toStdString(), text.toStdString());
+        EXPECT_EQ(d->data(QStringLiteral("text/csv")), Export(MakeExporter<TDBGridEhExportAsCSV>, g, all) + '\0');
+        EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, g, all) + '\0');
+        EXPECT_EQ(d->data(kInterchange), Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, g, all));
+        if (HasFailure())
+            break;
+    }
 }
 
 // The interchange format first, then UTF-16 text, then 8-bit text; nothing when none is there.
