@@ -514,14 +514,21 @@ void ReadWorksheetXml(const SheetContext& ctx, TSheetCellsBuilder& cells)
 }
 
 // Character classes of the scanner's inner loops, one table look-up instead of a chain of tests.
-constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4;
+constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32;
 constexpr std::array<uint8_t, 256> kCharClass = [] {
     std::array<uint8_t, 256> t{};
     for (char c : {' ', '\n', '\r', '\t'})
-        t[uchar(c)] = kSpace;
+        t[uchar(c)] |= kSpace;
     for (char c : {'>', '/'})
-        t[uchar(c)] = kTagEnd;
-    t[uchar('=')] = kEquals;
+        t[uchar(c)] |= kTagEnd;
+    t[uchar('=')] |= kEquals;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[size_t(c)] = t[size_t(c - 'a' + 'A')] = kLetter;
+    // Where a plain attribute value or a plain cell value stops (0: the block's end).
+    for (char c : {'"', '\'', '<', '&', '\0'})
+        t[uchar(c)] |= kValueStop;
+    for (char c : {'<', '&', '\n', '\0'})
+        t[uchar(c)] |= kTextStop;
     return t;
 }();
 inline uint8_t CharClass(char c) { return kCharClass[uchar(c)]; }
@@ -640,7 +647,8 @@ public:
     // std::string* Capture() — where text goes now, or null to skip it;
     // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
     // ending within the block, of a shape simple enough to read straight: reads it as the
-    // calls above would and returns where it ends; null leaves it to them.
+    // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
+    // loop that stops at 0 stops at the block's end too.
     template <class H>
     void Run(H& h)
     {
@@ -915,21 +923,26 @@ private:
             FLinesBefore += CountLines(FBuf.data(), FPos);
             memmove(FBuf.data(), FPos, keep);
         }
-        if (FBuf.size() < keep + FBlock)
-            FBuf.resize(keep + FBlock);
+        // One byte more for the 0 that follows the data.
+        if (FBuf.size() < keep + FBlock + 1)
+            FBuf.resize(keep + FBlock + 1);
         zip_int64_t n;
         if (FInflater.joinable()) {
-            std::unique_lock lock(FMutex);
-            FChanged.wait(lock, [this] { return !FReady.empty(); });
-            std::vector<char> block = std::move(FReady.front());
-            FReady.pop_front();
-            n = zip_int64_t(block.size());
-            if (FReadFailed && FReady.empty() && n == 0)
-                n = -1;
-            memcpy(FBuf.data() + keep, block.data(), block.size());
-            FSpare.push_back(std::move(block));
-            lock.unlock();
+            std::vector<char> block;
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return !FReady.empty(); });
+                block = std::move(FReady.front());
+                FReady.pop_front();
+                n = zip_int64_t(block.size());
+                if (FReadFailed && FReady.empty() && n == 0)
+                    n = -1;
+            }
             FChanged.notify_all();
+            // Copied outside the lock: the inflater goes on with the next block meanwhile.
+            memcpy(FBuf.data() + keep, block.data(), block.size());
+            std::lock_guard lock(FMutex);
+            FSpare.push_back(std::move(block));
         } else {
             n = zip_fread(FFile, FBuf.data() + keep, FBlock);
             if (n < 0)
@@ -941,11 +954,16 @@ private:
         if (FInflated > XlsxMaxPartBytes)
             Fail(FZip.Path(), TooLargeText(FPart));
         FPos = FBuf.data();
-        FEnd = FPos + keep + n;
+        FEnd = FPos + keep + std::max<zip_int64_t>(n, 0);
+        FBuf[size_t(FEnd - FPos)] = 0;
         if (n == 0)
             FEof = true;
         return n > 0;
     }
+
+    // Blocks inflated ahead of the scanner: enough that a thread woken late on a busy machine
+    // still finds work waiting on either side.
+    static constexpr size_t kAhead = 16;
 
     // The inflating thread: blocks of the part in order, an empty one at its end or on failure.
     void Inflate()
@@ -954,7 +972,7 @@ private:
             std::vector<char> block;
             {
                 std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return FStop || FReady.size() < 3; });
+                FChanged.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
                 if (FStop)
                     return;
                 if (!FSpare.empty()) {
@@ -1170,9 +1188,8 @@ inline std::string_view TrimSpaces(std::string_view s)
 }
 
 // Decimal digits only, after an optional '+'; false on anything else or past 32 bits.
-bool ParseUInt(std::string_view s, uint32_t& v)
+bool ParseDigits(std::string_view s, uint32_t& v)
 {
-    s = TrimSpaces(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     if (s.empty())
@@ -1189,6 +1206,9 @@ bool ParseUInt(std::string_view s, uint32_t& v)
     return true;
 }
 
+// The same between blanks.
+bool ParseUInt(std::string_view s, uint32_t& v) { return ParseDigits(TrimSpaces(s), v); }
+
 bool ParseDouble(std::string_view s, double& v)
 {
     if (!s.empty() && s.front() == '+')
@@ -1200,6 +1220,24 @@ bool ParseDouble(std::string_view s, double& v)
 // "BC12" -> column 55, row 12. False when it is no cell reference.
 bool ParseCellRef(std::string_view ref, int& row, int& col)
 {
+    // Up to three letters and seven digits no prefix can pass the sheet's bounds, so the
+    // usual reference needs no checks along the way.
+    if (ref.size() <= 10) {
+        const char* p = ref.data();
+        const char* e = p + ref.size();
+        int c = 0;
+        for (; p < e && (CharClass(*p) & kLetter); ++p)
+            c = c * 26 + ((*p & ~0x20) - 'A' + 1);
+        const char* digits = p;
+        int r = 0;
+        for (; p < e && uchar(*p - '0') <= 9; ++p)
+            r = r * 10 + (*p - '0');
+        if (p == e && digits - ref.data() >= 1 && digits - ref.data() <= 3 && e - digits >= 1 && e - digits <= 7) {
+            row = r;
+            col = c;
+            return true;
+        }
+    }
     size_t i = 0;
     int c = 0, r = 0;
     while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
@@ -1341,56 +1379,48 @@ struct SheetHandler {
         int count = 0;
         const char* q = p + 2;
         for (;;) {
-            while (q < end && *q == ' ')
+            while (*q == ' ')
                 ++q;
-            if (q == end)
-                return nullptr;
             if (*q == '>' || *q == '/')
                 break;
             const char* an = q;
-            while (q < end && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))
+            while (CharClass(*q) & kLetter)
                 ++q;
-            if (q == an || end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\'') || count == kMaxAttrs)
+            if (q == an || *q != '=' || (q[1] != '"' && q[1] != '\'') || count == kMaxAttrs)
                 return nullptr;
             const char quote = q[1];
             const char* v = q + 2;
             const char* ve = v;
-            while (ve < end && *ve != quote) {
-                if (*ve == '<' || *ve == '&')
-                    return nullptr;
+            while (!(CharClass(*ve) & kValueStop))
                 ++ve;
-            }
-            if (ve == end)
-                return nullptr;
+            if (*ve != quote)
+                return nullptr;   // the block's end, a reference, '<', or the other quote
             attrs[count++] = {std::string_view(an, size_t(q - an)), std::string_view(v, size_t(ve - v))};
             q = ve + 1;
         }
-        const auto rest = [&](const char (&s)[4]) {
-            return end - q >= 3 && q[0] == s[0] && q[1] == s[1] && q[2] == s[2];
-        };
+        // Stops at the first byte that differs, at the 0 after the block at the latest.
+        const auto rest = [&](const char (&s)[5]) { return q[0] == s[0] && q[1] == s[1] && q[2] == s[2] && q[3] == s[3]; };
         std::string_view value;
         bool hasValue = false;
         if (*q == '/') {
-            if (end - q < 2 || q[1] != '>')
+            if (q[1] != '>')
                 return nullptr;
             q += 2;
         } else {
             ++q;
-            if (rest("<v>")) {
+            if (q[0] == '<' && q[1] == 'v' && q[2] == '>') {
                 const char* v = q + 3;
                 const char* ve = v;
-                while (ve < end && *ve != '<' && *ve != '&' && *ve != '\n' && ve - v <= 64)
+                while (!(CharClass(*ve) & kTextStop) && ve - v <= 64)
                     ++ve;
-                if (ve == end || *ve != '<')
-                    return nullptr;
                 q = ve;
-                if (!rest("</v") || end - q < 4 || q[3] != '>')
-                    return nullptr;
+                if (!rest("</v>"))
+                    return nullptr;   // also the block's end, a reference, a line break, a long text
                 q += 4;
                 value = std::string_view(v, size_t(ve - v));
                 hasValue = true;
             }
-            if (!rest("</c") || end - q < 4 || q[3] != '>')
+            if (!rest("</c>"))
                 return nullptr;
             q += 4;
         }
@@ -1453,7 +1483,7 @@ struct SheetHandler {
         switch (CellType) {
         case Type::Shared: {
             uint32_t idx = 0;
-            if (!ParseUInt(v, idx) || idx >= Ctx.Shared.size())
+            if (!ParseDigits(v, idx) || idx >= Ctx.Shared.size())
                 Bad(QStringLiteral("ссылка на несуществующую общую строку %1").arg(Q(valueText)));
             Cells.SetStringRef(Row, Col, Ctx.Shared[idx]);
             break;
