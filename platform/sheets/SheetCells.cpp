@@ -198,7 +198,9 @@ TSheetCells TSheetCellsBuilder::Finish()
         }
         cells.swap(unique);
     }
-    cells.shrink_to_fit();
+    // Room a little over the count is left as it is: shrinking copies every cell.
+    if (cells.capacity() - cells.size() > cells.size() / 16)
+        cells.shrink_to_fit();
     FOut.FChars.shrink_to_fit();
 
     // The used range: the bounding box of the values and the blanks together.

@@ -117,6 +117,10 @@ public:
 
     TSheetCells Finish();
 
+    size_t Count() const { return FOut.FCells.size(); }
+    // Room for n cells in all, when a reader can tell how many are coming.
+    void Reserve(size_t n) { FOut.FCells.reserve(n); }
+
 private:
     // Inline: a reader calls it once a cell.
     void Add(int row, int col, TCellKind kind, double num, TStringRef str)

@@ -574,8 +574,9 @@ public:
     {
         // A large part is inflated on a thread of its own while this one scans the block before.
         zip_stat_t st;
-        if (zip_stat(zip.Handle(), part.toUtf8().constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-            && st.size >= 4 * FBlock)
+        if (zip_stat(zip.Handle(), part.toUtf8().constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            FPartSize = int64_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(XlsxMaxPartBytes)));
+        if (FPartSize >= int64_t(4 * FBlock))
             FInflater = std::thread([this] { Inflate(); });
     }
     ~XmlScanner()
@@ -592,6 +593,10 @@ public:
     }
     XmlScanner(const XmlScanner&) = delete;
     XmlScanner& operator=(const XmlScanner&) = delete;
+
+    // The part's size as its header gives it (0 unknown), and how much of it is scanned.
+    int64_t PartSize() const { return FPartSize; }
+    int64_t Scanned() const { return FInflated - (FEnd - FPos); }
 
     int Line() const { return int(FLinesBefore + CountLines(FBuf.data(), FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
@@ -998,6 +1003,7 @@ private:
     const ZipArchive& FZip;
     QString FPart;
     int64_t FInflated = 0;
+    int64_t FPartSize = 0;
     zip_file_t* FFile;
     size_t FBlock;
     std::thread FInflater;
@@ -1456,9 +1462,25 @@ struct SheetHandler {
         return Inline.ItemDepth ? Inline.Capture() : nullptr;
     }
 
+    // Once the first cells show how many bytes of the part a cell takes, room for the whole
+    // sheet is taken at once: growing by doubling copied and touched the cells three times.
+    static constexpr size_t kEstimateAt = 1 << 16;
+    size_t Counted = 0;
+    void EstimateCells()
+    {
+        const int64_t scanned = Sc.Scanned(), size = Sc.PartSize();
+        if (scanned <= 0 || size <= scanned)
+            return;
+        // No cell holding a value takes fewer than 15 bytes ("<c><v>1</v></c>").
+        const double estimate = double(Cells.Count()) * double(size) / double(scanned) * 1.03;
+        Cells.Reserve(size_t(std::min(estimate, double(size) / 15)));
+    }
+
     // The value's text as kept by Capture, or known too long to keep.
     void EndCell(bool valueLong, std::string_view valueText)
     {
+        if (++Counted == kEstimateAt)
+            EstimateCells();
         if (HasInline) {
             if (Inline.Text.Long())
                 Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
