@@ -543,6 +543,15 @@ inline const char* FindByte(const char* b, const char* e, char c)
     return b < e ? static_cast<const char*>(memchr(b, c, size_t(e - b))) : nullptr;
 }
 
+// Whether the text at q begins with lit. Safe up to a block's end, where a 0 differs from it.
+inline bool Follows(const char* q, const char* lit)
+{
+    for (; *lit; ++q, ++lit)
+        if (*q != *lit)
+            return false;
+    return true;
+}
+
 // Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
 inline bool SameName(std::string_view a, std::string_view b)
 {
@@ -968,7 +977,7 @@ private:
 
     // Blocks inflated ahead of the scanner: enough that a thread woken late on a busy machine
     // still finds work waiting on either side.
-    static constexpr size_t kAhead = 16;
+    static constexpr size_t kAhead = 6;
 
     // The inflating thread: blocks of the part in order, an empty one at its end or on failure.
     void Inflate()
@@ -1150,7 +1159,32 @@ struct SharedStringsHandler {
     std::u16string Buf;
     QString Escaped;
 
-    const char* Whole(const char*, const char*) { return nullptr; }
+    // The usual item in one piece: <si><t>text</t></si>, the <t> perhaps keeping its spaces,
+    // the text on one line.
+    const char* Whole(const char* p, const char* end)
+    {
+        if (Item.ItemDepth || !Follows(p, "<si><t"))
+            return nullptr;
+        const char* q = p + 6;
+        if (*q == '>')
+            ++q;
+        else if (Follows(q, " xml:space=\"preserve\">"))
+            q += 22;
+        else
+            return nullptr;
+        const char* stop = FindByte(q, end, '<');
+        if (!stop || !Follows(stop, "</t></si>") || FindByte(q, stop, '\n'))
+            return nullptr;
+        static const std::vector<XmlScanner::Attr> none;
+        Start("si", none);
+        Start("t", none);
+        if (stop > q)
+            if (std::string* out = Capture())
+                Sc.Decode(q, stop, *out);
+        End("t");
+        End("si");
+        return stop + 9;
+    }
     void Start(std::string_view local, const std::vector<XmlScanner::Attr>&)
     {
         ++Depth;
@@ -1404,8 +1438,6 @@ struct SheetHandler {
             attrs[count++] = {std::string_view(an, size_t(q - an)), std::string_view(v, size_t(ve - v))};
             q = ve + 1;
         }
-        // Stops at the first byte that differs, at the 0 after the block at the latest.
-        const auto rest = [&](const char (&s)[5]) { return q[0] == s[0] && q[1] == s[1] && q[2] == s[2] && q[3] == s[3]; };
         std::string_view value;
         bool hasValue = false;
         if (*q == '/') {
@@ -1420,13 +1452,13 @@ struct SheetHandler {
                 while (!(CharClass(*ve) & kTextStop) && ve - v <= 64)
                     ++ve;
                 q = ve;
-                if (!rest("</v>"))
+                if (!Follows(q, "</v>"))
                     return nullptr;   // also the block's end, a reference, a line break, a long text
                 q += 4;
                 value = std::string_view(v, size_t(ve - v));
                 hasValue = true;
             }
-            if (!rest("</c>"))
+            if (!Follows(q, "</c>"))
                 return nullptr;
             q += 4;
         }
