@@ -198,8 +198,9 @@ TSheetCells TSheetCellsBuilder::Finish()
         }
         cells.swap(unique);
     }
-    // Room a little over the count is left as it is: shrinking copies every cell.
-    if (cells.capacity() - cells.size() > cells.size() / 16)
+    // Room somewhat over the count (a reader's estimate) is left as it is: shrinking copies
+    // every cell, while room never written costs no memory.
+    if (cells.capacity() - cells.size() > cells.size() / 4)
         cells.shrink_to_fit();
     FOut.FChars.shrink_to_fit();
 
