@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 // ---------------------------------------------------------------- TMTRecBuf
@@ -1203,16 +1204,31 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
     const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
     const bool numeric = isDate || IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD;
     int cnt = 0;
+    // A flat view is read in order from its blocks rather than row by row through its index.
+    std::vector<TMemoryRecordEh*> recs;
+    bool byList = !FRecordsView->ViewAsTreeList() && to - from > 64 && 2 * (to - from + 1) > count;
+    if (byList) {
+        FRecordsView->ViewRecords(recs);
+        byList = recs.size() >= size_t(to);
+    }
     for (int row = from; row <= to; ++row) {
-        const Variant& v = FRecordsView->GetViewRecord(row - 1)->ValueRef(fi);
+        const Variant& v = (byList ? recs[size_t(row - 1)] : FRecordsView->GetViewRecord(row - 1))->ValueRef(fi);
         if (v.IsNull() || v.IsEmpty())
             continue;
         if (AggrFuncs.Contains(agfCountEh) || AggrFuncs.Contains(agfAvg))
             ++cnt;
         if (!numeric)
             continue;
-        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate)
-            R[agfSumEh] = R[agfSumEh].IsNull() ? v : R[agfSumEh] + v;
+        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate) {
+            // Doubles added as the variant arithmetic adds them, without its dispatch; anything
+            // else (and an overflow) takes that arithmetic.
+            Variant& sum = R[agfSumEh];
+            double d = 0;
+            if (sum.VarType() == varDouble && v.VarType() == varDouble && std::isfinite(d = sum.AsDouble() + v.AsDouble()))
+                sum = Variant(d);
+            else
+                sum = sum.IsNull() ? v : sum + v;
+        }
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;
         if (AggrFuncs.Contains(agfMax) && (R[agfMax].IsNull() || CompareValuesEh(R[agfMax], v) < 0))

@@ -501,12 +501,9 @@ public:
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
     TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
     TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
-    // A record's row may wait in its group after a re-sort: reading it settles the group.
-    int DataSetRecordViewNo() const
-    {
-        SettlePlace();
-        return FDataSetRecordViewNo;
-    }
+    // A record's row may wait in its group after a re-sort, or rows may have moved since the
+    // node was last numbered: reading it settles both.
+    inline int DataSetRecordViewNo() const;
     QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
     int FooterItemCount() const { return FFooterItemCount; }
     std::vector<Variant>& FooterValue() { return Part().FooterValue; }
@@ -561,7 +558,7 @@ private:
     // The table's record a record node stands for, as last read; a re-ordered view finds its
     // node by it.
     TMemoryRecordEh* FRec = nullptr;
-    int FDataSetRecordViewNo = -1;
+    mutable int FDataSetRecordViewNo = -1;
     TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
     TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
@@ -572,11 +569,20 @@ private:
     std::unique_ptr<TGroupPartEh> FPart;
     int FFooterItemCount = 0;
     int FRowHeight = 0;
-    int FFlatIndex = -1;        // position in the flat list of build FFlatGeneration
+    mutable int FFlatIndex = -1;   // position in the flat list of build FFlatGeneration
+    mutable uint32_t FFlatStamp = 0;   // the count of the list's shifts FFlatIndex follows
     int FFlatGeneration = 0;
+    // The count of the tree's row shifts FDataSetRecordViewNo already follows.
+    mutable uint32_t FRowStamp = 0;
     bool FRowHeightNeedUpdate = true;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
+    // FFlatIndex with the list's shifts since it was set applied.
+    int FlatIndexNow() const;
+    // Applies the row shifts made since the node was last numbered.
+    void SettleRow() const;
+    // A row number right as of now.
+    void SetRowNo(int Row);
     // A group a re-sort left waiting: its records take their places and rows from ItemRows.
     void TellItemPlaces() override;
     void SortDataItems(TSortOrderEh SortOrder);
@@ -712,11 +718,35 @@ private:
     // One record coming or going changes one row of the flat list: while the list is known to
     // be the tree's and every record is shown in its group's block, that row is spliced in or
     // out instead of the list being built again.
-    bool CanSpliceFlat() const { return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting; }
+    bool CanSpliceFlat() const
+    {
+        return FFlatShapeKept && FHiddenNodes == 0 && !FPlacesWaiting && FFlatShifts.size() < kMaxFlatShifts;
+    }
     // The row of a placed record, -1 when it is none (a group above it collapsed).
     int FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const;
-    // The group and footer rows after Rec move by Delta (records take theirs from their group's).
-    void MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta);
+    // The highest node that holds nothing but Rec's path: Rec itself, or the outermost group
+    // made for it (or left empty without it).
+    TGroupDataTreeNodeEh* NewestAncestor(TGroupDataTreeNodeEh* Rec) const;
+    // The flat row where the rows after Node and everything under it begin.
+    int FlatRowAfter(TGroupDataTreeNodeEh* Node) const;
+    // Whether Parent's item at Index is a row while Parent's are shown.
+    bool IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Index) const;
+    // Puts the rows of Top (new, or not yet listed) and everything under it into the flat list.
+    void SpliceSubtreeIn(TGroupDataTreeNodeEh* Top);
+    // The rows from From on moved by Delta. Group and footer rows know their places in the list
+    // (records take theirs from their group's): rather than every one after the change being
+    // written, the shift is logged and a node applies the ones it missed when its place is
+    // read. A list spliced that often is built again instead.
+    struct RowShift {
+        int From;
+        int Delta;
+    };
+    void ShiftFlatRows(int From, int Delta);
+    void ForgetFlatShifts();
+    static constexpr size_t kMaxFlatShifts = 256;
+    std::vector<RowShift> FFlatShifts;
+    uint32_t FFlatShiftBase = 0;
+    uint32_t FlatShiftCount() const { return FFlatShiftBase + uint32_t(FFlatShifts.size()); }
     // The grid follows a list spliced since generation Gen, or the list is rebuilt when something
     // else changed its shape meanwhile.
     void FinishSplice(int Gen);
@@ -838,6 +868,17 @@ private:
     // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
     void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
     void ShiftRowNumbers(int From, int Delta);
+    // Rows inserted or deleted move the numbers of the rows after them: rather than every node
+    // after the change being written, each shift is logged and a node applies the ones it has
+    // not seen when its number is read. The log is applied to every node at once (through the
+    // record index) when it grows long or something reads every node.
+    std::vector<RowShift> FRowShifts;
+    uint32_t FRowShiftBase = 0;    // the shift count at FRowShifts' first entry
+    bool RowShiftsPending() const { return !FRowShifts.empty(); }
+    uint32_t RowShiftCount() const { return FRowShiftBase + uint32_t(FRowShifts.size()); }
+    void SettleAllRows();
+    // The record index follows rows shifted from From on.
+    void MoveRecordSlots(int From, int Delta);
     // Takes a record node out, with the ancestors it leaves without data items.
     void DetachRecordNode(TGroupDataTreeNodeEh* Node);
     bool HasFooters() const;
@@ -852,6 +893,14 @@ private:
     static TGroupDataTreeNodeEh* Node(TBaseTreeNodeEh* N) { return static_cast<TGroupDataTreeNodeEh*>(N); }
     friend class TGroupDataTreeNodeEh;
 };
+
+inline int TGroupDataTreeNodeEh::DataSetRecordViewNo() const
+{
+    SettlePlace();
+    if (const auto* tree = static_cast<const TGridGroupDataTreeEh*>(Owner()); tree && tree->RowShiftsPending()) [[unlikely]]
+        SettleRow();
+    return FDataSetRecordViewNo;
+}
 
 // ============================================================================================
 // The grouping settings

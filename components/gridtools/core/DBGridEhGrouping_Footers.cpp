@@ -10,6 +10,8 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Guards.h"
 
+#include <cmath>
+
 // ---------------------------------------------------------------- TGridDataGroupFootersDefValuesEh
 
 DOV_PUBLISHED(TGridDataGroupFootersDefValuesEh)
@@ -296,10 +298,17 @@ void TGridDataGroupFooterColumnItemEh::AddRecordValue(TGroupFooterValueTypeEh Ty
     case gfvCustomEh:
         break;
     case gfvSumEh:
-        if (first)
+        if (first) {
             AValue = vNull ? Variant::Null() : V;
-        else if (!vNull)
-            AValue = AValue.IsNull() ? V : AValue + V;
+        } else if (!vNull) {
+            // Amounts are doubles nearly always: added as the variant arithmetic adds them,
+            // without its dispatch; anything else (and an overflow) takes that arithmetic.
+            double sum = 0;
+            if (AValue.VarType() == varDouble && V.VarType() == varDouble && std::isfinite(sum = AValue.AsDouble() + V.AsDouble()))
+                AValue = Variant(sum);
+            else
+                AValue = AValue.IsNull() ? V : AValue + V;
+        }
         break;
     case gfvAvgEh:
         if (first)

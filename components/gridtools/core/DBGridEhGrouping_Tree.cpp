@@ -291,6 +291,30 @@ std::pair<std::size_t, std::size_t> TGroupDataTreeNodeEh::ReSortFields()
 
 TGridGroupDataTreeEh* TGroupDataTreeNodeEh::Tree() const { return static_cast<TGridGroupDataTreeEh*>(Owner()); }
 
+void TGroupDataTreeNodeEh::SettleRow() const
+{
+    const TGridGroupDataTreeEh* tree = Tree();
+    const uint32_t now = tree->RowShiftCount();
+    if (FRowStamp == now)
+        return;
+    // A stamp from before the log's first entry: the node was right when the log began.
+    const auto& shifts = tree->FRowShifts;
+    size_t k = FRowStamp <= tree->FRowShiftBase ? 0 : size_t(FRowStamp - tree->FRowShiftBase);
+    int row = FDataSetRecordViewNo;
+    for (; k < shifts.size(); ++k)
+        if (row >= shifts[k].From)
+            row += shifts[k].Delta;
+    FDataSetRecordViewNo = row;
+    FRowStamp = now;
+}
+
+void TGroupDataTreeNodeEh::SetRowNo(int Row)
+{
+    FDataSetRecordViewNo = Row;
+    if (const TGridGroupDataTreeEh* tree = Tree())
+        FRowStamp = tree->RowShiftCount();
+}
+
 const std::vector<Variant>& TGroupDataTreeNodeEh::FooterValue() const
 {
     static const std::vector<Variant> none;
@@ -584,6 +608,10 @@ void TGridGroupDataTreeEh::Clear()
     FFootersIncremental = false;
     DropFlatList();
     InvalidateRecordIndex();
+    // Every node but the root goes: the log has nothing left to number.
+    Root()->SettleRow();
+    FRowShiftBase = RowShiftCount();
+    FRowShifts.clear();
     TTreeListEh::Clear();
     Root()->FFooterItemCount = 0;
 }
@@ -603,7 +631,8 @@ void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Det
         if (Detached && FRecordIndexValid && row >= 0 && size_t(row) < FRecordIndex.size() &&
             FRecordIndex[size_t(row)] == n)
             FRecordIndex[size_t(row)] = nullptr;
-    } else if (n->GetCount() > 0) {
+    } else if (n->Count() > 0) {
+        // A group's footers are no records: only a group with records moves any.
         InvalidateRecordIndex();
     }
     TTreeListEh::NodeAttachmentChanged(Node, Detached, OldIndex, OldParent);
@@ -816,8 +845,8 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
                 place = FBuilding ? FindBuildGroup(parent, k, level)
                                   : GetNodeToInsertForKey1(parent, k, mode, level->SortOrder(), &at);
             if (place && mode == naAddChildEh) {
-                if (place->FDataSetRecordViewNo == -1)
-                    place->FDataSetRecordViewNo = RecViewNo;
+                if (place->DataSetRecordViewNo() == -1)
+                    place->SetRowNo(RecViewNo);
                 parent = place;
                 continue;
             }
@@ -829,7 +858,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
             AttachDataNode(group, parent, place, mode);
         group->FDataGroupLevel = level;
         group->FGroupDataTreeNodeType = dntDataGroupEh;
-        group->FDataSetRecordViewNo = RecViewNo;
+        group->SetRowNo(RecViewNo);
         group->FKeyValue = k;
         group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
@@ -859,7 +888,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     Rec->FDataGroupLevel = nullptr;
     Rec->FDataGroupFooter = nullptr;
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
-    Rec->FDataSetRecordViewNo = RecViewNo;
+    Rec->SetRowNo(RecViewNo);
     Rec->FFullKey = AKey;
     Rec->FKeyValue = Variant();
     Rec->RowDataChanged();
@@ -880,6 +909,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::AddRecordNodeForKey(const Variant& A
 void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 {
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
+    SettleAllRows();
     if (AIntMemTable && ReorderRecordNodes(AIntMemTable))
         return;
     FRecordsReadVersion = 0;
@@ -1422,7 +1452,7 @@ bool TGridGroupDataTreeEh::RefreshFlatBlock(TGroupDataTreeNodeEh* Group)
     // Not a row, or collapsed: none of its records is a row either.
     if (count == 0 || Group->FFlatGeneration != FFlatGeneration || !Group->Expanded())
         return true;
-    const size_t at = size_t(Group->FFlatIndex) + 1;
+    const size_t at = size_t(Group->FlatIndexNow()) + 1;
     const size_t size = FFlatVisibleList.size();
     if (at + count > size || FFlatVisibleList[at - 1] != Group || FFlatTypes[at] != dntDataSetRecordEh ||
         FFlatTypes[at + count - 1] != dntDataSetRecordEh || (at + count < size && FFlatTypes[at + count] == dntDataSetRecordEh))
@@ -1440,6 +1470,7 @@ void TGridGroupDataTreeEh::DropFlatList()
     FFlatTypes.clear();
     FFlatByViewNo.clear();
     FFlatByViewNoValid = false;
+    ForgetFlatShifts();
     ++FFlatGeneration;
 }
 
@@ -1452,7 +1483,7 @@ void TGridGroupDataTreeEh::DeleteRecordNodes()
     // no longer the active level at its depth.
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         node->DropRecordChildren();
-        node->FDataSetRecordViewNo = -1;
+        node->SetRowNo(-1);
         for (int i = node->Count() - 1; i >= 0; --i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
             walk(child);
@@ -1488,6 +1519,7 @@ void TGridGroupDataTreeEh::DeleteRecordNodesUpToLevel(int Level)
     if (Level < 1)
         Level = 1;
     TellAllPlaces();
+    SettleAllRows();
     // Groups go with their records, which tell the index nothing.
     InvalidateRecordIndex();
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
@@ -1521,11 +1553,59 @@ void TGridGroupDataTreeEh::ResortLevel(int LevelIndex, TSortOrderEh SortOrder)
 
 // ---- single-row changes
 
+namespace {
+// Shifts a node may have to apply when its number is read; beyond them the log is applied to
+// every node at once.
+constexpr size_t kMaxRowShifts = 256;
+}  // namespace
+
+void TGridGroupDataTreeEh::SettleAllRows()
+{
+    if (FRowShifts.empty())
+        return;
+    const uint32_t now = RowShiftCount();
+    if (FRecordIndexValid && FRecordIndexExact) {
+        // A record's slot is its number; groups apply the log each.
+        const size_t size = FRecordIndex.size();
+        for (size_t r = 0; r < size; ++r) {
+            if (r + 16 < size && FRecordIndex[r + 16])
+                __builtin_prefetch(&FRecordIndex[r + 16]->FDataSetRecordViewNo, 1);
+            if (TGroupDataTreeNodeEh* n = FRecordIndex[r]) {
+                n->FDataSetRecordViewNo = int(r);
+                n->FRowStamp = now;
+            }
+        }
+        std::vector<TGroupDataTreeNodeEh*> stack{Root()};
+        while (!stack.empty()) {
+            TGroupDataTreeNodeEh* node = stack.back();
+            stack.pop_back();
+            node->SettleRow();
+            const int count = node->Count();
+            if (count == 0 || Node(node->FItems[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
+                continue;
+            for (TBaseTreeNodeEh* item : node->FItems)
+                stack.push_back(Node(item));
+        }
+    } else {
+        for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
+            n->SettleRow();
+        Root()->SettleRow();
+    }
+    FRowShiftBase = now;
+    FRowShifts.clear();
+}
+
 void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
 {
     // A record's key value and the end of its full key are read from the number: every
     // record has its own before it is shifted.
     TellAllPlaces();
+    if (FRecordIndexValid && FRecordIndexExact && FRowShifts.size() < kMaxRowShifts) {
+        FRowShifts.push_back({From, Delta});
+        MoveRecordSlots(From, Delta);
+        return;
+    }
+    SettleAllRows();
     auto shift = [&](TGroupDataTreeNodeEh* n) { n->FDataSetRecordViewNo += Delta; };
     // With an index that holds every record, only the records at or after From are visited,
     // and the groups; otherwise every node is.
@@ -1556,6 +1636,12 @@ void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
             if (TGroupDataTreeNodeEh* n = FRecordIndex[r])
                 shift(n);
         }
+    MoveRecordSlots(From, Delta);
+}
+
+void TGridGroupDataTreeEh::MoveRecordSlots(int From, int Delta)
+{
+    const size_t size = FRecordIndex.size();
     // The slots follow the numbers: a gap opens at From, or the emptied slot before From closes.
     if (Delta > 0) {
         if (size_t(From) <= size)
@@ -1603,20 +1689,32 @@ void TGridGroupDataTreeEh::RecordInserted(int RecNum)
         if (incremental)
             ReadAggrSource(node);
     }
-    // A new group is a new row too, and so are the rows a path expanded to the record shows.
+    // Groups made for the record come with their rows; so do the rows a path expanded to the
+    // record shows.
     TGroupDataTreeNodeEh* parent = node->ParentNode();
-    splice = splice && FFlatGeneration == gen0 && parent && (parent == Root() || parent->Count() > 1);
+    TGroupDataTreeNodeEh* top = parent ? NewestAncestor(node) : nullptr;
+    splice = splice && FFlatGeneration == gen0 && parent;
     if (inserting) {
-        for (TGroupDataTreeNodeEh* p = parent; splice && p && p != Root(); p = p->ParentNode())
+        for (TGroupDataTreeNodeEh* p = top->ParentNode(); splice && p && p != Root(); p = p->ParentNode())
             splice = p->Expanded();
+        if (splice && top != node) {
+            // The new groups have no rows yet: opening them changes no row the list holds.
+            BeginUpdate();
+            auto done = Finally([&] { EndUpdate(); });
+            for (TGroupDataTreeNodeEh* p = parent; p != top->ParentNode(); p = p->ParentNode())
+                p->SetExpanded(true);
+            FFlatShapeKept = true;
+        }
         ExpandNodePathToView(node);
     }
     const int gen = FFlatGeneration;
     if (splice) {
-        if (const int at = FlatRowOfRecord(node); at >= 0 && size_t(at) <= FFlatVisibleList.size()) {
+        if (top != node) {
+            SpliceSubtreeIn(top);
+        } else if (const int at = FlatRowOfRecord(node); at >= 0 && size_t(at) <= FFlatVisibleList.size()) {
             FFlatVisibleList.insert(FFlatVisibleList.begin() + at, node);
             FFlatTypes.insert(FFlatTypes.begin() + at, (unsigned char)dntDataSetRecordEh);
-            MoveFlatRowsAfter(node, 1);
+            ShiftFlatRows(at, 1);
         }
         FFlatShapeKept = true;
     }
@@ -1709,20 +1807,35 @@ void TGridGroupDataTreeEh::RecordDeleted(int RecNum)
     bool incremental = node && IncrementalNow();
     if (incremental)
         incremental = ApplyRecordToFooters(node, kept, -1);
-    // A group left without records is a row that goes too.
+    // Groups left without records go with all their rows.
     TGroupDataTreeNodeEh* parent = node ? node->ParentNode() : nullptr;
-    bool splice = parent && CanSpliceFlat() && (parent == Root() || parent->Count() > 1);
+    TGroupDataTreeNodeEh* top = parent ? NewestAncestor(node) : nullptr;
+    bool splice = parent && CanSpliceFlat();
     const int gen = FFlatGeneration;
-    const int at = splice ? FlatRowOfRecord(node) : -1;
-    splice = splice && (at < 0 || (size_t(at) < FFlatVisibleList.size() && FFlatVisibleList[size_t(at)] == node));
+    int at = -1, end = -1;
+    if (splice && top == node) {
+        at = FlatRowOfRecord(node);
+        end = at + 1;
+        splice = at < 0 || (size_t(at) < FFlatVisibleList.size() && FFlatVisibleList[size_t(at)] == node);
+    } else if (splice) {
+        at = IndexOfVisibleNode(top);
+        end = at >= 0 ? FlatRowAfter(top) : -1;
+        splice = end >= at;
+    }
     if (splice) {
         if (at >= 0)
-            MoveFlatRowsAfter(node, -1);
+            ShiftFlatRows(end, at - end);
         DetachNode(node, true);
         delete node;
+        // Innermost first, so that no group leaves with another inside it.
+        for (TGroupDataTreeNodeEh* p = top != node ? parent : nullptr; p;) {
+            TGroupDataTreeNodeEh* up = p == top ? nullptr : p->ParentNode();
+            DeleteNode(p, true);
+            p = up;
+        }
         if (at >= 0) {
-            FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
-            FFlatTypes.erase(FFlatTypes.begin() + at);
+            FFlatVisibleList.erase(FFlatVisibleList.begin() + at, FFlatVisibleList.begin() + end);
+            FFlatTypes.erase(FFlatTypes.begin() + at, FFlatTypes.begin() + end);
         }
         FFlatShapeKept = true;
     } else if (node) {
@@ -1750,31 +1863,101 @@ int TGridGroupDataTreeEh::FlatRowOfRecord(TGroupDataTreeNodeEh* Rec) const
     return p >= 0 && parent->Expanded() ? p + 1 + Rec->Index() : -1;
 }
 
-void TGridGroupDataTreeEh::MoveFlatRowsAfter(TGroupDataTreeNodeEh* Rec, int Delta)
+TGroupDataTreeNodeEh* TGridGroupDataTreeEh::NewestAncestor(TGroupDataTreeNodeEh* Rec) const
 {
-    const int gen = FFlatGeneration;
-    // A node that is no row has none below it; a group's records carry no row of their own.
-    std::function<void(TGroupDataTreeNodeEh*)> move = [&](TGroupDataTreeNodeEh* n) {
-        if (n->FFlatGeneration != gen)
-            return;
-        n->FFlatIndex += Delta;
-        if (!n->Expanded())
-            return;
-        const auto& items = n->Items();
-        size_t i = 0;
-        if (n->Count() > 0 && Node(items[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
-            i = size_t(n->Count());
-        for (; i < items.size(); ++i)
-            move(Node(items[i]));
-    };
-    for (TGroupDataTreeNodeEh* c = Rec; c != Root(); c = c->ParentNode()) {
+    // Groups hold at least one data item: one that holds only this path was made for it (or
+    // goes with it).
+    TGroupDataTreeNodeEh* top = Rec;
+    while (top->ParentNode() && top->ParentNode() != Root() && top->ParentNode()->Count() == 1)
+        top = top->ParentNode();
+    return top;
+}
+
+int TGridGroupDataTreeEh::FlatRowAfter(TGroupDataTreeNodeEh* From) const
+{
+    for (TGroupDataTreeNodeEh* c = From; c && c != Root(); c = c->ParentNode()) {
         const auto& items = c->Parent()->Items();
-        size_t i = size_t(c->Index()) + 1;
-        if (c == Rec)
-            i = std::max(i, size_t(c->ParentNode()->Count()));
-        for (; i < items.size(); ++i)
-            move(Node(items[i]));
+        for (size_t i = size_t(c->Index()) + 1; i < items.size(); ++i)
+            if (const int row = IndexOfVisibleNode(Node(items[i])); row >= 0)
+                return row;
     }
+    return int(FFlatVisibleList.size());
+}
+
+bool TGridGroupDataTreeEh::IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Index) const
+{
+    const auto* n = static_cast<const TGroupDataTreeNodeEh*>(Parent->Items()[size_t(Index)]);
+    if (!n->Visible())
+        return false;
+    if (n->FGroupDataTreeNodeType != dntDataGroupFooterEh)
+        return true;
+    // The table's totals are not rows; a level may show its first footer in the group row;
+    // hidden footers keep their nodes but are no rows.
+    if (Parent == Root())
+        return false;
+    if (Index == Parent->Count() && Parent->FDataGroupLevel && Parent->FDataGroupLevel->FooterInGroupRow())
+        return false;
+    return n->FDataGroupFooter && n->FDataGroupFooter->Visible();
+}
+
+void TGridGroupDataTreeEh::SpliceSubtreeIn(TGroupDataTreeNodeEh* Top)
+{
+    TGroupDataTreeNodeEh* up = Top->ParentNode();
+    if (up != Root() && (!up->Expanded() || IndexOfVisibleNode(up) < 0))
+        return;
+    std::vector<TGroupDataTreeNodeEh*> rows{Top};
+    std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+        const int count = node->GetCount();
+        for (int i = 0; i < count; ++i) {
+            if (!IsFlatRow(node, i))
+                continue;
+            rows.push_back(Node(node->Items()[size_t(i)]));
+            if (rows.back()->Expanded() && rows.back()->GetCount() > 0)
+                walk(rows.back());
+        }
+    };
+    if (Top->Expanded())
+        walk(Top);
+    const int at = FlatRowAfter(Top);
+    ShiftFlatRows(at, int(rows.size()));
+    FFlatVisibleList.insert(FFlatVisibleList.begin() + at, rows.begin(), rows.end());
+    FFlatTypes.insert(FFlatTypes.begin() + at, rows.size(), (unsigned char)dntDataSetRecordEh);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        TGroupDataTreeNodeEh* n = rows[k];
+        FFlatTypes[size_t(at) + k] = (unsigned char)n->FGroupDataTreeNodeType;
+        // Records take their rows from their group's.
+        if (n->FGroupDataTreeNodeType != dntDataSetRecordEh) {
+            n->FFlatIndex = at + int(k);
+            n->FFlatGeneration = FFlatGeneration;
+            n->FFlatStamp = FlatShiftCount();
+        }
+    }
+}
+
+int TGroupDataTreeNodeEh::FlatIndexNow() const
+{
+    const TGridGroupDataTreeEh* tree = Tree();
+    const uint32_t now = tree->FlatShiftCount();
+    if (FFlatStamp != now) {
+        const auto& shifts = tree->FFlatShifts;
+        size_t k = FFlatStamp <= tree->FFlatShiftBase ? 0 : size_t(FFlatStamp - tree->FFlatShiftBase);
+        for (; k < shifts.size(); ++k)
+            if (FFlatIndex >= shifts[k].From)
+                FFlatIndex += shifts[k].Delta;
+        FFlatStamp = now;
+    }
+    return FFlatIndex;
+}
+
+void TGridGroupDataTreeEh::ShiftFlatRows(int From, int Delta)
+{
+    FFlatShifts.push_back({From, Delta});
+}
+
+void TGridGroupDataTreeEh::ForgetFlatShifts()
+{
+    FFlatShiftBase = FlatShiftCount();
+    FFlatShifts.clear();
 }
 
 void TGridGroupDataTreeEh::FinishSplice(int Gen)
@@ -1845,7 +2028,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
     const int row = Node->DataSetRecordViewNo();
     TGroupDataTreeNodeEh* kept = SurvivingAncestor(Node);
     if (at >= 0)
-        MoveFlatRowsAfter(Node, -1);
+        ShiftFlatRows(at + 1, -1);
     DetachNode(Node, true);
     if (at >= 0) {
         FFlatVisibleList.erase(FFlatVisibleList.begin() + at);
@@ -1868,7 +2051,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
     if (const int to_at = FlatRowOfRecord(Node); to_at >= 0 && size_t(to_at) <= FFlatVisibleList.size()) {
         FFlatVisibleList.insert(FFlatVisibleList.begin() + to_at, Node);
         FFlatTypes.insert(FFlatTypes.begin() + to_at, (unsigned char)dntDataSetRecordEh);
-        MoveFlatRowsAfter(Node, 1);
+        ShiftFlatRows(to_at, 1);
     }
     FFlatShapeKept = true;
     Spliced = true;
@@ -1877,7 +2060,7 @@ void TGridGroupDataTreeEh::MoveRecordNodeSplicing(TGroupDataTreeNodeEh* Node, bo
 void TGridGroupDataTreeEh::GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec)
 {
     for (TGroupDataTreeNodeEh* g = From; g && g != Root(); g = g->ParentNode()) {
-        if (g->FDataSetRecordViewNo != Row)
+        if (g->DataSetRecordViewNo() != Row)
             continue;
         bool holds = false;
         for (TGroupDataTreeNodeEh* p = Rec ? Rec->ParentNode() : nullptr; p && !holds; p = p->ParentNode())
@@ -1887,7 +2070,7 @@ void TGridGroupDataTreeEh::GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row,
         TGroupDataTreeNodeEh* first = g;
         while (first && first->FGroupDataTreeNodeType == dntDataGroupEh)
             first = first->Count() > 0 ? first->GetDataItem(0) : nullptr;
-        g->FDataSetRecordViewNo = first ? first->DataSetRecordViewNo() : -1;
+        g->SetRowNo(first ? first->DataSetRecordViewNo() : -1);
     }
 }
 
@@ -1897,6 +2080,7 @@ void TGridGroupDataTreeEh::RebuildFooters()
 {
     // Footer nodes come and go among the groups' items.
     TellAllPlaces();
+    SettleAllRows();
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         for (int i = 0; i < node->Count(); ++i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
@@ -1946,6 +2130,7 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
         PlanFooters();
     // The records are read by their rows, one after the other.
     TellAllPlaces();
+    SettleAllRows();
     // Every footer node starts empty.
     std::vector<TGroupDataTreeNodeEh*> records;
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
@@ -2121,25 +2306,29 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
 void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign)
 {
     TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGroupDataTreeNodeEh::TGroupPartEh& part = F->Part();
+    static const Variant null = Variant::Null();
     const int n = int(Plan.Slots.size());
     for (int j = 0; j < n; ++j) {
-        TGridDataGroupFooterColumnItemEh* item = items->Items(j);
-        Variant& accum = F->Part().FooterAccum[size_t(j)];
+        Variant& accum = part.FooterAccum[size_t(j)];
         const int slot = Plan.Slots[size_t(j)];
-        int& filled = F->Part().FooterFilled[size_t(j)];
+        int& filled = part.FooterFilled[size_t(j)];
         if (slot == -2) {
-            // Values that read no record depend only on how many records there are (one or more).
+            // Values that read no record depend only on how many records there are (one or
+            // more): past two records they no longer change.
             if (Sign > 0) {
-                item->AggregateValue(accum, Rec);
+                if (filled < 2)
+                    items->Items(j)->AggregateValue(accum, Rec);
                 ++filled;
             } else {
                 accum = Variant();
                 for (int k = std::min(--filled, 2); k > 0; --k)
-                    item->AggregateValue(accum, Rec);
+                    items->Items(j)->AggregateValue(accum, Rec);
             }
             continue;
         }
-        const Variant v = slot >= 0 && Rec->FAggrSource ? Rec->FAggrSource[size_t(slot)] : Variant::Null();
+        TGridDataGroupFooterColumnItemEh* item = items->Items(j);
+        const Variant& v = slot >= 0 && Rec->FAggrSource ? Rec->FAggrSource[size_t(slot)] : null;
         if (Sign > 0) {
             TGridDataGroupFooterColumnItemEh::AddRecordValue(item->ValueType(), accum, v);
             if (!v.IsNull() && !v.IsEmpty())
@@ -2270,6 +2459,7 @@ void TGridGroupDataTreeEh::UpdateRowHeight(TGroupDataTreeNodeEh* Node)
 void TGridGroupDataTreeEh::UpdateAllDataRowHeights()
 {
     TellAllPlaces();
+    SettleAllRows();
     for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))
         UpdateRowHeight(n);
 }
@@ -2283,6 +2473,7 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
     FFlatTypes.clear();
     FFlatByViewNo.clear();
     FFlatByViewNoValid = false;
+    ForgetFlatShifts();
     const int gen = ++FFlatGeneration;
     TGroupDataTreeNodeEh* root = Root();
     const bool noneHidden = FHiddenNodes == 0;
@@ -2324,19 +2515,9 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
                         __builtin_prefetch(p + b);
                 }
             }
-            auto* n = static_cast<TGroupDataTreeNodeEh*>(items[size_t(i)]);
-            if (!n->Visible())
+            if (!IsFlatRow(node, i))
                 continue;
-            if (n->FGroupDataTreeNodeType == dntDataGroupFooterEh) {
-                // The table's totals are not rows; a level may show its first footer in the
-                // group row; hidden footers keep their nodes but are no rows.
-                if (node == root)
-                    continue;
-                if (i == data && node->FDataGroupLevel && node->FDataGroupLevel->FooterInGroupRow())
-                    continue;
-                if (!n->FDataGroupFooter || !n->FDataGroupFooter->Visible())
-                    continue;
-            }
+            auto* n = static_cast<TGroupDataTreeNodeEh*>(items[size_t(i)]);
             push(n);
             if (n->Expanded() && n->GetCount() > 0)
                 walk(n);
@@ -2407,6 +2588,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetNodeByRecordViewNo(int RecordView
         return nullptr;
     if (!FRecordIndexValid) {
         TellAllPlaces();
+        SettleAllRows();
         FRecordIndex.clear();
         FRecordIndexExact = true;
         for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n)) {
@@ -2431,7 +2613,7 @@ int TGridGroupDataTreeEh::IndexOfVisibleNode(TGroupDataTreeNodeEh* Node) const
         return -1;
     int i = -1;
     if (Node->FFlatGeneration == FFlatGeneration) {
-        i = Node->FFlatIndex;
+        i = Node->FlatIndexNow();
     } else if (Node->FGroupDataTreeNodeType == dntDataSetRecordEh && Node->Parent()) {
         // A record entered with its group's block: it sits its index after the group's row.
         TGroupDataTreeNodeEh* parent = Node->ParentNode();
@@ -2450,6 +2632,7 @@ int TGridGroupDataTreeEh::IndexOfVisibleNode(TGroupDataTreeNodeEh* Node) const
 int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
 {
     if (!FFlatByViewNoValid) {
+        SettleAllRows();
         // Built on demand: most flat lists are never asked.
         FFlatByViewNo.clear();
         auto note = [&](int v, size_t i) {
@@ -2467,7 +2650,7 @@ int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
                 note(n->DataSetRecordViewNo(), i);
                 continue;
             }
-            note(n->FDataSetRecordViewNo, i);
+            note(n->DataSetRecordViewNo(), i);
             // A group whose records wait for their rows shows them right after its own row:
             // their rows are read beside its items, not from the records.
             const size_t count = size_t(n->Count());

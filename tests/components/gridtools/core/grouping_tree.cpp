@@ -704,6 +704,102 @@ TEST_F(GroupTreeIndexes, SingleRowChangesLeaveTheFlatListAFreshBuildWouldGive)
     EXPECT_EQ(Shape(), FreshShape());
 }
 
+// Groups made and emptied all the time (most inner groups hold one or two records, the first
+// and last groups among them), at two levels, with collapsed groups, footers as rows or in the
+// group row, and more inserts and deletes than the row shifts a node catches up with when read:
+// after every step each row's node, number and flat row are those a fresh build gives, each
+// group row stands for one of its own records, and every few steps the flat list is the one a
+// rebuild makes.
+TEST_F(GroupTreeIndexes, GroupsMadeAndEmptiedKeepRowsAndNumbersOfAFreshBuild)
+{
+    struct Setup {
+        const char* what;
+        bool expanded;
+        bool outerFooterInRow;
+        bool innerFooterVisible;
+    };
+    const Setup setups[] = {
+        {"expanded, outer footer a row, inner in the group row", true, false, true},
+        {"collapsed new groups, outer footer in the group row", false, true, true},
+        {"expanded, inner footer hidden", true, true, false},
+    };
+    const char* const partners[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    const char* const kinds[] = {"x", "y", "z"};
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.what);
+        TearDown();
+        form = CreateUnique<TForm>(nullptr);
+        SetUp();
+        std::mt19937 rnd(4713);
+        auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+        for (int i = 0; i < 12; ++i)
+            AddRow(partners[pick(8)], kinds[pick(3)], i);
+        Group({"Partner", "Kind"}, setup.expanded);
+        for (int l = 0; l < 2; ++l) {
+            TGridDataGroupFooterEh* f = Level(l)->Footers()->Add();
+            f->SetVisible(l == 0 || setup.innerFooterVisible);
+            f->ColumnItems()->Items(Column("Amount")->Index())->SetValueType(gfvSumEh);
+        }
+        Level(0)->SetFooterInGroupRow(setup.outerFooterInRow);
+        Level(1)->SetFooterInGroupRow(true);
+        Rebuild();
+        ASSERT_NE(Tree()->GetNodeByRecordViewNo(0), nullptr);
+        for (int step = 0; step < 700; ++step) {
+            const int rows = table->RecordCount();
+            // Few rows: groups come and go; the table stays between 4 and 40 rows.
+            const int what = rows < 4 ? 0 : rows > 40 ? 3 : pick(8);
+            switch (what) {
+            case 0:
+            case 1: Insert(1 + pick(rows + 1 > 1 ? rows : 1), partners[pick(8)], kinds[pick(3)]); break;
+            case 2: AddRow(partners[pick(8)], kinds[pick(3)], step); break;
+            case 3:
+            case 4:
+            case 5: Delete(1 + pick(rows)); break;
+            case 6: SetPartner(1 + pick(rows), partners[pick(8)]); break;
+            case 7: {
+                std::vector<TGroupDataTreeNodeEh*> groups;
+                for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+                    if (n->NodeType() == dntDataGroupEh)
+                        groups.push_back(n);
+                TGroupDataTreeNodeEh* g = groups[size_t(pick(int(groups.size())))];
+                g->SetExpanded(!g->Expanded());
+                break;
+            }
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + Flat());
+            // Reading every row's number through its node applies what the node missed; the
+            // full check also brings every node up to date at once, so it runs less often.
+            for (int row = 0; row < table->RecordCount(); ++row) {
+                TGroupDataTreeNodeEh* rec = Tree()->GetNodeByRecordViewNo(row);
+                ASSERT_NE(rec, nullptr) << "row " << row;
+                ASSERT_EQ(rec->DataSetRecordViewNo(), row);
+            }
+            const std::vector<TGroupDataTreeNodeEh*>& shown = Tree()->FlatVisibleList();
+            for (size_t i = 0; i < shown.size(); ++i)
+                ASSERT_EQ(Tree()->IndexOfVisibleNode(shown[i]), int(i)) << "flat row " << i;
+            if (step % 7 == 6) {
+                ASSERT_NO_FATAL_FAILURE(ExpectIndexesTrue());
+                if (HasFailure())
+                    return;
+            }
+            for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n)) {
+                if (n->NodeType() != dntDataGroupEh)
+                    continue;
+                TGroupDataTreeNodeEh* first = Tree()->GetNodeByRecordViewNo(n->DataSetRecordViewNo());
+                while (first && first != n)
+                    first = first->ParentNode();
+                ASSERT_EQ(first, n) << "group " << n->DisplayValue().toStdString() << " stands for row "
+                                    << n->DataSetRecordViewNo();
+            }
+            if (step % 3 == 2) {
+                const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList();
+                Tree()->RebuildFlatVisibleList();
+                ASSERT_EQ(Tree()->FlatVisibleList(), flat);
+            }
+        }
+    }
+}
+
 namespace {
 
 // Every record under the group of its own key at every level, the groups of one parent
