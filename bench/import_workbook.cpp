@@ -161,7 +161,9 @@ void BM_WorkbookOpen(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_WorkbookOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Processor time of the whole process: the reader inflates a large part on a second thread,
+// which a loaded machine (sharing one slice among a program's threads) does not give for free.
+BENCHMARK(BM_WorkbookOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 // The floor: every part of the package inflated into a buffer, one after another.
 void BM_InflateParts(benchmark::State& state)
@@ -188,7 +190,7 @@ void BM_InflateParts(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_InflateParts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InflateParts)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 void BM_ImportInsert(benchmark::State& state)
 {
@@ -237,8 +239,9 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintRatio("BM_WorkbookOpen/iterations:3", "BM_InflateParts/iterations:3", "workbook opened", "the inflate floor",
-                        false);
-    reporter.PrintRatio("BM_ImportRead/iterations:3", "BM_InflateParts/iterations:3", "import read", "the inflate floor", false);
+    reporter.PrintRatio("BM_WorkbookOpen/iterations:3/process_time", "BM_InflateParts/iterations:3/process_time",
+                        "workbook opened", "the inflate floor");
+    reporter.PrintRatio("BM_ImportRead/iterations:3", "BM_InflateParts/iterations:3/process_time", "import read",
+                        "the inflate floor", false);
     return 0;
 }

@@ -138,15 +138,10 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
         AddRowProblem(row, text);
 }
 
-namespace {
-
-void CheckOnSheet(int row, int col)
+void TSheetCellsBuilder::OffSheet(int row, int col)
 {
-    if (row < 1 || row > TSheetCellsBuilder::MaxRows || col < 1 || col > TSheetCellsBuilder::MaxCols)
-        throw Exception(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
+    throw Exception(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
 }
-
-} // namespace
 
 void TSheetCellsBuilder::TBox::Add(uint32_t row, uint32_t col)
 {
@@ -164,27 +159,6 @@ void TSheetCellsBuilder::TBox::Add(const TBox& b)
     Add(b.MaxRow, b.MaxCol);
 }
 
-void TSheetCellsBuilder::Add(int row, int col, TCellKind kind, double num, TStringRef str)
-{
-    CheckOnSheet(row, col);
-    TSheetCells::Cell c;
-    c.Row = uint32_t(row);
-    c.Col = uint16_t(col);
-    c.Kind = kind;
-    c.Local = 0;
-    if (kind == TCellKind::Text)
-        c.Str = str;
-    else
-        c.Num = num;
-    auto& cells = FOut.FCells;
-    if (FSorted && !cells.empty()) {
-        const auto& b = cells.back();
-        if (b.Row > c.Row || (b.Row == c.Row && b.Col >= c.Col))
-            FSorted = false;
-    }
-    cells.push_back(c);
-}
-
 void TSheetCellsBuilder::SetBlank(int row, int col)
 {
     CheckOnSheet(row, col);
@@ -196,12 +170,8 @@ void TSheetCellsBuilder::SetDate(int row, int col, TDateTime v) { Add(row, col, 
 void TSheetCellsBuilder::SetBoolean(int row, int col, bool v) { Add(row, col, TCellKind::Boolean, v ? 1 : 0, {}); }
 void TSheetCellsBuilder::SetError(int row, int col, int code) { Add(row, col, TCellKind::Error, code, {}); }
 
-void TSheetCellsBuilder::SetStringRef(int row, int col, TStringRef s)
+void TSheetCellsBuilder::SetOverlong(int row, int col)
 {
-    if (s.Length <= uint32_t(MaxCellChars)) {
-        Add(row, col, TCellKind::Text, 0, s);
-        return;
-    }
     // The cell is there, so it still counts for the used range.
     SetBlank(row, col);
     AddRowProblem(row, QStringLiteral("в ячейке %1%2 текст длиннее %3 знаков")
@@ -228,13 +198,24 @@ TSheetCells TSheetCellsBuilder::Finish()
         }
         cells.swap(unique);
     }
-    cells.shrink_to_fit();
+    // Room somewhat over the count (a reader's estimate) is left as it is: shrinking copies
+    // every cell, while room never written costs no memory.
+    if (cells.capacity() - cells.size() > cells.size() / 4)
+        cells.shrink_to_fit();
     FOut.FChars.shrink_to_fit();
 
     // The used range: the bounding box of the values and the blanks together.
+    // Sorted by row by now: only the columns need the whole pass.
     TBox box = FBlanks;
-    for (const auto& c : cells)
-        box.Add(c.Row, c.Col);
+    if (!cells.empty()) {
+        uint16_t minCol = cells.front().Col, maxCol = minCol;
+        for (const auto& c : cells) {
+            minCol = std::min(minCol, c.Col);
+            maxCol = std::max(maxCol, c.Col);
+        }
+        box.Add(cells.front().Row, minCol);
+        box.Add(cells.back().Row, maxCol);
+    }
     if (box.MinRow > box.MaxRow) {
         FOut.FFirstRow = FOut.FFirstCol = FOut.FRowCount = FOut.FColCount = 1;
         FOut.FRowStart.assign(2, 0);

@@ -99,7 +99,13 @@ public:
     void SetNumber(int row, int col, double v);
     void SetDate(int row, int col, TDateTime v);
     void SetText(int row, int col, QStringView s);
-    void SetStringRef(int row, int col, TStringRef s);
+    void SetStringRef(int row, int col, TStringRef s)
+    {
+        if (s.Length <= uint32_t(MaxCellChars))
+            Add(row, col, TCellKind::Text, 0, s);
+        else
+            SetOverlong(row, col);
+    }
     void SetBoolean(int row, int col, bool v);
     void SetError(int row, int col, int code);
     // The first problem noted for a sheet row is the one kept.
@@ -111,8 +117,39 @@ public:
 
     TSheetCells Finish();
 
+    size_t Count() const { return FOut.FCells.size(); }
+    // Room for n cells in all, when a reader can tell how many are coming.
+    void Reserve(size_t n) { FOut.FCells.reserve(n); }
+
 private:
-    void Add(int row, int col, TCellKind kind, double num, TStringRef str);
+    // Inline: a reader calls it once a cell.
+    void Add(int row, int col, TCellKind kind, double num, TStringRef str)
+    {
+        CheckOnSheet(row, col);
+        TSheetCells::Cell c;
+        c.Row = uint32_t(row);
+        c.Col = uint16_t(col);
+        c.Kind = kind;
+        c.Local = 0;
+        if (kind == TCellKind::Text)
+            c.Str = str;
+        else
+            c.Num = num;
+        auto& cells = FOut.FCells;
+        if (FSorted && !cells.empty()) {
+            const auto& b = cells.back();
+            if (b.Row > c.Row || (b.Row == c.Row && b.Col >= c.Col))
+                FSorted = false;
+        }
+        cells.push_back(c);
+    }
+    static void CheckOnSheet(int row, int col)
+    {
+        if (row < 1 || row > MaxRows || col < 1 || col > MaxCols)
+            OffSheet(row, col);
+    }
+    [[noreturn]] static void OffSheet(int row, int col);
+    void SetOverlong(int row, int col);
     TSheetCells FOut;
     bool FSorted = true;
     // The bounding box of the blanks; empty while MinRow > MaxRow.

@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
@@ -512,6 +513,56 @@ void ReadWorksheetXml(const SheetContext& ctx, TSheetCellsBuilder& cells)
     ParseSheetXml(xml, ctx, cells);
 }
 
+// Character classes of the scanner's inner loops, one table look-up instead of a chain of tests.
+constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32;
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (char c : {' ', '\n', '\r', '\t'})
+        t[uchar(c)] |= kSpace;
+    for (char c : {'>', '/'})
+        t[uchar(c)] |= kTagEnd;
+    t[uchar('=')] |= kEquals;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[size_t(c)] = t[size_t(c - 'a' + 'A')] = kLetter;
+    // Where a plain attribute value or a plain cell value stops (0: the block's end).
+    for (char c : {'"', '\'', '<', '&', '\0'})
+        t[uchar(c)] |= kValueStop;
+    for (char c : {'<', '&', '\n', '\0'})
+        t[uchar(c)] |= kTextStop;
+    return t;
+}();
+inline uint8_t CharClass(char c) { return kCharClass[uchar(c)]; }
+
+// The first c in [b, e) or null. Cell texts and attribute values are mostly a few bytes, shorter
+// than it takes to call memchr; longer runs still go to it.
+inline const char* FindByte(const char* b, const char* e, char c)
+{
+    for (const char* stop = e - b > 32 ? b + 32 : e; b < stop; ++b)
+        if (*b == c)
+            return b;
+    return b < e ? static_cast<const char*>(memchr(b, c, size_t(e - b))) : nullptr;
+}
+
+// Whether the text at q begins with lit. Safe up to a block's end, where a 0 differs from it.
+inline bool Follows(const char* q, const char* lit)
+{
+    for (; *lit; ++q, ++lit)
+        if (*q != *lit)
+            return false;
+    return true;
+}
+
+// Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Signals a sheet in an encoding other than UTF-8 (or with a DTD subset): read by the general
 // XML reader instead of the byte scanner.
 struct NeedsGeneralReader {};
@@ -532,8 +583,9 @@ public:
     {
         // A large part is inflated on a thread of its own while this one scans the block before.
         zip_stat_t st;
-        if (zip_stat(zip.Handle(), part.toUtf8().constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-            && st.size >= 4 * FBlock)
+        if (zip_stat(zip.Handle(), part.toUtf8().constData(), ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            FPartSize = int64_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(XlsxMaxPartBytes)));
+        if (FPartSize >= int64_t(4 * FBlock))
             FInflater = std::thread([this] { Inflate(); });
     }
     ~XmlScanner()
@@ -551,7 +603,11 @@ public:
     XmlScanner(const XmlScanner&) = delete;
     XmlScanner& operator=(const XmlScanner&) = delete;
 
-    int Line() const { return int(FLinesBefore + std::count(FBuf.data(), FPos, '\n') + 1); }
+    // The part's size as its header gives it (0 unknown), and how much of it is scanned.
+    int64_t PartSize() const { return FPartSize; }
+    int64_t Scanned() const { return FInflated - (FEnd - FPos); }
+
+    int Line() const { return int(FLinesBefore + CountLines(FBuf.data(), FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
     {
         Fail(FZip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)").arg(FPart, what).arg(Line()));
@@ -559,15 +615,17 @@ public:
 
     static std::string_view Local(std::string_view name)
     {
-        const size_t colon = name.rfind(':');
-        return colon == std::string_view::npos ? name : name.substr(colon + 1);
+        for (size_t i = name.size(); i > 0; --i)
+            if (name[i - 1] == ':')
+                return name.substr(i);
+        return name;
     }
 
     // Decodes the five named entities and character references of [b, e) onto out (UTF-8).
     void Decode(const char* b, const char* e, std::string& out) const
     {
         while (b < e) {
-            const char* amp = static_cast<const char*>(memchr(b, '&', size_t(e - b)));
+            const char* amp = FindByte(b, e, '&');
             if (!amp) {
                 out.append(b, size_t(e - b));
                 return;
@@ -600,7 +658,11 @@ public:
     }
 
     // Handler: void Start(std::string_view local, const std::vector<Attr>&); void End(std::string_view local);
-    // std::string* Capture() — where text goes now, or null to skip it.
+    // std::string* Capture() — where text goes now, or null to skip it;
+    // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
+    // ending within the block, of a shape simple enough to read straight: reads it as the
+    // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
+    // loop that stops at 0 stops at the block's end too.
     template <class H>
     void Run(H& h)
     {
@@ -615,7 +677,7 @@ public:
             if (FPos == FEnd && !Fill())
                 break;
             if (*FPos != '<') {
-                const char* lt = static_cast<const char*>(memchr(FPos, '<', size_t(FEnd - FPos)));
+                const char* lt = FindByte(FPos, FEnd, '<');
                 const char* stop = lt ? lt : FEnd;
                 if (!lt && !FEof) {
                     // The block may end inside an entity: leave it for the next block.
@@ -637,7 +699,7 @@ public:
                             Error(QStringLiteral("текст вне корневого элемента"));
                 } else if (std::string* out = h.Capture()) {
                     Decode(FPos, stop, *out);
-                } else if (memchr(FPos, '&', size_t(stop - FPos))) {
+                } else if (FindByte(FPos, stop, '&')) {
                     FScratch.clear();
                     Decode(FPos, stop, FScratch);   // checked even when not kept
                 }
@@ -689,24 +751,38 @@ public:
                     FPos = e + 1;
                 }
             } else if (c1 == '/') {
-                const char* e = Find(">", 2);
+                // Mostly "</name>" whole in the block; otherwise found the long way.
                 const char* n = FPos + 2;
-                const char* ne = n;
-                while (ne < e && !IsSpace(*ne))
-                    ++ne;
-                for (const char* q = ne; q < e; ++q)
-                    if (!IsSpace(*q))
-                        Error(QStringLiteral("лишнее в закрывающем теге"));
+                const char* e = n;
+                while (e < FEnd && *e != '>' && !IsSpace(*e))
+                    ++e;
+                const char* ne = e;
+                if (e == FEnd || *e != '>') {
+                    e = Find(">", 2);
+                    n = FPos + 2;
+                    ne = n;
+                    while (ne < e && !IsSpace(*ne))
+                        ++ne;
+                    for (const char* q = ne; q < e; ++q)
+                        if (!IsSpace(*q))
+                            Error(QStringLiteral("лишнее в закрывающем теге"));
+                }
                 const std::string_view name(n, size_t(ne - n));
                 if (depth == 0)
                     Error(QStringLiteral("закрывающий тег </%1> без открывающего").arg(QString::fromUtf8(n, ne - n)));
-                if (FStack[depth - 1] != name)
+                if (!SameName(FStack[depth - 1], name))
                     Error(QStringLiteral("ожидался </%1>, а не </%2>")
                               .arg(QString::fromStdString(FStack[depth - 1]), QString::fromUtf8(n, ne - n)));
                 --depth;
                 h.End(Local(name));
                 FPos = e + 1;
             } else {
+                // A whole element the handler takes in one go, markup and all, or null.
+                if (depth > 0)
+                    if (const char* after = h.Whole(FPos, FEnd)) {
+                        FPos = after;
+                        continue;
+                    }
                 const char* e = ParseStartTag();
                 if (!e) {
                     More();
@@ -723,7 +799,10 @@ public:
                 } else {
                     if (FStack.size() <= depth)
                         FStack.resize(depth + 1);
-                    FStack[depth++].assign(name);
+                    // A level mostly holds the same element again and again: no copy then.
+                    if (!SameName(FStack[depth], name))
+                        FStack[depth].assign(name);
+                    ++depth;
                 }
                 FPos = e + 1;
             }
@@ -735,7 +814,18 @@ public:
     }
 
 private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    static bool IsSpace(char c) { return CharClass(c) & kSpace; }
+
+    // Sheets are mostly one line: counting by memchr hops costs next to nothing there.
+    static qint64 CountLines(const char* b, const char* e)
+    {
+        qint64 n = 0;
+        while (b < e && (b = static_cast<const char*>(memchr(b, '\n', size_t(e - b))))) {
+            ++n;
+            ++b;
+        }
+        return n;
+    }
 
     static void AppendUtf8(std::string& out, uint32_t c)
     {
@@ -781,7 +871,7 @@ private:
     {
         const char* q = FPos + 1;
         const char* n = q;
-        while (q < FEnd && !IsSpace(*q) && *q != '>' && *q != '/')
+        while (q < FEnd && !(CharClass(*q) & (kSpace | kTagEnd)))
             ++q;
         if (q == FEnd)
             return nullptr;
@@ -804,7 +894,7 @@ private:
                 return q + 1;
             }
             const char* an = q;
-            while (q < FEnd && !IsSpace(*q) && *q != '=' && *q != '>' && *q != '/')
+            while (q < FEnd && !(CharClass(*q) & (kSpace | kTagEnd | kEquals)))
                 ++q;
             const char* ane = q;
             while (q < FEnd && IsSpace(*q))
@@ -821,10 +911,10 @@ private:
             if (*q != '"' && *q != '\'')
                 Error(QStringLiteral("значение атрибута без кавычек в теге <%1>").arg(QString::fromUtf8(n, FName.size())));
             const char* v = q + 1;
-            const char* ve = static_cast<const char*>(memchr(v, *q, size_t(FEnd - v)));
+            const char* ve = FindByte(v, FEnd, *q);
             if (!ve)
                 return nullptr;
-            if (memchr(v, '<', size_t(ve - v)))
+            if (FindByte(v, ve, '<'))
                 Error(QStringLiteral("знак < в значении атрибута"));
             FAttrs.push_back({std::string_view(an, size_t(ane - an)), std::string_view(v, size_t(ve - v))});
             q = ve + 1;
@@ -844,24 +934,29 @@ private:
             return false;
         const size_t keep = size_t(FEnd - FPos);
         if (FPos) {
-            FLinesBefore += std::count(static_cast<const char*>(FBuf.data()), FPos, '\n');
+            FLinesBefore += CountLines(FBuf.data(), FPos);
             memmove(FBuf.data(), FPos, keep);
         }
-        if (FBuf.size() < keep + FBlock)
-            FBuf.resize(keep + FBlock);
+        // One byte more for the 0 that follows the data.
+        if (FBuf.size() < keep + FBlock + 1)
+            FBuf.resize(keep + FBlock + 1);
         zip_int64_t n;
         if (FInflater.joinable()) {
-            std::unique_lock lock(FMutex);
-            FChanged.wait(lock, [this] { return !FReady.empty(); });
-            std::vector<char> block = std::move(FReady.front());
-            FReady.pop_front();
-            n = zip_int64_t(block.size());
-            if (FReadFailed && FReady.empty() && n == 0)
-                n = -1;
-            memcpy(FBuf.data() + keep, block.data(), block.size());
-            FSpare.push_back(std::move(block));
-            lock.unlock();
+            std::vector<char> block;
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return !FReady.empty(); });
+                block = std::move(FReady.front());
+                FReady.pop_front();
+                n = zip_int64_t(block.size());
+                if (FReadFailed && FReady.empty() && n == 0)
+                    n = -1;
+            }
             FChanged.notify_all();
+            // Copied outside the lock: the inflater goes on with the next block meanwhile.
+            memcpy(FBuf.data() + keep, block.data(), block.size());
+            std::lock_guard lock(FMutex);
+            FSpare.push_back(std::move(block));
         } else {
             n = zip_fread(FFile, FBuf.data() + keep, FBlock);
             if (n < 0)
@@ -873,11 +968,16 @@ private:
         if (FInflated > XlsxMaxPartBytes)
             Fail(FZip.Path(), TooLargeText(FPart));
         FPos = FBuf.data();
-        FEnd = FPos + keep + n;
+        FEnd = FPos + keep + std::max<zip_int64_t>(n, 0);
+        FBuf[size_t(FEnd - FPos)] = 0;
         if (n == 0)
             FEof = true;
         return n > 0;
     }
+
+    // Blocks inflated ahead of the scanner: enough that a thread woken late on a busy machine
+    // still finds work waiting on either side.
+    static constexpr size_t kAhead = 6;
 
     // The inflating thread: blocks of the part in order, an empty one at its end or on failure.
     void Inflate()
@@ -886,7 +986,7 @@ private:
             std::vector<char> block;
             {
                 std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return FStop || FReady.size() < 3; });
+                FChanged.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
                 if (FStop)
                     return;
                 if (!FSpare.empty()) {
@@ -912,6 +1012,7 @@ private:
     const ZipArchive& FZip;
     QString FPart;
     int64_t FInflated = 0;
+    int64_t FPartSize = 0;
     zip_file_t* FFile;
     size_t FBlock;
     std::thread FInflater;
@@ -1024,9 +1125,9 @@ struct StringItemState {
     }
     void Start(std::string_view local, int depth)
     {
-        if (local == "rPh" || local == "phoneticPr")
+        if (SameName(local, "rPh") || SameName(local, "phoneticPr"))
             ++SkipDepth;
-        else if (local == "t" && SkipDepth == 0 && TDepth == 0)
+        else if (SameName(local, "t") && SkipDepth == 0 && TDepth == 0)
             TDepth = depth;
     }
     // True when the item itself ends.
@@ -1038,7 +1139,7 @@ struct StringItemState {
         }
         if (depth == TDepth)
             TDepth = 0;
-        else if (local == "rPh" || local == "phoneticPr")
+        else if (SameName(local, "rPh") || SameName(local, "phoneticPr"))
             --SkipDepth;
         return false;
     }
@@ -1058,12 +1159,38 @@ struct SharedStringsHandler {
     std::u16string Buf;
     QString Escaped;
 
+    // The usual item in one piece: <si><t>text</t></si>, the <t> perhaps keeping its spaces,
+    // the text on one line.
+    const char* Whole(const char* p, const char* end)
+    {
+        if (Item.ItemDepth || !Follows(p, "<si><t"))
+            return nullptr;
+        const char* q = p + 6;
+        if (*q == '>')
+            ++q;
+        else if (Follows(q, " xml:space=\"preserve\">"))
+            q += 22;
+        else
+            return nullptr;
+        const char* stop = FindByte(q, end, '<');
+        if (!stop || !Follows(stop, "</t></si>") || FindByte(q, stop, '\n'))
+            return nullptr;
+        static const std::vector<XmlScanner::Attr> none;
+        Start("si", none);
+        Start("t", none);
+        if (stop > q)
+            if (std::string* out = Capture())
+                Sc.Decode(q, stop, *out);
+        End("t");
+        End("si");
+        return stop + 9;
+    }
     void Start(std::string_view local, const std::vector<XmlScanner::Attr>&)
     {
         ++Depth;
         if (Item.ItemDepth)
             Item.Start(local, Depth);
-        else if (local == "si")
+        else if (SameName(local, "si"))
             Item.Begin(Depth);
     }
     void End(std::string_view local)
@@ -1090,7 +1217,7 @@ std::vector<TStringRef> ReadSharedStrings(const ZipArchive& zip, const QString& 
     return table;
 }
 
-std::string_view TrimSpaces(std::string_view s)
+inline std::string_view TrimSpaces(std::string_view s)
 {
     auto sp = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     while (!s.empty() && sp(s.front()))
@@ -1100,14 +1227,27 @@ std::string_view TrimSpaces(std::string_view s)
     return s;
 }
 
-bool ParseUInt(std::string_view s, uint32_t& v)
+// Decimal digits only, after an optional '+'; false on anything else or past 32 bits.
+bool ParseDigits(std::string_view s, uint32_t& v)
 {
-    s = TrimSpaces(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+    if (s.empty())
+        return false;
+    uint64_t n = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + uint64_t(c - '0');
+        if (n > UINT32_MAX)
+            return false;
+    }
+    v = uint32_t(n);
+    return true;
 }
+
+// The same between blanks.
+bool ParseUInt(std::string_view s, uint32_t& v) { return ParseDigits(TrimSpaces(s), v); }
 
 bool ParseDouble(std::string_view s, double& v)
 {
@@ -1120,6 +1260,24 @@ bool ParseDouble(std::string_view s, double& v)
 // "BC12" -> column 55, row 12. False when it is no cell reference.
 bool ParseCellRef(std::string_view ref, int& row, int& col)
 {
+    // Up to three letters and seven digits no prefix can pass the sheet's bounds, so the
+    // usual reference needs no checks along the way.
+    if (ref.size() <= 10) {
+        const char* p = ref.data();
+        const char* e = p + ref.size();
+        int c = 0;
+        for (; p < e && (CharClass(*p) & kLetter); ++p)
+            c = c * 26 + ((*p & ~0x20) - 'A' + 1);
+        const char* digits = p;
+        int r = 0;
+        for (; p < e && uchar(*p - '0') <= 9; ++p)
+            r = r * 10 + (*p - '0');
+        if (p == e && digits - ref.data() >= 1 && digits - ref.data() <= 3 && e - digits >= 1 && e - digits <= 7) {
+            row = r;
+            col = c;
+            return true;
+        }
+    }
     size_t i = 0;
     int c = 0, r = 0;
     while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
@@ -1167,7 +1325,7 @@ struct SheetHandler {
     }
     std::string_view AttrValue(std::string_view raw)
     {
-        if (raw.find('&') == std::string_view::npos)
+        if (!FindByte(raw.data(), raw.data() + raw.size(), '&'))
             return raw;
         Decoded.clear();
         Sc.Decode(raw.data(), raw.data() + raw.size(), Decoded);
@@ -1181,19 +1339,19 @@ struct SheetHandler {
         if (CellDepth) {
             if (Inline.ItemDepth)
                 Inline.Start(local, Depth);
-            else if (Depth == CellDepth + 1 && local == "v") {
+            else if (Depth == CellDepth + 1 && SameName(local, "v")) {
                 HasValue = true;
                 ValueDepth = Depth;
-            } else if (Depth == CellDepth + 1 && local == "is") {
+            } else if (Depth == CellDepth + 1 && SameName(local, "is")) {
                 HasInline = true;
                 Inline.Begin(Depth);
             }
             return;
         }
-        if (local == "row") {
+        if (SameName(local, "row")) {
             std::string_view r;
             for (const auto& a : attrs)
-                if (XmlScanner::Local(a.Name) == "r" && !a.Name.starts_with("xmlns"))
+                if (SameName(XmlScanner::Local(a.Name), "r") && !a.Name.starts_with("xmlns"))
                     r = AttrValue(a.Value);
             if (r.empty()) {
                 ++Row;
@@ -1206,25 +1364,33 @@ struct SheetHandler {
             Col = 0;
             return;
         }
-        if (local != "c")
-            return;
+        if (SameName(local, "c"))
+            StartCell<false>(attrs.data(), attrs.data() + attrs.size());
+    }
+
+    // Plain: the names are unprefixed and the values hold no references, as Whole finds them.
+    template <bool Plain>
+    void StartCell(const XmlScanner::Attr* begin, const XmlScanner::Attr* end)
+    {
         // Attributes of interest: r (reference), t (type), s (style).
         std::string_view ref;
         CellType = Type::Number;
         Style = 0;
-        for (const auto& a : attrs) {
-            const std::string_view n = XmlScanner::Local(a.Name);
-            if (n.size() != 1 || a.Name.starts_with("xmlns"))
+        for (const XmlScanner::Attr* it = begin; it != end; ++it) {
+            const XmlScanner::Attr& a = *it;
+            const std::string_view n = Plain ? a.Name : XmlScanner::Local(a.Name);
+            if (n.size() != 1 || (!Plain && a.Name.starts_with("xmlns")))
                 continue;
-            if (n == "r") {
+            const auto AttrValue = [&](std::string_view raw) { return Plain ? raw : this->AttrValue(raw); };
+            if (SameName(n, "r")) {
                 ref = AttrValue(a.Value);
                 if (!ref.empty() && !ParseCellRef(ref, Row, Col))
                     Bad(QStringLiteral("неверная ссылка на ячейку \"%1\"").arg(Q(ref)));
-            } else if (n == "t") {
+            } else if (SameName(n, "t")) {
                 const std::string_view t = AttrValue(a.Value);
-                CellType = t == "s" ? Type::Shared : t == "str" ? Type::Str : t == "inlineStr" ? Type::InlineStr
-                         : t == "b" ? Type::Bool : t == "e" ? Type::Error : t == "d" ? Type::Date : Type::Number;
-            } else if (n == "s") {
+                CellType = SameName(t, "s") ? Type::Shared : SameName(t, "str") ? Type::Str : SameName(t, "inlineStr") ? Type::InlineStr
+                         : SameName(t, "b") ? Type::Bool : SameName(t, "e") ? Type::Error : SameName(t, "d") ? Type::Date : Type::Number;
+            } else if (SameName(n, "s")) {
                 uint32_t s = 0;
                 Style = ParseUInt(AttrValue(a.Value), s) && s <= uint32_t(INT_MAX) ? int(s) : 0;
             }
@@ -1240,12 +1406,78 @@ struct SheetHandler {
         Value.Clear();
     }
 
+    // The usual cell of a sheet in one piece: <c a="..." ...>, then nothing, "/>", or
+    // "><v>value</v></c>" where the value is short plain text; unprefixed names, plain
+    // spaces between attributes, values without references or '<'. Anything else is left
+    // to the general road, which reads these the same way.
+    const char* Whole(const char* p, const char* end)
+    {
+        if (CellDepth || end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
+            return nullptr;
+        constexpr int kMaxAttrs = 4;
+        XmlScanner::Attr attrs[kMaxAttrs];
+        int count = 0;
+        const char* q = p + 2;
+        for (;;) {
+            while (*q == ' ')
+                ++q;
+            if (*q == '>' || *q == '/')
+                break;
+            const char* an = q;
+            while (CharClass(*q) & kLetter)
+                ++q;
+            if (q == an || *q != '=' || (q[1] != '"' && q[1] != '\'') || count == kMaxAttrs)
+                return nullptr;
+            const char quote = q[1];
+            const char* v = q + 2;
+            const char* ve = v;
+            while (!(CharClass(*ve) & kValueStop))
+                ++ve;
+            if (*ve != quote)
+                return nullptr;   // the block's end, a reference, '<', or the other quote
+            attrs[count++] = {std::string_view(an, size_t(q - an)), std::string_view(v, size_t(ve - v))};
+            q = ve + 1;
+        }
+        std::string_view value;
+        bool hasValue = false;
+        if (*q == '/') {
+            if (q[1] != '>')
+                return nullptr;
+            q += 2;
+        } else {
+            ++q;
+            if (q[0] == '<' && q[1] == 'v' && q[2] == '>') {
+                const char* v = q + 3;
+                const char* ve = v;
+                while (!(CharClass(*ve) & kTextStop) && ve - v <= 64)
+                    ++ve;
+                q = ve;
+                if (!Follows(q, "</v>"))
+                    return nullptr;   // also the block's end, a reference, a line break, a long text
+                q += 4;
+                value = std::string_view(v, size_t(ve - v));
+                hasValue = true;
+            }
+            if (!Follows(q, "</c>"))
+                return nullptr;
+            q += 4;
+        }
+        // As Start, Capture and End would have it for <c>, <v>, its text, </v> and </c>.
+        ++Depth;
+        StartCell<true>(attrs, attrs + count);
+        HasValue = hasValue;
+        CellDepth = 0;
+        EndCell(false, value);
+        --Depth;
+        return q;
+    }
+
     void End(std::string_view local)
     {
         if (CellDepth) {
             if (Depth == CellDepth) {
                 CellDepth = 0;
-                EndCell();
+                EndCell(Value.Long(), Value.Text);
             } else if (Inline.ItemDepth) {
                 Inline.End(local, Depth);
             } else if (Depth == ValueDepth) {
@@ -1262,8 +1494,25 @@ struct SheetHandler {
         return Inline.ItemDepth ? Inline.Capture() : nullptr;
     }
 
-    void EndCell()
+    // Once the first cells show how many bytes of the part a cell takes, room for the whole
+    // sheet is taken at once: growing by doubling copied and touched the cells three times.
+    static constexpr size_t kEstimateAt = 1 << 16;
+    size_t Counted = 0;
+    void EstimateCells()
     {
+        const int64_t scanned = Sc.Scanned(), size = Sc.PartSize();
+        if (scanned <= 0 || size <= scanned)
+            return;
+        // No cell holding a value takes fewer than 15 bytes ("<c><v>1</v></c>").
+        const double estimate = double(Cells.Count()) * double(size) / double(scanned) * 1.03;
+        Cells.Reserve(size_t(std::min(estimate, double(size) / 15)));
+    }
+
+    // The value's text as kept by Capture, or known too long to keep.
+    void EndCell(bool valueLong, std::string_view valueText)
+    {
+        if (++Counted == kEstimateAt)
+            EstimateCells();
         if (HasInline) {
             if (Inline.Text.Long())
                 Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
@@ -1271,7 +1520,7 @@ struct SheetHandler {
                 Cells.SetText(Row, Col, ItemText(Sc, Inline.Text.Text, Buf, Escaped));
             return;
         }
-        if (Value.Long()) {
+        if (valueLong) {
             if (CellType != Type::Str && CellType != Type::InlineStr)
                 Bad(QStringLiteral("значение ячейки %1%2 длиннее %3 байт")
                         .arg(QLatin1String(SheetColumnName(Col)))
@@ -1280,7 +1529,7 @@ struct SheetHandler {
             Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
             return;
         }
-        const std::string_view v = TrimSpaces(Value.Text);
+        const std::string_view v = TrimSpaces(valueText);
         if (!HasValue || (v.empty() && CellType != Type::Str && CellType != Type::InlineStr)) {
             Cells.SetBlank(Row, Col);   // styled but empty: still part of the used range
             return;
@@ -1288,14 +1537,14 @@ struct SheetHandler {
         switch (CellType) {
         case Type::Shared: {
             uint32_t idx = 0;
-            if (!ParseUInt(v, idx) || idx >= Ctx.Shared.size())
-                Bad(QStringLiteral("ссылка на несуществующую общую строку %1").arg(Q(Value.Text)));
+            if (!ParseDigits(v, idx) || idx >= Ctx.Shared.size())
+                Bad(QStringLiteral("ссылка на несуществующую общую строку %1").arg(Q(valueText)));
             Cells.SetStringRef(Row, Col, Ctx.Shared[idx]);
             break;
         }
         case Type::Str:
         case Type::InlineStr:
-            Cells.SetText(Row, Col, ItemText(Sc, Value.Text, Buf, Escaped));
+            Cells.SetText(Row, Col, ItemText(Sc, valueText, Buf, Escaped));
             break;
         case Type::Bool:
             Cells.SetBoolean(Row, Col, v == "1" || v == "true");
@@ -1306,14 +1555,14 @@ struct SheetHandler {
         case Type::Date: {
             TDateTime d;
             if (!IsoTextToDateTime(Q(v), d))
-                Bad(QStringLiteral("неверная дата \"%1\"").arg(Q(Value.Text)));
+                Bad(QStringLiteral("неверная дата \"%1\"").arg(Q(valueText)));
             Cells.SetDate(Row, Col, d);
             break;
         }
         case Type::Number: {
             double num = 0;
             if (!ParseDouble(v, num))
-                Bad(QStringLiteral("неверное число \"%1\"").arg(Q(Value.Text)));
+                Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
             TDateTime d;
             const auto& dateStyles = Ctx.DateStyles;
             if (Style > 0 && size_t(Style) < dateStyles.size() && dateStyles[size_t(Style)]

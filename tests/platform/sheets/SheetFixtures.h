@@ -16,6 +16,7 @@ struct XlsxParts {
     bool Date1904 = false;
     bool FirstSheetHidden = false;
     QString SecondSheetData;           // a second sheet, when not empty
+    QString SheetProlog;               // before the first sheet's root element (a DOCTYPE)
 };
 
 inline QByteArray Utf8(const QString& s) { return s.toUtf8(); }
@@ -61,7 +62,7 @@ inline void WriteXlsx(const QString& path, const XlsxParts& p)
     sst += "</sst>";
     parts.append({"xl/sharedStrings.xml", Utf8(sst)});
     parts.append({"xl/worksheets/sheet2.xml",
-                  Utf8("<worksheet " + ns + ">" + p.BeforeSheetData + "<sheetData>" + p.SheetData
+                  Utf8(p.SheetProlog + "<worksheet " + ns + ">" + p.BeforeSheetData + "<sheetData>" + p.SheetData
                        + "</sheetData></worksheet>")});
     if (!p.SecondSheetData.isEmpty())
         parts.append({"xl/worksheets/sheet1.xml",

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -660,6 +661,82 @@ TEST_F(XlsxStretchTest, ScannerReadsMarkupAsXmlDoes)
     }
 }
 
+// The scanner takes the usual cell in one piece and leaves any other shape to its general
+// road; a sheet holding both, cut into blocks anywhere, must give every cell exactly as the
+// general XML reader gives it (a DOCTYPE with an internal subset sends the sheet there).
+TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
+{
+    const char* const shapes[] = {
+        R"(<c r="%1" t="s"><v>%2</v></c>)",
+        R"(<c r="%1"><v>%3</v></c>)",
+        R"(<c r="%1" s="1"><v>%4</v></c>)",
+        R"(<c r="%1" t="b"><v>1</v></c>)",
+        R"(<c r="%1" t="e"><v>#N/A</v></c>)",
+        R"(<c r="%1" t="inlineStr"><is><t>встроенный %2</t></is></c>)",
+        R"(<c r="%1" t="str"><f>A1&amp;"x"</f><v>итог &amp; %2</v></c>)",
+        R"(<c t='s' r='%1'><v>%2</v></c>)",
+        R"(<c r="%1" s="1"/>)",
+        R"(<c r="%1"><v></v></c>)",
+        R"(<c  r="%1"  cm="1" t="n" ><v> %3 </v></c>)",
+        R"(<c r="%1" x14ac:dy="0.25" xmlns:x14ac="urn:x"><v>%3</v></c>)",
+        R"(<c r="%1" a="1" b="2" cm="3" t="n" s="0"><v>%3</v></c>)",
+        R"(<c r="%1" t="str"><v>длинный текст ячейки, больше шестидесяти четырёх байт: %2</v></c>)",
+        "<c r=\"%1\"><v>%3\n</v></c>",
+        R"(<c r="%1" t="inlineStr"><v>просто %2</v></c>)",
+        R"(<c t="s"><v>%2</v></c>)",
+        R"(<c r="%1" t="s"><v>%2</v><extLst/></c>)",
+        R"(<c r="%1" t="d"><v>2024-03-15T12:00:00</v></c>)",
+        R"(<c r="%1" s="2"><v>%4.25</v></c>)",
+        R"(<c r="%1" t="s"><v>%2</v></c >)",
+        R"(<c r="%1" t="str"><v>&#1046;%2&lt;</v></c>)",
+        R"(<c r="%1" t="b"><v>0</v></c>)",
+    };
+    XlsxParts p = CaseParts();
+    std::mt19937 rnd(47);
+    QString sheet;
+    for (int r = 1; r <= 3000; ++r) {
+        sheet += rnd() % 50 ? QStringLiteral("<row r=\"%1\" spans=\"1:30\">").arg(r) : QStringLiteral("<row>");
+        for (int col = 1 + int(rnd() % 3); col <= 30; col += 1 + int(rnd() % 2)) {
+            QString ref = ColName(col) + QString::number(r);
+            if (rnd() % 40 == 0)
+                ref = ref.toLower();
+            const double number = (int(rnd() % 2000000) - 1000000) / 1000.0;
+            // Replaced by name: a shape leaves out some of the four, which arg() would shift.
+            sheet += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
+                         .replace(QStringLiteral("%1"), ref)
+                         .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
+                         .replace(QStringLiteral("%3"), rnd() % 7 ? QString::number(number, 'g', 17) : QStringLiteral("1.5E-3"))
+                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+        }
+        sheet += "</row>";
+    }
+    p.SheetData = sheet;
+    WriteXlsx(Path("scanned.xlsx"), p);
+    p.SheetProlog = "<!DOCTYPE worksheet [ <!ENTITY unused \"x\"> ]>";
+    WriteXlsx(Path("general.xlsx"), p);
+
+    const TSheetCells expected = ReadXlsxFirstSheet(Path("general.xlsx"));
+    ASSERT_EQ(expected.RowCount(), 3000);
+    for (int block : {1024, 1 << 20}) {
+        SCOPED_TRACE(block);
+        XlsxStretchBytes = block;
+        const TSheetCells got = ReadXlsxFirstSheet(Path("scanned.xlsx"));
+        ASSERT_EQ(got.CellCount(), expected.CellCount());
+        ASSERT_EQ(got.FirstRow(), expected.FirstRow());
+        ASSERT_EQ(got.FirstCol(), expected.FirstCol());
+        ASSERT_EQ(got.RowCount(), expected.RowCount());
+        ASSERT_EQ(got.ColCount(), expected.ColCount());
+        for (int r = 1; r <= got.RowCount(); ++r) {
+            ASSERT_EQ(got.RowProblem(r), expected.RowProblem(r)) << r;
+            for (int c = 1; c <= got.ColCount(); ++c) {
+                ASSERT_EQ(int(got.Kind(r, c)), int(expected.Kind(r, c))) << r << ' ' << c;
+                ASSERT_EQ(got.Number(r, c), expected.Number(r, c)) << r << ' ' << c;
+                ASSERT_EQ(got.Text(r, c), expected.Text(r, c)) << r << ' ' << c;
+            }
+        }
+    }
+}
+
 // What a general XML reader refuses, the scanner refuses too, naming the file and the part.
 TEST_F(XlsxStretchTest, MalformedMarkupRaisesNamingThePart)
 {
@@ -676,6 +753,10 @@ TEST_F(XlsxStretchTest, MalformedMarkupRaisesNamingThePart)
         {"< in an attribute value", R"(<row r="1"><c r="A<1"><v>1</v></c></row>)", nullptr, "sheet2.xml"},
         {"crossed end tags", R"(<row r="1"><c r="A1"><v>1</c></v></row>)", nullptr, "sheet2.xml"},
         {"prefix differs in the end tag", R"(<row r="1"><c r="A1"><v>1</v></x:c></row>)", nullptr, "sheet2.xml"},
+        {"cell ended in capitals", R"(<row r="1"><c r="A1" t="s"><v>0</v></C></row>)", nullptr, "sheet2.xml"},
+        {"value ended by the cell", R"(<row r="1"><c r="A1"><v>1</c></row>)", nullptr, "sheet2.xml"},
+        {"slash apart from the cell's end", R"(<row r="1"><c r="A1" / ></row>)", nullptr, "sheet2.xml"},
+        {"sheet ends inside a cell", R"(<row r="1"><c r="A1"><v>1</v>)", nullptr, "sheet2.xml"},
         {"unclosed comment", R"(<row r="1"><!-- <c r="A1"><v>1</v></c></row>)", nullptr, "sheet2.xml"},
         {"broken string table", "", "<t>a</b>", "sharedStrings.xml"},
     };
