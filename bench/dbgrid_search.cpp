@@ -127,9 +127,9 @@ void Keystrokes()
 void SelectionTotals()
 {
     const int rows = 100000;
-    bench::GridOnForm on(980, 680);
-    TDBGridEh* grid = on.Grid;
-    auto* table = Create<TMemTableEh>(on.Form);
+    TForm* form = Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 1000, 700);
+    auto* table = Create<TMemTableEh>(form);
     table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
     table->FieldDefs()->Add(QStringLiteral("Amount"), ftFloat);
     table->CreateDataSet();
@@ -142,9 +142,16 @@ void SelectionTotals()
     }
     table->EnableControls();
     table->First();
+    auto* src = Create<TDataSource>(form);
+    src->SetDataSet(table);
+    // made after the table: freed first, while the table is still open
+    auto* grid = Create<TDBGridEh>(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 980, 680);
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     dynamic_cast<THorzDBGridEhScrollBar*>(grid->HorzScrollBar())->ExtraPanel()->SetVisible(true);
-    on.Bind(table);
+    grid->SetDataSource(src);
+    form->Show();
     bench::PumpEvents();
     const int amount = grid->FindFieldColumn(QStringLiteral("Amount"))->Index();
     table->First();
@@ -174,6 +181,7 @@ void SelectionTotals()
                 qPrintable(nav->GetSelectionInfoPanelText().left(40)));
     if (sink == 0)
         std::printf("\n");
+    delete form;
 }
 
 }  // namespace
