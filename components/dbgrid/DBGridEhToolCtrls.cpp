@@ -704,6 +704,7 @@ DOV_PUBLISHED(TDBGridEhNavigatorPanel) {}
 
 void TNavDataLinkEh::EditingChanged() { FNavigator->EditingChanged(); }
 void TNavDataLinkEh::DataSetChanged() { FNavigator->DataChanged(); }
+void TNavDataLinkEh::DataSetScrolled(int) { FNavigator->UpdateButtonStates(); }
 void TNavDataLinkEh::ActiveChanged() { FNavigator->ActiveChanged(); }
 
 TDBGridEhNavigatorPanel::TDBGridEhNavigatorPanel(TComponent* AOwner) : TCustomControl(AOwner)
@@ -1025,11 +1026,19 @@ void TDBGridEhNavigatorPanel::ActiveChanged()
         UpdateInfoPanels();
         return;
     }
+    // The editing buttons are set with the others.
     DataChanged();
-    EditingChanged();
 }
 
 void TDBGridEhNavigatorPanel::DataChanged()
+{
+    if (!RecordsInfoPanel)
+        return;
+    UpdateButtonStates();
+    UpdateInfoPanels();
+}
+
+void TDBGridEhNavigatorPanel::UpdateButtonStates()
 {
     if (!RecordsInfoPanel)
         return;
@@ -1057,7 +1066,6 @@ void TDBGridEhNavigatorPanel::DataChanged()
     NavButtons[nbPostEh]->SetEnabled(canModify && editing);
     NavButtons[nbCancelEh]->SetEnabled(canModify && editing);
     NavButtons[nbRefreshEh]->SetEnabled(true);
-    UpdateInfoPanels();
 }
 
 void TDBGridEhNavigatorPanel::EditingChanged() { DataChanged(); }

@@ -208,6 +208,7 @@ public:
 protected:
     void EditingChanged() override;
     void DataSetChanged() override;
+    void DataSetScrolled(int Distance) override;
     void ActiveChanged() override;
 
 private:
@@ -268,6 +269,8 @@ public:
     void ActiveChanged();
     void DataChanged();
     void EditingChanged();
+    // The button states alone: a move to another record changes no count or total.
+    void UpdateButtonStates();
     void UpdateInfoPanels();
     // Lays out the children for the panel's size.
     void ArrangeControls();

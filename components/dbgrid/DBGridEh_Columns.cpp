@@ -36,18 +36,6 @@ TZeroMetrics MeasureZero(TFont* Font)
     return {canvas->TextWidth(QStringLiteral("0")), tm.tmOverhang, tm.tmAveCharWidth};
 }
 
-// The marker a column takes on its first title click: descending, but ascending for text.
-TSortMarkerEh FirstSortMarkerState(TColumnEh* Column)
-{
-    TField* f = Column->Field();
-    if (!f)
-        return smDownEh;
-    const TFieldType t = f->DataType();
-    if (dynamic_cast<TStringField*>(f) || t == ftMemo || t == ftFmtMemo || t == ftWideMemo)
-        return smUpEh;
-    return smDownEh;
-}
-
 TDBGridColumnsEh* ColumnsOf(const TColumnEh* Column)
 {
     return dynamic_cast<TDBGridColumnsEh*>(Column->Collection());
@@ -183,7 +171,9 @@ void TColumnTitleEh::SetNextSortMarkerValue(bool KeepMulti)
             for (int i = 0; i < columns->Count(); ++i)
                 if (columns->Items(i) != column)
                     columns->Items(i)->Title()->SetSortMarker(smNoneEh);
-    const TSortMarkerEh first = FirstSortMarkerState(column);
+    TCustomDBGridEh* grid = column->Grid();
+    TDBGridEhCenter* center = grid ? grid->ActualCenter() : DBGridEhDefaultCenter();
+    const TSortMarkerEh first = center->GetFirstSortMarkerState(grid, column);
     switch (FSortMarker) {
     case smNoneEh:
         SetSortMarker(first);

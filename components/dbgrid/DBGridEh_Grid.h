@@ -15,6 +15,8 @@
 #include "DBGridEh_RowDetail.h"
 #include "DBGridEh_Filter.h"
 
+#include <unordered_set>
+
 class TCustomDBGridEh;
 class TDBGridEhStyle;
 class TColumnsEhList;
@@ -347,6 +349,7 @@ class TCustomIniFile;
 class TRegIniFile;
 class TInplaceFilterEditEh;
 class TDBGridSearchPanelControlEh;
+class TTextMatcherEh;
 class TCustomListboxEh;
 class TDynVarsEh;
 class TDropDownFormSysParams;
@@ -396,6 +399,8 @@ public:
     TDBGridEhStyle* Style() const { return FStyle; }
     void SetStyle(TDBGridEhStyle* Value);
     TDBGridEhCenter* Center() const { return FCenter; }
+    // The center that serves the grid: its own, else the process-wide default.
+    TDBGridEhCenter* ActualCenter() const { return FCenter ? FCenter : DBGridEhDefaultCenter(); }
     void SetCenter(TDBGridEhCenter* Value);
     // The grid's Color until a value was set once.
     TColor EvenRowColor() const;
@@ -1670,6 +1675,10 @@ private:
     std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
     bool FSearchEditorMode = false;
     QString FSearchFilter;
+    // Made once per applied text: the filter asks it for every record.
+    std::unique_ptr<TTextMatcherEh> FSearchFilterMatcher;
+    // The records of the rows selected when the text was applied, for the same reason.
+    std::unordered_set<const void*> FSearchFilterRecords;
     std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;

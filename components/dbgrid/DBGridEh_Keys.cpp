@@ -3,6 +3,7 @@
 // incremental search that typing starts.
 #include "DBGridEh.h"
 
+#include "components/editors/DBCtrlsEh_Edit.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
@@ -28,18 +29,6 @@ bool CtrlOnly(TShiftState Shift)
     return Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Shift.Contains(ssShift);
 }
 
-TShortCut KeyToShortCutEh(Word Key, TShiftState Shift)
-{
-    int sc = Key & 0xFF;
-    if (Shift.Contains(ssShift))
-        sc |= scShift;
-    if (Shift.Contains(ssCtrl))
-        sc |= scCtrl;
-    if (Shift.Contains(ssAlt))
-        sc |= scAlt;
-    return TShortCut(sc);
-}
-
 bool DataSetEditing(TDataSet* DataSet)
 {
     const TDataSetState s = DataSet->State();
@@ -58,7 +47,7 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    const TShortCut shortCut = KeyToShortCutEh(Key, Shift);
+    const TShortCut shortCut = ShortCutOfKeyEh(Key, Shift);
     if (shortCut == DBGridEhInTitleFilterKey) {
         TColumnEh* column = KeyColumn();
         if (column && TitleFilterShown(column)) {

@@ -105,10 +105,10 @@ TMenuItem* CopyMenuItem(TMenuItem* Item, TComponent* Owner)
         copy = info.CreateComponent ? dynamic_cast<TMenuItem*>(info.CreateComponent(Owner)) : nullptr;
         if (!copy)
             copy = Create<TMenuItem>(Owner);
+        // A class that cannot assign its kind still gets the common fields below.
         try {
             copy->Assign(Item);
         } catch (const EConvertError&) {
-            CopyItemFields(Item, copy);
         }
         CopyItemFields(Item, copy);
         if (auto* from = dynamic_cast<TDBGridEhMenuItem*>(Item))
@@ -273,7 +273,7 @@ TDBGridEhCellPopupInfo TCustomDBGridEh::CellPopupInfo(TPoint MousePos)
 
 TPopupMenu* TCustomDBGridEh::GetCellPopupMenu(const TDBGridEhCellPopupInfo& Info)
 {
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     return center->GetCellPopupMenu(this, Info);
 }
 
@@ -344,7 +344,7 @@ TPopupMenu* TCustomDBGridEh::InternalGetCellPopupMenu(const TDBGridEhCellPopupIn
             global->Items()->Add(CopyMenuItem(chosen->Items()->Items(i), global));
         AddSeparator(global);
     }
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     center->BuildCellPopupMenu(this, global, Info);
     return global;
 }
@@ -420,7 +420,7 @@ void TCustomDBGridEh::IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Butt
         OnIndicatorTitleMouseDown(this, Cell, Button, Shift, X, Y, processed);
     if (processed)
         return;
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     center->IndicatorTitleMouseDown(this, Cell, Button, Shift, X, Y);
 }
 
@@ -478,7 +478,7 @@ void TCustomDBGridEh::BuildIndicatorTitleMenu(TPopupMenu*& Menu)
 
 void TCustomDBGridEh::DefaultBuildIndicatorTitleMenu(TPopupMenu*& Menu)
 {
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     center->BuildIndicatorTitleMenu(this, Menu);
 }
 

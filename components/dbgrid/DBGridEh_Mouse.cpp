@@ -42,7 +42,7 @@ void TCustomDBGridEh::TitleButtonClicked(int ACol, TShiftState Shift)
         return;
     TitleBtnClick(dataCol, column);
     FSortMarking = Shift.Contains(ssCtrl);
-    TDBGridEhCenter* center = FCenter ? FCenter : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     if (!center->ColumnValueTypeIsComparable(this, column)) {
         FSortMarking = false;
         throw Exception(QStringLiteral("Сортировка по этому полю невозможна"));
@@ -311,7 +311,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             TitleColSizingHitTest(X, Y, sizingPos, sizingOfs, sizingCol) == dgsColSizing) {
             // A double click on a title border fits that column; it is no double click.
             if (TColumnEh* column = PaintedColumn(RawToDataColumn(sizingCol))) {
-                TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+                TDBGridEhCenter* center = ActualCenter();
                 OptimizeColumnWidth(column, center->ColWidthsOptimizationMaxWaitingTime());
                 TCustomControlEh::MouseDown(Button, Shift, X, Y);
                 return;

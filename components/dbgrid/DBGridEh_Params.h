@@ -480,7 +480,7 @@ private:
     TCustomDBGridEh* FGrid;
     bool FEnabled = false;
     bool FPersistentShowing = true;
-    TShortCut FShortCut = 16454;
+    TShortCut FShortCut = TShortCut(scCtrl | 'F');
     TSearchPanelLocationEh FLocation = splGridTopEh;
     bool FFilterOnTyping = false;
     bool FFilterEnabled = true;

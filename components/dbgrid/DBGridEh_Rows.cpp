@@ -439,8 +439,7 @@ void TCustomDBGridEh::ResetRowsToStdHeight()
 // data row's).
 int TCustomDBGridEh::FilterRowHeight()
 {
-    return STFilter()->Visible() && STFilter()->Location() == stflUnderTitleFilterEh ? STFilter()->RowFullRowHeight()
-                                                                                     : FStdDefaultRowHeight;
+    return TCustomDBGridEh::FilterRowInTitle() ? STFilter()->RowFullRowHeight() : FStdDefaultRowHeight;
 }
 
 void TCustomDBGridEh::UpdateRowCount()

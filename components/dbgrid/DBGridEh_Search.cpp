@@ -115,7 +115,7 @@ DOV_PUBLISHED(TDBGridSearchPanelEh)
     using T = TDBGridSearchPanelEh;
     P.Prop("Enabled", &T::Enabled, &T::SetEnabled).Default(false);
     P.Prop("PersistentShowing", &T::PersistentShowing, &T::SetPersistentShowing).Default(true);
-    P.Prop("ShortCut", &T::ShortCut, &T::SetShortCut).Default(TShortCut(16454));
+    P.Prop("ShortCut", &T::ShortCut, &T::SetShortCut).Default(TShortCut(scCtrl | 'F'));
     P.Prop("Location", &T::Location, &T::SetLocation).Default(splGridTopEh);
     P.Prop("FilterOnTyping", &T::FilterOnTyping, &T::SetFilterOnTyping).Default(false);
     P.Prop("FilterEnabled", &T::FilterEnabled, &T::SetFilterEnabled).Default(true);
@@ -262,7 +262,7 @@ bool TCustomDBGridEh::LocateText(const QString& FieldName, const QString& Text, 
                                  TLocateTextTreeFindRangeEh TreeFindRange, unsigned TimeOut)
 {
     TSearchWaitCursorEh wait;
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     const bool found = center->LocateText(this, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut);
     if (found && GroupingRowsShown() && DataRowsReadable())
         SelectDataGroupNodeByViewNo(FIntMemTable->GetInstantReadCurRow(), true);
@@ -271,7 +271,7 @@ bool TCustomDBGridEh::LocateText(const QString& FieldName, const QString& Text, 
 
 void TCustomDBGridEh::ExecuteFindDialog(const QString& Text, bool Modal)
 {
-    TDBGridEhCenter* center = Center() ? Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = ActualCenter();
     center->ExecuteFindDialog(this, Text, QString(), Modal);
 }
 
@@ -328,6 +328,8 @@ void TCustomDBGridEh::ActivateSearchPanel(bool Value)
 void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
     FSearchFilter = Text;
+    FSearchFilterMatcher.reset();
+    FSearchFilterRecords.clear();
     if (!FSearchFilterSelection)
         FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
     FSearchFilterSelection->AssignAsBaseRef(Selection());
@@ -382,6 +384,8 @@ void TCustomDBGridEh::SearchPanelCancelFilter()
         RestoreDataSetFilterEvent();
     }
     FSearchFilter.clear();
+    FSearchFilterMatcher.reset();
+    FSearchFilterRecords.clear();
     if (SumList()->Active())
         SumList()->RecalcAll();
 }
@@ -417,22 +421,25 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
     Accept = false;
     TDBGridEhSelection* sel = FSearchFilterSelection.get();
     const TDBGridEhSelectionType kind = sel ? sel->SelectionType() : gstNon;
+    if (!FSearchFilterMatcher) {
+        FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(
+            FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
+        if (kind == gstRecordBookmarks) {
+            TObjectList* records = sel->Rows()->RowsRef();
+            for (int i = 0; i < records->Count(); ++i)
+                FSearchFilterRecords.insert(records->Items(i));
+        }
+    }
     if (kind == gstRecordBookmarks) {
         // Only the rows selected when the filter was applied; they are known by their records.
-        if (!HasIntMemTable() || sel->Rows()->RowsRef()->IndexOf(reinterpret_cast<TObject*>(FIntMemTable->GetRec())) < 0)
+        if (!HasIntMemTable() || !FSearchFilterRecords.count(FIntMemTable->GetRec()))
             return;
     }
-    TColumnsEhList columns;
-    if (kind == gstColumns) {
-        for (int i = 0; i < sel->Columns()->Count(); ++i)
-            columns.Add(sel->Columns()->Items(i));
-    } else {
-        for (int i = 0; VisibleAxisBars() && i < VisibleAxisBars()->Count(); ++i)
-            columns.Add(VisibleAxisBars()->Items(i));
-    }
-    const TTextMatcherEh matcher(FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
-    for (int i = 0; i < columns.Count(); ++i) {
-        TColumnEh* column = columns.Items(i);
+    const TTextMatcherEh& matcher = *FSearchFilterMatcher;
+    TAxisBarsEhList* visible = VisibleAxisBars();
+    const int count = kind == gstColumns ? sel->Columns()->Count() : visible ? visible->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        auto* column = kind == gstColumns ? sel->Columns()->Items(i) : static_cast<TColumnEh*>(visible->Items(i));
         QString text;
         TDBLookupDataEh* lookup = column->LookupParams();
         if (lookup && lookup->LookupActive() && lookup->LookupDataSet()) {

@@ -59,8 +59,8 @@ void TDBGridEhSumList::AccumulateFooterValues(const std::vector<TColumnEh*>& Col
             TColumnFooterEh* footer = Columns[c]->UsedFooter(r);
             if (!footer || (footer->ValueType() != fvtSum && footer->ValueType() != fvtCount))
                 continue;
-            const QString name = footer->FieldName().isEmpty() ? Columns[c]->FieldName() : footer->FieldName();
-            TField* field = name.isEmpty() ? nullptr : ds->FindField(name);
+            // Runs for every exported or printed record: the column's own field is bound already.
+            TField* field = footer->FieldName().isEmpty() ? Columns[c]->Field() : ds->FindField(footer->FieldName());
             if (!field)
                 continue;
             Currency& total = Values.at(c + size_t(r) * cols);

@@ -114,7 +114,7 @@ void SearchGridColumnsList(TCustomDBGridEh* Grid, const QString& FieldName, TLoc
                            TColumnsEhList* Columns)
 {
     Columns->Clear();
-    TDBGridEhCenter* center = Grid->Center() ? Grid->Center() : DBGridEhDefaultCenter();
+    TDBGridEhCenter* center = Grid->ActualCenter();
     auto readable = [&](TColumnEh* c) { return center->CanColumnValueReadAsText(Grid, c); };
     if (!FieldName.isEmpty()) {
         if (TColumnEh* c = Grid->FindFieldColumn(FieldName))

@@ -153,9 +153,7 @@ void TDBGridEhFindDlg::Execute(TCustomDBGridEh* Grid, const QString& Text, bool 
             row = cbFindIn->Items()->IndexOf(FGrid->Columns()->Items(selected)->Title()->Caption());
     }
     {
-        const TNotifyEvent change = cbFindIn->OnChange;
-        cbFindIn->OnChange = nullptr;
-        auto attach = Finally([&] { cbFindIn->OnChange = change; });
+        TRestoreGuard<TNotifyEvent> detached(cbFindIn->OnChange, TNotifyEvent());
         cbFindIn->SetItemIndex(row);
     }
 
@@ -177,13 +175,10 @@ void TDBGridEhFindDlg::Execute(TCustomDBGridEh* Grid, const QString& Text, bool 
 
 void TDBGridEhFindDlg::FillColumnsList()
 {
-    const TNotifyEvent change = cbFindIn->OnChange;
-    cbFindIn->OnChange = nullptr;
-    auto attach = Finally([&] { cbFindIn->OnChange = change; });
+    TRestoreGuard<TNotifyEvent> detached(cbFindIn->OnChange, TNotifyEvent());
     TStrings* items = cbFindIn->Items();
-    items->BeginUpdate();
     {
-        auto end = Finally([&] { items->EndUpdate(); });
+        TUpdateGuard<TStrings> update(items);
         items->Clear();
         if (!FColumnFields.empty()) {
             for (const TColumnFieldEh& f : FColumnFields)
@@ -204,9 +199,7 @@ void TDBGridEhFindDlg::FillFindColumnsList()
 {
     TStrings* items = cbFindIn->Items();
     if (cbFindIn->ItemIndex() < 0 && items->Count() > 0) {
-        const TNotifyEvent change = cbFindIn->OnChange;
-        cbFindIn->OnChange = nullptr;
-        auto attach = Finally([&] { cbFindIn->OnChange = change; });
+        TRestoreGuard<TNotifyEvent> detached(cbFindIn->OnChange, TNotifyEvent());
         cbFindIn->SetItemIndex(items->Count() - 1);
     }
     FFindColumnsList->Clear();

@@ -236,11 +236,7 @@ void TDBGridEhSimpleFilterDialog::SetFilterFromDialog1(QString& Text, TComboBox*
     }
     const bool quote = (ColumnOperandType(Column) == botString && value.startsWith(u' ')) || value.contains(u'(') ||
                        value.contains(u')') || value.startsWith(u'\'') || value.endsWith(u' ');
-    if (quote) {
-        pattern.replace(QLatin1String("'"), QLatin1String("''"));
-        pattern = u'\'' + pattern + u'\'';
-    }
-    Text += pattern;
+    Text += quote ? QuotedStr(pattern) : pattern;
 }
 
 void TDBGridEhSimpleFilterDialog::SetFilterFromDialog()

@@ -113,6 +113,12 @@ DOV_PUBLISHED(TDBGridFilterDropDownForm) {}
 
 TDBGridFilterDropDownForm::TDBGridFilterDropDownForm(TComponent* AOwner) : TFilterDropDownForm(AOwner) {}
 
+TDBGridFilterDropDownForm::~TDBGridFilterDropDownForm()
+{
+    if (gGridFilterForm == this)
+        gGridFilterForm = nullptr;
+}
+
 TDBGridMenuButtonEh* TDBGridFilterDropDownForm::MakeButton(const QString& Caption, TSortMarkerEh SortState,
                                                             TCustomListboxItemEh* Action)
 {

@@ -53,6 +53,7 @@ class TDBGridFilterDropDownForm : public TFilterDropDownForm, public IDBGridFilt
     DOV_PERSISTENT(TDBGridFilterDropDownForm, TFilterDropDownForm)
 public:
     explicit TDBGridFilterDropDownForm(TComponent* AOwner);
+    ~TDBGridFilterDropDownForm() override;
     void AfterConstruction() override;
 
     TColumnEh* Column() const { return FColumn; }

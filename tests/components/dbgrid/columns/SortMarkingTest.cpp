@@ -106,6 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NextMarkerCase{"text_plain", "Name", false, {smUpEh, smDownEh, smUpEh}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A center of the application's own decides which way a first click sorts.
+TEST_F(SortMarking, FirstClickTakesTheCentersFirstState)
+{
+    class TUpFirstCenter : public TDBGridEhCenter {
+    public:
+        TSortMarkerEh GetFirstSortMarkerState(TCustomDBGridEh*, TColumnEh*) override { return smUpEh; }
+    } center;
+    grid->SetCenter(&center);
+    a->Title()->SetNextSortMarkerValue(true);
+    EXPECT_EQ(a->Title()->SortMarker(), smUpEh);
+    a->Title()->SetNextSortMarkerValue(true);
+    a->Title()->SetNextSortMarkerValue(true);
+    EXPECT_EQ(a->Title()->SortMarker(), smNoneEh);
+    grid->SetCenter(DBGridEhDefaultCenter());
+}
+
 TEST_F(SortMarking, PlainClickClearsOtherMarkers)
 {
     Multi(true);

@@ -64,6 +64,18 @@ TEST_F(FilterForms, SearchNarrowsTheRowsAndSelectAllTicksOnlyThose)
     EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
 }
 
+// The shared form belongs to the application, which may free it before the process ends: the
+// next request makes a new one instead of handing out the freed one.
+TEST_F(FilterForms, AFreedDropDownFormIsMadeAnewOnTheNextRequest)
+{
+    delete GetDBGridFilterDropDownForm();
+    TDBGridFilterDropDownForm* again = GetDBGridFilterDropDownForm();
+    bool owned = false;
+    for (int i = 0; i < Application->ComponentCount(); ++i)
+        owned = owned || Application->Components(i) == again;
+    ASSERT_TRUE(owned);
+}
+
 TEST_F(FilterForms, OkWithNothingTickedClearsAndCancelChangesNothing)
 {
     Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("= Петров"));
