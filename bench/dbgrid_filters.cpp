@@ -6,12 +6,9 @@
 //   with the same comparisons (goal: at most 1.5 times the floor);
 // - one character typed into the filter row with the filter applied as the user types.
 // Each figure is printed beside its floor, measured in the same run.
-#include "components/dbgrid/DBGridEh.h"
-#include "components/dbgrid/DbUtilsEh.h"
-#include "components/memtable/MemTableEh.h"
+#include "GridFixtures.h"
 #include "platform/db/DBCommon.h"
-#include "platform/vcl/Forms.h"
-#include "platform/winapi/Messages.h"
+#include "tests/support/FilterFeatures.h"
 
 #include <QApplication>
 #include <QHash>
@@ -19,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -34,33 +30,11 @@ double Seconds(const std::chrono::steady_clock::time_point& a)
 QString NameOf(int i) { return QStringLiteral("Имя %1").arg((i * 7919) % DistinctNames, 5, 10, QChar('0')); }
 double SumOf(int i) { return double((i * 31) % 100000) / 4; }
 
-// What an application registers to let the grid's column filters reach its table.
-class TTableFilterFeaturesEh : public TDataSetFeaturesEh {
-public:
-    using TDataSetFeaturesEh::TDataSetFeaturesEh;
-    void ApplyFilter(TCustomDBGridEh* Grid, TDataSet* DataSet, bool) override
-    {
-        QString text;
-        BuildGridFilterString(Grid, &DefaultSTFilterExpressionToString, nullptr, false, true, 0, text);
-        text = text.trimmed();
-        DataSet->SetFilter(text);
-        DataSet->SetFiltered(!text.isEmpty());
-    }
-    void FillSTFilterListDataValues(TCustomDBGridEh* Grid, TColumnEh* Column, TStrings* Items) override
-    {
-        Grid->Center()->StandardFillSTFilterListDataValues(Grid, Column, Items);
-    }
-};
-
-struct FilterGrid {
-    TForm* Form;
-    TDBGridEh* Grid;
+struct FilterGrid : bench::GridOnForm {
     TMemTableEh* Table;
 
-    FilterGrid()
+    FilterGrid() : GridOnForm(980, 660)
     {
-        Form = Create<TForm>(nullptr);
-        Form->SetBounds(0, 0, 1000, 700);
         Table = Create<TMemTableEh>(Form);
         Table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
         Table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 30);
@@ -71,23 +45,11 @@ struct FilterGrid {
             Table->AppendRecord({Variant(i), Variant(NameOf(i)), Variant(SumOf(i))});
         Table->EnableControls();
         Table->First();
-        auto* src = Create<TDataSource>(Form);
-        src->SetDataSet(Table);
-        Grid = Create<TDBGridEh>(Form);
-        Grid->SetParent(Form);
-        Grid->SetBounds(0, 0, 980, 660);
-        Grid->SetDataSource(src);
+        Bind(Table);
         Grid->STFilter()->SetVisible(true);
-        Form->Show();
-        Pump();
+        bench::PumpEvents();
     }
-    ~FilterGrid() { delete Form; }
     TColumnEh* Column(const char* Name) { return Grid->FindFieldColumn(QString::fromLatin1(Name)); }
-    static void Pump()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
     int Shown() { return Grid->RowCount() - Grid->TopDataOffset(); }
 };
 
@@ -203,7 +165,7 @@ void TypeIntoFilterRow(FilterGrid& G)
         const QString before = edit->Text();
         const auto t0 = std::chrono::steady_clock::now();
         edit->SetText(before + ch);
-        FilterGrid::Pump();
+        bench::PumpEvents();
         const double s = Seconds(t0);
         total += s;
         longest = std::max(longest, s);
@@ -235,8 +197,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    RegisterDataSetFeaturesEh(std::make_unique<TTableFilterFeaturesEh>(TMemTableEh::StaticClassInfo()));
     {
+        // the column filters reach the table as an application lets them
+        const testsupport::TFilterFeaturesScope features(TMemTableEh::StaticClassInfo());
         FilterGrid g;
         // "apply" runs only the two-column filter, five times (for a profiler).
         if (!(argc > 1 && QByteArray(argv[1]) == "apply"))
@@ -250,6 +213,5 @@ int main(int argc, char** argv)
         if (!(argc > 1 && QByteArray(argv[1]) == "apply"))
             TypeIntoFilterRow(g);
     }
-    UnregisterDataSetFeaturesEh(TMemTableEh::StaticClassInfo());
     return 0;
 }

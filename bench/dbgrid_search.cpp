@@ -6,10 +6,8 @@
 // - find next from the first record to the same hit (no limit), against the same floor;
 // - the navigator's selection totals (sum, count, average, min, max) of a rectangle over
 //   100,000 rows; floor: one loop over the same values held in an array.
-#include "components/dbgrid/DBGridEh.h"
+#include "GridFixtures.h"
 #include "components/dbgrid/DBGridEhToolCtrls.h"
-#include "components/memtable/MemTableEh.h"
-#include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,12 +33,6 @@ double Ms(const std::function<void()>& Work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void Pump()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 QString LoadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -51,17 +43,13 @@ QString LoadAverage()
 
 constexpr int Runs = 7;
 
-struct SearchGrid {
-    TForm* Form;
-    TDBGridEh* Grid;
+struct SearchGrid : bench::GridOnForm {
     TMemTableEh* Table;
     std::vector<QString> Cells;   // row by row, the visible columns in order
     int Columns = 0;
 
-    explicit SearchGrid(int Rows)
+    explicit SearchGrid(int Rows) : GridOnForm(980, 680)
     {
-        Form = Create<TForm>(nullptr);
-        Form->SetBounds(0, 0, 1000, 700);
         Table = Create<TMemTableEh>(Form);
         Table->FieldDefs()->Add(QStringLiteral("Number"), ftString, 30);
         Table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 60);
@@ -76,15 +64,9 @@ struct SearchGrid {
         }
         Table->EnableControls();
         Table->First();
-        auto* src = Create<TDataSource>(Form);
-        src->SetDataSet(Table);
-        Grid = Create<TDBGridEh>(Form);
-        Grid->SetParent(Form);
-        Grid->SetBounds(0, 0, 980, 680);
         Grid->SearchPanel()->SetEnabled(true);
-        Grid->SetDataSource(src);
-        Form->Show();
-        Pump();
+        Bind(Table);
+        bench::PumpEvents();
         Columns = Grid->VisibleAxisBars()->Count();
         Cells.reserve(size_t(Rows) * size_t(Columns));
         for (Table->First(); !Table->Eof(); Table->Next())
@@ -92,7 +74,6 @@ struct SearchGrid {
                 Cells.push_back(static_cast<TColumnEh*>(Grid->VisibleAxisBars()->Items(c))->DisplayText());
         Table->First();
     }
-    ~SearchGrid() { delete Form; }
 
     // The floor: the same texts, the same comparison, up to the same hit.
     long Floor(const QString& Text, size_t From)
@@ -163,6 +144,7 @@ void SelectionTotals()
     table->First();
     auto* src = Create<TDataSource>(form);
     src->SetDataSet(table);
+    // made after the table: freed first, while the table is still open
     auto* grid = Create<TDBGridEh>(form);
     grid->SetParent(form);
     grid->SetBounds(0, 0, 980, 680);
@@ -170,7 +152,7 @@ void SelectionTotals()
     dynamic_cast<THorzDBGridEhScrollBar*>(grid->HorzScrollBar())->ExtraPanel()->SetVisible(true);
     grid->SetDataSource(src);
     form->Show();
-    Pump();
+    bench::PumpEvents();
     const int amount = grid->FindFieldColumn(QStringLiteral("Amount"))->Index();
     table->First();
     const TBookmark top = table->GetBookmark();

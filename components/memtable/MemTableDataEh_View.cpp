@@ -911,36 +911,7 @@ struct KeyColumn {
     void PrepareTexts()
     {
         const size_t n = texts.size();
-        const int limit = int(std::max<size_t>(1024, n / 4));
-        QHash<QString, int> idOfText, idOfKey;
-        std::vector<QString> keys;
-        std::vector<int> idOf(n, -1);
-        bool few = true;
-        for (size_t i = 0; i < n && few; ++i) {
-            if (nulls[i])
-                continue;
-            auto it = idOfText.constFind(texts[i]);
-            if (it == idOfText.constEnd()) {
-                if (idOfText.size() >= limit) {
-                    few = false;
-                    break;
-                }
-                const QString key = caseIns ? AnsiLowerCase(texts[i]) : texts[i];
-                auto k = idOfKey.constFind(key);
-                if (k == idOfKey.constEnd()) {
-                    k = idOfKey.insert(key, int(keys.size()));
-                    keys.push_back(key);
-                }
-                it = idOfText.insert(texts[i], k.value());
-            }
-            idOf[i] = it.value();
-        }
-        if (few) {
-            const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
-            ranks.assign(n, -1);
-            for (size_t i = 0; i < n; ++i)
-                if (idOf[i] >= 0)
-                    ranks[i] = rankOfId[size_t(idOf[i])];
+        if (RankRepeatedTextsEh(n, caseIns, [&](size_t i) { return nulls[i] ? nullptr : &texts[i]; }, ranks)) {
             texts.clear();
             texts.shrink_to_fit();
             return;

@@ -221,43 +221,16 @@ void RanksToKeys(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& rec
 void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& recs, uint32_t& Statuses)
 {
     const int count = int(recs.size());
-    // texts that repeat (names of enterprises, statuses) are folded and compared once each
-    QHash<QString, int> idOfText, idOfKey;
-    std::vector<QString> keys;
-    std::vector<int> idOf(size_t(count), -1);
-    const int limit = std::max(1024, count / 4);
-    bool few = true;
+    // texts that repeat (names of enterprises, statuses) are folded and compared once each;
     // the status comes with the record's head, read for its value anyway
     uint32_t statuses = 0;
-    for (int r = 0; r < count && few; ++r) {
-        statuses |= 1u << recs[size_t(r)]->UpdateStatus();
-        const Variant& v = recs[size_t(r)]->ValueRef(p.DataIndex);
-        if (!IsTextValue(v))
-            continue;
-        const QString t = v.AsString();
-        auto it = idOfText.constFind(t);
-        if (it == idOfText.constEnd()) {
-            if (idOfText.size() >= limit) {
-                few = false;
-                break;
-            }
-            const QString key = p.Fold ? AnsiLowerCase(t) : t;
-            auto k = idOfKey.constFind(key);
-            if (k == idOfKey.constEnd()) {
-                k = idOfKey.insert(key, int(keys.size()));
-                keys.push_back(key);
-            }
-            it = idOfText.insert(t, k.value());
-        }
-        idOf[size_t(r)] = it.value();
-    }
+    const bool few = RankRepeatedTextsEh(size_t(count), p.Fold, [&](size_t r) -> const QString* {
+        statuses |= 1u << recs[r]->UpdateStatus();
+        const Variant& v = recs[r]->ValueRef(p.DataIndex);
+        return IsTextValue(v) ? v.StringRef() : nullptr;
+    }, p.Ranks);
     if (few) {
         Statuses = statuses;
-        const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
-        p.Ranks.assign(size_t(count), -1);
-        for (int r = 0; r < count; ++r)
-            if (idOf[size_t(r)] >= 0)
-                p.Ranks[size_t(r)] = rankOfId[size_t(idOf[size_t(r)])];
         return;
     }
     if (!p.Fold)

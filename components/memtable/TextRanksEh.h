@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
 #include <QString>
 #include <algorithm>
 #include <vector>
@@ -19,4 +20,41 @@ inline std::vector<int> RankDistinctTextsEh(const std::vector<QString>& Keys)
     for (size_t k = 0; k < order.size(); ++k)
         rankOfId[size_t(order[k])] = int(k);
     return rankOfId;
+}
+
+// Ranks of a sort key's texts when they repeat (names, statuses): Text(i) gives row i's text
+// (nullptr for none, whose rank is -1); each distinct text is folded to lower case (Fold) and
+// ranked once. False, Ranks untouched, once more than max(1024, Count / 4) distinct texts
+// turn up: those texts repeat too little to pay for it.
+template <class TextOf>
+bool RankRepeatedTextsEh(size_t Count, bool Fold, TextOf&& Text, std::vector<int>& Ranks)
+{
+    const int limit = int(std::max<size_t>(1024, Count / 4));
+    QHash<QString, int> idOfText, idOfKey;
+    std::vector<QString> keys;
+    std::vector<int> idOf(Count, -1);
+    for (size_t i = 0; i < Count; ++i) {
+        const QString* t = Text(i);
+        if (!t)
+            continue;
+        auto it = idOfText.constFind(*t);
+        if (it == idOfText.constEnd()) {
+            if (idOfText.size() >= limit)
+                return false;
+            const QString key = Fold ? AnsiLowerCase(*t) : *t;
+            auto k = idOfKey.constFind(key);
+            if (k == idOfKey.constEnd()) {
+                k = idOfKey.insert(key, int(keys.size()));
+                keys.push_back(key);
+            }
+            it = idOfText.insert(*t, k.value());
+        }
+        idOf[i] = it.value();
+    }
+    const std::vector<int> rankOfId = RankDistinctTextsEh(keys);
+    Ranks.assign(Count, -1);
+    for (size_t i = 0; i < Count; ++i)
+        if (idOf[i] >= 0)
+            Ranks[i] = rankOfId[size_t(idOf[i])];
+    return true;
 }

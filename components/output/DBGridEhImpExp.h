@@ -391,9 +391,6 @@ enum TImportTextSreamState { itssChar, itssTab, itssNewLine, itssEof };
 // byte or the end of the stream. A field in quotes whose closing quote ends the field, as
 // spreadsheet programs write fields holding tabs, line breaks or quotes, is taken without them.
 class TDBGridEhImportAsText : public TDBGridEhImport {
-public:
-    void ImportFromStream(TStream* AStream, bool IsImportAll) override;
-
 protected:
     void ReadPrefix() override;
     void ReadRecord(TColumnsEhList* ColumnsList) override;

@@ -83,6 +83,7 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
 {
     FStream = AStream;
     Eos = false;
+    FIgnoreAll = false;
     TCustomDBGridEh* grid = FDBGridEh;
     TDataSet* ds = DataSet();
     if (IsImportAll) {
@@ -171,12 +172,6 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
 }
 
 // ---------------------------------------------------------------- TDBGridEhImportAsText
-
-void TDBGridEhImportAsText::ImportFromStream(TStream* AStream, bool IsImportAll)
-{
-    FIgnoreAll = false;
-    TDBGridEhImport::ImportFromStream(AStream, IsImportAll);
-}
 
 QString TDBGridEhImportAsText::ErrorPlace() const { return QStringLiteral("TDBGridEhImportAsText.CheckState: "); }
 

@@ -193,7 +193,6 @@ void TDBGridEhImportAsVCLDBIF::FormatError() const
 
 void TDBGridEhImportAsVCLDBIF::ImportFromStream(TStream* AStream, bool IsImportAll)
 {
-    FIgnoreAll = false;
     UseFieldNames = false;
     FieldNames.clear();
     auto forget = Finally([this] {

@@ -243,14 +243,14 @@ void TThread::Start()
     if (FStarted)
         throw EThread(QStringLiteral("Cannot call Start on a running or suspended thread"));
     FStarted = true;
-    {
-        SyncState& s = Sync();
-        std::lock_guard lk(s.M);
-        ++s.Running;
-    }
     std::lock_guard gate(FState->StartGate);
     FState->Worker = std::thread(&TThread::ThreadProc, this, FState);
     FState->WorkerId = FState->Worker.get_id();
+    // Counted once it runs (a thread the system refused is none to wait for); the worker waits
+    // at the gate, so it cannot end before it is counted.
+    SyncState& s = Sync();
+    std::lock_guard lk(s.M);
+    ++s.Running;
 }
 
 void TThread::Terminate()

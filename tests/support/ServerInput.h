@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-// The top-level window of the widget that a point of it falls into.
+// The window-system window of the widget's top-level window, where server input enters.
 inline QWindow* ServerWindowOf(QWidget* w)
 {
     QWidget* top = w->window();

@@ -1,4 +1,5 @@
 #include "platform/rtl/Threads.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -224,6 +227,41 @@ TEST_F(ThreadTest, WaitingForRunningThreadsOutlastsEveryJob)
     WaitForRunningThreads();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(plainEnded);
+}
+
+// A job the system could not give a thread (no memory for its stack) is no job to wait for:
+// the program's end would hang on it.
+TEST_F(ThreadTest, AJobThatCouldNotStartIsNotWaitedFor)
+{
+    if (!TAddressSpaceLimit::Active())
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves no address-space limit to set";
+    Job job([](Job&) {});
+    bool refused = false;
+    {
+        const TAddressSpaceLimit limit(rlim_t(1) << 20);   // less than a thread's stack
+        try {
+            job.Start();
+        } catch (const std::system_error&) {
+            refused = true;
+        }
+    }
+    if (!refused) {
+        job.WaitFor();
+        GTEST_SKIP() << "the thread got the stack of one that ended before (run the test alone)";
+    }
+    // shared: a waiter that hangs outlives the test
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread waiter([returned] {
+        WaitForRunningThreads();
+        *returned = true;
+    });
+    for (int i = 0; i < 300 && !*returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(*returned) << "the wait hangs on a job that never ran";
+    if (*returned)
+        waiter.join();
+    else
+        waiter.detach();
 }
 
 TEST_F(ThreadTest, ANewApplicationStartsAfresh)
