@@ -886,9 +886,15 @@ TFont* TDBGridEhNavigatorPanel::InfoFont()
     return FInfoFont.get();
 }
 
-QString TDBGridEhNavigatorPanel::RecordsInfoText()
+TDataSet* TDBGridEhNavigatorPanel::OpenDataSet() const
 {
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+QString TDBGridEhNavigatorPanel::RecordsInfoText()
+{
+    TDataSet* ds = OpenDataSet();
     if (!ds)
         return QString();
     QString text = QString::number(ds->RecordCount());
@@ -1042,7 +1048,7 @@ void TDBGridEhNavigatorPanel::UpdateButtonStates()
 {
     if (!RecordsInfoPanel)
         return;
-    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    TDataSet* ds = OpenDataSet();
     TCustomDBGridEh* g = Grid();
     const bool active = ds && Enabled();
     const bool back = active && !ds->Bof();

@@ -295,6 +295,11 @@ protected:
     TFont* InfoFont();
 
 private:
+    // The link's dataset while it is open. A closing dataset tells the grid before the
+    // navigator's link hears of it, and the grid's reaction reaches the navigator: the link
+    // still says active then.
+    TDataSet* OpenDataSet() const;
+
     TNavDataLinkEh* FDataLink = nullptr;
     TNavButtonSetEh FVisibleButtons = NavAllButtonsEh;
     TGridSBItemsEh FVisibleItems = GridSBAllItemsEh;

@@ -153,7 +153,13 @@ TCustomMemTableEh::~TCustomMemTableEh()
 {
     *FAlive = false;
     Destroying();
-    Close();
+    // A control that fails on the close must not end the program from a destructor: its error
+    // is shown and the table is freed all the same.
+    try {
+        Close();
+    } catch (...) {
+        InternalHandleException();
+    }
     FMasterDataLink.reset();
     SetExternalMemData(nullptr);
     while (!FAttachedTables.empty())

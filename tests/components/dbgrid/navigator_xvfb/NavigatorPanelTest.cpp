@@ -252,4 +252,50 @@ TEST_F(Navigator, TheSearchPanelSitsInsideTheNavigatorThinner)
     EXPECT_FALSE(panel->FindEditor()->MiniHeight());
 }
 
+// A form frees its components last made first: a table made after the grid closes while the
+// grid and its navigator still stand, whatever the grid has selected.
+TEST(NavigatorOverATableFreedFirst, FreeingTheFormLeavesTheGridQuietly)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    enum class Selected { Nothing, Rows, Rectangle, All };
+    for (Selected selected : {Selected::Nothing, Selected::Rows, Selected::Rectangle, Selected::All}) {
+        SCOPED_TRACE(int(selected));
+        auto form = CreateUnique<TForm>(nullptr);
+        form->SetBounds(60, 320, 420, 240);
+        auto* src = Create<TDataSource>(form.get());
+        auto* grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, 400, 200);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+        dynamic_cast<THorzDBGridEhScrollBar*>(grid->HorzScrollBar())->ExtraPanel()->SetVisible(true);
+        auto* table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Amount"), ftInteger);
+        table->CreateDataSet();
+        for (int i = 1; i <= 3; ++i)
+            table->AppendRecord({Variant(i), Variant(10 * i)});
+        table->First();
+        src->SetDataSet(table);
+        grid->SetDataSource(src);
+        ShowAndFocus(form.get(), grid);
+        switch (selected) {
+        case Selected::Nothing: break;
+        case Selected::Rows: grid->SelectedRows()->SetCurrentRowSelected(true); break;
+        case Selected::Rectangle: {
+            const TBookmark top = table->GetBookmark();
+            table->Last();
+            grid->Selection()->Rect()->Select(1, top, false);
+            grid->Selection()->Rect()->Select(1, table->GetBookmark(), true);
+            break;
+        }
+        case Selected::All: grid->Selection()->SelectAll(); break;
+        }
+        WaitEvents(20);
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WaitEvents(20);
+    }
+}
+
 }  // namespace

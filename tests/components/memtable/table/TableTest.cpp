@@ -1,6 +1,8 @@
 // Opening, cursor moves, bookmarks, field values and instant reading.
 #include "TableFixture.h"
 
+#include "platform/rtl/Guards.h"
+
 #include <atomic>
 #include <functional>
 #include <cstdlib>
@@ -397,6 +399,43 @@ TEST_F(TableFixture, TheTableAnswersTheInterfaceQueryAndClosedChecksRaise)
     EXPECT_EQ(mt->FetchRecords(10), 0);
     EXPECT_EQ(mt->GetLikeWildcardAnyChars(), QStringLiteral("%"));
     EXPECT_EQ(mt->GetFieldValueList(QStringLiteral("NoSuchField")), nullptr);
+}
+
+// A control that reads the count whenever its link changes, as a status line does.
+class TCountingLink : public TDataLink {
+public:
+    std::vector<int> Counts;
+
+protected:
+    void ActiveChanged() override { Counts.push_back(DataSet()->RecordCount()); }
+};
+
+TEST_F(TableFixture, AnErrorOfAControlWhileTheTableIsFreedGoesToTheApplication)
+{
+    std::vector<QString> handled;
+    struct Handler {
+        std::vector<QString>* Into;
+        void Handle(TObject*)
+        {
+            try {
+                throw;
+            } catch (const Exception& e) {
+                Into->push_back(e.Message());
+            }
+        }
+    } handler{&handled};
+    ApplicationHandleException = TNotifyEvent(&handler, &Handler::Handle);
+    auto restore = Finally([] { ApplicationHandleException = TNotifyEvent(); });
+    OpenWith(2);
+    auto* src = Create<TDataSource>(&owner);
+    src->SetDataSet(t);
+    TCountingLink link;
+    link.SetDataSource(src);
+    ASSERT_EQ(link.Counts, std::vector<int>{2});
+    delete t;
+    EXPECT_EQ(handled, std::vector<QString>{QStringLiteral("Cannot perform this operation on a closed dataset")});
+    EXPECT_EQ(src->DataSet(), nullptr);
+    EXPECT_FALSE(link.Active());
 }
 
 }  // namespace
