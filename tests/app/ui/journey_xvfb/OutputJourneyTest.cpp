@@ -42,6 +42,7 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
     Key(Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(user.Calls.size(), 2u);
     EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в Excel завершена."));
+    // Without the reader the other files are still checked; the skip at the end tells.
     if (readback::HaveXlrd()) {
         const readback::Sheet sheet = readback::ReadWorksheetFile(xls);
         EXPECT_EQ(int(sheet.Rows), 1 + records + footers);
@@ -91,6 +92,7 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
                                     model.SecondDate.toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(first.contains(QStringLiteral("Сверка камерального контроля ") + period)) << first.toStdString();
     EXPECT_TRUE(first.contains(firstName.simplified())) << first.toStdString();
+    DOV_SKIP_WITHOUT_XLRD();
 }
 
 }  // namespace

@@ -196,8 +196,7 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
               UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n2\tБета\t20\tB\r\n"
                                              "3\tГамма\t\tA\r\n\t\t30,5\t\r\n\t3\t30,5\t")));
-    if (!HaveXlrd())
-        return;
+    DOV_SKIP_WITHOUT_XLRD();
     const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("g.xls")));
     ASSERT_EQ(sheet.Rows, 6u);
     EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
