@@ -4,6 +4,7 @@
 #include "JobErrors.h"
 #include "uCompDM.h"
 
+#include "platform/sheets/SheetCells.h"
 #include "platform/sheets/Workbook.h"
 
 #include <cmath>
@@ -30,21 +31,14 @@ int FirstDataRow(const TVariantMatrix& values, int rowCount)
     return 3;
 }
 
-// The columns a row is read from, and their letters as the spreadsheet names them.
+// The columns a row is read from; a short sheet names the missing ones by their letters.
 constexpr int kReadColumns[] = {2, 3, 4, 10, 11, 14, 15, 20, 38, 39, 41, 43, 44};
-QString ColumnLetters(int col)
-{
-    QString s;
-    for (; col > 0; col = (col - 1) / 26)
-        s.prepend(QChar(u'A' + (col - 1) % 26));
-    return s;
-}
 QStringList LackingColumns(int colCount)
 {
     QStringList out;
     for (int c : kReadColumns)
         if (c > colCount)
-            out << ColumnLetters(c);
+            out << QString::fromLatin1(SheetColumnName(c));
     return out;
 }
 
