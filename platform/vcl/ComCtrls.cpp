@@ -1159,10 +1159,10 @@ bool TDateTimePicker::TakeTyped(QString& Bad)
     for (int i = 0; i < PartCount(); ++i)
         if (const int v = FTypedParts[size_t(i)]; v >= 0)
             (FParts[size_t(i)].Kind == pkDay ? d : FParts[size_t(i)].Kind == pkMonth ? m : y) = v;
-    // The calendar's years are all the picker can hold.
-    y = std::clamp(y, kFirstYear, kLastYear);
+    // A typed year the calendar cannot hold is refused as a day that does not exist is, never
+    // moved to the calendar's nearest end.
     TDateTime day = 0;
-    if (!TryEncodeDate(y, m, d, day)) {
+    if (y < kFirstYear || y > kLastYear || !TryEncodeDate(y, m, d, day)) {
         // The text stays to be corrected from its first part, or dropped with Esc.
         Bad = DisplayText();
         FPart = 0;

@@ -92,6 +92,8 @@ TEST(PickerTypingOnX, TheTypedDateIsTakenWholeNeverANearbyOne)
          "05.03.2023 12:00", "05.03.2023", nullptr},
         {"a day that does not exist, then Esc", EncodeDate(2023, 2, 10) + noon, "30", Qt::Key_Escape,
          "10.02.2023 12:00", "10.02.2023", nullptr},
+        {"a year of three digits, then Enter", EncodeDate(2023, 2, 10) + noon, "1002024", Qt::Key_Return,
+         "10.02.2023 12:00", "10.02.0024", "Invalid datetime: \"10.02.0024\""},
     };
     for (const Case& c : cases) {
         f.Reset(c.start);
