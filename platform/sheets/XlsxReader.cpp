@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
@@ -552,6 +553,19 @@ inline bool Follows(const char* q, const char* lit)
     return true;
 }
 
+// The bytes the scanner's block may be read past its end, its 0 included: a comparison of a
+// few bytes at once may start anywhere up to the 0.
+constexpr size_t kPad = 16;
+
+// Whether the text at q begins with lit, compared in one go. q is at most the block's end:
+// lit holds no 0, so a comparison reaching past the end differs there.
+template <size_t N>
+inline bool At(const char* q, const char (&lit)[N])
+{
+    static_assert(N - 1 <= kPad);
+    return memcmp(q, lit, N - 1) == 0;
+}
+
 // Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
 inline bool SameName(std::string_view a, std::string_view b)
 {
@@ -605,7 +619,8 @@ public:
 
     // The part's size as its header gives it (0 unknown), and how much of it is scanned.
     int64_t PartSize() const { return FPartSize; }
-    int64_t Scanned() const { return FInflated - (FEnd - FPos); }
+    // at: a position in the block where the handler has read to, or null for where the scanner is.
+    int64_t Scanned(const char* at = nullptr) const { return FInflated - (FEnd - (at ? at : FPos)); }
 
     int Line() const { return int(FLinesBefore + CountLines(FBuf.data(), FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
@@ -662,7 +677,8 @@ public:
     // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
     // ending within the block, of a shape simple enough to read straight: reads it as the
     // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
-    // loop that stops at 0 stops at the block's end too.
+    // loop that stops at 0 stops at the block's end too; the kPad - 1 bytes after it may be
+    // read as well (see At), never relied on.
     template <class H>
     void Run(H& h)
     {
@@ -937,9 +953,9 @@ private:
             FLinesBefore += CountLines(FBuf.data(), FPos);
             memmove(FBuf.data(), FPos, keep);
         }
-        // One byte more for the 0 that follows the data.
-        if (FBuf.size() < keep + FBlock + 1)
-            FBuf.resize(keep + FBlock + 1);
+        // Room for the 0 that follows the data and the bytes At may read past it.
+        if (FBuf.size() < keep + FBlock + kPad)
+            FBuf.resize(keep + FBlock + kPad);
         zip_int64_t n;
         if (FInflater.joinable()) {
             std::vector<char> block;
@@ -1406,13 +1422,164 @@ struct SheetHandler {
         Value.Clear();
     }
 
+    // The row digits of the last plain reference, with the quote after them, as bytes read at
+    // once (the first byte the lowest); RefRowLength 0: none yet.
+    static_assert(std::endian::native == std::endian::little);
+    int RefRowLength = 0, RefRow = 0;
+    uint64_t RefRowMask = 0, RefRowBytes = 0;
+
+    // The cells nearly every sheet is made of, one after another, each read in one pass:
+    // attributes r (a plain reference), t ("s" or "n") and s (a style number), each once, in
+    // any order, after one space; then "/>", "></c>" or "><v>value</v></c>", the value a
+    // string index or a plain decimal. The first cell of another shape ends the run and is
+    // left to the roads below, which read these shapes the same way. Where the run ends.
+    const char* PlainCells(const char* p)
+    {
+        const std::vector<TStringRef>& shared = Ctx.Shared;
+        const std::vector<bool>& dateStyles = Ctx.DateStyles;
+        const char* q = p;
+        // Each test stops at the 0 after the block, so nothing past it is read.
+        while (q[0] == '<' && q[1] == 'c' && (q[2] == ' ' || q[2] == '/' || q[2] == '>')) {
+            const char* c = q + 2;
+            int row = 0, col = 0, style = 0;
+            bool hasRef = false, hasType = false, hasStyle = false, isShared = false;
+            while (*c == ' ') {
+                const char name = c[1];
+                if ((name != 'r' && name != 't' && name != 's') || c[2] != '=')
+                    return q;
+                const char quote = c[3];
+                if (quote != '"' && quote != '\'')
+                    return q;
+                const char* v = c + 4;
+                if (name == 'r' && !hasRef) {
+                    int cc = 0, r = 0;
+                    const char* d = v;
+                    while ((CharClass(*d) & kLetter) && d - v < 3)
+                        cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
+                    const char* digits = d;
+                    // Mostly the row of the cell before: its digits and the quote, compared at once.
+                    uint64_t word;
+                    memcpy(&word, digits, sizeof word);
+                    if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
+                        r = RefRow;
+                        d += RefRowLength;
+                    } else {
+                        while (uchar(*d - '0') <= 9 && d - digits < 7)
+                            r = r * 10 + (*d++ - '0');
+                        if (d != digits && *d == quote) {
+                            RefRowLength = int(d - digits);
+                            RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
+                            RefRowBytes = word & RefRowMask;
+                            RefRow = r;
+                        }
+                    }
+                    if (d == digits || digits == v || *d != quote)
+                        return q;
+                    row = r;
+                    col = cc;
+                    hasRef = true;
+                    c = d + 1;
+                } else if (name == 't' && !hasType) {
+                    if ((v[0] != 's' && v[0] != 'n') || v[1] != quote)
+                        return q;
+                    isShared = v[0] == 's';
+                    hasType = true;
+                    c = v + 2;
+                } else if (name == 's' && !hasStyle) {
+                    const char* d = v;
+                    int n = 0;
+                    while (uchar(*d - '0') <= 9 && d - v < 9)
+                        n = n * 10 + (*d++ - '0');
+                    if (d == v || *d != quote)
+                        return q;
+                    style = n;
+                    hasStyle = true;
+                    c = d + 1;
+                } else {
+                    return q;
+                }
+            }
+            if (!hasRef) {
+                row = Row ? Row : 1;
+                col = Col + 1;
+            }
+            const char* next;
+            if (c[0] == '/' && c[1] == '>') {
+                Cells.SetBlank(row, col);
+                next = c + 2;
+            } else if (c[0] != '>') {
+                return q;
+            } else if (At(c + 1, "</c>")) {
+                Cells.SetBlank(row, col);
+                next = c + 5;
+            } else if (At(c + 1, "<v>")) {
+                const char* v = c + 4;
+                const char* d = v;
+                if (isShared) {
+                    uint32_t idx = 0;
+                    while (uchar(*d - '0') <= 9 && d - v < 9)
+                        idx = idx * 10 + uint32_t(*d++ - '0');
+                    if (d == v || idx >= shared.size() || !At(d, "</v></c>"))
+                        return q;
+                    Cells.SetStringRef(row, col, shared[idx]);
+                } else {
+                    // Up to 15 digits and at most one point: the digits make an exact integer and
+                    // the point an exact power of ten, so one division rounds as the full
+                    // conversion does.
+                    const bool negative = *d == '-';
+                    d += negative;
+                    uint64_t m = 0;
+                    int digits = 0, fraction = -1;
+                    for (;; ++d) {
+                        if (uchar(*d - '0') <= 9) {
+                            m = m * 10 + uint64_t(*d - '0');
+                            ++digits;
+                            if (fraction >= 0)
+                                ++fraction;
+                        } else if (*d == '.' && fraction < 0 && digits > 0) {
+                            fraction = 0;
+                        } else {
+                            break;
+                        }
+                    }
+                    if (digits == 0 || digits > 15 || fraction == 0 || !At(d, "</v></c>"))
+                        return q;
+                    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                    double num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
+                    if (negative)
+                        num = -num;
+                    TDateTime date;
+                    if (style > 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]
+                        && SerialToDateTime(num, Ctx.Info.Date1904, date))
+                        Cells.SetDate(row, col, date);
+                    else
+                        Cells.SetNumber(row, col, num);
+                }
+                next = d + 8;
+            } else {
+                return q;
+            }
+            Row = row;
+            Col = col;
+            q = next;
+            if (++Counted == kEstimateAt)
+                EstimateCells(q);
+        }
+        return q;
+    }
+
     // The usual cell of a sheet in one piece: <c a="..." ...>, then nothing, "/>", or
     // "><v>value</v></c>" where the value is short plain text; unprefixed names, plain
     // spaces between attributes, values without references or '<'. Anything else is left
     // to the general road, which reads these the same way.
     const char* Whole(const char* p, const char* end)
     {
-        if (CellDepth || end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
+        if (CellDepth)
+            return nullptr;
+        if (const char* after = PlainCells(p); after != p)
+            return after;
+        if (end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
             return nullptr;
         constexpr int kMaxAttrs = 4;
         XmlScanner::Attr attrs[kMaxAttrs];
@@ -1498,9 +1665,9 @@ struct SheetHandler {
     // sheet is taken at once: growing by doubling copied and touched the cells three times.
     static constexpr size_t kEstimateAt = 1 << 16;
     size_t Counted = 0;
-    void EstimateCells()
+    void EstimateCells(const char* at)
     {
-        const int64_t scanned = Sc.Scanned(), size = Sc.PartSize();
+        const int64_t scanned = Sc.Scanned(at), size = Sc.PartSize();
         if (scanned <= 0 || size <= scanned)
             return;
         // No cell holding a value takes fewer than 15 bytes ("<c><v>1</v></c>").
@@ -1512,7 +1679,7 @@ struct SheetHandler {
     void EndCell(bool valueLong, std::string_view valueText)
     {
         if (++Counted == kEstimateAt)
-            EstimateCells();
+            EstimateCells(nullptr);
         if (HasInline) {
             if (Inline.Text.Long())
                 Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());

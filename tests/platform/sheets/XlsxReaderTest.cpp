@@ -690,7 +690,13 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
         R"(<c r="%1" t="s"><v>%2</v></c >)",
         R"(<c r="%1" t="str"><v>&#1046;%2&lt;</v></c>)",
         R"(<c r="%1" t="b"><v>0</v></c>)",
+        R"(<c r="%1"><v>%5</v></c>)",
+        R"(<c s="2" r="%1" t="n"><v>%5</v></c>)",
     };
+    // Number texts on both sides of the shortest road's limits (15 digits, one point, no exponent).
+    const char* const numbers[] = {"-0", "007", "1.", "-.5", "1e5", "123456789012345", "1234567890123456",
+                                   "0.12345678901234", "0.1234567890123456789", "9007199254740993", "-98765.4321",
+                                   "+42", "45123.999999999999", "3.0", "12.", "1.5E-3"};
     XlsxParts p = CaseParts();
     std::mt19937 rnd(47);
     QString sheet;
@@ -701,12 +707,13 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
             if (rnd() % 40 == 0)
                 ref = ref.toLower();
             const double number = (int(rnd() % 2000000) - 1000000) / 1000.0;
-            // Replaced by name: a shape leaves out some of the four, which arg() would shift.
+            // Replaced by name: a shape leaves out some of the five, which arg() would shift.
             sheet += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
                          .replace(QStringLiteral("%1"), ref)
                          .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
                          .replace(QStringLiteral("%3"), rnd() % 7 ? QString::number(number, 'g', 17) : QStringLiteral("1.5E-3"))
-                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)))
+                         .replace(QStringLiteral("%5"), QString::fromUtf8(numbers[rnd() % std::size(numbers)]));
         }
         sheet += "</row>";
     }
