@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 
 int SheetErrorCode(const QString& errorText)
 {
@@ -136,6 +137,22 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
     FBlanks.Add(part.FBlanks);
     for (const auto& [row, text] : part.FOut.FRowProblems)
         AddRowProblem(row, text);
+}
+
+void TSheetCellsBuilder::Reserve(size_t n)
+{
+    auto& cells = FOut.FCells;
+    if (n <= cells.capacity())
+        return;
+    cells.reserve(n);
+    // Tens of megabytes of cells written once from start to end: in pages of 2 MiB where the
+    // system allows it, a first write costs one fault per 2 MiB instead of one per 4 KiB.
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(cells.data());
+    const uintptr_t end = begin + cells.capacity() * sizeof(TSheetCells::Cell);
+    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
 }
 
 void TSheetCellsBuilder::OffSheet(int row, int col)

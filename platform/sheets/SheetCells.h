@@ -119,7 +119,7 @@ public:
 
     size_t Count() const { return FOut.FCells.size(); }
     // Room for n cells in all, when a reader can tell how many are coming.
-    void Reserve(size_t n) { FOut.FCells.reserve(n); }
+    void Reserve(size_t n);
 
 private:
     // Inline: a reader calls it once a cell.

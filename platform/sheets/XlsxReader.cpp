@@ -15,14 +15,16 @@
 #include <climits>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <zip.h>
 
-int XlsxStretchBytes = 1 << 20;
+int XlsxStretchBytes = 256 << 10;
 int64_t XlsxMaxPartBytes = int64_t(2) << 30;
 
 namespace {
@@ -622,7 +624,7 @@ public:
     // at: a position in the block where the handler has read to, or null for where the scanner is.
     int64_t Scanned(const char* at = nullptr) const { return FInflated - (FEnd - (at ? at : FPos)); }
 
-    int Line() const { return int(FLinesBefore + CountLines(FBuf.data(), FPos) + 1); }
+    int Line() const { return int(FLinesBefore + CountLines(FBase, FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
     {
         Fail(FZip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)").arg(FPart, what).arg(Line()));
@@ -937,6 +939,13 @@ private:
         }
     }
 
+    // A block of the inflating thread: kHead bytes of room, then Length inflated ones, in
+    // kHead + FBlock + kPad bytes.
+    struct Block {
+        std::unique_ptr<char[]> Bytes;
+        size_t Length = 0;
+    };
+
     void More()
     {
         if (!Fill())
@@ -949,43 +958,79 @@ private:
         if (FEof)
             return false;
         const size_t keep = size_t(FEnd - FPos);
-        if (FPos) {
-            FLinesBefore += CountLines(FBuf.data(), FPos);
+        if (FPos)
+            FLinesBefore += CountLines(FBase, FPos);
+        if (FInflater.joinable())
+            return FillFromInflater(keep);
+        if (FPos)
             memmove(FBuf.data(), FPos, keep);
-        }
         // Room for the 0 that follows the data and the bytes At may read past it.
         if (FBuf.size() < keep + FBlock + kPad)
             FBuf.resize(keep + FBlock + kPad);
+        const zip_int64_t n = zip_fread(FFile, FBuf.data() + keep, FBlock);
+        if (n < 0)
+            FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+        return Filled(FBuf.data(), keep, n);
+    }
+
+    // The next block of the inflating thread, scanned where it was inflated: the few unread
+    // bytes go into the room before its data. Longer unread bytes (a tag or a text running
+    // over many blocks) and the block are put together in FBuf instead.
+    bool FillFromInflater(size_t keep)
+    {
+        Block block;
         zip_int64_t n;
-        if (FInflater.joinable()) {
-            std::vector<char> block;
-            {
-                std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return !FReady.empty(); });
-                block = std::move(FReady.front());
-                FReady.pop_front();
-                n = zip_int64_t(block.size());
-                if (FReadFailed && FReady.empty() && n == 0)
-                    n = -1;
-            }
-            FChanged.notify_all();
-            // Copied outside the lock: the inflater goes on with the next block meanwhile.
-            memcpy(FBuf.data() + keep, block.data(), block.size());
-            std::lock_guard lock(FMutex);
-            FSpare.push_back(std::move(block));
-        } else {
-            n = zip_fread(FFile, FBuf.data() + keep, FBlock);
-            if (n < 0)
-                FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+        {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [this] { return !FReady.empty(); });
+            block = std::move(FReady.front());
+            FReady.pop_front();
+            n = zip_int64_t(block.Length);
+            if (FReadFailed && FReady.empty() && n == 0)
+                n = -1;
         }
+        FChanged.notify_all();
+        char* base;
+        if (keep <= kHead) {
+            base = block.Bytes.get() + kHead - keep;
+            if (keep)
+                memcpy(base, FPos, keep);
+            Recycle(std::exchange(FCurrent, std::move(block)));
+        } else {
+            if (FScanningBuf)
+                memmove(FBuf.data(), FPos, keep);
+            if (FBuf.size() < keep + block.Length + kPad)
+                FBuf.resize(keep + block.Length + kPad);
+            if (!FScanningBuf)
+                memcpy(FBuf.data(), FPos, keep);
+            memcpy(FBuf.data() + keep, block.Bytes.get() + kHead, block.Length);
+            base = FBuf.data();
+            Recycle(std::move(block));
+            Recycle(std::exchange(FCurrent, Block()));
+        }
+        return Filled(base, keep, n);
+    }
+
+    void Recycle(Block b)
+    {
+        if (!b.Bytes)
+            return;
+        std::lock_guard lock(FMutex);
+        FSpare.push_back(std::move(b));
+    }
+
+    // The bytes from base on are the kept ones and then n inflated ones (negative: a failure).
+    bool Filled(char* base, size_t keep, zip_int64_t n)
+    {
         if (n < 0)
             Fail(FZip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(FPart, FReadError));
         FInflated += n;
         if (FInflated > XlsxMaxPartBytes)
             Fail(FZip.Path(), TooLargeText(FPart));
-        FPos = FBuf.data();
-        FEnd = FPos + keep + std::max<zip_int64_t>(n, 0);
-        FBuf[size_t(FEnd - FPos)] = 0;
+        FBase = FPos = base;
+        FScanningBuf = base == FBuf.data();
+        FEnd = FPos + keep + n;
+        memset(const_cast<char*>(FEnd), 0, kPad);
         if (n == 0)
             FEof = true;
         return n > 0;
@@ -993,13 +1038,15 @@ private:
 
     // Blocks inflated ahead of the scanner: enough that a thread woken late on a busy machine
     // still finds work waiting on either side.
-    static constexpr size_t kAhead = 6;
+    static constexpr size_t kAhead = 16;
+    // Room before a block's data for the bytes the scanner has not read of the block before.
+    static constexpr size_t kHead = 4096;
 
     // The inflating thread: blocks of the part in order, an empty one at its end or on failure.
     void Inflate()
     {
         for (;;) {
-            std::vector<char> block;
+            Block block;
             {
                 std::unique_lock lock(FMutex);
                 FChanged.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
@@ -1010,9 +1057,10 @@ private:
                     FSpare.pop_back();
                 }
             }
-            block.resize(FBlock);
-            const zip_int64_t n = zip_fread(FFile, block.data(), FBlock);
-            block.resize(size_t(std::max<zip_int64_t>(n, 0)));
+            if (!block.Bytes)
+                block.Bytes.reset(new char[kHead + FBlock + kPad]);
+            const zip_int64_t n = zip_fread(FFile, block.Bytes.get() + kHead, FBlock);
+            block.Length = size_t(std::max<zip_int64_t>(n, 0));
             std::lock_guard lock(FMutex);
             if (n < 0) {
                 FReadError = QString::fromUtf8(zip_file_strerror(FFile));
@@ -1034,12 +1082,15 @@ private:
     std::thread FInflater;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::vector<char>> FReady;
-    std::vector<std::vector<char>> FSpare;
+    std::deque<Block> FReady;
+    std::vector<Block> FSpare;
+    Block FCurrent;   // the block being scanned, when it is scanned in place
     bool FStop = false;
     bool FReadFailed = false;
     QString FReadError;
     std::vector<char> FBuf;
+    const char* FBase = nullptr;   // the first byte of the block being scanned
+    bool FScanningBuf = false;     // whether that block is in FBuf
     const char* FPos = nullptr;
     const char* FEnd = nullptr;
     bool FEof = false;

@@ -580,6 +580,28 @@ TEST_F(XlsxStretchTest, UnnumberedRowsAreCountedFromTheStart)
     EXPECT_DOUBLE_EQ(c.Number(2, 4), 45001);
 }
 
+// A tag or a comment many blocks long is put together across them, around cells read in place.
+TEST_F(XlsxStretchTest, MarkupLongerThanManyBlocksIsPutTogether)
+{
+    XlsxParts p = CaseParts();
+    p.SheetData = Rows(1000, QString()) + "<row r=\"1001\"><!-- " + QString(20000, u'-').replace(QStringLiteral("--"), QStringLiteral("- "))
+                  + " --><c r=\"A1001\" x=\"" + QString(9000, u'ж') + "\"><v>5</v></c><c r=\"B1001\" t=\"s\"><v>1</v></c></row>"
+                  + Rows(1002, QString()).mid(Rows(1001, QString()).size());
+    WriteXlsx(Path("long markup.xlsx"), p);
+    for (int stretch : {1024, 4096}) {
+        SCOPED_TRACE(stretch);
+        XlsxStretchBytes = stretch;
+        const TSheetCells c = ReadXlsxFirstSheet(Path("long markup.xlsx"));
+        ASSERT_EQ(c.RowCount(), 1002);
+        EXPECT_DOUBLE_EQ(c.Number(1000, 1), 1000);
+        EXPECT_DOUBLE_EQ(c.Number(1001, 1), 5);
+        EXPECT_EQ(c.Text(1001, 2), u"Счёт № 5");
+        EXPECT_DOUBLE_EQ(c.Number(1002, 1), 1002);
+        EXPECT_EQ(c.Text(1002, 2), u"строка 1002");
+        EXPECT_DOUBLE_EQ(c.Number(1002, 4), 46002);
+    }
+}
+
 TEST_F(XlsxStretchTest, BrokenXmlInALaterStretchRaises)
 {
     XlsxParts p = CaseParts();
