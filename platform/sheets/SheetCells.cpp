@@ -219,7 +219,10 @@ TSheetCells TSheetCellsBuilder::Finish()
     // every cell, while room never written costs no memory.
     if (cells.capacity() - cells.size() > cells.size() / 4)
         cells.shrink_to_fit();
-    FOut.FChars.shrink_to_fit();
+    // The same for the texts, whose room a reader takes by the size of its string table, or
+    // which grew by doubling.
+    if (auto& chars = FOut.FChars; chars.capacity() - chars.size() > chars.size())
+        chars.shrink_to_fit();
 
     // The used range: the bounding box of the values and the blanks together.
     // Sorted by row by now: only the columns need the whole pass.

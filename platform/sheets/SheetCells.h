@@ -120,6 +120,15 @@ public:
     size_t Count() const { return FOut.FCells.size(); }
     // Room for n cells in all, when a reader can tell how many are coming.
     void Reserve(size_t n);
+    // The room taken for cells and not written yet, in bytes: a reader may have its pages
+    // faulted in on a spare thread.
+    std::pair<char*, size_t> Room()
+    {
+        auto& cells = FOut.FCells;
+        return {reinterpret_cast<char*>(cells.data() + cells.size()), (cells.capacity() - cells.size()) * sizeof(TSheetCells::Cell)};
+    }
+    // Room for n characters of text in all.
+    void ReserveChars(size_t n) { FOut.FChars.reserve(n); }
 
 private:
     // Inline: a reader calls it once a cell.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <zip.h>
 
 int XlsxStretchBytes = 256 << 10;
@@ -621,6 +622,21 @@ public:
 
     // The part's size as its header gives it (0 unknown), and how much of it is scanned.
     int64_t PartSize() const { return FPartSize; }
+    // Memory the handler is going to write: the inflating thread has the system fault it in
+    // while it would otherwise wait for the scanner, instead of the scanner stopping at each
+    // new page while the system clears it. Only advice: nothing is written there.
+    void PrefaultAhead(char* begin, size_t bytes)
+    {
+        if (!FInflater.joinable())
+            return;
+        {
+            std::lock_guard lock(FMutex);
+            FPrefault = begin;
+            FPrefaultEnd = begin + bytes;
+        }
+        FChanged.notify_all();
+    }
+
     // at: a position in the block where the handler has read to, or null for where the scanner is.
     int64_t Scanned(const char* at = nullptr) const { return FInflated - (FEnd - (at ? at : FPos)); }
 
@@ -1049,7 +1065,20 @@ private:
             Block block;
             {
                 std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
+                while (!FStop && FReady.size() >= kAhead) {
+                    if (FPrefault == FPrefaultEnd) {
+                        FChanged.wait(lock);
+                        continue;
+                    }
+                    // Up to the next 2 MiB boundary: the size of a large page.
+                    constexpr uintptr_t kChunk = uintptr_t(2) << 20, kPage = 4096;
+                    const uintptr_t from = reinterpret_cast<uintptr_t>(FPrefault);
+                    const uintptr_t to = std::min((from + kChunk) & ~(kChunk - 1), reinterpret_cast<uintptr_t>(FPrefaultEnd));
+                    FPrefault += to - from;
+                    lock.unlock();
+                    madvise(reinterpret_cast<void*>(from & ~(kPage - 1)), to - (from & ~(kPage - 1)), MADV_POPULATE_WRITE);
+                    lock.lock();
+                }
                 if (FStop)
                     return;
                 if (!FSpare.empty()) {
@@ -1085,6 +1114,8 @@ private:
     std::deque<Block> FReady;
     std::vector<Block> FSpare;
     Block FCurrent;   // the block being scanned, when it is scanned in place
+    char* FPrefault = nullptr;      // what is left of the memory to fault in
+    char* FPrefaultEnd = nullptr;
     bool FStop = false;
     bool FReadFailed = false;
     QString FReadError;
@@ -1275,6 +1306,12 @@ std::vector<TStringRef> ReadSharedStrings(const ZipArchive& zip, const QString& 
     std::vector<TStringRef> table;
     try {
         XmlScanner sc(zip, part);
+        // Room by the part's size, so that neither the table nor its texts are copied as they
+        // grow: an item takes 16 bytes at least ("<si><t>x</t></si>"), mostly over 40, and a
+        // character at least one. Room never written costs no memory.
+        constexpr int64_t kMostChars = int64_t(1) << 25;
+        table.reserve(size_t(std::min(sc.PartSize() / 40, kMostChars / 4)));
+        cells.ReserveChars(size_t(std::min(sc.PartSize() / 2, kMostChars)));
         SharedStringsHandler h(sc, cells, table);
         sc.Run(h);
     } catch (const NeedsGeneralReader&) {
@@ -1724,6 +1761,8 @@ struct SheetHandler {
         // No cell holding a value takes fewer than 15 bytes ("<c><v>1</v></c>").
         const double estimate = double(Cells.Count()) * double(size) / double(scanned) * 1.03;
         Cells.Reserve(size_t(std::min(estimate, double(size) / 15)));
+        const auto [room, bytes] = Cells.Room();
+        Sc.PrefaultAhead(room, bytes);
     }
 
     // The value's text as kept by Capture, or known too long to keep.
