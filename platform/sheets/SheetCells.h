@@ -99,7 +99,8 @@ public:
     void SetNumber(int row, int col, double v);
     void SetDate(int row, int col, TDateTime v);
     void SetText(int row, int col, QStringView s);
-    void SetStringRef(int row, int col, TStringRef s)
+    // Inline: the xlsx reader's most frequent call, once per cell of a shared string.
+    [[gnu::always_inline]] void SetStringRef(int row, int col, TStringRef s)
     {
         if (s.Length <= uint32_t(MaxCellChars))
             Add(row, col, TCellKind::Text, 0, s);
@@ -132,7 +133,7 @@ public:
 
 private:
     // Inline: a reader calls it once a cell.
-    void Add(int row, int col, TCellKind kind, double num, TStringRef str)
+    [[gnu::always_inline]] void Add(int row, int col, TCellKind kind, double num, TStringRef str)
     {
         CheckOnSheet(row, col);
         TSheetCells::Cell c;
