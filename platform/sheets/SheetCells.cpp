@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 
 int SheetErrorCode(const QString& errorText)
 {
@@ -138,6 +139,22 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
         AddRowProblem(row, text);
 }
 
+void TSheetCellsBuilder::Reserve(size_t n)
+{
+    auto& cells = FOut.FCells;
+    if (n <= cells.capacity())
+        return;
+    cells.reserve(n);
+    // Tens of megabytes of cells written once from start to end: in pages of 2 MiB where the
+    // system allows it, a first write costs one fault per 2 MiB instead of one per 4 KiB.
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(cells.data());
+    const uintptr_t end = begin + cells.capacity() * sizeof(TSheetCells::Cell);
+    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
+}
+
 void TSheetCellsBuilder::OffSheet(int row, int col)
 {
     throw Exception(QStringLiteral("Ячейка вне листа: строка %1, столбец %2").arg(row).arg(col));
@@ -202,7 +219,10 @@ TSheetCells TSheetCellsBuilder::Finish()
     // every cell, while room never written costs no memory.
     if (cells.capacity() - cells.size() > cells.size() / 4)
         cells.shrink_to_fit();
-    FOut.FChars.shrink_to_fit();
+    // The same for the texts, whose room a reader takes by the size of its string table, or
+    // which grew by doubling.
+    if (auto& chars = FOut.FChars; chars.capacity() - chars.size() > chars.size())
+        chars.shrink_to_fit();
 
     // The used range: the bounding box of the values and the blanks together.
     // Sorted by row by now: only the columns need the whole pass.

@@ -99,7 +99,8 @@ public:
     void SetNumber(int row, int col, double v);
     void SetDate(int row, int col, TDateTime v);
     void SetText(int row, int col, QStringView s);
-    void SetStringRef(int row, int col, TStringRef s)
+    // Inline: the xlsx reader's most frequent call, once per cell of a shared string.
+    [[gnu::always_inline]] void SetStringRef(int row, int col, TStringRef s)
     {
         if (s.Length <= uint32_t(MaxCellChars))
             Add(row, col, TCellKind::Text, 0, s);
@@ -119,11 +120,20 @@ public:
 
     size_t Count() const { return FOut.FCells.size(); }
     // Room for n cells in all, when a reader can tell how many are coming.
-    void Reserve(size_t n) { FOut.FCells.reserve(n); }
+    void Reserve(size_t n);
+    // The room taken for cells and not written yet, in bytes: a reader may have its pages
+    // faulted in on a spare thread.
+    std::pair<char*, size_t> Room()
+    {
+        auto& cells = FOut.FCells;
+        return {reinterpret_cast<char*>(cells.data() + cells.size()), (cells.capacity() - cells.size()) * sizeof(TSheetCells::Cell)};
+    }
+    // Room for n characters of text in all.
+    void ReserveChars(size_t n) { FOut.FChars.reserve(n); }
 
 private:
     // Inline: a reader calls it once a cell.
-    void Add(int row, int col, TCellKind kind, double num, TStringRef str)
+    [[gnu::always_inline]] void Add(int row, int col, TCellKind kind, double num, TStringRef str)
     {
         CheckOnSheet(row, col);
         TSheetCells::Cell c;

@@ -10,18 +10,22 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <zip.h>
 
-int XlsxStretchBytes = 1 << 20;
+int XlsxStretchBytes = 256 << 10;
 int64_t XlsxMaxPartBytes = int64_t(2) << 30;
 
 namespace {
@@ -552,6 +556,19 @@ inline bool Follows(const char* q, const char* lit)
     return true;
 }
 
+// The bytes the scanner's block may be read past its end, its 0 included: a comparison of a
+// few bytes at once may start anywhere up to the 0.
+constexpr size_t kPad = 16;
+
+// Whether the text at q begins with lit, compared in one go. q is at most the block's end:
+// lit holds no 0, so a comparison reaching past the end differs there.
+template <size_t N>
+inline bool At(const char* q, const char (&lit)[N])
+{
+    static_assert(N - 1 <= kPad);
+    return memcmp(q, lit, N - 1) == 0;
+}
+
 // Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
 inline bool SameName(std::string_view a, std::string_view b)
 {
@@ -605,9 +622,25 @@ public:
 
     // The part's size as its header gives it (0 unknown), and how much of it is scanned.
     int64_t PartSize() const { return FPartSize; }
-    int64_t Scanned() const { return FInflated - (FEnd - FPos); }
+    // Memory the handler is going to write: the inflating thread has the system fault it in
+    // while it would otherwise wait for the scanner, instead of the scanner stopping at each
+    // new page while the system clears it. Only advice: nothing is written there.
+    void PrefaultAhead(char* begin, size_t bytes)
+    {
+        if (!FInflater.joinable())
+            return;
+        {
+            std::lock_guard lock(FMutex);
+            FPrefault = begin;
+            FPrefaultEnd = begin + bytes;
+        }
+        FChanged.notify_all();
+    }
 
-    int Line() const { return int(FLinesBefore + CountLines(FBuf.data(), FPos) + 1); }
+    // at: a position in the block where the handler has read to, or null for where the scanner is.
+    int64_t Scanned(const char* at = nullptr) const { return FInflated - (FEnd - (at ? at : FPos)); }
+
+    int Line() const { return int(FLinesBefore + CountLines(FBase, FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
     {
         Fail(FZip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)").arg(FPart, what).arg(Line()));
@@ -662,7 +695,8 @@ public:
     // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
     // ending within the block, of a shape simple enough to read straight: reads it as the
     // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
-    // loop that stops at 0 stops at the block's end too.
+    // loop that stops at 0 stops at the block's end too; the kPad - 1 bytes after it may be
+    // read as well (see At), never relied on.
     template <class H>
     void Run(H& h)
     {
@@ -921,6 +955,13 @@ private:
         }
     }
 
+    // A block of the inflating thread: kHead bytes of room, then Length inflated ones, in
+    // kHead + FBlock + kPad bytes.
+    struct Block {
+        std::unique_ptr<char[]> Bytes;
+        size_t Length = 0;
+    };
+
     void More()
     {
         if (!Fill())
@@ -933,43 +974,79 @@ private:
         if (FEof)
             return false;
         const size_t keep = size_t(FEnd - FPos);
-        if (FPos) {
-            FLinesBefore += CountLines(FBuf.data(), FPos);
+        if (FPos)
+            FLinesBefore += CountLines(FBase, FPos);
+        if (FInflater.joinable())
+            return FillFromInflater(keep);
+        if (FPos)
             memmove(FBuf.data(), FPos, keep);
-        }
-        // One byte more for the 0 that follows the data.
-        if (FBuf.size() < keep + FBlock + 1)
-            FBuf.resize(keep + FBlock + 1);
+        // Room for the 0 that follows the data and the bytes At may read past it.
+        if (FBuf.size() < keep + FBlock + kPad)
+            FBuf.resize(keep + FBlock + kPad);
+        const zip_int64_t n = zip_fread(FFile, FBuf.data() + keep, FBlock);
+        if (n < 0)
+            FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+        return Filled(FBuf.data(), keep, n);
+    }
+
+    // The next block of the inflating thread, scanned where it was inflated: the few unread
+    // bytes go into the room before its data. Longer unread bytes (a tag or a text running
+    // over many blocks) and the block are put together in FBuf instead.
+    bool FillFromInflater(size_t keep)
+    {
+        Block block;
         zip_int64_t n;
-        if (FInflater.joinable()) {
-            std::vector<char> block;
-            {
-                std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return !FReady.empty(); });
-                block = std::move(FReady.front());
-                FReady.pop_front();
-                n = zip_int64_t(block.size());
-                if (FReadFailed && FReady.empty() && n == 0)
-                    n = -1;
-            }
-            FChanged.notify_all();
-            // Copied outside the lock: the inflater goes on with the next block meanwhile.
-            memcpy(FBuf.data() + keep, block.data(), block.size());
-            std::lock_guard lock(FMutex);
-            FSpare.push_back(std::move(block));
-        } else {
-            n = zip_fread(FFile, FBuf.data() + keep, FBlock);
-            if (n < 0)
-                FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+        {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [this] { return !FReady.empty(); });
+            block = std::move(FReady.front());
+            FReady.pop_front();
+            n = zip_int64_t(block.Length);
+            if (FReadFailed && FReady.empty() && n == 0)
+                n = -1;
         }
+        FChanged.notify_all();
+        char* base;
+        if (keep <= kHead) {
+            base = block.Bytes.get() + kHead - keep;
+            if (keep)
+                memcpy(base, FPos, keep);
+            Recycle(std::exchange(FCurrent, std::move(block)));
+        } else {
+            if (FScanningBuf)
+                memmove(FBuf.data(), FPos, keep);
+            if (FBuf.size() < keep + block.Length + kPad)
+                FBuf.resize(keep + block.Length + kPad);
+            if (!FScanningBuf)
+                memcpy(FBuf.data(), FPos, keep);
+            memcpy(FBuf.data() + keep, block.Bytes.get() + kHead, block.Length);
+            base = FBuf.data();
+            Recycle(std::move(block));
+            Recycle(std::exchange(FCurrent, Block()));
+        }
+        return Filled(base, keep, n);
+    }
+
+    void Recycle(Block b)
+    {
+        if (!b.Bytes)
+            return;
+        std::lock_guard lock(FMutex);
+        FSpare.push_back(std::move(b));
+    }
+
+    // The bytes from base on are the kept ones and then n inflated ones (negative: a failure).
+    bool Filled(char* base, size_t keep, zip_int64_t n)
+    {
         if (n < 0)
             Fail(FZip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(FPart, FReadError));
         FInflated += n;
         if (FInflated > XlsxMaxPartBytes)
             Fail(FZip.Path(), TooLargeText(FPart));
-        FPos = FBuf.data();
-        FEnd = FPos + keep + std::max<zip_int64_t>(n, 0);
-        FBuf[size_t(FEnd - FPos)] = 0;
+        FBase = FPos = base;
+        FScanningBuf = base == FBuf.data();
+        FEnd = FPos + keep + n;
+        memset(const_cast<char*>(FEnd), 0, kPad);
         if (n == 0)
             FEof = true;
         return n > 0;
@@ -977,16 +1054,31 @@ private:
 
     // Blocks inflated ahead of the scanner: enough that a thread woken late on a busy machine
     // still finds work waiting on either side.
-    static constexpr size_t kAhead = 6;
+    static constexpr size_t kAhead = 16;
+    // Room before a block's data for the bytes the scanner has not read of the block before.
+    static constexpr size_t kHead = 4096;
 
     // The inflating thread: blocks of the part in order, an empty one at its end or on failure.
     void Inflate()
     {
         for (;;) {
-            std::vector<char> block;
+            Block block;
             {
                 std::unique_lock lock(FMutex);
-                FChanged.wait(lock, [this] { return FStop || FReady.size() < kAhead; });
+                while (!FStop && FReady.size() >= kAhead) {
+                    if (FPrefault == FPrefaultEnd) {
+                        FChanged.wait(lock);
+                        continue;
+                    }
+                    // Up to the next 2 MiB boundary: the size of a large page.
+                    constexpr uintptr_t kChunk = uintptr_t(2) << 20, kPage = 4096;
+                    const uintptr_t from = reinterpret_cast<uintptr_t>(FPrefault);
+                    const uintptr_t to = std::min((from + kChunk) & ~(kChunk - 1), reinterpret_cast<uintptr_t>(FPrefaultEnd));
+                    FPrefault += to - from;
+                    lock.unlock();
+                    madvise(reinterpret_cast<void*>(from & ~(kPage - 1)), to - (from & ~(kPage - 1)), MADV_POPULATE_WRITE);
+                    lock.lock();
+                }
                 if (FStop)
                     return;
                 if (!FSpare.empty()) {
@@ -994,9 +1086,10 @@ private:
                     FSpare.pop_back();
                 }
             }
-            block.resize(FBlock);
-            const zip_int64_t n = zip_fread(FFile, block.data(), FBlock);
-            block.resize(size_t(std::max<zip_int64_t>(n, 0)));
+            if (!block.Bytes)
+                block.Bytes.reset(new char[kHead + FBlock + kPad]);
+            const zip_int64_t n = zip_fread(FFile, block.Bytes.get() + kHead, FBlock);
+            block.Length = size_t(std::max<zip_int64_t>(n, 0));
             std::lock_guard lock(FMutex);
             if (n < 0) {
                 FReadError = QString::fromUtf8(zip_file_strerror(FFile));
@@ -1018,12 +1111,17 @@ private:
     std::thread FInflater;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::vector<char>> FReady;
-    std::vector<std::vector<char>> FSpare;
+    std::deque<Block> FReady;
+    std::vector<Block> FSpare;
+    Block FCurrent;   // the block being scanned, when it is scanned in place
+    char* FPrefault = nullptr;      // what is left of the memory to fault in
+    char* FPrefaultEnd = nullptr;
     bool FStop = false;
     bool FReadFailed = false;
     QString FReadError;
     std::vector<char> FBuf;
+    const char* FBase = nullptr;   // the first byte of the block being scanned
+    bool FScanningBuf = false;     // whether that block is in FBuf
     const char* FPos = nullptr;
     const char* FEnd = nullptr;
     bool FEof = false;
@@ -1208,6 +1306,12 @@ std::vector<TStringRef> ReadSharedStrings(const ZipArchive& zip, const QString& 
     std::vector<TStringRef> table;
     try {
         XmlScanner sc(zip, part);
+        // Room by the part's size, so that neither the table nor its texts are copied as they
+        // grow: an item takes 16 bytes at least ("<si><t>x</t></si>"), mostly over 40, and a
+        // character at least one. Room never written costs no memory.
+        constexpr int64_t kMostChars = int64_t(1) << 25;
+        table.reserve(size_t(std::min(sc.PartSize() / 40, kMostChars / 4)));
+        cells.ReserveChars(size_t(std::min(sc.PartSize() / 2, kMostChars)));
         SharedStringsHandler h(sc, cells, table);
         sc.Run(h);
     } catch (const NeedsGeneralReader&) {
@@ -1406,13 +1510,164 @@ struct SheetHandler {
         Value.Clear();
     }
 
+    // The row digits of the last plain reference, with the quote after them, as bytes read at
+    // once (the first byte the lowest); RefRowLength 0: none yet.
+    static_assert(std::endian::native == std::endian::little);
+    int RefRowLength = 0, RefRow = 0;
+    uint64_t RefRowMask = 0, RefRowBytes = 0;
+
+    // The cells nearly every sheet is made of, one after another, each read in one pass:
+    // attributes r (a plain reference), t ("s" or "n") and s (a style number), each once, in
+    // any order, after one space; then "/>", "></c>" or "><v>value</v></c>", the value a
+    // string index or a plain decimal. The first cell of another shape ends the run and is
+    // left to the roads below, which read these shapes the same way. Where the run ends.
+    const char* PlainCells(const char* p)
+    {
+        const std::vector<TStringRef>& shared = Ctx.Shared;
+        const std::vector<bool>& dateStyles = Ctx.DateStyles;
+        const char* q = p;
+        // Each test stops at the 0 after the block, so nothing past it is read.
+        while (q[0] == '<' && q[1] == 'c' && (q[2] == ' ' || q[2] == '/' || q[2] == '>')) {
+            const char* c = q + 2;
+            int row = 0, col = 0, style = 0;
+            bool hasRef = false, hasType = false, hasStyle = false, isShared = false;
+            while (*c == ' ') {
+                const char name = c[1];
+                if ((name != 'r' && name != 't' && name != 's') || c[2] != '=')
+                    return q;
+                const char quote = c[3];
+                if (quote != '"' && quote != '\'')
+                    return q;
+                const char* v = c + 4;
+                if (name == 'r' && !hasRef) {
+                    int cc = 0, r = 0;
+                    const char* d = v;
+                    while ((CharClass(*d) & kLetter) && d - v < 3)
+                        cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
+                    const char* digits = d;
+                    // Mostly the row of the cell before: its digits and the quote, compared at once.
+                    uint64_t word;
+                    memcpy(&word, digits, sizeof word);
+                    if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
+                        r = RefRow;
+                        d += RefRowLength;
+                    } else {
+                        while (uchar(*d - '0') <= 9 && d - digits < 7)
+                            r = r * 10 + (*d++ - '0');
+                        if (d != digits && *d == quote) {
+                            RefRowLength = int(d - digits);
+                            RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
+                            RefRowBytes = word & RefRowMask;
+                            RefRow = r;
+                        }
+                    }
+                    if (d == digits || digits == v || *d != quote)
+                        return q;
+                    row = r;
+                    col = cc;
+                    hasRef = true;
+                    c = d + 1;
+                } else if (name == 't' && !hasType) {
+                    if ((v[0] != 's' && v[0] != 'n') || v[1] != quote)
+                        return q;
+                    isShared = v[0] == 's';
+                    hasType = true;
+                    c = v + 2;
+                } else if (name == 's' && !hasStyle) {
+                    const char* d = v;
+                    int n = 0;
+                    while (uchar(*d - '0') <= 9 && d - v < 9)
+                        n = n * 10 + (*d++ - '0');
+                    if (d == v || *d != quote)
+                        return q;
+                    style = n;
+                    hasStyle = true;
+                    c = d + 1;
+                } else {
+                    return q;
+                }
+            }
+            if (!hasRef) {
+                row = Row ? Row : 1;
+                col = Col + 1;
+            }
+            const char* next;
+            if (c[0] == '/' && c[1] == '>') {
+                Cells.SetBlank(row, col);
+                next = c + 2;
+            } else if (c[0] != '>') {
+                return q;
+            } else if (At(c + 1, "</c>")) {
+                Cells.SetBlank(row, col);
+                next = c + 5;
+            } else if (At(c + 1, "<v>")) {
+                const char* v = c + 4;
+                const char* d = v;
+                if (isShared) {
+                    uint32_t idx = 0;
+                    while (uchar(*d - '0') <= 9 && d - v < 9)
+                        idx = idx * 10 + uint32_t(*d++ - '0');
+                    if (d == v || idx >= shared.size() || !At(d, "</v></c>"))
+                        return q;
+                    Cells.SetStringRef(row, col, shared[idx]);
+                } else {
+                    // Up to 15 digits and at most one point: the digits make an exact integer and
+                    // the point an exact power of ten, so one division rounds as the full
+                    // conversion does.
+                    const bool negative = *d == '-';
+                    d += negative;
+                    uint64_t m = 0;
+                    int digits = 0, fraction = -1;
+                    for (;; ++d) {
+                        if (uchar(*d - '0') <= 9) {
+                            m = m * 10 + uint64_t(*d - '0');
+                            ++digits;
+                            if (fraction >= 0)
+                                ++fraction;
+                        } else if (*d == '.' && fraction < 0 && digits > 0) {
+                            fraction = 0;
+                        } else {
+                            break;
+                        }
+                    }
+                    if (digits == 0 || digits > 15 || fraction == 0 || !At(d, "</v></c>"))
+                        return q;
+                    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                    double num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
+                    if (negative)
+                        num = -num;
+                    TDateTime date;
+                    if (style > 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]
+                        && SerialToDateTime(num, Ctx.Info.Date1904, date))
+                        Cells.SetDate(row, col, date);
+                    else
+                        Cells.SetNumber(row, col, num);
+                }
+                next = d + 8;
+            } else {
+                return q;
+            }
+            Row = row;
+            Col = col;
+            q = next;
+            if (++Counted == kEstimateAt)
+                EstimateCells(q);
+        }
+        return q;
+    }
+
     // The usual cell of a sheet in one piece: <c a="..." ...>, then nothing, "/>", or
     // "><v>value</v></c>" where the value is short plain text; unprefixed names, plain
     // spaces between attributes, values without references or '<'. Anything else is left
     // to the general road, which reads these the same way.
     const char* Whole(const char* p, const char* end)
     {
-        if (CellDepth || end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
+        if (CellDepth)
+            return nullptr;
+        if (const char* after = PlainCells(p); after != p)
+            return after;
+        if (end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
             return nullptr;
         constexpr int kMaxAttrs = 4;
         XmlScanner::Attr attrs[kMaxAttrs];
@@ -1498,21 +1753,23 @@ struct SheetHandler {
     // sheet is taken at once: growing by doubling copied and touched the cells three times.
     static constexpr size_t kEstimateAt = 1 << 16;
     size_t Counted = 0;
-    void EstimateCells()
+    void EstimateCells(const char* at)
     {
-        const int64_t scanned = Sc.Scanned(), size = Sc.PartSize();
+        const int64_t scanned = Sc.Scanned(at), size = Sc.PartSize();
         if (scanned <= 0 || size <= scanned)
             return;
         // No cell holding a value takes fewer than 15 bytes ("<c><v>1</v></c>").
         const double estimate = double(Cells.Count()) * double(size) / double(scanned) * 1.03;
         Cells.Reserve(size_t(std::min(estimate, double(size) / 15)));
+        const auto [room, bytes] = Cells.Room();
+        Sc.PrefaultAhead(room, bytes);
     }
 
     // The value's text as kept by Capture, or known too long to keep.
     void EndCell(bool valueLong, std::string_view valueText)
     {
         if (++Counted == kEstimateAt)
-            EstimateCells();
+            EstimateCells(nullptr);
         if (HasInline) {
             if (Inline.Text.Long())
                 Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());

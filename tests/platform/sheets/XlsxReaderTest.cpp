@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace {
@@ -580,6 +581,28 @@ TEST_F(XlsxStretchTest, UnnumberedRowsAreCountedFromTheStart)
     EXPECT_DOUBLE_EQ(c.Number(2, 4), 45001);
 }
 
+// A tag or a comment many blocks long is put together across them, around cells read in place.
+TEST_F(XlsxStretchTest, MarkupLongerThanManyBlocksIsPutTogether)
+{
+    XlsxParts p = CaseParts();
+    p.SheetData = Rows(1000, QString()) + "<row r=\"1001\"><!-- " + QString(20000, u'-').replace(QStringLiteral("--"), QStringLiteral("- "))
+                  + " --><c r=\"A1001\" x=\"" + QString(9000, u'ж') + "\"><v>5</v></c><c r=\"B1001\" t=\"s\"><v>1</v></c></row>"
+                  + Rows(1002, QString()).mid(Rows(1001, QString()).size());
+    WriteXlsx(Path("long markup.xlsx"), p);
+    for (int stretch : {1024, 4096}) {
+        SCOPED_TRACE(stretch);
+        XlsxStretchBytes = stretch;
+        const TSheetCells c = ReadXlsxFirstSheet(Path("long markup.xlsx"));
+        ASSERT_EQ(c.RowCount(), 1002);
+        EXPECT_DOUBLE_EQ(c.Number(1000, 1), 1000);
+        EXPECT_DOUBLE_EQ(c.Number(1001, 1), 5);
+        EXPECT_EQ(c.Text(1001, 2), u"Счёт № 5");
+        EXPECT_DOUBLE_EQ(c.Number(1002, 1), 1002);
+        EXPECT_EQ(c.Text(1002, 2), u"строка 1002");
+        EXPECT_DOUBLE_EQ(c.Number(1002, 4), 46002);
+    }
+}
+
 TEST_F(XlsxStretchTest, BrokenXmlInALaterStretchRaises)
 {
     XlsxParts p = CaseParts();
@@ -690,7 +713,13 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
         R"(<c r="%1" t="s"><v>%2</v></c >)",
         R"(<c r="%1" t="str"><v>&#1046;%2&lt;</v></c>)",
         R"(<c r="%1" t="b"><v>0</v></c>)",
+        R"(<c r="%1"><v>%5</v></c>)",
+        R"(<c s="2" r="%1" t="n"><v>%5</v></c>)",
     };
+    // Number texts on both sides of the shortest road's limits (15 digits, one point, no exponent).
+    const char* const numbers[] = {"-0", "007", "1.", "-.5", "1e5", "123456789012345", "1234567890123456",
+                                   "0.12345678901234", "0.1234567890123456789", "9007199254740993", "-98765.4321",
+                                   "+42", "45123.999999999999", "3.0", "12.", "1.5E-3"};
     XlsxParts p = CaseParts();
     std::mt19937 rnd(47);
     QString sheet;
@@ -701,12 +730,13 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
             if (rnd() % 40 == 0)
                 ref = ref.toLower();
             const double number = (int(rnd() % 2000000) - 1000000) / 1000.0;
-            // Replaced by name: a shape leaves out some of the four, which arg() would shift.
+            // Replaced by name: a shape leaves out some of the five, which arg() would shift.
             sheet += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
                          .replace(QStringLiteral("%1"), ref)
                          .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
                          .replace(QStringLiteral("%3"), rnd() % 7 ? QString::number(number, 'g', 17) : QStringLiteral("1.5E-3"))
-                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)))
+                         .replace(QStringLiteral("%5"), QString::fromUtf8(numbers[rnd() % std::size(numbers)]));
         }
         sheet += "</row>";
     }
@@ -735,6 +765,82 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
             }
         }
     }
+}
+
+// The scanner reads a run of the usual cells by a short road of its own; a cell it finds one
+// more space in ("<c  r=...") goes the long road. Damaged sheets, each read once as written and
+// once with that space, must give the same cells or both be refused. DOV_FUZZ_ROUNDS raises the
+// count (the sanitizer pass does).
+TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
+{
+    const char* const shapes[] = {
+        R"(<c r="%1" t="s"><v>%2</v></c>)", R"(<c r="%1"><v>%3</v></c>)", R"(<c r="%1" s="1"><v>%4</v></c>)",
+        R"(<c t='s' r='%1'><v>%2</v></c>)", R"(<c r="%1" s="2"/>)", R"(<c r="%1"></c>)", R"(<c s="1" r="%1" t="n"><v>%3</v></c>)",
+        R"(<c t="s"><v>%2</v></c>)", R"(<c><v>%3</v></c>)",
+    };
+    std::mt19937 rnd(2026);
+    QString base;
+    for (int r = 1; r <= 40; ++r) {
+        base += QStringLiteral("<row r=\"%1\">").arg(r * 7);
+        for (int col = 1 + int(rnd() % 3); col <= 12; col += 1 + int(rnd() % 2))
+            base += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
+                        .replace(QStringLiteral("%1"), ColName(col) + QString::number(r * 7))
+                        .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
+                        .replace(QStringLiteral("%3"), QString::number((int(rnd() % 2000000) - 1000000) / 1000.0, 'g', 17))
+                        .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+        base += "</row>";
+    }
+    const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- ";
+    const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
+    XlsxStretchBytes = 1024;
+    XlsxParts p = CaseParts();
+    int read = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray sheet = base.toUtf8();
+        for (int m = 1 + int(rnd() % 2); m > 0; --m) {
+            const int at = int(rnd() % unsigned(sheet.size()));
+            const char ch = alphabet[int(rnd() % unsigned(alphabet.size()))];
+            switch (rnd() % 3) {
+            case 0: sheet[at] = ch; break;
+            case 1: sheet.insert(at, ch); break;
+            default: sheet.remove(at, 1 + int(rnd() % 3)); break;
+            }
+        }
+        SCOPED_TRACE(sheet.toStdString());
+        p.SheetData = QString::fromUtf8(sheet);
+        WriteXlsx(Path("damaged short.xlsx"), p);
+        p.SheetData.replace(QStringLiteral("<c "), QStringLiteral("<c  "));
+        WriteXlsx(Path("damaged long.xlsx"), p);
+        std::optional<TSheetCells> shortRoad, longRoad;
+        try {
+            shortRoad = ReadXlsxFirstSheet(Path("damaged short.xlsx"));
+        } catch (const EExcelError&) {
+        }
+        try {
+            longRoad = ReadXlsxFirstSheet(Path("damaged long.xlsx"));
+        } catch (const EExcelError&) {
+        }
+        ASSERT_EQ(shortRoad.has_value(), longRoad.has_value());
+        if (!shortRoad)
+            continue;
+        ++read;
+        const TSheetCells& a = *shortRoad;
+        const TSheetCells& b = *longRoad;
+        ASSERT_EQ(a.CellCount(), b.CellCount());
+        ASSERT_EQ(a.FirstRow(), b.FirstRow());
+        ASSERT_EQ(a.FirstCol(), b.FirstCol());
+        ASSERT_EQ(a.RowCount(), b.RowCount());
+        ASSERT_EQ(a.ColCount(), b.ColCount());
+        for (int r = 1; r <= a.RowCount(); ++r) {
+            ASSERT_EQ(a.RowProblem(r), b.RowProblem(r)) << r;
+            for (int c = 1; c <= a.ColCount(); ++c) {
+                ASSERT_EQ(int(a.Kind(r, c)), int(b.Kind(r, c))) << r << ' ' << c;
+                ASSERT_EQ(a.Number(r, c), b.Number(r, c)) << r << ' ' << c;
+                ASSERT_EQ(a.Text(r, c), b.Text(r, c)) << r << ' ' << c;
+            }
+        }
+    }
+    EXPECT_GT(read, rounds / 10);   // the damage leaves enough sheets readable to compare
 }
 
 // What a general XML reader refuses, the scanner refuses too, naming the file and the part.
