@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -369,6 +370,15 @@ public:
     bool FDeadlineOn = false;
     std::chrono::steady_clock::time_point FDeadline;
     QStringEncoder FUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    // The canonical text of date-times bound lately, by their value: copied rows bind a few
+    // dates over and over, and splitting one into its calendar parts costs more than the row.
+    struct DateText {
+        double date = 0;
+        bool known = false;
+        char text[kCanonDateLength];
+    };
+    std::array<DateText, 256> FDateTexts{};
+    const char* canonDate(double dt);
 
 private:
     void translate(Node& n, RunCtx& ctx, Program& prog);
@@ -987,6 +997,19 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
     }
 }
 
+const char* SqliteSession::canonDate(double dt)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &dt, sizeof bits);
+    DateText& e = FDateTexts[size_t((bits * 0x9E3779B97F4A7C15ull) >> 56)];
+    if (!e.known || std::memcmp(&e.date, &dt, sizeof dt) != 0) {
+        DateToCanonBytes(dt, e.text);   // raises for a date out of range, leaving the entry as it was
+        e.date = dt;
+        e.known = true;
+    }
+    return e.text;
+}
+
 int SqliteSession::bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes)
 {
     if (!keep) {
@@ -994,18 +1017,31 @@ int SqliteSession::bindText(sqlite3_stmt* st, int i, const QString& text, bool k
         return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
     // encoded into the slot's buffer, which SQLite reads in place until the next bind; the
-    // buffer only grows, and ASCII text is copied byte for byte
+    // buffer only grows. Characters of the basic plane are encoded here; text with surrogates
+    // goes to the encoder, which also decides what an unpaired one becomes.
     const qsizetype need = FUtf8.requiredSpace(text.size());
     if (bytes.size() < need) bytes.resize(need);
-    char* out = bytes.data();
+    char* const out = bytes.data();
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
+    char* o = out;
     qsizetype k = 0;
-    while (k < n && in[k] < 0x80) {
-        out[k] = char(in[k]);
-        ++k;
+    for (; k < n; ++k) {
+        const char16_t c = in[k];
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            break;
+        }
     }
-    if (k == n) return sqlite3_bind_text(st, i, out, int(n), SQLITE_STATIC);
+    if (k == n) return sqlite3_bind_text(st, i, out, int(o - out), SQLITE_STATIC);
     char* end = FUtf8.appendToBuffer(out, text);
     return sqlite3_bind_text(st, i, out, int(end - out), SQLITE_STATIC);
 }
@@ -1062,8 +1098,7 @@ int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool 
             slot.dateKnown = true;
             return sqlite3_bind_text(st, i, bytes.constData(), kCanonDateLength, SQLITE_STATIC);
         }
-        char canon[kCanonDateLength];
-        DateToCanonBytes(dt, canon);
+        const char* canon = canonDate(dt);
         const char last = canon[kCanonDateLength - 1];
         if ((last != '0' && last != '3' && last != '7') || std::memcmp(canon, "1753", 4) < 0) return kNotDirect;
         if (!keep) return sqlite3_bind_text(st, i, canon, kCanonDateLength, SQLITE_TRANSIENT);
