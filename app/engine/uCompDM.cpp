@@ -311,18 +311,36 @@ bool SameAscii(const QString& have, QLatin1StringView name)
     return true;
 }
 
+// Where a parameter of a call was found the last time: the name asked for (a literal of the
+// call), its place, the parameter, and the parameter's name as it was then (held, so that the
+// same text means the same name).
+struct TParamHint {
+    const char* Asked = nullptr;
+    int Index = -1;
+    const TParameter* Param = nullptr;
+    QString Name;
+};
+
 // The parameter of that name (ASCII), tried first where it stood the last time: the copying
 // steps set the same parameters row after row. Any change of the list only costs a search.
-TParameter* HintedParam(TParameters* ps, const char* name, int& hint)
+TParameter* HintedParam(TParameters* ps, const char* name, TParamHint& hint)
 {
-    const QLatin1StringView n(name);
-    if (hint >= 0 && hint < ps->Count()) {
-        TParameter* p = ps->Items(hint);
-        const QString& have = p->NameRef();
-        if (SameAscii(have, n) || have.compare(n, Qt::CaseInsensitive) == 0) return p;
+    if (hint.Asked == name && hint.Param && hint.Index < ps->Count()) {
+        TParameter* p = ps->Items(hint.Index);
+        if (p == hint.Param && p->NameRef().isSharedWith(hint.Name)) return p;
     }
-    TParameter* p = ps->ParamByName(QString(n));
-    hint = p->Index();
+    const QLatin1StringView n(name);
+    TParameter* p = nullptr;
+    if (hint.Index >= 0 && hint.Index < ps->Count()) {
+        TParameter* at = ps->Items(hint.Index);
+        const QString& have = at->NameRef();
+        if (SameAscii(have, n) || have.compare(n, Qt::CaseInsensitive) == 0) p = at;
+    }
+    if (!p) p = ps->ParamByName(QString(n));
+    hint.Asked = name;
+    hint.Index = p->Index();
+    hint.Param = p;
+    hint.Name = p->NameRef();
     return p;
 }
 
@@ -332,12 +350,13 @@ template <typename E>
 void Run(TADOQuery* q, std::initializer_list<std::pair<const char*, Variant>> params)
 {
     // per statement and thread: where each parameter of the call stood
-    thread_local std::unordered_map<const TADOQuery*, std::vector<int>> hintsOf;
+    thread_local std::unordered_map<const TADOQuery*, std::vector<TParamHint>> hintsOf;
     try {
-        std::vector<int>& hints = hintsOf[q];
-        hints.resize(params.size(), -1);
-        int i = 0;
-        for (const auto& [n, v] : params) HintedParam(q->Parameters(), n, hints[size_t(i++)])->SetValue(v);
+        std::vector<TParamHint>& hints = hintsOf[q];
+        hints.resize(params.size());
+        TParameters* ps = q->Parameters();
+        size_t i = 0;
+        for (const auto& [n, v] : params) HintedParam(ps, n, hints[i++])->SetValue(v);
         q->ExecSQL();
     } catch (const Exception& e) {
         throw E::Caught(e.Message());

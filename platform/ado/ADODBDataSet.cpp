@@ -267,7 +267,11 @@ const TSqlParams& TCustomADODataSet::BindParams()
         TSqlParam& sp = out[size_t(i)];
         if (!sp.Name.isSharedWith(name))
             sp.Name = name;
-        sp.Value = p->Value().IsEmpty() ? Null() : p->Value();
+        const Variant& given = p->Value();
+        if (given.IsEmpty())
+            sp.Value = Null();
+        else
+            sp.Value = given;
         if (!sp.Value.IsNull() && p->DataType() != ftUnknown) {
             const TVarType vt = FieldTypeVarType(p->DataType());
             // a value of the parameter's own type needs no check

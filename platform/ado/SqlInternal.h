@@ -36,6 +36,10 @@ i128 Pow10(int n);                                   // n in 0..38
 constexpr int kDecBlobMax = 36;                      // tag, 16 integer bytes, 19 fraction bytes
 int DecToBytes(const Dec& d, char* out);             // the stored form into kDecBlobMax bytes; returns its length
 QByteArray DecToBlob(const Dec& d);
+// A money value (raw: the value times 10^4) as decimal(precision, scale) with scale <= 4 in the
+// stored form, without 128-bit arithmetic: its length, or 0 when it does not fit there (or the
+// scale is another), which is left to DecRescale, DecFits and DecToBytes.
+int CurrencyToDecBytes(int64_t raw, int precision, int scale, char* buf);
 bool IsDecBlob(const void* p, int n);
 Dec DecFromBlob(const void* p, int n);               // the fewest places that show the value
 bool DecFromText(const QString& s, Dec& d);          // "-12.345"; "1e3" not accepted; false past 38 integer digits
@@ -64,6 +68,8 @@ using ::CivilFromDays;
 struct DateParts { int y, m, d, h, mi, s, ms; };
 DateParts SplitDate(double dt);
 QString DateToCanon(double dt);                        // "yyyy-mm-dd hh:mm:ss.zzz"
+constexpr int kCanonDateLength = 23;
+void DateToCanonBytes(double dt, char* out);           // the same as ASCII into kCanonDateLength bytes
 bool CanonToDate(const QString& s, double& dt);
 bool IsCanonDate(const QString& s);
 bool CanonBytesToDate(const char* p, int n, double& dt);   // canonical UTF-8 text only

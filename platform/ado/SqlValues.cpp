@@ -271,6 +271,52 @@ int DecToBytes(const Dec& d, char* buf)
     return n;
 }
 
+int CurrencyToDecBytes(int64_t raw, int precision, int scale, char* buf)
+{
+    if (scale < 0 || scale > 4) return 0;
+    static constexpr int64_t kP10[] = {1, 10, 100, 1000, 10000};
+    // the places dropped rounded half away from zero, as DecRescale does
+    const int64_t div = kP10[4 - scale];
+    int64_t q = raw / div;
+    const int64_t r = raw % div;
+    if ((r < 0 ? -r : r) * 2 >= div && r != 0) q += raw < 0 ? -1 : 1;
+    // the integer digits within precision - scale, as DecFits has it
+    if (precision > 0 && precision <= 18) {
+        const uint64_t a = q < 0 ? uint64_t(0) - uint64_t(q) : uint64_t(q);
+        int64_t limit = 1;
+        for (int k = 0; k < precision; ++k) limit *= 10;
+        if (a >= uint64_t(limit)) return 0;
+    }
+    // the stored form of DecToBytes: the floor as 'N' and 8 bytes, then the fraction in base 100
+    const int64_t unit = kP10[scale];
+    int64_t ip = q / unit, frac = q % unit;
+    if (frac < 0) {
+        frac += unit;
+        --ip;
+    }
+    int n = 0;
+    buf[n++] = 'N';
+    const uint64_t u = uint64_t(ip) ^ (uint64_t(1) << 63);
+    for (int i = 7; i >= 0; --i) buf[n++] = char(uint8_t(u >> (8 * i)));
+    if (frac) {
+        int digits = scale;
+        uint64_t f = uint64_t(frac);
+        if (digits % 2) {
+            f *= 10;
+            ++digits;
+        }
+        int bytes = digits / 2;
+        uint8_t fb[2];
+        for (int i = bytes - 1; i >= 0; --i) {
+            fb[i] = uint8_t(f % 100);
+            f /= 100;
+        }
+        while (bytes > 0 && fb[bytes - 1] == 0) --bytes;
+        for (int i = 0; i < bytes; ++i) buf[n++] = char(fb[i]);
+    }
+    return n;
+}
+
 QByteArray DecToBlob(const Dec& d)
 {
     char buf[kDecBlobMax];
@@ -516,18 +562,29 @@ DateParts SplitDate(double dt)
     return p;
 }
 
-QString DateToCanon(double dt)
+namespace {
+
+template <class C>
+void putCanon(double dt, C* buf)
 {
     const DateParts p = SplitDate(dt);
-    const int y = p.y, m = p.m, d = p.d, h = p.h, mi = p.mi, s = p.s, z = p.ms;
-    char16_t buf[23];
     auto put = [&](int at, int v, int width) {
-        for (int k = width - 1; k >= 0; --k) { buf[at + k] = char16_t(u'0' + v % 10); v /= 10; }
+        for (int k = width - 1; k >= 0; --k) { buf[at + k] = C('0' + v % 10); v /= 10; }
     };
-    put(0, y, 4); buf[4] = u'-'; put(5, m, 2); buf[7] = u'-'; put(8, d, 2); buf[10] = u' ';
-    put(11, h, 2); buf[13] = u':'; put(14, mi, 2); buf[16] = u':'; put(17, s, 2); buf[19] = u'.'; put(20, z, 3);
-    return QString(reinterpret_cast<const QChar*>(buf), 23);
+    put(0, p.y, 4); buf[4] = C('-'); put(5, p.m, 2); buf[7] = C('-'); put(8, p.d, 2); buf[10] = C(' ');
+    put(11, p.h, 2); buf[13] = C(':'); put(14, p.mi, 2); buf[16] = C(':'); put(17, p.s, 2); buf[19] = C('.'); put(20, p.ms, 3);
 }
+
+}  // namespace
+
+QString DateToCanon(double dt)
+{
+    char16_t buf[kCanonDateLength];
+    putCanon(dt, buf);
+    return QString(reinterpret_cast<const QChar*>(buf), kCanonDateLength);
+}
+
+void DateToCanonBytes(double dt, char* out) { putCanon(dt, out); }
 
 namespace {
 

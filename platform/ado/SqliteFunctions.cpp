@@ -761,14 +761,50 @@ static QString rtrimBlanks(QString s)
     return s;
 }
 
+// The bytes of a text argument in which every byte is ASCII: positions of characters are
+// then positions of bytes, and the functions below answer without decoding it into a QString.
+static bool asciiArg(sqlite3_value* v, const char*& p, int& n)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    n = sqlite3_value_bytes(v);
+    if (!p) return false;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
+// An integer argument stored as one and small enough that no arithmetic on it overflows.
+static bool smallIntArg(sqlite3_value* v, int64_t& x)
+{
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return false;
+    x = sqlite3_value_int64(v);
+    return x >= INT32_MIN && x <= INT32_MAX;
+}
+
 static void fnLen(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(ctx); return; }
+    const char* p;
+    int n;
+    if (asciiArg(a[0], p, n)) {
+        while (n > 0 && p[n - 1] == ' ') --n;
+        sqlite3_result_int(ctx, n);
+        return;
+    }
     sqlite3_result_int(ctx, rtrimBlanks(textArg(a[0])).size());
 }
 
 static void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    const char* p;
+    int n;
+    int64_t start, len;
+    if (asciiArg(a[0], p, n) && smallIntArg(a[1], start) && smallIntArg(a[2], len) && len >= 0) {
+        const int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(start + len, int64_t(n) + 1);
+        sqlite3_result_text(ctx, to > from ? p + (from - 1) : p, to > from ? int(to - from) : 0, SQLITE_TRANSIENT);
+        return;
+    }
     guarded(ctx, [&] {
         if (isNull(a[0]) || isNull(a[1]) || isNull(a[2])) { sqlite3_result_null(ctx); return; }
         QString s = textArg(a[0]);
@@ -781,6 +817,14 @@ static void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** a)
 
 static void fnLeftRight(sqlite3_context* ctx, sqlite3_value** a, bool right)
 {
+    const char* p;
+    int n;
+    int64_t count;
+    if (asciiArg(a[0], p, n) && smallIntArg(a[1], count) && count >= 0) {
+        const int k = int(std::min<int64_t>(count, n));
+        sqlite3_result_text(ctx, right ? p + (n - k) : p, k, SQLITE_TRANSIENT);
+        return;
+    }
     guarded(ctx, [&] {
         if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
         QString s = textArg(a[0]);
@@ -792,33 +836,53 @@ static void fnLeftRight(sqlite3_context* ctx, sqlite3_value** a, bool right)
 static void fnLeft(sqlite3_context* ctx, int, sqlite3_value** a) { fnLeftRight(ctx, a, false); }
 static void fnRight(sqlite3_context* ctx, int, sqlite3_value** a) { fnLeftRight(ctx, a, true); }
 
+// Text as the pattern matcher reads it: UTF-16 of a QString, or ASCII bytes as they are.
+template <class C>
+struct TextView {
+    const C* d = nullptr;
+    int n = 0;
+    int size() const { return n; }
+    C operator[](int i) const { return d[i]; }
+    int indexOf(C c, int from) const
+    {
+        for (int i = from; i < n; ++i)
+            if (d[i] == c) return i;
+        return -1;
+    }
+};
+static TextView<char16_t> viewOf(const QString& s) { return {reinterpret_cast<const char16_t*>(s.constData()), int(s.size())}; }
+static inline char16_t upperOf(char16_t c) { return QChar(c).toUpper().unicode(); }
+static inline char upperOf(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+
 // LIKE patterns: % _ [abc] [a-z] [^...]; letters compared without case.
-static bool matchHere(const QString& p, int pi, const QString& s, int si, bool anchorEnd, int* endOut)
+template <class C>
+static bool matchHere(const TextView<C>& p, int pi, const TextView<C>& s, int si, bool anchorEnd, int* endOut)
 {
     while (pi < p.size()) {
-        QChar c = p[pi];
-        if (c == u'%') {
-            while (pi < p.size() && p[pi] == u'%') ++pi;
+        const C c = p[pi];
+        if (c == C('%')) {
+            while (pi < p.size() && p[pi] == C('%')) ++pi;
             if (pi == p.size()) { if (endOut) *endOut = s.size(); return true; }
             for (int k = si; k <= s.size(); ++k)
                 if (matchHere(p, pi, s, k, anchorEnd, endOut)) return true;
             return false;
         }
         if (si >= s.size()) return false;
-        if (c == u'_') { ++pi; ++si; continue; }
-        if (c == u'[') {
-            int close = p.indexOf(u']', pi + 1);
+        if (c == C('_')) { ++pi; ++si; continue; }
+        if (c == C('[')) {
+            const int close = p.indexOf(C(']'), pi + 1);
             if (close > pi) {
-                QString set = p.mid(pi + 1, close - pi - 1);
-                bool neg = set.startsWith(u'^');
-                if (neg) set.remove(0, 1);
-                QChar x = s[si].toUpper();
+                int from = pi + 1;
+                const int to = close;
+                const bool neg = from < to && p[from] == C('^');
+                if (neg) ++from;
+                const C x = upperOf(s[si]);
                 bool in = false;
-                for (int k = 0; k < set.size(); ++k) {
-                    if (k + 2 < set.size() && set[k + 1] == u'-') {
-                        if (x >= set[k].toUpper() && x <= set[k + 2].toUpper()) in = true;
+                for (int k = from; k < to; ++k) {
+                    if (k + 2 < to && p[k + 1] == C('-')) {
+                        if (x >= upperOf(p[k]) && x <= upperOf(p[k + 2])) in = true;
                         k += 2;
-                    } else if (set[k].toUpper() == x) in = true;
+                    } else if (upperOf(p[k]) == x) in = true;
                 }
                 if (in == neg) return false;
                 pi = close + 1;
@@ -826,7 +890,7 @@ static bool matchHere(const QString& p, int pi, const QString& s, int si, bool a
                 continue;
             }
         }
-        if (c.toUpper() != s[si].toUpper()) return false;
+        if (upperOf(c) != upperOf(s[si])) return false;
         ++pi;
         ++si;
     }
@@ -840,25 +904,39 @@ static void fnLike(sqlite3_context* ctx, int, sqlite3_value** a)
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
     QString p = textArg(a[0]), s = textArg(a[1]);
     if (!p.endsWith(u' ')) s = rtrimBlanks(s);
-    sqlite3_result_int(ctx, matchHere(p, 0, s, 0, true, nullptr) ? 1 : 0);
+    sqlite3_result_int(ctx, matchHere(viewOf(p), 0, viewOf(s), 0, true, nullptr) ? 1 : 0);
+}
+
+template <class C>
+static int patindexOf(const TextView<C>& p, const TextView<C>& s)
+{
+    const bool lead = p.size() > 0 && p[0] == C('%');
+    TextView<C> inner = p;
+    while (inner.n > 0 && inner[0] == C('%')) {
+        ++inner.d;
+        --inner.n;
+    }
+    const bool trail = inner.n > 0 && inner[inner.n - 1] == C('%');
+    for (int i = 0; i <= (lead ? s.size() : 0); ++i) {
+        if (matchHere(inner, 0, s, i, !trail, nullptr)) {
+            if (inner.size() == 0 && i >= s.size() && s.size() != 0) break;
+            return inner.size() == 0 ? (s.size() == 0 ? 0 : 1) : i + 1;
+        }
+    }
+    return 0;
 }
 
 static void fnPatindex(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
-    QString p = textArg(a[0]), s = textArg(a[1]);
-    bool lead = p.startsWith(u'%');
-    QString inner = p;
-    while (inner.startsWith(u'%')) inner.remove(0, 1);
-    bool trail = inner.endsWith(u'%');
-    for (int i = 0; i <= (lead ? s.size() : 0); ++i) {
-        if (matchHere(inner, 0, s, i, !trail, nullptr)) {
-            if (inner.isEmpty() && i >= s.size() && !s.isEmpty()) break;
-            sqlite3_result_int(ctx, inner.isEmpty() ? (s.isEmpty() ? 0 : 1) : i + 1);
-            return;
-        }
+    const char *pp, *sp;
+    int pn, sn;
+    if (asciiArg(a[0], pp, pn) && asciiArg(a[1], sp, sn)) {
+        sqlite3_result_int(ctx, patindexOf(TextView<char>{pp, pn}, TextView<char>{sp, sn}));
+        return;
     }
-    sqlite3_result_int(ctx, 0);
+    QString p = textArg(a[0]), s = textArg(a[1]);
+    sqlite3_result_int(ctx, patindexOf(viewOf(p), viewOf(s)));
 }
 
 static void fnCharindex(sqlite3_context* ctx, int n, sqlite3_value** a)

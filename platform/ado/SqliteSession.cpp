@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -26,8 +27,12 @@ struct BindSlot {
     enum Kind { None, Var, Named, Positional } kind = None;
     QString name;                           // variable: lower-cased with "@"; parameter: without ":"
     size_t index = 0;                       // positional number, or where the named one stood last
+    QString given;                          // the caller's name found there last (held: the same text is the same name)
     const ParamTarget* target = nullptr;    // conversion to the column it goes to
     QByteArray bytes;                       // the text or decimal bound last, reused (see bind)
+    // bytes hold the canonical text of this date-time (copied rows repeat their dates)
+    bool dateKnown = false;
+    double date = 0;
 };
 using BindPlan = std::vector<BindSlot>;     // by parameter number - 1
 
@@ -365,6 +370,15 @@ public:
     bool FDeadlineOn = false;
     std::chrono::steady_clock::time_point FDeadline;
     QStringEncoder FUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    // The canonical text of date-times bound lately, by their value: copied rows bind a few
+    // dates over and over, and splitting one into its calendar parts costs more than the row.
+    struct DateText {
+        double date = 0;
+        bool known = false;
+        char text[kCanonDateLength];
+    };
+    std::array<DateText, 256> FDateTexts{};
+    const char* canonDate(double dt);
 
 private:
     void translate(Node& n, RunCtx& ctx, Program& prog);
@@ -374,7 +388,7 @@ private:
     // the plan's own buffers instead of copies (not for a statement lent to a row set, which
     // may outlive the plan)
     void bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, Node* node, bool lent = false);
-    int bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes);
+    int bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, BindSlot& slot, bool dateKnown);
     int bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes);
     void runNode(Node& n, RunCtx& ctx, Program& prog);
     sqlite3_value* evalScalar(Node& n, RunCtx& ctx, Program& prog);
@@ -916,8 +930,12 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             if (slot.index < params.size()) p = &params[slot.index];
             else throw ESqlError(QStringLiteral("No value given for one or more required parameters."));
         } else {
-            if (slot.index < params.size() && sameName(params[slot.index].Name, slot.name)) p = &params[slot.index];
-            else
+            if (slot.index < params.size()
+                && ((!slot.given.isEmpty() && params[slot.index].Name.isSharedWith(slot.given))
+                    || sameName(params[slot.index].Name, slot.name))) {
+                p = &params[slot.index];
+                if (!p->Name.isSharedWith(slot.given)) slot.given = p->Name;
+            } else
                 for (size_t j = 0; j < params.size(); ++j)
                     if (sameName(params[j].Name, slot.name)) {
                         p = &params[j];
@@ -926,8 +944,17 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
                     }
             if (!p) throw ESqlError(QStringLiteral("Parameter '%1' has no value.").arg(slot.name));
         }
+        // whatever binds the slot's bytes below makes them no longer the date's text
+        const bool dateKnown = std::exchange(slot.dateKnown, false);
+        const TVarType given = p->Value.VarType();
+        if (given == varNull || given == varEmpty) {
+            // NULL whatever the parameter's type or the column it goes to
+            rc = sqlite3_bind_null(st, i);
+            if (rc != SQLITE_OK) fail(rc);
+            continue;
+        }
         if (!slot.target && g_directBinding.load(std::memory_order_relaxed)) {
-            rc = bindDirect(st, i, *p, keep, slot.bytes);
+            rc = bindDirect(st, i, *p, keep, slot, dateKnown);
             if (rc != kNotDirect) {
                 if (rc != SQLITE_OK) fail(rc);
                 continue;
@@ -970,24 +997,62 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
     }
 }
 
+const char* SqliteSession::canonDate(double dt)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &dt, sizeof bits);
+    DateText& e = FDateTexts[size_t((bits * 0x9E3779B97F4A7C15ull) >> 56)];
+    if (!e.known || std::memcmp(&e.date, &dt, sizeof dt) != 0) {
+        DateToCanonBytes(dt, e.text);   // raises for a date out of range, leaving the entry as it was
+        e.date = dt;
+        e.known = true;
+    }
+    return e.text;
+}
+
 int SqliteSession::bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes)
 {
     if (!keep) {
         const QByteArray u = text.toUtf8();
         return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
-    // encoded into the slot's buffer, which SQLite reads in place until the next bind
-    bytes.resize(FUtf8.requiredSpace(text.size()));
-    char* end = FUtf8.appendToBuffer(bytes.data(), text);
-    return sqlite3_bind_text(st, i, bytes.constData(), int(end - bytes.constData()), SQLITE_STATIC);
+    // encoded into the slot's buffer, which SQLite reads in place until the next bind; the
+    // buffer only grows. Characters of the basic plane are encoded here; text with surrogates
+    // goes to the encoder, which also decides what an unpaired one becomes.
+    const qsizetype need = FUtf8.requiredSpace(text.size());
+    if (bytes.size() < need) bytes.resize(need);
+    char* const out = bytes.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    char* o = out;
+    qsizetype k = 0;
+    for (; k < n; ++k) {
+        const char16_t c = in[k];
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            break;
+        }
+    }
+    if (k == n) return sqlite3_bind_text(st, i, out, int(o - out), SQLITE_STATIC);
+    char* end = FUtf8.appendToBuffer(out, text);
+    return sqlite3_bind_text(st, i, out, int(end - out), SQLITE_STATIC);
 }
 
 // A value that already is what its declared type stores (text that fits, an integer in
 // range, money with places to spare, a date on the datetime ticks) is bound as it is, without
 // the general conversion; anything else answers kNotDirect and takes that road, which also
 // raises the errors.
-int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, QByteArray& bytes)
+int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, BindSlot& slot, bool dateKnown)
 {
+    QByteArray& bytes = slot.bytes;
     using T = TSqlDataType;
     const TVarType vt = p.Value.VarType() & varTypeMask;
     switch (p.Type) {
@@ -1012,6 +1077,11 @@ int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool 
         const Dec x{p.Value.AsCurrency().Value, 4};
         const int scale = p.Type == T::Money ? 4 : p.Scale;
         const int prec = p.Type == T::Money ? 19 : p.Precision;
+        if (keep && scale >= 0 && scale <= 4) {
+            if (bytes.size() < kDecBlobMax) bytes.resize(kDecBlobMax);
+            if (const int n = CurrencyToDecBytes(int64_t(x.c), prec, scale, bytes.data()))
+                return sqlite3_bind_blob(st, i, bytes.constData(), n, SQLITE_STATIC);
+        }
         Dec d;
         if (!DecRescale(x, scale, d) || !DecFits(d, prec, scale)) return kNotDirect;
         if (keep) {
@@ -1023,10 +1093,20 @@ int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool 
     }
     case T::DateTime: {
         if (vt != varDate) return kNotDirect;
-        const QString canon = DateToCanon(p.Value.AsDateTime());
-        const char16_t last = canon.back().unicode();
-        if ((last != u'0' && last != u'3' && last != u'7') || canon < QLatin1String("1753")) return kNotDirect;
-        return bindText(st, i, canon, keep, bytes);
+        const double dt = p.Value.AsDateTime();
+        if (keep && dateKnown && dt == slot.date) {
+            slot.dateKnown = true;
+            return sqlite3_bind_text(st, i, bytes.constData(), kCanonDateLength, SQLITE_STATIC);
+        }
+        const char* canon = canonDate(dt);
+        const char last = canon[kCanonDateLength - 1];
+        if ((last != '0' && last != '3' && last != '7') || std::memcmp(canon, "1753", 4) < 0) return kNotDirect;
+        if (!keep) return sqlite3_bind_text(st, i, canon, kCanonDateLength, SQLITE_TRANSIENT);
+        if (bytes.size() < kCanonDateLength) bytes.resize(kCanonDateLength);
+        std::memcpy(bytes.data(), canon, kCanonDateLength);
+        slot.date = dt;
+        slot.dateKnown = true;
+        return sqlite3_bind_text(st, i, bytes.constData(), kCanonDateLength, SQLITE_STATIC);
     }
     case T::Float:
         if (vt != varDouble) return kNotDirect;

@@ -147,6 +147,35 @@ TEST_F(Semantics, StrictCastsAndConcatenation)
     }
 }
 
+// Positions and lengths count characters, in ASCII text (read byte for byte) as in Cyrillic.
+TEST_F(Semantics, StringFunctionsCountCharacters)
+{
+    struct Case { const char* expr; const char* result; };
+    const Case cases[] = {
+        {"'[' + RIGHT('abc', 5) + '|' + RIGHT('абв', 5) + ']'", "[abc|абв]"},
+        {"'[' + RIGHT('abc', 0) + '|' + LEFT('abc', 0) + '|' + LEFT('abc', 2) + '|' + LEFT('аbв', 2) + ']'", "[||ab|аb]"},
+        {"'[' + RIGHT('12.', 1) + '|' + RIGHT('1я.', 2) + ']'", "[.|я.]"},
+        {"'[' + SUBSTRING('abcdef', 0, 3) + '|' + SUBSTRING('abcdef', -2, 5) + '|' + SUBSTRING('abcdef', 5, 10) + ']'", "[ab|ab|ef]"},
+        {"'[' + SUBSTRING('abcdef', 9, 2) + '|' + SUBSTRING('abcdef', 2, 0) + '|' + SUBSTRING('абвгде', 2, 3) + ']'", "[||бвг]"},
+        {"'[' + SUBSTRING('ab cd  ', 3, 10) + ']'", "[ cd  ]"},
+        {"LEN('ab  ') + LEN('  ') * 10 + LEN('аб ') * 100 + LEN('') * 1000", "202"},
+        {"PATINDEX('%[^0]%', '000') + PATINDEX('%[^0]%', '0012') * 10 + PATINDEX('%[^0]%', '00я') * 100", "330"},
+        {"PATINDEX('%[B-D]%', 'aac') + PATINDEX('%[^a-c]%', 'ABCd') * 10 + PATINDEX('%Я%', 'абя') * 100", "343"},
+        {"PATINDEX('a%', 'abc') + PATINDEX('%c', 'abc') * 10 + PATINDEX('%b', 'abc') * 100 + PATINDEX('%b_%', 'abc') * 1000",
+         "2031"},
+        {"ISNULL(RIGHT(CAST(NULL AS varchar(5)), 1), 'n') + ISNULL(SUBSTRING(CAST(NULL AS varchar(5)), 1, 1), 'n')", "nn"},
+        {"'[' + RIGHT(12345, 2) + '|' + SUBSTRING(12345, 2, 2) + ']'", "[45|23]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT ") + QString::fromUtf8(c.expr)), QStringList{QString::fromUtf8(c.result)});
+    }
+    for (const char* b : {"RIGHT('abc', -1)", "LEFT('абв', -1)", "SUBSTRING('abc', 1, -1)", "SUBSTRING('абв', 1, -1)"}) {
+        SCOPED_TRACE(b);
+        EXPECT_THROW(Query(*s, QStringLiteral("SELECT ") + QString::fromUtf8(b)), ESqlError);
+    }
+}
+
 TEST_F(Semantics, TempTablesBelongToTheirConnection)
 {
     s->Execute(QStringLiteral("if object_id('tempdb..#x','U') is not NULL\ndrop table tempdb..#x\n\nCREATE TABLE tempdb..#x(a int)\n"
