@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ranges>
+#include <span>
 #include <sys/mman.h>
 #include <unordered_map>
 
@@ -2502,11 +2504,10 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
         // flat positions follow from the group's (IndexOfVisibleNode).
         if (noneHidden && data > 0 &&
             static_cast<TGroupDataTreeNodeEh*>(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-            const auto from = node->Items().begin();
-            const size_t at = FFlatVisibleList.size();
-            FFlatVisibleList.resize(at + size_t(data));
-            std::transform(from, from + data, FFlatVisibleList.begin() + long(at),
-                           [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
+            // Appended as one range: the list writes it straight into its last block.
+            const auto records = std::span(node->Items().data(), size_t(data)) |
+                                 std::views::transform([](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
+            FFlatVisibleList.insert(FFlatVisibleList.end(), records.begin(), records.end());
             FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
             i = data;
         }
