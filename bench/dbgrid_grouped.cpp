@@ -239,7 +239,7 @@ BENCHMARK(ReadEveryRecord)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecon
 void ReadEveryRowNode(benchmark::State& state)
 {
     GroupedGrid g(int(state.range(0)));
-    const std::vector<TGroupDataTreeNodeEh*>& rows = g.groups->GroupDataTree()->FlatVisibleList();
+    const auto& rows = g.groups->GroupDataTree()->FlatVisibleList();
     for (auto _ : state) {
         int records = 0;
         bench::Step(state, [&] {

@@ -7,6 +7,7 @@
 // virtual "grid hooks" of TGridDataGroupsEh, which the data grid's grouping overrides.
 #pragma once
 
+#include "components/gridtools/core/DBGridEhGrouping_Blocks.h"
 #include "components/memtable/MemTreeEh.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Persistent.h"
@@ -611,7 +612,9 @@ public:
     {
         return TGroupDataTreeNodeTypeEh(FFlatTypes.at(size_t(Index)));
     }
-    const std::vector<TGroupDataTreeNodeEh*>& FlatVisibleList() const { return FFlatVisibleList; }
+    // Indexed and iterated like a vector; a copy as one with ToVector().
+    using TFlatListEh = TBlockListEh<TGroupDataTreeNodeEh*>;
+    const TFlatListEh& FlatVisibleList() const { return FFlatVisibleList; }
     void RebuildFlatVisibleList();
     void UpdateAllDataRowHeights();
 
@@ -696,13 +699,15 @@ protected:
 
 private:
     TGridDataGroupsEh* FGridDataGroups;
-    std::vector<TGroupDataTreeNodeEh*> FFlatVisibleList;
-    std::vector<unsigned char> FFlatTypes;            // node type per flat row
+    // The per-row lists are blocked: a row coming or going moves one block of each, not
+    // every row after it.
+    TFlatListEh FFlatVisibleList;
+    TBlockListEh<unsigned char, 4096> FFlatTypes;     // node type per flat row
     int FUpateCount = 0;
     int FFlatGeneration = 0;
     std::vector<int> FFlatByViewNo;                   // first flat index per row number
     bool FFlatByViewNoValid = false;
-    std::vector<TGroupDataTreeNodeEh*> FRecordIndex;  // first record node per row number
+    TBlockListEh<TGroupDataTreeNodeEh*> FRecordIndex; // first record node per row number
     bool FRecordIndexValid = false;
     bool FRecordIndexExact = false;                   // every record in it, none twice
     // Nodes ever hidden: while there are none, a group's records enter the flat list as one

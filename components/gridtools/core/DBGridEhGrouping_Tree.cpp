@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ranges>
+#include <span>
 #include <sys/mman.h>
 #include <unordered_map>
 
@@ -1406,9 +1408,9 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
     const KeptRow* kept = FKeptRows.data();
     TMemoryRecordEh* const* recs = now.data();
     KeptRow* out = next.data();
-    TGroupDataTreeNodeEh** index = FRecordIndex.data();
+    auto index = FRecordIndex.begin();
     constexpr size_t ahead = 16;
-    for (size_t row = 0; row < rows; ++row) {
+    for (size_t row = 0; row < rows; ++row, ++index) {
         if (row + ahead < rows && size_t(unsigned(was[row + ahead])) < rows)
             __builtin_prefetch(&kept[size_t(was[row + ahead])]);
         const size_t w = size_t(unsigned(was[row]));
@@ -1417,7 +1419,7 @@ bool TGridGroupDataTreeEh::FollowKeptRows(IMemTableEh* Table, int Rows, bool& Un
             return false;
         }
         out[row] = kept[w];
-        index[row] = kept[w].Node;
+        *index = kept[w].Node;
     }
     FKeptRows.swap(next);
     return true;
@@ -1566,12 +1568,17 @@ void TGridGroupDataTreeEh::SettleAllRows()
     const uint32_t now = RowShiftCount();
     if (FRecordIndexValid && FRecordIndexExact) {
         // A record's slot is its number; groups apply the log each.
-        const size_t size = FRecordIndex.size();
-        for (size_t r = 0; r < size; ++r) {
-            if (r + 16 < size && FRecordIndex[r + 16])
-                __builtin_prefetch(&FRecordIndex[r + 16]->FDataSetRecordViewNo, 1);
-            if (TGroupDataTreeNodeEh* n = FRecordIndex[r]) {
-                n->FDataSetRecordViewNo = int(r);
+        const auto end = FRecordIndex.cend();
+        auto ahead = FRecordIndex.cbegin() + long(std::min<size_t>(16, FRecordIndex.size()));
+        int r = 0;
+        for (auto it = FRecordIndex.cbegin(); it != end; ++it, ++r) {
+            if (ahead != end) {
+                if (*ahead)
+                    __builtin_prefetch(&(*ahead)->FDataSetRecordViewNo, 1);
+                ++ahead;
+            }
+            if (TGroupDataTreeNodeEh* n = *it) {
+                n->FDataSetRecordViewNo = r;
                 n->FRowStamp = now;
             }
         }
@@ -1628,14 +1635,21 @@ void TGridGroupDataTreeEh::ShiftRowNumbers(int From, int Delta)
     if (!FRecordIndexValid)
         return;
     const size_t size = FRecordIndex.size();
-    if (byIndex)
-        for (size_t r = size_t(std::max(From, 0)); r < size; ++r) {
+    if (byIndex) {
+        const size_t from = std::min(size, size_t(std::max(From, 0)));
+        const auto end = FRecordIndex.cend();
+        auto ahead = FRecordIndex.cbegin() + long(std::min(size, from + 16));
+        for (auto it = FRecordIndex.cbegin() + long(from); it != end; ++it) {
             // The rows' nodes lie anywhere after a sort: the coming ones are fetched meanwhile.
-            if (r + 16 < size && FRecordIndex[r + 16])
-                __builtin_prefetch(&FRecordIndex[r + 16]->FDataSetRecordViewNo);
-            if (TGroupDataTreeNodeEh* n = FRecordIndex[r])
+            if (ahead != end) {
+                if (*ahead)
+                    __builtin_prefetch(&(*ahead)->FDataSetRecordViewNo);
+                ++ahead;
+            }
+            if (TGroupDataTreeNodeEh* n = *it)
                 shift(n);
         }
+    }
     MoveRecordSlots(From, Delta);
 }
 
@@ -2490,11 +2504,10 @@ void TGridGroupDataTreeEh::RebuildFlatVisibleList()
         // flat positions follow from the group's (IndexOfVisibleNode).
         if (noneHidden && data > 0 &&
             static_cast<TGroupDataTreeNodeEh*>(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
-            const auto from = node->Items().begin();
-            const size_t at = FFlatVisibleList.size();
-            FFlatVisibleList.resize(at + size_t(data));
-            std::transform(from, from + data, FFlatVisibleList.begin() + long(at),
-                           [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
+            // Appended as one range: the list writes it straight into its last block.
+            const auto records = std::span(node->Items().data(), size_t(data)) |
+                                 std::views::transform([](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
+            FFlatVisibleList.insert(FFlatVisibleList.end(), records.begin(), records.end());
             FFlatTypes.resize(FFlatVisibleList.size(), (unsigned char)dntDataSetRecordEh);
             i = data;
         }

@@ -691,7 +691,7 @@ TEST_F(GroupTreeIndexes, SingleRowChangesLeaveTheFlatListAFreshBuildWouldGive)
         }
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + Flat());
-        const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList();
+        const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList().ToVector();
         for (size_t i = 0; i < flat.size(); ++i) {
             ASSERT_EQ(Tree()->IndexOfVisibleNode(flat[i]), int(i)) << "flat row " << i;
             ASSERT_EQ(Tree()->GetFlatVisibleType(int(i)), flat[i]->NodeType()) << "flat row " << i;
@@ -774,7 +774,7 @@ TEST_F(GroupTreeIndexes, GroupsMadeAndEmptiedKeepRowsAndNumbersOfAFreshBuild)
                 ASSERT_NE(rec, nullptr) << "row " << row;
                 ASSERT_EQ(rec->DataSetRecordViewNo(), row);
             }
-            const std::vector<TGroupDataTreeNodeEh*>& shown = Tree()->FlatVisibleList();
+            const auto& shown = Tree()->FlatVisibleList();
             for (size_t i = 0; i < shown.size(); ++i)
                 ASSERT_EQ(Tree()->IndexOfVisibleNode(shown[i]), int(i)) << "flat row " << i;
             if (step % 7 == 6) {
@@ -792,7 +792,7 @@ TEST_F(GroupTreeIndexes, GroupsMadeAndEmptiedKeepRowsAndNumbersOfAFreshBuild)
                                     << n->DataSetRecordViewNo();
             }
             if (step % 3 == 2) {
-                const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList();
+                const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList().ToVector();
                 Tree()->RebuildFlatVisibleList();
                 ASSERT_EQ(Tree()->FlatVisibleList(), flat);
             }
