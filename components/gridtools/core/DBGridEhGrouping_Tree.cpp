@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -906,6 +907,50 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::AddRecordNodeForKey(const Variant& A
     return rec;
 }
 
+namespace {
+
+// The very same value (kind and content), as opposed to equal under the collation or after a
+// conversion: a key array holding one stands for a record whose field holds the other.
+bool IdenticalValue(const Variant& A, const Variant& B)
+{
+    const TVarType t = A.VarType();
+    if (t != B.VarType())
+        return false;
+    switch (t) {
+    case varEmpty: case varNull:
+        return true;
+    case varDouble: case varDate: case varSingle: {
+        const double a = A.AsDouble(), b = B.AsDouble();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: case varBoolean:
+        return A.AsInt64() == B.AsInt64();
+    case varUString: case varString: case varOleStr: {
+        const QString* a = A.StringRef();
+        const QString* b = B.StringRef();
+        return a && b && *a == *b;
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether two keys of a build hold identical values of every level (their row numbers aside).
+bool SameLevelKeys(const Variant& A, const Variant& B, int Levels)
+{
+    if (!A.IsArray() || !B.IsArray() || A.ArrayLowBound() != B.ArrayLowBound() || A.ArrayHighBound() != B.ArrayHighBound() ||
+        A.ArrayHighBound() - A.ArrayLowBound() != Levels)
+        return false;
+    const int low = A.ArrayLowBound();
+    for (int i = 0; i < Levels; ++i)
+        if (!IdenticalValue(A.GetElement(low + i), B.GetElement(low + i)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 {
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
@@ -940,10 +985,28 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 FBuilding = false;
                 SortGrownParents();
             });
+            // One key array, refilled for each row while no record keeps it; a record whose
+            // group's first record has the very same key values shares that record's array
+            // instead (a record's own row lives in its node), so that a build makes one array
+            // per group, not one per record.
+            const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
+            Variant key;
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh read(AIntMemTable, row);
-                const Variant key = KeyOfReadRecord(row);
+                if (key.IsArray()) {
+                    for (int i = 0; i < levels; ++i)
+                        key.SetElement(i, FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+                    key.SetElement(levels, Variant(row));
+                } else {
+                    key = KeyOfReadRecord(row);
+                }
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
+                TGroupDataTreeNodeEh* group = rec->ParentNode();
+                TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
+                if (first != rec && first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameLevelKeys(first->FFullKey, key, levels))
+                    rec->FFullKey = first->FFullKey;
+                else
+                    key = Variant();
                 rec->FRec = AIntMemTable->GetRec();
                 FKeptRows[size_t(row)] = {rec->FRec, rec, rec->ParentNode()};
                 if (!recordsRead)
