@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <ranges>
 #include <span>
 #include <sys/mman.h>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace {
@@ -908,6 +910,51 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::AddRecordNodeForKey(const Variant& A
     return rec;
 }
 
+namespace {
+
+// The very same value (kind and content), as opposed to equal under the collation or after a
+// conversion: a key array holding one stands for a record whose field holds the other.
+bool IdenticalValue(const Variant& A, const Variant& B)
+{
+    const TVarType t = A.VarType();
+    if (t != B.VarType())
+        return false;
+    switch (t) {
+    case varEmpty: case varNull:
+        return true;
+    case varDouble: case varDate: case varSingle: {
+        const double a = A.AsDouble(), b = B.AsDouble();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: case varBoolean:
+        return A.AsInt64() == B.AsInt64();
+    case varUString: case varString: case varOleStr: {
+        // The table keeps one copy of a repeated text: mostly the same object.
+        const QString* a = A.StringRef();
+        const QString* b = B.StringRef();
+        return a && b && (a == b || *a == *b);
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether two keys of a build hold identical values of every level (their row numbers aside).
+bool SameLevelKeys(const Variant& A, const Variant& B, int Levels)
+{
+    if (!A.IsArray() || !B.IsArray() || A.ArrayLowBound() != B.ArrayLowBound() || A.ArrayHighBound() != B.ArrayHighBound() ||
+        A.ArrayHighBound() - A.ArrayLowBound() != Levels)
+        return false;
+    const int low = A.ArrayLowBound();
+    for (int i = 0; i < Levels; ++i)
+        if (!IdenticalValue(A.GetElement(low + i), B.GetElement(low + i)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 {
     // A re-sort tells only that the view changed: most of a rebuild is then wasted.
@@ -942,16 +989,59 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 FBuilding = false;
                 SortGrownParents();
             });
+            // One key array, refilled for each row while no record keeps it; a record whose
+            // group's first record has the very same key values shares that record's array
+            // instead (a record's own row lives in its node), so that a build makes one array
+            // per group, not one per record.
+            const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
+            // Keys and footer values of plain stored fields are taken from the record itself,
+            // not through each field and the dataset: the same values (no hook, no conversion).
+            std::vector<TField*> stored;
+            auto* table = dynamic_cast<TCustomMemTableEh*>(AIntMemTable);
+            bool direct = recordsRead && table && !table->OnGetFieldValue &&
+                          (typeid(*table) == typeid(TMemTableEh) || typeid(*table) == typeid(TCustomMemTableEh)) &&
+                          StoredValueFields(stored) && stored.size() == size_t(levels) + FAggrColumns.size();
+            for (TField* f : stored)
+                direct = direct && (!f || (f->DataSet() == table && f->IsDataField() && f->FieldNo() >= 1 &&
+                                           typeid(*f) != typeid(TRefObjectField)));
+            TMemoryRecordEh* read = nullptr;
+            auto valueOf = [&read](TField* F) {
+                if (!F)
+                    return Variant::Null();
+                const size_t i = size_t(F->FieldNo() - 1);
+                if (!read || i >= read->Data().size())
+                    return F->AsVariant();
+                const Variant& v = read->ValueRef(int(i));
+                return v.IsNull() || v.IsEmpty() ? Variant::Null() : v;
+            };
+            Variant key;
             for (int row = 0; row < rows; ++row) {
-                TInstantReadGuardEh read(AIntMemTable, row);
-                const Variant key = KeyOfReadRecord(row);
+                TInstantReadGuardEh guard(AIntMemTable, row);
+                TMTRecBuf* buf = nullptr;
+                read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
+                if (!key.IsArray())
+                    key = VarArrayCreate(0, levels, varVariant);
+                for (int i = 0; i < levels; ++i)
+                    key.SetElement(i, read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+                key.SetElement(levels, Variant(row));
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
+                TGroupDataTreeNodeEh* group = rec->ParentNode();
+                TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
+                if (first != rec && first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameLevelKeys(first->FFullKey, key, levels))
+                    rec->FFullKey = first->FFullKey;
+                else
+                    key = Variant();
                 rec->FRec = AIntMemTable->GetRec();
                 FKeptRows[size_t(row)] = {rec->FRec, rec, rec->ParentNode()};
                 if (!recordsRead)
                     continue;
-                if (footers)
+                if (footers && read && !FAggrColumns.empty()) {
+                    rec->FAggrSource.reset(new Variant[FAggrColumns.size()]);
+                    for (size_t a = 0; a < FAggrColumns.size(); ++a)
+                        rec->FAggrSource[a] = valueOf(stored[size_t(levels) + a]);
+                } else if (footers) {
                     ReadAggrSource(rec);
+                }
                 rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
                 rec->FRowHeightNeedUpdate = false;
             }
@@ -2147,6 +2237,8 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     SettleAllRows();
     // Every footer node starts empty.
     std::vector<TGroupDataTreeNodeEh*> records;
+    if (IMemTableEh* t = IntMemTable())
+        records.reserve(size_t(std::max(0, t->InstantReadRowCount())));
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
         ForEachFooterNode(node, [](TGroupDataTreeNodeEh* f) {
             const size_t items = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);

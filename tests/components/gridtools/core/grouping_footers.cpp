@@ -79,6 +79,43 @@ TEST_F(GroupFooters, EachValueTypeOverAGroupWithNullsAndAnAllNullGroup)
     EXPECT_TRUE(Value({"A"}, 0, "Partner").IsNull() || VarToStr(Value({"A"}, 0, "Partner")).isEmpty());
 }
 
+// A build takes keys and footer values as the fields give them: a hook of the table that
+// changes what is read changes the groups and the sums, with or without one.
+TEST_F(GroupFooters, ABuildReadsKeysAndValuesAsTheTablesHookGivesThem)
+{
+    AddRow("a", "x", 1.0);
+    AddRow("B", "x", 2.0);
+    AddRow("A", "y", 4.0);
+    AddRow("a", "y", 8.0);
+    struct Case {
+        bool hooked;
+        const char* shape;
+        double sumA;
+    };
+    for (const Case& c : {Case{false, "{a: R0 R3} {A: R2} {B: R1}", 4.0}, Case{true, "{A: R0 R2 R3} {B: R1}", 26.0}}) {
+        SCOPED_TRACE(c.hooked);
+        if (c.hooked)
+            table->OnGetFieldValue = [](TCustomMemTableEh*, TField* f, Variant& v) {
+                if (f->FieldName() == QStringLiteral("Partner") && !v.IsNull())
+                    v = Variant(v.AsString().toUpper());
+                else if (f->FieldName() == QStringLiteral("Amount") && !v.IsNull())
+                    v = Variant(v.AsDouble() * 2);
+            };
+        Group({"Partner"});
+        AddFooter(groups->Footers(), "Amount", gfvSumEh);
+        Rebuild();
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_EQ(Value({"A"}, 0, "Amount").AsDouble(), c.sumA);
+        // Records of one group with the very same key keep their own rows in it.
+        TGroupDataTreeNodeEh* group = GroupNode({c.hooked ? "A" : "a"});
+        TGroupDataTreeNodeEh* last = group->GetDataItem(group->Count() - 1);
+        EXPECT_EQ(last->FullKey().GetElement(last->FullKey().ArrayHighBound()).AsInteger(), 3);
+        EXPECT_EQ(last->FullKey().GetElement(last->FullKey().ArrayLowBound()).AsString(), c.hooked ? "A" : "a");
+        feed->Groups = nullptr;
+        groups.reset();
+    }
+}
+
 TEST_F(GroupFooters, TextsTakeFormatsAndFunctionNames)
 {
     AddRow("A", "k", 1.0);
