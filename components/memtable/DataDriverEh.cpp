@@ -209,6 +209,19 @@ void TDataDriverEh::DefaultAssignFieldValue(TMemTableDataEh* MemTableData, TMemo
     Variant v;
     if (!f->GetData(v))
         v = Variant::Null();
+    // A current value already of the slot's type goes in as it is, without a second copy
+    // (texts would count their references twice over a whole read).
+    if (DataValueVersion == dvvValueEh) {
+        TRecDataValues& a = MemRec->Data();
+        if (DataFieldIndex < int(a.size()) && DataFieldIndex < st->Count()) {
+            const TVarType vt = st->GetDataField(DataFieldIndex)->VarDataType();
+            const TVarType t = v.VarType();
+            if (t == vt || t == varNull || vt == varVariant) {
+                a[size_t(DataFieldIndex)] = std::move(v);
+                return;
+            }
+        }
+    }
     MemRec->SetDataValue(DataFieldIndex, DataValueVersion, v);
 }
 
