@@ -5,6 +5,8 @@
 #include "MemTableEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <typeinfo>
+
 bool IsKeyCapableFieldTypeEh(TFieldType t)
 {
     if (t >= ftUnknown && t <= ftAutoInc)
@@ -173,9 +175,42 @@ void TDataDriverEh::DefaultReadRecord(TMemTableDataEh* MemTableData, TMemoryReco
         ProviderEOF = true;
         return;
     }
-    const int n = MemTableData->DataStruct()->Count();
-    for (int i = 0; i < n; ++i)
-        AssignFieldValue(MemTableData, MemRec, i, dvvValueEh, r);
+    TMTDataStructEh* st = MemTableData->DataStruct();
+    const int n = st->Count();
+    // A driver of the plain kinds, without a hook per value, reads each value straight into the
+    // record's slot, as DefaultAssignFieldValue would store it.
+    const std::type_info& kind = typeid(*this);
+    if (OnAssignFieldValue || (kind != typeid(TDataSetDriverEh) && kind != typeid(TDataDriverEh))
+        || int(MemRec->Data().size()) < n) {
+        for (int i = 0; i < n; ++i)
+            AssignFieldValue(MemTableData, MemRec, i, dvvValueEh, r);
+    } else {
+        if (!FFieldMapBuilt || int(FDataToRecFields.size()) != n) {
+            FDataToRecFields.assign(size_t(n), nullptr);
+            for (int i = 0; i < n; ++i)
+                FDataToRecFields[size_t(i)] = r->FindField(st->DataFields(i)->GetFieldName());
+            FFieldMapBuilt = true;
+        }
+        TRecDataValues& a = MemRec->Data();
+        for (int i = 0; i < n; ++i) {
+            TField* f = FDataToRecFields[size_t(i)];
+            if (f && f->DataSet() != r)
+                f = r->FindField(st->DataFields(i)->GetFieldName());
+            if (!f)
+                continue;
+            Variant& slot = a[size_t(i)];
+            if (!f->GetData(slot)) {
+                slot = Variant::Null();
+                continue;
+            }
+            const TVarType vt = st->GetDataField(i)->VarDataType();
+            if (slot.VarType() != vt && vt != varVariant) {
+                const Variant v = std::move(slot);
+                slot = Variant::Null();
+                MemRec->SetDataValue(i, dvvValueEh, v);
+            }
+        }
+    }
     r->Next();
     ProviderEOF = false;
 }
@@ -209,6 +244,19 @@ void TDataDriverEh::DefaultAssignFieldValue(TMemTableDataEh* MemTableData, TMemo
     Variant v;
     if (!f->GetData(v))
         v = Variant::Null();
+    // A current value already of the slot's type goes in as it is, without a second copy
+    // (texts would count their references twice over a whole read).
+    if (DataValueVersion == dvvValueEh) {
+        TRecDataValues& a = MemRec->Data();
+        if (DataFieldIndex < int(a.size()) && DataFieldIndex < st->Count()) {
+            const TVarType vt = st->GetDataField(DataFieldIndex)->VarDataType();
+            const TVarType t = v.VarType();
+            if (t == vt || t == varNull || vt == varVariant) {
+                a[size_t(DataFieldIndex)] = std::move(v);
+                return;
+            }
+        }
+    }
     MemRec->SetDataValue(DataFieldIndex, DataValueVersion, v);
 }
 

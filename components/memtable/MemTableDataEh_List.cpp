@@ -3,6 +3,7 @@
 #include "MemTableDataEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <algorithm>
 #include <atomic>
 
 // ---------------------------------------------------------------- TRecordsListEh
@@ -229,6 +230,20 @@ void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
     const int n = std::min(ds->Count(), int(Rec->FData.size()));
     if (int(FTextIntern.size()) != n)
         FTextIntern.assign(size_t(n), TextIntern());
+    // Rows often come grouped (a query's ORDER BY): a text equal to the last record's is that
+    // record's text, known already, and needs no hashing.
+    const TMemoryRecordEh* last = Count() > 0 ? GetRec(Count() - 1) : nullptr;
+    if (last && last->FData.size() < size_t(n))
+        last = nullptr;
+    auto judge = [](TextIntern& t, bool judged) {
+        if (judged && ++t.Seen == kWindow) {
+            if (t.Known < kWindow / 2) {
+                t.Off = true;
+                t.Map = QHash<QString, Variant>();
+            }
+            t.Seen = t.Known = 0;
+        }
+    };
     for (int i = 0; i < n; ++i) {
         TextIntern& t = FTextIntern[size_t(i)];
         if (t.Off)
@@ -237,8 +252,17 @@ void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
         const TVarType vt = v.VarType();
         if (vt != varString && vt != varOleStr && vt != varUString)
             continue;
-        const QString s = v.AsString();
         const bool judged = t.Map.size() >= kJudgeFrom;
+        if (last) {
+            const Variant& p = last->FData[size_t(i)];
+            if (p.VarType() == vt && *p.StringRef() == *v.StringRef()) {
+                t.Known += judged;
+                v = p;
+                judge(t, judged);
+                continue;
+            }
+        }
+        const QString s = v.AsString();
         const auto it = t.Map.constFind(s);
         if (it != t.Map.constEnd()) {
             t.Known += judged;
@@ -247,13 +271,7 @@ void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
         } else {
             t.Map.insert(s, v);
         }
-        if (judged && ++t.Seen == kWindow) {
-            if (t.Known < kWindow / 2) {
-                t.Off = true;
-                t.Map = QHash<QString, Variant>();
-            }
-            t.Seen = t.Known = 0;
-        }
+        judge(t, judged);
     }
 }
 
@@ -691,6 +709,16 @@ void TMemTableDataEh::NotifyApplyUpdates(TMemTableDataEh* AMemTableData)
 
 void TMemTableDataEh::NotifyDataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
 {
+    // told from a copy (a listener may leave while told); a few are copied on the stack, as
+    // this runs for every record fetched
+    const size_t count = FNotificators.size();
+    if (count <= 4) {
+        TRecordsListNotificatorEh* listeners[4];
+        std::copy(FNotificators.begin(), FNotificators.end(), listeners);
+        for (size_t k = 0; k < count; ++k)
+            listeners[k]->DataEvent(MemRec, Index, Action);
+        return;
+    }
     const auto listeners = FNotificators;
     for (TRecordsListNotificatorEh* n : listeners)
         n->DataEvent(MemRec, Index, Action);

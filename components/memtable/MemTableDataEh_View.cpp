@@ -4,6 +4,7 @@
 #include "platform/rtl/Guards.h"
 #include "TextRanksEh.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -619,6 +620,16 @@ void TRecordsViewEh::ViewDataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsL
     FAggregates->Recalc();
     if (OnViewDataEvent)
         OnViewDataEvent(MemRec, Index, Action);
+    // told from a copy (a listener may leave while told); a few are copied on the stack, as
+    // this runs for every record fetched
+    const size_t count = FNotificators.size();
+    if (count <= 4) {
+        TRecordsListNotificatorEh* listeners[4];
+        std::copy(FNotificators.begin(), FNotificators.end(), listeners);
+        for (size_t k = 0; k < count; ++k)
+            listeners[k]->DataEvent(MemRec, Index, Action);
+        return;
+    }
     const auto listeners = FNotificators;
     for (TRecordsListNotificatorEh* n : listeners)
         n->DataEvent(MemRec, Index, Action);

@@ -399,10 +399,26 @@ bool SameText(const QString& a, const QString& b)
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
+namespace {
+// Digits and '-' each have a weight of their own under the collator, in code order, and no case
+// or accent forms: texts made of them alone (document and e-invoice numbers) order as by code.
+bool CodeOrdered(const QString& s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u < u'0' || u > u'9') && u != u'-')
+            return false;
+    }
+    return true;
+}
+}
+
 int AnsiCompareStr(const QString& a, const QString& b)
 {
     if (a == b)
         return 0;
+    if (CodeOrdered(a) && CodeOrdered(b))
+        return CompareStr(a, b);
     const int r = Sign(RussianCollator(true).compare(a, b));
     // The collator may call distinct texts equal (ignorable characters); break the tie
     // ordinally so that sorted lists and indexes get a total order.

@@ -231,6 +231,28 @@ TEST_F(DriverTest, FieldsAreMatchedByNameIgnoringCaseAndFieldsWithoutAReaderFiel
     delete r;
 }
 
+TEST_F(DriverTest, ReadValuesTakeTheStoresTypesAndMissingOnesAreNull)
+{
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET namepredpr = NULL WHERE idRecord = 1"));
+    TMemTableDataEh* store = t->RecordsStore();
+    store->DataStruct()->BuildDataFieldForDef("idRecord", ftFloat, 0, 0);
+    store->DataStruct()->BuildDataFieldForDef("namepredpr", ftString, 300, 0);
+    drv->GetDataReader();
+    for (int row = 1; row <= 2; ++row) {
+        TMemoryRecordEh* r = store->RecordsList()->NewRecord();
+        r->SetDataValue(1, dvvValueEh, Variant("left over"));
+        bool eof = false;
+        drv->DefaultReadRecord(store, r, eof);
+        EXPECT_EQ(r->ValueRef(0).VarType(), store->DataStruct()->DataFields(0)->VarDataType());
+        EXPECT_EQ(r->ValueRef(0).AsDouble(), double(row));
+        if (row == 1)
+            EXPECT_TRUE(r->ValueRef(1).IsNull());
+        else
+            EXPECT_EQ(r->ValueRef(1).AsString(), QStringLiteral("Предприятие 2"));
+        delete r;
+    }
+}
+
 TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
 {
     t->SetFetchAllOnOpen(true);

@@ -2,6 +2,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "TestPrint.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +110,31 @@ TEST(Strings, AnsiComparisonsWithAndWithoutCase)
         EXPECT_EQ(AnsiSameText(a, b), c.text == 0) << c.a << " / " << c.b;
         EXPECT_EQ(AnsiSameStr(a, b), c.str == 0) << c.a << " / " << c.b;
     }
+}
+
+TEST(Strings, NumbersWithDashesCompareAsUnderTheCollator)
+{
+    // Texts of digits and '-' skip the collator; the order must stay the collator's.
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    const QString alphabet = QStringLiteral("0123456789-");
+    uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    auto text = [&] {
+        QString s;
+        for (uint32_t n = next() % 8; n > 0; --n)
+            s += alphabet[int(next() % uint32_t(alphabet.size()))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = text(), b = i % 3 ? text() : a.left(int(next() % 4)) + text();
+        const int c = collator.compare(a, b);
+        const int expected = c < 0 ? -1 : c > 0 ? 1 : CompareStr(a, b);
+        ASSERT_EQ(AnsiCompareStr(a, b), expected) << a.toStdString() << " / " << b.toStdString();
+    }
+    // one letter or blank among them and the collator decides
+    EXPECT_EQ(AnsiCompareStr(U("1-a"), U("1-A")), -1);
+    EXPECT_EQ(AnsiCompareStr(U("12 3"), U("12-3")), -AnsiCompareStr(U("12-3"), U("12 3")));
 }
 
 TEST(Strings, AnsiSameTextFoldsLettersOutsideTheBmp)
