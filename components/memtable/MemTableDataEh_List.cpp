@@ -1,6 +1,7 @@
 // The records list with its change log, the data container, the auto-increment counter and
 // the listeners of the container.
 #include "MemTableDataEh.h"
+#include "MemTableDataEh_Tell.h"
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
@@ -709,19 +710,7 @@ void TMemTableDataEh::NotifyApplyUpdates(TMemTableDataEh* AMemTableData)
 
 void TMemTableDataEh::NotifyDataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
 {
-    // told from a copy (a listener may leave while told); a few are copied on the stack, as
-    // this runs for every record fetched
-    const size_t count = FNotificators.size();
-    if (count <= 4) {
-        TRecordsListNotificatorEh* listeners[4];
-        std::copy(FNotificators.begin(), FNotificators.end(), listeners);
-        for (size_t k = 0; k < count; ++k)
-            listeners[k]->DataEvent(MemRec, Index, Action);
-        return;
-    }
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->DataEvent(MemRec, Index, Action);
+    TellDataEventEh(FNotificators, MemRec, Index, Action);
 }
 
 void TMemTableDataEh::NotifyRecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex)

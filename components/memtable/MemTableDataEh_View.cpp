@@ -1,6 +1,7 @@
 // The records view: the filtered and sorted records a table shows, kept up to date with the
 // records list change by change; a list-changed notice is the only thing that rebuilds it.
 #include "MemTableDataEh.h"
+#include "MemTableDataEh_Tell.h"
 #include "platform/rtl/Guards.h"
 #include "TextRanksEh.h"
 
@@ -620,19 +621,7 @@ void TRecordsViewEh::ViewDataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsL
     FAggregates->Recalc();
     if (OnViewDataEvent)
         OnViewDataEvent(MemRec, Index, Action);
-    // told from a copy (a listener may leave while told); a few are copied on the stack, as
-    // this runs for every record fetched
-    const size_t count = FNotificators.size();
-    if (count <= 4) {
-        TRecordsListNotificatorEh* listeners[4];
-        std::copy(FNotificators.begin(), FNotificators.end(), listeners);
-        for (size_t k = 0; k < count; ++k)
-            listeners[k]->DataEvent(MemRec, Index, Action);
-        return;
-    }
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->DataEvent(MemRec, Index, Action);
+    TellDataEventEh(FNotificators, MemRec, Index, Action);
 }
 
 void TRecordsViewEh::ViewRecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex)
