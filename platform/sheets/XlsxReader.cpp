@@ -392,13 +392,23 @@ struct SheetContext {
     const std::vector<bool>& DateStyles;
 };
 
+// A number is stored as a date where its style shows dates and it lies in the calendar.
+inline void StoreNumber(TSheetCellsBuilder& cells, const SheetContext& ctx, int style, int row, int col, double num)
+{
+    TDateTime d;
+    if (style > 0 && size_t(style) < ctx.DateStyles.size() && ctx.DateStyles[size_t(style)]
+        && SerialToDateTime(num, ctx.Info.Date1904, d))
+        cells.SetDate(row, col, d);
+    else
+        cells.SetNumber(row, col, num);
+}
+
 // The rows and cells of a worksheet by the general XML reader, for sheets the scanner leaves
 // to it (another encoding than UTF-8, a DTD subset).
 void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBuilder& cells)
 {
     const QString& part = ctx.Info.FirstSheetPart;
     const std::vector<TStringRef>& shared = ctx.Shared;
-    const std::vector<bool>& dateStyles = ctx.DateStyles;
     int row = 0, col = 0;
     auto bad = [&](const QString& what) {
         Fail(ctx.Zip.Path(), QStringLiteral("часть %1, строка XML %2: %3").arg(part).arg(xml.lineNumber()).arg(what));
@@ -499,12 +509,7 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             const double num = v.toDouble(&ok);
             if (!ok)
                 bad(QStringLiteral("неверное число \"%1\"").arg(value));
-            TDateTime d;
-            if (style > 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]
-                && SerialToDateTime(num, ctx.Info.Date1904, d))
-                cells.SetDate(row, col, d);
-            else
-                cells.SetNumber(row, col, num);
+            StoreNumber(cells, ctx, style, row, col, num);
         }
     }
     CheckXml(xml, ctx.Zip, part);
@@ -1524,7 +1529,6 @@ struct SheetHandler {
     const char* PlainCells(const char* p)
     {
         const std::vector<TStringRef>& shared = Ctx.Shared;
-        const std::vector<bool>& dateStyles = Ctx.DateStyles;
         const char* q = p;
         // Each test stops at the 0 after the block, so nothing past it is read.
         while (q[0] == '<' && q[1] == 'c' && (q[2] == ' ' || q[2] == '/' || q[2] == '>')) {
@@ -1637,12 +1641,7 @@ struct SheetHandler {
                     double num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
                     if (negative)
                         num = -num;
-                    TDateTime date;
-                    if (style > 0 && size_t(style) < dateStyles.size() && dateStyles[size_t(style)]
-                        && SerialToDateTime(num, Ctx.Info.Date1904, date))
-                        Cells.SetDate(row, col, date);
-                    else
-                        Cells.SetNumber(row, col, num);
+                    StoreNumber(Cells, Ctx, style, row, col, num);
                 }
                 next = d + 8;
             } else {
@@ -1820,13 +1819,7 @@ struct SheetHandler {
             double num = 0;
             if (!ParseDouble(v, num))
                 Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
-            TDateTime d;
-            const auto& dateStyles = Ctx.DateStyles;
-            if (Style > 0 && size_t(Style) < dateStyles.size() && dateStyles[size_t(Style)]
-                && SerialToDateTime(num, Ctx.Info.Date1904, d))
-                Cells.SetDate(Row, Col, d);
-            else
-                Cells.SetNumber(Row, Col, num);
+            StoreNumber(Cells, Ctx, Style, Row, Col, num);
             break;
         }
         }

@@ -595,6 +595,17 @@ public:
         table->FieldByName(QStringLiteral("Partner"))->SetAsString(QString::fromUtf8(partner));
         table->Post();
     }
+    // Opens or closes the group Pick chooses among the count it is given.
+    template <class TPick>
+    void ToggleGroup(TPick&& Pick)
+    {
+        std::vector<TGroupDataTreeNodeEh*> groups;
+        for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+            if (n->NodeType() == dntDataGroupEh)
+                groups.push_back(n);
+        TGroupDataTreeNodeEh* g = groups[size_t(Pick(int(groups.size())))];
+        g->SetExpanded(!g->Expanded());
+    }
 };
 
 }  // namespace
@@ -680,15 +691,7 @@ TEST_F(GroupTreeIndexes, SingleRowChangesLeaveTheFlatListAFreshBuildWouldGive)
                 Delete(1 + pick(rows));
             break;
         case 5: SetPartner(1 + pick(rows), partners[pick(4)]); break;
-        case 6: {
-            std::vector<TGroupDataTreeNodeEh*> groups;
-            for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
-                if (n->NodeType() == dntDataGroupEh)
-                    groups.push_back(n);
-            TGroupDataTreeNodeEh* g = groups[size_t(pick(int(groups.size())))];
-            g->SetExpanded(!g->Expanded());
-            break;
-        }
+        case 6: ToggleGroup(pick); break;
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + Flat());
         const std::vector<TGroupDataTreeNodeEh*> flat = Tree()->FlatVisibleList().ToVector();
@@ -756,15 +759,7 @@ TEST_F(GroupTreeIndexes, GroupsMadeAndEmptiedKeepRowsAndNumbersOfAFreshBuild)
             case 4:
             case 5: Delete(1 + pick(rows)); break;
             case 6: SetPartner(1 + pick(rows), partners[pick(8)]); break;
-            case 7: {
-                std::vector<TGroupDataTreeNodeEh*> groups;
-                for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
-                    if (n->NodeType() == dntDataGroupEh)
-                        groups.push_back(n);
-                TGroupDataTreeNodeEh* g = groups[size_t(pick(int(groups.size())))];
-                g->SetExpanded(!g->Expanded());
-                break;
-            }
+            case 7: ToggleGroup(pick); break;
             }
             SCOPED_TRACE("step " + std::to_string(step) + ": " + Flat());
             // Reading every row's number through its node applies what the node missed; the
