@@ -636,7 +636,8 @@ public:
     TGroupDataTreeNodeEh* AddRecordNodeForKey(const Variant& AKey, int RecViewNo);
     void RebuildDataTreeEx(IMemTableEh* AIntMemTable);
     void DeleteRecordNodes();
-    void DeleteEmptyNodes();
+    // AfterBuild: right after a build, whose records all lie below the innermost level.
+    void DeleteEmptyNodes(bool AfterBuild = false);
     // Deletes every group node at tree depth Level with everything below it.
     void DeleteRecordNodesUpToLevel(int Level);
     void ResortLevel(int LevelIndex, TSortOrderEh SortOrder);
@@ -889,6 +890,10 @@ private:
     bool HasFooters() const;
     // RecordsRead: every record node holds its values and height, read as it was placed.
     bool CalcFooterValues(bool AndRowHeights, bool RecordsRead = false);
+    // CalcFooterValues' two ways: reading each record again, or (after a build that kept every
+    // record's values) from the kept values alone; both list the groups in tree order.
+    void AggregateRecords(bool AndRowHeights, bool Incremental, std::vector<TGroupDataTreeNodeEh*>& Groups);
+    void AddKeptValuesToFooters(std::vector<TGroupDataTreeNodeEh*>& Groups);
     void RecalcValuesAndHeights();
     void InvalidateRecordIndex();
     // The record index follows a record placed with its row number (or invalidates itself).

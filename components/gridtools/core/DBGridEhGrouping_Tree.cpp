@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -875,10 +876,13 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     TGroupDataTreeNodeEh* place = nullptr;
     TNodeAttachModeEh mode = naAddChildEh;
     if (searched) {
-        // The rows of a build come in order: a record after the group's last goes last at once.
-        const int count = parent->Count();
+        // The rows of a build come in order: a record after the group's last goes last at once
+        // (a build's record is always after the records placed before it).
+        const int count = FBuilding ? 0 : parent->Count();
         TGroupDataTreeNodeEh* last = count > 0 ? parent->GetDataItem(count - 1) : nullptr;
-        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->DataSetRecordViewNo() < RecViewNo) {
+        if (FBuilding) {
+            mode = naAddEh;
+        } else if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->DataSetRecordViewNo() < RecViewNo) {
             place = last;
             mode = naAddEh;
         } else {
@@ -977,7 +981,9 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
             FRecordIndexValid = true;
             FRecordIndexExact = true;
-            FKeptRows.resize(size_t(std::max(rows, 0)));
+            // Filled row by row: fresh memory is written once, not cleared first.
+            FKeptRows.clear();
+            FKeptRows.reserve(size_t(std::max(rows, 0)));
             // Footers that keep their records' values, or none: each record is read once, its
             // values and height taken while it is read for its key. Footer hooks of the
             // application read the records again, in tree order.
@@ -1015,6 +1021,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 return v.IsNull() || v.IsEmpty() ? Variant::Null() : v;
             };
             Variant key;
+            std::unordered_map<TGroupDataTreeNodeEh*, std::pair<TGroupDataTreeNodeEh*, Variant>> firstKeys;
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh guard(AIntMemTable, row);
                 TMTRecBuf* buf = nullptr;
@@ -1026,13 +1033,21 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 key.SetElement(levels, Variant(row));
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
                 TGroupDataTreeNodeEh* group = rec->ParentNode();
-                TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
-                if (first != rec && first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameLevelKeys(first->FFullKey, key, levels))
-                    rec->FFullKey = first->FFullKey;
+                // A build only appends to a group: its first record, and that record's key, are
+                // known from then on without reading that record's node again (far back in memory).
+                auto [known, made] = firstKeys.try_emplace(group);
+                if (made) {
+                    TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
+                    if (first->FGroupDataTreeNodeType == dntDataSetRecordEh)
+                        known->second = {first, first->FFullKey};
+                }
+                const auto& [first, firstKey] = known->second;
+                if (first && first != rec && SameLevelKeys(firstKey, key, levels))
+                    rec->FFullKey = firstKey;
                 else
                     key = Variant();
                 rec->FRec = AIntMemTable->GetRec();
-                FKeptRows[size_t(row)] = {rec->FRec, rec, rec->ParentNode()};
+                FKeptRows.push_back({rec->FRec, rec, rec->ParentNode()});
                 if (!recordsRead)
                     continue;
                 if (footers && read && !FAggrColumns.empty()) {
@@ -1046,7 +1061,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 rec->FRowHeightNeedUpdate = false;
             }
         }
-        DeleteEmptyNodes();
+        DeleteEmptyNodes(true);
         // Every row's node in the index and no node left out of it: the rows' records tell
         // the nodes from now on.
         FKeptRowsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
@@ -1589,11 +1604,16 @@ void TGridGroupDataTreeEh::DeleteRecordNodes()
     walk(Root());
 }
 
-void TGridGroupDataTreeEh::DeleteEmptyNodes()
+void TGridGroupDataTreeEh::DeleteEmptyNodes(bool AfterBuild)
 {
     DropFlatList();
+    // A build leaves no group deeper than the levels, and puts records only below the innermost
+    // level: the items of an innermost group are records, not read one by one here.
+    const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
     // Children first, so a group left with only empty groups goes too.
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+        if (AfterBuild && node->Level() >= levels)
+            return;
         for (int i = node->Count() - 1; i >= 0; --i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
             if (child->FGroupDataTreeNodeType != dntDataGroupEh)
@@ -2235,6 +2255,33 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     // The records are read by their rows, one after the other.
     TellAllPlaces();
     SettleAllRows();
+    // The groups in tree order, gathered by the pass over the records: finishing them reads no
+    // record node again.
+    std::vector<TGroupDataTreeNodeEh*> groups;
+    if (RecordsRead && incremental)
+        AddKeptValuesToFooters(groups);
+    else
+        AggregateRecords(AndRowHeights, incremental, groups);
+    // Each node's footers finalized, and each group's row measured before its own footers are.
+    const auto finishFooters = [&](TGroupDataTreeNodeEh* node) {
+        ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
+            FinalizeFooterNode(f);
+            if (AndRowHeights && node != Root())
+                UpdateRowHeight(f);
+        });
+    };
+    finishFooters(Root());
+    for (TGroupDataTreeNodeEh* group : groups) {
+        if (AndRowHeights)
+            UpdateRowHeight(group);
+        finishFooters(group);
+    }
+    FFootersIncremental = incremental;
+    return true;
+}
+
+void TGridGroupDataTreeEh::AggregateRecords(bool AndRowHeights, bool incremental, std::vector<TGroupDataTreeNodeEh*>& Groups)
+{
     // Every footer node starts empty.
     std::vector<TGroupDataTreeNodeEh*> records;
     if (IMemTableEh* t = IntMemTable())
@@ -2252,10 +2299,13 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             if (i + 8 < count)
                 __builtin_prefetch(&node->GetDataItem(i + 8)->FGroupDataTreeNodeType);
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
-            if (child->FGroupDataTreeNodeType == dntDataSetRecordEh)
+            if (child->FGroupDataTreeNodeType == dntDataSetRecordEh) {
                 records.push_back(child);
-            else
-                clear(child);
+                continue;
+            }
+            if (child->FGroupDataTreeNodeType == dntDataGroupEh)
+                Groups.push_back(child);
+            clear(child);
         }
     };
     clear(Root());
@@ -2266,24 +2316,6 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     const size_t count = records.size();
     for (size_t r = 0; r < count; ++r) {
         TGroupDataTreeNodeEh* rec = records[r];
-        if (RecordsRead && incremental) {
-            // A record, then its kept values, are fetched ahead.
-            constexpr size_t ahead = 16;
-            if (r + ahead < count) {
-                __builtin_prefetch(&records[r + ahead]->FParent);
-                __builtin_prefetch(&records[r + ahead]->FAggrSource);
-            }
-            if (r + ahead / 2 < count)
-                if (const Variant* kept = records[r + ahead / 2]->FAggrSource.get())
-                    __builtin_prefetch(kept);
-            // Values and height were taken when the record was placed; sums still go in tree order.
-            for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
-                ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
-                    if (const FooterPlan* plan = PlanOf(f))
-                        AddToFooterNode(f, *plan, rec, 1);
-                });
-            continue;
-        }
         rec->FAggrSource.reset();
         const int row = rec->DataSetRecordViewNo();
         if (!table || row < 0) {
@@ -2315,25 +2347,103 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
         }
     }
+}
 
-    std::function<void(TGroupDataTreeNodeEh*)> finish = [&](TGroupDataTreeNodeEh* node) {
+void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNodeEh*>& Groups)
+{
+    // One walk in tree order empties each node's footers and adds each record's kept values to
+    // the footers of every node above it, in the same order per footer as a record by record
+    // pass; what a footer item adds a record with is looked up once per group, not per record.
+    struct Adder {
+        TGridDataGroupFooterColumnItemEh* Item;
+        TGroupFooterValueTypeEh Type;
+        int Slot;
+        Variant* Accum;
+        int* Filled;
+        // A sum of doubles runs in Sum while Pending: *Accum is then Variant(Sum) once written.
+        double Sum = 0;
+        bool Pending = false;
+    };
+    const auto flush = [](Adder& Add) {
+        if (Add.Pending)
+            *Add.Accum = Variant(Add.Sum);
+        Add.Pending = false;
+    };
+    std::vector<Adder> adders;
+    static const Variant null = Variant::Null();
+    std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+        const size_t mark = adders.size();
         ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
-            FinalizeFooterNode(f);
-            if (AndRowHeights && node != Root())
-                UpdateRowHeight(f);
+            TGroupDataTreeNodeEh::TGroupPartEh& part = f->Part();
+            const size_t count = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
+            part.FooterValue.assign(count, Variant());
+            part.FooterAccum.assign(count, Variant());
+            part.FooterFilled.assign(count, 0);
+            const FooterPlan* plan = PlanOf(f);
+            if (!plan)
+                return;
+            TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
+            for (size_t j = 0; j < plan->Slots.size(); ++j) {
+                TGridDataGroupFooterColumnItemEh* item = items->Items(int(j));
+                adders.push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
+            }
         });
-        for (int i = 0; i < node->Count(); ++i) {
-            TGroupDataTreeNodeEh* child = node->GetDataItem(i);
-            if (child->FGroupDataTreeNodeType == dntDataGroupEh) {
-                if (AndRowHeights)
-                    UpdateRowHeight(child);
-                finish(child);
+        const auto& items = node->Items();
+        const int count = node->Count();
+        for (int i = 0; i < count; ++i) {
+            // Records of a group lie apart in memory: the coming ones, then their kept values,
+            // are fetched meanwhile.
+            constexpr int ahead = 16;
+            if (i + ahead < count) {
+                const auto* soon = Node(items[size_t(i + ahead)]);
+                __builtin_prefetch(&soon->FGroupDataTreeNodeType);
+                __builtin_prefetch(&soon->FAggrSource);
+            }
+            if (i + ahead / 2 < count)
+                if (const Variant* kept = Node(items[size_t(i + ahead / 2)])->FAggrSource.get())
+                    __builtin_prefetch(kept);
+            TGroupDataTreeNodeEh* child = Node(items[size_t(i)]);
+            if (child->FGroupDataTreeNodeType != dntDataSetRecordEh) {
+                if (child->FGroupDataTreeNodeType == dntDataGroupEh)
+                    Groups.push_back(child);
+                walk(child);
+                continue;
+            }
+            for (size_t a = 0; a < adders.size(); ++a) {
+                Adder& add = adders[a];
+                if (add.Slot == -2) {
+                    // Values that read no record depend only on how many records there are.
+                    if (*add.Filled < 2)
+                        add.Item->AggregateValue(*add.Accum, child);
+                    ++*add.Filled;
+                    continue;
+                }
+                const Variant& v = add.Slot >= 0 && child->FAggrSource ? child->FAggrSource[size_t(add.Slot)] : null;
+                // Doubles added to a double sum as AddRecordValue adds them, without writing the
+                // variant each time.
+                if (add.Pending && v.VarType() == varDouble) {
+                    const double sum = add.Sum + v.AsDouble();
+                    if (std::isfinite(sum)) {
+                        add.Sum = sum;
+                        ++*add.Filled;
+                        continue;
+                    }
+                }
+                flush(add);
+                TGridDataGroupFooterColumnItemEh::AddRecordValue(add.Type, *add.Accum, v);
+                if (!v.IsNull() && !v.IsEmpty())
+                    ++*add.Filled;
+                if (add.Type == gfvSumEh && add.Accum->VarType() == varDouble) {
+                    add.Sum = add.Accum->AsDouble();
+                    add.Pending = true;
+                }
             }
         }
+        for (size_t a = mark; a < adders.size(); ++a)
+            flush(adders[a]);
+        adders.resize(mark);
     };
-    finish(Root());
-    FFootersIncremental = incremental;
-    return true;
+    walk(Root());
 }
 
 // ---- incremental footers
