@@ -493,15 +493,16 @@ public:
     TGroupDataTreeNodeEh();
     // Nodes are made by the hundred thousand at once: they come from blocks of slots.
     static void* operator new(std::size_t Size);
-    static void operator delete(void* P) noexcept;
+    // The size a node is freed with tells a slot from the general allocator's memory.
+    static void operator delete(void* P, std::size_t Size) noexcept;
     // Where in a node lie the fields a re-sort writes (its place among its parent's items, its
     // row) and reads: [first byte, end). The slots put them in one cache line.
     static std::pair<std::size_t, std::size_t> ReSortFields();
 
     TGridGroupDataTreeEh* Tree() const;
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
-    TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
-    TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
+    TGridDataGroupLevelEh* DataGroupLevel() const { return FPart ? FPart->Level : nullptr; }
+    TGridDataGroupFooterEh* DataGroupFooter() const { return FPart ? FPart->Footer : nullptr; }
     // A record's row may wait in its group after a re-sort, or rows may have moved since the
     // node was last numbered: reading it settles both.
     inline int DataSetRecordViewNo() const;
@@ -514,7 +515,7 @@ public:
     Variant FullKey() const;
     TGroupDataTreeNodeTypeEh NodeType() const { return FGroupDataTreeNodeType; }
     // A group's key of its level; a record's row number.
-    Variant KeyValue() const { return IsPlacedRecord() ? Variant(DataSetRecordViewNo()) : FKeyValue; }
+    Variant KeyValue() const { return IsPlacedRecord() ? Variant(DataSetRecordViewNo()) : GroupKey(); }
     // The cached height, recomputed first when marked.
     int RowHeight();
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
@@ -538,6 +539,10 @@ private:
     // What group and footer nodes carry and record nodes do not, kept apart so that the many
     // record nodes stay small.
     struct TGroupPartEh {
+        // A group's level and key; a footer node's definition.
+        TGridDataGroupLevelEh* Level = nullptr;
+        TGridDataGroupFooterEh* Footer = nullptr;
+        Variant KeyValue;
         QString DisplayValue;
         std::vector<Variant> FooterValue;
         // A footer's running values before finalizing, and its non-null values per item.
@@ -553,6 +558,20 @@ private:
             FPart = std::make_unique<TGroupPartEh>();
         return *FPart;
     }
+    const Variant& GroupKey() const
+    {
+        static const Variant none;
+        return FPart ? FPart->KeyValue : none;
+    }
+    // A node becoming a record keeps no level, footer or key.
+    void ForgetGroupPart()
+    {
+        if (FPart) {
+            FPart->Level = nullptr;
+            FPart->Footer = nullptr;
+            FPart->KeyValue = Variant();
+        }
+    }
 
     // First, beside the base's position among the parent's items: a re-sort reads and writes
     // only these of every record node.
@@ -561,10 +580,7 @@ private:
     TMemoryRecordEh* FRec = nullptr;
     mutable int FDataSetRecordViewNo = -1;
     TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
-    TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
-    TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
     Variant FFullKey;
-    Variant FKeyValue;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
     std::unique_ptr<Variant[]> FAggrSource;
     std::unique_ptr<TGroupPartEh> FPart;

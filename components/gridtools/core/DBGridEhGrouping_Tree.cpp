@@ -97,62 +97,56 @@ Variant KeyWithRow(const Variant& Key, int Row)
 namespace {
 
 // Blocks of equal slots for nodes: one allocation per block instead of one per node, the nodes
-// of one build side by side. A slot starts with its block; a block whose slots are all free
-// again is released (one empty block is kept for the next node). Other sizes, or a block that
-// cannot be had, go to the general allocator, marked by a null block.
+// of one build side by side. A block is aligned to its size, so a slot finds its block from its
+// own address and carries no header. A block whose slots are all free again is released (one
+// empty block is kept for the next node). Other sizes go to the general allocator: the size a
+// node is freed with tells which.
 // A block is one large page of the system, asked for as such: a build of a large tree would
 // otherwise wait for a page fault every 4 KB of nodes, longer than making the nodes.
 class TNodeSlotsEh {
 public:
     // Hot: the bytes of a node read and written together, which should share a cache line.
     TNodeSlotsEh(std::size_t NodeSize, std::pair<std::size_t, std::size_t> Hot)
-        : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize), FLead(LeadFor(FSlotBytes, Hot)),
+        : FSlotBytes((NodeSize + 15) & ~std::size_t(15)), FNodeSize(NodeSize), FLead(LeadFor(FSlotBytes, Hot)),
           FSlots(int((kBlockBytes - sizeof(Block) - FLead) / FSlotBytes))
     {
     }
 
     void* Take(std::size_t Size)
     {
-        if (Size != FNodeSize) {
-            auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
-            s->Owner = nullptr;
-            return reinterpret_cast<char*>(s) + kHeader;
-        }
+        if (Size != FNodeSize)
+            return ::operator new(Size);
         std::lock_guard<std::mutex> lock(FLock);
         Block* b = FPartial;
         if (!b) {
             b = FSpare ? FSpare : NewBlock();
             FSpare = nullptr;
-            if (!b) {
-                auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
-                s->Owner = nullptr;
-                return reinterpret_cast<char*>(s) + kHeader;
-            }
+            const bool mapped = b->Mapped;
             *b = Block{};
+            b->Mapped = mapped;
             Link(b);
         }
-        Slot* s = b->Free;
+        FreeSlot* s = b->Free;
         if (s)
-            b->Free = s->NextFree;
+            b->Free = s->Next;
         else
-            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + FLead + std::size_t(b->Used++) * FSlotBytes);
-        s->Owner = b;
+            s = reinterpret_cast<FreeSlot*>(reinterpret_cast<char*>(b + 1) + FLead + std::size_t(b->Used++) * FSlotBytes);
         ++b->Live;
         if (!b->Free && b->Used == FSlots)
             Unlink(b);
-        return reinterpret_cast<char*>(s) + kHeader;
+        return s;
     }
 
-    void Give(void* P) noexcept
+    void Give(void* P, std::size_t Size) noexcept
     {
-        auto* s = reinterpret_cast<Slot*>(static_cast<char*>(P) - kHeader);
-        Block* b = s->Owner;
-        if (!b) {
-            ::operator delete(s);
+        if (Size != FNodeSize) {
+            ::operator delete(P);
             return;
         }
+        auto* s = static_cast<FreeSlot*>(P);
+        auto* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(P) & ~(kBlockBytes - 1));
         std::lock_guard<std::mutex> lock(FLock);
-        s->NextFree = b->Free;
+        s->Next = b->Free;
         b->Free = s;
         if (!b->Linked)
             Link(b);
@@ -160,27 +154,25 @@ public:
             return;
         Unlink(b);
         if (FSpare)
-            munmap(FSpare, kBlockBytes);
+            FreeBlock(FSpare);
         FSpare = b;
     }
 
 private:
-    struct Block;
-    struct Slot {
-        Block* Owner;
-        Slot* NextFree;
+    struct FreeSlot {
+        FreeSlot* Next;
     };
     struct alignas(16) Block {
         Block* Prev = nullptr;
         Block* Next = nullptr;
-        Slot* Free = nullptr;
+        FreeSlot* Free = nullptr;
         int Live = 0;
         int Used = 0;
         bool Linked = false;
+        bool Mapped = false;   // from the system's pages, else from the general allocator
     };
-    static constexpr std::size_t kHeader = 16;
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
-    static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
+    static_assert(sizeof(Block) % 16 == 0);
 
     // The space left before the first slot so that every slot's hot bytes lie in one cache line
     // (blocks are aligned to far more than a line; slots a whole number of lines long keep it).
@@ -190,19 +182,22 @@ private:
         if (SlotBytes % line != 0 || Hot.second <= Hot.first || Hot.second - Hot.first > line)
             return 0;
         for (std::size_t lead = 0; lead < line; lead += 16)
-            if ((sizeof(Block) + lead + kHeader + Hot.first) % line + (Hot.second - Hot.first) <= line)
+            if ((sizeof(Block) + lead + Hot.first) % line + (Hot.second - Hot.first) <= line)
                 return lead;
         return 0;
     }
 
-    // A block aligned to its size (so that the system can give it one large page), null when
-    // there is no memory for it. Its pages are touched only as slots are first used.
+    // A block aligned to its size (so that the system can give it one large page); its pages
+    // are touched only as slots are first used. Without such pages, the general allocator's.
     static Block* NewBlock()
     {
         const std::size_t span = 2 * kBlockBytes;
         void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
+        if (p == MAP_FAILED) {
+            auto* b = static_cast<Block*>(::operator new(kBlockBytes, std::align_val_t(kBlockBytes)));
+            b->Mapped = false;
+            return b;
+        }
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         const std::uintptr_t start = (at + kBlockBytes - 1) & ~(kBlockBytes - 1);
         if (start > at)
@@ -210,7 +205,16 @@ private:
         if (start + kBlockBytes < at + span)
             munmap(reinterpret_cast<void*>(start + kBlockBytes), at + span - start - kBlockBytes);
         madvise(reinterpret_cast<void*>(start), kBlockBytes, MADV_HUGEPAGE);
-        return reinterpret_cast<Block*>(start);
+        auto* b = reinterpret_cast<Block*>(start);
+        b->Mapped = true;
+        return b;
+    }
+    static void FreeBlock(Block* B) noexcept
+    {
+        if (B->Mapped)
+            munmap(B, kBlockBytes);
+        else
+            ::operator delete(B, std::align_val_t(kBlockBytes));
     }
 
     // Blocks with a free or an unused slot.
@@ -255,10 +259,10 @@ TNodeSlotsEh& NodeSlots()
 
 void* TGroupDataTreeNodeEh::operator new(std::size_t Size) { return NodeSlots().Take(Size); }
 
-void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
+void TGroupDataTreeNodeEh::operator delete(void* P, std::size_t Size) noexcept
 {
     if (P)
-        NodeSlots().Give(P);
+        NodeSlots().Give(P, Size);
 }
 
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() { FPlaceMayWait = true; }
@@ -370,8 +374,8 @@ void TGroupDataTreeNodeEh::ResetFooters()
     TGridDataGroupFootersEh* footers = nullptr;
     if (this == tree->Root())
         footers = groups->Footers();
-    else if (FGroupDataTreeNodeType == dntDataGroupEh && FDataGroupLevel)
-        footers = FDataGroupLevel->UsedFooters();
+    else if (FGroupDataTreeNodeType == dntDataGroupEh && DataGroupLevel())
+        footers = DataGroupLevel()->UsedFooters();
     const int wanted = footers ? footers->Count() : 0;
     // Footer nodes keep their objects where they can: removed from the end, added at the end.
     while (FFooterItemCount > wanted) {
@@ -386,7 +390,7 @@ void TGroupDataTreeNodeEh::ResetFooters()
     }
     for (int i = 0; i < wanted; ++i) {
         TGroupDataTreeNodeEh* f = GetFooterItem(i);
-        f->FDataGroupFooter = footers->Items(i);
+        f->Part().Footer = footers->Items(i);
         const size_t items = size_t(footers->Items(i)->ColumnItems()->Count());
         f->Part().FooterValue.assign(items, Variant());
         f->Part().FooterAccum.assign(items, Variant());
@@ -403,11 +407,11 @@ bool TGroupDataTreeNodeEh::CanAppendDataRec() const
         if (!group || group->FFooterItemCount == 0 || group->GetFooterItem(0) != this)
             return false;
     }
-    if (!group || group->FGroupDataTreeNodeType != dntDataGroupEh || !group->FDataGroupLevel)
+    if (!group || group->FGroupDataTreeNodeType != dntDataGroupEh || !group->DataGroupLevel())
         return false;
     TGridDataGroupsEh* groups = Tree() ? Tree()->GridDataGroups() : nullptr;
     const int n = groups ? groups->ActiveGroupLevelsCount() : 0;
-    return n > 0 && groups->ActiveGroupLevels(n - 1) == group->FDataGroupLevel;
+    return n > 0 && groups->ActiveGroupLevels(n - 1) == group->DataGroupLevel();
 }
 
 void TGroupDataTreeNodeEh::AppendDataRec(IMemTableEh* AIntMemTable, TDataSet* ADataSet)
@@ -536,7 +540,7 @@ struct TGridGroupDataTreeEh::TextIndex {
     {
         if (Group->NodeType() != dntDataGroupEh)
             return false;
-        const Variant& key = Group->FKeyValue;
+        const Variant& key = Group->GroupKey();
         if (key.IsNull())
             return true;
         if (!VarIsStr(key))
@@ -588,10 +592,10 @@ void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTree
         return;
     }
     const auto it = byParent.find(OldParent);
-    if (it == byParent.end() || !VarIsStr(Group->FKeyValue))
+    if (it == byParent.end() || !VarIsStr(Group->GroupKey()))
         return;
     QHash<QString, TGroupDataTreeNodeEh*>& byText = it->second.ByText;
-    const auto found = byText.find(Group->FKeyValue.AsString());
+    const auto found = byText.find(Group->GroupKey().AsString());
     if (found != byText.end() && found.value() == Group)
         byText.erase(found);
 }
@@ -772,7 +776,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindBuildGroup(TGroupDataTreeNodeEh*
         for (int i = 0; i < n; ++i) {
             TGroupDataTreeNodeEh* item = Parent->GetDataItem(i);
             if (item->FGroupDataTreeNodeType == dntDataGroupEh)
-                groups.emplace(item->FKeyValue, item);
+                groups.emplace(item->GroupKey(), item);
         }
     }
     const auto at = groups.lower_bound(Key);
@@ -823,7 +827,7 @@ void TGridGroupDataTreeEh::SortGrownParents()
                 order.push_back(group);
             parent->SetDataItemsOrder(order);
         } else if (parent->Count() > 1) {
-            if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->FDataGroupLevel)
+            if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->DataGroupLevel())
                 parent->SortDataItems(level->SortOrder());
         }
         UpdateNodeIndexes(parent, false);
@@ -861,10 +865,10 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
             AddBuildGroup(parent, group, k);
         else
             AttachDataNode(group, parent, place, mode);
-        group->FDataGroupLevel = level;
+        group->Part().Level = level;
         group->FGroupDataTreeNodeType = dntDataGroupEh;
         group->SetRowNo(RecViewNo);
-        group->FKeyValue = k;
+        group->Part().KeyValue = k;
         group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
@@ -893,12 +897,10 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
     AttachDataNode(Rec, parent, place, mode);
-    Rec->FDataGroupLevel = nullptr;
-    Rec->FDataGroupFooter = nullptr;
+    Rec->ForgetGroupPart();
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
     Rec->SetRowNo(RecViewNo);
     Rec->FFullKey = AKey;
-    Rec->FKeyValue = Variant();
     Rec->RowDataChanged();
     RecordPlaced(Rec);
 }
@@ -1287,7 +1289,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 if (c + 8 < count)
                     PrefetchNode(node->FItems[size_t(c + 8)]);
                 TGroupDataTreeNodeEh* child = Node(node->FItems[size_t(c)]);
-                shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->FDataGroupLevel == level;
+                shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->DataGroupLevel() == level;
                 order.push_back({child, index + 1});
                 (index + 2 == levels ? inner : upper).push_back(child);
             }
@@ -1334,7 +1336,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                     || !nodeOf.Add(child->FRec, child))
                     return false;
             } else {
-                if (depth >= levels || child->FDataGroupLevel != FGridDataGroups->ActiveGroupLevels(depth))
+                if (depth >= levels || child->DataGroupLevel() != FGridDataGroups->ActiveGroupLevels(depth))
                     return false;
                 (depth + 1 == levels ? inner : upper).push_back(child);
                 stack.push_back({child, depth + 1, 0});
@@ -1597,7 +1599,7 @@ void TGridGroupDataTreeEh::DeleteRecordNodes()
             if (child->FGroupDataTreeNodeType != dntDataGroupEh || child->Count() > 0)
                 continue;
             const int depth = child->Level();
-            if (depth > levels || FGridDataGroups->ActiveGroupLevels(depth - 1) != child->FDataGroupLevel)
+            if (depth > levels || FGridDataGroups->ActiveGroupLevels(depth - 1) != child->DataGroupLevel())
                 DeleteNode(child, true);
         }
     };
@@ -2019,9 +2021,9 @@ bool TGridGroupDataTreeEh::IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Ind
     // hidden footers keep their nodes but are no rows.
     if (Parent == Root())
         return false;
-    if (Index == Parent->Count() && Parent->FDataGroupLevel && Parent->FDataGroupLevel->FooterInGroupRow())
+    if (Index == Parent->Count() && Parent->DataGroupLevel() && Parent->DataGroupLevel()->FooterInGroupRow())
         return false;
-    return n->FDataGroupFooter && n->FDataGroupFooter->Visible();
+    return n->DataGroupFooter() && n->DataGroupFooter()->Visible();
 }
 
 void TGridGroupDataTreeEh::SpliceSubtreeIn(TGroupDataTreeNodeEh* Top)
@@ -2288,7 +2290,7 @@ void TGridGroupDataTreeEh::AggregateRecords(bool AndRowHeights, bool incremental
         records.reserve(size_t(std::max(0, t->InstantReadRowCount())));
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
         ForEachFooterNode(node, [](TGroupDataTreeNodeEh* f) {
-            const size_t items = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
+            const size_t items = size_t(f->DataGroupFooter() ? f->DataGroupFooter()->ColumnItems()->Count() : 0);
             f->Part().FooterValue.assign(items, Variant());
             f->Part().FooterAccum.assign(items, Variant());
             f->Part().FooterFilled.assign(items, 0);
@@ -2334,9 +2336,9 @@ void TGridGroupDataTreeEh::AggregateRecords(bool AndRowHeights, bool incremental
         } else {
             for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
                 ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
-                    if (!f->FDataGroupFooter)
+                    if (!f->DataGroupFooter())
                         return;
-                    TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
+                    TGridDataGroupFooterColumnItemsEh* items = f->DataGroupFooter()->ColumnItems();
                     const int n = std::min(items->Count(), int(f->Part().FooterAccum.size()));
                     for (int j = 0; j < n; ++j)
                         items->Items(j)->AggregateValue(f->Part().FooterAccum[size_t(j)], rec);
@@ -2375,14 +2377,14 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
         const size_t mark = adders.size();
         ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
             TGroupDataTreeNodeEh::TGroupPartEh& part = f->Part();
-            const size_t count = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
+            const size_t count = size_t(f->DataGroupFooter() ? f->DataGroupFooter()->ColumnItems()->Count() : 0);
             part.FooterValue.assign(count, Variant());
             part.FooterAccum.assign(count, Variant());
             part.FooterFilled.assign(count, 0);
             const FooterPlan* plan = PlanOf(f);
             if (!plan)
                 return;
-            TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
+            TGridDataGroupFooterColumnItemsEh* items = f->DataGroupFooter()->ColumnItems();
             for (size_t j = 0; j < plan->Slots.size(); ++j) {
                 TGridDataGroupFooterColumnItemEh* item = items->Items(int(j));
                 adders.push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
@@ -2493,7 +2495,7 @@ void TGridGroupDataTreeEh::PlanFooters()
 
 const TGridGroupDataTreeEh::FooterPlan* TGridGroupDataTreeEh::PlanOf(TGroupDataTreeNodeEh* FooterNode) const
 {
-    TGridDataGroupFooterEh* footer = FooterNode->FDataGroupFooter;
+    TGridDataGroupFooterEh* footer = FooterNode->DataGroupFooter();
     if (!footer)
         return nullptr;
     for (const FooterPlan& p : FFooterPlans)
@@ -2521,7 +2523,7 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
 
 void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign)
 {
-    TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     TGroupDataTreeNodeEh::TGroupPartEh& part = F->Part();
     static const Variant null = Variant::Null();
     const int n = int(Plan.Slots.size());
@@ -2560,7 +2562,7 @@ bool TGridGroupDataTreeEh::ApplyRecordToFooters(TGroupDataTreeNodeEh* Rec, TGrou
     for (TGroupDataTreeNodeEh* p = From; p; p = p->ParentNode())
         for (int i = 0; i < p->FooterItemCount(); ++i) {
             TGroupDataTreeNodeEh* f = p->GetFooterItem(i);
-            if (!f->FDataGroupFooter)
+            if (!f->DataGroupFooter())
                 continue;
             const FooterPlan* plan = PlanOf(f);
             if (!plan)
@@ -2582,9 +2584,9 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::SurvivingAncestor(TGroupDataTreeNode
 
 void TGridGroupDataTreeEh::FinalizeFooterNode(TGroupDataTreeNodeEh* F)
 {
-    if (!F->FDataGroupFooter)
+    if (!F->DataGroupFooter())
         return;
-    TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     const int n = std::min(items->Count(), int(F->Part().FooterAccum.size()));
     F->Part().FooterValue.resize(F->Part().FooterAccum.size());
     for (int j = 0; j < n; ++j) {
@@ -2602,7 +2604,7 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
         if (!plan)
             continue;
         const int slot = plan->Slots[size_t(j)];
-        const TGroupFooterValueTypeEh type = f->FDataGroupFooter->ColumnItems()->Items(j)->ValueType();
+        const TGroupFooterValueTypeEh type = f->DataGroupFooter()->ColumnItems()->Items(j)->ValueType();
         Variant& accum = f->Part().FooterAccum[size_t(j)];
         int& filled = f->Part().FooterFilled[size_t(j)];
         accum = Variant();
