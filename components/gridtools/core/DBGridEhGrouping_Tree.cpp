@@ -535,6 +535,47 @@ struct TGridGroupDataTreeEh::TextIndex {
     };
     std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
 
+    // Groups last found, by the very text object of their key: the table keeps one copy of a
+    // repeated text, so most records name their group by a text object seen before, found here
+    // without hashing or comparing its characters. An entry holds its text, so that those stay
+    // as they are; the entries go whenever the index loses or refuses a group.
+    struct Seen {
+        TGroupDataTreeNodeEh* Parent = nullptr;
+        QString Text;
+        TGroupDataTreeNodeEh* Group = nullptr;
+    };
+    std::vector<Seen> Recent;
+    int RecentBits = 0;
+    size_t RecentMisses = 0;
+    size_t RecentSlot(const TGroupDataTreeNodeEh* Parent, const QChar* Text) const
+    {
+        const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(Text)) ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) << 1);
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits));
+    }
+    TGroupDataTreeNodeEh* FindRecent(const TGroupDataTreeNodeEh* Parent, const QString& Text) const
+    {
+        if (Recent.empty())
+            return nullptr;
+        const Seen& s = Recent[RecentSlot(Parent, Text.constData())];
+        return s.Parent == Parent && s.Text.constData() == Text.constData() && s.Text.size() == Text.size() ? s.Group : nullptr;
+    }
+    void NoteRecent(TGroupDataTreeNodeEh* Parent, const QString& Text, TGroupDataTreeNodeEh* Group)
+    {
+        // Grown (and emptied) while misses outnumber its entries, up to 64K of them.
+        if (Recent.empty() || (++RecentMisses > Recent.size() && RecentBits < 16)) {
+            RecentBits = Recent.empty() ? 8 : RecentBits + 1;
+            Recent.assign(size_t(1) << RecentBits, Seen{});
+            RecentMisses = 0;
+        }
+        Recent[RecentSlot(Parent, Text.constData())] = {Parent, Text, Group};
+    }
+    void ForgetRecent()
+    {
+        Recent.clear();
+        RecentBits = 0;
+        RecentMisses = 0;
+    }
+
     // False when the group's key leaves the parent to the ordered search.
     static bool Add(Groups& G, TGroupDataTreeNodeEh* Group)
     {
@@ -557,8 +598,10 @@ TGridGroupDataTreeEh::~TGridGroupDataTreeEh() = default;
 
 void TGridGroupDataTreeEh::ForgetGroupsByText()
 {
-    if (FGroupsByText && !FGroupsByText->ByParent.empty())
+    if (FGroupsByText && !FGroupsByText->ByParent.empty()) {
         FGroupsByText->ByParent.clear();
+        FGroupsByText->ForgetRecent();
+    }
 }
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key)
@@ -567,6 +610,10 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh
         return nullptr;
     if (!FGroupsByText)
         FGroupsByText = std::make_unique<TextIndex>();
+    const QString* text = Key.StringRef();
+    if (text)
+        if (TGroupDataTreeNodeEh* seen = FGroupsByText->FindRecent(Parent, *text))
+            return seen;
     auto [it, made] = FGroupsByText->ByParent.try_emplace(Parent);
     TextIndex::Groups& g = it->second;
     if (made) {
@@ -576,8 +623,12 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh
     }
     if (!g.Usable)
         return nullptr;
-    const auto found = g.ByText.constFind(Key.AsString());
-    return found == g.ByText.cend() ? nullptr : found.value();
+    const auto found = g.ByText.constFind(text ? *text : Key.AsString());
+    if (found == g.ByText.cend())
+        return nullptr;
+    if (text)
+        FGroupsByText->NoteRecent(Parent, *text, found.value());
+    return found.value();
 }
 
 void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent)
@@ -585,6 +636,7 @@ void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTree
     if (!FGroupsByText || FGroupsByText->ByParent.empty())
         return;
     auto& byParent = FGroupsByText->ByParent;
+    FGroupsByText->ForgetRecent();
     // A parent's index is made only through its own parent's, so groups below one that has no
     // index have none either; a group with one may have lost its children unheard: all goes.
     if (byParent.count(Group)) {
@@ -605,8 +657,11 @@ void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTr
     if (!FGroupsByText)
         return;
     const auto it = FGroupsByText->ByParent.find(Parent);
-    if (it != FGroupsByText->ByParent.end() && it->second.Usable)
+    if (it != FGroupsByText->ByParent.end() && it->second.Usable) {
         it->second.Usable = TextIndex::Add(it->second, Group);
+        if (!it->second.Usable)
+            FGroupsByText->ForgetRecent();
+    }
 }
 
 void TGridGroupDataTreeEh::Clear()
