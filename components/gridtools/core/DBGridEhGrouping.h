@@ -488,6 +488,35 @@ private:
 // The group data tree
 // ============================================================================================
 
+// A record's kept values: a few variants taken from blocks of equal slots, one pool per number
+// of values, instead of an allocation of their own each (which the general allocator would
+// give a header and an array count).
+class TKeptValuesEh {
+public:
+    TKeptValuesEh() = default;
+    TKeptValuesEh(const TKeptValuesEh&) = delete;
+    TKeptValuesEh& operator=(const TKeptValuesEh&) = delete;
+    TKeptValuesEh(TKeptValuesEh&& O) noexcept : FValues(std::exchange(O.FValues, nullptr)) {}
+    TKeptValuesEh& operator=(TKeptValuesEh&& O) noexcept
+    {
+        if (this != &O) {
+            reset();
+            FValues = std::exchange(O.FValues, nullptr);
+        }
+        return *this;
+    }
+    ~TKeptValuesEh() { reset(); }
+    // Count Empty values in place of those held.
+    void Make(std::size_t Count);
+    void reset() noexcept;
+    Variant* get() const { return reinterpret_cast<Variant*>(reinterpret_cast<std::uintptr_t>(FValues) & ~std::uintptr_t(1)); }
+    explicit operator bool() const { return FValues != nullptr; }
+    Variant& operator[](std::size_t Index) const { return get()[Index]; }
+
+private:
+    Variant* FValues = nullptr;
+};
+
 class TGroupDataTreeNodeEh : public TBaseTreeNodeEh {
 public:
     TGroupDataTreeNodeEh();
@@ -582,7 +611,7 @@ private:
     TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
     Variant FFullKey;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
-    std::unique_ptr<Variant[]> FAggrSource;
+    TKeptValuesEh FAggrSource;
     std::unique_ptr<TGroupPartEh> FPart;
     int FFooterItemCount = 0;
     int FRowHeight = 0;

@@ -124,6 +124,7 @@ public:
             const bool mapped = b->Mapped;
             *b = Block{};
             b->Mapped = mapped;
+            b->SlotBytes = FSlotBytes;
             Link(b);
         }
         FreeSlot* s = b->Free;
@@ -144,7 +145,7 @@ public:
             return;
         }
         auto* s = static_cast<FreeSlot*>(P);
-        auto* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(P) & ~(kBlockBytes - 1));
+        Block* b = BlockOf(P);
         std::lock_guard<std::mutex> lock(FLock);
         s->Next = b->Free;
         b->Free = s;
@@ -158,6 +159,9 @@ public:
         FSpare = b;
     }
 
+    // The slot size of the pool that gave P (a slot of a pool, not the general allocator's).
+    static std::size_t SlotBytesOf(const void* P) { return BlockOf(P)->SlotBytes; }
+
 private:
     struct FreeSlot {
         FreeSlot* Next;
@@ -170,9 +174,14 @@ private:
         int Used = 0;
         bool Linked = false;
         bool Mapped = false;   // from the system's pages, else from the general allocator
+        std::size_t SlotBytes = 0;
     };
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
     static_assert(sizeof(Block) % 16 == 0);
+    static Block* BlockOf(const void* P)
+    {
+        return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(P) & ~(kBlockBytes - 1));
+    }
 
     // The space left before the first slot so that every slot's hot bytes lie in one cache line
     // (blocks are aligned to far more than a line; slots a whole number of lines long keep it).
@@ -253,7 +262,67 @@ TNodeSlotsEh& NodeSlots()
     return *pool;
 }
 
+// Kept values come from slots as well, a pool per number of values (a tree keeps one number
+// for all its records).
+TNodeSlotsEh& KeptValueSlots(std::size_t Count)
+{
+    static std::mutex lock;
+    static auto* const pools = new std::map<std::size_t, TNodeSlotsEh*>;
+    std::lock_guard<std::mutex> guard(lock);
+    TNodeSlotsEh*& pool = (*pools)[Count];
+    if (!pool)
+        pool = new TNodeSlotsEh(Count * sizeof(Variant), {0, 0});
+    return *pool;
+}
+
+// Past this many values a record's values take an allocation of their own, marked by the low
+// bit of the pointer, with their count ahead of them.
+constexpr std::size_t kMaxPooledValues = 4096;
+// A slot's size tells its number of values.
+static_assert(sizeof(Variant) % 16 == 0);
+
 }  // namespace
+
+// ---------------------------------------------------------------- TKeptValuesEh
+
+void TKeptValuesEh::Make(std::size_t Count)
+{
+    reset();
+    if (Count == 0)
+        return;
+    void* p = nullptr;
+    if (Count <= kMaxPooledValues) {
+        p = KeptValueSlots(Count).Take(Count * sizeof(Variant));
+    } else {
+        auto* head = static_cast<std::size_t*>(::operator new(16 + Count * sizeof(Variant)));
+        *head = Count;
+        p = reinterpret_cast<char*>(head) + 16;
+    }
+    auto* values = static_cast<Variant*>(p);
+    for (std::size_t i = 0; i < Count; ++i)
+        new (values + i) Variant();
+    FValues = Count <= kMaxPooledValues ? values : reinterpret_cast<Variant*>(reinterpret_cast<std::uintptr_t>(values) | 1);
+}
+
+void TKeptValuesEh::reset() noexcept
+{
+    if (!FValues)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(std::exchange(FValues, nullptr));
+    auto* values = reinterpret_cast<Variant*>(at & ~std::uintptr_t(1));
+    if (at & 1) {
+        auto* head = reinterpret_cast<std::size_t*>(reinterpret_cast<char*>(values) - 16);
+        for (std::size_t i = 0; i < *head; ++i)
+            values[i].~Variant();
+        ::operator delete(head);
+        return;
+    }
+    const std::size_t bytes = TNodeSlotsEh::SlotBytesOf(values);
+    const std::size_t count = bytes / sizeof(Variant);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i].~Variant();
+    KeptValueSlots(count).Give(values, bytes);
+}
 
 // ---------------------------------------------------------------- TGroupDataTreeNodeEh
 
@@ -1108,7 +1177,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 if (!recordsRead)
                     continue;
                 if (footers && read && !FAggrColumns.empty()) {
-                    rec->FAggrSource.reset(new Variant[FAggrColumns.size()]);
+                    rec->FAggrSource.Make(FAggrColumns.size());
                     for (size_t a = 0; a < FAggrColumns.size(); ++a)
                         rec->FAggrSource[a] = valueOf(stored[size_t(levels) + a]);
                 } else if (footers) {
@@ -1918,7 +1987,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         return;
     bool incremental = IncrementalNow();
     Variant key;
-    std::unique_ptr<Variant[]> before;
+    TKeptValuesEh before;
     auto readRow = [&] {
         key = KeyOfReadRecord(RecordViewNo);
         IMemTableEh* reading = IntMemTable();
@@ -2569,7 +2638,7 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
         Rec->FAggrSource.reset();
         return;
     }
-    Rec->FAggrSource.reset(new Variant[n]);
+    Rec->FAggrSource.Make(n);
     for (size_t i = 0; i < n; ++i) {
         TField* f = FAggrColumns[i]->Field();
         Rec->FAggrSource[i] = f ? f->AsVariant() : Variant::Null();
