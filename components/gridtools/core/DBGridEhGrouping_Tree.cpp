@@ -9,6 +9,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -266,12 +267,20 @@ TNodeSlotsEh& NodeSlots()
 // for all its records).
 TNodeSlotsEh& KeptValueSlots(std::size_t Count)
 {
+    // The usual counts are read without a lock once their pool is made.
+    constexpr std::size_t few = 16;
+    static std::atomic<TNodeSlotsEh*> fewPools[few + 1];
+    if (Count <= few)
+        if (TNodeSlotsEh* pool = fewPools[Count].load(std::memory_order_acquire))
+            return *pool;
     static std::mutex lock;
     static auto* const pools = new std::map<std::size_t, TNodeSlotsEh*>;
     std::lock_guard<std::mutex> guard(lock);
     TNodeSlotsEh*& pool = (*pools)[Count];
     if (!pool)
         pool = new TNodeSlotsEh(Count * sizeof(Variant), {0, 0});
+    if (Count <= few)
+        fewPools[Count].store(pool, std::memory_order_release);
     return *pool;
 }
 
