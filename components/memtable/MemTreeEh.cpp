@@ -241,12 +241,20 @@ void TTreeListEh::ExpandedChanged(TBaseTreeNodeEh* Node)
         OnExpandedChanged(Node);
 }
 
+void TBaseTreeNodeEh::SetText(const QString& v)
+{
+    if (FText)
+        *FText = v;
+    else if (!v.isNull())
+        FText = std::make_unique<QString>(v);
+}
+
 TBaseTreeNodeEh* TTreeListEh::CreateNodeApart(const QString& Text, TObject* Data)
 {
     TBaseTreeNodeEh* n = FItemClass();
     n->FOwner = this;
     n->FData = Data;
-    n->FText = Text;
+    n->SetText(Text);
     n->FLevel = 0;
     n->FIndex = -1;
     return n;

@@ -39,8 +39,8 @@ public:
     int Level() const { return FLevel; }
     TTreeListEh* Owner() const { return FOwner; }
     TBaseTreeNodeEh* Parent() const { return FParent; }
-    QString Text() const { return FText; }
-    void SetText(const QString& v) { FText = v; }
+    QString Text() const { return FText ? *FText : QString(); }
+    void SetText(const QString& v);
     int VisibleIndex() const { return FVisibleIndex; }
 
     int GetCount() const { return int(FItems.size()); }
@@ -95,7 +95,8 @@ protected:
     TBaseTreeNodeEh* FParent = nullptr;
     TNodeList FItems;
     TNodeList FVisibleItems;
-    QString FText;
+    // Apart: most nodes of large trees carry no text.
+    std::unique_ptr<QString> FText;
     int FIndex = -1;
     int FLevel = 0;
     int FVisibleCount = 0;

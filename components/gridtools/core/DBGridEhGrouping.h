@@ -488,20 +488,50 @@ private:
 // The group data tree
 // ============================================================================================
 
+// A record's kept values: a few variants taken from blocks of equal slots, one pool per number
+// of values, instead of an allocation of their own each (which the general allocator would
+// give a header and an array count).
+class TKeptValuesEh {
+public:
+    TKeptValuesEh() = default;
+    TKeptValuesEh(const TKeptValuesEh&) = delete;
+    TKeptValuesEh& operator=(const TKeptValuesEh&) = delete;
+    TKeptValuesEh(TKeptValuesEh&& O) noexcept : FValues(std::exchange(O.FValues, nullptr)) {}
+    TKeptValuesEh& operator=(TKeptValuesEh&& O) noexcept
+    {
+        if (this != &O) {
+            reset();
+            FValues = std::exchange(O.FValues, nullptr);
+        }
+        return *this;
+    }
+    ~TKeptValuesEh() { reset(); }
+    // Count Empty values in place of those held.
+    void Make(std::size_t Count);
+    void reset() noexcept;
+    Variant* get() const { return reinterpret_cast<Variant*>(reinterpret_cast<std::uintptr_t>(FValues) & ~std::uintptr_t(1)); }
+    explicit operator bool() const { return FValues != nullptr; }
+    Variant& operator[](std::size_t Index) const { return get()[Index]; }
+
+private:
+    Variant* FValues = nullptr;
+};
+
 class TGroupDataTreeNodeEh : public TBaseTreeNodeEh {
 public:
     TGroupDataTreeNodeEh();
     // Nodes are made by the hundred thousand at once: they come from blocks of slots.
     static void* operator new(std::size_t Size);
-    static void operator delete(void* P) noexcept;
+    // The size a node is freed with tells a slot from the general allocator's memory.
+    static void operator delete(void* P, std::size_t Size) noexcept;
     // Where in a node lie the fields a re-sort writes (its place among its parent's items, its
     // row) and reads: [first byte, end). The slots put them in one cache line.
     static std::pair<std::size_t, std::size_t> ReSortFields();
 
     TGridGroupDataTreeEh* Tree() const;
     TGroupDataTreeNodeEh* ParentNode() const { return static_cast<TGroupDataTreeNodeEh*>(Parent()); }
-    TGridDataGroupLevelEh* DataGroupLevel() const { return FDataGroupLevel; }
-    TGridDataGroupFooterEh* DataGroupFooter() const { return FDataGroupFooter; }
+    TGridDataGroupLevelEh* DataGroupLevel() const { return FPart ? FPart->Level : nullptr; }
+    TGridDataGroupFooterEh* DataGroupFooter() const { return FPart ? FPart->Footer : nullptr; }
     // A record's row may wait in its group after a re-sort, or rows may have moved since the
     // node was last numbered: reading it settles both.
     inline int DataSetRecordViewNo() const;
@@ -514,7 +544,7 @@ public:
     Variant FullKey() const;
     TGroupDataTreeNodeTypeEh NodeType() const { return FGroupDataTreeNodeType; }
     // A group's key of its level; a record's row number.
-    Variant KeyValue() const { return IsPlacedRecord() ? Variant(DataSetRecordViewNo()) : FKeyValue; }
+    Variant KeyValue() const { return IsPlacedRecord() ? Variant(DataSetRecordViewNo()) : GroupKey(); }
     // The cached height, recomputed first when marked.
     int RowHeight();
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
@@ -538,6 +568,10 @@ private:
     // What group and footer nodes carry and record nodes do not, kept apart so that the many
     // record nodes stay small.
     struct TGroupPartEh {
+        // A group's level and key; a footer node's definition.
+        TGridDataGroupLevelEh* Level = nullptr;
+        TGridDataGroupFooterEh* Footer = nullptr;
+        Variant KeyValue;
         QString DisplayValue;
         std::vector<Variant> FooterValue;
         // A footer's running values before finalizing, and its non-null values per item.
@@ -553,6 +587,20 @@ private:
             FPart = std::make_unique<TGroupPartEh>();
         return *FPart;
     }
+    const Variant& GroupKey() const
+    {
+        static const Variant none;
+        return FPart ? FPart->KeyValue : none;
+    }
+    // A node becoming a record keeps no level, footer or key.
+    void ForgetGroupPart()
+    {
+        if (FPart) {
+            FPart->Level = nullptr;
+            FPart->Footer = nullptr;
+            FPart->KeyValue = Variant();
+        }
+    }
 
     // First, beside the base's position among the parent's items: a re-sort reads and writes
     // only these of every record node.
@@ -561,12 +609,9 @@ private:
     TMemoryRecordEh* FRec = nullptr;
     mutable int FDataSetRecordViewNo = -1;
     TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
-    TGridDataGroupLevelEh* FDataGroupLevel = nullptr;
-    TGridDataGroupFooterEh* FDataGroupFooter = nullptr;
     Variant FFullKey;
-    Variant FKeyValue;
     // A record's values of the tree's aggregated columns, as it last added them to its footers.
-    std::unique_ptr<Variant[]> FAggrSource;
+    TKeptValuesEh FAggrSource;
     std::unique_ptr<TGroupPartEh> FPart;
     int FFooterItemCount = 0;
     int FRowHeight = 0;
@@ -636,7 +681,8 @@ public:
     TGroupDataTreeNodeEh* AddRecordNodeForKey(const Variant& AKey, int RecViewNo);
     void RebuildDataTreeEx(IMemTableEh* AIntMemTable);
     void DeleteRecordNodes();
-    void DeleteEmptyNodes();
+    // AfterBuild: right after a build, whose records all lie below the innermost level.
+    void DeleteEmptyNodes(bool AfterBuild = false);
     // Deletes every group node at tree depth Level with everything below it.
     void DeleteRecordNodesUpToLevel(int Level);
     void ResortLevel(int LevelIndex, TSortOrderEh SortOrder);
@@ -889,6 +935,10 @@ private:
     bool HasFooters() const;
     // RecordsRead: every record node holds its values and height, read as it was placed.
     bool CalcFooterValues(bool AndRowHeights, bool RecordsRead = false);
+    // CalcFooterValues' two ways: reading each record again, or (after a build that kept every
+    // record's values) from the kept values alone; both list the groups in tree order.
+    void AggregateRecords(bool AndRowHeights, bool Incremental, std::vector<TGroupDataTreeNodeEh*>& Groups);
+    void AddKeptValuesToFooters(std::vector<TGroupDataTreeNodeEh*>& Groups);
     void RecalcValuesAndHeights();
     void InvalidateRecordIndex();
     // The record index follows a record placed with its row number (or invalidates itself).

@@ -9,7 +9,9 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -96,62 +98,57 @@ Variant KeyWithRow(const Variant& Key, int Row)
 namespace {
 
 // Blocks of equal slots for nodes: one allocation per block instead of one per node, the nodes
-// of one build side by side. A slot starts with its block; a block whose slots are all free
-// again is released (one empty block is kept for the next node). Other sizes, or a block that
-// cannot be had, go to the general allocator, marked by a null block.
+// of one build side by side. A block is aligned to its size, so a slot finds its block from its
+// own address and carries no header. A block whose slots are all free again is released (one
+// empty block is kept for the next node). Other sizes go to the general allocator: the size a
+// node is freed with tells which.
 // A block is one large page of the system, asked for as such: a build of a large tree would
 // otherwise wait for a page fault every 4 KB of nodes, longer than making the nodes.
 class TNodeSlotsEh {
 public:
     // Hot: the bytes of a node read and written together, which should share a cache line.
     TNodeSlotsEh(std::size_t NodeSize, std::pair<std::size_t, std::size_t> Hot)
-        : FSlotBytes(kHeader + ((NodeSize + 15) & ~std::size_t(15))), FNodeSize(NodeSize), FLead(LeadFor(FSlotBytes, Hot)),
+        : FSlotBytes((NodeSize + 15) & ~std::size_t(15)), FNodeSize(NodeSize), FLead(LeadFor(FSlotBytes, Hot)),
           FSlots(int((kBlockBytes - sizeof(Block) - FLead) / FSlotBytes))
     {
     }
 
     void* Take(std::size_t Size)
     {
-        if (Size != FNodeSize) {
-            auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
-            s->Owner = nullptr;
-            return reinterpret_cast<char*>(s) + kHeader;
-        }
+        if (Size != FNodeSize)
+            return ::operator new(Size);
         std::lock_guard<std::mutex> lock(FLock);
         Block* b = FPartial;
         if (!b) {
             b = FSpare ? FSpare : NewBlock();
             FSpare = nullptr;
-            if (!b) {
-                auto* s = static_cast<Slot*>(::operator new(kHeader + Size));
-                s->Owner = nullptr;
-                return reinterpret_cast<char*>(s) + kHeader;
-            }
+            const bool mapped = b->Mapped;
             *b = Block{};
+            b->Mapped = mapped;
+            b->SlotBytes = FSlotBytes;
             Link(b);
         }
-        Slot* s = b->Free;
+        FreeSlot* s = b->Free;
         if (s)
-            b->Free = s->NextFree;
+            b->Free = s->Next;
         else
-            s = reinterpret_cast<Slot*>(reinterpret_cast<char*>(b + 1) + FLead + std::size_t(b->Used++) * FSlotBytes);
-        s->Owner = b;
+            s = reinterpret_cast<FreeSlot*>(reinterpret_cast<char*>(b + 1) + FLead + std::size_t(b->Used++) * FSlotBytes);
         ++b->Live;
         if (!b->Free && b->Used == FSlots)
             Unlink(b);
-        return reinterpret_cast<char*>(s) + kHeader;
+        return s;
     }
 
-    void Give(void* P) noexcept
+    void Give(void* P, std::size_t Size) noexcept
     {
-        auto* s = reinterpret_cast<Slot*>(static_cast<char*>(P) - kHeader);
-        Block* b = s->Owner;
-        if (!b) {
-            ::operator delete(s);
+        if (Size != FNodeSize) {
+            ::operator delete(P);
             return;
         }
+        auto* s = static_cast<FreeSlot*>(P);
+        Block* b = BlockOf(P);
         std::lock_guard<std::mutex> lock(FLock);
-        s->NextFree = b->Free;
+        s->Next = b->Free;
         b->Free = s;
         if (!b->Linked)
             Link(b);
@@ -159,27 +156,33 @@ public:
             return;
         Unlink(b);
         if (FSpare)
-            munmap(FSpare, kBlockBytes);
+            FreeBlock(FSpare);
         FSpare = b;
     }
 
+    // The slot size of the pool that gave P (a slot of a pool, not the general allocator's).
+    static std::size_t SlotBytesOf(const void* P) { return BlockOf(P)->SlotBytes; }
+
 private:
-    struct Block;
-    struct Slot {
-        Block* Owner;
-        Slot* NextFree;
+    struct FreeSlot {
+        FreeSlot* Next;
     };
     struct alignas(16) Block {
         Block* Prev = nullptr;
         Block* Next = nullptr;
-        Slot* Free = nullptr;
+        FreeSlot* Free = nullptr;
         int Live = 0;
         int Used = 0;
         bool Linked = false;
+        bool Mapped = false;   // from the system's pages, else from the general allocator
+        std::size_t SlotBytes = 0;
     };
-    static constexpr std::size_t kHeader = 16;
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
-    static_assert(sizeof(Slot) <= kHeader && sizeof(Block) % 16 == 0);
+    static_assert(sizeof(Block) % 16 == 0);
+    static Block* BlockOf(const void* P)
+    {
+        return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(P) & ~(kBlockBytes - 1));
+    }
 
     // The space left before the first slot so that every slot's hot bytes lie in one cache line
     // (blocks are aligned to far more than a line; slots a whole number of lines long keep it).
@@ -189,19 +192,22 @@ private:
         if (SlotBytes % line != 0 || Hot.second <= Hot.first || Hot.second - Hot.first > line)
             return 0;
         for (std::size_t lead = 0; lead < line; lead += 16)
-            if ((sizeof(Block) + lead + kHeader + Hot.first) % line + (Hot.second - Hot.first) <= line)
+            if ((sizeof(Block) + lead + Hot.first) % line + (Hot.second - Hot.first) <= line)
                 return lead;
         return 0;
     }
 
-    // A block aligned to its size (so that the system can give it one large page), null when
-    // there is no memory for it. Its pages are touched only as slots are first used.
+    // A block aligned to its size (so that the system can give it one large page); its pages
+    // are touched only as slots are first used. Without such pages, the general allocator's.
     static Block* NewBlock()
     {
         const std::size_t span = 2 * kBlockBytes;
         void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
+        if (p == MAP_FAILED) {
+            auto* b = static_cast<Block*>(::operator new(kBlockBytes, std::align_val_t(kBlockBytes)));
+            b->Mapped = false;
+            return b;
+        }
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         const std::uintptr_t start = (at + kBlockBytes - 1) & ~(kBlockBytes - 1);
         if (start > at)
@@ -209,7 +215,16 @@ private:
         if (start + kBlockBytes < at + span)
             munmap(reinterpret_cast<void*>(start + kBlockBytes), at + span - start - kBlockBytes);
         madvise(reinterpret_cast<void*>(start), kBlockBytes, MADV_HUGEPAGE);
-        return reinterpret_cast<Block*>(start);
+        auto* b = reinterpret_cast<Block*>(start);
+        b->Mapped = true;
+        return b;
+    }
+    static void FreeBlock(Block* B) noexcept
+    {
+        if (B->Mapped)
+            munmap(B, kBlockBytes);
+        else
+            ::operator delete(B, std::align_val_t(kBlockBytes));
     }
 
     // Blocks with a free or an unused slot.
@@ -248,16 +263,84 @@ TNodeSlotsEh& NodeSlots()
     return *pool;
 }
 
+// Kept values come from slots as well, a pool per number of values (a tree keeps one number
+// for all its records).
+TNodeSlotsEh& KeptValueSlots(std::size_t Count)
+{
+    // The usual counts are read without a lock once their pool is made.
+    constexpr std::size_t few = 16;
+    static std::atomic<TNodeSlotsEh*> fewPools[few + 1];
+    if (Count <= few)
+        if (TNodeSlotsEh* pool = fewPools[Count].load(std::memory_order_acquire))
+            return *pool;
+    static std::mutex lock;
+    static auto* const pools = new std::map<std::size_t, TNodeSlotsEh*>;
+    std::lock_guard<std::mutex> guard(lock);
+    TNodeSlotsEh*& pool = (*pools)[Count];
+    if (!pool)
+        pool = new TNodeSlotsEh(Count * sizeof(Variant), {0, 0});
+    if (Count <= few)
+        fewPools[Count].store(pool, std::memory_order_release);
+    return *pool;
+}
+
+// Past this many values a record's values take an allocation of their own, marked by the low
+// bit of the pointer, with their count ahead of them.
+constexpr std::size_t kMaxPooledValues = 4096;
+// A slot's size tells its number of values.
+static_assert(sizeof(Variant) % 16 == 0);
+
 }  // namespace
+
+// ---------------------------------------------------------------- TKeptValuesEh
+
+void TKeptValuesEh::Make(std::size_t Count)
+{
+    reset();
+    if (Count == 0)
+        return;
+    void* p = nullptr;
+    if (Count <= kMaxPooledValues) {
+        p = KeptValueSlots(Count).Take(Count * sizeof(Variant));
+    } else {
+        auto* head = static_cast<std::size_t*>(::operator new(16 + Count * sizeof(Variant)));
+        *head = Count;
+        p = reinterpret_cast<char*>(head) + 16;
+    }
+    auto* values = static_cast<Variant*>(p);
+    for (std::size_t i = 0; i < Count; ++i)
+        new (values + i) Variant();
+    FValues = Count <= kMaxPooledValues ? values : reinterpret_cast<Variant*>(reinterpret_cast<std::uintptr_t>(values) | 1);
+}
+
+void TKeptValuesEh::reset() noexcept
+{
+    if (!FValues)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(std::exchange(FValues, nullptr));
+    auto* values = reinterpret_cast<Variant*>(at & ~std::uintptr_t(1));
+    if (at & 1) {
+        auto* head = reinterpret_cast<std::size_t*>(reinterpret_cast<char*>(values) - 16);
+        for (std::size_t i = 0; i < *head; ++i)
+            values[i].~Variant();
+        ::operator delete(head);
+        return;
+    }
+    const std::size_t bytes = TNodeSlotsEh::SlotBytesOf(values);
+    const std::size_t count = bytes / sizeof(Variant);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i].~Variant();
+    KeptValueSlots(count).Give(values, bytes);
+}
 
 // ---------------------------------------------------------------- TGroupDataTreeNodeEh
 
 void* TGroupDataTreeNodeEh::operator new(std::size_t Size) { return NodeSlots().Take(Size); }
 
-void TGroupDataTreeNodeEh::operator delete(void* P) noexcept
+void TGroupDataTreeNodeEh::operator delete(void* P, std::size_t Size) noexcept
 {
     if (P)
-        NodeSlots().Give(P);
+        NodeSlots().Give(P, Size);
 }
 
 TGroupDataTreeNodeEh::TGroupDataTreeNodeEh() { FPlaceMayWait = true; }
@@ -369,8 +452,8 @@ void TGroupDataTreeNodeEh::ResetFooters()
     TGridDataGroupFootersEh* footers = nullptr;
     if (this == tree->Root())
         footers = groups->Footers();
-    else if (FGroupDataTreeNodeType == dntDataGroupEh && FDataGroupLevel)
-        footers = FDataGroupLevel->UsedFooters();
+    else if (FGroupDataTreeNodeType == dntDataGroupEh && DataGroupLevel())
+        footers = DataGroupLevel()->UsedFooters();
     const int wanted = footers ? footers->Count() : 0;
     // Footer nodes keep their objects where they can: removed from the end, added at the end.
     while (FFooterItemCount > wanted) {
@@ -385,7 +468,7 @@ void TGroupDataTreeNodeEh::ResetFooters()
     }
     for (int i = 0; i < wanted; ++i) {
         TGroupDataTreeNodeEh* f = GetFooterItem(i);
-        f->FDataGroupFooter = footers->Items(i);
+        f->Part().Footer = footers->Items(i);
         const size_t items = size_t(footers->Items(i)->ColumnItems()->Count());
         f->Part().FooterValue.assign(items, Variant());
         f->Part().FooterAccum.assign(items, Variant());
@@ -402,11 +485,11 @@ bool TGroupDataTreeNodeEh::CanAppendDataRec() const
         if (!group || group->FFooterItemCount == 0 || group->GetFooterItem(0) != this)
             return false;
     }
-    if (!group || group->FGroupDataTreeNodeType != dntDataGroupEh || !group->FDataGroupLevel)
+    if (!group || group->FGroupDataTreeNodeType != dntDataGroupEh || !group->DataGroupLevel())
         return false;
     TGridDataGroupsEh* groups = Tree() ? Tree()->GridDataGroups() : nullptr;
     const int n = groups ? groups->ActiveGroupLevelsCount() : 0;
-    return n > 0 && groups->ActiveGroupLevels(n - 1) == group->FDataGroupLevel;
+    return n > 0 && groups->ActiveGroupLevels(n - 1) == group->DataGroupLevel();
 }
 
 void TGroupDataTreeNodeEh::AppendDataRec(IMemTableEh* AIntMemTable, TDataSet* ADataSet)
@@ -530,12 +613,53 @@ struct TGridGroupDataTreeEh::TextIndex {
     };
     std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
 
+    // Groups last found, by the very text object of their key: the table keeps one copy of a
+    // repeated text, so most records name their group by a text object seen before, found here
+    // without hashing or comparing its characters. An entry holds its text, so that those stay
+    // as they are; the entries go whenever the index loses or refuses a group.
+    struct Seen {
+        TGroupDataTreeNodeEh* Parent = nullptr;
+        QString Text;
+        TGroupDataTreeNodeEh* Group = nullptr;
+    };
+    std::vector<Seen> Recent;
+    int RecentBits = 0;
+    size_t RecentMisses = 0;
+    size_t RecentSlot(const TGroupDataTreeNodeEh* Parent, const QChar* Text) const
+    {
+        const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(Text)) ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) << 1);
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> (64 - RecentBits));
+    }
+    TGroupDataTreeNodeEh* FindRecent(const TGroupDataTreeNodeEh* Parent, const QString& Text) const
+    {
+        if (Recent.empty())
+            return nullptr;
+        const Seen& s = Recent[RecentSlot(Parent, Text.constData())];
+        return s.Parent == Parent && s.Text.constData() == Text.constData() && s.Text.size() == Text.size() ? s.Group : nullptr;
+    }
+    void NoteRecent(TGroupDataTreeNodeEh* Parent, const QString& Text, TGroupDataTreeNodeEh* Group)
+    {
+        // Grown (and emptied) while misses outnumber its entries, up to 64K of them.
+        if (Recent.empty() || (++RecentMisses > Recent.size() && RecentBits < 16)) {
+            RecentBits = Recent.empty() ? 8 : RecentBits + 1;
+            Recent.assign(size_t(1) << RecentBits, Seen{});
+            RecentMisses = 0;
+        }
+        Recent[RecentSlot(Parent, Text.constData())] = {Parent, Text, Group};
+    }
+    void ForgetRecent()
+    {
+        Recent.clear();
+        RecentBits = 0;
+        RecentMisses = 0;
+    }
+
     // False when the group's key leaves the parent to the ordered search.
     static bool Add(Groups& G, TGroupDataTreeNodeEh* Group)
     {
         if (Group->NodeType() != dntDataGroupEh)
             return false;
-        const Variant& key = Group->FKeyValue;
+        const Variant& key = Group->GroupKey();
         if (key.IsNull())
             return true;
         if (!VarIsStr(key))
@@ -552,8 +676,10 @@ TGridGroupDataTreeEh::~TGridGroupDataTreeEh() = default;
 
 void TGridGroupDataTreeEh::ForgetGroupsByText()
 {
-    if (FGroupsByText && !FGroupsByText->ByParent.empty())
+    if (FGroupsByText && !FGroupsByText->ByParent.empty()) {
         FGroupsByText->ByParent.clear();
+        FGroupsByText->ForgetRecent();
+    }
 }
 
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh* Parent, const Variant& Key)
@@ -562,6 +688,10 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh
         return nullptr;
     if (!FGroupsByText)
         FGroupsByText = std::make_unique<TextIndex>();
+    const QString* text = Key.StringRef();
+    if (text)
+        if (TGroupDataTreeNodeEh* seen = FGroupsByText->FindRecent(Parent, *text))
+            return seen;
     auto [it, made] = FGroupsByText->ByParent.try_emplace(Parent);
     TextIndex::Groups& g = it->second;
     if (made) {
@@ -571,8 +701,12 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindGroupByText(TGroupDataTreeNodeEh
     }
     if (!g.Usable)
         return nullptr;
-    const auto found = g.ByText.constFind(Key.AsString());
-    return found == g.ByText.cend() ? nullptr : found.value();
+    const auto found = g.ByText.constFind(text ? *text : Key.AsString());
+    if (found == g.ByText.cend())
+        return nullptr;
+    if (text)
+        FGroupsByText->NoteRecent(Parent, *text, found.value());
+    return found.value();
 }
 
 void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTreeNodeEh* OldParent)
@@ -580,6 +714,7 @@ void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTree
     if (!FGroupsByText || FGroupsByText->ByParent.empty())
         return;
     auto& byParent = FGroupsByText->ByParent;
+    FGroupsByText->ForgetRecent();
     // A parent's index is made only through its own parent's, so groups below one that has no
     // index have none either; a group with one may have lost its children unheard: all goes.
     if (byParent.count(Group)) {
@@ -587,10 +722,10 @@ void TGridGroupDataTreeEh::GroupLeft(TGroupDataTreeNodeEh* Group, TGroupDataTree
         return;
     }
     const auto it = byParent.find(OldParent);
-    if (it == byParent.end() || !VarIsStr(Group->FKeyValue))
+    if (it == byParent.end() || !VarIsStr(Group->GroupKey()))
         return;
     QHash<QString, TGroupDataTreeNodeEh*>& byText = it->second.ByText;
-    const auto found = byText.find(Group->FKeyValue.AsString());
+    const auto found = byText.find(Group->GroupKey().AsString());
     if (found != byText.end() && found.value() == Group)
         byText.erase(found);
 }
@@ -600,8 +735,11 @@ void TGridGroupDataTreeEh::GroupAdded(TGroupDataTreeNodeEh* Parent, TGroupDataTr
     if (!FGroupsByText)
         return;
     const auto it = FGroupsByText->ByParent.find(Parent);
-    if (it != FGroupsByText->ByParent.end() && it->second.Usable)
+    if (it != FGroupsByText->ByParent.end() && it->second.Usable) {
         it->second.Usable = TextIndex::Add(it->second, Group);
+        if (!it->second.Usable)
+            FGroupsByText->ForgetRecent();
+    }
 }
 
 void TGridGroupDataTreeEh::Clear()
@@ -771,7 +909,7 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::FindBuildGroup(TGroupDataTreeNodeEh*
         for (int i = 0; i < n; ++i) {
             TGroupDataTreeNodeEh* item = Parent->GetDataItem(i);
             if (item->FGroupDataTreeNodeType == dntDataGroupEh)
-                groups.emplace(item->FKeyValue, item);
+                groups.emplace(item->GroupKey(), item);
         }
     }
     const auto at = groups.lower_bound(Key);
@@ -822,7 +960,7 @@ void TGridGroupDataTreeEh::SortGrownParents()
                 order.push_back(group);
             parent->SetDataItemsOrder(order);
         } else if (parent->Count() > 1) {
-            if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->FDataGroupLevel)
+            if (TGridDataGroupLevelEh* level = parent->GetDataItem(0)->DataGroupLevel())
                 parent->SortDataItems(level->SortOrder());
         }
         UpdateNodeIndexes(parent, false);
@@ -860,10 +998,10 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
             AddBuildGroup(parent, group, k);
         else
             AttachDataNode(group, parent, place, mode);
-        group->FDataGroupLevel = level;
+        group->Part().Level = level;
         group->FGroupDataTreeNodeType = dntDataGroupEh;
         group->SetRowNo(RecViewNo);
-        group->FKeyValue = k;
+        group->Part().KeyValue = k;
         group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
@@ -875,10 +1013,13 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     TGroupDataTreeNodeEh* place = nullptr;
     TNodeAttachModeEh mode = naAddChildEh;
     if (searched) {
-        // The rows of a build come in order: a record after the group's last goes last at once.
-        const int count = parent->Count();
+        // The rows of a build come in order: a record after the group's last goes last at once
+        // (a build's record is always after the records placed before it).
+        const int count = FBuilding ? 0 : parent->Count();
         TGroupDataTreeNodeEh* last = count > 0 ? parent->GetDataItem(count - 1) : nullptr;
-        if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->DataSetRecordViewNo() < RecViewNo) {
+        if (FBuilding) {
+            mode = naAddEh;
+        } else if (last && last->FGroupDataTreeNodeType == dntDataSetRecordEh && last->DataSetRecordViewNo() < RecViewNo) {
             place = last;
             mode = naAddEh;
         } else {
@@ -889,12 +1030,10 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
     AttachDataNode(Rec, parent, place, mode);
-    Rec->FDataGroupLevel = nullptr;
-    Rec->FDataGroupFooter = nullptr;
+    Rec->ForgetGroupPart();
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
     Rec->SetRowNo(RecViewNo);
     Rec->FFullKey = AKey;
-    Rec->FKeyValue = Variant();
     Rec->RowDataChanged();
     RecordPlaced(Rec);
 }
@@ -977,7 +1116,9 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FRecordIndex.assign(size_t(std::max(rows, 0)), nullptr);
             FRecordIndexValid = true;
             FRecordIndexExact = true;
-            FKeptRows.resize(size_t(std::max(rows, 0)));
+            // Filled row by row: fresh memory is written once, not cleared first.
+            FKeptRows.clear();
+            FKeptRows.reserve(size_t(std::max(rows, 0)));
             // Footers that keep their records' values, or none: each record is read once, its
             // values and height taken while it is read for its key. Footer hooks of the
             // application read the records again, in tree order.
@@ -1015,6 +1156,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 return v.IsNull() || v.IsEmpty() ? Variant::Null() : v;
             };
             Variant key;
+            std::unordered_map<TGroupDataTreeNodeEh*, std::pair<TGroupDataTreeNodeEh*, Variant>> firstKeys;
             for (int row = 0; row < rows; ++row) {
                 TInstantReadGuardEh guard(AIntMemTable, row);
                 TMTRecBuf* buf = nullptr;
@@ -1026,17 +1168,25 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 key.SetElement(levels, Variant(row));
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
                 TGroupDataTreeNodeEh* group = rec->ParentNode();
-                TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
-                if (first != rec && first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameLevelKeys(first->FFullKey, key, levels))
-                    rec->FFullKey = first->FFullKey;
+                // A build only appends to a group: its first record, and that record's key, are
+                // known from then on without reading that record's node again (far back in memory).
+                auto [known, made] = firstKeys.try_emplace(group);
+                if (made) {
+                    TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
+                    if (first->FGroupDataTreeNodeType == dntDataSetRecordEh)
+                        known->second = {first, first->FFullKey};
+                }
+                const auto& [first, firstKey] = known->second;
+                if (first && first != rec && SameLevelKeys(firstKey, key, levels))
+                    rec->FFullKey = firstKey;
                 else
                     key = Variant();
                 rec->FRec = AIntMemTable->GetRec();
-                FKeptRows[size_t(row)] = {rec->FRec, rec, rec->ParentNode()};
+                FKeptRows.push_back({rec->FRec, rec, rec->ParentNode()});
                 if (!recordsRead)
                     continue;
                 if (footers && read && !FAggrColumns.empty()) {
-                    rec->FAggrSource.reset(new Variant[FAggrColumns.size()]);
+                    rec->FAggrSource.Make(FAggrColumns.size());
                     for (size_t a = 0; a < FAggrColumns.size(); ++a)
                         rec->FAggrSource[a] = valueOf(stored[size_t(levels) + a]);
                 } else if (footers) {
@@ -1046,7 +1196,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 rec->FRowHeightNeedUpdate = false;
             }
         }
-        DeleteEmptyNodes();
+        DeleteEmptyNodes(true);
         // Every row's node in the index and no node left out of it: the rows' records tell
         // the nodes from now on.
         FKeptRowsValid = AIntMemTable && FRecordIndexValid && FRecordIndexExact && FRecordIndex.size() == FKeptRows.size()
@@ -1272,7 +1422,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 if (c + 8 < count)
                     PrefetchNode(node->FItems[size_t(c + 8)]);
                 TGroupDataTreeNodeEh* child = Node(node->FItems[size_t(c)]);
-                shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->FDataGroupLevel == level;
+                shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->DataGroupLevel() == level;
                 order.push_back({child, index + 1});
                 (index + 2 == levels ? inner : upper).push_back(child);
             }
@@ -1319,7 +1469,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                     || !nodeOf.Add(child->FRec, child))
                     return false;
             } else {
-                if (depth >= levels || child->FDataGroupLevel != FGridDataGroups->ActiveGroupLevels(depth))
+                if (depth >= levels || child->DataGroupLevel() != FGridDataGroups->ActiveGroupLevels(depth))
                     return false;
                 (depth + 1 == levels ? inner : upper).push_back(child);
                 stack.push_back({child, depth + 1, 0});
@@ -1582,18 +1732,23 @@ void TGridGroupDataTreeEh::DeleteRecordNodes()
             if (child->FGroupDataTreeNodeType != dntDataGroupEh || child->Count() > 0)
                 continue;
             const int depth = child->Level();
-            if (depth > levels || FGridDataGroups->ActiveGroupLevels(depth - 1) != child->FDataGroupLevel)
+            if (depth > levels || FGridDataGroups->ActiveGroupLevels(depth - 1) != child->DataGroupLevel())
                 DeleteNode(child, true);
         }
     };
     walk(Root());
 }
 
-void TGridGroupDataTreeEh::DeleteEmptyNodes()
+void TGridGroupDataTreeEh::DeleteEmptyNodes(bool AfterBuild)
 {
     DropFlatList();
+    // A build leaves no group deeper than the levels, and puts records only below the innermost
+    // level: the items of an innermost group are records, not read one by one here.
+    const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
     // Children first, so a group left with only empty groups goes too.
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+        if (AfterBuild && node->Level() >= levels)
+            return;
         for (int i = node->Count() - 1; i >= 0; --i) {
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
             if (child->FGroupDataTreeNodeType != dntDataGroupEh)
@@ -1841,7 +1996,7 @@ void TGridGroupDataTreeEh::RecordChanged(int RecordViewNo)
         return;
     bool incremental = IncrementalNow();
     Variant key;
-    std::unique_ptr<Variant[]> before;
+    TKeptValuesEh before;
     auto readRow = [&] {
         key = KeyOfReadRecord(RecordViewNo);
         IMemTableEh* reading = IntMemTable();
@@ -1999,9 +2154,9 @@ bool TGridGroupDataTreeEh::IsFlatRow(const TGroupDataTreeNodeEh* Parent, int Ind
     // hidden footers keep their nodes but are no rows.
     if (Parent == Root())
         return false;
-    if (Index == Parent->Count() && Parent->FDataGroupLevel && Parent->FDataGroupLevel->FooterInGroupRow())
+    if (Index == Parent->Count() && Parent->DataGroupLevel() && Parent->DataGroupLevel()->FooterInGroupRow())
         return false;
-    return n->FDataGroupFooter && n->FDataGroupFooter->Visible();
+    return n->DataGroupFooter() && n->DataGroupFooter()->Visible();
 }
 
 void TGridGroupDataTreeEh::SpliceSubtreeIn(TGroupDataTreeNodeEh* Top)
@@ -2235,13 +2390,40 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     // The records are read by their rows, one after the other.
     TellAllPlaces();
     SettleAllRows();
+    // The groups in tree order, gathered by the pass over the records: finishing them reads no
+    // record node again.
+    std::vector<TGroupDataTreeNodeEh*> groups;
+    if (RecordsRead && incremental)
+        AddKeptValuesToFooters(groups);
+    else
+        AggregateRecords(AndRowHeights, incremental, groups);
+    // Each node's footers finalized, and each group's row measured before its own footers are.
+    const auto finishFooters = [&](TGroupDataTreeNodeEh* node) {
+        ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
+            FinalizeFooterNode(f);
+            if (AndRowHeights && node != Root())
+                UpdateRowHeight(f);
+        });
+    };
+    finishFooters(Root());
+    for (TGroupDataTreeNodeEh* group : groups) {
+        if (AndRowHeights)
+            UpdateRowHeight(group);
+        finishFooters(group);
+    }
+    FFootersIncremental = incremental;
+    return true;
+}
+
+void TGridGroupDataTreeEh::AggregateRecords(bool AndRowHeights, bool incremental, std::vector<TGroupDataTreeNodeEh*>& Groups)
+{
     // Every footer node starts empty.
     std::vector<TGroupDataTreeNodeEh*> records;
     if (IMemTableEh* t = IntMemTable())
         records.reserve(size_t(std::max(0, t->InstantReadRowCount())));
     std::function<void(TGroupDataTreeNodeEh*)> clear = [&](TGroupDataTreeNodeEh* node) {
         ForEachFooterNode(node, [](TGroupDataTreeNodeEh* f) {
-            const size_t items = size_t(f->FDataGroupFooter ? f->FDataGroupFooter->ColumnItems()->Count() : 0);
+            const size_t items = size_t(f->DataGroupFooter() ? f->DataGroupFooter()->ColumnItems()->Count() : 0);
             f->Part().FooterValue.assign(items, Variant());
             f->Part().FooterAccum.assign(items, Variant());
             f->Part().FooterFilled.assign(items, 0);
@@ -2252,10 +2434,13 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             if (i + 8 < count)
                 __builtin_prefetch(&node->GetDataItem(i + 8)->FGroupDataTreeNodeType);
             TGroupDataTreeNodeEh* child = node->GetDataItem(i);
-            if (child->FGroupDataTreeNodeType == dntDataSetRecordEh)
+            if (child->FGroupDataTreeNodeType == dntDataSetRecordEh) {
                 records.push_back(child);
-            else
-                clear(child);
+                continue;
+            }
+            if (child->FGroupDataTreeNodeType == dntDataGroupEh)
+                Groups.push_back(child);
+            clear(child);
         }
     };
     clear(Root());
@@ -2266,24 +2451,6 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     const size_t count = records.size();
     for (size_t r = 0; r < count; ++r) {
         TGroupDataTreeNodeEh* rec = records[r];
-        if (RecordsRead && incremental) {
-            // A record, then its kept values, are fetched ahead.
-            constexpr size_t ahead = 16;
-            if (r + ahead < count) {
-                __builtin_prefetch(&records[r + ahead]->FParent);
-                __builtin_prefetch(&records[r + ahead]->FAggrSource);
-            }
-            if (r + ahead / 2 < count)
-                if (const Variant* kept = records[r + ahead / 2]->FAggrSource.get())
-                    __builtin_prefetch(kept);
-            // Values and height were taken when the record was placed; sums still go in tree order.
-            for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
-                ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
-                    if (const FooterPlan* plan = PlanOf(f))
-                        AddToFooterNode(f, *plan, rec, 1);
-                });
-            continue;
-        }
         rec->FAggrSource.reset();
         const int row = rec->DataSetRecordViewNo();
         if (!table || row < 0) {
@@ -2302,9 +2469,9 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
         } else {
             for (TGroupDataTreeNodeEh* p = rec->ParentNode(); p; p = p->ParentNode())
                 ForEachFooterNode(p, [&](TGroupDataTreeNodeEh* f) {
-                    if (!f->FDataGroupFooter)
+                    if (!f->DataGroupFooter())
                         return;
-                    TGridDataGroupFooterColumnItemsEh* items = f->FDataGroupFooter->ColumnItems();
+                    TGridDataGroupFooterColumnItemsEh* items = f->DataGroupFooter()->ColumnItems();
                     const int n = std::min(items->Count(), int(f->Part().FooterAccum.size()));
                     for (int j = 0; j < n; ++j)
                         items->Items(j)->AggregateValue(f->Part().FooterAccum[size_t(j)], rec);
@@ -2315,25 +2482,103 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
             rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
         }
     }
+}
 
-    std::function<void(TGroupDataTreeNodeEh*)> finish = [&](TGroupDataTreeNodeEh* node) {
+void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNodeEh*>& Groups)
+{
+    // One walk in tree order empties each node's footers and adds each record's kept values to
+    // the footers of every node above it, in the same order per footer as a record by record
+    // pass; what a footer item adds a record with is looked up once per group, not per record.
+    struct Adder {
+        TGridDataGroupFooterColumnItemEh* Item;
+        TGroupFooterValueTypeEh Type;
+        int Slot;
+        Variant* Accum;
+        int* Filled;
+        // A sum of doubles runs in Sum while Pending: *Accum is then Variant(Sum) once written.
+        double Sum = 0;
+        bool Pending = false;
+    };
+    const auto flush = [](Adder& Add) {
+        if (Add.Pending)
+            *Add.Accum = Variant(Add.Sum);
+        Add.Pending = false;
+    };
+    std::vector<Adder> adders;
+    static const Variant null = Variant::Null();
+    std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
+        const size_t mark = adders.size();
         ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
-            FinalizeFooterNode(f);
-            if (AndRowHeights && node != Root())
-                UpdateRowHeight(f);
+            TGroupDataTreeNodeEh::TGroupPartEh& part = f->Part();
+            const size_t count = size_t(f->DataGroupFooter() ? f->DataGroupFooter()->ColumnItems()->Count() : 0);
+            part.FooterValue.assign(count, Variant());
+            part.FooterAccum.assign(count, Variant());
+            part.FooterFilled.assign(count, 0);
+            const FooterPlan* plan = PlanOf(f);
+            if (!plan)
+                return;
+            TGridDataGroupFooterColumnItemsEh* items = f->DataGroupFooter()->ColumnItems();
+            for (size_t j = 0; j < plan->Slots.size(); ++j) {
+                TGridDataGroupFooterColumnItemEh* item = items->Items(int(j));
+                adders.push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
+            }
         });
-        for (int i = 0; i < node->Count(); ++i) {
-            TGroupDataTreeNodeEh* child = node->GetDataItem(i);
-            if (child->FGroupDataTreeNodeType == dntDataGroupEh) {
-                if (AndRowHeights)
-                    UpdateRowHeight(child);
-                finish(child);
+        const auto& items = node->Items();
+        const int count = node->Count();
+        for (int i = 0; i < count; ++i) {
+            // Records of a group lie apart in memory: the coming ones, then their kept values,
+            // are fetched meanwhile.
+            constexpr int ahead = 16;
+            if (i + ahead < count) {
+                const auto* soon = Node(items[size_t(i + ahead)]);
+                __builtin_prefetch(&soon->FGroupDataTreeNodeType);
+                __builtin_prefetch(&soon->FAggrSource);
+            }
+            if (i + ahead / 2 < count)
+                if (const Variant* kept = Node(items[size_t(i + ahead / 2)])->FAggrSource.get())
+                    __builtin_prefetch(kept);
+            TGroupDataTreeNodeEh* child = Node(items[size_t(i)]);
+            if (child->FGroupDataTreeNodeType != dntDataSetRecordEh) {
+                if (child->FGroupDataTreeNodeType == dntDataGroupEh)
+                    Groups.push_back(child);
+                walk(child);
+                continue;
+            }
+            for (size_t a = 0; a < adders.size(); ++a) {
+                Adder& add = adders[a];
+                if (add.Slot == -2) {
+                    // Values that read no record depend only on how many records there are.
+                    if (*add.Filled < 2)
+                        add.Item->AggregateValue(*add.Accum, child);
+                    ++*add.Filled;
+                    continue;
+                }
+                const Variant& v = add.Slot >= 0 && child->FAggrSource ? child->FAggrSource[size_t(add.Slot)] : null;
+                // Doubles added to a double sum as AddRecordValue adds them, without writing the
+                // variant each time.
+                if (add.Pending && v.VarType() == varDouble) {
+                    const double sum = add.Sum + v.AsDouble();
+                    if (std::isfinite(sum)) {
+                        add.Sum = sum;
+                        ++*add.Filled;
+                        continue;
+                    }
+                }
+                flush(add);
+                TGridDataGroupFooterColumnItemEh::AddRecordValue(add.Type, *add.Accum, v);
+                if (!v.IsNull() && !v.IsEmpty())
+                    ++*add.Filled;
+                if (add.Type == gfvSumEh && add.Accum->VarType() == varDouble) {
+                    add.Sum = add.Accum->AsDouble();
+                    add.Pending = true;
+                }
             }
         }
+        for (size_t a = mark; a < adders.size(); ++a)
+            flush(adders[a]);
+        adders.resize(mark);
     };
-    finish(Root());
-    FFootersIncremental = incremental;
-    return true;
+    walk(Root());
 }
 
 // ---- incremental footers
@@ -2383,7 +2628,7 @@ void TGridGroupDataTreeEh::PlanFooters()
 
 const TGridGroupDataTreeEh::FooterPlan* TGridGroupDataTreeEh::PlanOf(TGroupDataTreeNodeEh* FooterNode) const
 {
-    TGridDataGroupFooterEh* footer = FooterNode->FDataGroupFooter;
+    TGridDataGroupFooterEh* footer = FooterNode->DataGroupFooter();
     if (!footer)
         return nullptr;
     for (const FooterPlan& p : FFooterPlans)
@@ -2402,7 +2647,7 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
         Rec->FAggrSource.reset();
         return;
     }
-    Rec->FAggrSource.reset(new Variant[n]);
+    Rec->FAggrSource.Make(n);
     for (size_t i = 0; i < n; ++i) {
         TField* f = FAggrColumns[i]->Field();
         Rec->FAggrSource[i] = f ? f->AsVariant() : Variant::Null();
@@ -2411,7 +2656,7 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
 
 void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign)
 {
-    TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     TGroupDataTreeNodeEh::TGroupPartEh& part = F->Part();
     static const Variant null = Variant::Null();
     const int n = int(Plan.Slots.size());
@@ -2450,7 +2695,7 @@ bool TGridGroupDataTreeEh::ApplyRecordToFooters(TGroupDataTreeNodeEh* Rec, TGrou
     for (TGroupDataTreeNodeEh* p = From; p; p = p->ParentNode())
         for (int i = 0; i < p->FooterItemCount(); ++i) {
             TGroupDataTreeNodeEh* f = p->GetFooterItem(i);
-            if (!f->FDataGroupFooter)
+            if (!f->DataGroupFooter())
                 continue;
             const FooterPlan* plan = PlanOf(f);
             if (!plan)
@@ -2472,9 +2717,9 @@ TGroupDataTreeNodeEh* TGridGroupDataTreeEh::SurvivingAncestor(TGroupDataTreeNode
 
 void TGridGroupDataTreeEh::FinalizeFooterNode(TGroupDataTreeNodeEh* F)
 {
-    if (!F->FDataGroupFooter)
+    if (!F->DataGroupFooter())
         return;
-    TGridDataGroupFooterColumnItemsEh* items = F->FDataGroupFooter->ColumnItems();
+    TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     const int n = std::min(items->Count(), int(F->Part().FooterAccum.size()));
     F->Part().FooterValue.resize(F->Part().FooterAccum.size());
     for (int j = 0; j < n; ++j) {
@@ -2492,7 +2737,7 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
         if (!plan)
             continue;
         const int slot = plan->Slots[size_t(j)];
-        const TGroupFooterValueTypeEh type = f->FDataGroupFooter->ColumnItems()->Items(j)->ValueType();
+        const TGroupFooterValueTypeEh type = f->DataGroupFooter()->ColumnItems()->Items(j)->ValueType();
         Variant& accum = f->Part().FooterAccum[size_t(j)];
         int& filled = f->Part().FooterFilled[size_t(j)];
         accum = Variant();

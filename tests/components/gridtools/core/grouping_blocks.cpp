@@ -1,4 +1,6 @@
-// The blocked list behind the grouping's per-row lists, against a plain vector doing the same.
+// The blocked list behind the grouping's per-row lists, against a plain vector doing the same;
+// the records' kept values, against plain vectors.
+#include "components/gridtools/core/DBGridEhGrouping.h"
 #include "components/gridtools/core/DBGridEhGrouping_Blocks.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,54 @@ TEST(BlockList, ReadsOutsideTheListThrowLikeAVector)
     EXPECT_THROW(Small().at(0), std::out_of_range);
 }
 
+// Records' kept values of several counts (a few per slot, a block's worth per slot, and past
+// the pools), made, moved, made again and freed in random order across many blocks: each keeps
+// exactly what was written into it, texts included.
+TEST(KeptValues, EachHolderKeepsItsOwnValuesThroughMovesAndReuse)
+{
+    const size_t counts[] = {1, 2, 1000, 5000};
+    std::mt19937 rnd(11);
+    std::vector<TKeptValuesEh> held(600);
+    std::vector<std::vector<QString>> expected(held.size());
+    const auto check = [&] {
+        for (size_t h = 0; h < held.size(); ++h) {
+            ASSERT_EQ(bool(held[h]), !expected[h].empty()) << "holder " << h;
+            for (size_t v = 0; v < expected[h].size(); ++v)
+                ASSERT_EQ(held[h][v].AsString(), expected[h][v]) << "holder " << h << " value " << v;
+        }
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const size_t h = rnd() % held.size();
+        switch (rnd() % 4) {
+        case 0:
+        case 1: {
+            const size_t count = counts[rnd() % std::size(counts)];
+            held[h].Make(count);
+            expected[h].assign(count, QString());
+            for (size_t v = 0; v < count; v += 1 + v / 8) {
+                expected[h][v] = QString::number(step) + u'.' + QString::number(v);
+                held[h][v] = Variant(expected[h][v]);
+            }
+            break;
+        }
+        case 2: {
+            const size_t to = rnd() % held.size();
+            held[to] = std::move(held[h]);
+            if (to != h) {
+                expected[to] = std::move(expected[h]);
+                expected[h].clear();
+            }
+            break;
+        }
+        default:
+            held[h].reset();
+            expected[h].clear();
+        }
+        if (step % 500 == 0)
+            check();
+    }
+    check();
+}
+
 }  // namespace
+

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <functional>
+#include <iterator>
+#include <random>
 
 using namespace groupingtest;
 
@@ -280,6 +283,78 @@ TEST_F(IncrementalFooters, ABuildWithFootersDefinedSumsInTreeOrder)
     EXPECT_TRUE(Tree()->FootersIncremental());
     EXPECT_EQ(Value({}, 0, "Amount").AsDouble(), 2.0);
     EXPECT_EQ(Footers(Tree()->Root(), ""), FreshFooters());
+}
+
+// Every footer value of the tree to the last bit: its type and, for numbers, its exact double.
+std::string ExactFooters(TGroupDataTreeNodeEh* node)
+{
+    std::string s;
+    std::function<void(const Variant&)> add = [&](const Variant& v) {
+        if (v.IsArray()) {
+            s += "[";
+            for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i)
+                add(v.GetElement(i));
+            s += "]";
+            return;
+        }
+        s += std::to_string(int(v.VarType())) + ":";
+        if (VarIsNumeric(v)) {
+            char bits[32];
+            std::snprintf(bits, sizeof bits, "%a", v.AsDouble());
+            s += bits;
+        } else if (!v.IsNull() && !v.IsEmpty()) {
+            s += VarToStr(v).toStdString();
+        }
+        s += ",";
+    };
+    for (int i = 0; i < node->FooterItemCount(); ++i) {
+        s += "#" + std::to_string(i) + ":";
+        for (const Variant& v : node->GetFooterItem(i)->FooterValue())
+            add(v);
+        s += " ";
+    }
+    for (int i = 0; i < node->Count(); ++i)
+        if (node->GetDataItem(i)->NodeType() == dntDataGroupEh)
+            s += "{" + node->GetDataItem(i)->DisplayValue().toStdString() + " " + ExactFooters(node->GetDataItem(i)) + "}";
+    return s;
+}
+
+// A build adds its footers up from the values it kept while reading the records for their keys;
+// a recalculation reads every record again. Over random tables (two levels, empty and null keys,
+// nulls, amounts whose sums depend on the order they are added in) both give the very same
+// values, bit for bit, and the build reads each record once.
+TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOverRandomTables)
+{
+    const char* partners[] = {"Alfa", "beta", "Beta", "", "Gamma", "delta", "Эпсилон", "zeta"};
+    const char* kinds[] = {"x", "y", "zz"};
+    for (unsigned seed : {1u, 7u, 42u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        table->EmptyTable();
+        const int rows = 200 + int(rnd() % 400);
+        for (int r = 0; r < rows; ++r) {
+            const unsigned k = rnd() % 10;
+            const Variant amount = k == 0 ? Variant::Null()
+                                   : k == 1 ? Variant(1e15 + double(rnd() % 1000) * 0.1)
+                                            : Variant(double(int(rnd() % 20001) - 10000) * 0.01);
+            AddRow(partners[rnd() % std::size(partners)], rnd() % 7 == 0 ? Variant::Null() : Variant(kinds[rnd() % 3]), amount);
+        }
+        groups = CreateUnique<TCountingGroupsEh>(grid);
+        groups->SetDefaultStateExpanded(rnd() % 2 == 0);
+        groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
+        groups->GroupLevels()->Add()->SetColumn(Column("Kind"));
+        groups->SetActive(true);
+        DefineFooters(groups.get());
+        auto* counting = static_cast<TCountingGroupsEh*>(groups.get());
+        counting->RowsRead = 0;
+        Rebuild();
+        ASSERT_TRUE(Tree()->FootersIncremental());
+        EXPECT_EQ(counting->RowsRead, rows);
+        const std::string built = ExactFooters(Tree()->Root());
+        ASSERT_TRUE(Tree()->RecalculateFootersValues());
+        EXPECT_EQ(built, ExactFooters(Tree()->Root()));
+        groups.reset();
+    }
 }
 
 TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadingTheOtherRows)
