@@ -523,7 +523,7 @@ void ReadWorksheetXml(const SheetContext& ctx, TSheetCellsBuilder& cells)
 }
 
 // Character classes of the scanner's inner loops, one table look-up instead of a chain of tests.
-constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32;
+constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32, kNumber = 64;
 constexpr std::array<uint8_t, 256> kCharClass = [] {
     std::array<uint8_t, 256> t{};
     for (char c : {' ', '\n', '\r', '\t'})
@@ -538,6 +538,9 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
         t[uchar(c)] |= kValueStop;
     for (char c : {'<', '&', '\n', '\0'})
         t[uchar(c)] |= kTextStop;
+    // What a number's text is made of.
+    for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', 'e', 'E'})
+        t[uchar(c)] |= kNumber;
     return t;
 }();
 inline uint8_t CharClass(char c) { return kCharClass[uchar(c)]; }
@@ -1524,7 +1527,7 @@ struct SheetHandler {
     // The cells nearly every sheet is made of, one after another, each read in one pass:
     // attributes r (a plain reference), t ("s" or "n") and s (a style number), each once, in
     // any order, after one space; then "/>", "></c>" or "><v>value</v></c>", the value a
-    // string index or a plain decimal. The first cell of another shape ends the run and is
+    // string index or a number. The first cell of another shape ends the run and is
     // left to the roads below, which read these shapes the same way. Where the run ends.
     const char* PlainCells(const char* p)
     {
@@ -1634,13 +1637,21 @@ struct SheetHandler {
                             break;
                         }
                     }
-                    if (digits == 0 || digits > 15 || fraction == 0 || !At(d, "</v></c>"))
-                        return q;
-                    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-                    double num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
-                    if (negative)
-                        num = -num;
+                    double num;
+                    if (digits > 0 && digits <= 15 && fraction != 0 && At(d, "</v></c>")) {
+                        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                        num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
+                        if (negative)
+                            num = -num;
+                    } else {
+                        // More digits (a sheet writes up to 17), an exponent, a sign: the full
+                        // conversion of the same text, as the long road makes it.
+                        while (CharClass(*d) & kNumber)
+                            ++d;
+                        if (!At(d, "</v></c>") || !ParseDouble(std::string_view(v, size_t(d - v)), num))
+                            return q;
+                    }
                     StoreNumber(Cells, Ctx, style, row, col, num);
                 }
                 next = d + 8;

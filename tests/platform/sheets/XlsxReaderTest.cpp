@@ -307,6 +307,13 @@ TEST_F(XlsxReaderTest, BrokenFilesRaiseNamingTheFile)
              WriteXlsx(p, parts);
          },
          "17"},
+        {"number no conversion takes, after a long one",
+         [](const QString& p) {
+             XlsxParts parts = CaseParts();
+             parts.SheetData = R"(<row r="1"><c r="A1"><v>12345.670000000001</v></c><c r="B1"><v>9e999</v></c></row>)";
+             WriteXlsx(p, parts);
+         },
+         "9e999"},
         {"bad cell reference",
          [](const QString& p) {
              XlsxParts parts = CaseParts();
@@ -776,8 +783,11 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
     const char* const shapes[] = {
         R"(<c r="%1" t="s"><v>%2</v></c>)", R"(<c r="%1"><v>%3</v></c>)", R"(<c r="%1" s="1"><v>%4</v></c>)",
         R"(<c t='s' r='%1'><v>%2</v></c>)", R"(<c r="%1" s="2"/>)", R"(<c r="%1"></c>)", R"(<c s="1" r="%1" t="n"><v>%3</v></c>)",
-        R"(<c t="s"><v>%2</v></c>)", R"(<c><v>%3</v></c>)",
+        R"(<c t="s"><v>%2</v></c>)", R"(<c><v>%3</v></c>)", R"(<c r="%1"><v>%5</v></c>)", R"(<c r="%1" s="1"><v>%5</v></c>)",
     };
+    // Numbers past the short road's own conversion: more than 15 digits, an exponent, a sign.
+    const char* const numbers[] = {"12345.670000000001", "0.10000000000000001", "-98765432109876543", "1.5E-3", "-7e+2",
+                                   "+42", "-.5", "12.", "1e5"};
     std::mt19937 rnd(2026);
     QString base;
     for (int r = 1; r <= 40; ++r) {
@@ -787,10 +797,11 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
                         .replace(QStringLiteral("%1"), ColName(col) + QString::number(r * 7))
                         .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
                         .replace(QStringLiteral("%3"), QString::number((int(rnd() % 2000000) - 1000000) / 1000.0, 'g', 17))
-                        .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+                        .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)))
+                        .replace(QStringLiteral("%5"), QString::fromUtf8(numbers[rnd() % std::size(numbers)]));
         base += "</row>";
     }
-    const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- ";
+    const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- eE+";
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
     XlsxStretchBytes = 1024;
     XlsxParts p = CaseParts();
