@@ -577,6 +577,32 @@ inline bool At(const char* q, const char (&lit)[N])
     return memcmp(q, lit, N - 1) == 0;
 }
 
+// The decimal digits at p, eight looked at in one go: how many there are (8: eight or more)
+// and, below eight, their value. The bytes after a block's 0 may be read (see At): the 0 stops
+// the digits.
+inline int Digits8(const char* p, uint32_t& value)
+{
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    // A byte is a digit when it is at least '0' and, less '0', below 10. A byte below '0'
+    // borrows from the bytes after it, never from those before, which are digits.
+    const uint64_t x = w - 0x3030303030303030u;
+    const uint64_t stop = (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int n = stop ? std::countr_zero(stop) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top, first digit lowest, then put together in pairs, fours, eights.
+    uint64_t v = x << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    value = uint32_t(v);
+    return n;
+}
+
 // Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
 inline bool SameName(std::string_view a, std::string_view b)
 {
@@ -1529,6 +1555,37 @@ struct SheetHandler {
     // any order, after one space; then "/>", "></c>" or "><v>value</v></c>", the value a
     // string index or a number. The first cell of another shape ends the run and is
     // left to the roads below, which read these shapes the same way. Where the run ends.
+    // A plain reference from v on, ended by the quote: where it ends, the quote passed, or null.
+    [[gnu::always_inline]] const char* PlainRef(const char* v, char quote, int& row, int& col)
+    {
+        int cc = 0, r = 0;
+        const char* d = v;
+        while ((CharClass(*d) & kLetter) && d - v < 3)
+            cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
+        const char* digits = d;
+        // Mostly the row of the cell before: its digits and the quote, compared at once.
+        uint64_t word;
+        memcpy(&word, digits, sizeof word);
+        if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
+            r = RefRow;
+            d += RefRowLength;
+        } else {
+            while (uchar(*d - '0') <= 9 && d - digits < 7)
+                r = r * 10 + (*d++ - '0');
+            if (d != digits && *d == quote) {
+                RefRowLength = int(d - digits);
+                RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
+                RefRowBytes = word & RefRowMask;
+                RefRow = r;
+            }
+        }
+        if (d == digits || digits == v || *d != quote)
+            return nullptr;
+        row = r;
+        col = cc;
+        return d + 1;
+    }
+
     const char* PlainCells(const char* p)
     {
         const std::vector<TStringRef>& shared = Ctx.Shared;
@@ -1538,6 +1595,17 @@ struct SheetHandler {
             const char* c = q + 2;
             int row = 0, col = 0, style = 0;
             bool hasRef = false, hasType = false, hasStyle = false, isShared = false;
+            // Mostly the reference comes first, then perhaps the shared-string type: taken at
+            // once, as the loop below would take them.
+            if (At(c, " r=\"")) {
+                if (!(c = PlainRef(c + 4, '"', row, col)))
+                    return q;
+                hasRef = true;
+                if (At(c, " t=\"s\"")) {
+                    isShared = hasType = true;
+                    c += 6;
+                }
+            }
             while (*c == ' ') {
                 const char name = c[1];
                 if ((name != 'r' && name != 't' && name != 's') || c[2] != '=')
@@ -1547,33 +1615,9 @@ struct SheetHandler {
                     return q;
                 const char* v = c + 4;
                 if (name == 'r' && !hasRef) {
-                    int cc = 0, r = 0;
-                    const char* d = v;
-                    while ((CharClass(*d) & kLetter) && d - v < 3)
-                        cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
-                    const char* digits = d;
-                    // Mostly the row of the cell before: its digits and the quote, compared at once.
-                    uint64_t word;
-                    memcpy(&word, digits, sizeof word);
-                    if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
-                        r = RefRow;
-                        d += RefRowLength;
-                    } else {
-                        while (uchar(*d - '0') <= 9 && d - digits < 7)
-                            r = r * 10 + (*d++ - '0');
-                        if (d != digits && *d == quote) {
-                            RefRowLength = int(d - digits);
-                            RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
-                            RefRowBytes = word & RefRowMask;
-                            RefRow = r;
-                        }
-                    }
-                    if (d == digits || digits == v || *d != quote)
+                    if (!(c = PlainRef(v, quote, row, col)))
                         return q;
-                    row = r;
-                    col = cc;
                     hasRef = true;
-                    c = d + 1;
                 } else if (name == 't' && !hasType) {
                     if ((v[0] != 's' && v[0] != 'n') || v[1] != quote)
                         return q;
@@ -1611,10 +1655,11 @@ struct SheetHandler {
                 const char* v = c + 4;
                 const char* d = v;
                 if (isShared) {
-                    uint32_t idx = 0;
-                    while (uchar(*d - '0') <= 9 && d - v < 9)
-                        idx = idx * 10 + uint32_t(*d++ - '0');
-                    if (d == v || idx >= shared.size() || !At(d, "</v></c>"))
+                    uint32_t idx;
+                    const int n = Digits8(v, idx);
+                    d = v + n;
+                    // Eight digits or more are left to the long road.
+                    if (n == 0 || n == 8 || idx >= shared.size() || !At(d, "</v></c>"))
                         return q;
                     Cells.SetStringRef(row, col, shared[idx]);
                 } else {
