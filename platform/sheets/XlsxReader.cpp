@@ -1295,15 +1295,26 @@ struct SharedStringsHandler {
     // the text on one line.
     const char* Whole(const char* p, const char* end)
     {
-        if (Item.ItemDepth || !Follows(p, "<si><t"))
+        if (Item.ItemDepth || !At(p, "<si><t"))
             return nullptr;
         const char* q = p + 6;
         if (*q == '>')
             ++q;
-        else if (Follows(q, " xml:space=\"preserve\">"))
+        else if (At(q, " xml:space=") && At(q + 11, "\"preserve\">"))
             q += 22;
         else
             return nullptr;
+        // Mostly text without references or line breaks up to the item's end: converted from
+        // where it lies, as End would convert it once Capture had copied it.
+        const char* plain = q;
+        while (!(CharClass(*plain) & kTextStop))
+            ++plain;
+        if (*plain == '<' && At(plain, "</t></si>")) {
+            const std::string_view text(q, size_t(plain - q));
+            Table.push_back(text.size() > CellTextBytes::MaxBytes ? TSheetCellsBuilder::OverlongString()
+                                                                  : Cells.AddString(ItemText(Sc, text, Buf, Escaped)));
+            return plain + 9;
+        }
         const char* stop = FindByte(q, end, '<');
         if (!stop || !Follows(stop, "</t></si>") || FindByte(q, stop, '\n'))
             return nullptr;

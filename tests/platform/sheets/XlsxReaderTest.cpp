@@ -774,6 +774,56 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
     }
 }
 
+// The string table's usual item is taken from where it lies, any other shape by the scanner's
+// general road; both must give the texts the general XML reader gives (a DOCTYPE with an
+// internal subset sends the table there), with blocks ending anywhere in the items.
+TEST_F(XlsxStretchTest, StringTableGivesEveryItemAsTheGeneralReader)
+{
+    QString longText;
+    for (int i = 0; i < 900; ++i)
+        longText += QStringLiteral("Ж%1😀").arg(i % 10);
+    XlsxParts p;
+    p.SharedStrings = {
+        "<t>простой текст</t>",
+        "<t xml:space=\"preserve\"> с пробелами </t>",
+        "<t>漢字 😀 ü</t>",
+        "<t>a_x000D_b_x0041_</t>",
+        "<t></t>",
+        "<t>a &amp; b &lt;c&gt; &#1046;</t>",
+        "<t>перенос\nстроки</t>",
+        "<t>таб\tуляция</t>",
+        "<r><t>ab</t></r><r><rPr/><t xml:space=\"preserve\"> cd</t></r>",
+        "<t>漢字</t><rPh sb=\"0\" eb=\"1\"><t>カンジ</t></rPh>",
+        "<t xml:space='preserve'>одинарные кавычки</t>",
+        "<t>" + longText + "</t>",
+        "<t>" + longText + "&amp;</t>",
+        "<t>x</t >",
+    };
+    for (int r = 1; r <= 3; ++r) {
+        p.SheetData += QStringLiteral("<row r=\"%1\">").arg(r);
+        for (int i = 0; i < p.SharedStrings.size(); ++i)
+            p.SheetData += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(ColName(i + 1)).arg(r).arg((i + r) % p.SharedStrings.size());
+        p.SheetData += "</row>";
+    }
+    WriteXlsx(Path("table scanned.xlsx"), p);
+    p.SharedStringsProlog = "<!DOCTYPE sst [ <!ENTITY unused \"x\"> ]>";
+    WriteXlsx(Path("table general.xlsx"), p);
+
+    const TSheetCells expected = ReadXlsxFirstSheet(Path("table general.xlsx"));
+    ASSERT_EQ(expected.ColCount(), p.SharedStrings.size());
+    EXPECT_EQ(expected.Text(1, 11), longText);
+    for (int block : {1024, 1 << 20}) {
+        SCOPED_TRACE(block);
+        XlsxStretchBytes = block;
+        const TSheetCells got = ReadXlsxFirstSheet(Path("table scanned.xlsx"));
+        ASSERT_EQ(got.RowCount(), expected.RowCount());
+        ASSERT_EQ(got.ColCount(), expected.ColCount());
+        for (int r = 1; r <= got.RowCount(); ++r)
+            for (int c = 1; c <= got.ColCount(); ++c)
+                EXPECT_EQ(got.Text(r, c), expected.Text(r, c)) << r << ' ' << c;
+    }
+}
+
 // The scanner reads a run of the usual cells by a short road of its own; a cell it finds one
 // more space in ("<c  r=...") goes the long road. Damaged sheets, each read once as written and
 // once with that space, must give the same cells or both be refused. DOV_FUZZ_ROUNDS raises the
