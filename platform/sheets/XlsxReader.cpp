@@ -726,11 +726,13 @@ public:
 
     // Handler: void Start(std::string_view local, const std::vector<Attr>&); void End(std::string_view local);
     // std::string* Capture() — where text goes now, or null to skip it;
-    // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
-    // ending within the block, of a shape simple enough to read straight: reads it as the
-    // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
-    // loop that stops at 0 stops at the block's end too; the kPad - 1 bytes after it may be
-    // read as well (see At), never relied on.
+    // const char* Whole(const char* at, const char* end, std::string_view open) — for an element
+    // starting at `at` and ending within the block, of a shape simple enough to read straight
+    // (perhaps with more such after it, and the end of the open element, named `open`, and the
+    // start of another of the same name between them): reads it as the calls above would and
+    // returns where it ends; null leaves it to them. *end is 0, so a loop that stops at 0 stops
+    // at the block's end too; the kPad - 1 bytes after it may be read as well (see At), never
+    // relied on.
     template <class H>
     void Run(H& h)
     {
@@ -847,7 +849,7 @@ public:
             } else {
                 // A whole element the handler takes in one go, markup and all, or null.
                 if (depth > 0)
-                    if (const char* after = h.Whole(FPos, FEnd)) {
+                    if (const char* after = h.Whole(FPos, FEnd, FStack[depth - 1])) {
                         FPos = after;
                         continue;
                     }
@@ -1293,7 +1295,7 @@ struct SharedStringsHandler {
 
     // The usual item in one piece: <si><t>text</t></si>, the <t> perhaps keeping its spaces,
     // the text on one line.
-    const char* Whole(const char* p, const char* end)
+    const char* Whole(const char* p, const char* end, std::string_view)
     {
         if (Item.ItemDepth || !At(p, "<si><t"))
             return nullptr;
@@ -1597,7 +1599,8 @@ struct SheetHandler {
         return d + 1;
     }
 
-    const char* PlainCells(const char* p)
+    // inRow: the open element is an unprefixed row, which NextRow may end and start again.
+    const char* PlainCells(const char* p, bool inRow)
     {
         const std::vector<TStringRef>& shared = Ctx.Shared;
         const char* q = p;
@@ -1719,19 +1722,60 @@ struct SheetHandler {
             q = next;
             if (++Counted == kEstimateAt)
                 EstimateCells(q);
+            if (q[0] == '<' && q[1] == '/' && inRow)
+                if (const char* after = NextRow(q))
+                    q = after;
         }
         return q;
+    }
+
+    // Mostly a row is followed straight on by the next: "</row><row r=\"N\"", perhaps more
+    // attributes (none of them r, plain names and values, after one space each), and ">".
+    // Taken as End and Start would take them; where the next row's cells start, or null for
+    // any other shape (an error among them too), left to those.
+    const char* NextRow(const char* q)
+    {
+        if (!At(q, "</row><row r=\""))
+            return nullptr;
+        uint32_t row;
+        const int n = Digits8(q + 14, row);
+        const char* a = q + 14 + n;
+        if (n == 0 || n == 8 || row < 1 || *a != '"')
+            return nullptr;
+        ++a;
+        while (*a == ' ') {
+            const char* name = a + 1;
+            const char* e = name;
+            while (!(CharClass(*e) & (kSpace | kTagEnd | kEquals | kValueStop)))
+                ++e;
+            if (e == name || *e != '=' || (e[1] != '"' && e[1] != '\''))
+                return nullptr;
+            if (XmlScanner::Local(std::string_view(name, size_t(e - name))) == "r")
+                return nullptr;
+            const char quote = e[1];
+            const char* v = e + 2;
+            while (!(CharClass(*v) & kValueStop))
+                ++v;
+            if (*v != quote)
+                return nullptr;   // also '<', a reference, the other quote or the block's end
+            a = v + 1;
+        }
+        if (*a != '>')
+            return nullptr;
+        Row = int(row);
+        Col = 0;
+        return a + 1;
     }
 
     // The usual cell of a sheet in one piece: <c a="..." ...>, then nothing, "/>", or
     // "><v>value</v></c>" where the value is short plain text; unprefixed names, plain
     // spaces between attributes, values without references or '<'. Anything else is left
     // to the general road, which reads these the same way.
-    const char* Whole(const char* p, const char* end)
+    const char* Whole(const char* p, const char* end, std::string_view open)
     {
         if (CellDepth)
             return nullptr;
-        if (const char* after = PlainCells(p); after != p)
+        if (const char* after = PlainCells(p, SameName(open, "row")); after != p)
             return after;
         if (end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
             return nullptr;

@@ -824,9 +824,10 @@ TEST_F(XlsxStretchTest, StringTableGivesEveryItemAsTheGeneralReader)
     }
 }
 
-// The scanner reads a run of the usual cells by a short road of its own; a cell it finds one
-// more space in ("<c  r=...") goes the long road. Damaged sheets, each read once as written and
-// once with that space, must give the same cells or both be refused. DOV_FUZZ_ROUNDS raises the
+// The scanner reads a run of the usual cells, and the rows between them, by a short road of its
+// own; a cell or row it finds one more space in ("<c  r=...", "<row  r=...") goes the long road.
+// Damaged sheets, each read once as written and once with that space, must give the same cells
+// or both be refused. DOV_FUZZ_ROUNDS raises the
 // count (the sanitizer pass does).
 TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
 {
@@ -838,10 +839,14 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
     // Numbers past the short road's own conversion: more than 15 digits, an exponent, a sign.
     const char* const numbers[] = {"12345.670000000001", "0.10000000000000001", "-98765432109876543", "1.5E-3", "-7e+2",
                                    "+42", "-.5", "12.", "1e5"};
+    const char* const rows[] = {R"(<row r="%1">)", R"(<row r="%1" spans="1:12" x14ac:dyDescent="0.25">)",
+                                R"(<row r="%1" ht='15' customHeight="1">)", R"(<row>)", R"(<row r="%1" o:r="%2">)"};
     std::mt19937 rnd(2026);
     QString base;
     for (int r = 1; r <= 40; ++r) {
-        base += QStringLiteral("<row r=\"%1\">").arg(r * 7);
+        base += QString::fromUtf8(rows[rnd() % std::size(rows)])
+                    .replace(QStringLiteral("%1"), QString::number(r * 7))
+                    .replace(QStringLiteral("%2"), QString::number(r * 7 + 3));
         for (int col = 1 + int(rnd() % 3); col <= 12; col += 1 + int(rnd() % 2))
             base += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
                         .replace(QStringLiteral("%1"), ColName(col) + QString::number(r * 7))
@@ -870,7 +875,7 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
         SCOPED_TRACE(sheet.toStdString());
         p.SheetData = QString::fromUtf8(sheet);
         WriteXlsx(Path("damaged short.xlsx"), p);
-        p.SheetData.replace(QStringLiteral("<c "), QStringLiteral("<c  "));
+        p.SheetData.replace(QStringLiteral("<c "), QStringLiteral("<c  ")).replace(QStringLiteral("<row "), QStringLiteral("<row  "));
         WriteXlsx(Path("damaged long.xlsx"), p);
         std::optional<TSheetCells> shortRoad, longRoad;
         try {
