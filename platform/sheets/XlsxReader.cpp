@@ -1573,8 +1573,19 @@ struct SheetHandler {
     {
         int cc = 0, r = 0;
         const char* d = v;
-        while ((CharClass(*d) & kLetter) && d - v < 3)
-            cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
+        // Up to three letters, one test each.
+        if (CharClass(d[0]) & kLetter) {
+            cc = (d[0] & ~0x20) - 'A' + 1;
+            ++d;
+            if (CharClass(d[0]) & kLetter) {
+                cc = cc * 26 + ((d[0] & ~0x20) - 'A' + 1);
+                ++d;
+                if (CharClass(d[0]) & kLetter) {
+                    cc = cc * 26 + ((d[0] & ~0x20) - 'A' + 1);
+                    ++d;
+                }
+            }
+        }
         const char* digits = d;
         // Mostly the row of the cell before: its digits and the quote, compared at once.
         uint64_t word;
