@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -847,9 +848,11 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
         base += QString::fromUtf8(rows[rnd() % std::size(rows)])
                     .replace(QStringLiteral("%1"), QString::number(r * 7))
                     .replace(QStringLiteral("%2"), QString::number(r * 7 + 3));
+        // Columns of one, two and three letters, up to the sheet's last.
+        const int colBase = std::array{0, 0, 20, 695, 16372}[rnd() % 5];
         for (int col = 1 + int(rnd() % 3); col <= 12; col += 1 + int(rnd() % 2))
             base += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
-                        .replace(QStringLiteral("%1"), ColName(col) + QString::number(r * 7))
+                        .replace(QStringLiteral("%1"), ColName(colBase + col) + QString::number(r * 7))
                         .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
                         .replace(QStringLiteral("%3"), QString::number((int(rnd() % 2000000) - 1000000) / 1000.0, 'g', 17))
                         .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)))
