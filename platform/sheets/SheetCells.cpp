@@ -139,20 +139,38 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
         AddRowProblem(row, text);
 }
 
+namespace {
+
+// Megabytes written once from start to end: in pages of 2 MiB where the system allows it, a
+// first write costs one fault per 2 MiB instead of one per 4 KiB.
+void AdviseLargePages(const void* data, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + bytes;
+    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
+}
+
+} // namespace
+
 void TSheetCellsBuilder::Reserve(size_t n)
 {
     auto& cells = FOut.FCells;
     if (n <= cells.capacity())
         return;
     cells.reserve(n);
-    // Tens of megabytes of cells written once from start to end: in pages of 2 MiB where the
-    // system allows it, a first write costs one fault per 2 MiB instead of one per 4 KiB.
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(cells.data());
-    const uintptr_t end = begin + cells.capacity() * sizeof(TSheetCells::Cell);
-    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
+    AdviseLargePages(cells.data(), cells.capacity() * sizeof(TSheetCells::Cell));
+}
+
+void TSheetCellsBuilder::ReserveChars(size_t n)
+{
+    auto& chars = FOut.FChars;
+    if (n <= chars.capacity())
+        return;
+    chars.reserve(n);
+    AdviseLargePages(chars.data(), chars.capacity() * sizeof(char16_t));
 }
 
 void TSheetCellsBuilder::OffSheet(int row, int col)
