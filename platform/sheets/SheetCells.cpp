@@ -139,20 +139,38 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
         AddRowProblem(row, text);
 }
 
+namespace {
+
+// Megabytes written once from start to end: in pages of 2 MiB where the system allows it, a
+// first write costs one fault per 2 MiB instead of one per 4 KiB.
+void AdviseLargePages(const void* data, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + bytes;
+    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
+}
+
+} // namespace
+
 void TSheetCellsBuilder::Reserve(size_t n)
 {
     auto& cells = FOut.FCells;
     if (n <= cells.capacity())
         return;
     cells.reserve(n);
-    // Tens of megabytes of cells written once from start to end: in pages of 2 MiB where the
-    // system allows it, a first write costs one fault per 2 MiB instead of one per 4 KiB.
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(cells.data());
-    const uintptr_t end = begin + cells.capacity() * sizeof(TSheetCells::Cell);
-    const uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1), to = end & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);   // only advice: failure is harmless
+    AdviseLargePages(cells.data(), cells.capacity() * sizeof(TSheetCells::Cell));
+}
+
+void TSheetCellsBuilder::ReserveChars(size_t n)
+{
+    auto& chars = FOut.FChars;
+    if (n <= chars.capacity())
+        return;
+    chars.reserve(n);
+    AdviseLargePages(chars.data(), chars.capacity() * sizeof(char16_t));
 }
 
 void TSheetCellsBuilder::OffSheet(int row, int col)
@@ -224,17 +242,13 @@ TSheetCells TSheetCellsBuilder::Finish()
     if (auto& chars = FOut.FChars; chars.capacity() - chars.size() > chars.size())
         chars.shrink_to_fit();
 
-    // The used range: the bounding box of the values and the blanks together.
-    // Sorted by row by now: only the columns need the whole pass.
+    // The used range: the bounding box of the values and the blanks together. Sorted by row
+    // by now, so the rows' bounds are known before the one pass that takes the columns' bounds
+    // and counts each row's cells.
     TBox box = FBlanks;
     if (!cells.empty()) {
-        uint16_t minCol = cells.front().Col, maxCol = minCol;
-        for (const auto& c : cells) {
-            minCol = std::min(minCol, c.Col);
-            maxCol = std::max(maxCol, c.Col);
-        }
-        box.Add(cells.front().Row, minCol);
-        box.Add(cells.back().Row, maxCol);
+        box.Add(cells.front().Row, cells.front().Col);
+        box.Add(cells.back().Row, cells.front().Col);
     }
     if (box.MinRow > box.MaxRow) {
         FOut.FFirstRow = FOut.FFirstCol = FOut.FRowCount = FOut.FColCount = 1;
@@ -242,15 +256,24 @@ TSheetCells TSheetCellsBuilder::Finish()
         return std::move(FOut);
     }
     const uint32_t firstRow = box.MinRow;
-    FOut.FFirstRow = int(box.MinRow);
-    FOut.FFirstCol = int(box.MinCol);
     FOut.FRowCount = int(box.MaxRow - box.MinRow + 1);
-    FOut.FColCount = int(box.MaxCol - box.MinCol + 1);
     FOut.FRowStart.assign(size_t(FOut.FRowCount) + 1, 0);
     // Counting pass, then prefix sums: FRowStart[r] is the first cell of range row r + 1.
-    for (const auto& c : cells)
-        ++FOut.FRowStart[c.Row - firstRow + 1];
+    uint32_t* const rowStart = FOut.FRowStart.data();
+    uint16_t minCol = UINT16_MAX, maxCol = 0;
+    for (const auto& c : cells) {
+        minCol = std::min(minCol, c.Col);
+        maxCol = std::max(maxCol, c.Col);
+        ++rowStart[c.Row - firstRow + 1];
+    }
+    if (!cells.empty()) {
+        box.Add(box.MinRow, minCol);
+        box.Add(box.MinRow, maxCol);
+    }
     for (size_t i = 1; i < FOut.FRowStart.size(); ++i)
         FOut.FRowStart[i] += FOut.FRowStart[i - 1];
+    FOut.FFirstRow = int(box.MinRow);
+    FOut.FFirstCol = int(box.MinCol);
+    FOut.FColCount = int(box.MaxCol - box.MinCol + 1);
     return std::move(FOut);
 }

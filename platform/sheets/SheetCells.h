@@ -129,7 +129,7 @@ public:
         return {reinterpret_cast<char*>(cells.data() + cells.size()), (cells.capacity() - cells.size()) * sizeof(TSheetCells::Cell)};
     }
     // Room for n characters of text in all.
-    void ReserveChars(size_t n) { FOut.FChars.reserve(n); }
+    void ReserveChars(size_t n);
 
 private:
     // Inline: a reader calls it once a cell.

@@ -523,7 +523,7 @@ void ReadWorksheetXml(const SheetContext& ctx, TSheetCellsBuilder& cells)
 }
 
 // Character classes of the scanner's inner loops, one table look-up instead of a chain of tests.
-constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32;
+constexpr uint8_t kSpace = 1, kTagEnd = 2, kEquals = 4, kLetter = 8, kValueStop = 16, kTextStop = 32, kNumber = 64;
 constexpr std::array<uint8_t, 256> kCharClass = [] {
     std::array<uint8_t, 256> t{};
     for (char c : {' ', '\n', '\r', '\t'})
@@ -538,6 +538,9 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
         t[uchar(c)] |= kValueStop;
     for (char c : {'<', '&', '\n', '\0'})
         t[uchar(c)] |= kTextStop;
+    // What a number's text is made of.
+    for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', 'e', 'E'})
+        t[uchar(c)] |= kNumber;
     return t;
 }();
 inline uint8_t CharClass(char c) { return kCharClass[uchar(c)]; }
@@ -572,6 +575,32 @@ inline bool At(const char* q, const char (&lit)[N])
 {
     static_assert(N - 1 <= kPad);
     return memcmp(q, lit, N - 1) == 0;
+}
+
+// The decimal digits at p, eight looked at in one go: how many there are (8: eight or more)
+// and, below eight, their value. The bytes after a block's 0 may be read (see At): the 0 stops
+// the digits.
+inline int Digits8(const char* p, uint32_t& value)
+{
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    // A byte is a digit when it is at least '0' and, less '0', below 10. A byte below '0'
+    // borrows from the bytes after it, never from those before, which are digits.
+    const uint64_t x = w - 0x3030303030303030u;
+    const uint64_t stop = (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
+    const int n = stop ? std::countr_zero(stop) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top, first digit lowest, then put together in pairs, fours, eights.
+    uint64_t v = x << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    value = uint32_t(v);
+    return n;
 }
 
 // Names compared byte by byte: they are a letter or two, where a call to memcmp costs more.
@@ -697,11 +726,13 @@ public:
 
     // Handler: void Start(std::string_view local, const std::vector<Attr>&); void End(std::string_view local);
     // std::string* Capture() — where text goes now, or null to skip it;
-    // const char* Whole(const char* at, const char* end) — for an element starting at `at` and
-    // ending within the block, of a shape simple enough to read straight: reads it as the
-    // calls above would and returns where it ends; null leaves it to them. *end is 0, so a
-    // loop that stops at 0 stops at the block's end too; the kPad - 1 bytes after it may be
-    // read as well (see At), never relied on.
+    // const char* Whole(const char* at, const char* end, std::string_view open) — for an element
+    // starting at `at` and ending within the block, of a shape simple enough to read straight
+    // (perhaps with more such after it, and the end of the open element, named `open`, and the
+    // start of another of the same name between them): reads it as the calls above would and
+    // returns where it ends; null leaves it to them. *end is 0, so a loop that stops at 0 stops
+    // at the block's end too; the kPad - 1 bytes after it may be read as well (see At), never
+    // relied on.
     template <class H>
     void Run(H& h)
     {
@@ -818,7 +849,7 @@ public:
             } else {
                 // A whole element the handler takes in one go, markup and all, or null.
                 if (depth > 0)
-                    if (const char* after = h.Whole(FPos, FEnd)) {
+                    if (const char* after = h.Whole(FPos, FEnd, FStack[depth - 1])) {
                         FPos = after;
                         continue;
                     }
@@ -1264,17 +1295,28 @@ struct SharedStringsHandler {
 
     // The usual item in one piece: <si><t>text</t></si>, the <t> perhaps keeping its spaces,
     // the text on one line.
-    const char* Whole(const char* p, const char* end)
+    const char* Whole(const char* p, const char* end, std::string_view)
     {
-        if (Item.ItemDepth || !Follows(p, "<si><t"))
+        if (Item.ItemDepth || !At(p, "<si><t"))
             return nullptr;
         const char* q = p + 6;
         if (*q == '>')
             ++q;
-        else if (Follows(q, " xml:space=\"preserve\">"))
+        else if (At(q, " xml:space=") && At(q + 11, "\"preserve\">"))
             q += 22;
         else
             return nullptr;
+        // Mostly text without references or line breaks up to the item's end: converted from
+        // where it lies, as End would convert it once Capture had copied it.
+        const char* plain = q;
+        while (!(CharClass(*plain) & kTextStop))
+            ++plain;
+        if (*plain == '<' && At(plain, "</t></si>")) {
+            const std::string_view text(q, size_t(plain - q));
+            Table.push_back(text.size() > CellTextBytes::MaxBytes ? TSheetCellsBuilder::OverlongString()
+                                                                  : Cells.AddString(ItemText(Sc, text, Buf, Escaped)));
+            return plain + 9;
+        }
         const char* stop = FindByte(q, end, '<');
         if (!stop || !Follows(stop, "</t></si>") || FindByte(q, stop, '\n'))
             return nullptr;
@@ -1524,9 +1566,52 @@ struct SheetHandler {
     // The cells nearly every sheet is made of, one after another, each read in one pass:
     // attributes r (a plain reference), t ("s" or "n") and s (a style number), each once, in
     // any order, after one space; then "/>", "></c>" or "><v>value</v></c>", the value a
-    // string index or a plain decimal. The first cell of another shape ends the run and is
+    // string index or a number. The first cell of another shape ends the run and is
     // left to the roads below, which read these shapes the same way. Where the run ends.
-    const char* PlainCells(const char* p)
+    // A plain reference from v on, ended by the quote: where it ends, the quote passed, or null.
+    [[gnu::always_inline]] const char* PlainRef(const char* v, char quote, int& row, int& col)
+    {
+        int cc = 0, r = 0;
+        const char* d = v;
+        // Up to three letters, one test each.
+        if (CharClass(d[0]) & kLetter) {
+            cc = (d[0] & ~0x20) - 'A' + 1;
+            ++d;
+            if (CharClass(d[0]) & kLetter) {
+                cc = cc * 26 + ((d[0] & ~0x20) - 'A' + 1);
+                ++d;
+                if (CharClass(d[0]) & kLetter) {
+                    cc = cc * 26 + ((d[0] & ~0x20) - 'A' + 1);
+                    ++d;
+                }
+            }
+        }
+        const char* digits = d;
+        // Mostly the row of the cell before: its digits and the quote, compared at once.
+        uint64_t word;
+        memcpy(&word, digits, sizeof word);
+        if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
+            r = RefRow;
+            d += RefRowLength;
+        } else {
+            while (uchar(*d - '0') <= 9 && d - digits < 7)
+                r = r * 10 + (*d++ - '0');
+            if (d != digits && *d == quote) {
+                RefRowLength = int(d - digits);
+                RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
+                RefRowBytes = word & RefRowMask;
+                RefRow = r;
+            }
+        }
+        if (d == digits || digits == v || *d != quote)
+            return nullptr;
+        row = r;
+        col = cc;
+        return d + 1;
+    }
+
+    // inRow: the open element is an unprefixed row, which NextRow may end and start again.
+    const char* PlainCells(const char* p, bool inRow)
     {
         const std::vector<TStringRef>& shared = Ctx.Shared;
         const char* q = p;
@@ -1535,6 +1620,17 @@ struct SheetHandler {
             const char* c = q + 2;
             int row = 0, col = 0, style = 0;
             bool hasRef = false, hasType = false, hasStyle = false, isShared = false;
+            // Mostly the reference comes first, then perhaps the shared-string type: taken at
+            // once, as the loop below would take them.
+            if (At(c, " r=\"")) {
+                if (!(c = PlainRef(c + 4, '"', row, col)))
+                    return q;
+                hasRef = true;
+                if (At(c, " t=\"s\"")) {
+                    isShared = hasType = true;
+                    c += 6;
+                }
+            }
             while (*c == ' ') {
                 const char name = c[1];
                 if ((name != 'r' && name != 't' && name != 's') || c[2] != '=')
@@ -1544,33 +1640,9 @@ struct SheetHandler {
                     return q;
                 const char* v = c + 4;
                 if (name == 'r' && !hasRef) {
-                    int cc = 0, r = 0;
-                    const char* d = v;
-                    while ((CharClass(*d) & kLetter) && d - v < 3)
-                        cc = cc * 26 + ((*d++ & ~0x20) - 'A' + 1);
-                    const char* digits = d;
-                    // Mostly the row of the cell before: its digits and the quote, compared at once.
-                    uint64_t word;
-                    memcpy(&word, digits, sizeof word);
-                    if (RefRowLength && (word & RefRowMask) == RefRowBytes) {
-                        r = RefRow;
-                        d += RefRowLength;
-                    } else {
-                        while (uchar(*d - '0') <= 9 && d - digits < 7)
-                            r = r * 10 + (*d++ - '0');
-                        if (d != digits && *d == quote) {
-                            RefRowLength = int(d - digits);
-                            RefRowMask = RefRowLength == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (RefRowLength + 1))) - 1;
-                            RefRowBytes = word & RefRowMask;
-                            RefRow = r;
-                        }
-                    }
-                    if (d == digits || digits == v || *d != quote)
+                    if (!(c = PlainRef(v, quote, row, col)))
                         return q;
-                    row = r;
-                    col = cc;
                     hasRef = true;
-                    c = d + 1;
                 } else if (name == 't' && !hasType) {
                     if ((v[0] != 's' && v[0] != 'n') || v[1] != quote)
                         return q;
@@ -1608,10 +1680,11 @@ struct SheetHandler {
                 const char* v = c + 4;
                 const char* d = v;
                 if (isShared) {
-                    uint32_t idx = 0;
-                    while (uchar(*d - '0') <= 9 && d - v < 9)
-                        idx = idx * 10 + uint32_t(*d++ - '0');
-                    if (d == v || idx >= shared.size() || !At(d, "</v></c>"))
+                    uint32_t idx;
+                    const int n = Digits8(v, idx);
+                    d = v + n;
+                    // Eight digits or more are left to the long road.
+                    if (n == 0 || n == 8 || idx >= shared.size() || !At(d, "</v></c>"))
                         return q;
                     Cells.SetStringRef(row, col, shared[idx]);
                 } else {
@@ -1634,13 +1707,21 @@ struct SheetHandler {
                             break;
                         }
                     }
-                    if (digits == 0 || digits > 15 || fraction == 0 || !At(d, "</v></c>"))
-                        return q;
-                    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-                    double num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
-                    if (negative)
-                        num = -num;
+                    double num;
+                    if (digits > 0 && digits <= 15 && fraction != 0 && At(d, "</v></c>")) {
+                        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                        num = fraction > 0 ? double(m) / kPow10[fraction] : double(m);
+                        if (negative)
+                            num = -num;
+                    } else {
+                        // More digits (a sheet writes up to 17), an exponent, a sign: the full
+                        // conversion of the same text, as the long road makes it.
+                        while (CharClass(*d) & kNumber)
+                            ++d;
+                        if (!At(d, "</v></c>") || !ParseDouble(std::string_view(v, size_t(d - v)), num))
+                            return q;
+                    }
                     StoreNumber(Cells, Ctx, style, row, col, num);
                 }
                 next = d + 8;
@@ -1652,19 +1733,60 @@ struct SheetHandler {
             q = next;
             if (++Counted == kEstimateAt)
                 EstimateCells(q);
+            if (q[0] == '<' && q[1] == '/' && inRow)
+                if (const char* after = NextRow(q))
+                    q = after;
         }
         return q;
+    }
+
+    // Mostly a row is followed straight on by the next: "</row><row r=\"N\"", perhaps more
+    // attributes (none of them r, plain names and values, after one space each), and ">".
+    // Taken as End and Start would take them; where the next row's cells start, or null for
+    // any other shape (an error among them too), left to those.
+    const char* NextRow(const char* q)
+    {
+        if (!At(q, "</row><row r=\""))
+            return nullptr;
+        uint32_t row;
+        const int n = Digits8(q + 14, row);
+        const char* a = q + 14 + n;
+        if (n == 0 || n == 8 || row < 1 || *a != '"')
+            return nullptr;
+        ++a;
+        while (*a == ' ') {
+            const char* name = a + 1;
+            const char* e = name;
+            while (!(CharClass(*e) & (kSpace | kTagEnd | kEquals | kValueStop)))
+                ++e;
+            if (e == name || *e != '=' || (e[1] != '"' && e[1] != '\''))
+                return nullptr;
+            if (XmlScanner::Local(std::string_view(name, size_t(e - name))) == "r")
+                return nullptr;
+            const char quote = e[1];
+            const char* v = e + 2;
+            while (!(CharClass(*v) & kValueStop))
+                ++v;
+            if (*v != quote)
+                return nullptr;   // also '<', a reference, the other quote or the block's end
+            a = v + 1;
+        }
+        if (*a != '>')
+            return nullptr;
+        Row = int(row);
+        Col = 0;
+        return a + 1;
     }
 
     // The usual cell of a sheet in one piece: <c a="..." ...>, then nothing, "/>", or
     // "><v>value</v></c>" where the value is short plain text; unprefixed names, plain
     // spaces between attributes, values without references or '<'. Anything else is left
     // to the general road, which reads these the same way.
-    const char* Whole(const char* p, const char* end)
+    const char* Whole(const char* p, const char* end, std::string_view open)
     {
         if (CellDepth)
             return nullptr;
-        if (const char* after = PlainCells(p); after != p)
+        if (const char* after = PlainCells(p, SameName(open, "row")); after != p)
             return after;
         if (end - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>' && p[2] != '/'))
             return nullptr;

@@ -17,6 +17,7 @@ struct XlsxParts {
     bool FirstSheetHidden = false;
     QString SecondSheetData;           // a second sheet, when not empty
     QString SheetProlog;               // before the first sheet's root element (a DOCTYPE)
+    QString SharedStringsProlog;       // the same for the string table
 };
 
 inline QByteArray Utf8(const QString& s) { return s.toUtf8(); }
@@ -56,7 +57,7 @@ inline void WriteXlsx(const QString& path, const XlsxParts& p)
         styles += QStringLiteral("<xf numFmtId=\"%1\" xfId=\"0\"/>").arg(id);
     styles += "</cellXfs></styleSheet>";
     parts.append({"xl/styles.xml", Utf8(styles)});
-    QString sst = "<sst " + ns + ">";
+    QString sst = p.SharedStringsProlog + "<sst " + ns + ">";
     for (const QString& si : p.SharedStrings)
         sst += "<si>" + si + "</si>";
     sst += "</sst>";

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -307,6 +308,13 @@ TEST_F(XlsxReaderTest, BrokenFilesRaiseNamingTheFile)
              WriteXlsx(p, parts);
          },
          "17"},
+        {"number no conversion takes, after a long one",
+         [](const QString& p) {
+             XlsxParts parts = CaseParts();
+             parts.SheetData = R"(<row r="1"><c r="A1"><v>12345.670000000001</v></c><c r="B1"><v>9e999</v></c></row>)";
+             WriteXlsx(p, parts);
+         },
+         "9e999"},
         {"bad cell reference",
          [](const QString& p) {
              XlsxParts parts = CaseParts();
@@ -767,30 +775,91 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
     }
 }
 
-// The scanner reads a run of the usual cells by a short road of its own; a cell it finds one
-// more space in ("<c  r=...") goes the long road. Damaged sheets, each read once as written and
-// once with that space, must give the same cells or both be refused. DOV_FUZZ_ROUNDS raises the
+// The string table's usual item is taken from where it lies, any other shape by the scanner's
+// general road; both must give the texts the general XML reader gives (a DOCTYPE with an
+// internal subset sends the table there), with blocks ending anywhere in the items.
+TEST_F(XlsxStretchTest, StringTableGivesEveryItemAsTheGeneralReader)
+{
+    QString longText;
+    for (int i = 0; i < 900; ++i)
+        longText += QStringLiteral("Ж%1😀").arg(i % 10);
+    XlsxParts p;
+    p.SharedStrings = {
+        "<t>простой текст</t>",
+        "<t xml:space=\"preserve\"> с пробелами </t>",
+        "<t>漢字 😀 ü</t>",
+        "<t>a_x000D_b_x0041_</t>",
+        "<t></t>",
+        "<t>a &amp; b &lt;c&gt; &#1046;</t>",
+        "<t>перенос\nстроки</t>",
+        "<t>таб\tуляция</t>",
+        "<r><t>ab</t></r><r><rPr/><t xml:space=\"preserve\"> cd</t></r>",
+        "<t>漢字</t><rPh sb=\"0\" eb=\"1\"><t>カンジ</t></rPh>",
+        "<t xml:space='preserve'>одинарные кавычки</t>",
+        "<t>" + longText + "</t>",
+        "<t>" + longText + "&amp;</t>",
+        "<t>x</t >",
+    };
+    for (int r = 1; r <= 3; ++r) {
+        p.SheetData += QStringLiteral("<row r=\"%1\">").arg(r);
+        for (int i = 0; i < p.SharedStrings.size(); ++i)
+            p.SheetData += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(ColName(i + 1)).arg(r).arg((i + r) % p.SharedStrings.size());
+        p.SheetData += "</row>";
+    }
+    WriteXlsx(Path("table scanned.xlsx"), p);
+    p.SharedStringsProlog = "<!DOCTYPE sst [ <!ENTITY unused \"x\"> ]>";
+    WriteXlsx(Path("table general.xlsx"), p);
+
+    const TSheetCells expected = ReadXlsxFirstSheet(Path("table general.xlsx"));
+    ASSERT_EQ(expected.ColCount(), p.SharedStrings.size());
+    EXPECT_EQ(expected.Text(1, 11), longText);
+    for (int block : {1024, 1 << 20}) {
+        SCOPED_TRACE(block);
+        XlsxStretchBytes = block;
+        const TSheetCells got = ReadXlsxFirstSheet(Path("table scanned.xlsx"));
+        ASSERT_EQ(got.RowCount(), expected.RowCount());
+        ASSERT_EQ(got.ColCount(), expected.ColCount());
+        for (int r = 1; r <= got.RowCount(); ++r)
+            for (int c = 1; c <= got.ColCount(); ++c)
+                EXPECT_EQ(got.Text(r, c), expected.Text(r, c)) << r << ' ' << c;
+    }
+}
+
+// The scanner reads a run of the usual cells, and the rows between them, by a short road of its
+// own; a cell or row it finds one more space in ("<c  r=...", "<row  r=...") goes the long road.
+// Damaged sheets, each read once as written and once with that space, must give the same cells
+// or both be refused. DOV_FUZZ_ROUNDS raises the
 // count (the sanitizer pass does).
 TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
 {
     const char* const shapes[] = {
         R"(<c r="%1" t="s"><v>%2</v></c>)", R"(<c r="%1"><v>%3</v></c>)", R"(<c r="%1" s="1"><v>%4</v></c>)",
         R"(<c t='s' r='%1'><v>%2</v></c>)", R"(<c r="%1" s="2"/>)", R"(<c r="%1"></c>)", R"(<c s="1" r="%1" t="n"><v>%3</v></c>)",
-        R"(<c t="s"><v>%2</v></c>)", R"(<c><v>%3</v></c>)",
+        R"(<c t="s"><v>%2</v></c>)", R"(<c><v>%3</v></c>)", R"(<c r="%1"><v>%5</v></c>)", R"(<c r="%1" s="1"><v>%5</v></c>)",
     };
+    // Numbers past the short road's own conversion: more than 15 digits, an exponent, a sign.
+    const char* const numbers[] = {"12345.670000000001", "0.10000000000000001", "-98765432109876543", "1.5E-3", "-7e+2",
+                                   "+42", "-.5", "12.", "1e5"};
+    const char* const rows[] = {R"(<row r="%1">)", R"(<row r="%1" spans="1:12" x14ac:dyDescent="0.25">)",
+                                R"(<row r="%1" ht='15' customHeight="1">)", R"(<row>)", R"(<row r="%1" o:r="%2">)"};
     std::mt19937 rnd(2026);
     QString base;
     for (int r = 1; r <= 40; ++r) {
-        base += QStringLiteral("<row r=\"%1\">").arg(r * 7);
+        base += QString::fromUtf8(rows[rnd() % std::size(rows)])
+                    .replace(QStringLiteral("%1"), QString::number(r * 7))
+                    .replace(QStringLiteral("%2"), QString::number(r * 7 + 3));
+        // Columns of one, two and three letters, up to the sheet's last.
+        const int colBase = std::array{0, 0, 20, 695, 16372}[rnd() % 5];
         for (int col = 1 + int(rnd() % 3); col <= 12; col += 1 + int(rnd() % 2))
             base += QString::fromUtf8(shapes[rnd() % std::size(shapes)])
-                        .replace(QStringLiteral("%1"), ColName(col) + QString::number(r * 7))
+                        .replace(QStringLiteral("%1"), ColName(colBase + col) + QString::number(r * 7))
                         .replace(QStringLiteral("%2"), QString::number(rnd() % 4))
                         .replace(QStringLiteral("%3"), QString::number((int(rnd() % 2000000) - 1000000) / 1000.0, 'g', 17))
-                        .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)));
+                        .replace(QStringLiteral("%4"), QString::number(45000 + int(rnd() % 1000)))
+                        .replace(QStringLiteral("%5"), QString::fromUtf8(numbers[rnd() % std::size(numbers)]));
         base += "</row>";
     }
-    const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- ";
+    const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- eE+";
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
     XlsxStretchBytes = 1024;
     XlsxParts p = CaseParts();
@@ -809,7 +878,7 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
         SCOPED_TRACE(sheet.toStdString());
         p.SheetData = QString::fromUtf8(sheet);
         WriteXlsx(Path("damaged short.xlsx"), p);
-        p.SheetData.replace(QStringLiteral("<c "), QStringLiteral("<c  "));
+        p.SheetData.replace(QStringLiteral("<c "), QStringLiteral("<c  ")).replace(QStringLiteral("<row "), QStringLiteral("<row  "));
         WriteXlsx(Path("damaged long.xlsx"), p);
         std::optional<TSheetCells> shortRoad, longRoad;
         try {
