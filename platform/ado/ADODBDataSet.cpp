@@ -264,10 +264,17 @@ const TSqlParams& TCustomADODataSet::BindParams()
             p = FParameters->FindParam(name);
         if (!p)
             Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
-        TSqlParam& sp = out[size_t(i)];
+        BindParam(out[size_t(i)], p, name, p->Value());
+    }
+    return out;
+}
+
+void TCustomADODataSet::BindParam(TSqlParam& sp, const TParameter* p, const QString& name, const Variant& given) const
+{
+    {
+        sp.Utf8 = nullptr;
         if (!sp.Name.isSharedWith(name))
             sp.Name = name;
-        const Variant& given = p->Value();
         if (given.IsEmpty())
             sp.Value = Null();
         else
@@ -293,7 +300,6 @@ const TSqlParams& TCustomADODataSet::BindParams()
         sp.Precision = p->Precision();
         sp.Scale = p->NumericScale();
     }
-    return out;
 }
 
 int64_t TCustomADODataSet::ExecuteCommand()
@@ -765,6 +771,11 @@ bool TCustomADODataSet::GetFieldData(TField* Field, Variant& Value)
 {
     if (!Field->IsDataField())
         return TDataSet::GetFieldData(Field, Value);
+    if (FCopyRow && !FCursorOpen) {
+        const int slot = Field->FieldNo() - 1;
+        Value = slot >= 0 && slot < FColCount ? FCopyRow[slot] : Null();
+        return !(Value.IsNull() || Value.IsEmpty());
+    }
     TRecordBuffer b;
     const int slot = Field->FieldNo() - 1;
     if (!GetActiveRecBuf(b) || slot < 0 || slot >= FColCount) {
@@ -1226,6 +1237,264 @@ void TADOQuery::Loaded()
 int64_t TADOQuery::ExecSQL()
 {
     return ExecuteCommand();
+}
+
+// ---------------------------------------------------------------- copying rows
+
+namespace {
+
+std::atomic<bool> g_copyWithoutOpen{true};
+
+// The parameter's value as the caller reading the field that way would give it.
+Variant ReadForCopy(TField* f, TCopyRead read)
+{
+    switch (read) {
+    case TCopyRead::AsString: return Variant(f->AsString());
+    case TCopyRead::AsDateTime: return Variant::FromDate(f->AsDateTime());
+    case TCopyRead::AsCurrency: return Variant(f->AsCurrency());
+    case TCopyRead::AsSmallint: return Variant::FromSmallint(int16_t(f->AsInteger()));
+    case TCopyRead::Value: break;
+    }
+    return f->Value();
+}
+
+// A field whose text value is read as it is stored, by AsString and Value alike.
+bool PlainTextField(const TField* f)
+{
+    const TClassInfo& c = f->ClassInfo();
+    return &c == &TStringField::StaticClassInfo() || &c == &TWideStringField::StaticClassInfo();
+}
+
+bool IsTextVarType(TVarType vt) { return vt == varString || vt == varOleStr || vt == varUString; }
+
+}  // namespace
+
+void TCustomADODataSet::SetCopyWithoutOpen(bool on) { g_copyWithoutOpen.store(on); }
+
+bool TCustomADODataSet::CopyRows(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                                 const std::function<void(const std::function<void()>&)>& Around,
+                                 const std::function<void(const Exception&)>& OnRunError)
+{
+    const auto around = [&Around](const std::function<void()>& work) {
+        if (Around)
+            Around(work);
+        else
+            work();
+    };
+    if (g_copyWithoutOpen.load() && CanCopyWithoutOpen(Target, Map)) {
+        CopyWithoutOpen(Target, Map, around, OnRunError);
+        return true;
+    }
+    Open();
+    auto close = Finally([this] { Close(); });
+    std::vector<TField*> fields;
+    for (const TCopyParam& m : Map)
+        fields.push_back(FieldByName(m.Field));
+    std::vector<Variant> values(Map.size());
+    around([&] {
+        for (First(); !Eof(); Next()) {
+            for (size_t k = 0; k < Map.size(); ++k)
+                values[k] = ReadForCopy(fields[k], Map[k].Read);
+            try {
+                for (size_t k = 0; k < Map.size(); ++k)
+                    Target->Parameters()->ParamByName(Map[k].Param)->SetValue(values[k]);
+                Target->ExecuteCommand();
+            } catch (const Exception& e) {
+                if (OnRunError)
+                    OnRunError(e);
+                throw;
+            }
+        }
+    });
+    return false;
+}
+
+bool TCustomADODataSet::CanCopyWithoutOpen(const TCustomADODataSet* Target, const std::vector<TCopyParam>& Map) const
+{
+    if (Active() || DefaultFields() || Fields()->Count() == 0 || Filtered() || OnFilterRecord() || !FSort.isEmpty()
+        || DataSourceCount() > 0)
+        return false;
+    // a parameter without a type takes one from the first value set
+    for (const TCopyParam& m : Map) {
+        const TParameter* p = Target->Parameters()->FindParam(m.Param);
+        if (!p || p->DataType() == ftUnknown)
+            return false;
+    }
+    if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll || OnCalcFields)
+        return false;
+    for (TField* f : Fields()->List())
+        if (f->FieldKind() != fkData)
+            return false;
+    return true;
+}
+
+void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                                        const std::function<void(const std::function<void()>&)>& Around,
+                                        const std::function<void(const Exception&)>& OnRunError)
+{
+    // The rows are read whole first, as Open reads them; text a field would hand on unchanged
+    // is kept as the engine's bytes, everything else as the values Open keeps.
+    std::vector<Variant> rows;
+    struct Text {
+        size_t At = 0;
+        int Size = -1;   // -1: the value is in rows
+        int Utf16Size = 0;
+    };
+    std::vector<Text> texts;
+    QByteArray bytes;
+    const bool utf8 = Target->CheckConnection().Session().TakesUtf8Params();
+    {
+        TADOConnection& c = CheckConnection();
+        std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        TSqlCommand& cmd = PrepareCommand();
+        std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
+        FColumns = r->Columns();
+        FColCount = int(FColumns.size());
+        r->PreferCurrency(CurrencyColumns());
+        // a column goes as text only when every field of it is a plain text field, read only for
+        // text parameters
+        const QStringList names = ColumnFieldNames();
+        std::vector<bool> asText(size_t(FColCount), false);
+        const auto column = [&names](const QString& field) {
+            for (int i = 0; i < names.size(); ++i)
+                if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        if (utf8) {
+            std::vector<int> state(size_t(FColCount), 0);   // 0 unused, 1 fits, -1 not
+            for (TField* f : Fields()->List()) {
+                const int i = column(f->FieldName());
+                if (i >= 0 && !PlainTextField(f))
+                    state[size_t(i)] = -1;
+            }
+            for (const TCopyParam& m : Map) {
+                const int i = column(m.Field);
+                if (i < 0 || state[size_t(i)] < 0)
+                    continue;
+                TParameter* p = Target->Parameters()->FindParam(m.Param);
+                const bool fits = p && (m.Read == TCopyRead::AsString || m.Read == TCopyRead::Value)
+                                  && IsTextVarType(FieldTypeVarType(p->DataType()));
+                state[size_t(i)] = fits ? 1 : -1;
+            }
+            for (int i = 0; i < FColCount; ++i)
+                asText[size_t(i)] = state[size_t(i)] > 0;
+        }
+        std::vector<Variant> row;
+        std::vector<TSqlText> text;
+        const size_t cols = size_t(FColCount);
+        while (r->NextText(row, asText, text)) {
+            row.resize(cols, Null());
+            text.resize(cols);
+            for (size_t i = 0; i < cols; ++i) {
+                Text t;
+                if (text[i].Data) {
+                    t.At = size_t(bytes.size());
+                    t.Size = text[i].Size;
+                    t.Utf16Size = text[i].Utf16Size;
+                    bytes.append(text[i].Data, text[i].Size);
+                }
+                texts.push_back(t);
+                rows.push_back(std::move(row[i]));
+            }
+        }
+        r.reset();   // the statements after the row set run now
+    }
+    BuildFieldDefs();
+    auto unbind = Finally([this] {
+        FCopyRow = nullptr;
+        BindFields(false);
+    });
+    BindFields(true);
+    std::vector<TField*> fields;
+    for (const TCopyParam& m : Map)
+        fields.push_back(FieldByName(m.Field));
+    const size_t cols = size_t(FColCount);
+    const size_t count = cols ? rows.size() / cols : 0;
+    // the values each field keeps, as Open converts them
+    for (TField* f : Fields()->List()) {
+        const TVarType vt = StoredVarType(f);
+        if (!f->IsDataField() || f->FieldNo() < 1 || f->FieldNo() > FColCount || vt == varEmpty)
+            continue;
+        for (size_t r = 0; r < count; ++r)
+            ConvertTo(rows[r * cols + size_t(f->FieldNo() - 1)], vt);
+    }
+
+    TSqlParams params;
+    std::vector<int> source;   // per parameter of the text: the entry of Map, or -1
+    std::vector<TParameter*> targets;   // and the parameter it is
+    TSqlCommand* prepared = nullptr;
+    std::vector<Variant> last(Map.size());
+    Around([&] {
+        for (size_t r = 0; r < count; ++r) {
+            FCopyRow = rows.data() + r * cols;
+            std::vector<const Text*> raw(Map.size(), nullptr);
+            for (size_t k = 0; k < Map.size(); ++k) {
+                const int slot = fields[k]->FieldNo() - 1;
+                const Text& t = texts[r * cols + size_t(slot)];
+                if (t.Size >= 0)
+                    raw[k] = &t;
+                else
+                    last[k] = ReadForCopy(fields[k], Map[k].Read);
+            }
+            try {
+                TADOConnection& c = Target->CheckConnection();
+                std::lock_guard<std::recursive_mutex> g(c.Mutex());
+                TSqlCommand& cmd = Target->PrepareCommand();
+                if (&cmd != prepared) {
+                    prepared = &cmd;
+                    source.assign(size_t(Target->FTextParams.size()), -1);
+                    for (int i = 0; i < Target->FTextParams.size(); ++i)
+                        for (size_t k = 0; k < Map.size(); ++k)
+                            if (Map[k].Param.compare(Target->FTextParams[i], Qt::CaseInsensitive) == 0)
+                                source[size_t(i)] = int(k);
+                    for (const TCopyParam& m : Map)
+                        Target->Parameters()->ParamByName(m.Param);   // a missing one fails as setting it does
+                    targets.assign(source.size(), nullptr);
+                    for (int i = 0; i < Target->FTextParams.size(); ++i) {
+                        const int k = source[size_t(i)];
+                        targets[size_t(i)] = Target->Parameters()->FindParam(k >= 0 ? Map[size_t(k)].Param : Target->FTextParams[i]);
+                    }
+                }
+                params.resize(size_t(Target->FTextParams.size()));
+                for (int i = 0; i < Target->FTextParams.size(); ++i) {
+                    const QString& name = Target->FTextParams[i];
+                    const int k = source[size_t(i)];
+                    const TParameter* p = targets[size_t(i)];
+                    if (!p)
+                        Target->Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
+                    TSqlParam& sp = params[size_t(i)];
+                    if (k >= 0 && raw[size_t(k)]) {
+                        // text: the value alone is not needed, the parameter's type is
+                        Target->BindParam(sp, p, name, Variant(QString()));
+                        const Text& t = *raw[size_t(k)];
+                        sp.Utf8 = bytes.constData() + t.At;
+                        sp.Utf8Size = t.Size;
+                        sp.Utf16Size = t.Utf16Size;
+                    } else {
+                        Target->BindParam(sp, p, name, k >= 0 ? last[size_t(k)] : p->Value());
+                    }
+                }
+                Target->FRowsAffected = cmd.Execute(params);
+            } catch (const Exception& e) {
+                if (OnRunError)
+                    OnRunError(e);
+                throw;
+            }
+            // the last row's values stay in the parameters, as setting them row by row leaves them
+            if (r + 1 == count)
+                for (size_t k = 0; k < Map.size(); ++k) {
+                    if (raw[k]) {
+                        const QString text = QString::fromUtf8(bytes.constData() + raw[k]->At, raw[k]->Size);
+                        const TSqlDataType t = FColumns[size_t(fields[k]->FieldNo() - 1)].Type;
+                        last[k] = Map[k].Read == TCopyRead::AsString ? Variant(text)
+                                  : t == TSqlDataType::NChar || t == TSqlDataType::NVarChar ? Variant::FromOleStr(text)
+                                                                                          : Variant::FromString(text);
+                    }
+                    Target->Parameters()->ParamByName(Map[k].Param)->SetValue(last[k]);
+                }
+        }
+    });
 }
 
 // ---------------------------------------------------------------- published
