@@ -1334,13 +1334,16 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
 {
     // The rows are read whole first, as Open reads them; text a field would hand on unchanged
     // is kept as the engine's bytes, everything else as the values Open keeps.
-    std::vector<Variant> rows;
+    // in blocks of whole rows, so that growing never moves what was read
+    constexpr size_t kBlockRows = 4096;
+    std::vector<std::vector<Variant>> rows;
     struct Text {
         size_t At = 0;
         int Size = -1;   // -1: the value is in rows
         int Utf16Size = 0;
     };
-    std::vector<Text> texts;
+    std::vector<std::vector<Text>> texts;
+    size_t count = 0;
     QByteArray bytes;
     const bool utf8 = Target->CheckConnection().Session().TakesUtf8Params();
     {
@@ -1386,6 +1389,11 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
         while (r->NextText(row, asText, text)) {
             row.resize(cols, Null());
             text.resize(cols);
+            if (count % kBlockRows == 0) {
+                rows.emplace_back().reserve(kBlockRows * cols);
+                texts.emplace_back().reserve(kBlockRows * cols);
+            }
+            ++count;
             for (size_t i = 0; i < cols; ++i) {
                 Text t;
                 if (text[i].Data) {
@@ -1394,8 +1402,8 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
                     t.Utf16Size = text[i].Utf16Size;
                     bytes.append(text[i].Data, text[i].Size);
                 }
-                texts.push_back(t);
-                rows.push_back(std::move(row[i]));
+                texts.back().push_back(t);
+                rows.back().push_back(std::move(row[i]));
             }
         }
         r.reset();   // the statements after the row set run now
@@ -1410,14 +1418,13 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     for (const TCopyParam& m : Map)
         fields.push_back(FieldByName(m.Field));
     const size_t cols = size_t(FColCount);
-    const size_t count = cols ? rows.size() / cols : 0;
     // the values each field keeps, as Open converts them
     for (TField* f : Fields()->List()) {
         const TVarType vt = StoredVarType(f);
         if (!f->IsDataField() || f->FieldNo() < 1 || f->FieldNo() > FColCount || vt == varEmpty)
             continue;
         for (size_t r = 0; r < count; ++r)
-            ConvertTo(rows[r * cols + size_t(f->FieldNo() - 1)], vt);
+            ConvertTo(rows[r / kBlockRows][(r % kBlockRows) * cols + size_t(f->FieldNo() - 1)], vt);
     }
 
     TSqlParams params;
@@ -1425,16 +1432,24 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     std::vector<TParameter*> targets;   // and the parameter it is
     TSqlCommand* prepared = nullptr;
     std::vector<Variant> last(Map.size());
+    std::vector<const Text*> raw(Map.size(), nullptr);
+    // no field class reads Value other than as its stored value (NULL for none), so a query
+    // that reads fields the usual way needs no field for it
+    const bool storedValues = &ClassInfo() == &TADOQuery::StaticClassInfo();
     Around([&] {
         for (size_t r = 0; r < count; ++r) {
-            FCopyRow = rows.data() + r * cols;
-            std::vector<const Text*> raw(Map.size(), nullptr);
+            FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
+            const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * cols;
             for (size_t k = 0; k < Map.size(); ++k) {
                 const int slot = fields[k]->FieldNo() - 1;
-                const Text& t = texts[r * cols + size_t(slot)];
+                const Text& t = rowTexts[slot];
+                raw[k] = nullptr;
                 if (t.Size >= 0)
                     raw[k] = &t;
-                else
+                else if (storedValues && Map[k].Read == TCopyRead::Value) {
+                    const Variant& v = FCopyRow[slot];
+                    last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
+                } else
                     last[k] = ReadForCopy(fields[k], Map[k].Read);
             }
             try {

@@ -3,6 +3,7 @@
 #include "SqliteFunctions.h"
 #include "platform/rtl/Guards.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -949,7 +950,7 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         }
         // whatever binds the slot's bytes below makes them no longer the date's text
         const bool dateKnown = std::exchange(slot.dateKnown, false);
-        TSqlParam asText;
+        std::optional<TSqlParam> asText;
         if (p->Utf8) {
             // text that fits its declared text type goes as it is, as bindDirect binds it
             using T = TSqlDataType;
@@ -962,9 +963,9 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             }
             // anything else as the text's Variant
             asText = *p;
-            asText.Utf8 = nullptr;
-            asText.Value = Variant::FromString(QString::fromUtf8(p->Utf8, p->Utf8Size));
-            p = &asText;
+            asText->Utf8 = nullptr;
+            asText->Value = Variant::FromString(QString::fromUtf8(p->Utf8, p->Utf8Size));
+            p = &*asText;
         }
         const TVarType given = p->Value.VarType();
         if (given == varNull || given == varEmpty) {

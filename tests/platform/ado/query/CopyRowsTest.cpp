@@ -170,4 +170,30 @@ TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
     }
 }
 
+TEST_F(CopyRowsTest, RowsPastTheFirstBlockOfReadRowsArriveInOrder)
+{
+    branch->Execute(QStringLiteral("CREATE TABLE src(k int, t varchar(10), d datetime)"));
+    branch->BeginTrans();
+    for (int k = 0; k < 4100; ++k)
+        branch->Execute(QStringLiteral("INSERT INTO src VALUES (%1, '%2', DATEADD(day, %1, '20000101'))").arg(k).arg(k * 7));
+    branch->CommitTrans();
+    QStringList written[2];
+    for (int road = 0; road < 2; ++road) {
+        TCustomADODataSet::SetCopyWithoutOpen(road == 0);
+        conn->Execute(QStringLiteral("IF OBJECT_ID('tempdb..#dst') IS NOT NULL DROP TABLE #dst\n"
+                                     "CREATE TABLE #dst(n int IDENTITY(1, 1), t varchar(10), d datetime)"));
+        TADOQuery* src = Source(QStringLiteral("Src%1").arg(road), {"SELECT k, t, d FROM src ORDER BY k DESC"},
+                                {{"k", Create<TIntegerField>(&owner)}, {"t", Create<TStringField>(&owner)},
+                                 {"d", Create<TDateTimeField>(&owner)}});
+        TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(road), {"INSERT INTO #dst (t, d) VALUES (:t, :d)"});
+        Param(ins, "t", ftString, 10);
+        Param(ins, "d", ftDateTime);
+        EXPECT_EQ(src->CopyRows(ins, {{"t", "t", TCopyRead::AsString}, {"d", "d", TCopyRead::Value}}), road == 0);
+        written[road] = Table(QStringLiteral("SELECT n, t, d FROM #dst ORDER BY n"));
+    }
+    ASSERT_EQ(written[0].size(), 4100);
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_TRUE(written[0][4099].startsWith(QStringLiteral("4100|0|01.01.2000"))) << qPrintable(written[0][4099]);
+}
+
 }  // namespace
