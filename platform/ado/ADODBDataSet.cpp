@@ -1338,11 +1338,13 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     constexpr size_t kBlockRows = 4096;
     std::vector<std::vector<Variant>> rows;
     struct Text {
-        size_t At = 0;
+        uint32_t At = 0;
         int Size = -1;   // -1: the value is in rows
         int Utf16Size = 0;
     };
-    std::vector<std::vector<Text>> texts;
+    std::vector<std::vector<Text>> texts;   // of the columns read as text alone
+    std::vector<int> textSlot;              // by column: its place among those, or -1
+    size_t textCols = 0;
     size_t count = 0;
     QByteArray bytes;
     const bool utf8 = Target->CheckConnection().Session().TakesUtf8Params();
@@ -1386,23 +1388,31 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
         std::vector<Variant> row;
         std::vector<TSqlText> text;
         const size_t cols = size_t(FColCount);
+        textSlot.assign(cols, -1);
+        for (size_t i = 0; i < cols; ++i)
+            if (asText[i])
+                textSlot[i] = int(textCols++);
         while (r->NextText(row, asText, text)) {
             row.resize(cols, Null());
             text.resize(cols);
             if (count % kBlockRows == 0) {
                 rows.emplace_back().reserve(kBlockRows * cols);
-                texts.emplace_back().reserve(kBlockRows * cols);
+                texts.emplace_back().reserve(kBlockRows * textCols);
             }
             ++count;
             for (size_t i = 0; i < cols; ++i) {
-                Text t;
-                if (text[i].Data) {
-                    t.At = size_t(bytes.size());
-                    t.Size = text[i].Size;
-                    t.Utf16Size = text[i].Utf16Size;
-                    bytes.append(text[i].Data, text[i].Size);
+                if (textSlot[i] >= 0) {
+                    Text t;
+                    if (text[i].Data) {
+                        if (size_t(bytes.size()) + size_t(text[i].Size) > UINT32_MAX)
+                            Fail(QStringLiteral("Too much text to copy at once"));
+                        t.At = uint32_t(bytes.size());
+                        t.Size = text[i].Size;
+                        t.Utf16Size = text[i].Utf16Size;
+                        bytes.append(text[i].Data, text[i].Size);
+                    }
+                    texts.back().push_back(t);
                 }
-                texts.back().push_back(t);
                 rows.back().push_back(std::move(row[i]));
             }
         }
@@ -1439,13 +1449,12 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     Around([&] {
         for (size_t r = 0; r < count; ++r) {
             FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
-            const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * cols;
+            const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * textCols;
             for (size_t k = 0; k < Map.size(); ++k) {
                 const int slot = fields[k]->FieldNo() - 1;
-                const Text& t = rowTexts[slot];
                 raw[k] = nullptr;
-                if (t.Size >= 0)
-                    raw[k] = &t;
+                if (textSlot[size_t(slot)] >= 0 && rowTexts[textSlot[size_t(slot)]].Size >= 0)
+                    raw[k] = &rowTexts[textSlot[size_t(slot)]];
                 else if (storedValues && Map[k].Read == TCopyRead::Value) {
                     const Variant& v = FCopyRow[slot];
                     last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
