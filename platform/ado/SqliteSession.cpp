@@ -242,6 +242,19 @@ bool decimalAsCurrency(sqlite3_stmt* st, int i, Variant& out)
     if (type != SQLITE_BLOB) return false;
     const void* blob = sqlite3_column_blob(st, i);
     const int n = sqlite3_column_bytes(st, i);
+    // the usual form, an integer part of 64 bits and up to four places, read in place: the
+    // value times 10^4 is that integer times 10^4 plus the places' base-100 digits
+    const uint8_t* b = static_cast<const uint8_t*>(blob);
+    if (b && n >= 9 && n <= 11 && b[0] == 'N' && (n == 9 || (b[n - 1] != 0 && b[n - 1] < 100))) {
+        uint64_t u = 0;
+        for (int k = 1; k <= 8; ++k) u = (u << 8) | b[k];
+        i128 raw = i128(int64_t(u ^ (uint64_t(1) << 63))) * 10000;
+        if (n == 10) raw += b[9] * 100;
+        if (n == 11) raw += b[9] * 100 + b[10];
+        if (raw > INT64_MAX || raw < INT64_MIN) return false;
+        out = Variant(Currency::FromRaw(int64_t(raw)));
+        return true;
+    }
     if (!IsDecBlob(blob, n)) return false;
     const Dec d = DecFromBlob(blob, n);
     if (d.scale > 4) return false;
