@@ -1347,7 +1347,8 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     size_t textCols = 0;
     size_t count = 0;
     QByteArray bytes;
-    const bool utf8 = Target->CheckConnection().Session().TakesUtf8Params();
+    // asked of an open connection only: the target's connection opens when it first runs, as before
+    const bool utf8 = Target->Connection() && Target->Connection()->Connected() && Target->Connection()->Session().TakesUtf8Params();
     {
         TADOConnection& c = CheckConnection();
         std::lock_guard<std::recursive_mutex> g(c.Mutex());
@@ -1446,21 +1447,50 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     // no field class reads Value other than as its stored value (NULL for none), so a query
     // that reads fields the usual way needs no field for it
     const bool storedValues = &ClassInfo() == &TADOQuery::StaticClassInfo();
-    Around([&] {
-        for (size_t r = 0; r < count; ++r) {
-            FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
-            const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * textCols;
-            for (size_t k = 0; k < Map.size(); ++k) {
-                const int slot = fields[k]->FieldNo() - 1;
-                raw[k] = nullptr;
-                if (textSlot[size_t(slot)] >= 0 && rowTexts[textSlot[size_t(slot)]].Size >= 0)
-                    raw[k] = &rowTexts[textSlot[size_t(slot)]];
-                else if (storedValues && Map[k].Read == TCopyRead::Value) {
-                    const Variant& v = FCopyRow[slot];
-                    last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
-                } else
-                    last[k] = ReadForCopy(fields[k], Map[k].Read);
+    const auto readRow = [&](size_t r) {
+        FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
+        const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * textCols;
+        for (size_t k = 0; k < Map.size(); ++k) {
+            const int slot = fields[k]->FieldNo() - 1;
+            raw[k] = nullptr;
+            if (textSlot[size_t(slot)] >= 0 && rowTexts[textSlot[size_t(slot)]].Size >= 0)
+                raw[k] = &rowTexts[textSlot[size_t(slot)]];
+            else if (storedValues && Map[k].Read == TCopyRead::Value) {
+                const Variant& v = FCopyRow[slot];
+                last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
+            } else
+                last[k] = ReadForCopy(fields[k], Map[k].Read);
+        }
+    };
+    // The parameters are left with the values of the last row that reached its run, as setting
+    // them row by row leaves them.
+    const auto keepValues = [&](size_t r) {
+        readRow(r);
+        for (size_t k = 0; k < Map.size(); ++k) {
+            if (raw[k]) {
+                const QString text = QString::fromUtf8(bytes.constData() + raw[k]->At, raw[k]->Size);
+                const TSqlDataType t = FColumns[size_t(fields[k]->FieldNo() - 1)].Type;
+                last[k] = Map[k].Read == TCopyRead::AsString ? Variant(text)
+                          : t == TSqlDataType::NChar || t == TSqlDataType::NVarChar ? Variant::FromOleStr(text)
+                                                                                  : Variant::FromString(text);
             }
+            Target->Parameters()->ParamByName(Map[k].Param)->SetValue(last[k]);
+        }
+    };
+    Around([&] {
+        size_t reached = count;   // the last row whose values were set: none yet
+        auto keep = OnFailure([&] {
+            if (reached < count) {
+                try {
+                    keepValues(reached);
+                } catch (...) {
+                    // the error under way is the one to report
+                }
+            }
+        });
+        for (size_t r = 0; r < count; ++r) {
+            readRow(r);
+            reached = r;
             try {
                 TADOConnection& c = Target->CheckConnection();
                 std::lock_guard<std::recursive_mutex> g(c.Mutex());
@@ -1505,19 +1535,9 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
                     OnRunError(e);
                 throw;
             }
-            // the last row's values stay in the parameters, as setting them row by row leaves them
-            if (r + 1 == count)
-                for (size_t k = 0; k < Map.size(); ++k) {
-                    if (raw[k]) {
-                        const QString text = QString::fromUtf8(bytes.constData() + raw[k]->At, raw[k]->Size);
-                        const TSqlDataType t = FColumns[size_t(fields[k]->FieldNo() - 1)].Type;
-                        last[k] = Map[k].Read == TCopyRead::AsString ? Variant(text)
-                                  : t == TSqlDataType::NChar || t == TSqlDataType::NVarChar ? Variant::FromOleStr(text)
-                                                                                          : Variant::FromString(text);
-                    }
-                    Target->Parameters()->ParamByName(Map[k].Param)->SetValue(last[k]);
-                }
         }
+        if (count > 0)
+            keepValues(count - 1);
     });
 }
 

@@ -138,7 +138,7 @@ TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);
-        QString errors[2];
+        QString errors[2], kept[2];
         for (int road = 0; road < 2; ++road) {
             SCOPED_TRACE(road);
             TCustomADODataSet::SetCopyWithoutOpen(road == 0);
@@ -163,10 +163,15 @@ TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
             }
             EXPECT_EQ(arounds, c.arounds);
             EXPECT_FALSE(src->Active());
+            const Variant v = ins->Parameters()->ParamByName("t")->Value();
+            kept[road] = QString::number(v.VarType()) + u':' + VarToStr(v);
             EXPECT_EQ(Table(QStringLiteral("SELECT t FROM #u ORDER BY t")), c.rows);
         }
         EXPECT_EQ(errors[0], errors[1]);
         EXPECT_TRUE(errors[0].startsWith(c.error)) << qPrintable(errors[0]);
+        // the parameter keeps the value of the row that failed, or none
+        EXPECT_EQ(kept[0], kept[1]);
+        EXPECT_EQ(kept[0].endsWith(u':'), c.rows.isEmpty()) << qPrintable(kept[0]);
     }
 }
 
