@@ -1333,8 +1333,8 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
                                         const std::function<void(const Exception&)>& OnRunError)
 {
     // The rows are read whole first, as Open reads them; text a field would hand on unchanged
-    // is kept as the engine's bytes, everything else as the values Open keeps.
-    // in blocks of whole rows, so that growing never moves what was read
+    // is kept as the engine's bytes, everything else as the values Open keeps, in blocks of
+    // whole rows, so that growing never moves what was read.
     constexpr size_t kBlockRows = 4096;
     std::vector<std::vector<Variant>> rows;
     struct Text {
@@ -1404,9 +1404,13 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
             for (size_t i = 0; i < cols; ++i) {
                 if (textSlot[i] >= 0) {
                     Text t;
-                    if (text[i].Data) {
-                        if (size_t(bytes.size()) + size_t(text[i].Size) > UINT32_MAX)
-                            Fail(QStringLiteral("Too much text to copy at once"));
+                    if (text[i].Data && size_t(bytes.size()) + size_t(text[i].Size) > UINT32_MAX) {
+                        // past what the references reach: the value as the engine's reader gives it
+                        const QString v = QString::fromUtf8(text[i].Data, text[i].Size);
+                        const TSqlDataType type = FColumns[i].Type;
+                        row[i] = type == TSqlDataType::NChar || type == TSqlDataType::NVarChar ? Variant::FromOleStr(v)
+                                                                                              : Variant::FromString(v);
+                    } else if (text[i].Data) {
                         t.At = uint32_t(bytes.size());
                         t.Size = text[i].Size;
                         t.Utf16Size = text[i].Utf16Size;
