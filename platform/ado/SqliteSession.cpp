@@ -170,6 +170,32 @@ QString columnText(sqlite3_stmt* st, int i)
     return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
 }
 
+// A canonical date-time text as a date, through a small table of the texts read lately (a
+// result repeats its dates row after row); false for text that is not canonical.
+bool canonTextDate(const char* p, int n, double& dt)
+{
+    struct Entry {
+        char text[kCanonDateLength];
+        double date;
+        bool known;
+    };
+    thread_local std::array<Entry, 256> recent{};
+    if (n != kCanonDateLength) return CanonBytesToDate(p, n, dt);
+    // year, month, day, hour and minute digits pick the entry
+    const unsigned h = unsigned(uint8_t(p[3])) * 131u + unsigned(uint8_t(p[6])) * 37u + unsigned(uint8_t(p[8])) * 11u
+                       + unsigned(uint8_t(p[9])) * 7u + unsigned(uint8_t(p[12])) * 3u + unsigned(uint8_t(p[15]));
+    Entry& e = recent[h & 255u];
+    if (e.known && std::memcmp(e.text, p, kCanonDateLength) == 0) {
+        dt = e.date;
+        return true;
+    }
+    if (!CanonBytesToDate(p, n, dt)) return false;
+    std::memcpy(e.text, p, kCanonDateLength);
+    e.date = dt;
+    e.known = true;
+    return true;
+}
+
 // The column's value without the general value form on the usual paths (text as text,
 // canonical dates, exact decimals); anything else goes through it.
 Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
@@ -206,7 +232,7 @@ Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
         if (type == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             double canon;
-            if (CanonBytesToDate(p, sqlite3_column_bytes(st, i), canon)) return Variant::FromDate(canon);
+            if (canonTextDate(p, sqlite3_column_bytes(st, i), canon)) return Variant::FromDate(canon);
         }
         V v = asV();
         double dt = v.k == V::Text ? 0 : ToDate(v, QStringLiteral("ymd"));
