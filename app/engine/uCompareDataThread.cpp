@@ -231,22 +231,19 @@ void TCompareData::CopyLedgerEntries()
     SetPeriod(q, FirstDate, SecondDate, selfProv);
     SetLine(q, q->SQL()->Count() - 1,
             idPredpr > 0 ? QStringLiteral("AND ISNULL(pred.globalcode, '')='") + QString::number(idPredpr) + u'\'' : kNoEnterprise);
-    q->Open();
-    TField* numBuhSpr = q->FieldByName(QStringLiteral("NumBuhSpr"));
-    TField* numDoc = q->FieldByName(QStringLiteral("NumDoc"));
-    TField* numDocPart = q->FieldByName(QStringLiteral("numDocPart"));
-    TField* nsf = q->FieldByName(QStringLiteral("NSF"));
-    TField* mes = q->FieldByName(QStringLiteral("mes"));
-    TField* dataDoc = q->FieldByName(QStringLiteral("DataDoc"));
-    TField* summ = q->FieldByName(QStringLiteral("Summ"));
-    TField* globalcode = q->FieldByName(QStringLiteral("globalcode"));
-    TField* dopUNN = q->FieldByName(QStringLiteral("dopUNN"));
-    InTransaction(CompDM->SvodMDBConnection, [&] {
-        for (q->First(); !q->Eof(); q->Next())
-            CompDM->InsertSprProv(numBuhSpr->AsString(), numDoc->AsString(), numDocPart->AsString(), nsf->AsString(),
-                                  mes->AsDateTime(), dataDoc->AsDateTime(), summ->AsCurrency(), globalcode->Value(),
-                                  int16_t(dopUNN->AsInteger()));
-    });
+    using R = TCopyRead;
+    static const std::vector<TCopyParam> map = {
+        {QStringLiteral("numbuhspr"), QStringLiteral("NumBuhSpr"), R::AsString},
+        {QStringLiteral("mes"), QStringLiteral("mes"), R::AsDateTime},
+        {QStringLiteral("datadoc"), QStringLiteral("DataDoc"), R::AsDateTime},
+        {QStringLiteral("numdoc"), QStringLiteral("NumDoc"), R::AsString},
+        {QStringLiteral("numdocpart"), QStringLiteral("numDocPart"), R::AsString},
+        {QStringLiteral("summ"), QStringLiteral("Summ"), R::AsCurrency},
+        {QStringLiteral("globalcode"), QStringLiteral("globalcode"), R::Value},
+        {QStringLiteral("filial"), QStringLiteral("dopUNN"), R::AsSmallint},
+        {QStringLiteral("NSF"), QStringLiteral("NSF"), R::AsString}};
+    q->CopyRows(CompDM->InsSprProvQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
+                [](const Exception& e) { throw EInsSprProvException::Caught(e.Message()); });
 }
 
 void TCompareData::CopyDuplicateEntries()
@@ -254,23 +251,20 @@ void TCompareData::CopyDuplicateEntries()
     TStepClock clock(FTimes.CopyDuples);
     TADOQuery* q = CompDM->SelectDuplicateProv;
     q->Close();
-    q->Open();
-    TField* numBuhSpr = q->FieldByName(QStringLiteral("NumBuhSpr"));
-    TField* docNumber = q->FieldByName(QStringLiteral("docNumber"));
-    TField* numBuhinv = q->FieldByName(QStringLiteral("numBuhinv"));
-    TField* fullName = q->FieldByName(QStringLiteral("fullName"));
-    TField* namePredpr = q->FieldByName(QStringLiteral("namePredpr"));
-    TField* mes = q->FieldByName(QStringLiteral("mes"));
-    TField* docDate = q->FieldByName(QStringLiteral("docDate"));
-    TField* sprSum = q->FieldByName(QStringLiteral("sprSum"));
-    TField* totalVat = q->FieldByName(QStringLiteral("totalVat"));
-    TField* dopUNN = q->FieldByName(QStringLiteral("dopUNN"));
-    InTransaction(CompDM->SvodMDBConnection, [&] {
-        for (q->First(); !q->Eof(); q->Next())
-            CompDM->InsertSvodDuples(numBuhSpr->AsString(), docNumber->AsString(), numBuhinv->AsString(), fullName->AsString(),
-                                     namePredpr->AsString(), mes->AsDateTime(), docDate->AsDateTime(), sprSum->AsCurrency(),
-                                     totalVat->AsCurrency(), int16_t(dopUNN->AsInteger()));
-    });
+    using R = TCopyRead;
+    static const std::vector<TCopyParam> map = {
+        {QStringLiteral("numbuhdup"), QStringLiteral("NumBuhSpr"), R::AsString},
+        {QStringLiteral("docnumberdup"), QStringLiteral("docNumber"), R::AsString},
+        {QStringLiteral("numbuhsv"), QStringLiteral("numBuhinv"), R::AsString},
+        {QStringLiteral("invfullname"), QStringLiteral("fullName"), R::AsString},
+        {QStringLiteral("namepredpr"), QStringLiteral("namePredpr"), R::AsString},
+        {QStringLiteral("mes"), QStringLiteral("mes"), R::AsDateTime},
+        {QStringLiteral("docdatedup"), QStringLiteral("docDate"), R::AsDateTime},
+        {QStringLiteral("sumdup"), QStringLiteral("sprSum"), R::AsCurrency},
+        {QStringLiteral("invtotalvat"), QStringLiteral("totalVat"), R::AsCurrency},
+        {QStringLiteral("dopUNN"), QStringLiteral("dopUNN"), R::AsSmallint}};
+    q->CopyRows(CompDM->InsSvodDuplesQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
+                [](const Exception& e) { throw EInsSvodDuplesException::Caught(e.Message()); });
 }
 
 // Every value passes unchanged: NULLs stay NULL.
@@ -279,29 +273,17 @@ void TCompareData::CopyInvoices()
     TStepClock clock(FTimes.CopyInvoices);
     TADOQuery* q = CompDM->SelectInvProvData;
     q->Close();
-    q->Open();
-    auto f = [q](const char* name) { return q->FieldByName(QString::fromLatin1(name)); };
-    TField* globalcode = f("globalcode");
-    TField* fullName = f("fullName");
-    TField* dateTrans = f("dateTrans");
-    TField* invStatus = f("invStatus");
-    TField* sprSum = f("sprSum");
-    TField* totalVat = f("totalVat");
-    TField* totalCost = f("totalCost");
-    TField* totalCostVat = f("totalCostVat");
-    TField* svplace = f("Svplace");
-    TField* numBuhSpr = f("NumBuhSpr");
-    TField* numDocPart = f("NumDocPart");
-    TField* docNumber = f("docNumber");
-    TField* docDate = f("docDate");
-    TField* dopUnn = f("dopUnn");
-    InTransaction(CompDM->SvodMDBConnection, [&] {
-        for (q->First(); !q->Eof(); q->Next())
-            CompDM->InsertSvodInv(globalcode->Value(), fullName->Value(), dateTrans->Value(), invStatus->Value(), sprSum->Value(),
-                                  totalVat->Value(), totalCost->Value(), totalCostVat->Value(), svplace->Value(),
-                                  numBuhSpr->Value(), numDocPart->Value(), docNumber->Value(), docDate->Value(),
-                                  dopUnn->Value());
-    });
+    const auto value = [](const char* param, const char* field) {
+        return TCopyParam{QString::fromLatin1(param), QString::fromLatin1(field), TCopyRead::Value};
+    };
+    static const std::vector<TCopyParam> map = {
+        value("idPredpr", "globalcode"),     value("invoicefullname", "fullName"), value("datetrans", "dateTrans"),
+        value("status", "invStatus"),        value("ndsspr", "sprSum"),            value("ndsinvoice", "totalVat"),
+        value("totalcostinv", "totalCost"),  value("totalcostvatinv", "totalCostVat"), value("svplace", "Svplace"),
+        value("numbuhspr", "NumBuhSpr"),     value("numdocpart", "NumDocPart"),    value("docnumber", "docNumber"),
+        value("docdate", "docDate"),         value("filial", "dopUnn")};
+    q->CopyRows(CompDM->InsSvodInvQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
+                [](const Exception& e) { throw EInsSvodInvException::Caught(e.Message()); });
 }
 
 void TCompareData::SetFooters()

@@ -17,6 +17,7 @@
 #include "platform/rtl/Classes.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -187,6 +188,15 @@ public:
 
 // ---------------------------------------------------------------- datasets
 
+// How TCustomADODataSet::CopyRows reads a field for a parameter: its Value, or AsString,
+// AsDateTime, AsCurrency, AsInteger taken as a Smallint (a NULL gives "", 0, 0 and 0).
+enum class TCopyRead { Value, AsString, AsDateTime, AsCurrency, AsSmallint };
+struct TCopyParam {
+    QString Param;   // of the target
+    QString Field;   // of the query read
+    TCopyRead Read = TCopyRead::Value;
+};
+
 class TCustomADODataSet : public TDataSet, public IProviderSupportNG {
     DOV_PERSISTENT(TCustomADODataSet, TDataSet)
 public:
@@ -237,6 +247,21 @@ public:
     bool Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
     // Fresh rows from the server; the cursor stays on the same row number when possible.
     void Requery();
+    // Runs Target once for every row of this query, with the listed parameters set from the
+    // row's fields (the others keep their values): what Open, a walk from First to Eof reading
+    // the fields, setting Target's parameters and Target's ExecSQL do, the walk run by Around
+    // (which calls it once; none: called directly), and this query closed at the end. All rows
+    // are read before Target first runs. OnRunError sees an error of a run of Target (setting
+    // a parameter included) before it goes on. A closed query with persistent data fields only,
+    // no filter, sort, events or data sources reads its rows without opening (field reads go
+    // to the row in hand) and hands text on as it came where the engines allow it; true when
+    // it read that way.
+    bool CopyRows(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                  const std::function<void(const std::function<void()>&)>& Around = {},
+                  const std::function<void(const Exception&)>& OnRunError = {});
+    // The road CopyRows takes when it may read without opening (on by default); off, it always
+    // opens and walks (tests compare both).
+    static void SetCopyWithoutOpen(bool on);
 
     // Provider-style access for data drivers.
     TParams* PSGetParams() override;                 // a copy of Parameters, owned by the dataset
@@ -312,6 +337,13 @@ private:
     TADOConnection& CheckConnection();
     TSqlCommand& PrepareCommand();
     const TSqlParams& BindParams();
+    // one parameter of a run: its value as the run takes it, with the parameter's type
+    void BindParam(TSqlParam& sp, const TParameter* p, const QString& name, const Variant& given) const;
+    bool CanCopyWithoutOpen(const TCustomADODataSet* Target, const std::vector<TCopyParam>& Map) const;
+    void CopyWithoutOpen(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                         const std::function<void(const std::function<void()>&)>& Around,
+                         const std::function<void(const Exception&)>& OnRunError);
+    const Variant* FCopyRow = nullptr;   // the row fields read while CopyRows reads without opening
     void ReadResult(TSqlResult& r);
     QStringList ColumnFieldNames() const;   // the field name of each result column
     std::vector<bool> CurrencyColumns();

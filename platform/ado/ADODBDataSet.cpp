@@ -264,10 +264,17 @@ const TSqlParams& TCustomADODataSet::BindParams()
             p = FParameters->FindParam(name);
         if (!p)
             Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
-        TSqlParam& sp = out[size_t(i)];
+        BindParam(out[size_t(i)], p, name, p->Value());
+    }
+    return out;
+}
+
+void TCustomADODataSet::BindParam(TSqlParam& sp, const TParameter* p, const QString& name, const Variant& given) const
+{
+    {
+        sp.Utf8 = nullptr;
         if (!sp.Name.isSharedWith(name))
             sp.Name = name;
-        const Variant& given = p->Value();
         if (given.IsEmpty())
             sp.Value = Null();
         else
@@ -293,7 +300,6 @@ const TSqlParams& TCustomADODataSet::BindParams()
         sp.Precision = p->Precision();
         sp.Scale = p->NumericScale();
     }
-    return out;
 }
 
 int64_t TCustomADODataSet::ExecuteCommand()
@@ -765,6 +771,11 @@ bool TCustomADODataSet::GetFieldData(TField* Field, Variant& Value)
 {
     if (!Field->IsDataField())
         return TDataSet::GetFieldData(Field, Value);
+    if (FCopyRow && !FCursorOpen) {
+        const int slot = Field->FieldNo() - 1;
+        Value = slot >= 0 && slot < FColCount ? FCopyRow[slot] : Null();
+        return !(Value.IsNull() || Value.IsEmpty());
+    }
     TRecordBuffer b;
     const int slot = Field->FieldNo() - 1;
     if (!GetActiveRecBuf(b) || slot < 0 || slot >= FColCount) {
@@ -1226,6 +1237,312 @@ void TADOQuery::Loaded()
 int64_t TADOQuery::ExecSQL()
 {
     return ExecuteCommand();
+}
+
+// ---------------------------------------------------------------- copying rows
+
+namespace {
+
+std::atomic<bool> g_copyWithoutOpen{true};
+
+// The parameter's value as the caller reading the field that way would give it.
+Variant ReadForCopy(TField* f, TCopyRead read)
+{
+    switch (read) {
+    case TCopyRead::AsString: return Variant(f->AsString());
+    case TCopyRead::AsDateTime: return Variant::FromDate(f->AsDateTime());
+    case TCopyRead::AsCurrency: return Variant(f->AsCurrency());
+    case TCopyRead::AsSmallint: return Variant::FromSmallint(int16_t(f->AsInteger()));
+    case TCopyRead::Value: break;
+    }
+    return f->Value();
+}
+
+// A field whose text value is read as it is stored, by AsString and Value alike.
+bool PlainTextField(const TField* f)
+{
+    const TClassInfo& c = f->ClassInfo();
+    return &c == &TStringField::StaticClassInfo() || &c == &TWideStringField::StaticClassInfo();
+}
+
+bool IsTextVarType(TVarType vt) { return vt == varString || vt == varOleStr || vt == varUString; }
+
+}  // namespace
+
+void TCustomADODataSet::SetCopyWithoutOpen(bool on) { g_copyWithoutOpen.store(on); }
+
+bool TCustomADODataSet::CopyRows(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                                 const std::function<void(const std::function<void()>&)>& Around,
+                                 const std::function<void(const Exception&)>& OnRunError)
+{
+    const auto around = [&Around](const std::function<void()>& work) {
+        if (Around)
+            Around(work);
+        else
+            work();
+    };
+    if (g_copyWithoutOpen.load() && CanCopyWithoutOpen(Target, Map)) {
+        CopyWithoutOpen(Target, Map, around, OnRunError);
+        return true;
+    }
+    Open();
+    auto close = Finally([this] { Close(); });
+    std::vector<TField*> fields;
+    for (const TCopyParam& m : Map)
+        fields.push_back(FieldByName(m.Field));
+    std::vector<Variant> values(Map.size());
+    around([&] {
+        for (First(); !Eof(); Next()) {
+            for (size_t k = 0; k < Map.size(); ++k)
+                values[k] = ReadForCopy(fields[k], Map[k].Read);
+            try {
+                for (size_t k = 0; k < Map.size(); ++k)
+                    Target->Parameters()->ParamByName(Map[k].Param)->SetValue(values[k]);
+                Target->ExecuteCommand();
+            } catch (const Exception& e) {
+                if (OnRunError)
+                    OnRunError(e);
+                throw;
+            }
+        }
+    });
+    return false;
+}
+
+bool TCustomADODataSet::CanCopyWithoutOpen(const TCustomADODataSet* Target, const std::vector<TCopyParam>& Map) const
+{
+    if (Active() || DefaultFields() || Fields()->Count() == 0 || Filtered() || OnFilterRecord() || !FSort.isEmpty()
+        || DataSourceCount() > 0)
+        return false;
+    // a parameter without a type takes one from the first value set
+    for (const TCopyParam& m : Map) {
+        const TParameter* p = Target->Parameters()->FindParam(m.Param);
+        if (!p || p->DataType() == ftUnknown)
+            return false;
+    }
+    if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll || OnCalcFields)
+        return false;
+    for (TField* f : Fields()->List())
+        if (f->FieldKind() != fkData)
+            return false;
+    return true;
+}
+
+void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::vector<TCopyParam>& Map,
+                                        const std::function<void(const std::function<void()>&)>& Around,
+                                        const std::function<void(const Exception&)>& OnRunError)
+{
+    // The rows are read whole first, as Open reads them; text a field would hand on unchanged
+    // is kept as the engine's bytes, everything else as the values Open keeps, in blocks of
+    // whole rows, so that growing never moves what was read.
+    constexpr size_t kBlockRows = 4096;
+    std::vector<std::vector<Variant>> rows;
+    struct Text {
+        uint32_t At = 0;
+        int Size = -1;   // -1: the value is in rows
+        int Utf16Size = 0;
+    };
+    std::vector<std::vector<Text>> texts;   // of the columns read as text alone
+    std::vector<int> textSlot;              // by column: its place among those, or -1
+    size_t textCols = 0;
+    size_t count = 0;
+    QByteArray bytes;
+    // asked of an open connection only: the target's connection opens when it first runs, as before
+    const bool utf8 = Target->Connection() && Target->Connection()->Connected() && Target->Connection()->Session().TakesUtf8Params();
+    {
+        TADOConnection& c = CheckConnection();
+        std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        TSqlCommand& cmd = PrepareCommand();
+        std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
+        FColumns = r->Columns();
+        FColCount = int(FColumns.size());
+        r->PreferCurrency(CurrencyColumns());
+        // a column goes as text only when every field of it is a plain text field, read only for
+        // text parameters
+        const QStringList names = ColumnFieldNames();
+        std::vector<bool> asText(size_t(FColCount), false);
+        const auto column = [&names](const QString& field) {
+            for (int i = 0; i < names.size(); ++i)
+                if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        if (utf8) {
+            std::vector<int> state(size_t(FColCount), 0);   // 0 unused, 1 fits, -1 not
+            for (TField* f : Fields()->List()) {
+                const int i = column(f->FieldName());
+                if (i >= 0 && !PlainTextField(f))
+                    state[size_t(i)] = -1;
+            }
+            for (const TCopyParam& m : Map) {
+                const int i = column(m.Field);
+                if (i < 0 || state[size_t(i)] < 0)
+                    continue;
+                TParameter* p = Target->Parameters()->FindParam(m.Param);
+                const bool fits = p && (m.Read == TCopyRead::AsString || m.Read == TCopyRead::Value)
+                                  && IsTextVarType(FieldTypeVarType(p->DataType()));
+                state[size_t(i)] = fits ? 1 : -1;
+            }
+            for (int i = 0; i < FColCount; ++i)
+                asText[size_t(i)] = state[size_t(i)] > 0;
+        }
+        std::vector<Variant> row;
+        std::vector<TSqlText> text;
+        const size_t cols = size_t(FColCount);
+        textSlot.assign(cols, -1);
+        for (size_t i = 0; i < cols; ++i)
+            if (asText[i])
+                textSlot[i] = int(textCols++);
+        while (r->NextText(row, asText, text)) {
+            row.resize(cols, Null());
+            text.resize(cols);
+            if (count % kBlockRows == 0) {
+                rows.emplace_back().reserve(kBlockRows * cols);
+                texts.emplace_back().reserve(kBlockRows * textCols);
+            }
+            ++count;
+            for (size_t i = 0; i < cols; ++i) {
+                if (textSlot[i] >= 0) {
+                    Text t;
+                    if (text[i].Data && size_t(bytes.size()) + size_t(text[i].Size) > UINT32_MAX) {
+                        // past what the references reach: the value as the engine's reader gives it
+                        const QString v = QString::fromUtf8(text[i].Data, text[i].Size);
+                        const TSqlDataType type = FColumns[i].Type;
+                        row[i] = type == TSqlDataType::NChar || type == TSqlDataType::NVarChar ? Variant::FromOleStr(v)
+                                                                                              : Variant::FromString(v);
+                    } else if (text[i].Data) {
+                        t.At = uint32_t(bytes.size());
+                        t.Size = text[i].Size;
+                        t.Utf16Size = text[i].Utf16Size;
+                        bytes.append(text[i].Data, text[i].Size);
+                    }
+                    texts.back().push_back(t);
+                }
+                rows.back().push_back(std::move(row[i]));
+            }
+        }
+        r.reset();   // the statements after the row set run now
+    }
+    BuildFieldDefs();
+    auto unbind = Finally([this] {
+        FCopyRow = nullptr;
+        BindFields(false);
+    });
+    BindFields(true);
+    std::vector<TField*> fields;
+    for (const TCopyParam& m : Map)
+        fields.push_back(FieldByName(m.Field));
+    const size_t cols = size_t(FColCount);
+    // the values each field keeps, as Open converts them
+    for (TField* f : Fields()->List()) {
+        const TVarType vt = StoredVarType(f);
+        if (!f->IsDataField() || f->FieldNo() < 1 || f->FieldNo() > FColCount || vt == varEmpty)
+            continue;
+        for (size_t r = 0; r < count; ++r)
+            ConvertTo(rows[r / kBlockRows][(r % kBlockRows) * cols + size_t(f->FieldNo() - 1)], vt);
+    }
+
+    TSqlParams params;
+    std::vector<int> source;   // per parameter of the text: the entry of Map, or -1
+    std::vector<TParameter*> targets;   // and the parameter it is
+    TSqlCommand* prepared = nullptr;
+    std::vector<Variant> last(Map.size());
+    std::vector<const Text*> raw(Map.size(), nullptr);
+    // no field class reads Value other than as its stored value (NULL for none), so a query
+    // that reads fields the usual way needs no field for it
+    const bool storedValues = &ClassInfo() == &TADOQuery::StaticClassInfo();
+    const auto readRow = [&](size_t r) {
+        FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
+        const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * textCols;
+        for (size_t k = 0; k < Map.size(); ++k) {
+            const int slot = fields[k]->FieldNo() - 1;
+            raw[k] = nullptr;
+            if (textSlot[size_t(slot)] >= 0 && rowTexts[textSlot[size_t(slot)]].Size >= 0)
+                raw[k] = &rowTexts[textSlot[size_t(slot)]];
+            else if (storedValues && Map[k].Read == TCopyRead::Value) {
+                const Variant& v = FCopyRow[slot];
+                last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
+            } else
+                last[k] = ReadForCopy(fields[k], Map[k].Read);
+        }
+    };
+    // The parameters are left with the values of the last row that reached its run, as setting
+    // them row by row leaves them.
+    const auto keepValues = [&](size_t r) {
+        readRow(r);
+        for (size_t k = 0; k < Map.size(); ++k) {
+            if (raw[k]) {
+                const QString text = QString::fromUtf8(bytes.constData() + raw[k]->At, raw[k]->Size);
+                const TSqlDataType t = FColumns[size_t(fields[k]->FieldNo() - 1)].Type;
+                last[k] = Map[k].Read == TCopyRead::AsString ? Variant(text)
+                          : t == TSqlDataType::NChar || t == TSqlDataType::NVarChar ? Variant::FromOleStr(text)
+                                                                                  : Variant::FromString(text);
+            }
+            Target->Parameters()->ParamByName(Map[k].Param)->SetValue(last[k]);
+        }
+    };
+    Around([&] {
+        size_t reached = count;   // the last row whose values were set: none yet
+        auto keep = OnFailure([&] {
+            if (reached < count) {
+                try {
+                    keepValues(reached);
+                } catch (...) {
+                    // the error under way is the one to report
+                }
+            }
+        });
+        for (size_t r = 0; r < count; ++r) {
+            readRow(r);
+            reached = r;
+            try {
+                TADOConnection& c = Target->CheckConnection();
+                std::lock_guard<std::recursive_mutex> g(c.Mutex());
+                TSqlCommand& cmd = Target->PrepareCommand();
+                if (&cmd != prepared) {
+                    prepared = &cmd;
+                    source.assign(size_t(Target->FTextParams.size()), -1);
+                    for (int i = 0; i < Target->FTextParams.size(); ++i)
+                        for (size_t k = 0; k < Map.size(); ++k)
+                            if (Map[k].Param.compare(Target->FTextParams[i], Qt::CaseInsensitive) == 0)
+                                source[size_t(i)] = int(k);
+                    for (const TCopyParam& m : Map)
+                        Target->Parameters()->ParamByName(m.Param);   // a missing one fails as setting it does
+                    targets.assign(source.size(), nullptr);
+                    for (int i = 0; i < Target->FTextParams.size(); ++i) {
+                        const int k = source[size_t(i)];
+                        targets[size_t(i)] = Target->Parameters()->FindParam(k >= 0 ? Map[size_t(k)].Param : Target->FTextParams[i]);
+                    }
+                }
+                params.resize(size_t(Target->FTextParams.size()));
+                for (int i = 0; i < Target->FTextParams.size(); ++i) {
+                    const QString& name = Target->FTextParams[i];
+                    const int k = source[size_t(i)];
+                    const TParameter* p = targets[size_t(i)];
+                    if (!p)
+                        Target->Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
+                    TSqlParam& sp = params[size_t(i)];
+                    if (k >= 0 && raw[size_t(k)]) {
+                        // text: the value alone is not needed, the parameter's type is
+                        Target->BindParam(sp, p, name, Variant(QString()));
+                        const Text& t = *raw[size_t(k)];
+                        sp.Utf8 = bytes.constData() + t.At;
+                        sp.Utf8Size = t.Size;
+                        sp.Utf16Size = t.Utf16Size;
+                    } else {
+                        Target->BindParam(sp, p, name, k >= 0 ? last[size_t(k)] : p->Value());
+                    }
+                }
+                Target->FRowsAffected = cmd.Execute(params);
+            } catch (const Exception& e) {
+                if (OnRunError)
+                    OnRunError(e);
+                throw;
+            }
+        }
+        if (count > 0)
+            keepValues(count - 1);
+    });
 }
 
 // ---------------------------------------------------------------- published

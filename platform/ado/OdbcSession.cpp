@@ -143,6 +143,14 @@ public:
                     if (q.Name.compare(names[i], Qt::CaseInsensitive) == 0) { p = &q; break; }
             }
             if (!p) throw ESqlError(QStringLiteral("Parameter '%1' has no value.").arg(names[i]));
+            if (p->Utf8) {
+                // text given as bytes goes as its Variant
+                TSqlParam text = *p;
+                text.Utf8 = nullptr;
+                text.Value = Variant::FromString(QString::fromUtf8(p->Utf8, p->Utf8Size));
+                bindOne(SQLUSMALLINT(i + 1), text, bufs[size_t(i)]);
+                continue;
+            }
             bindOne(SQLUSMALLINT(i + 1), *p, bufs[size_t(i)]);
         }
     }

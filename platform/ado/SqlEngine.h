@@ -78,6 +78,12 @@ struct TSqlParam {
     int Size = 0;
     int Precision = 0;
     int Scale = 0;
+    // Text handed over as its UTF-8 bytes instead of Value (which then is ignored), from a row
+    // set read with TSqlResult::NextText; Utf16Size is its length in UTF-16 units. Only for an
+    // engine that says it takes it (TSqlSession::TakesUtf8Params); the bytes are the caller's.
+    const char* Utf8 = nullptr;
+    int Utf8Size = 0;
+    int Utf16Size = 0;
     TSqlParam() = default;
     TSqlParam(const QString& name, const Variant& value, TSqlDataType type = TSqlDataType::Unknown)
         : Name(name), Value(value), Type(type) {}
@@ -95,6 +101,13 @@ public:
     int NativeError = 0;
 };
 
+// A text value as UTF-8 bytes (Data null: none given) and its length in UTF-16 units.
+struct TSqlText {
+    const char* Data = nullptr;
+    int Size = 0;
+    int Utf16Size = 0;
+};
+
 // A streaming row set. Next fills `row` with one Variant per column (Null for NULL):
 // Bit->Boolean, TinyInt->Byte, SmallInt->Smallint, Int->Integer, BigInt->Int64,
 // Decimal->FMTBcd (with the column's scale), Money->Currency, Float->Double,
@@ -108,6 +121,16 @@ public:
     // Columns whose values the reader turns into Currency at once (a field that stores
     // money): a result may hand such a decimal over as Currency where that is exact.
     virtual void PreferCurrency(const std::vector<bool>& columns) { (void)columns; }
+    // Next, except that a column marked in asText whose value is text may come as its UTF-8
+    // bytes in text[i] (row[i] then is Empty), for a caller that hands the text on as it is;
+    // the bytes stay valid until the next call. Text that is not plain UTF-8 comes in row as
+    // usual, and so does every value of an engine that does not offer it.
+    virtual bool NextText(std::vector<Variant>& row, const std::vector<bool>& asText, std::vector<TSqlText>& text)
+    {
+        (void)asText;
+        text.assign(FColumns.size(), TSqlText());
+        return Next(row);
+    }
     // Reads every remaining row; convenient for small results and tests.
     std::vector<std::vector<Variant>> FetchAll();
 protected:
@@ -164,6 +187,8 @@ public:
     virtual void RollbackTrans() = 0;
     virtual bool InTransaction() const = 0;
     virtual QString ProviderName() const = 0;   // "SQLite" or "ODBC"
+    // Whether its commands take text parameters as UTF-8 bytes (TSqlParam::Utf8).
+    virtual bool TakesUtf8Params() const { return false; }
 
     // Held by every call of the session, its commands and results.
     std::recursive_mutex& Mutex() const { return FLink->Mutex; }

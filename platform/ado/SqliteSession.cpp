@@ -3,6 +3,7 @@
 #include "SqliteFunctions.h"
 #include "platform/rtl/Guards.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -169,6 +170,32 @@ QString columnText(sqlite3_stmt* st, int i)
     return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
 }
 
+// A canonical date-time text as a date, through a small table of the texts read lately (a
+// result repeats its dates row after row); false for text that is not canonical.
+bool canonTextDate(const char* p, int n, double& dt)
+{
+    struct Entry {
+        char text[kCanonDateLength];
+        double date;
+        bool known;
+    };
+    thread_local std::array<Entry, 256> recent{};
+    if (n != kCanonDateLength) return CanonBytesToDate(p, n, dt);
+    // year, month, day, hour and minute digits pick the entry
+    const unsigned h = unsigned(uint8_t(p[3])) * 131u + unsigned(uint8_t(p[6])) * 37u + unsigned(uint8_t(p[8])) * 11u
+                       + unsigned(uint8_t(p[9])) * 7u + unsigned(uint8_t(p[12])) * 3u + unsigned(uint8_t(p[15]));
+    Entry& e = recent[h & 255u];
+    if (e.known && std::memcmp(e.text, p, kCanonDateLength) == 0) {
+        dt = e.date;
+        return true;
+    }
+    if (!CanonBytesToDate(p, n, dt)) return false;
+    std::memcpy(e.text, p, kCanonDateLength);
+    e.date = dt;
+    e.known = true;
+    return true;
+}
+
 // The column's value without the general value form on the usual paths (text as text,
 // canonical dates, exact decimals); anything else goes through it.
 Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
@@ -205,7 +232,7 @@ Variant toVariant(sqlite3_stmt* st, int i, const TSqlColumn& c)
         if (type == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             double canon;
-            if (CanonBytesToDate(p, sqlite3_column_bytes(st, i), canon)) return Variant::FromDate(canon);
+            if (canonTextDate(p, sqlite3_column_bytes(st, i), canon)) return Variant::FromDate(canon);
         }
         V v = asV();
         double dt = v.k == V::Text ? 0 : ToDate(v, QStringLiteral("ymd"));
@@ -241,6 +268,19 @@ bool decimalAsCurrency(sqlite3_stmt* st, int i, Variant& out)
     if (type != SQLITE_BLOB) return false;
     const void* blob = sqlite3_column_blob(st, i);
     const int n = sqlite3_column_bytes(st, i);
+    // the usual form, an integer part of 64 bits and up to four places, read in place: the
+    // value times 10^4 is that integer times 10^4 plus the places' base-100 digits
+    const uint8_t* b = static_cast<const uint8_t*>(blob);
+    if (b && n >= 9 && n <= 11 && b[0] == 'N' && (n == 9 || (b[n - 1] != 0 && b[n - 1] < 100))) {
+        uint64_t u = 0;
+        for (int k = 1; k <= 8; ++k) u = (u << 8) | b[k];
+        i128 raw = i128(int64_t(u ^ (uint64_t(1) << 63))) * 10000;
+        if (n == 10) raw += b[9] * 100;
+        if (n == 11) raw += b[9] * 100 + b[10];
+        if (raw > INT64_MAX || raw < INT64_MIN) return false;
+        out = Variant(Currency::FromRaw(int64_t(raw)));
+        return true;
+    }
     if (!IsDecBlob(blob, n)) return false;
     const Dec d = DecFromBlob(blob, n);
     if (d.scale > 4) return false;
@@ -282,8 +322,10 @@ public:
                  sqlite3_stmt* st, size_t nextTop, bool hasRow);
     ~SqliteResult() override;
     bool Next(std::vector<Variant>& row) override;
+    bool NextText(std::vector<Variant>& row, const std::vector<bool>& asText, std::vector<TSqlText>& text) override;
     void PreferCurrency(const std::vector<bool>& columns) override;
 private:
+    bool step();
     void finish();
     std::vector<bool> FCurrency;   // decimal columns read as Currency where exact
     std::shared_ptr<TSqlSession::Link> FLink;
@@ -311,6 +353,7 @@ public:
     void RollbackTrans() override;
     bool InTransaction() const override { return !sqlite3_get_autocommit(FDb); }
     QString ProviderName() const override { return QStringLiteral("SQLite"); }
+    bool TakesUtf8Params() const override { return true; }
 
     // SchemaProvider
     bool TableColumns(const QString& schema, const QString& table, std::vector<TSqlColumn>& cols) override;
@@ -946,6 +989,23 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         }
         // whatever binds the slot's bytes below makes them no longer the date's text
         const bool dateKnown = std::exchange(slot.dateKnown, false);
+        std::optional<TSqlParam> asText;
+        if (p->Utf8) {
+            // text that fits its declared text type goes as it is, as bindDirect binds it
+            using T = TSqlDataType;
+            const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
+            if (!slot.target && textType && (p->Size <= 0 || p->Utf16Size <= p->Size) && g_directBinding.load(std::memory_order_relaxed)) {
+                // the caller's bytes outlive the run; a statement lent to a row set may outlive them
+                rc = sqlite3_bind_text(st, i, p->Utf8, p->Utf8Size, keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                if (rc != SQLITE_OK) fail(rc);
+                continue;
+            }
+            // anything else as the text's Variant
+            asText = *p;
+            asText->Utf8 = nullptr;
+            asText->Value = Variant::FromString(QString::fromUtf8(p->Utf8, p->Utf8Size));
+            p = &*asText;
+        }
         const TVarType given = p->Value.VarType();
         if (given == varNull || given == varEmpty) {
             // NULL whatever the parameter's type or the column it goes to
@@ -1362,9 +1422,73 @@ void SqliteResult::finish()
     FCtx->raiseFailure();
 }
 
+// The length in UTF-16 units of text that reads back as the same bytes (well-formed UTF-8 of
+// the basic plane, no byte-order mark in front); -1 for anything else.
+int plainUtf16Size(const char* p, int n)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return -1;
+    int units = 0;
+    for (int i = 0; i < n; ++units) {
+        const unsigned char c = b[i];
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (b[i + 1] & 0xC0) != 0x80) return -1;
+            i += 2;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 >= n || (b[i + 1] & 0xC0) != 0x80 || (b[i + 2] & 0xC0) != 0x80) return -1;
+            if (c == 0xE0 && b[i + 1] < 0xA0) return -1;    // overlong
+            if (c == 0xED && b[i + 1] >= 0xA0) return -1;   // a surrogate
+            i += 3;
+            continue;
+        }
+        return -1;
+    }
+    return units;
+}
+
+bool SqliteResult::NextText(std::vector<Variant>& row, const std::vector<bool>& asText, std::vector<TSqlText>& text)
+{
+    std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
+    text.assign(FColumns.size(), TSqlText());
+    if (!step()) return false;
+    row.resize(FColumns.size());
+    using T = TSqlDataType;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        const T t = FColumns[i].Type;
+        if (i < asText.size() && asText[i] && (t == T::Char || t == T::VarChar || t == T::NChar || t == T::NVarChar)
+            && sqlite3_column_type(FStmt, int(i)) == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, int(i)));
+            const int n = sqlite3_column_bytes(FStmt, int(i));
+            const int units = plainUtf16Size(p, n);
+            if (units >= 0) {
+                text[i] = TSqlText{p, n, units};
+                row[i] = Variant();
+                continue;
+            }
+        }
+        if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
+            row[i] = toVariant(FStmt, int(i), FColumns[i]);
+    }
+    return true;
+}
+
 bool SqliteResult::Next(std::vector<Variant>& row)
 {
     std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
+    if (!step()) return false;
+    row.resize(FColumns.size());
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
+            row[i] = toVariant(FStmt, int(i), FColumns[i]);
+    return true;
+}
+
+// Moves to the next row (false at the end, where the rest of the batch has run).
+bool SqliteResult::step()
+{
     if (FDone) return false;
     SqliteSession* FSession = liveSession(FLink);
     if (!FPending) {
@@ -1383,10 +1507,6 @@ bool SqliteResult::Next(std::vector<Variant>& row)
     }
     FPending = false;
     ++FRows;
-    row.resize(FColumns.size());
-    for (size_t i = 0; i < FColumns.size(); ++i)
-        if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
-            row[i] = toVariant(FStmt, int(i), FColumns[i]);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // SQLite ODBC driver with plain SQL; the tests skip when that driver is not installed.
 #include "QueryFixture.h"
 
+#include "platform/rtl/Guards.h"
+
 #include <QFileInfo>
 #include <sql.h>
 #include <sqlext.h>
@@ -138,6 +140,71 @@ TEST_F(OdbcTest, ASingleTableResultIsWrittenBackThroughTheDriver)
     EXPECT_EQ(check->RecordCount(), 1);
     EXPECT_EQ(check->FieldByName("num")->AsString(), QStringLiteral("N-2"));
     EXPECT_TRUE(check->FieldByName("status")->IsNull());
+}
+
+// Rows copied between an ODBC connection and the embedded engine, either way: both roads of
+// CopyRows write the same rows (text never goes as bytes to or from the driver).
+TEST_F(OdbcTest, CopiedRowsAreTheSameOnBothRoadsAcrossEngines)
+{
+    auto* local = Create<TADOConnection>(&owner);
+    local->SetLoginPrompt(false);
+    local->SetConnectionString(ConnStr(dir.path(), QStringLiteral("maindatabase"), true));
+    local->Open();
+    conn->Execute(QStringLiteral("INSERT INTO inv(num, status, note) VALUES ('A-1', 5, 'Альфа')"));
+    conn->Execute(QStringLiteral("INSERT INTO inv(num, status, note) VALUES ('A-2', NULL, NULL)"));
+    local->Execute(QStringLiteral("CREATE TABLE src(num varchar(25), status smallint, note varchar(50))\n"
+                                  "INSERT INTO src VALUES ('B-1', 7, 'Бета')\nINSERT INTO src VALUES ('B-2', NULL, '')"));
+    struct Way { TADOConnection* from; TADOConnection* to; const char* select; const char* create; const char* read; };
+    const Way ways[] = {
+        {conn, local, "SELECT num, status, note FROM inv ORDER BY id",
+         "IF OBJECT_ID('tempdb..#dst') IS NOT NULL DROP TABLE #dst\nCREATE TABLE #dst(num varchar(25), status smallint, note varchar(50))",
+         "SELECT num, status, note FROM #dst"},
+        {local, conn, "SELECT num, status, note FROM src ORDER BY num", "DELETE FROM inv", "SELECT num, status, note FROM inv ORDER BY id"},
+    };
+    int made = 0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.select);
+        QStringList written[2];
+        for (int road = 0; road < 2; ++road) {
+            TCustomADODataSet::SetCopyWithoutOpen(road == 0);
+            auto restore = Finally([] { TCustomADODataSet::SetCopyWithoutOpen(true); });
+            w.to->Execute(QString::fromLatin1(w.create));
+            TADOQuery* src = Q(QStringLiteral("Src%1").arg(++made), {QString::fromLatin1(w.select)});
+            src->SetConnection(w.from);
+            for (const char* name : {"num", "note"}) {
+                auto* f = Create<TStringField>(&owner);
+                f->SetFieldName(QString::fromLatin1(name));
+                f->SetDataSet(src);
+            }
+            auto* status = Create<TSmallintField>(&owner);
+            status->SetFieldName(QStringLiteral("status"));
+            status->SetDataSet(src);
+            TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(made), {w.to == conn ? "INSERT INTO inv(num, status, note) VALUES (:num, :status, :note)"
+                                                                             : "INSERT INTO #dst(num, status, note) VALUES (:num, :status, :note)"});
+            ins->SetConnection(w.to);
+            ins->Parameters()->ParamByName("num")->SetDataType(ftString);
+            ins->Parameters()->ParamByName("num")->SetSize(25);
+            ins->Parameters()->ParamByName("status")->SetDataType(ftSmallint);
+            ins->Parameters()->ParamByName("note")->SetDataType(ftString);
+            ins->Parameters()->ParamByName("note")->SetSize(50);
+            EXPECT_EQ(src->CopyRows(ins, {{"num", "num", TCopyRead::Value}, {"status", "status", TCopyRead::AsSmallint},
+                                          {"note", "note", TCopyRead::AsString}}),
+                      road == 0);
+            TADOQuery* read = Q(QStringLiteral("Read%1").arg(made), {QString::fromLatin1(w.read)});
+            read->SetConnection(w.to);
+            read->Open();
+            for (read->First(); !read->Eof(); read->Next()) {
+                QStringList cells;
+                for (int i = 0; i < read->FieldCount(); ++i)
+                    cells << (read->Fields()->Fields(i)->IsNull() ? QStringLiteral("NULL") : read->Fields()->Fields(i)->AsString());
+                written[road] << cells.join(u'|');
+            }
+            read->Close();
+        }
+        ASSERT_EQ(written[0].size(), 2);
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(written[0][1].section(u'|', 1), QStringLiteral("0|"));   // NULL read as a number and as text
+    }
 }
 
 }  // namespace
