@@ -1219,6 +1219,16 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
         FRecordsView->ViewRecords(recs);
         byList = recs.size() >= size_t(to);
     }
+    // A sum of doubles runs in a plain double (held) and is written to its variant only when
+    // something else comes, or at the end: the same additions in the same order.
+    Variant& sum = R[agfSumEh];
+    double held = 0;
+    bool holding = false;
+    auto writeHeld = [&] {
+        if (holding)
+            sum = Variant(held);
+        holding = false;
+    };
     for (int row = from; row <= to; ++row) {
         const Variant& v = (byList ? recs[size_t(row - 1)] : FRecordsView->GetViewRecord(row - 1))->ValueRef(fi);
         if (v.IsNull() || v.IsEmpty())
@@ -1230,18 +1240,22 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
         if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate) {
             // Doubles added as the variant arithmetic adds them, without its dispatch; anything
             // else (and an overflow) takes that arithmetic.
-            Variant& sum = R[agfSumEh];
             double d = 0;
-            if (sum.VarType() == varDouble && v.VarType() == varDouble && std::isfinite(d = sum.AsDouble() + v.AsDouble()))
-                sum = Variant(d);
-            else
+            if ((holding || sum.VarType() == varDouble) && v.VarType() == varDouble &&
+                std::isfinite(d = (holding ? held : sum.AsDouble()) + v.AsDouble())) {
+                held = d;
+                holding = true;
+            } else {
+                writeHeld();
                 sum = sum.IsNull() ? v : sum + v;
+            }
         }
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;
         if (AggrFuncs.Contains(agfMax) && (R[agfMax].IsNull() || CompareValuesEh(R[agfMax], v) < 0))
             R[agfMax] = v;
     }
+    writeHeld();
     R[agfCountEh] = Variant(cnt);
     if (AggrFuncs.Contains(agfAvg) && !R[agfSumEh].IsNull() && cnt > 0)
         R[agfAvg] = R[agfSumEh] / Variant(cnt);

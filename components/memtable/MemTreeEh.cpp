@@ -331,7 +331,8 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
 
 void TTreeListEh::CheckDepthUnder(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent) const
 {
-    const int depth = Parent->FLevel + 1 + (SubtreeDepth(Node) - Node->FLevel);
+    // A node without children (every record a grouping places) has nothing below it to measure.
+    const int depth = Parent->FLevel + 1 + (Node->FItems.empty() ? 0 : SubtreeDepth(Node) - Node->FLevel);
     if (depth > FMaxLevel)
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FMaxLevel));
 }

@@ -1029,7 +1029,12 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     // An equal row number goes before the existing record.
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
-    AttachDataNode(Rec, parent, place, mode);
+    if (FBuilding && !place && parent->FFooterItemCount > 0)
+        // Before the group's first footer, as AttachDataNode puts it, without the general
+        // attach's choice of mode.
+        InsertNode(Rec, parent, parent->GetFooterItem(0)->Index(), true);
+    else
+        AttachDataNode(Rec, parent, place, mode);
     Rec->ForgetGroupPart();
     Rec->FGroupDataTreeNodeType = dntDataSetRecordEh;
     Rec->SetRowNo(RecViewNo);

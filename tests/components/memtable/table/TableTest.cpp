@@ -4,6 +4,9 @@
 #include "platform/rtl/Guards.h"
 
 #include <atomic>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <functional>
 #include <cstdlib>
 #include <new>
@@ -387,6 +390,63 @@ TEST_F(TableFixture, RangeAggregatesSkipNullsAndCountRowsWithoutAField)
     t->GetAggregatedValuesForRange(TCustomMemTableEh::RecNoToBookmark(9), {}, QStringLiteral("Amount"), r, all);
     EXPECT_TRUE(r[agfSumEh].IsNull());
     EXPECT_EQ(r[agfCountEh].AsInteger(), 0);
+}
+
+// Sums of doubles add the values in row order as the variant arithmetic would, one at a time,
+// Nulls skipped; a sum that leaves the finite doubles goes on in that arithmetic.
+TEST(RangeDoubleSums, AddInRowOrderAsTheVariantArithmeticDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<Variant> values;
+    };
+    const std::vector<Case> cases{
+        {"fractions", {Variant(0.1), Variant(0.2), Variant::Null(), Variant(0.3), Variant(1e16), Variant(1.0), Variant(-1e16)}},
+        {"null first", {Variant::Null(), Variant(2.5), Variant(-0.0)}},
+        {"overflow", {Variant(1e308), Variant(1e308), Variant(-1e308), Variant(1.0)}},
+        {"infinite value", {Variant(1.0), Variant(inf), Variant(2.0)}},
+        {"all null", {Variant::Null(), Variant::Null()}},
+    };
+    // A sum's kind and exact bits, or the error it raised.
+    auto describe = [](const std::function<Variant()>& f) {
+        try {
+            const Variant v = f();
+            if (v.IsNull())
+                return QStringLiteral("null");
+            const double d = v.AsDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof d);
+            return QStringLiteral("%1:%2").arg(int(v.VarType())).arg(bits);
+        } catch (const Exception& e) {
+            return QStringLiteral("error ") + e.Message();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        t->FieldDefs()->Add("Real", ftFloat);
+        t->CreateDataSet();
+        for (const Variant& v : c.values)
+            t->AppendRecord({v});
+        // The values from a row on, added one by one through the variant arithmetic.
+        auto expected = [&](size_t from) {
+            Variant sum = Variant::Null();
+            for (size_t i = from; i < c.values.size(); ++i)
+                if (!c.values[i].IsNull())
+                    sum = sum.IsNull() ? c.values[i] : sum + c.values[i];
+            return sum;
+        };
+        auto actual = [&](int fromRow) {
+            TAggrResultArr r;
+            t->GetAggregatedValuesForRange(fromRow > 1 ? TCustomMemTableEh::RecNoToBookmark(fromRow) : TBookmark(), {},
+                                           QStringLiteral("Real"), r, {agfSumEh});
+            return r[agfSumEh];
+        };
+        EXPECT_EQ(describe([&] { return actual(1); }), describe([&] { return expected(0); }));
+        EXPECT_EQ(describe([&] { return actual(2); }), describe([&] { return expected(1); }));
+    }
 }
 
 TEST_F(TableFixture, TheTableAnswersTheInterfaceQueryAndClosedChecksRaise)
