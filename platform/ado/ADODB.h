@@ -344,6 +344,8 @@ private:
                          const std::function<void(const std::function<void()>&)>& Around,
                          const std::function<void(const Exception&)>& OnRunError);
     const Variant* FCopyRow = nullptr;   // the row fields read while CopyRows reads without opening
+    // The command run with its parameters bound, its columns taken; under the connection's lock.
+    std::unique_ptr<TSqlResult> OpenResult();
     void ReadResult(TSqlResult& r);
     QStringList ColumnFieldNames() const;   // the field name of each result column
     std::vector<bool> CurrencyColumns();

@@ -444,16 +444,21 @@ void TCustomADODataSet::ConvertColumns()
     }
 }
 
+std::unique_ptr<TSqlResult> TCustomADODataSet::OpenResult()
+{
+    std::unique_ptr<TSqlResult> r = PrepareCommand().Open(BindParams());
+    FColumns = r->Columns();
+    FColCount = int(FColumns.size());
+    r->PreferCurrency(CurrencyColumns());
+    return r;
+}
+
 void TCustomADODataSet::InternalOpen()
 {
     TADOConnection& c = CheckConnection();
     {
         std::lock_guard<std::recursive_mutex> g(c.Mutex());
-        TSqlCommand& cmd = PrepareCommand();
-        std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
-        FColumns = r->Columns();
-        FColCount = int(FColumns.size());
-        r->PreferCurrency(CurrencyColumns());
+        std::unique_ptr<TSqlResult> r = OpenResult();
         ReadResult(*r);
         r.reset();   // the statements after the row set run now
     }
@@ -1352,11 +1357,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     {
         TADOConnection& c = CheckConnection();
         std::lock_guard<std::recursive_mutex> g(c.Mutex());
-        TSqlCommand& cmd = PrepareCommand();
-        std::unique_ptr<TSqlResult> r = cmd.Open(BindParams());
-        FColumns = r->Columns();
-        FColCount = int(FColumns.size());
-        r->PreferCurrency(CurrencyColumns());
+        std::unique_ptr<TSqlResult> r = OpenResult();
         // a column goes as text only when every field of it is a plain text field, read only for
         // text parameters
         const QStringList names = ColumnFieldNames();
