@@ -221,6 +221,13 @@ void TCompareData::CollectBranch(const QString& branch, const QString& server)
     CopyInvoices();
 }
 
+template <class E>
+void TCompareData::CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map)
+{
+    From->CopyRows(Target, Map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
+                   [](const Exception& e) { throw E::Caught(e.Message()); });
+}
+
 // Text, date and money values are read as such here: an empty one is stored as "", the
 // date 0 or 0, and an empty branch number as 0.
 void TCompareData::CopyLedgerEntries()
@@ -242,8 +249,7 @@ void TCompareData::CopyLedgerEntries()
         {QStringLiteral("globalcode"), QStringLiteral("globalcode"), R::Value},
         {QStringLiteral("filial"), QStringLiteral("dopUNN"), R::AsSmallint},
         {QStringLiteral("NSF"), QStringLiteral("NSF"), R::AsString}};
-    q->CopyRows(CompDM->InsSprProvQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
-                [](const Exception& e) { throw EInsSprProvException::Caught(e.Message()); });
+    CopyIntoSummary<EInsSprProvException>(q, CompDM->InsSprProvQ, map);
 }
 
 void TCompareData::CopyDuplicateEntries()
@@ -263,8 +269,7 @@ void TCompareData::CopyDuplicateEntries()
         {QStringLiteral("sumdup"), QStringLiteral("sprSum"), R::AsCurrency},
         {QStringLiteral("invtotalvat"), QStringLiteral("totalVat"), R::AsCurrency},
         {QStringLiteral("dopUNN"), QStringLiteral("dopUNN"), R::AsSmallint}};
-    q->CopyRows(CompDM->InsSvodDuplesQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
-                [](const Exception& e) { throw EInsSvodDuplesException::Caught(e.Message()); });
+    CopyIntoSummary<EInsSvodDuplesException>(q, CompDM->InsSvodDuplesQ, map);
 }
 
 // Every value passes unchanged: NULLs stay NULL.
@@ -282,8 +287,7 @@ void TCompareData::CopyInvoices()
         value("totalcostinv", "totalCost"),  value("totalcostvatinv", "totalCostVat"), value("svplace", "Svplace"),
         value("numbuhspr", "NumBuhSpr"),     value("numdocpart", "NumDocPart"),    value("docnumber", "docNumber"),
         value("docdate", "docDate"),         value("filial", "dopUnn")};
-    q->CopyRows(CompDM->InsSvodInvQ, map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
-                [](const Exception& e) { throw EInsSvodInvException::Caught(e.Message()); });
+    CopyIntoSummary<EInsSvodInvException>(q, CompDM->InsSvodInvQ, map);
 }
 
 void TCompareData::SetFooters()

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 class TColumnFooterEh;
+class TADOQuery;
+struct TCopyParam;
 
 // Where a run spent its time (nanoseconds, summed over the branches); read after WaitFor.
 struct TCompareStepTimes {
@@ -59,6 +61,10 @@ private:
     void CopyLedgerEntries();
     void CopyDuplicateEntries();
     void CopyInvoices();
+    // The rows of From inserted by Target in one transaction of the summary database; a failed
+    // insert becomes E.
+    template <class E>
+    static void CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map);
     void BorrowFooterGrids();
     void SetFooters();
     void SetFooter(int Index, TColumnFooterEh* Footer, const QString& Text);
