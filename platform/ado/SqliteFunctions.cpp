@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <sqlite3.h>
 
 namespace sqlimpl {
@@ -761,6 +762,20 @@ static QString rtrimBlanks(QString s)
     return s;
 }
 
+// Eight bytes at a time: the high bit of any byte marks a character past ASCII.
+static bool allAscii(const char* p, int n)
+{
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 // The bytes of a text argument in which every byte is ASCII: positions of characters are
 // then positions of bytes, and the functions below answer without decoding it into a QString.
 static bool asciiArg(sqlite3_value* v, const char*& p, int& n)
@@ -768,10 +783,7 @@ static bool asciiArg(sqlite3_value* v, const char*& p, int& n)
     if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
     p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     n = sqlite3_value_bytes(v);
-    if (!p) return false;
-    for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-    return true;
+    return p && allAscii(p, n);
 }
 
 // An integer argument stored as one and small enough that no arithmetic on it overflows.
@@ -926,14 +938,62 @@ static int patindexOf(const TextView<C>& p, const TextView<C>& s)
     return 0;
 }
 
+// An ASCII pattern read once per statement (kept as the pattern argument's auxiliary data).
+// A pattern that is one character, _ or one [class] between leading and trailing % answers
+// with the first character it accepts; the table of those is drawn from the matcher itself.
+struct PatternPlan {
+    std::string bytes;   // the pattern read, to tell a kept plan from one of another pattern
+    bool single = false;
+    bool accepts[128] = {};
+
+    explicit PatternPlan(const char* p, int n) : bytes(p, size_t(n))
+    {
+        int from = 0, to = n;
+        while (from < to && p[from] == '%') ++from;
+        const bool lead = from > 0;
+        while (to > from && p[to - 1] == '%') --to;
+        const bool trail = to < n;
+        const int core = to - from;
+        single = lead && trail
+                 && ((core == 1) || (core > 1 && p[from] == '[' && TextView<char>{p + from, core}.indexOf(']', 1) == core - 1));
+        if (!single) return;
+        const TextView<char> inner{p + from, n - from};
+        for (int c = 0; c < 128; ++c) {
+            const char ch = char(c);
+            accepts[c] = matchHere(inner, 0, TextView<char>{&ch, 1}, 0, false, nullptr);
+        }
+    }
+    int indexIn(const char* s, int n) const
+    {
+        if (!single) return patindexOf(TextView<char>{bytes.data(), int(bytes.size())}, TextView<char>{s, n});
+        for (int i = 0; i < n; ++i)
+            if (accepts[static_cast<unsigned char>(s[i])]) return i + 1;
+        return 0;
+    }
+};
+
+static void deletePlan(void* p) { delete static_cast<PatternPlan*>(p); }
+
 static void fnPatindex(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
-    const char *pp, *sp;
-    int pn, sn;
-    if (asciiArg(a[0], pp, pn) && asciiArg(a[1], sp, sn)) {
-        sqlite3_result_int(ctx, patindexOf(TextView<char>{pp, pn}, TextView<char>{sp, sn}));
-        return;
+    const char *sp;
+    int sn;
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && asciiArg(a[1], sp, sn)) {
+        const char* pp = reinterpret_cast<const char*>(sqlite3_value_text(a[0]));
+        const int pn = sqlite3_value_bytes(a[0]);
+        auto* plan = static_cast<PatternPlan*>(sqlite3_get_auxdata(ctx, 0));
+        const bool kept = plan && pp && int(plan->bytes.size()) == pn && std::memcmp(plan->bytes.data(), pp, size_t(pn)) == 0;
+        if (kept) {
+            sqlite3_result_int(ctx, plan->indexIn(sp, sn));
+            return;
+        }
+        if (pp && allAscii(pp, pn)) {
+            plan = new PatternPlan(pp, pn);
+            sqlite3_result_int(ctx, plan->indexIn(sp, sn));
+            sqlite3_set_auxdata(ctx, 0, plan, deletePlan);   // owns the plan from here, or frees it
+            return;
+        }
     }
     QString p = textArg(a[0]), s = textArg(a[1]);
     sqlite3_result_int(ctx, patindexOf(viewOf(p), viewOf(s)));

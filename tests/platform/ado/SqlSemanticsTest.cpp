@@ -176,6 +176,37 @@ TEST_F(Semantics, StringFunctionsCountCharacters)
     }
 }
 
+// PATINDEX reads an ASCII pattern once per statement and answers ASCII text from it; other
+// text takes the character road. Each subject is asked as written and with its x spelled as я
+// (no pattern here tells the two apart), so both roads must give the same position.
+TEST_F(Semantics, PatindexAnswersAlikeOnBothRoads)
+{
+    struct Case { const char* pattern; const char* subject; int position; };
+    const Case cases[] = {
+        {"%[^0]%", "000x12", 4}, {"%[^0]%", "000", 0},   {"%[^0]%", "", 0},      {"%0%", "xx0", 3},
+        {"%_%", "", 0},          {"%_%", "x", 1},        {"%[0-9]%", "xx7x", 3}, {"%[^0-9]%", "12x", 3},
+        {"%[.,]%", "12,5", 3},   {"%[%", "x[", 2},       {"%]%", "x]", 2},       {"%[]%", "x]", 0},
+        {"%[B]%", "xbx", 2},     {"%[^0]%%", "0x", 2},   {"%%[^0]%", "0x", 2},   {"%[]]%", "x]", 0},
+        {"%0_%", "x0x", 2},      {"0%", "0x", 1},        {"%0", "x0", 2},        {"%", "x", 0},
+        {"%", "", 0},            {"", "x", 0},
+    };
+    for (const Case& c : cases) {
+        const QString subject = QString::fromUtf8(c.subject);
+        for (const QString& text : {subject, QString(subject).replace(u'x', QStringLiteral("я"))}) {
+            SCOPED_TRACE((QString::fromUtf8(c.pattern) + u' ' + text).toStdString());
+            EXPECT_EQ(Query(*s, QStringLiteral("SELECT PATINDEX(:p, :s), PATINDEX('%1', :s)").arg(QString::fromUtf8(c.pattern)),
+                            {{"p", QString::fromUtf8(c.pattern)}, {"s", text}}),
+                      QStringList{QStringLiteral("%1|%1").arg(c.position)});
+        }
+    }
+    // a pattern that changes from row to row is read again for each
+    s->Execute(QStringLiteral("CREATE TABLE pats(id int, pat varchar(10), subj nvarchar(10))"));
+    s->Execute(QStringLiteral("INSERT INTO pats(id, pat, subj) VALUES (1, '%[^0]%', '0012'), (2, '%[^1]%', '0012'), (3, '%[^0]%', '0012'),"
+                              " (4, '%2%', '0012'), (5, '%[^0]%', N'00я1'), (6, NULL, '0012'), (7, '%[^0]%', NULL), (8, '%[^0]%', '0012')"));
+    EXPECT_EQ(Query(*s, QStringLiteral("SELECT PATINDEX(pat, subj), PATINDEX('%[^0]%', subj) FROM pats ORDER BY id")),
+              (QStringList{"3|3", "1|3", "3|3", "4|3", "3|3", "NULL|3", "NULL|NULL", "3|3"}));
+}
+
 TEST_F(Semantics, TempTablesBelongToTheirConnection)
 {
     s->Execute(QStringLiteral("if object_id('tempdb..#x','U') is not NULL\ndrop table tempdb..#x\n\nCREATE TABLE tempdb..#x(a int)\n"
