@@ -799,7 +799,20 @@ public:
 
     QString collate(const Ex& a, const Ex& b) const
     {
+        if (a.t.IsDate() && b.t.IsDate()) return QString();
         return (nonText(a.t) || nonText(b.t)) ? QString() : QStringLiteral(" COLLATE TSQL");
+    }
+
+    // Date-times are stored as one canonical text, so two of them compare as bytes (see
+    // collate). A date-time column has numeric affinity by its declared type, and SQLite then
+    // tries to read both texts as numbers at every comparison; a column compared with values
+    // (not with another column, whose index a join may want) drops that affinity.
+    static QString dateSide(const Ex& x, std::initializer_list<const Ex*> others)
+    {
+        if (!x.isColumn || !x.t.IsDate()) return x.s;
+        for (const Ex* o : others)
+            if (o->isColumn || !o->t.IsDate()) return x.s;
+        return u'+' + x.s;
     }
 
     Ex pred()
@@ -844,7 +857,7 @@ public:
                         return r;
                     }
                 }
-                r.s = u'(' + a.s + u' ' + o + u' ' + b.s + collate(a, b) + u')';
+                r.s = u'(' + dateSide(a, {&b}) + u' ' + o + u' ' + dateSide(b, {&a}) + collate(a, b) + u')';
                 return r;
             }
         }
@@ -863,7 +876,7 @@ public:
             coerce(a, lo);
             coerce(a2, hi);
             Ex r;
-            r.s = u'(' + a.s + (neg ? QStringLiteral(" NOT") : QString()) + QStringLiteral(" BETWEEN ") + lo.s + collate(a, lo)
+            r.s = u'(' + dateSide(a, {&lo, &hi}) + (neg ? QStringLiteral(" NOT") : QString()) + QStringLiteral(" BETWEEN ") + lo.s + collate(a, lo)
                   + QStringLiteral(" AND ") + hi.s + collate(a, hi) + u')';
             r.t = {T::Bit};
             return r;

@@ -109,6 +109,49 @@ TEST_F(Semantics, DatesFollowTheSessionDateFormat)
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT id FROM amounts WHERE d BETWEEN '01.02.2024' AND '29.02.2024'")), QStringList{"1"});
 }
 
+// Date-times compared with values read the column without its numeric affinity and compare
+// as bytes; compared with another column or as an expression they keep the general form.
+// Both must give the server's answers, NULLs and the reversed range included.
+TEST_F(Semantics, DateComparisonsAnswerAlikeWithValuesAndColumns)
+{
+    s->Execute(QStringLiteral("CREATE TABLE periods(id int, d datetime, sd smalldatetime)"));
+    s->Execute(QStringLiteral("CREATE INDEX IX_periods_d ON periods (d)"));
+    s->Execute(QStringLiteral("SET DATEFORMAT DMY\n"
+                              "INSERT INTO periods(id, d, sd) VALUES (1, '01.02.2024', '01.02.2024'), (2, '15.02.2024 10:30', '15.02.2024 10:30'),"
+                              " (3, '29.02.2024 23:59:59.997', NULL), (4, NULL, '01.03.2024'), (5, '01.03.2024', '29.02.2024')"));
+    struct Case { const char* where; const char* ids; };
+    const Case cases[] = {
+        {"d BETWEEN @First AND @Second", "1,2"},
+        {"d NOT BETWEEN @First AND @Second", "3,5"},
+        {"d BETWEEN @Second AND @First", ""},
+        {"d BETWEEN :from AND '29.02.2024 23:59:59.997'", "1,2,3"},
+        {"d = '01.03.2024'", "5"},
+        {"d <> '01.03.2024'", "1,2,3"},
+        {"d < :at", "1"},
+        {"d <= :at", "1,2"},
+        {"'29.02.2024' <= d", "3,5"},
+        {"d > @First", "2,3,5"},
+        {"d = NULL", ""},
+        {"sd = '15.02.2024 10:30'", "2"},
+        {"sd BETWEEN @First AND d", "1,2,5"},
+        // column with column, and expressions: the general form
+        {"d = sd", "1,2"},
+        {"d > sd", "5"},
+        {"sd < d", "5"},
+        {"DATEADD(day, 0, d) BETWEEN @First AND @Second", "1,2"},
+        {"ISNULL(d, '01.01.1900') < @First", "4"},
+        {"CAST(d AS smalldatetime) = '01.03.2024'", "3,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QStringList ids = Query(*s, QStringLiteral("SET DATEFORMAT DMY\nDECLARE @First DATETIME, @Second DATETIME\n"
+                                                         "SET @First = CAST(:first AS DATETIME)\nSET @Second = CAST(:second AS DATETIME)\n"
+                                                         "SELECT id FROM periods WHERE %1 ORDER BY id").arg(QString::fromUtf8(c.where)),
+                                      {{"first", "01.02.2024"}, {"second", "29.02.2024"}, {"from", "01.02.2024"}, {"at", "15.02.2024 10:30"}});
+        EXPECT_EQ(ids.join(u','), QString::fromUtf8(c.ids));
+    }
+}
+
 TEST_F(Semantics, StrictCastsAndConcatenation)
 {
     struct Case { const char* expr; const char* result; };
