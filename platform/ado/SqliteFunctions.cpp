@@ -750,10 +750,29 @@ static void avgFinal(sqlite3_context* ctx)
 
 static QString textArg(sqlite3_value* v) { return ToText(ValueOf(v)); }
 static bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+// A text result handed over with its length is kept without a terminating NUL, and SQLite
+// then copies it once more whenever the text is asked for (by the next function, by the
+// reader of the row). Handed over as NUL-terminated, it is kept terminated.
+static void resultBytes(sqlite3_context* ctx, const char* p, int n)
+{
+    if (n == 0 || (p[n] == 0 && !std::memchr(p, 0, size_t(n)))) {
+        sqlite3_result_text(ctx, n == 0 ? "" : p, -1, SQLITE_TRANSIENT);
+        return;
+    }
+    char buf[128];
+    if (n < int(sizeof buf) && !std::memchr(p, 0, size_t(n))) {
+        std::memcpy(buf, p, size_t(n));
+        buf[n] = 0;
+        sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_text(ctx, p, n, SQLITE_TRANSIENT);
+}
+
 static void resultText(sqlite3_context* ctx, const QString& s)
 {
-    QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), u.size(), SQLITE_TRANSIENT);
+    const QByteArray u = s.toUtf8();
+    resultBytes(ctx, u.constData(), int(u.size()));   // a QByteArray ends in a NUL
 }
 
 static QString rtrimBlanks(QString s)
@@ -814,7 +833,7 @@ static void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** a)
     int64_t start, len;
     if (asciiArg(a[0], p, n) && smallIntArg(a[1], start) && smallIntArg(a[2], len) && len >= 0) {
         const int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(start + len, int64_t(n) + 1);
-        sqlite3_result_text(ctx, to > from ? p + (from - 1) : p, to > from ? int(to - from) : 0, SQLITE_TRANSIENT);
+        resultBytes(ctx, to > from ? p + (from - 1) : p, to > from ? int(to - from) : 0);
         return;
     }
     guarded(ctx, [&] {
@@ -834,7 +853,7 @@ static void fnLeftRight(sqlite3_context* ctx, sqlite3_value** a, bool right)
     int64_t count;
     if (asciiArg(a[0], p, n) && smallIntArg(a[1], count) && count >= 0) {
         const int k = int(std::min<int64_t>(count, n));
-        sqlite3_result_text(ctx, right ? p + (n - k) : p, k, SQLITE_TRANSIENT);
+        resultBytes(ctx, right ? p + (n - k) : p, k);
         return;
     }
     guarded(ctx, [&] {

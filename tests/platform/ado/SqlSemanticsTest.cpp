@@ -208,11 +208,20 @@ TEST_F(Semantics, StringFunctionsCountCharacters)
          "2031"},
         {"ISNULL(RIGHT(CAST(NULL AS varchar(5)), 1), 'n') + ISNULL(SUBSTRING(CAST(NULL AS varchar(5)), 1, 1), 'n')", "nn"},
         {"'[' + RIGHT(12345, 2) + '|' + SUBSTRING(12345, 2, 2) + ']'", "[45|23]"},
+        // results taken by further functions: cut from the start, the middle and the end, empty, long
+        {"'[' + SUBSTRING(SUBSTRING('abcdef', 2, 4), 2, 2) + '|' + RIGHT(LEFT('abcdef', 4), 2) + '|' + LEFT(RIGHT('abcdef', 4), 0) + ']'",
+         "[cd|cd|]"},
+        {"LEN(SUBSTRING(REPLICATE('ab', 100), 2, 150)) + LEN(RIGHT(REPLICATE('x', 200) + 'yz', 130)) * 1000", "130150"},
+        {"PATINDEX('%[^0]%', RIGHT('x00012', 5)) + LEN(LEFT('ab   cd', 5)) * 10", "24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
         EXPECT_EQ(Query(*s, QStringLiteral("SELECT ") + QString::fromUtf8(c.expr)), QStringList{QString::fromUtf8(c.result)});
     }
+    // a NUL inside the text is a character like any other
+    const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+    EXPECT_EQ(Query(*s, QStringLiteral("SELECT LEN(RIGHT(:p, 3)), LEN(SUBSTRING(:p, 2, 3)), LEN(LEFT(:p, 4)), LEN(RIGHT(:p, 2))"), {{"p", withNul}}),
+              QStringList{"3|3|4|2"});
     for (const char* b : {"RIGHT('abc', -1)", "LEFT('абв', -1)", "SUBSTRING('abc', 1, -1)", "SUBSTRING('абв', 1, -1)"}) {
         SCOPED_TRACE(b);
         EXPECT_THROW(Query(*s, QStringLiteral("SELECT ") + QString::fromUtf8(b)), ESqlError);
