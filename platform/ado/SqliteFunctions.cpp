@@ -805,6 +805,18 @@ static bool asciiArg(sqlite3_value* v, const char*& p, int& n)
     return p && allAscii(p, n);
 }
 
+// The bytes of a text argument, whatever they hold. An ASCII byte is never part of a longer
+// character, so a run of ASCII bytes at the start or the end of the text is as many
+// characters there: RIGHT and LEFT look at the bytes they take, SUBSTRING at those up to
+// where it stops.
+static bool textBytes(sqlite3_value* v, const char*& p, int& n)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    n = sqlite3_value_bytes(v);
+    return p != nullptr;
+}
+
 // An integer argument stored as one and small enough that no arithmetic on it overflows.
 static bool smallIntArg(sqlite3_value* v, int64_t& x)
 {
@@ -831,10 +843,12 @@ static void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** a)
     const char* p;
     int n;
     int64_t start, len;
-    if (asciiArg(a[0], p, n) && smallIntArg(a[1], start) && smallIntArg(a[2], len) && len >= 0) {
+    if (textBytes(a[0], p, n) && smallIntArg(a[1], start) && smallIntArg(a[2], len) && len >= 0) {
         const int64_t from = std::max<int64_t>(start, 1), to = std::min<int64_t>(start + len, int64_t(n) + 1);
-        resultBytes(ctx, to > from ? p + (from - 1) : p, to > from ? int(to - from) : 0);
-        return;
+        if (to <= from || allAscii(p, int(to - 1))) {
+            resultBytes(ctx, to > from ? p + (from - 1) : p, to > from ? int(to - from) : 0);
+            return;
+        }
     }
     guarded(ctx, [&] {
         if (isNull(a[0]) || isNull(a[1]) || isNull(a[2])) { sqlite3_result_null(ctx); return; }
@@ -851,10 +865,13 @@ static void fnLeftRight(sqlite3_context* ctx, sqlite3_value** a, bool right)
     const char* p;
     int n;
     int64_t count;
-    if (asciiArg(a[0], p, n) && smallIntArg(a[1], count) && count >= 0) {
+    if (textBytes(a[0], p, n) && smallIntArg(a[1], count) && count >= 0) {
         const int k = int(std::min<int64_t>(count, n));
-        resultBytes(ctx, right ? p + (n - k) : p, k);
-        return;
+        const char* from = right ? p + (n - k) : p;
+        if (allAscii(from, k)) {
+            resultBytes(ctx, from, k);
+            return;
+        }
     }
     guarded(ctx, [&] {
         if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }

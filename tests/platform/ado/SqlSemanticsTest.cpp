@@ -213,6 +213,10 @@ TEST_F(Semantics, StringFunctionsCountCharacters)
          "[cd|cd|]"},
         {"LEN(SUBSTRING(REPLICATE('ab', 100), 2, 150)) + LEN(RIGHT(REPLICATE('x', 200) + 'yz', 130)) * 1000", "130150"},
         {"PATINDEX('%[^0]%', RIGHT('x00012', 5)) + LEN(LEFT('ab   cd', 5)) * 10", "24"},
+        // ASCII where the function takes its characters, other text elsewhere, and the reverse
+        {"'[' + RIGHT('абв12', 2) + '|' + RIGHT('12абв', 2) + '|' + LEFT('ab€cd', 2) + '|' + LEFT('€abcd', 2) + ']'", "[12|бв|ab|€a]"},
+        {"'[' + SUBSTRING('ab€cd', 1, 2) + '|' + SUBSTRING('ab€cd', 2, 3) + '|' + SUBSTRING('ab€cd', 4, 9) + '|' + RIGHT('я', 5) + ']'",
+         "[ab|b€c|cd|я]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
