@@ -533,6 +533,7 @@ struct Ex {
     // ISNULL(column, literal): the column and the literal as converted, so that an
     // equality on it can be put in a form an index on the column serves
     QString nullCol, nullDflt;
+    bool count = false;   // an int that is never negative (a length or a position)
 };
 
 struct Obj {
@@ -948,6 +949,9 @@ public:
             r.s = o == QLatin1String("/") ? QStringLiteral("tsql_div(%1, %2)").arg(a.s, b.s) : u'(' + a.s + u' ' + o + u' ' + b.s + u')';
             r.t = merge(a.t, b.t);
             if (r.t.Type == T::Bit) r.t = {T::Int};
+            // a length or position less a count that fits an int stays within an int
+            if (o == QLatin1String("-") && a.count && b.numLit && b.t.Type == T::Int && r.t.Type == T::Int && !b.s.startsWith(u'-'))
+                return r;
             return checkedInt(r);
         }
         const char* fn = o == QLatin1String("+") ? "tsql_add" : o == QLatin1String("-") ? "tsql_sub" : o == QLatin1String("*") ? "tsql_mul" : "tsql_div";
@@ -1346,7 +1350,7 @@ public:
             if (b.size() == 1) { r = b[0]; return r; }
             return fn("coalesce", b, rt);
         }
-        if (name == QLatin1String("len")) { need(1); return fn("tsql_len", a, {T::Int}); }
+        if (name == QLatin1String("len")) { need(1); fn("tsql_len", a, {T::Int}); r.count = true; return r; }
         if (name == QLatin1String("datalength")) {
             // bytes: one per character of varchar (a single-byte code page), two of nvarchar,
             // trailing blanks included; the storage size of other types
@@ -1373,7 +1377,7 @@ public:
         if (name == QLatin1String("substring")) { need(3); return fn("tsql_substring", a, textTy(a[0])); }
         if (name == QLatin1String("left")) { need(2); return fn("tsql_left", a, textTy(a[0])); }
         if (name == QLatin1String("right")) { need(2); return fn("tsql_right", a, textTy(a[0])); }
-        if (name == QLatin1String("patindex")) { need(2); return fn("tsql_patindex", a, {T::Int}); }
+        if (name == QLatin1String("patindex")) { need(2); fn("tsql_patindex", a, {T::Int}); r.count = true; return r; }
         if (name == QLatin1String("charindex")) { return fn("tsql_charindex", a, {T::Int}); }
         if (name == QLatin1String("upper")) { need(1); return fn("tsql_upper", a, textTy(a[0])); }
         if (name == QLatin1String("lower")) { need(1); return fn("tsql_lower", a, textTy(a[0])); }

@@ -217,6 +217,9 @@ TEST_F(Semantics, StringFunctionsCountCharacters)
         {"'[' + RIGHT('абв12', 2) + '|' + RIGHT('12абв', 2) + '|' + LEFT('ab€cd', 2) + '|' + LEFT('€abcd', 2) + ']'", "[12|бв|ab|€a]"},
         {"'[' + SUBSTRING('ab€cd', 1, 2) + '|' + SUBSTRING('ab€cd', 2, 3) + '|' + SUBSTRING('ab€cd', 4, 9) + '|' + RIGHT('я', 5) + ']'",
          "[ab|b€c|cd|я]"},
+        // a length or position less a count
+        {"'[' + CAST(LEN('') - 1 AS varchar) + '|' + CAST(LEN('abc') - 2147483647 AS varchar) + '|' + CAST(PATINDEX('%x%', 'abc') - 1 AS varchar) + ']'",
+         "[-1|-2147483644|-1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
@@ -226,7 +229,8 @@ TEST_F(Semantics, StringFunctionsCountCharacters)
     const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT LEN(RIGHT(:p, 3)), LEN(SUBSTRING(:p, 2, 3)), LEN(LEFT(:p, 4)), LEN(RIGHT(:p, 2))"), {{"p", withNul}}),
               QStringList{"3|3|4|2"});
-    for (const char* b : {"RIGHT('abc', -1)", "LEFT('абв', -1)", "SUBSTRING('abc', 1, -1)", "SUBSTRING('абв', 1, -1)"}) {
+    for (const char* b : {"RIGHT('abc', -1)", "LEFT('абв', -1)", "SUBSTRING('abc', 1, -1)", "SUBSTRING('абв', 1, -1)",
+                          "LEN('a') - -2147483647", "LEN('ab') + 2147483647", "-2147483647 - LEN('ab')"}) {
         SCOPED_TRACE(b);
         EXPECT_THROW(Query(*s, QStringLiteral("SELECT ") + QString::fromUtf8(b)), ESqlError);
     }
