@@ -53,6 +53,19 @@ int TsqlCompare(int n1, const void* a, int n2, const void* b)
         p1 += 8;
         p2 += 8;
     }
+    // ASCII, the common case, compares byte for byte with its letters folded; the first byte
+    // beyond it (a character boundary in both texts) hands over to the general road
+    while (p1 < e1 && p2 < e2) {
+        uint32_t c1 = *p1, c2 = *p2;
+        if ((c1 | c2) >= 0x80) break;
+        if (c1 != c2) {
+            if (c1 - 'a' < 26u) c1 -= 32;
+            if (c2 - 'a' < 26u) c2 -= 32;
+            if (c1 != c2) return c1 < c2 ? -1 : 1;
+        }
+        ++p1;
+        ++p2;
+    }
     while (p1 < e1 && p2 < e2 && *p1 == *p2) {
         ++p1;
         ++p2;

@@ -35,6 +35,13 @@ TEST(TextCollation, AnswersDoNotDependOnWhereTheTextsDiffer)
         {"x\xc3\xa9", "X\xc3\x89", 0},   // é and É beyond the Russian letters
         {"я", "Я ", 0},
         {"я", "а", 1},
+        // ASCII first, then other letters: a difference of case only, then the first real one
+        {"aBc-б", "AbC-Б", 0},
+        {"aBc-а", "AbC-б", -1},
+        {"12.", "12,", 1},
+        {"_", "a", 1},   // letters compare as capitals
+        {"z", "а", -1},
+        {"Z", "", 1},
     };
     for (const Case& c : cases) {
         const int n1 = int(std::strlen(c.a)), n2 = int(std::strlen(c.b));
