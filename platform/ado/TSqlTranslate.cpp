@@ -534,6 +534,8 @@ struct Ex {
     // equality on it can be put in a form an index on the column serves
     QString nullCol, nullDflt;
     bool count = false;   // an int that is never negative (a length or a position)
+    int maxChars = -1;    // text of at most this many characters (RIGHT or LEFT by a literal count)
+    QString lit;          // the text of a string literal
 };
 
 struct Obj {
@@ -886,7 +888,11 @@ public:
             expectOp("(");
             QString list;
             bool text = !nonText(a.t);
+            // text no longer than any of the listed literals, none of which holds a letter or
+            // ends in a blank, equals one under the collation only when it is that very text
+            bool bytes = text && a.maxChars >= 0;
             if (cur().is("SELECT")) {
+                bytes = false;
                 ++exprSubquery;
                 SelOut s = select(nullptr, false);
                 --exprSubquery;
@@ -898,13 +904,15 @@ public:
                     Ex aa = a;
                     coerce(aa, v);
                     if (nonText(v.t)) text = false;
+                    bytes = bytes && v.strLit && v.lit.size() >= a.maxChars && !v.lit.endsWith(u' ')
+                            && std::all_of(v.lit.begin(), v.lit.end(), [](QChar c) { return c.unicode() < 0x80 && !c.isLetter(); });
                     list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + v.s;
                     if (!op(",")) break;
                 }
             }
             expectOp(")");
             Ex r;
-            r.s = u'(' + a.s + (text ? QStringLiteral(" COLLATE TSQL") : QString()) + (neg ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list + QStringLiteral("))");
+            r.s = u'(' + a.s + (text && !bytes ? QStringLiteral(" COLLATE TSQL") : QString()) + (neg ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list + QStringLiteral("))");
             r.t = {T::Bit};
             return r;
         }
@@ -1375,8 +1383,12 @@ public:
             return r;
         }
         if (name == QLatin1String("substring")) { need(3); return fn("tsql_substring", a, textTy(a[0])); }
-        if (name == QLatin1String("left")) { need(2); return fn("tsql_left", a, textTy(a[0])); }
-        if (name == QLatin1String("right")) { need(2); return fn("tsql_right", a, textTy(a[0])); }
+        if (name == QLatin1String("left") || name == QLatin1String("right")) {
+            need(2);
+            fn(name == QLatin1String("left") ? "tsql_left" : "tsql_right", a, textTy(a[0]));
+            if (a[1].numLit && a[1].t.Type == T::Int && !a[1].s.startsWith(u'-')) r.maxChars = a[1].s.toInt();
+            return r;
+        }
         if (name == QLatin1String("patindex")) { need(2); fn("tsql_patindex", a, {T::Int}); r.count = true; return r; }
         if (name == QLatin1String("charindex")) { return fn("tsql_charindex", a, {T::Int}); }
         if (name == QLatin1String("upper")) { need(1); return fn("tsql_upper", a, textTy(a[0])); }
@@ -1492,6 +1504,7 @@ public:
             r.s = quoteStr(k.text);
             r.t = {k.nstr ? T::NVarChar : T::VarChar, std::max(1, int(k.text.size()))};
             r.strLit = true;
+            r.lit = k.text;
             return r;
         case Token::Var: {
             ++p;

@@ -152,6 +152,31 @@ TEST_F(Semantics, DateComparisonsAnswerAlikeWithValuesAndColumns)
     }
 }
 
+// A short piece of text compared with a list of literals without letters or trailing blanks
+// compares as bytes; any other list keeps the collation. The answers are the server's.
+TEST_F(Semantics, InListsOfShortTextAnswerUnderTheCollation)
+{
+    s->Execute(QStringLiteral("INSERT INTO amounts(id, name) VALUES (1, '12.'), (2, '12,'), (3, '12. '), (4, 'Ab'), (5, NULL), (6, ''),"
+                              " (7, N'7я.'), (8, '12')"));
+    struct Case { const char* where; const char* ids; };
+    const Case cases[] = {
+        {"RIGHT(name, 1) IN ('.', ',')", "1,2,7"},
+        {"RIGHT(name, 1) NOT IN ('.', ',')", "3,4,6,8"},
+        {"RIGHT(name, 2) IN ('.', ',')", "3"},        // '. ' is '.' under the collation
+        {"RIGHT(name, 2) IN ('2.', '. ')", "1,3"},       // '. ' of row 3 and '2.' of row 1
+        {"RIGHT(name, 3) IN ('2. ', '12')", "3,8"},       // a listed blank keeps the collation
+        {"LEFT(name, 1) IN ('a', '1')", "1,2,3,4,8"},     // letters keep it too
+        {"RIGHT(name, 0) IN ('')", "1,2,3,4,6,7,8"},
+        {"RIGHT(name, 1) IN ('.', NULL)", "1,7"},
+        {"RIGHT(name, 1) IN (SELECT '.')", "1,7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT id FROM amounts WHERE %1 ORDER BY id").arg(QString::fromUtf8(c.where))).join(u','),
+                  QString::fromUtf8(c.ids));
+    }
+}
+
 TEST_F(Semantics, StrictCastsAndConcatenation)
 {
     struct Case { const char* expr; const char* result; };
