@@ -1417,6 +1417,7 @@ void SqliteSession::runRest(Program& prog, size_t from, RunCtx& ctx)
 
 void SqliteSession::cleanup(RunCtx& ctx)
 {
+    if (ctx.tableVars.isEmpty()) return;   // the usual run: nothing to drop (clearing an empty list still costs)
     for (const QString& t : ctx.tableVars) {
         try { exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuoteId(t))); } catch (...) {}
     }
@@ -1486,8 +1487,9 @@ void SqliteResult::finish()
 // column's reader gives it and the bytes; false leaves it to the reader.
 bool storedBytes(sqlite3_stmt* st, int i, const TSqlColumn& column, bool currency, Variant& value, TSqlText& text)
 {
-    const TSqlDataType type = column.Type;
-    if (type == TSqlDataType::DateTime) {
+    using T = TSqlDataType;
+    const T type = column.Type;
+    if (type == T::DateTime || type == T::SmallDateTime || type == T::Date) {
         if (sqlite3_column_type(st, i) != SQLITE_TEXT) return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         const int n = sqlite3_column_bytes(st, i);
@@ -1615,7 +1617,7 @@ void SqliteResult::HandOnStored(const std::vector<bool>& columns)
     FStored.assign(FColumns.size(), false);
     if (!g_directBinding.load(std::memory_order_relaxed)) return;
     for (size_t i = 0; i < FColumns.size() && i < columns.size(); ++i)
-        FStored[i] = columns[i] && (FColumns[i].Type == TSqlDataType::DateTime || FColumns[i].Type == TSqlDataType::Decimal);
+        FStored[i] = columns[i] && (FColumns[i].TypeInfo().IsDate() || FColumns[i].Type == TSqlDataType::Decimal);
 }
 
 void SqliteResult::PreferCurrency(const std::vector<bool>& columns)

@@ -267,13 +267,15 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
         {"2024-01-01 10:00:00.001", "7", true},                                      // off the ticks; an integer
         {"2024-03-01T10:00:00.000", "X'4D80000000000000000000000000000001'", true},  // not the stored text; 1 in the long form
     };
-    branch->Execute(QStringLiteral("CREATE TABLE src(k int, d datetime, m decimal(20, 5))"));
+    branch->Execute(QStringLiteral("CREATE TABLE src(k int, d datetime, m decimal(20, 5), sd smalldatetime)"));
     int k = 0;
     for (const Case& c : cases) {
         ++k;
         if (!c.raw)
-            branch->Execute(QStringLiteral("INSERT INTO src VALUES (%1, %2, %3)").arg(k).arg(QLatin1String(c.date), QLatin1String(c.money)));
+            branch->Execute(QStringLiteral("INSERT INTO src (k, d, m) VALUES (%1, %2, %3)").arg(k).arg(QLatin1String(c.date), QLatin1String(c.money)));
     }
+    // a smalldatetime keeps the minutes of the dates it holds
+    branch->Execute(QStringLiteral("UPDATE src SET sd = d WHERE d BETWEEN '19000101' AND '20790606'"));
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QDir(dir.path()).absoluteFilePath(QStringLiteral("branch.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
@@ -281,7 +283,7 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
         for (const Case& c : cases) {
             ++k;
             if (c.raw) {
-                const QString sql = QStringLiteral("INSERT INTO src VALUES (%1, '%2', %3)").arg(k).arg(QLatin1String(c.date), QLatin1String(c.money));
+                const QString sql = QStringLiteral("INSERT INTO src VALUES (%1, '%2', %3, NULL)").arg(k).arg(QLatin1String(c.date), QLatin1String(c.money));
                 EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
             }
         }
@@ -297,18 +299,20 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
         conn->Execute(QStringLiteral("IF OBJECT_ID('dst') IS NOT NULL DROP TABLE dst\n"
                                      "IF OBJECT_ID('dsts') IS NOT NULL DROP TABLE dsts\n"
                                      "IF OBJECT_ID('tempdb..#narrow') IS NOT NULL DROP TABLE #narrow\n"
-                                     "CREATE TABLE dst(n int IDENTITY(1, 1), d1 datetime, d2 datetime, m1 decimal(18, 3),"
+                                     "CREATE TABLE dst(n int IDENTITY(1, 1), d1 datetime, d2 datetime, d3 datetime, m1 decimal(18, 3),"
                                      " m2 decimal(18, 3), m3 decimal(20, 5), m4 decimal(20, 2))\n"
                                      "CREATE TABLE dsts(n int IDENTITY(1, 1), s smalldatetime, m decimal(18, 3))\n"
                                      "CREATE TABLE #narrow(m decimal(5, 2))"));
         const auto source = [&](const char* select) {
             return Source(QStringLiteral("Src%1").arg(++reads), {QString::fromLatin1(select)},
-                          {{"k", Create<TIntegerField>(&owner)}, {"d", Create<TDateTimeField>(&owner)}, {"m", Create<TBCDField>(&owner)}});
+                          {{"k", Create<TIntegerField>(&owner)}, {"d", Create<TDateTimeField>(&owner)}, {"m", Create<TBCDField>(&owner)},
+                           {"sd", Create<TDateTimeField>(&owner)}});
         };
-        TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(++reads), {"INSERT INTO dst (d1, d2, m1, m2, m3, m4)",
-                                                                  "VALUES (:d1, :d2, :m1, :m2, :m3, :m4)"});
+        TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(++reads), {"INSERT INTO dst (d1, d2, d3, m1, m2, m3, m4)",
+                                                                  "VALUES (:d1, :d2, :d3, :m1, :m2, :m3, :m4)"});
         Param(ins, "d1", ftDateTime);
         Param(ins, "d2", ftDateTime);
+        Param(ins, "d3", ftDateTime);
         Param(ins, "m1", ftBCD);
         Param(ins, "m2", ftBCD);
         Param(ins, "m3", ftBCD)->SetPrecision(20);
@@ -316,15 +320,15 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
         Param(ins, "m4", ftBCD)->SetPrecision(20);
         ins->Parameters()->ParamByName("m4")->SetNumericScale(2);
         using R = TCopyRead;
-        EXPECT_EQ(source("SELECT k, d, m FROM src ORDER BY k")
-                      ->CopyRows(ins, {{"d1", "d", R::AsDateTime}, {"d2", "d", R::Value}, {"m1", "m", R::AsCurrency},
+        EXPECT_EQ(source("SELECT k, d, m, sd FROM src ORDER BY k")
+                      ->CopyRows(ins, {{"d1", "d", R::AsDateTime}, {"d2", "d", R::Value}, {"d3", "sd", R::AsDateTime}, {"m1", "m", R::AsCurrency},
                                        {"m2", "m", R::Value}, {"m3", "m", R::Value}, {"m4", "m", R::AsCurrency}}),
                   road == 0);
         // a smalldatetime takes the datetime parameter's value converted
         TADOQuery* insSmall = Q(QStringLiteral("Ins%1").arg(++reads), {"INSERT INTO dsts (s, m) VALUES (:s, :m)"});
         Param(insSmall, "s", ftDateTime);
         Param(insSmall, "m", ftBCD);
-        EXPECT_EQ(source("SELECT k, d, m FROM src WHERE d IS NULL OR d BETWEEN '19000101' AND '20790606' ORDER BY k")
+        EXPECT_EQ(source("SELECT k, d, m, sd FROM src WHERE d IS NULL OR d BETWEEN '19000101' AND '20790606' ORDER BY k")
                       ->CopyRows(insSmall, {{"s", "d", R::Value}, {"m", "m", R::AsCurrency}}),
                   road == 0);
         // a value past the column's digits fails as it does through the fields
@@ -332,13 +336,13 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
         Param(insNarrow, "m", ftBCD)->SetPrecision(5);
         insNarrow->Parameters()->ParamByName("m")->SetNumericScale(2);
         try {
-            source("SELECT k, d, m FROM src WHERE m IN (999.99, -1000) ORDER BY m DESC")->CopyRows(insNarrow, {{"m", "m", R::Value}});
+            source("SELECT k, d, m, sd FROM src WHERE m IN (999.99, -1000) ORDER BY m DESC")->CopyRows(insNarrow, {{"m", "m", R::Value}});
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             narrowError[road] = e.Message();
         }
         narrow[road] = Table(QStringLiteral("SELECT m FROM #narrow"));
-        written[road] = StoredBytes(mainFile, QStringLiteral("SELECT n, d1, d2, m1, m2, m3, m4 FROM dst ORDER BY n"));
+        written[road] = StoredBytes(mainFile, QStringLiteral("SELECT n, d1, d2, d3, m1, m2, m3, m4 FROM dst ORDER BY n"));
         small[road] = StoredBytes(mainFile, QStringLiteral("SELECT n, s, m FROM dsts ORDER BY n"));
         for (TADOQuery* q : {ins, insSmall})
             for (int i = 0; i < q->Parameters()->Count(); ++i) {
@@ -347,9 +351,10 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
             }
         if (road == 0) {
             // the values as the engine reads them back
-            EXPECT_EQ(Table(QStringLiteral("SELECT d1, m1, m3, m4 FROM dst WHERE n IN (1, 4, 20, 21) ORDER BY n")),
-                      (QStringList{"29.02.2024 13:45:10|12,345|12,345|12,35", "01.01.1753|1,235|1,2346|1,23",
-                                   "02.01.2024 1:00:00|3|3,0001|3", "01.01.2024 10:00:00|7|7|7"}));
+            EXPECT_EQ(Table(QStringLiteral("SELECT d1, d3, m1, m3, m4 FROM dst WHERE n IN (1, 4, 20, 21) ORDER BY n")),
+                      (QStringList{"29.02.2024 13:45:10|29.02.2024 13:45:00|12,345|12,345|12,35",
+                                   "01.01.1753|30.12.1899|1,235|1,2346|1,23", "02.01.2024 1:00:00|30.12.1899|3|3,0001|3",
+                                   "01.01.2024 10:00:00|30.12.1899|7|7|7"}));
         }
     }
     ASSERT_EQ(written[0].size(), int(std::size(cases)));
@@ -363,7 +368,8 @@ TEST_F(CopyRowsTest, DateTimesAndDecimalsArriveAsTheFieldsValuesWriteThem)
     EXPECT_FALSE(narrowError[0].isEmpty());
     // NULL stays NULL read as Value, and is day 0 and 0 read as a date and as money
     EXPECT_TRUE(written[0][1].startsWith(QStringLiteral("1:32|3:") + QString::fromLatin1(QByteArray("1899-12-30 00:00:00.000").toHex())
-                                         + QStringLiteral("|5:|4:4e8000000000000000|5:|")))
+                                         + QStringLiteral("|5:|3:") + QString::fromLatin1(QByteArray("1899-12-30 00:00:00.000").toHex())
+                                         + QStringLiteral("|4:4e8000000000000000|5:|")))
         << qPrintable(written[0][1]);
 }
 
