@@ -1529,6 +1529,16 @@ int plainUtf16Size(const char* p, int n)
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return -1;
     int units = 0;
     for (int i = 0; i < n; ++units) {
+        // ASCII eight bytes at a time (numbers and codes are mostly that)
+        if (n - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                units += 7;
+                continue;
+            }
+        }
         const unsigned char c = b[i];
         if (c < 0x80) { ++i; continue; }
         if (c >= 0xC2 && c <= 0xDF) {

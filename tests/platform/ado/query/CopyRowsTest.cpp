@@ -67,7 +67,8 @@ TEST_F(CopyRowsTest, ReadingWithoutOpeningWritesWhatTheWalkWrites)
         "INSERT INTO src VALUES (3, '', N'', '19000101', -0.5, -3, 0)\n"
         "INSERT INTO src VALUES (4, 'Длинный текст', N'№ 5 — тире', '17530101', 1.23456, 32767, -1)\n"
         "INSERT INTO src VALUES (5, 'a  ', N'b   ', '20991231 23:59:59.997', 99999.99999, 0, 1)\n"
-        "INSERT INTO src VALUES (6, 'x😀', N'😀 y', '20000101', 0, 1, 2)"));
+        "INSERT INTO src VALUES (6, 'x😀', N'😀 y', '20000101', 0, 1, 2)\n"
+        "INSERT INTO src VALUES (7, 'ABCDEFGHIJKLMNOPQRSЖ', N'Ж0123456789abcdefgh', '20000101', 0, 1, 2)"));
     QStringList written[2], params[2];
     for (int road = 0; road < 2; ++road) {
         SCOPED_TRACE(road);
@@ -115,16 +116,18 @@ TEST_F(CopyRowsTest, ReadingWithoutOpeningWritesWhatTheWalkWrites)
         }
         // the query opens and reads as before
         src->Open();
-        EXPECT_EQ(src->RecordCount(), 6);
+        EXPECT_EQ(src->RecordCount(), 7);
         src->Close();
     }
-    ASSERT_EQ(written[0].size(), 6);
+    ASSERT_EQ(written[0].size(), 7);
     EXPECT_EQ(written[0], written[1]);
     EXPECT_EQ(params[0], params[1]);
     // the texts as they arrive: cut to the parameter's size, NULL as "" or NULL by the read
     EXPECT_TRUE(written[0][0].startsWith(QStringLiteral("1|Альфа|Альфа|Бета|")));
     EXPECT_TRUE(written[0][1].startsWith(QStringLiteral("2||NULL|NULL|")));
     EXPECT_TRUE(written[0][3].startsWith(QStringLiteral("4|Длинн|Длинный текст|№ 5 — тире|")));
+    // twenty characters in more bytes than that fit a parameter of twenty
+    EXPECT_TRUE(written[0][6].startsWith(QStringLiteral("7|ABCDE|ABCDEFGHIJKLMNOPQRSЖ|Ж0123456789abcdefgh|"))) << qPrintable(written[0][6]);
 }
 
 TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
