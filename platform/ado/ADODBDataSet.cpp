@@ -273,6 +273,7 @@ void TCustomADODataSet::BindParam(TSqlParam& sp, const TParameter* p, const QStr
 {
     {
         sp.Utf8 = nullptr;
+        sp.Stored = nullptr;
         if (!sp.Name.isSharedWith(name))
             sp.Name = name;
         if (given.IsEmpty())
@@ -1272,6 +1273,21 @@ bool PlainTextField(const TField* f)
 
 bool IsTextVarType(TVarType vt) { return vt == varString || vt == varOleStr || vt == varUString; }
 
+// A read whose value is exactly what the engine's stored bytes of a date-time or decimal give
+// back (a Date, a Currency), for a parameter that takes that value as it is.
+bool ReadsStoredValue(const TField* f, TCopyRead read, const TParameter* p)
+{
+    if (!p)
+        return false;
+    const TClassInfo& c = f->ClassInfo();
+    if (&c == &TDateTimeField::StaticClassInfo())
+        return f->DataType() == ftDateTime && (read == TCopyRead::Value || read == TCopyRead::AsDateTime)
+               && p->DataType() == ftDateTime;
+    if (&c == &TBCDField::StaticClassInfo())
+        return f->DataType() == ftBCD && (read == TCopyRead::Value || read == TCopyRead::AsCurrency) && p->DataType() == ftBCD;
+    return false;
+}
+
 }  // namespace
 
 void TCustomADODataSet::SetCopyWithoutOpen(bool on) { g_copyWithoutOpen.store(on); }
@@ -1350,13 +1366,26 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     std::vector<std::vector<Text>> texts;   // of the columns read as text alone
     std::vector<int> textSlot;              // by column: its place among those, or -1
     size_t textCols = 0;
+    // a date-time's or decimal's stored bytes, kept beside its value (Size 0: none)
+    constexpr int kStoredMax = 23;
+    struct Stored {
+        uint8_t Size = 0;
+        char Bytes[kStoredMax];
+    };
+    std::vector<std::vector<Stored>> storedVals;
+    std::vector<int> storedSlot;            // by column: its place among the columns kept so, or -1
+    size_t storedCols = 0;
     size_t count = 0;
-    QByteArray bytes;
+    std::string bytes;
     // asked of an open connection only: the target's connection opens when it first runs, as before
     const bool utf8 = Target->Connection() && Target->Connection()->Connected() && Target->Connection()->Session().TakesUtf8Params();
+    bool storedBytes = utf8 && Target->Connection()->Session().TakesStoredValues();
+    std::vector<bool> storedCol;          // by column: its date-times or decimals come as stored bytes
+    std::vector<bool> passStored(Map.size(), false);   // by entry of Map: passed on as those bytes
     {
         TADOConnection& c = CheckConnection();
         std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        storedBytes = storedBytes && c.Session().TakesStoredValues();
         std::unique_ptr<TSqlResult> r = OpenResult();
         // a column goes as text only when every field of it is a plain text field, read only for
         // text parameters
@@ -1387,23 +1416,46 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
             for (int i = 0; i < FColCount; ++i)
                 asText[size_t(i)] = state[size_t(i)] > 0;
         }
+        storedCol.assign(size_t(FColCount), false);
+        if (storedBytes) {
+            for (size_t k = 0; k < Map.size(); ++k) {
+                const int i = column(Map[k].Field);
+                TField* f = i >= 0 ? FindField(Map[k].Field) : nullptr;
+                if (f && !asText[size_t(i)] && ReadsStoredValue(f, Map[k].Read, Target->Parameters()->FindParam(Map[k].Param))) {
+                    passStored[k] = true;
+                    storedCol[size_t(i)] = true;
+                }
+            }
+            r->HandOnStored(storedCol);
+        }
         std::vector<Variant> row;
         std::vector<TSqlText> text;
         const size_t cols = size_t(FColCount);
         textSlot.assign(cols, -1);
-        for (size_t i = 0; i < cols; ++i)
+        storedSlot.assign(cols, -1);
+        for (size_t i = 0; i < cols; ++i) {
             if (asText[i])
                 textSlot[i] = int(textCols++);
+            if (storedCol[i])
+                storedSlot[i] = int(storedCols++);
+        }
         while (r->NextText(row, asText, text)) {
             row.resize(cols, Null());
             text.resize(cols);
             if (count % kBlockRows == 0) {
                 rows.emplace_back().reserve(kBlockRows * cols);
                 texts.emplace_back().reserve(kBlockRows * textCols);
+                storedVals.emplace_back().reserve(kBlockRows * storedCols);
             }
             ++count;
             for (size_t i = 0; i < cols; ++i) {
-                if (textSlot[i] >= 0) {
+                if (storedSlot[i] >= 0) {
+                    Stored& v = storedVals.back().emplace_back();
+                    if (text[i].Data && text[i].Stored && text[i].Size > 0 && text[i].Size <= kStoredMax) {
+                        v.Size = uint8_t(text[i].Size);
+                        std::memcpy(v.Bytes, text[i].Data, size_t(text[i].Size));
+                    }
+                } else if (textSlot[i] >= 0) {
                     Text t;
                     if (text[i].Data && size_t(bytes.size()) + size_t(text[i].Size) > UINT32_MAX) {
                         // past what the references reach: the value as the engine's reader gives it
@@ -1446,20 +1498,28 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     TSqlParams params;
     std::vector<int> source;   // per parameter of the text: the entry of Map, or -1
     std::vector<TParameter*> targets;   // and the parameter it is
+    std::vector<bool> typed;            // whose name and type the bound parameter holds already
     TSqlCommand* prepared = nullptr;
     std::vector<Variant> last(Map.size());
     std::vector<const Text*> raw(Map.size(), nullptr);
+    std::vector<const Stored*> stored(Map.size(), nullptr);   // a date-time's or decimal's stored bytes
     // no field class reads Value other than as its stored value (NULL for none), so a query
     // that reads fields the usual way needs no field for it
     const bool storedValues = &ClassInfo() == &TADOQuery::StaticClassInfo();
-    const auto readRow = [&](size_t r) {
+    // (with values: the values of entries passed on as stored bytes too)
+    const auto readRow = [&](size_t r, bool values) {
         FCopyRow = rows[r / kBlockRows].data() + (r % kBlockRows) * cols;
         const Text* rowTexts = texts[r / kBlockRows].data() + (r % kBlockRows) * textCols;
+        const Stored* rowStored = storedVals[r / kBlockRows].data() + (r % kBlockRows) * storedCols;
         for (size_t k = 0; k < Map.size(); ++k) {
             const int slot = fields[k]->FieldNo() - 1;
             raw[k] = nullptr;
-            if (textSlot[size_t(slot)] >= 0 && rowTexts[textSlot[size_t(slot)]].Size >= 0)
-                raw[k] = &rowTexts[textSlot[size_t(slot)]];
+            stored[k] = nullptr;
+            const int ts = textSlot[size_t(slot)], ss = storedSlot[size_t(slot)];
+            if (ts >= 0 && rowTexts[ts].Size >= 0)
+                raw[k] = &rowTexts[ts];
+            else if (ss >= 0 && rowStored[ss].Size > 0 && passStored[k] && !values)
+                stored[k] = &rowStored[ss];
             else if (storedValues && Map[k].Read == TCopyRead::Value) {
                 const Variant& v = FCopyRow[slot];
                 last[k] = v.IsNull() || v.IsEmpty() ? Null() : v;
@@ -1470,10 +1530,10 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     // The parameters are left with the values of the last row that reached its run, as setting
     // them row by row leaves them.
     const auto keepValues = [&](size_t r) {
-        readRow(r);
+        readRow(r, true);
         for (size_t k = 0; k < Map.size(); ++k) {
             if (raw[k]) {
-                const QString text = QString::fromUtf8(bytes.constData() + raw[k]->At, raw[k]->Size);
+                const QString text = QString::fromUtf8(bytes.data() + raw[k]->At, raw[k]->Size);
                 const TSqlDataType t = FColumns[size_t(fields[k]->FieldNo() - 1)].Type;
                 last[k] = Map[k].Read == TCopyRead::AsString ? Variant(text)
                           : t == TSqlDataType::NChar || t == TSqlDataType::NVarChar ? Variant::FromOleStr(text)
@@ -1494,7 +1554,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
             }
         });
         for (size_t r = 0; r < count; ++r) {
-            readRow(r);
+            readRow(r, false);
             reached = r;
             try {
                 TADOConnection& c = Target->CheckConnection();
@@ -1514,6 +1574,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
                         const int k = source[size_t(i)];
                         targets[size_t(i)] = Target->Parameters()->FindParam(k >= 0 ? Map[size_t(k)].Param : Target->FTextParams[i]);
                     }
+                    typed.assign(source.size(), false);
                 }
                 params.resize(size_t(Target->FTextParams.size()));
                 for (int i = 0; i < Target->FTextParams.size(); ++i) {
@@ -1523,16 +1584,26 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
                     if (!p)
                         Target->Fail(QStringLiteral("Parameter '%1' has no value").arg(name));
                     TSqlParam& sp = params[size_t(i)];
+                    // text and stored bytes: the value alone is not needed (the engine makes it when it
+                    // needs it), the parameter's type is, and that stays from the row before
                     if (k >= 0 && raw[size_t(k)]) {
-                        // text: the value alone is not needed, the parameter's type is
-                        Target->BindParam(sp, p, name, Variant(QString()));
+                        if (!typed[size_t(i)])
+                            Target->BindParam(sp, p, name, Variant(QString()));
                         const Text& t = *raw[size_t(k)];
-                        sp.Utf8 = bytes.constData() + t.At;
+                        sp.Stored = nullptr;
+                        sp.Utf8 = bytes.data() + t.At;
                         sp.Utf8Size = t.Size;
                         sp.Utf16Size = t.Utf16Size;
+                    } else if (k >= 0 && stored[size_t(k)]) {
+                        if (!typed[size_t(i)])
+                            Target->BindParam(sp, p, name, Variant());
+                        sp.Utf8 = nullptr;
+                        sp.Stored = stored[size_t(k)]->Bytes;
+                        sp.StoredSize = stored[size_t(k)]->Size;
                     } else {
                         Target->BindParam(sp, p, name, k >= 0 ? last[size_t(k)] : p->Value());
                     }
+                    typed[size_t(i)] = true;
                 }
                 Target->FRowsAffected = cmd.Execute(params);
             } catch (const Exception& e) {

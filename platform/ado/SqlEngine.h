@@ -84,6 +84,12 @@ struct TSqlParam {
     const char* Utf8 = nullptr;
     int Utf8Size = 0;
     int Utf16Size = 0;
+    // A date-time or decimal handed over as the engine's stored bytes instead of Value (which
+    // then is ignored), from a row set read with TSqlResult::NextText: the value a date-time
+    // field (a Date) or a BCD field (a Currency) reads from them. Only for an engine that says
+    // it takes them (TSqlSession::TakesStoredValues); the bytes are the caller's.
+    const char* Stored = nullptr;
+    int StoredSize = 0;
     TSqlParam() = default;
     TSqlParam(const QString& name, const Variant& value, TSqlDataType type = TSqlDataType::Unknown)
         : Name(name), Value(value), Type(type) {}
@@ -101,11 +107,13 @@ public:
     int NativeError = 0;
 };
 
-// A text value as UTF-8 bytes (Data null: none given) and its length in UTF-16 units.
+// A text value as UTF-8 bytes (Data null: none given) and its length in UTF-16 units; or,
+// with Stored, a date-time or decimal as the engine stores it.
 struct TSqlText {
     const char* Data = nullptr;
     int Size = 0;
     int Utf16Size = 0;
+    bool Stored = false;
 };
 
 // A streaming row set. Next fills `row` with one Variant per column (Null for NULL):
@@ -131,6 +139,11 @@ public:
         text.assign(FColumns.size(), TSqlText());
         return Next(row);
     }
+    // Date-time and decimal columns whose values NextText also gives as the engine's stored
+    // bytes (text[i] with Stored; row[i] holds the value as usual), where the value reads back
+    // from them exactly: a date-time as it is kept, a decimal of at most four places that fits
+    // Currency. An engine that does not offer it gives none.
+    virtual void HandOnStored(const std::vector<bool>& columns) { (void)columns; }
     // Reads every remaining row; convenient for small results and tests.
     std::vector<std::vector<Variant>> FetchAll();
 protected:
@@ -189,6 +202,9 @@ public:
     virtual QString ProviderName() const = 0;   // "SQLite" or "ODBC"
     // Whether its commands take text parameters as UTF-8 bytes (TSqlParam::Utf8).
     virtual bool TakesUtf8Params() const { return false; }
+    // Whether its commands take date-times and decimals as its own stored bytes
+    // (TSqlParam::Stored) from its results and those of sessions of the same engine.
+    virtual bool TakesStoredValues() const { return false; }
 
     // Held by every call of the session, its commands and results.
     std::recursive_mutex& Mutex() const { return FLink->Mutex; }

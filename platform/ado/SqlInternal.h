@@ -73,6 +73,12 @@ void DateToCanonBytes(double dt, char* out);           // the same as ASCII into
 bool CanonToDate(const QString& s, double& dt);
 bool IsCanonDate(const QString& s);
 bool CanonBytesToDate(const char* p, int n, double& dt);   // canonical UTF-8 text only
+// A date-time exactly as it is stored (canonical text of a day that exists and a time of day
+// within one), and its value; false for anything else.
+bool StoredDateValue(const char* p, int n, double& dt);
+// A decimal exactly as it is stored with an integer part of 64 bits and at most four places
+// whose value fits Currency: that value times 10^4 and its places; false for anything else.
+bool StoredDecimalCurrency(const void* p, int n, int64_t& raw, int& places);
 // Parses text as SQL Server reads it into datetime under DATEFORMAT ("dmy", "mdy", "ymd", ...):
 // "yyyymmdd" and "yyyy-mm-ddThh:mm:ss" always; a leading four-digit year then day and month
 // in the order the format gives them (2026-03-05 is 3 May under dmy), unless isoYearFirst

@@ -666,6 +666,34 @@ bool CanonBytesToDate(const char* p, int n, double& dt)
     return isCanon(n, at) && canonValue(at, dt);
 }
 
+bool StoredDateValue(const char* p, int n, double& dt)
+{
+    auto at = [&](int i) { return unsigned(static_cast<unsigned char>(p[i])); };
+    if (!isCanon(n, at)) return false;
+    // an hour past 23 or a minute or second past 59 reads as a later time, written otherwise
+    const auto two = [&](int i) { return (at(i) - '0') * 10 + (at(i + 1) - '0'); };
+    return two(11) <= 23 && two(14) <= 59 && two(17) <= 59 && canonValue(at, dt);
+}
+
+bool StoredDecimalCurrency(const void* p, int n, int64_t& raw, int& places)
+{
+    // 'N', the floor in 8 bytes, up to two base-100 digits of fraction without a trailing zero byte
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    if (!b || n < 9 || n > 11 || b[0] != 'N') return false;
+    for (int k = 9; k < n; ++k)
+        if (b[k] >= 100) return false;
+    if (n > 9 && b[n - 1] == 0) return false;
+    uint64_t u = 0;
+    for (int k = 1; k <= 8; ++k) u = (u << 8) | b[k];
+    i128 r = i128(int64_t(u ^ (uint64_t(1) << 63))) * 10000;
+    if (n >= 10) r += b[9] * 100;
+    if (n == 11) r += b[10];
+    if (r > INT64_MAX || r < INT64_MIN) return false;
+    raw = int64_t(r);
+    places = n == 9 ? 0 : 2 * (n - 9) - (b[n - 1] % 10 == 0 ? 1 : 0);
+    return true;
+}
+
 bool ParseDateText(const QString& text, const QString& fmt, double& dt, bool isoYearFirst)
 {
     QString s = text.trimmed();

@@ -324,10 +324,12 @@ public:
     bool Next(std::vector<Variant>& row) override;
     bool NextText(std::vector<Variant>& row, const std::vector<bool>& asText, std::vector<TSqlText>& text) override;
     void PreferCurrency(const std::vector<bool>& columns) override;
+    void HandOnStored(const std::vector<bool>& columns) override;
 private:
     bool step();
     void finish();
     std::vector<bool> FCurrency;   // decimal columns read as Currency where exact
+    std::vector<bool> FStored;     // date-time and decimal columns also given as stored bytes
     std::shared_ptr<TSqlSession::Link> FLink;
     std::shared_ptr<Program> FProg;
     std::shared_ptr<RunCtx> FCtx;
@@ -354,6 +356,7 @@ public:
     bool InTransaction() const override { return !sqlite3_get_autocommit(FDb); }
     QString ProviderName() const override { return QStringLiteral("SQLite"); }
     bool TakesUtf8Params() const override { return true; }
+    bool TakesStoredValues() const override { return true; }
 
     // SchemaProvider
     bool TableColumns(const QString& schema, const QString& table, std::vector<TSqlColumn>& cols) override;
@@ -433,6 +436,7 @@ private:
     void bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, Node* node, bool lent = false);
     int bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool keep, BindSlot& slot, bool dateKnown);
     int bindText(sqlite3_stmt* st, int i, const QString& text, bool keep, QByteArray& bytes);
+    static bool storesAsIs(const TSqlParam& p);
     void runNode(Node& n, RunCtx& ctx, Program& prog);
     sqlite3_value* evalScalar(Node& n, RunCtx& ctx, Program& prog);
 };
@@ -912,6 +916,17 @@ bool sameName(const QString& given, const QString& name)
                || given.compare(name, Qt::CaseInsensitive) == 0);
 }
 
+// What a date-time or BCD field reads from stored bytes that NextText handed on.
+Variant StoredValue(const char* p, int n)
+{
+    double dt;
+    if (StoredDateValue(p, n, dt)) return Variant::FromDate(dt);
+    int64_t raw;
+    int places;
+    if (StoredDecimalCurrency(p, n, raw, places)) return Variant(Currency::FromRaw(raw));
+    throw ESqlError(QStringLiteral("A stored value of %1 bytes is neither a date-time nor a decimal.").arg(n));
+}
+
 }  // namespace
 
 BindPlan SqliteSession::planBinding(sqlite3_stmt* st, const Translation& tr)
@@ -1006,6 +1021,21 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             asText->Value = Variant::FromString(QString::fromUtf8(p->Utf8, p->Utf8Size));
             p = &*asText;
         }
+        std::optional<TSqlParam> asValue;
+        if (p->Stored) {
+            // bytes the column would store as they are go so; anything else as their value
+            if (!slot.target && g_directBinding.load(std::memory_order_relaxed) && storesAsIs(*p)) {
+                rc = p->Type == TSqlDataType::DateTime
+                         ? sqlite3_bind_text(st, i, p->Stored, p->StoredSize, keep ? SQLITE_STATIC : SQLITE_TRANSIENT)
+                         : sqlite3_bind_blob(st, i, p->Stored, p->StoredSize, keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                if (rc != SQLITE_OK) fail(rc);
+                continue;
+            }
+            asValue = *p;
+            asValue->Stored = nullptr;
+            asValue->Value = StoredValue(p->Stored, p->StoredSize);
+            p = &*asValue;
+        }
         const TVarType given = p->Value.VarType();
         if (given == varNull || given == varEmpty) {
             // NULL whatever the parameter's type or the column it goes to
@@ -1055,6 +1085,36 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         }
         if (rc != SQLITE_OK) fail(rc);
     }
+}
+
+// Whether the declared type stores the bytes of a parameter's stored value unchanged, as
+// binding its value would store it: a datetime on its ticks from 1753 on, or a decimal with
+// room for the value's places and integer digits.
+bool SqliteSession::storesAsIs(const TSqlParam& p)
+{
+    using T = TSqlDataType;
+    const char* b = p.Stored;
+    const int n = p.StoredSize;
+    if (p.Type == T::DateTime) {
+        if (n != kCanonDateLength) return false;
+        const char last = b[kCanonDateLength - 1];
+        return (last == '0' || last == '3' || last == '7') && std::memcmp(b, "1753", 4) >= 0;
+    }
+    // a decimal as NextText hands it on: 'N', the floor in 8 bytes, up to two base-100 places
+    if (p.Type != T::Decimal || p.Precision <= 0 || p.Scale < 0 || p.Scale > p.Precision || n < 9 || n > 11 || b[0] != 'N')
+        return false;
+    const int places = n == 9 ? 0 : 2 * (n - 9) - (uint8_t(b[n - 1]) % 10 == 0 ? 1 : 0);
+    if (places > p.Scale) return false;
+    const int digits = p.Precision - p.Scale;   // the integer digits the type holds
+    if (digits >= 15) return true;              // Currency holds fewer
+    // |value| < 10^digits: with no more places than the scale, its integer part is below that
+    uint64_t u = 0;
+    for (int k = 1; k <= 8; ++k) u = (u << 8) | uint8_t(b[k]);
+    int64_t floor = int64_t(u ^ (uint64_t(1) << 63));
+    if (floor < 0 && n > 9) ++floor;   // the integer part of a negative value with places
+    int64_t limit = 1;
+    for (int k = 0; k < digits; ++k) limit *= 10;
+    return floor > -limit && floor < limit;
 }
 
 const char* SqliteSession::canonDate(double dt)
@@ -1357,6 +1417,7 @@ void SqliteSession::runRest(Program& prog, size_t from, RunCtx& ctx)
 
 void SqliteSession::cleanup(RunCtx& ctx)
 {
+    if (ctx.tableVars.isEmpty()) return;   // the usual run: nothing to drop (clearing an empty list still costs)
     for (const QString& t : ctx.tableVars) {
         try { exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuoteId(t))); } catch (...) {}
     }
@@ -1422,6 +1483,44 @@ void SqliteResult::finish()
     FCtx->raiseFailure();
 }
 
+// A date-time or decimal value that reads back exactly from its stored bytes: its value as the
+// column's reader gives it and the bytes; false leaves it to the reader.
+bool storedBytes(sqlite3_stmt* st, int i, const TSqlColumn& column, bool currency, Variant& value, TSqlText& text)
+{
+    using T = TSqlDataType;
+    const T type = column.Type;
+    if (type == T::DateTime || type == T::SmallDateTime || type == T::Date) {
+        if (sqlite3_column_type(st, i) != SQLITE_TEXT) return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        double dt;
+        // canonical text of a day that exists; an hour past 23 or a minute or second past 59
+        // reads as a later time, written otherwise
+        if (n != kCanonDateLength || !canonTextDate(p, n, dt)) return false;
+        const auto two = [p](int at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+        if (two(11) > 23 || two(14) > 59 || two(17) > 59) return false;
+        value = Variant::FromDate(dt);
+        text = TSqlText{p, n, 0, true};
+        return true;
+    }
+    if (type != TSqlDataType::Decimal || sqlite3_column_type(st, i) != SQLITE_BLOB) return false;
+    // 'N', the floor in 8 bytes, up to two base-100 places without a trailing zero, within Currency
+    const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+    const int n = sqlite3_column_bytes(st, i);
+    if (!b || n < 9 || n > 11 || b[0] != 'N' || (n > 9 && (b[n - 1] == 0 || b[9] >= 100 || b[n - 1] >= 100))) return false;
+    uint64_t u = 0;
+    for (int k = 1; k <= 8; ++k) u = (u << 8) | b[k];
+    i128 raw = i128(int64_t(u ^ (uint64_t(1) << 63))) * 10000;
+    if (n >= 10) raw += b[9] * 100;
+    if (n == 11) raw += b[10];
+    if (raw > INT64_MAX || raw < INT64_MIN) return false;
+    // the value as the reader has it, Currency or not
+    if (currency) value = Variant(Currency::FromRaw(int64_t(raw)));
+    else value = toVariant(st, i, column);
+    text = TSqlText{reinterpret_cast<const char*>(b), n, 0, true};
+    return true;
+}
+
 // The length in UTF-16 units of text that reads back as the same bytes (well-formed UTF-8 of
 // the basic plane, no byte-order mark in front); -1 for anything else.
 int plainUtf16Size(const char* p, int n)
@@ -1430,6 +1529,16 @@ int plainUtf16Size(const char* p, int n)
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return -1;
     int units = 0;
     for (int i = 0; i < n; ++units) {
+        // ASCII eight bytes at a time (numbers and codes are mostly that)
+        if (n - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                units += 7;
+                continue;
+            }
+        }
         const unsigned char c = b[i];
         if (c < 0x80) { ++i; continue; }
         if (c >= 0xC2 && c <= 0xDF) {
@@ -1469,6 +1578,9 @@ bool SqliteResult::NextText(std::vector<Variant>& row, const std::vector<bool>& 
                 continue;
             }
         }
+        if (i < FStored.size() && FStored[i]
+            && storedBytes(FStmt, int(i), FColumns[i], i < FCurrency.size() && FCurrency[i], row[i], text[i]))
+            continue;
         if (i >= FCurrency.size() || !FCurrency[i] || !decimalAsCurrency(FStmt, int(i), row[i]))
             row[i] = toVariant(FStmt, int(i), FColumns[i]);
     }
@@ -1508,6 +1620,14 @@ bool SqliteResult::step()
     FPending = false;
     ++FRows;
     return true;
+}
+
+void SqliteResult::HandOnStored(const std::vector<bool>& columns)
+{
+    FStored.assign(FColumns.size(), false);
+    if (!g_directBinding.load(std::memory_order_relaxed)) return;
+    for (size_t i = 0; i < FColumns.size() && i < columns.size(); ++i)
+        FStored[i] = columns[i] && (FColumns[i].TypeInfo().IsDate() || FColumns[i].Type == TSqlDataType::Decimal);
 }
 
 void SqliteResult::PreferCurrency(const std::vector<bool>& columns)
