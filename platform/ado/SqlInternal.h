@@ -76,6 +76,7 @@ bool CanonBytesToDate(const char* p, int n, double& dt);   // canonical UTF-8 te
 // A date-time exactly as it is stored (canonical text of a day that exists and a time of day
 // within one), and its value; false for anything else.
 bool StoredDateValue(const char* p, int n, double& dt);
+bool CanonTimeWithinDay(const char* p);   // of canonical text: its time of day exists
 // A decimal exactly as it is stored with an integer part of 64 bits and at most four places
 // whose value fits Currency: that value times 10^4 and its places; false for anything else.
 bool StoredDecimalCurrency(const void* p, int n, int64_t& raw, int& places);

@@ -666,13 +666,17 @@ bool CanonBytesToDate(const char* p, int n, double& dt)
     return isCanon(n, at) && canonValue(at, dt);
 }
 
+bool CanonTimeWithinDay(const char* p)
+{
+    // an hour past 23 or a minute or second past 59 reads as a later time, written otherwise
+    const auto two = [p](int i) { return (p[i] - '0') * 10 + (p[i + 1] - '0'); };
+    return two(11) <= 23 && two(14) <= 59 && two(17) <= 59;
+}
+
 bool StoredDateValue(const char* p, int n, double& dt)
 {
     auto at = [&](int i) { return unsigned(static_cast<unsigned char>(p[i])); };
-    if (!isCanon(n, at)) return false;
-    // an hour past 23 or a minute or second past 59 reads as a later time, written otherwise
-    const auto two = [&](int i) { return (at(i) - '0') * 10 + (at(i + 1) - '0'); };
-    return two(11) <= 23 && two(14) <= 59 && two(17) <= 59 && canonValue(at, dt);
+    return isCanon(n, at) && CanonTimeWithinDay(p) && canonValue(at, dt);
 }
 
 bool StoredDecimalCurrency(const void* p, int n, int64_t& raw, int& places)

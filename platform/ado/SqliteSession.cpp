@@ -1100,21 +1100,19 @@ bool SqliteSession::storesAsIs(const TSqlParam& p)
         const char last = b[kCanonDateLength - 1];
         return (last == '0' || last == '3' || last == '7') && std::memcmp(b, "1753", 4) >= 0;
     }
-    // a decimal as NextText hands it on: 'N', the floor in 8 bytes, up to two base-100 places
-    if (p.Type != T::Decimal || p.Precision <= 0 || p.Scale < 0 || p.Scale > p.Precision || n < 9 || n > 11 || b[0] != 'N')
+    // a decimal as NextText hands it on
+    int64_t raw;
+    int places;
+    if (p.Type != T::Decimal || p.Precision <= 0 || p.Scale < 0 || p.Scale > p.Precision || !StoredDecimalCurrency(b, n, raw, places)
+        || places > p.Scale)
         return false;
-    const int places = n == 9 ? 0 : 2 * (n - 9) - (uint8_t(b[n - 1]) % 10 == 0 ? 1 : 0);
-    if (places > p.Scale) return false;
     const int digits = p.Precision - p.Scale;   // the integer digits the type holds
     if (digits >= 15) return true;              // Currency holds fewer
     // |value| < 10^digits: with no more places than the scale, its integer part is below that
-    uint64_t u = 0;
-    for (int k = 1; k <= 8; ++k) u = (u << 8) | uint8_t(b[k]);
-    int64_t floor = int64_t(u ^ (uint64_t(1) << 63));
-    if (floor < 0 && n > 9) ++floor;   // the integer part of a negative value with places
+    const int64_t whole = raw / 10000;
     int64_t limit = 1;
     for (int k = 0; k < digits; ++k) limit *= 10;
-    return floor > -limit && floor < limit;
+    return whole > -limit && whole < limit;
 }
 
 const char* SqliteSession::canonDate(double dt)
@@ -1494,30 +1492,22 @@ bool storedBytes(sqlite3_stmt* st, int i, const TSqlColumn& column, bool currenc
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         const int n = sqlite3_column_bytes(st, i);
         double dt;
-        // canonical text of a day that exists; an hour past 23 or a minute or second past 59
-        // reads as a later time, written otherwise
-        if (n != kCanonDateLength || !canonTextDate(p, n, dt)) return false;
-        const auto two = [p](int at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
-        if (two(11) > 23 || two(14) > 59 || two(17) > 59) return false;
+        // canonical text of a day and a time of day that exist
+        if (n != kCanonDateLength || !canonTextDate(p, n, dt) || !CanonTimeWithinDay(p)) return false;
         value = Variant::FromDate(dt);
         text = TSqlText{p, n, 0, true};
         return true;
     }
     if (type != TSqlDataType::Decimal || sqlite3_column_type(st, i) != SQLITE_BLOB) return false;
-    // 'N', the floor in 8 bytes, up to two base-100 places without a trailing zero, within Currency
-    const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+    const void* b = sqlite3_column_blob(st, i);
     const int n = sqlite3_column_bytes(st, i);
-    if (!b || n < 9 || n > 11 || b[0] != 'N' || (n > 9 && (b[n - 1] == 0 || b[9] >= 100 || b[n - 1] >= 100))) return false;
-    uint64_t u = 0;
-    for (int k = 1; k <= 8; ++k) u = (u << 8) | b[k];
-    i128 raw = i128(int64_t(u ^ (uint64_t(1) << 63))) * 10000;
-    if (n >= 10) raw += b[9] * 100;
-    if (n == 11) raw += b[10];
-    if (raw > INT64_MAX || raw < INT64_MIN) return false;
+    int64_t raw;
+    int places;
+    if (!StoredDecimalCurrency(b, n, raw, places)) return false;
     // the value as the reader has it, Currency or not
-    if (currency) value = Variant(Currency::FromRaw(int64_t(raw)));
+    if (currency) value = Variant(Currency::FromRaw(raw));
     else value = toVariant(st, i, column);
-    text = TSqlText{reinterpret_cast<const char*>(b), n, 0, true};
+    text = TSqlText{static_cast<const char*>(b), n, 0, true};
     return true;
 }
 
