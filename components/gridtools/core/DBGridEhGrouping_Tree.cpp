@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <sys/mman.h>
@@ -880,6 +881,17 @@ void TGridGroupDataTreeEh::AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupData
         AddNode(Node, Parent, naAddChildEh, true);
 }
 
+struct TGridGroupDataTreeEh::ReadOnDemand {
+    IMemTableEh* Table;
+    int Row = -1;
+    std::optional<TInstantReadGuardEh> Guard;
+    void Open()
+    {
+        if (!Guard)
+            Guard.emplace(Table, Row);
+    }
+};
+
 struct TGridGroupDataTreeEh::BuildGroups {
     struct KeyOrder {
         bool Desc;
@@ -993,6 +1005,8 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
                 continue;
             }
         }
+        if (FReadOnDemand)
+            FReadOnDemand->Open();
         auto* group = static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr));
         if (FBuilding)
             AddBuildGroup(parent, group, k);
@@ -1160,12 +1174,33 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 const Variant& v = read->ValueRef(int(i));
                 return v.IsNull() || v.IsEmpty() ? Variant::Null() : v;
             };
+            // With keys and values from the records and a height that does not depend on them,
+            // the table's records are taken in one pass; a row is read through the table only
+            // for a new group's text.
+            int fixedHeight = 0;
+            std::vector<TMemoryRecordEh*> recs;
+            if (direct && FGridDataGroups->GridDataRowHeightFixed(fixedHeight)) {
+                AIntMemTable->InstantReadRecords(recs);
+                if (recs.size() != size_t(rows) || std::find(recs.begin(), recs.end(), nullptr) != recs.end())
+                    recs.clear();
+            }
+            const bool straight = !recs.empty();
+            ReadOnDemand onDemand{AIntMemTable, -1, std::nullopt};
+            FReadOnDemand = straight ? &onDemand : nullptr;
+            auto noDemand = Finally([&] { FReadOnDemand = nullptr; });
             Variant key;
             std::unordered_map<TGroupDataTreeNodeEh*, std::pair<TGroupDataTreeNodeEh*, Variant>> firstKeys;
             for (int row = 0; row < rows; ++row) {
-                TInstantReadGuardEh guard(AIntMemTable, row);
-                TMTRecBuf* buf = nullptr;
-                read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
+                std::optional<TInstantReadGuardEh> guard;
+                if (straight) {
+                    onDemand.Guard.reset();
+                    onDemand.Row = row;
+                    read = recs[size_t(row)];
+                } else {
+                    guard.emplace(AIntMemTable, row);
+                    TMTRecBuf* buf = nullptr;
+                    read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
+                }
                 if (!key.IsArray())
                     key = VarArrayCreate(0, levels, varVariant);
                 for (int i = 0; i < levels; ++i)
@@ -1186,7 +1221,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                     rec->FFullKey = firstKey;
                 else
                     key = Variant();
-                rec->FRec = AIntMemTable->GetRec();
+                rec->FRec = straight ? read : AIntMemTable->GetRec();
                 FKeptRows.push_back({rec->FRec, rec, rec->ParentNode()});
                 if (!recordsRead)
                     continue;
@@ -1197,7 +1232,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 } else if (footers) {
                     ReadAggrSource(rec);
                 }
-                rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
+                rec->FRowHeight = straight ? fixedHeight : FGridDataGroups->GridDataRowHeight();
                 rec->FRowHeightNeedUpdate = false;
             }
         }
