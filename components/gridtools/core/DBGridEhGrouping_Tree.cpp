@@ -1098,17 +1098,11 @@ bool IdenticalValue(const Variant& A, const Variant& B)
     }
 }
 
-// Whether two keys of a build hold identical values of every level (their row numbers aside).
-bool SameLevelKeys(const Variant& A, const Variant& B, int Levels)
+// Whether two keys of a build have the same bounds: a row after as many level values.
+bool SameKeyShape(const Variant& A, const Variant& B, int Levels)
 {
-    if (!A.IsArray() || !B.IsArray() || A.ArrayLowBound() != B.ArrayLowBound() || A.ArrayHighBound() != B.ArrayHighBound() ||
-        A.ArrayHighBound() - A.ArrayLowBound() != Levels)
-        return false;
-    const int low = A.ArrayLowBound();
-    for (int i = 0; i < Levels; ++i)
-        if (!IdenticalValue(A.GetElement(low + i), B.GetElement(low + i)))
-            return false;
-    return true;
+    return A.IsArray() && B.IsArray() && A.ArrayLowBound() == B.ArrayLowBound() && A.ArrayHighBound() == B.ArrayHighBound() &&
+           A.ArrayHighBound() - A.ArrayLowBound() == Levels;
 }
 
 }  // namespace
@@ -1189,7 +1183,16 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FReadOnDemand = straight ? &onDemand : nullptr;
             auto noDemand = Finally([&] { FReadOnDemand = nullptr; });
             Variant key;
-            std::unordered_map<TGroupDataTreeNodeEh*, std::pair<TGroupDataTreeNodeEh*, Variant>> firstKeys;
+            // A group's first record, its key and that key's values of the levels, kept here so
+            // that a record of the group is compared with them without reading the key array
+            // (one per group, scattered in memory).
+            struct FirstOfGroup {
+                TGroupDataTreeNodeEh* Rec = nullptr;
+                Variant Key;
+                std::vector<Variant> Values;
+            };
+            std::unordered_map<TGroupDataTreeNodeEh*, FirstOfGroup> firstKeys;
+            std::vector<Variant> values(size_t(std::max(levels, 0)));
             for (int row = 0; row < rows; ++row) {
                 std::optional<TInstantReadGuardEh> guard;
                 if (straight) {
@@ -1203,8 +1206,10 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 }
                 if (!key.IsArray())
                     key = VarArrayCreate(0, levels, varVariant);
-                for (int i = 0; i < levels; ++i)
-                    key.SetElement(i, read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+                for (int i = 0; i < levels; ++i) {
+                    values[size_t(i)] = read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
+                    key.SetElement(i, values[size_t(i)]);
+                }
                 key.SetElement(levels, Variant(row));
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
                 TGroupDataTreeNodeEh* group = rec->ParentNode();
@@ -1213,12 +1218,20 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 auto [known, made] = firstKeys.try_emplace(group);
                 if (made) {
                     TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
-                    if (first->FGroupDataTreeNodeType == dntDataSetRecordEh)
-                        known->second = {first, first->FFullKey};
+                    if (first == rec) {
+                        known->second = {rec, rec->FFullKey, values};
+                    } else if (first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameKeyShape(first->FFullKey, key, levels)) {
+                        known->second = {first, first->FFullKey, {}};
+                        for (int i = 0; i < levels; ++i)
+                            known->second.Values.push_back(first->FFullKey.GetElement(first->FFullKey.ArrayLowBound() + i));
+                    }
                 }
-                const auto& [first, firstKey] = known->second;
-                if (first && first != rec && SameLevelKeys(firstKey, key, levels))
-                    rec->FFullKey = firstKey;
+                const FirstOfGroup& firstOf = known->second;
+                bool same = firstOf.Rec && firstOf.Rec != rec;
+                for (int i = 0; same && i < levels; ++i)
+                    same = IdenticalValue(firstOf.Values[size_t(i)], values[size_t(i)]);
+                if (same)
+                    rec->FFullKey = firstOf.Key;
                 else
                     key = Variant();
                 rec->FRec = straight ? read : AIntMemTable->GetRec();
