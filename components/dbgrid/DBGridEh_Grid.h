@@ -598,6 +598,9 @@ public:
     virtual void UpdateDataRowHeight(int DataRow);
     virtual int GetDataRowHeight(int DataRow);
     virtual int CalcCurrentRowHeight();
+    // True, with the height, when CalcCurrentRowHeight gives every record the same height
+    // without reading it.
+    bool CurrentRowHeightFixed(int& Height) const;
 
     // ---- row count and position ----
     virtual void UpdateRowCount();

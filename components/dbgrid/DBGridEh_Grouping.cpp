@@ -681,6 +681,14 @@ int TDBGridEhDataGroupsEh::GridGroupNodeRowHeight(TGroupDataTreeNodeEh* Node)
 
 int TDBGridEhDataGroupsEh::GridDataRowHeight() { return FDBGrid->CalcCurrentRowHeight(); }
 
+bool TDBGridEhDataGroupsEh::GridDataRowHeightFixed(int& Height)
+{
+    // Only the grids whose height of a record is CalcCurrentRowHeight's own.
+    if (typeid(*FDBGrid) != typeid(TDBGridEh) && typeid(*FDBGrid) != typeid(TCustomDBGridEh))
+        return false;
+    return FDBGrid->CurrentRowHeightFixed(Height);
+}
+
 void TDBGridEhDataGroupsEh::GridFlatListChanged()
 {
     ++FFlatListGeneration;

@@ -177,6 +177,7 @@ public:
     // ---- what the tree asks of the grid ----
     int GridGroupNodeRowHeight(TGroupDataTreeNodeEh* Node) override;
     int GridDataRowHeight() override;
+    bool GridDataRowHeightFixed(int& Height) override;
     void GridFlatListChanged() override;
     void GridRowHeightChanged(int FlatIndex) override;
     void GridRowValuesChanged() override;

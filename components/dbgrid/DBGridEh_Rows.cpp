@@ -346,6 +346,14 @@ int TCustomDBGridEh::GetDataRowHeight(int DataRow)
     return CalcCurrentRowHeight();
 }
 
+bool TCustomDBGridEh::CurrentRowHeightFixed(int& Height) const
+{
+    if (OptionsEh().Contains(dghAutoFitRowHeight) || OnGetRowHeight.Assigned())
+        return false;
+    Height = FStdDefaultRowHeight;
+    return true;
+}
+
 int TCustomDBGridEh::CalcCurrentRowHeight()
 {
     int h = FStdDefaultRowHeight;

@@ -522,6 +522,9 @@ public:
     QString GetLikeWildcardAnyChars() override { return QStringLiteral("%"); }
     void GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM, const QString& FieldName,
                                      TAggrResultArr& ResultArr, TAggrFunctionsEh AggrFuncs) override;
+    // The sum GetAggregatedValuesForRange gives for agfSumEh over all rows, of each field, read in
+    // one pass over the rows: totals of several fields cost one walk through the records.
+    void GetSumsOfFields(const QStringList& FieldNames, std::vector<Variant>& Sums);
     void MTDisableControls() override { DisableControls(); }
     void MTEnableControls(bool ForceUpdateState) override;
     void InstantReadEnter(int RowNum) override;

@@ -1177,6 +1177,81 @@ bool TCustomMemTableEh::GotoRec(TMemoryRecordEh* ARec)
     return false;
 }
 
+namespace {
+
+// A sum of doubles runs in a plain double (held) and is written to its variant only when
+// something else comes, or at the end: the same additions in the same order.
+struct RunningSumEh {
+    explicit RunningSumEh(Variant& ASum) : Sum(ASum) {}
+    Variant& Sum;
+    double Held = 0;
+    bool Holding = false;
+
+    void WriteHeld()
+    {
+        if (Holding)
+            Sum = Variant(Held);
+        Holding = false;
+    }
+    void Add(const Variant& V)
+    {
+        // Doubles added as the variant arithmetic adds them, without its dispatch; anything
+        // else (and an overflow) takes that arithmetic.
+        double d = 0;
+        if ((Holding || Sum.VarType() == varDouble) && V.VarType() == varDouble &&
+            std::isfinite(d = (Holding ? Held : Sum.AsDouble()) + V.AsDouble())) {
+            Held = d;
+            Holding = true;
+        } else {
+            WriteHeld();
+            Sum = Sum.IsNull() ? V : Sum + V;
+        }
+    }
+};
+
+}  // namespace
+
+void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vector<Variant>& Sums)
+{
+    Sums.assign(size_t(FieldNames.size()), Variant::Null());
+    if (!Active())
+        return;
+    struct Field {
+        int Index;
+        RunningSumEh Run;
+    };
+    std::vector<Field> fields;
+    for (qsizetype i = 0; i < FieldNames.size(); ++i) {
+        TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]);
+        if (!df)
+            continue;
+        const TFieldType t = df->DataType();
+        const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
+        // Only numbers other than dates are summed.
+        if (!isDate && (IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD))
+            fields.push_back({df->Index(), RunningSumEh(Sums[size_t(i)])});
+    }
+    const int count = ViewRowCount();
+    if (fields.empty() || count < 1)
+        return;
+    std::vector<TMemoryRecordEh*> recs;
+    bool byList = !FRecordsView->ViewAsTreeList() && count - 1 > 64;
+    if (byList) {
+        FRecordsView->ViewRecords(recs);
+        byList = recs.size() >= size_t(count);
+    }
+    for (int row = 0; row < count; ++row) {
+        TMemoryRecordEh* rec = byList ? recs[size_t(row)] : FRecordsView->GetViewRecord(row);
+        for (Field& f : fields) {
+            const Variant& v = rec->ValueRef(f.Index);
+            if (!(v.IsNull() || v.IsEmpty()))
+                f.Run.Add(v);
+        }
+    }
+    for (Field& f : fields)
+        f.Run.WriteHeld();
+}
+
 void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM,
                                                     const QString& FieldName, TAggrResultArr& R,
                                                     TAggrFunctionsEh AggrFuncs)
@@ -1219,16 +1294,7 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
         FRecordsView->ViewRecords(recs);
         byList = recs.size() >= size_t(to);
     }
-    // A sum of doubles runs in a plain double (held) and is written to its variant only when
-    // something else comes, or at the end: the same additions in the same order.
-    Variant& sum = R[agfSumEh];
-    double held = 0;
-    bool holding = false;
-    auto writeHeld = [&] {
-        if (holding)
-            sum = Variant(held);
-        holding = false;
-    };
+    RunningSumEh sum(R[agfSumEh]);
     for (int row = from; row <= to; ++row) {
         const Variant& v = (byList ? recs[size_t(row - 1)] : FRecordsView->GetViewRecord(row - 1))->ValueRef(fi);
         if (v.IsNull() || v.IsEmpty())
@@ -1237,25 +1303,14 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
             ++cnt;
         if (!numeric)
             continue;
-        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate) {
-            // Doubles added as the variant arithmetic adds them, without its dispatch; anything
-            // else (and an overflow) takes that arithmetic.
-            double d = 0;
-            if ((holding || sum.VarType() == varDouble) && v.VarType() == varDouble &&
-                std::isfinite(d = (holding ? held : sum.AsDouble()) + v.AsDouble())) {
-                held = d;
-                holding = true;
-            } else {
-                writeHeld();
-                sum = sum.IsNull() ? v : sum + v;
-            }
-        }
+        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate)
+            sum.Add(v);
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;
         if (AggrFuncs.Contains(agfMax) && (R[agfMax].IsNull() || CompareValuesEh(R[agfMax], v) < 0))
             R[agfMax] = v;
     }
-    writeHeld();
+    sum.WriteHeld();
     R[agfCountEh] = Variant(cnt);
     if (AggrFuncs.Contains(agfAvg) && !R[agfSumEh].IsNull() && cnt > 0)
         R[agfAvg] = R[agfSumEh] / Variant(cnt);

@@ -905,6 +905,10 @@ private:
     // and its groups are put in order and renumbered once, by SortGrownParents, when the build
     // ends.
     bool FBuilding = false;
+    // A build that takes the records straight from the table opens a row for instant reading
+    // only when a new group's text is read through its column.
+    struct ReadOnDemand;
+    ReadOnDemand* FReadOnDemand = nullptr;
     std::vector<TGroupDataTreeNodeEh*> FGrownParents;
     struct BuildGroups;
     std::unique_ptr<BuildGroups> FBuildGroups;
@@ -1042,6 +1046,9 @@ public:
     virtual int GridGroupNodeRowHeight(TGroupDataTreeNodeEh* Node) { return 0; }
     // Height of the record that is being read instantly.
     virtual int GridDataRowHeight() { return 0; }
+    // True, with the height, when every record's height is that one, whatever it holds: a
+    // build then need not read each record for it.
+    virtual bool GridDataRowHeightFixed(int& Height) { return false; }
     // The flat visible list was rebuilt: the grid recounts its rows and repaints.
     virtual void GridFlatListChanged() {}
     // Values shown in the rows changed, the rows themselves did not: a grid repaints them.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <sys/mman.h>
@@ -880,6 +881,17 @@ void TGridGroupDataTreeEh::AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupData
         AddNode(Node, Parent, naAddChildEh, true);
 }
 
+struct TGridGroupDataTreeEh::ReadOnDemand {
+    IMemTableEh* Table;
+    int Row = -1;
+    std::optional<TInstantReadGuardEh> Guard;
+    void Open()
+    {
+        if (!Guard)
+            Guard.emplace(Table, Row);
+    }
+};
+
 struct TGridGroupDataTreeEh::BuildGroups {
     struct KeyOrder {
         bool Desc;
@@ -993,6 +1005,8 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
                 continue;
             }
         }
+        if (FReadOnDemand)
+            FReadOnDemand->Open();
         auto* group = static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr));
         if (FBuilding)
             AddBuildGroup(parent, group, k);
@@ -1084,17 +1098,11 @@ bool IdenticalValue(const Variant& A, const Variant& B)
     }
 }
 
-// Whether two keys of a build hold identical values of every level (their row numbers aside).
-bool SameLevelKeys(const Variant& A, const Variant& B, int Levels)
+// Whether two keys of a build have the same bounds: a row after as many level values.
+bool SameKeyShape(const Variant& A, const Variant& B, int Levels)
 {
-    if (!A.IsArray() || !B.IsArray() || A.ArrayLowBound() != B.ArrayLowBound() || A.ArrayHighBound() != B.ArrayHighBound() ||
-        A.ArrayHighBound() - A.ArrayLowBound() != Levels)
-        return false;
-    const int low = A.ArrayLowBound();
-    for (int i = 0; i < Levels; ++i)
-        if (!IdenticalValue(A.GetElement(low + i), B.GetElement(low + i)))
-            return false;
-    return true;
+    return A.IsArray() && B.IsArray() && A.ArrayLowBound() == B.ArrayLowBound() && A.ArrayHighBound() == B.ArrayHighBound() &&
+           A.ArrayHighBound() - A.ArrayLowBound() == Levels;
 }
 
 }  // namespace
@@ -1160,16 +1168,48 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 const Variant& v = read->ValueRef(int(i));
                 return v.IsNull() || v.IsEmpty() ? Variant::Null() : v;
             };
+            // With keys and values from the records and a height that does not depend on them,
+            // the table's records are taken in one pass; a row is read through the table only
+            // for a new group's text.
+            int fixedHeight = 0;
+            std::vector<TMemoryRecordEh*> recs;
+            if (direct && FGridDataGroups->GridDataRowHeightFixed(fixedHeight)) {
+                AIntMemTable->InstantReadRecords(recs);
+                if (recs.size() != size_t(rows) || std::find(recs.begin(), recs.end(), nullptr) != recs.end())
+                    recs.clear();
+            }
+            const bool straight = !recs.empty();
+            ReadOnDemand onDemand{AIntMemTable, -1, std::nullopt};
+            FReadOnDemand = straight ? &onDemand : nullptr;
+            auto noDemand = Finally([&] { FReadOnDemand = nullptr; });
             Variant key;
-            std::unordered_map<TGroupDataTreeNodeEh*, std::pair<TGroupDataTreeNodeEh*, Variant>> firstKeys;
+            // A group's first record, its key and that key's values of the levels, kept here so
+            // that a record of the group is compared with them without reading the key array
+            // (one per group, scattered in memory).
+            struct FirstOfGroup {
+                TGroupDataTreeNodeEh* Rec = nullptr;
+                Variant Key;
+                std::vector<Variant> Values;
+            };
+            std::unordered_map<TGroupDataTreeNodeEh*, FirstOfGroup> firstKeys;
+            std::vector<Variant> values(size_t(std::max(levels, 0)));
             for (int row = 0; row < rows; ++row) {
-                TInstantReadGuardEh guard(AIntMemTable, row);
-                TMTRecBuf* buf = nullptr;
-                read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
+                std::optional<TInstantReadGuardEh> guard;
+                if (straight) {
+                    onDemand.Guard.reset();
+                    onDemand.Row = row;
+                    read = recs[size_t(row)];
+                } else {
+                    guard.emplace(AIntMemTable, row);
+                    TMTRecBuf* buf = nullptr;
+                    read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
+                }
                 if (!key.IsArray())
                     key = VarArrayCreate(0, levels, varVariant);
-                for (int i = 0; i < levels; ++i)
-                    key.SetElement(i, read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue());
+                for (int i = 0; i < levels; ++i) {
+                    values[size_t(i)] = read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
+                    key.SetElement(i, values[size_t(i)]);
+                }
                 key.SetElement(levels, Variant(row));
                 TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
                 TGroupDataTreeNodeEh* group = rec->ParentNode();
@@ -1178,15 +1218,23 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 auto [known, made] = firstKeys.try_emplace(group);
                 if (made) {
                     TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
-                    if (first->FGroupDataTreeNodeType == dntDataSetRecordEh)
-                        known->second = {first, first->FFullKey};
+                    if (first == rec) {
+                        known->second = {rec, rec->FFullKey, values};
+                    } else if (first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameKeyShape(first->FFullKey, key, levels)) {
+                        known->second = {first, first->FFullKey, {}};
+                        for (int i = 0; i < levels; ++i)
+                            known->second.Values.push_back(first->FFullKey.GetElement(first->FFullKey.ArrayLowBound() + i));
+                    }
                 }
-                const auto& [first, firstKey] = known->second;
-                if (first && first != rec && SameLevelKeys(firstKey, key, levels))
-                    rec->FFullKey = firstKey;
+                const FirstOfGroup& firstOf = known->second;
+                bool same = firstOf.Rec && firstOf.Rec != rec;
+                for (int i = 0; same && i < levels; ++i)
+                    same = IdenticalValue(firstOf.Values[size_t(i)], values[size_t(i)]);
+                if (same)
+                    rec->FFullKey = firstOf.Key;
                 else
                     key = Variant();
-                rec->FRec = AIntMemTable->GetRec();
+                rec->FRec = straight ? read : AIntMemTable->GetRec();
                 FKeptRows.push_back({rec->FRec, rec, rec->ParentNode()});
                 if (!recordsRead)
                     continue;
@@ -1197,7 +1245,7 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                 } else if (footers) {
                     ReadAggrSource(rec);
                 }
-                rec->FRowHeight = FGridDataGroups->GridDataRowHeight();
+                rec->FRowHeight = straight ? fixedHeight : FGridDataGroups->GridDataRowHeight();
                 rec->FRowHeightNeedUpdate = false;
             }
         }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Threads.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -697,6 +698,19 @@ void TDBSumListProducer::RecalcAllForIntMemTable()
     table->FetchRecords(-1);
     if (OnRecalcAll)
         OnRecalcAll(this);
+    // The sums of an in-memory table, all in one pass over its records.
+    QStringList summed;
+    std::vector<Variant> sums;
+    // A table class of its own may aggregate its own way.
+    auto* memTable = dynamic_cast<TCustomMemTableEh*>(FDataSet);
+    if (memTable && typeid(*memTable) != typeid(TMemTableEh) && typeid(*memTable) != typeid(TCustomMemTableEh))
+        memTable = nullptr;
+    for (int i = 0; memTable && i < FSumCollection->Count(); ++i)
+        if (FSumCollection->Items(i)->TakesPart() && FSumCollection->Items(i)->GroupOperation() == goSum)
+            summed << FSumCollection->Items(i)->FieldName();
+    if (summed.size() > 1)
+        memTable->GetSumsOfFields(summed, sums);
+    size_t nextSum = 0;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* item = FSumCollection->Items(i);
         if (!item->TakesPart())
@@ -704,7 +718,10 @@ void TDBSumListProducer::RecalcAllForIntMemTable()
         TAggrResultArr result;
         switch (item->GroupOperation()) {
         case goSum:
-            table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result, {agfSumEh});
+            if (nextSum < sums.size())
+                result[agfSumEh] = sums[nextSum++];
+            else
+                table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result, {agfSumEh});
             item->FSumValue = NullValue(result[agfSumEh]) ? Currency() : result[agfSumEh].AsCurrency();
             break;
         case goAvg:

@@ -6,7 +6,10 @@
 #include "components/foundation/ToolCtrlsEh.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMap>
@@ -649,4 +652,73 @@ TEST_F(GroupedGrid, TheWholeDatasGroupFootersAreShownAheadOfTheColumnFooters)
     groups()->SetActive(false);
     PumpDBGrid();
     EXPECT_EQ(grid->FullFooterRowCount(), 1);
+}
+
+// A build over the table's records taken in one pass, with a row opened for reading only for a
+// new group's text, ends as the build that reads each row through the table (taken by a second
+// grid, which asks the application for each row's height): the same groups, texts, records,
+// heights and footer values, over random tables with two levels, Null keys and Null amounts.
+TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
+{
+    // The group text reads the record that made the group: its code goes into the text.
+    TField* code = table->FieldByName(QStringLiteral("Code"));
+    table->FieldByName(QStringLiteral("Kind"))->OnGetText = [code](TField* Sender, QString& Text, bool) {
+        Text = Sender->AsString() + QStringLiteral("#") + code->AsString();
+    };
+    auto* reading = Create<TDBGridEh>(form.get());
+    reading->SetParent(form.get());
+    reading->SetBounds(5, 5, 580, 380);
+    reading->SetDataSource(src);
+    reading->OnGetRowHeight = [](TObject*, int&) {};
+    for (TDBGridEh* g : {grid, reading}) {
+        TDBGridEhDataGroupsEh* groups = g->DataGrouping();
+        groups->SetDefaultStateExpanded(true);
+        TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+        footer->SetVisible(true);
+        for (const char* f : {"Kind", "Name"})
+            groups->GroupLevels()->Add()->SetColumn(g->FindFieldColumn(QString::fromLatin1(f)));
+        for (const char* f : {"Sum", "Code"}) {
+            const int at = footer->ColumnItems()->ItemIndexByColumn(g->FindFieldColumn(QString::fromLatin1(f)));
+            footer->ColumnItems()->Items(at)->SetValueType(f[0] == 'S' ? gfvSumEh : gfvCountEh);
+        }
+    }
+    // Every row: its kind, text, row, height and footer values (doubles by their bits).
+    const auto snapshot = [](TDBGridEh* g) {
+        QStringList out;
+        for (TGroupDataTreeNodeEh* n : g->DataGrouping()->GroupDataTree()->FlatVisibleList()) {
+            QString s = QString::number(int(n->NodeType())) + QLatin1Char(' ') + n->DisplayValue() + QLatin1Char(' ') +
+                        QString::number(n->DataSetRecordViewNo()) + QLatin1Char(' ') + QString::number(n->RowHeight());
+            for (const Variant& v : n->FooterValue()) {
+                const double d = v.VarType() == varDouble ? v.AsDouble() : 0;
+                quint64 bits = 0;
+                std::memcpy(&bits, &d, sizeof d);
+                s += QLatin1Char(' ') + QString::number(int(v.VarType())) + QLatin1Char(':') + VarToStr(v) +
+                     QLatin1Char(':') + QString::number(bits, 16);
+            }
+            out << s;
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    std::mt19937 rnd(8117);
+    const QStringList kinds{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("Д"),
+                            QStringLiteral("д"), QString()};
+    const QStringList names{QStringLiteral("Альфа"), QStringLiteral("альфа"), QStringLiteral("Бета"), QStringLiteral("x")};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        grid->DataGrouping()->SetActive(false);
+        reading->DataGrouping()->SetActive(false);
+        table->EmptyTable();
+        const int rows = 40 + int(rnd() % 300);
+        for (int r = 0; r < rows; ++r) {
+            const Variant sum = rnd() % 5 == 0 ? Variant::Null() : Variant(double(int(rnd() % 100000)) / 7.0);
+            AddDBGridRow(table, r + 1, names[int(rnd() % names.size())], sum, kinds[int(rnd() % kinds.size())]);
+        }
+        table->MoveBy(rows / 2);
+        grid->DataGrouping()->SetActive(true);
+        reading->DataGrouping()->SetActive(true);
+        PumpDBGrid();
+        const std::string straight = snapshot(grid);
+        ASSERT_GT(std::count(straight.begin(), straight.end(), '\n'), rows);
+        EXPECT_EQ(snapshot(reading), straight);
+    }
 }

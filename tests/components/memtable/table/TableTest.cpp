@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 #include <functional>
 #include <cstdlib>
@@ -446,6 +447,50 @@ TEST(RangeDoubleSums, AddInRowOrderAsTheVariantArithmeticDoes)
         };
         EXPECT_EQ(describe([&] { return actual(1); }), describe([&] { return expected(0); }));
         EXPECT_EQ(describe([&] { return actual(2); }), describe([&] { return expected(1); }));
+    }
+}
+
+// The sums of several fields read in one pass are each field's own range sum: the same kind
+// and bits, Null for text, dates and unknown names, over random tables on both sides of the
+// size from which the rows are read from the view's list.
+TEST(SumsOfFields, EachIsTheRangeSumOfItsField)
+{
+    const QStringList names{QStringLiteral("Real"), QStringLiteral("Whole"), QStringLiteral("Money"), QStringLiteral("Day"),
+                            QStringLiteral("Text"), QStringLiteral("Missing"), QStringLiteral("Real")};
+    const auto describe = [](const Variant& v) {
+        if (v.IsNull())
+            return QStringLiteral("null");
+        if (v.VarType() != varDouble)
+            return QStringLiteral("%1:%2").arg(int(v.VarType())).arg(VarToStr(v));
+        const double d = v.AsDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof d);
+        return QStringLiteral("%1:%2").arg(int(v.VarType())).arg(bits);
+    };
+    std::mt19937 rnd(5171);
+    for (const int rows : {0, 1, 64, 65, 66, 400}) {
+        SCOPED_TRACE(rows);
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        t->FieldDefs()->Add("Real", ftFloat);
+        t->FieldDefs()->Add("Whole", ftInteger);
+        t->FieldDefs()->Add("Money", ftCurrency);
+        t->FieldDefs()->Add("Day", ftDateTime);
+        t->FieldDefs()->Add("Text", ftString, 10);
+        t->CreateDataSet();
+        const auto maybe = [&](Variant v) { return rnd() % 4 == 0 ? Variant::Null() : v; };
+        for (int r = 0; r < rows; ++r)
+            t->AppendRecord({maybe(Variant(double(int(rnd() % 2000001) - 1000000) / 3.0)), maybe(Variant(int(rnd() % 1000))),
+                             maybe(Variant(Currency::FromRaw(int64_t(rnd() % 100000000)))), maybe(Variant(45000.0 + rnd() % 100)),
+                             maybe(Variant(QStringLiteral("t%1").arg(rnd() % 10)))});
+        std::vector<Variant> sums;
+        t->GetSumsOfFields(names, sums);
+        ASSERT_EQ(sums.size(), size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            TAggrResultArr r;
+            t->GetAggregatedValuesForRange({}, {}, names[i], r, {agfSumEh});
+            EXPECT_EQ(describe(sums[size_t(i)]), describe(r[agfSumEh])) << names[i].toStdString();
+        }
     }
 }
 
