@@ -119,12 +119,18 @@ inline TMemTableEh* GroupedResultTable(TComponent* Owner, int Rows, bool WithChe
 
 // The grid's count and sum totals in one footer row, grouped by Inn (or the column KeyColumn)
 // with a group footer of the two sums.
-inline TDBGridEhDataGroupsEh* GroupByCounterparty(TDBGridEh* Grid, bool Expanded, bool FooterInGroupRow, int KeyColumn = 0)
+// The grid's totals row (a record count and two sums), as the program's form has it before the
+// user groups anything.
+inline void TotalsInFooter(TDBGridEh* Grid)
 {
     Grid->SetFooterRowCount(1);
     Grid->Columns()->Items(1)->Footer()->SetValueType(fvtCount);
     for (int i = 2; i < 4; ++i)
         Grid->Columns()->Items(i)->Footer()->SetValueType(fvtSum);
+}
+
+inline TDBGridEhDataGroupsEh* GroupByCounterparty(TDBGridEh* Grid, bool Expanded, bool FooterInGroupRow, int KeyColumn = 0)
+{
     TDBGridEhDataGroupsEh* groups = Grid->DataGrouping();
     groups->SetDefaultStateExpanded(Expanded);
     auto* footer = groups->Footers()->Add();

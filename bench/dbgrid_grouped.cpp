@@ -2,9 +2,9 @@
 // counterparty), with a group footer of sums in the group row and the grid's three totals
 // (two sums and a record count) kept by its sum list, at 25,000 and 250,000 records:
 // - one full 1920 x 1080 frame (it reads only the rows it shows: both sizes cost the same);
-// - the first grouping of an ungrouped grid (the whole tree built), also by the invoice number
-//   (a group per record), grouping switched on again, every group expanded, every group
-//   collapsed;
+// - the first grouping of an ungrouped grid whose totals are already there, as the form has them
+//   (the whole tree built), also by the invoice number (a group per record), grouping switched
+//   on again, every group expanded, every group collapsed;
 // - reversing the level's order (a click on its box) and re-sorting by a title click, also with
 //   the grid not grouped (the table's own sort and the grid's reaction to it);
 // - one check mark (edit and post of one record): the group footers and the totals follow the
@@ -42,6 +42,7 @@ struct GroupedGrid : bench::GridOnForm {
         Grid->SetOptionsEh(Grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
         Grid->OnSortMarkingChanged = [this](TObject*) { SortByMarkers(); };
         Grid->SumList()->SetActive(true);
+        bench::TotalsInFooter(Grid);
         if (Grouped)
             groups = bench::GroupByCounterparty(Grid, Expanded, true);
         table->MoveBy(Rows / 2);

@@ -25,6 +25,7 @@ struct GroupedGrid : bench::GridOnForm {
     explicit GroupedGrid(int Rows) : GridOnForm(980, 680)
     {
         Bind(bench::GroupedResultTable(Form, Rows, false));
+        bench::TotalsInFooter(Grid);
         bench::GroupByCounterparty(Grid, true, false);
         bench::PumpEvents();
     }
