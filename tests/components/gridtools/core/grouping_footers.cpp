@@ -320,41 +320,58 @@ std::string ExactFooters(TGroupDataTreeNodeEh* node)
 }
 
 // A build adds its footers up from the values it kept while reading the records for their keys;
-// a recalculation reads every record again. Over random tables (two levels, empty and null keys,
-// nulls, amounts whose sums depend on the order they are added in) both give the very same
-// values, bit for bit, and the build reads each record once.
+// a recalculation reads every record again. Over random tables (one and two levels, empty and null keys, nulls, amounts
+// whose sums depend on the order they are added in, records read one by one or all at once)
+// both give the very same values, bit for bit, and the build reads each record once.
 TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOverRandomTables)
 {
     const char* partners[] = {"Alfa", "beta", "Beta", "", "Gamma", "delta", "Эпсилон", "zeta"};
     const char* kinds[] = {"x", "y", "zz"};
-    for (unsigned seed : {1u, 7u, 42u}) {
-        SCOPED_TRACE(seed);
-        std::mt19937 rnd(seed);
-        table->EmptyTable();
-        const int rows = 200 + int(rnd() % 400);
-        for (int r = 0; r < rows; ++r) {
-            const unsigned k = rnd() % 10;
-            const Variant amount = k == 0 ? Variant::Null()
-                                   : k == 1 ? Variant(1e15 + double(rnd() % 1000) * 0.1)
-                                            : Variant(double(int(rnd() % 20001) - 10000) * 0.01);
-            AddRow(partners[rnd() % std::size(partners)], rnd() % 7 == 0 ? Variant::Null() : Variant(kinds[rnd() % 3]), amount);
+    struct Case {
+        std::vector<const char*> Levels;
+        bool Counting;  // rows measured one by one, not all at the fixed height
+    };
+    const Case cases[] = {{{"Partner", "Kind"}, true}, {{"Partner"}, true}, {{"Partner"}, false},
+                          {{"Kind"}, false}, {{"Partner", "Kind"}, false}};
+    for (const Case& c : cases)
+        for (unsigned seed : {1u, 7u, 42u}) {
+            SCOPED_TRACE(std::string(c.Levels[0]) + " levels " + std::to_string(c.Levels.size()) + " counting " +
+                         std::to_string(c.Counting) + " seed " + std::to_string(seed));
+            std::mt19937 rnd(seed);
+            table->EmptyTable();
+            const int rows = 200 + int(rnd() % 400);
+            for (int r = 0; r < rows; ++r) {
+                const unsigned k = rnd() % 10;
+                const Variant amount = k == 0 ? Variant::Null()
+                                       : k == 1 ? Variant(1e15 + double(rnd() % 1000) * 0.1)
+                                                : Variant(double(int(rnd() % 20001) - 10000) * 0.01);
+                AddRow(partners[rnd() % std::size(partners)], rnd() % 7 == 0 ? Variant::Null() : Variant(kinds[rnd() % 3]), amount);
+            }
+            if (c.Counting)
+                groups = CreateUnique<TCountingGroupsEh>(grid);
+            else
+                groups = CreateUnique<TGridDataGroupsEh>(grid);
+            groups->SetDefaultStateExpanded(rnd() % 2 == 0);
+            for (const char* level : c.Levels)
+                groups->GroupLevels()->Add()->SetColumn(Column(level));
+            groups->SetActive(true);
+            DefineFooters(groups.get());
+            auto* counting = dynamic_cast<TCountingGroupsEh*>(groups.get());
+            if (counting)
+                counting->RowsRead = 0;
+            Rebuild();
+            ASSERT_TRUE(Tree()->FootersIncremental());
+            if (counting) {
+                EXPECT_EQ(counting->RowsRead, rows);
+            }
+            const std::string built = ExactFooters(Tree()->Root());
+            ASSERT_TRUE(Tree()->RecalculateFootersValues());
+            EXPECT_EQ(built, ExactFooters(Tree()->Root()));
+            // Built again over the groups already there.
+            Rebuild();
+            EXPECT_EQ(built, ExactFooters(Tree()->Root()));
+            groups.reset();
         }
-        groups = CreateUnique<TCountingGroupsEh>(grid);
-        groups->SetDefaultStateExpanded(rnd() % 2 == 0);
-        groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
-        groups->GroupLevels()->Add()->SetColumn(Column("Kind"));
-        groups->SetActive(true);
-        DefineFooters(groups.get());
-        auto* counting = static_cast<TCountingGroupsEh*>(groups.get());
-        counting->RowsRead = 0;
-        Rebuild();
-        ASSERT_TRUE(Tree()->FootersIncremental());
-        EXPECT_EQ(counting->RowsRead, rows);
-        const std::string built = ExactFooters(Tree()->Root());
-        ASSERT_TRUE(Tree()->RecalculateFootersValues());
-        EXPECT_EQ(built, ExactFooters(Tree()->Root()));
-        groups.reset();
-    }
 }
 
 TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadingTheOtherRows)
