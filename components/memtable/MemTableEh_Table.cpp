@@ -1209,6 +1209,21 @@ struct RunningSumEh {
     }
 };
 
+// Rows From..To (from 1) of the view, each record handed to Visit. A flat view is read in
+// order from its blocks rather than row by row through its index.
+template <class F>
+void EachViewRecord(TRecordsViewEh& View, int From, int To, int Count, F&& Visit)
+{
+    std::vector<TMemoryRecordEh*> recs;
+    bool byList = !View.ViewAsTreeList() && To - From > 64 && 2 * (To - From + 1) > Count;
+    if (byList) {
+        View.ViewRecords(recs);
+        byList = recs.size() >= size_t(To);
+    }
+    for (int row = From; row <= To; ++row)
+        Visit(byList ? recs[size_t(row - 1)] : View.GetViewRecord(row - 1));
+}
+
 }  // namespace
 
 void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vector<Variant>& Sums)
@@ -1234,20 +1249,13 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
     const int count = ViewRowCount();
     if (fields.empty() || count < 1)
         return;
-    std::vector<TMemoryRecordEh*> recs;
-    bool byList = !FRecordsView->ViewAsTreeList() && count - 1 > 64;
-    if (byList) {
-        FRecordsView->ViewRecords(recs);
-        byList = recs.size() >= size_t(count);
-    }
-    for (int row = 0; row < count; ++row) {
-        TMemoryRecordEh* rec = byList ? recs[size_t(row)] : FRecordsView->GetViewRecord(row);
+    EachViewRecord(*FRecordsView, 1, count, count, [&](TMemoryRecordEh* rec) {
         for (Field& f : fields) {
             const Variant& v = rec->ValueRef(f.Index);
             if (!(v.IsNull() || v.IsEmpty()))
                 f.Run.Add(v);
         }
-    }
+    });
     for (Field& f : fields)
         f.Run.WriteHeld();
 }
@@ -1287,29 +1295,22 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
     const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
     const bool numeric = isDate || IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD;
     int cnt = 0;
-    // A flat view is read in order from its blocks rather than row by row through its index.
-    std::vector<TMemoryRecordEh*> recs;
-    bool byList = !FRecordsView->ViewAsTreeList() && to - from > 64 && 2 * (to - from + 1) > count;
-    if (byList) {
-        FRecordsView->ViewRecords(recs);
-        byList = recs.size() >= size_t(to);
-    }
     RunningSumEh sum(R[agfSumEh]);
-    for (int row = from; row <= to; ++row) {
-        const Variant& v = (byList ? recs[size_t(row - 1)] : FRecordsView->GetViewRecord(row - 1))->ValueRef(fi);
+    EachViewRecord(*FRecordsView, from, to, count, [&](TMemoryRecordEh* rec) {
+        const Variant& v = rec->ValueRef(fi);
         if (v.IsNull() || v.IsEmpty())
-            continue;
+            return;
         if (AggrFuncs.Contains(agfCountEh) || AggrFuncs.Contains(agfAvg))
             ++cnt;
         if (!numeric)
-            continue;
+            return;
         if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate)
             sum.Add(v);
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;
         if (AggrFuncs.Contains(agfMax) && (R[agfMax].IsNull() || CompareValuesEh(R[agfMax], v) < 0))
             R[agfMax] = v;
-    }
+    });
     sum.WriteHeld();
     R[agfCountEh] = Variant(cnt);
     if (AggrFuncs.Contains(agfAvg) && !R[agfSumEh].IsNull() && cnt > 0)
