@@ -1,6 +1,7 @@
 // The grid's cursors over its areas, asked of the window itself, and the timers that keep a
 // dragged selection or record moving while the mouse rests outside the data area.
 #include "MouseDrag.h"
+#include "support/ServerInput.h"
 
 using namespace testsupport;
 
@@ -118,8 +119,8 @@ TEST_F(GridCursorsAndTimers, SelectionDragThatLeavesTheWindowAndComesBackEndsWhe
     Press(start);
     MoveTo(BelowData(start.X, 30));   // 5 records a step, every 0 ms
     const int first = CurrentCode();
-    WaitEvents(150);
-    EXPECT_GT(CurrentCode(), first + 10) << "the timer kept selecting";
+    // Ticks, not time: a loaded machine may run the timer late.
+    EXPECT_TRUE(WaitFor([&] { return CurrentCode() > first + 10; }, 5000)) << "the timer kept selecting";
     const TPoint back = CellPoint(0, grid->TopRow() + 2);
     MoveTo(back);
     const int code = CurrentCode();
@@ -142,8 +143,7 @@ TEST_F(GridCursorsAndTimers, CellDragAboveTheRowsScrollsUpAndStopsOnRelease)
     Press(start);
     const int above = grid->DataRect().Top - 20;   // 3 records a step
     MoveTo(TPoint(start.X, above));
-    WaitEvents(120);
-    EXPECT_LT(CurrentCode(), code - 8);
+    EXPECT_TRUE(WaitFor([&] { return CurrentCode() < code - 8; }, 5000));
     Release(TPoint(start.X, above));
     const int after = CurrentCode();
     WaitEvents(150);
