@@ -185,8 +185,9 @@ void TBaseTreeNodeEh::SetLevel(int Level)
     if (FOwner && Level > FOwner->MaxLevel())
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FOwner->MaxLevel()));
     FLevel = Level;
-    for (TBaseTreeNodeEh* n : Items())
-        n->SetLevel(Level + 1);
+    if (FApart)
+        for (TBaseTreeNodeEh* n : FApart->Items)
+            n->SetLevel(Level + 1);
 }
 
 void TBaseTreeNodeEh::Exchange(int Index1, int Index2)

@@ -429,9 +429,12 @@ TGroupDataTreeNodeEh* TGroupDataTreeNodeEh::GetDataItem(int Index) const
 
 TGroupDataTreeNodeEh* TGroupDataTreeNodeEh::GetFooterItem(int Index) const
 {
-    if (Index < 0 || Index >= FooterItemCount())
+    // Read per record placed while building: the footers are the last items.
+    const int footers = FooterItemCount();
+    if (Index < 0 || Index >= footers)
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
-    return static_cast<TGroupDataTreeNodeEh*>(Items()[size_t(Count() + Index)]);
+    const TNodeList& items = Items();
+    return static_cast<TGroupDataTreeNodeEh*>(items[items.size() - size_t(footers - Index)]);
 }
 
 bool TGroupDataTreeNodeEh::RecordNodeLastInGroup() const
