@@ -5,19 +5,20 @@
 
 // ---------------------------------------------------------------- TBaseTreeNodeEh
 
-constinit const TBaseTreeNodeEh::TNoItemsEh TBaseTreeNodeEh::kNoItems;
+constinit const TBaseTreeNodeEh::TNoApartEh TBaseTreeNodeEh::kNoApart;
 
 TBaseTreeNodeEh::TBaseTreeNodeEh() = default;
 
 TBaseTreeNodeEh::~TBaseTreeNodeEh()
 {
-    if (!FApart)
+    if (!HasApart())
         return;
     TNodeList items;
     items.swap(FApart->Items);
     FApart->VisibleItems.clear();
     for (TBaseTreeNodeEh* n : items)
         delete n;
+    delete FApart;
 }
 
 TBaseTreeNodeEh* TBaseTreeNodeEh::GetItem(int Index) const
@@ -30,7 +31,7 @@ TBaseTreeNodeEh* TBaseTreeNodeEh::GetItem(int Index) const
 void TBaseTreeNodeEh::BuildVisibleItems()
 {
     FVisibleItemsObsolete = false;
-    if (!FApart) {
+    if (!HasApart()) {
         FHasVisibleChildren = false;
         return;
     }
@@ -49,8 +50,6 @@ int TBaseTreeNodeEh::GetVisibleCount()
 {
     if (FVisibleItemsObsolete)
         BuildVisibleItems();
-    if (!FApart)
-        return 0;
     return FApart->VisibleCount == GetCount() ? GetCount() : int(FApart->VisibleItems.size());
 }
 
@@ -58,8 +57,6 @@ const TBaseTreeNodeEh::TNodeList& TBaseTreeNodeEh::GetVisibleItems()
 {
     if (FVisibleItemsObsolete)
         BuildVisibleItems();
-    if (!FApart)
-        return kNoItems.List;
     return FApart->VisibleCount == GetCount() ? FApart->Items : FApart->VisibleItems;
 }
 
@@ -122,7 +119,7 @@ void TBaseTreeNodeEh::TellItemPlaces()
 void TBaseTreeNodeEh::ClearItems()
 {
     SettleItems();
-    if (FApart) {
+    if (HasApart()) {
         FApart->Items.clear();
         FApart->VisibleItems.clear();
     }
@@ -185,9 +182,8 @@ void TBaseTreeNodeEh::SetLevel(int Level)
     if (FOwner && Level > FOwner->MaxLevel())
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FOwner->MaxLevel()));
     FLevel = Level;
-    if (FApart)
-        for (TBaseTreeNodeEh* n : FApart->Items)
-            n->SetLevel(Level + 1);
+    for (TBaseTreeNodeEh* n : FApart->Items)
+        n->SetLevel(Level + 1);
 }
 
 void TBaseTreeNodeEh::Exchange(int Index1, int Index2)
@@ -264,7 +260,7 @@ void TTreeListEh::ExpandedChanged(TBaseTreeNodeEh* Node)
 
 void TBaseTreeNodeEh::SetText(const QString& v)
 {
-    if (FApart || !v.isNull())
+    if (HasApart() || !v.isNull())
         Apart().Text = v;
 }
 
@@ -380,7 +376,7 @@ void TTreeListEh::UpdateNodeIndexes(TBaseTreeNodeEh* Node, bool Recurse, int Fro
 {
     if (!Node)
         Node = FRoot;
-    if (Node->FApart)
+    if (Node->HasApart())
         Node->FApart->VisibleItems.clear();
     if (FromIndex < 0)
         FromIndex = 0;

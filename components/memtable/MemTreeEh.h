@@ -39,18 +39,18 @@ public:
     int Level() const { return FLevel; }
     TTreeListEh* Owner() const { return FOwner; }
     TBaseTreeNodeEh* Parent() const { return FParent; }
-    QString Text() const { return FApart ? FApart->Text : QString(); }
+    QString Text() const { return FApart->Text; }
     void SetText(const QString& v);
     int VisibleIndex() const { return FVisibleIndex; }
 
-    int GetCount() const { return FApart ? int(FApart->Items.size()) : 0; }
+    int GetCount() const { return int(FApart->Items.size()); }
     int Count() const { return GetCount(); }
     TBaseTreeNodeEh* GetItem(int Index) const;   // EListError outside the range
     int GetVisibleCount();
     TBaseTreeNodeEh* GetVisibleItem(int Index);
     const TNodeList& GetVisibleItems();
     bool GetHasVisibleChildren();
-    const TNodeList& Items() const { return FApart ? FApart->Items : kNoItems.List; }
+    const TNodeList& Items() const { return FApart->Items; }
 
     int Add(TBaseTreeNodeEh* Node);
     void Insert(int Index, TBaseTreeNodeEh* Node);
@@ -91,17 +91,19 @@ protected:
     }
 
     // What only some nodes carry: items, and a text. Most nodes of large trees (records) have
-    // neither and stay small without it.
+    // neither and stay small without it: they share one empty part, read like any other (no
+    // test on the way to a node's items) and never written.
     struct TApartEh {
         TNodeList Items;
         TNodeList VisibleItems;
         int VisibleCount = 0;
         QString Text;
     };
+    bool HasApart() const { return FApart != &kNoApart.Part; }
     TApartEh& Apart()
     {
-        if (!FApart)
-            FApart = std::make_unique<TApartEh>();
+        if (!HasApart())
+            FApart = new TApartEh;
         return *FApart;
     }
     // The items to change in place.
@@ -110,7 +112,7 @@ protected:
     TObject* FData = nullptr;
     TTreeListEh* FOwner = nullptr;
     TBaseTreeNodeEh* FParent = nullptr;
-    std::unique_ptr<TApartEh> FApart;
+    TApartEh* FApart = const_cast<TApartEh*>(&kNoApart.Part);
     int FIndex = -1;
     int FLevel = 0;
     int FVisibleIndex = -1;
@@ -124,13 +126,13 @@ protected:
     // Last: a node class's own small members fill the padding after these.
 
 private:
-    // The items of a node without any; never destroyed, as nodes may outlive the statics.
-    union TNoItemsEh {
-        TNodeList List;
-        constexpr TNoItemsEh() : List() {}
-        ~TNoItemsEh() {}
+    // Never destroyed: nodes may outlive the statics.
+    union TNoApartEh {
+        TApartEh Part;
+        constexpr TNoApartEh() : Part() {}
+        ~TNoApartEh() {}
     };
-    static constinit const TNoItemsEh kNoItems;
+    static constinit const TNoApartEh kNoApart;
 
     friend class TTreeListEh;
 };

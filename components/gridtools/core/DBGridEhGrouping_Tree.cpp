@@ -1481,10 +1481,11 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 continue;
             TGridDataGroupLevelEh* level = FGridDataGroups->ActiveGroupLevels(index + 1);
             const int count = node->Count();
+            const auto& items = node->Items();
             for (int c = 0; c < count && shaped; ++c) {
                 if (c + 8 < count)
-                    PrefetchNode(node->Items()[size_t(c + 8)]);
-                TGroupDataTreeNodeEh* child = Node(node->Items()[size_t(c)]);
+                    PrefetchNode(items[size_t(c + 8)]);
+                TGroupDataTreeNodeEh* child = Node(items[size_t(c)]);
                 shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->DataGroupLevel() == level;
                 order.push_back({child, index + 1});
                 (index + 2 == levels ? inner : upper).push_back(child);
@@ -1743,11 +1744,12 @@ void TGridGroupDataTreeEh::TellAllPlaces()
             continue;
         }
         const int count = node->Count();
-        if (count == 0 || Node(node->Items()[0])->FGroupDataTreeNodeType != dntDataGroupEh)
+        const auto& items = node->Items();
+        if (count == 0 || Node(items[0])->FGroupDataTreeNodeType != dntDataGroupEh)
             continue;
         for (int i = 0; i < count; ++i)
-            if (Node(node->Items()[size_t(i)])->FGroupDataTreeNodeType == dntDataGroupEh)
-                stack.push_back(Node(node->Items()[size_t(i)]));
+            if (Node(items[size_t(i)])->FGroupDataTreeNodeType == dntDataGroupEh)
+                stack.push_back(Node(items[size_t(i)]));
     }
 }
 
