@@ -466,6 +466,17 @@ void TTreeListEh::SortData(const TCompareNodesEh& CompareProg, TObject* ParamSor
     FRoot->SortData(CompareProg, ParamSort, ARecurse);
 }
 
+namespace {
+// A node's items lie apart from it: a walk fetches a coming item, then its list, meanwhile.
+void PrefetchAhead(const TBaseTreeNodeEh::TNodeList& Items, size_t At)
+{
+    if (At + 8 < Items.size())
+        __builtin_prefetch(Items[At + 8]);
+    if (At + 4 < Items.size())
+        __builtin_prefetch(&Items[At + 4]->Items());
+}
+}
+
 void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
 {
     if (!Node)
@@ -474,9 +485,13 @@ void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
         return;
     if (Node != FRoot)
         Node->SetExpanded(true);
-    if (Recurse)
-        for (TBaseTreeNodeEh* c : TBaseTreeNodeEh::TNodeList(Node->Items()))
-            Expand(c, true);
+    if (!Recurse)
+        return;
+    const TBaseTreeNodeEh::TNodeList items(Node->Items());
+    for (size_t i = 0; i < items.size(); ++i) {
+        PrefetchAhead(items, i);
+        Expand(items[i], true);
+    }
 }
 
 void TTreeListEh::Collapse(TBaseTreeNodeEh* Node, bool Recurse)
@@ -484,9 +499,13 @@ void TTreeListEh::Collapse(TBaseTreeNodeEh* Node, bool Recurse)
     if (!Node)
         Node = FRoot;
     Node->SetExpanded(false);
-    if (Recurse)
-        for (TBaseTreeNodeEh* c : TBaseTreeNodeEh::TNodeList(Node->Items()))
-            Collapse(c, true);
+    if (!Recurse)
+        return;
+    const TBaseTreeNodeEh::TNodeList items(Node->Items());
+    for (size_t i = 0; i < items.size(); ++i) {
+        PrefetchAhead(items, i);
+        Collapse(items[i], true);
+    }
 }
 
 TBaseTreeNodeEh* TTreeListEh::GetFirstChild(TBaseTreeNodeEh* Node) const
