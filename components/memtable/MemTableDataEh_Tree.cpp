@@ -565,7 +565,15 @@ void TMemoryTreeListEh::BuildVisibleItems()
     FVisibleExpandedItems.clear();
     FVisibleItems.clear();
     std::function<void(TBaseTreeNodeEh*, bool)> walk = [&](TBaseTreeNodeEh* node, bool displayed) {
-        for (TBaseTreeNodeEh* c : node->Items()) {
+        const auto& items = node->Items();
+        const size_t n = items.size();
+        for (size_t i = 0; i < n; ++i) {
+            // A node's items lie apart from it: a coming sibling is fetched, then its list.
+            if (i + 8 < n)
+                __builtin_prefetch(items[i + 8]);
+            if (i + 4 < n)
+                __builtin_prefetch(&items[i + 4]->Items());
+            TBaseTreeNodeEh* c = items[i];
             if (!c->Visible())
                 continue;
             auto* m = static_cast<TMemRecViewEh*>(c);

@@ -5,49 +5,59 @@
 
 // ---------------------------------------------------------------- TBaseTreeNodeEh
 
+constinit const TBaseTreeNodeEh::TNoApartEh TBaseTreeNodeEh::kNoApart;
+
 TBaseTreeNodeEh::TBaseTreeNodeEh() = default;
 
 TBaseTreeNodeEh::~TBaseTreeNodeEh()
 {
+    if (!HasApart())
+        return;
     TNodeList items;
-    items.swap(FItems);
-    FVisibleItems.clear();
+    items.swap(FApart->Items);
+    FApart->VisibleItems.clear();
     for (TBaseTreeNodeEh* n : items)
         delete n;
+    delete FApart;
 }
 
 TBaseTreeNodeEh* TBaseTreeNodeEh::GetItem(int Index) const
 {
     if (Index < 0 || Index >= GetCount())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
-    return FItems[size_t(Index)];
+    return FApart->Items[size_t(Index)];
 }
 
 void TBaseTreeNodeEh::BuildVisibleItems()
 {
-    FVisibleItems.clear();
-    for (TBaseTreeNodeEh* n : FItems)
-        if (n->FVisible) {
-            n->FVisibleIndex = int(FVisibleItems.size());
-            FVisibleItems.push_back(n);
-        }
-    FVisibleCount = int(FVisibleItems.size());
     FVisibleItemsObsolete = false;
-    FHasVisibleChildren = FVisibleCount > 0;
+    if (!HasApart()) {
+        FHasVisibleChildren = false;
+        return;
+    }
+    TNodeList& visible = FApart->VisibleItems;
+    visible.clear();
+    for (TBaseTreeNodeEh* n : FApart->Items)
+        if (n->FVisible) {
+            n->FVisibleIndex = int(visible.size());
+            visible.push_back(n);
+        }
+    FApart->VisibleCount = int(visible.size());
+    FHasVisibleChildren = FApart->VisibleCount > 0;
 }
 
 int TBaseTreeNodeEh::GetVisibleCount()
 {
     if (FVisibleItemsObsolete)
         BuildVisibleItems();
-    return FVisibleCount == GetCount() ? GetCount() : int(FVisibleItems.size());
+    return FApart->VisibleCount == GetCount() ? GetCount() : int(FApart->VisibleItems.size());
 }
 
 const TBaseTreeNodeEh::TNodeList& TBaseTreeNodeEh::GetVisibleItems()
 {
     if (FVisibleItemsObsolete)
         BuildVisibleItems();
-    return FVisibleCount == GetCount() ? FItems : FVisibleItems;
+    return FApart->VisibleCount == GetCount() ? FApart->Items : FApart->VisibleItems;
 }
 
 TBaseTreeNodeEh* TBaseTreeNodeEh::GetVisibleItem(int Index)
@@ -101,15 +111,18 @@ void TBaseTreeNodeEh::VisibleChanged()
 void TBaseTreeNodeEh::TellItemPlaces()
 {
     FItemPlacesWaiting = false;
-    for (size_t i = 0; i < FItems.size(); ++i)
-        FItems[i]->FIndex = int(i);
+    const TNodeList& items = Items();
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->FIndex = int(i);
 }
 
 void TBaseTreeNodeEh::ClearItems()
 {
     SettleItems();
-    FItems.clear();
-    FVisibleItems.clear();
+    if (HasApart()) {
+        FApart->Items.clear();
+        FApart->VisibleItems.clear();
+    }
 }
 
 namespace {
@@ -124,13 +137,14 @@ int TBaseTreeNodeEh::Add(TBaseTreeNodeEh* Node)
     if (Node->FOwner != FOwner)
         DifferentOwners();
     SettleItems();
-    const int pos = GetCount();
-    if (pos == FVisibleCount && Node->FVisible) {
-        FItems.push_back(Node);
+    TApartEh& apart = Apart();
+    const int pos = int(apart.Items.size());
+    if (pos == apart.VisibleCount && Node->FVisible) {
+        apart.Items.push_back(Node);
         Node->FVisibleIndex = pos;
-        ++FVisibleCount;
+        ++apart.VisibleCount;
     } else {
-        FItems.push_back(Node);
+        apart.Items.push_back(Node);
     }
     VisibleItemsBecomeObsolete();
     return pos;
@@ -143,10 +157,11 @@ void TBaseTreeNodeEh::Insert(int Index, TBaseTreeNodeEh* Node)
     if (Index < 0 || Index > GetCount())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
     SettleItems();
-    const bool allVisible = GetCount() == FVisibleCount && !FVisibleItemsObsolete;
-    FItems.insert(FItems.begin() + Index, Node);
+    TApartEh& apart = Apart();
+    const bool allVisible = int(apart.Items.size()) == apart.VisibleCount && !FVisibleItemsObsolete;
+    apart.Items.insert(apart.Items.begin() + Index, Node);
     if (allVisible && Node->FVisible)
-        ++FVisibleCount;
+        ++apart.VisibleCount;
     else
         VisibleItemsBecomeObsolete();
 }
@@ -156,7 +171,7 @@ void TBaseTreeNodeEh::Delete(int Index)
     if (Index < 0 || Index >= GetCount())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
     SettleItems();
-    FItems.erase(FItems.begin() + Index);
+    FApart->Items.erase(FApart->Items.begin() + Index);
     VisibleItemsBecomeObsolete();
 }
 
@@ -167,7 +182,7 @@ void TBaseTreeNodeEh::SetLevel(int Level)
     if (FOwner && Level > FOwner->MaxLevel())
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FOwner->MaxLevel()));
     FLevel = Level;
-    for (TBaseTreeNodeEh* n : FItems)
+    for (TBaseTreeNodeEh* n : FApart->Items)
         n->SetLevel(Level + 1);
 }
 
@@ -176,9 +191,10 @@ void TBaseTreeNodeEh::Exchange(int Index1, int Index2)
     if (Index1 == Index2)
         return;
     SettleItems();
-    std::swap(FItems[size_t(Index1)], FItems[size_t(Index2)]);
-    FItems[size_t(Index1)]->FIndex = Index1;
-    FItems[size_t(Index2)]->FIndex = Index2;
+    TNodeList& items = ItemList();
+    std::swap(items[size_t(Index1)], items[size_t(Index2)]);
+    items[size_t(Index1)]->FIndex = Index1;
+    items[size_t(Index2)]->FIndex = Index2;
 }
 
 void TBaseTreeNodeEh::QuickSort(int L, int R, const TCompareNodesEh& CompareProg, TObject* ParamSort)
@@ -188,21 +204,22 @@ void TBaseTreeNodeEh::QuickSort(int L, int R, const TCompareNodesEh& CompareProg
     if (L < 0 || R >= GetCount() || L >= R)
         return;
     SettleItems();
-    std::stable_sort(FItems.begin() + L, FItems.begin() + R + 1, [&](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
+    TNodeList& items = FApart->Items;
+    std::stable_sort(items.begin() + L, items.begin() + R + 1, [&](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) {
         return CompareProg(a, b, ParamSort) < 0;
     });
     for (int i = L; i <= R; ++i)
-        FItems[size_t(i)]->FIndex = i;
+        items[size_t(i)]->FIndex = i;
     VisibleItemsBecomeObsolete();
 }
 
 void TBaseTreeNodeEh::SortData(const TCompareNodesEh& CompareProg, TObject* ParamSort, bool ARecurse)
 {
-    if (FItems.empty())
+    if (GetCount() == 0)
         return;
     QuickSort(0, GetCount() - 1, CompareProg, ParamSort);
     if (ARecurse)
-        for (TBaseTreeNodeEh* n : FItems)
+        for (TBaseTreeNodeEh* n : Items())
             n->SortData(CompareProg, ParamSort, ARecurse);
 }
 
@@ -243,10 +260,8 @@ void TTreeListEh::ExpandedChanged(TBaseTreeNodeEh* Node)
 
 void TBaseTreeNodeEh::SetText(const QString& v)
 {
-    if (FText)
-        *FText = v;
-    else if (!v.isNull())
-        FText = std::make_unique<QString>(v);
+    if (HasApart() || !v.isNull())
+        Apart().Text = v;
 }
 
 TBaseTreeNodeEh* TTreeListEh::CreateNodeApart(const QString& Text, TObject* Data)
@@ -270,7 +285,7 @@ TBaseTreeNodeEh* TTreeListEh::AddChild(const QString& Text, TBaseTreeNodeEh* Par
 int TTreeListEh::SubtreeDepth(TBaseTreeNodeEh* Node)
 {
     int d = Node->FLevel;
-    for (TBaseTreeNodeEh* c : Node->FItems)
+    for (TBaseTreeNodeEh* c : Node->Items())
         d = std::max(d, SubtreeDepth(c));
     return d;
 }
@@ -323,7 +338,7 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
         if (Destination->Index() >= parent->GetCount() - 1)
             AddNode(Node, Destination, naAddEh, ReIndex);
         else
-            AddNode(Node, parent->FItems[size_t(Destination->Index() + 1)], naInsertEh, ReIndex);
+            AddNode(Node, parent->Items()[size_t(Destination->Index() + 1)], naInsertEh, ReIndex);
         return;
     }
     NodeAttachmentChanged(Node, false, -1, nullptr);
@@ -332,7 +347,7 @@ void TTreeListEh::AddNode(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, T
 void TTreeListEh::CheckDepthUnder(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Parent) const
 {
     // A node without children (every record a grouping places) has nothing below it to measure.
-    const int depth = Parent->FLevel + 1 + (Node->FItems.empty() ? 0 : SubtreeDepth(Node) - Node->FLevel);
+    const int depth = Parent->FLevel + 1 + (Node->GetCount() == 0 ? 0 : SubtreeDepth(Node) - Node->FLevel);
     if (depth > FMaxLevel)
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FMaxLevel));
 }
@@ -361,13 +376,14 @@ void TTreeListEh::UpdateNodeIndexes(TBaseTreeNodeEh* Node, bool Recurse, int Fro
 {
     if (!Node)
         Node = FRoot;
-    Node->FVisibleItems.clear();
+    if (Node->HasApart())
+        Node->FApart->VisibleItems.clear();
     if (FromIndex < 0)
         FromIndex = 0;
     if (ToIndex < 0 || ToIndex >= Node->GetCount())
         ToIndex = Node->GetCount() - 1;
     for (int i = FromIndex; i <= ToIndex; ++i) {
-        TBaseTreeNodeEh* c = Node->FItems[size_t(i)];
+        TBaseTreeNodeEh* c = Node->FApart->Items[size_t(i)];
         c->FIndex = i;
         if (Recurse)
             UpdateNodeIndexes(c, true);
@@ -382,11 +398,12 @@ void TTreeListEh::DetachNode(TBaseTreeNodeEh* Node, bool ReIndex)
     TBaseTreeNodeEh* parent = Node->FParent;
     const int oldIndex = Node->Index();
     int at = oldIndex;
-    if (at < 0 || at >= parent->GetCount() || parent->FItems[size_t(at)] != Node) {
-        const auto it = std::find(parent->FItems.begin(), parent->FItems.end(), Node);
-        if (it == parent->FItems.end())
+    const TBaseTreeNodeEh::TNodeList& items = parent->Items();
+    if (at < 0 || at >= parent->GetCount() || items[size_t(at)] != Node) {
+        const auto it = std::find(items.begin(), items.end(), Node);
+        if (it == items.end())
             return;
-        at = int(it - parent->FItems.begin());
+        at = int(it - items.begin());
     }
     const bool notLast = at < parent->GetCount() - 1;
     parent->Delete(at);
@@ -409,7 +426,7 @@ void TTreeListEh::DeleteChildren(TBaseTreeNodeEh* Node)
 {
     if (!Node)
         Node = FRoot;
-    TBaseTreeNodeEh::TNodeList items = Node->FItems;
+    TBaseTreeNodeEh::TNodeList items = Node->Items();
     Node->ClearItems();
     for (TBaseTreeNodeEh* n : items)
         delete n;
@@ -431,9 +448,10 @@ void TTreeListEh::MoveTo(TBaseTreeNodeEh* Node, TBaseTreeNodeEh* Destination, TN
         throw Exception(QStringLiteral("TBaseTreeNodeEh.SetLevel: Max level exceed - ") + QString::number(FMaxLevel));
     // An unattached node has no parent list to leave.
     if (TBaseTreeNodeEh* old = Node->FParent) {
-        const auto it = std::find(old->FItems.begin(), old->FItems.end(), Node);
-        if (it != old->FItems.end()) {
-            old->Delete(int(it - old->FItems.begin()));
+        const TBaseTreeNodeEh::TNodeList& items = old->Items();
+        const auto it = std::find(items.begin(), items.end(), Node);
+        if (it != items.end()) {
+            old->Delete(int(it - items.begin()));
             old->FHasChildren = old->GetCount() > 0;
             if (ReIndex)
                 UpdateNodeIndexes(old, false);
@@ -448,6 +466,17 @@ void TTreeListEh::SortData(const TCompareNodesEh& CompareProg, TObject* ParamSor
     FRoot->SortData(CompareProg, ParamSort, ARecurse);
 }
 
+namespace {
+// A node's items lie apart from it: a walk fetches a coming item, then its list, meanwhile.
+void PrefetchAhead(const TBaseTreeNodeEh::TNodeList& Items, size_t At)
+{
+    if (At + 8 < Items.size())
+        __builtin_prefetch(Items[At + 8]);
+    if (At + 4 < Items.size())
+        __builtin_prefetch(&Items[At + 4]->Items());
+}
+}
+
 void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
 {
     if (!Node)
@@ -456,9 +485,13 @@ void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
         return;
     if (Node != FRoot)
         Node->SetExpanded(true);
-    if (Recurse)
-        for (TBaseTreeNodeEh* c : TBaseTreeNodeEh::TNodeList(Node->FItems))
-            Expand(c, true);
+    if (!Recurse)
+        return;
+    const TBaseTreeNodeEh::TNodeList items(Node->Items());
+    for (size_t i = 0; i < items.size(); ++i) {
+        PrefetchAhead(items, i);
+        Expand(items[i], true);
+    }
 }
 
 void TTreeListEh::Collapse(TBaseTreeNodeEh* Node, bool Recurse)
@@ -466,19 +499,23 @@ void TTreeListEh::Collapse(TBaseTreeNodeEh* Node, bool Recurse)
     if (!Node)
         Node = FRoot;
     Node->SetExpanded(false);
-    if (Recurse)
-        for (TBaseTreeNodeEh* c : TBaseTreeNodeEh::TNodeList(Node->FItems))
-            Collapse(c, true);
+    if (!Recurse)
+        return;
+    const TBaseTreeNodeEh::TNodeList items(Node->Items());
+    for (size_t i = 0; i < items.size(); ++i) {
+        PrefetchAhead(items, i);
+        Collapse(items[i], true);
+    }
 }
 
 TBaseTreeNodeEh* TTreeListEh::GetFirstChild(TBaseTreeNodeEh* Node) const
 {
-    return Node && !Node->FItems.empty() ? Node->FItems.front() : nullptr;
+    return Node && Node->GetCount() > 0 ? Node->FApart->Items.front() : nullptr;
 }
 
 TBaseTreeNodeEh* TTreeListEh::GetLastChild(TBaseTreeNodeEh* Node) const
 {
-    return Node && !Node->FItems.empty() ? Node->FItems.back() : nullptr;
+    return Node && Node->GetCount() > 0 ? Node->FApart->Items.back() : nullptr;
 }
 
 namespace {
@@ -499,7 +536,7 @@ TBaseTreeNodeEh* TTreeListEh::GetPrevSibling(TBaseTreeNodeEh* Node) const
     if (!Node || !Node->FParent)
         return nullptr;
     const int i = PositionInParent(Node);
-    return i > 0 ? Node->FParent->FItems[size_t(i - 1)] : nullptr;
+    return i > 0 ? Node->FParent->FApart->Items[size_t(i - 1)] : nullptr;
 }
 
 TBaseTreeNodeEh* TTreeListEh::GetNextSibling(TBaseTreeNodeEh* Node) const
@@ -507,7 +544,7 @@ TBaseTreeNodeEh* TTreeListEh::GetNextSibling(TBaseTreeNodeEh* Node) const
     if (!Node || !Node->FParent)
         return nullptr;
     const int i = PositionInParent(Node);
-    return i >= 0 && i + 1 < Node->FParent->GetCount() ? Node->FParent->FItems[size_t(i + 1)] : nullptr;
+    return i >= 0 && i + 1 < Node->FParent->GetCount() ? Node->FParent->FApart->Items[size_t(i + 1)] : nullptr;
 }
 
 TBaseTreeNodeEh* TTreeListEh::GetFirst() const
@@ -519,8 +556,8 @@ TBaseTreeNodeEh* TTreeListEh::GetNext(TBaseTreeNodeEh* Node) const
 {
     if (!Node || Node == FRoot)
         return Node;
-    if (!Node->FItems.empty())
-        return Node->FItems.front();
+    if (Node->GetCount() > 0)
+        return Node->FApart->Items.front();
     for (TBaseTreeNodeEh* n = Node; n && n != FRoot; n = n->FParent)
         if (TBaseTreeNodeEh* s = GetNextSibling(n))
             return s;
@@ -532,8 +569,8 @@ TBaseTreeNodeEh* TTreeListEh::GetPrevious(TBaseTreeNodeEh* Node) const
     if (!Node || Node == FRoot)
         return Node;
     if (TBaseTreeNodeEh* s = GetPrevSibling(Node)) {
-        while (!s->FItems.empty())
-            s = s->FItems.back();
+        while (s->GetCount() > 0)
+            s = s->FApart->Items.back();
         return s;
     }
     return Node->FParent == FRoot ? nullptr : Node->FParent;
@@ -543,21 +580,21 @@ TBaseTreeNodeEh* TTreeListEh::GetLast(TBaseTreeNodeEh* Node) const
 {
     if (!Node)
         Node = FRoot;
-    if (Node->FItems.empty())
+    if (Node->GetCount() == 0)
         return nullptr;
-    while (!Node->FItems.empty())
-        Node = Node->FItems.back();
+    while (Node->GetCount() > 0)
+        Node = Node->FApart->Items.back();
     return Node;
 }
 
 bool TTreeListEh::HasChildNodes(TBaseTreeNodeEh* Node) const
 {
-    return !(Node ? Node : FRoot)->FItems.empty();
+    return (Node ? Node : FRoot)->GetCount() > 0;
 }
 
 TBaseTreeNodeEh* TTreeListEh::FindNode(TBaseTreeNodeEh* Node, TObject* Data) const
 {
-    for (TBaseTreeNodeEh* c : (Node ? Node : FRoot)->FItems) {
+    for (TBaseTreeNodeEh* c : (Node ? Node : FRoot)->Items()) {
         if (c->FData == Data)
             return c;
         if (TBaseTreeNodeEh* f = FindNode(c, Data))
@@ -568,7 +605,7 @@ TBaseTreeNodeEh* TTreeListEh::FindNode(TBaseTreeNodeEh* Node, TObject* Data) con
 
 TBaseTreeNodeEh* TTreeListEh::GetFirstVisible() const
 {
-    for (TBaseTreeNodeEh* c : FRoot->FItems)
+    for (TBaseTreeNodeEh* c : FRoot->Items())
         if (c->FVisible)
             return c;
     return nullptr;
@@ -607,8 +644,8 @@ TBaseTreeNodeEh* TTreeListEh::GetNextVisible(TBaseTreeNodeEh* Node, bool Conside
     if (!Node->FVisible || !GetPathVisible(Node, ConsiderCollapsed))
         n = GetVisibleAncestor(Node, ConsiderCollapsed);
     TBaseTreeNodeEh* cur = n;
-    if (!n->FItems.empty() && (n == FRoot || n->FExpanded || !ConsiderCollapsed)) {
-        cur = n->FItems.front();
+    if (n->GetCount() > 0 && (n == FRoot || n->FExpanded || !ConsiderCollapsed)) {
+        cur = n->FApart->Items.front();
         if (cur->FVisible)
             return cur;
     }

@@ -39,18 +39,18 @@ public:
     int Level() const { return FLevel; }
     TTreeListEh* Owner() const { return FOwner; }
     TBaseTreeNodeEh* Parent() const { return FParent; }
-    QString Text() const { return FText ? *FText : QString(); }
+    QString Text() const { return FApart->Text; }
     void SetText(const QString& v);
     int VisibleIndex() const { return FVisibleIndex; }
 
-    int GetCount() const { return int(FItems.size()); }
+    int GetCount() const { return int(FApart->Items.size()); }
     int Count() const { return GetCount(); }
     TBaseTreeNodeEh* GetItem(int Index) const;   // EListError outside the range
     int GetVisibleCount();
     TBaseTreeNodeEh* GetVisibleItem(int Index);
     const TNodeList& GetVisibleItems();
     bool GetHasVisibleChildren();
-    const TNodeList& Items() const { return FItems; }
+    const TNodeList& Items() const { return FApart->Items; }
 
     int Add(TBaseTreeNodeEh* Node);
     void Insert(int Index, TBaseTreeNodeEh* Node);
@@ -90,16 +90,31 @@ protected:
             TellItemPlaces();
     }
 
+    // What only some nodes carry: items, and a text. Most nodes of large trees (records) have
+    // neither and stay small without it: they share one empty part, read like any other (no
+    // test on the way to a node's items) and never written.
+    struct TApartEh {
+        TNodeList Items;
+        TNodeList VisibleItems;
+        int VisibleCount = 0;
+        QString Text;
+    };
+    bool HasApart() const { return FApart != &kNoApart.Part; }
+    TApartEh& Apart()
+    {
+        if (!HasApart())
+            FApart = new TApartEh;
+        return *FApart;
+    }
+    // The items to change in place.
+    TNodeList& ItemList() { return Apart().Items; }
+
     TObject* FData = nullptr;
     TTreeListEh* FOwner = nullptr;
     TBaseTreeNodeEh* FParent = nullptr;
-    TNodeList FItems;
-    TNodeList FVisibleItems;
-    // Apart: most nodes of large trees carry no text.
-    std::unique_ptr<QString> FText;
+    TApartEh* FApart = const_cast<TApartEh*>(&kNoApart.Part);
     int FIndex = -1;
     int FLevel = 0;
-    int FVisibleCount = 0;
     int FVisibleIndex = -1;
     bool FExpanded = false;
     bool FHasChildren = false;
@@ -108,6 +123,16 @@ protected:
     bool FVisibleItemsObsolete = false;
     bool FPlaceMayWait = false;
     bool FItemPlacesWaiting = false;
+    // Last: a node class's own small members fill the padding after these.
+
+private:
+    // Never destroyed: nodes may outlive the statics.
+    union TNoApartEh {
+        TApartEh Part;
+        constexpr TNoApartEh() : Part() {}
+        ~TNoApartEh() {}
+    };
+    static constinit const TNoApartEh kNoApart;
 
     friend class TTreeListEh;
 };

@@ -536,7 +536,7 @@ public:
     // node was last numbered: reading it settles both.
     inline int DataSetRecordViewNo() const;
     QString DisplayValue() const { return FPart ? FPart->DisplayValue : QString(); }
-    int FooterItemCount() const { return FFooterItemCount; }
+    int FooterItemCount() const { return FPart ? FPart->FooterItemCount : 0; }
     std::vector<Variant>& FooterValue() { return Part().FooterValue; }
     const std::vector<Variant>& FooterValue() const;
     // A record's key ends in its row number, which only FDataSetRecordViewNo keeps up to date
@@ -580,6 +580,8 @@ private:
         // After a re-sort, the rows of the records among the data items, in their order, until
         // the records are told them (TellItemPlaces).
         std::vector<int> ItemRows;
+        // The footer nodes at the end of the children.
+        int FooterItemCount = 0;
     };
     TGroupPartEh& Part()
     {
@@ -602,25 +604,25 @@ private:
         }
     }
 
-    // First, beside the base's position among the parent's items: a re-sort reads and writes
-    // only these of every record node.
+    // The order keeps a node at two cache lines: the flag fills the base's tail padding, and
+    // the fields a re-sort reads and writes of every record node (with the base's position
+    // among the parent's items) come next.
+    bool FRowHeightNeedUpdate = true;
+    mutable int FDataSetRecordViewNo = -1;
+    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
+    int FRowHeight = 0;
     // The table's record a record node stands for, as last read; a re-ordered view finds its
     // node by it.
     TMemoryRecordEh* FRec = nullptr;
-    mutable int FDataSetRecordViewNo = -1;
-    TGroupDataTreeNodeTypeEh FGroupDataTreeNodeType = dntDataSetRecordEh;
-    Variant FFullKey;
-    // A record's values of the tree's aggregated columns, as it last added them to its footers.
-    TKeptValuesEh FAggrSource;
-    std::unique_ptr<TGroupPartEh> FPart;
-    int FFooterItemCount = 0;
-    int FRowHeight = 0;
     mutable int FFlatIndex = -1;   // position in the flat list of build FFlatGeneration
     mutable uint32_t FFlatStamp = 0;   // the count of the list's shifts FFlatIndex follows
     int FFlatGeneration = 0;
     // The count of the tree's row shifts FDataSetRecordViewNo already follows.
     mutable uint32_t FRowStamp = 0;
-    bool FRowHeightNeedUpdate = true;
+    Variant FFullKey;
+    // A record's values of the tree's aggregated columns, as it last added them to its footers.
+    TKeptValuesEh FAggrSource;
+    std::unique_ptr<TGroupPartEh> FPart;
 
     bool IsPlacedRecord() const { return FGroupDataTreeNodeType == dntDataSetRecordEh && Parent(); }
     // FFlatIndex with the list's shifts since it was set applied.

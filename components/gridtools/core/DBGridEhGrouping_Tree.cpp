@@ -257,6 +257,9 @@ private:
     Block* FSpare = nullptr;
 };
 
+// Two cache lines a node: every byte more is fresh memory a large grouping touches per record.
+static_assert(sizeof(TGroupDataTreeNodeEh) <= 128);
+
 // Never destroyed: nodes may outlive the statics of this library.
 TNodeSlotsEh& NodeSlots()
 {
@@ -350,13 +353,14 @@ void TGroupDataTreeNodeEh::TellItemPlaces()
 {
     FItemPlacesWaiting = false;
     const std::vector<int>& rows = FPart->ItemRows;
-    const size_t n = std::min(rows.size(), FItems.size());
+    const TNodeList& items = Items();
+    const size_t n = std::min(rows.size(), items.size());
     // The records lie apart in memory: the coming ones are fetched for writing meanwhile.
     constexpr size_t ahead = 8;
     for (size_t k = 0; k < n; ++k) {
         if (k + ahead < n)
-            __builtin_prefetch(&static_cast<TGroupDataTreeNodeEh*>(FItems[k + ahead])->FIndex, 1);
-        auto* r = static_cast<TGroupDataTreeNodeEh*>(FItems[k]);
+            __builtin_prefetch(&static_cast<TGroupDataTreeNodeEh*>(items[k + ahead])->FIndex, 1);
+        auto* r = static_cast<TGroupDataTreeNodeEh*>(items[k]);
         r->FIndex = int(k);
         r->FDataSetRecordViewNo = rows[k];
     }
@@ -414,20 +418,23 @@ Variant TGroupDataTreeNodeEh::FullKey() const
     return IsPlacedRecord() ? KeyWithRow(FFullKey, DataSetRecordViewNo()) : FFullKey;
 }
 
-int TGroupDataTreeNodeEh::Count() const { return std::max(0, GetCount() - FFooterItemCount); }
+int TGroupDataTreeNodeEh::Count() const { return std::max(0, GetCount() - FooterItemCount()); }
 
 TGroupDataTreeNodeEh* TGroupDataTreeNodeEh::GetDataItem(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
-    return static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(Index)]);
+    return static_cast<TGroupDataTreeNodeEh*>(Items()[size_t(Index)]);
 }
 
 TGroupDataTreeNodeEh* TGroupDataTreeNodeEh::GetFooterItem(int Index) const
 {
-    if (Index < 0 || Index >= FFooterItemCount)
+    // Read per record placed while building: the footers are the last items.
+    const int footers = FooterItemCount();
+    if (Index < 0 || Index >= footers)
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {Index});
-    return static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(Count() + Index)]);
+    const TNodeList& items = Items();
+    return static_cast<TGroupDataTreeNodeEh*>(items[items.size() - size_t(footers - Index)]);
 }
 
 bool TGroupDataTreeNodeEh::RecordNodeLastInGroup() const
@@ -457,15 +464,15 @@ void TGroupDataTreeNodeEh::ResetFooters()
         footers = DataGroupLevel()->UsedFooters();
     const int wanted = footers ? footers->Count() : 0;
     // Footer nodes keep their objects where they can: removed from the end, added at the end.
-    while (FFooterItemCount > wanted) {
-        tree->DeleteNode(FItems.back(), false);
-        --FFooterItemCount;
+    while (FooterItemCount() > wanted) {
+        tree->DeleteNode(Items().back(), false);
+        --FPart->FooterItemCount;
     }
-    while (FFooterItemCount < wanted) {
+    while (FooterItemCount() < wanted) {
         auto* f = static_cast<TGroupDataTreeNodeEh*>(tree->CreateNodeApart(QString(), nullptr));
         f->FGroupDataTreeNodeType = dntDataGroupFooterEh;
         tree->AddNode(f, this, naAddChildEh, false);
-        ++FFooterItemCount;
+        ++Part().FooterItemCount;
     }
     for (int i = 0; i < wanted; ++i) {
         TGroupDataTreeNodeEh* f = GetFooterItem(i);
@@ -483,7 +490,7 @@ bool TGroupDataTreeNodeEh::CanAppendDataRec() const
     const TGroupDataTreeNodeEh* group = this;
     if (FGroupDataTreeNodeType == dntDataGroupFooterEh) {
         group = ParentNode();
-        if (!group || group->FFooterItemCount == 0 || group->GetFooterItem(0) != this)
+        if (!group || group->FooterItemCount() == 0 || group->GetFooterItem(0) != this)
             return false;
     }
     if (!group || group->FGroupDataTreeNodeType != dntDataGroupEh || !group->DataGroupLevel())
@@ -536,18 +543,19 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
     // A level's order turned round finds its items in strictly the opposite order: reversing
     // them is what the stable sort would give, for one comparison per item instead of n log n.
     bool ascending = true, descending = true;
+    TNodeList& items = ItemList();
     for (int i = 0; i + 1 < n && (ascending || descending); ++i) {
-        const int c = compare(FItems[size_t(i)], FItems[size_t(i + 1)]);
+        const int c = compare(items[size_t(i)], items[size_t(i + 1)]);
         ascending = ascending && c <= 0;
         descending = descending && c > 0;
     }
     if (descending)
-        std::reverse(FItems.begin(), FItems.begin() + n);
+        std::reverse(items.begin(), items.begin() + n);
     else if (!ascending)
-        std::stable_sort(FItems.begin(), FItems.begin() + n,
+        std::stable_sort(items.begin(), items.begin() + n,
                          [&compare](TBaseTreeNodeEh* a, TBaseTreeNodeEh* b) { return compare(a, b) < 0; });
     for (int i = 0; i < n; ++i)
-        static_cast<TGroupDataTreeNodeEh*>(FItems[size_t(i)])->FIndex = i;
+        static_cast<TGroupDataTreeNodeEh*>(items[size_t(i)])->FIndex = i;
     VisibleItemsBecomeObsolete();
     if (TGridGroupDataTreeEh* tree = Tree()) {
         tree->FKeptRowsValid = false;
@@ -557,8 +565,9 @@ void TGroupDataTreeNodeEh::SortDataItems(TSortOrderEh SortOrder)
 
 void TGroupDataTreeNodeEh::SetDataItemsOrder(const std::vector<TGroupDataTreeNodeEh*>& Order)
 {
+    TNodeList& items = ItemList();
     for (size_t i = 0; i < Order.size(); ++i) {
-        FItems[i] = Order[i];
+        items[i] = Order[i];
         Order[i]->FIndex = int(i);
     }
     VisibleItemsBecomeObsolete();
@@ -579,18 +588,19 @@ void TGroupDataTreeNodeEh::DropRecordChildren()
     // Records are leaves; everything else keeps its order. Rows left untold go with them.
     FItemPlacesWaiting = false;
     TNodeList kept;
-    kept.reserve(FItems.size());
+    kept.reserve(Items().size());
     TNodeList dropped;
-    for (TBaseTreeNodeEh* n : FItems)
+    for (TBaseTreeNodeEh* n : Items())
         (static_cast<TGroupDataTreeNodeEh*>(n)->FGroupDataTreeNodeType == dntDataSetRecordEh ? dropped : kept).push_back(n);
     if (dropped.empty())
         return;
     if (TGridGroupDataTreeEh* tree = Tree())
         tree->FNodesLeft = true;
-    FItems.swap(kept);
-    for (size_t i = 0; i < FItems.size(); ++i)
-        static_cast<TGroupDataTreeNodeEh*>(FItems[i])->FIndex = int(i);
-    FHasChildren = !FItems.empty();
+    TNodeList& items = ItemList();
+    items.swap(kept);
+    for (size_t i = 0; i < items.size(); ++i)
+        static_cast<TGroupDataTreeNodeEh*>(items[i])->FIndex = int(i);
+    FHasChildren = !items.empty();
     VisibleItemsBecomeObsolete();
     for (TBaseTreeNodeEh* n : dropped)
         delete n;
@@ -756,7 +766,7 @@ void TGridGroupDataTreeEh::Clear()
     FRowShiftBase = RowShiftCount();
     FRowShifts.clear();
     TTreeListEh::Clear();
-    Root()->FFooterItemCount = 0;
+    Root()->Part().FooterItemCount = 0;
 }
 
 void TGridGroupDataTreeEh::NodeAttachmentChanged(TBaseTreeNodeEh* Node, bool Detached, int OldIndex, TBaseTreeNodeEh* OldParent)
@@ -875,7 +885,7 @@ void TGridGroupDataTreeEh::AttachDataNode(TGroupDataTreeNodeEh* Node, TGroupData
         AddNode(Node, Place, naInsertEh, true);
         return;
     }
-    if (Parent->FFooterItemCount > 0)
+    if (Parent->FooterItemCount() > 0)
         AddNode(Node, Parent->GetFooterItem(0), naInsertEh, true);
     else
         AddNode(Node, Parent, naAddChildEh, true);
@@ -1043,7 +1053,7 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
     // An equal row number goes before the existing record.
     if (place && mode == naAddChildEh)
         mode = naInsertEh;
-    if (FBuilding && !place && parent->FFooterItemCount > 0)
+    if (FBuilding && !place && parent->FooterItemCount() > 0)
         // Before the group's first footer, as AttachDataNode puts it, without the general
         // attach's choice of mode.
         InsertNode(Rec, parent, parent->GetFooterItem(0)->Index(), true);
@@ -1471,10 +1481,11 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
                 continue;
             TGridDataGroupLevelEh* level = FGridDataGroups->ActiveGroupLevels(index + 1);
             const int count = node->Count();
+            const auto& items = node->Items();
             for (int c = 0; c < count && shaped; ++c) {
                 if (c + 8 < count)
-                    PrefetchNode(node->FItems[size_t(c + 8)]);
-                TGroupDataTreeNodeEh* child = Node(node->FItems[size_t(c)]);
+                    PrefetchNode(items[size_t(c + 8)]);
+                TGroupDataTreeNodeEh* child = Node(items[size_t(c)]);
                 shaped = child->FGroupDataTreeNodeType == dntDataGroupEh && child->DataGroupLevel() == level;
                 order.push_back({child, index + 1});
                 (index + 2 == levels ? inner : upper).push_back(child);
@@ -1509,9 +1520,9 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             // slots, while this one is looked at.
             const int count = f.Node->Count();
             if (f.Next + 8 < count)
-                __builtin_prefetch(&Node(f.Node->FItems[size_t(f.Next + 8)])->FRec);
+                __builtin_prefetch(&Node(f.Node->Items()[size_t(f.Next + 8)])->FRec);
             if (f.Next + 4 < count) {
-                const TGroupDataTreeNodeEh* soon = Node(f.Node->FItems[size_t(f.Next + 4)]);
+                const TGroupDataTreeNodeEh* soon = Node(f.Node->Items()[size_t(f.Next + 4)]);
                 if (soon->FGroupDataTreeNodeType == dntDataSetRecordEh)
                     nodeOf.Prefetch(soon->FRec);
             }
@@ -1615,7 +1626,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
             if (itemRows.empty())
                 g->FDataSetRecordViewNo = -1;
             GroupFills::Fill& f = fills.Take(g);
-            f.Items = g->FItems.data();
+            f.Items = g->ItemList().data();
             f.Rows = itemRows.data();
         }
         for (int row = 0; row < rows; ++row) {
@@ -1733,11 +1744,12 @@ void TGridGroupDataTreeEh::TellAllPlaces()
             continue;
         }
         const int count = node->Count();
-        if (count == 0 || Node(node->FItems[0])->FGroupDataTreeNodeType != dntDataGroupEh)
+        const auto& items = node->Items();
+        if (count == 0 || Node(items[0])->FGroupDataTreeNodeType != dntDataGroupEh)
             continue;
         for (int i = 0; i < count; ++i)
-            if (Node(node->FItems[size_t(i)])->FGroupDataTreeNodeType == dntDataGroupEh)
-                stack.push_back(Node(node->FItems[size_t(i)]));
+            if (Node(items[size_t(i)])->FGroupDataTreeNodeType == dntDataGroupEh)
+                stack.push_back(Node(items[size_t(i)]));
     }
 }
 
@@ -1752,7 +1764,7 @@ bool TGridGroupDataTreeEh::RefreshFlatBlock(TGroupDataTreeNodeEh* Group)
     if (at + count > size || FFlatVisibleList[at - 1] != Group || FFlatTypes[at] != dntDataSetRecordEh ||
         FFlatTypes[at + count - 1] != dntDataSetRecordEh || (at + count < size && FFlatTypes[at + count] == dntDataSetRecordEh))
         return false;
-    std::transform(Group->FItems.begin(), Group->FItems.begin() + long(count), FFlatVisibleList.begin() + long(at),
+    std::transform(Group->Items().begin(), Group->Items().begin() + long(count), FFlatVisibleList.begin() + long(at),
                    [](TBaseTreeNodeEh* n) { return static_cast<TGroupDataTreeNodeEh*>(n); });
     return true;
 }
@@ -1886,9 +1898,9 @@ void TGridGroupDataTreeEh::SettleAllRows()
             stack.pop_back();
             node->SettleRow();
             const int count = node->Count();
-            if (count == 0 || Node(node->FItems[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
+            if (count == 0 || Node(node->Items()[0])->FGroupDataTreeNodeType == dntDataSetRecordEh)
                 continue;
-            for (TBaseTreeNodeEh* item : node->FItems)
+            for (TBaseTreeNodeEh* item : node->Items())
                 stack.push_back(Node(item));
         }
     } else {
@@ -3058,7 +3070,7 @@ int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
             // their rows are read beside its items, not from the records.
             const size_t count = size_t(n->Count());
             if (!n->FItemPlacesWaiting || count == 0 || i + count >= size ||
-                !std::equal(n->FItems.begin(), n->FItems.begin() + long(count), FFlatVisibleList.begin() + long(i + 1)))
+                !std::equal(n->Items().begin(), n->Items().begin() + long(count), FFlatVisibleList.begin() + long(i + 1)))
                 continue;
             const std::vector<int>& rows = n->FPart->ItemRows;
             for (size_t k = 0; k < count; ++k)

@@ -117,6 +117,39 @@ TEST_F(Tree, VisibleChildren)
     EXPECT_EQ(root->GetVisibleCount(), 3);
 }
 
+// A node's items and its text are kept together, made on the first need of either: one must not
+// disturb the other, and a node with neither still answers as an empty parent.
+TEST_F(Tree, ItemsAndTextOfOneNode)
+{
+    TBaseTreeNodeEh* p = tree.AddChild(QString(), nullptr, nullptr);
+    EXPECT_TRUE(p->Text().isNull());
+    EXPECT_EQ(p->GetCount(), 0);
+    EXPECT_TRUE(p->Items().empty());
+    EXPECT_EQ(p->GetVisibleCount(), 0);
+    EXPECT_TRUE(p->GetVisibleItems().empty());
+    EXPECT_FALSE(p->GetHasVisibleChildren());
+    EXPECT_THROW(p->GetItem(0), EListError);
+    EXPECT_EQ(tree.GetFirstChild(p), nullptr);
+    EXPECT_EQ(tree.GetNext(p), nullptr);
+
+    TBaseTreeNodeEh* x = Add("x", p);
+    EXPECT_TRUE(p->Text().isNull());
+    p->SetText("p");
+    EXPECT_EQ(p->GetItem(0), x);
+    tree.DeleteChildren(p);
+    EXPECT_EQ(p->Text(), "p");
+    EXPECT_EQ(p->GetCount(), 0);
+    p->SetText(QString());
+    EXPECT_TRUE(p->Text().isNull());
+    TBaseTreeNodeEh* y = Add("y", p);
+    EXPECT_EQ(p->GetVisibleCount(), 1);
+    EXPECT_EQ(p->GetVisibleItem(0), y);
+
+    // An empty text is a text.
+    y->SetText(QStringLiteral(""));
+    EXPECT_FALSE(y->Text().isNull());
+}
+
 TEST_F(Tree, ExpandAndCollapse)
 {
     TBaseTreeNodeEh* a = Add("a");
