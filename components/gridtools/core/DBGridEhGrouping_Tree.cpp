@@ -1123,6 +1123,7 @@ struct FirstOfGroup {
     TGroupDataTreeNodeEh* Rec = nullptr;
     Variant Key;
     std::vector<Variant> Values;
+    std::vector<const QString*> Texts;   // into Values, for the text ones
 };
 
 // The groups a build has placed records in, by the very text object of a level's key under
@@ -1287,6 +1288,9 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             std::unordered_map<TGroupDataTreeNodeEh*, FirstOfGroup> firstKeys;
             BuildGroupsByText byText;
             std::vector<Variant> values(size_t(std::max(levels, 0)));
+            std::vector<const Variant*> refs(values.size());
+            std::vector<const QString*> texts(values.size());
+            const Variant nullValue = Variant::Null();
             std::vector<TGroupDataTreeNodeEh*> chain(size_t(std::max(levels, 0)));
             for (int row = 0; row < rows; ++row) {
                 std::optional<TInstantReadGuardEh> guard;
@@ -1299,21 +1303,40 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                     TMTRecBuf* buf = nullptr;
                     read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
                 }
-                for (int i = 0; i < levels; ++i)
-                    values[size_t(i)] = read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
+                // The key values as valueOf gives them, read in place where the record holds
+                // them: copied only for a record that has to keep them.
+                for (int i = 0; i < levels; ++i) {
+                    TField* f = read ? stored[size_t(i)] : nullptr;
+                    const size_t at = f ? size_t(f->FieldNo() - 1) : 0;
+                    if (read && (!f || at < read->Data().size())) {
+                        const Variant* v = f ? &read->ValueRef(int(at)) : &nullValue;
+                        refs[size_t(i)] = v->IsNull() || v->IsEmpty() ? &nullValue : v;
+                    } else {
+                        values[size_t(i)] = read ? valueOf(f) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
+                        refs[size_t(i)] = &values[size_t(i)];
+                    }
+                }
                 // The record's group by its texts, and whether it shares the key of the group's
                 // first record; then no key array is filled for it.
                 TGroupDataTreeNodeEh* knownGroup = levels > 0 ? Root() : nullptr;
                 const FirstOfGroup* knownFirst = nullptr;
                 for (int i = 0; knownGroup && i < levels; ++i) {
-                    const QString* text = values[size_t(i)].StringRef();
+                    const QString* text = refs[size_t(i)]->StringRef();
+                    texts[size_t(i)] = text;
                     const BuildGroupsByText::Entry* e = text ? byText.Find(knownGroup, *text) : nullptr;
                     knownGroup = e ? e->Group : nullptr;
                     knownFirst = e ? e->First : nullptr;
                 }
                 bool shared = knownGroup && knownFirst && knownFirst->Rec;
-                for (int i = 0; shared && i < levels; ++i)
-                    shared = IdenticalValue(knownFirst->Values[size_t(i)], values[size_t(i)]);
+                for (int i = 0; shared && i < levels; ++i) {
+                    // Mostly the very text object the first record has.
+                    const Variant& a = knownFirst->Values[size_t(i)];
+                    const QString* t = knownFirst->Texts[size_t(i)];
+                    shared = a.VarType() == refs[size_t(i)]->VarType() && t &&
+                                     t->constData() == texts[size_t(i)]->constData() && t->size() == texts[size_t(i)]->size()
+                                 ? true
+                                 : IdenticalValue(a, *refs[size_t(i)]);
+                }
                 std::unique_ptr<TGroupDataTreeNodeEh, UnplacedNode> placing(
                     static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr)));
                 TGroupDataTreeNodeEh* rec = placing.get();
@@ -1321,6 +1344,9 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                     PlaceRecordNode(rec, knownFirst->Key, row, knownGroup);
                     placing.release();
                 } else {
+                    for (int i = 0; i < levels; ++i)
+                        if (refs[size_t(i)] != &values[size_t(i)])
+                            values[size_t(i)] = *refs[size_t(i)];
                     if (!key.IsArray())
                         key = VarArrayCreate(0, levels, varVariant);
                     for (int i = 0; i < levels; ++i)
@@ -1335,12 +1361,14 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                     if (made) {
                         TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
                         if (first == rec) {
-                            known->second = {rec, rec->FFullKey, values};
+                            known->second = {rec, rec->FFullKey, values, {}};
                         } else if (first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameKeyShape(first->FFullKey, key, levels)) {
-                            known->second = {first, first->FFullKey, {}};
+                            known->second = {first, first->FFullKey, {}, {}};
                             for (int i = 0; i < levels; ++i)
                                 known->second.Values.push_back(first->FFullKey.GetElement(first->FFullKey.ArrayLowBound() + i));
                         }
+                        for (const Variant& v : known->second.Values)
+                            known->second.Texts.push_back(v.StringRef());
                     }
                     const FirstOfGroup& firstOf = known->second;
                     bool same = firstOf.Rec && firstOf.Rec != rec;
