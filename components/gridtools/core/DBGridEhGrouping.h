@@ -922,8 +922,9 @@ private:
     // that record left (deleted, or Rec moved elsewhere), the groups from From up that no
     // longer hold it stand for their first record instead.
     void GroupsLostRecord(TGroupDataTreeNodeEh* From, int Row, TGroupDataTreeNodeEh* Rec);
-    // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one.
-    void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo);
+    // Finds or makes the groups of AKey and attaches Rec as a record under the innermost one
+    // (Group, when a build knows it already).
+    void PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo, TGroupDataTreeNodeEh* Group = nullptr);
     void ShiftRowNumbers(int From, int Delta);
     // Rows inserted or deleted move the numbers of the rows after them: rather than every node
     // after the change being written, each shift is logged and a node applies the ones it has

@@ -913,6 +913,8 @@ struct TGridGroupDataTreeEh::BuildGroups {
     };
     using Groups = std::map<Variant, TGroupDataTreeNodeEh*, KeyOrder>;
     std::unordered_map<TGroupDataTreeNodeEh*, Groups> ByParent;
+    // Groups made in this build, still without their footer nodes.
+    std::vector<TGroupDataTreeNodeEh*> FooterLess;
     // Where the last key not found would go, so that its new group goes in without a second
     // search.
     TGroupDataTreeNodeEh* MissedParent = nullptr;
@@ -991,11 +993,12 @@ void TGridGroupDataTreeEh::SortGrownParents()
     FGrownParents.clear();
 }
 
-void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo)
+void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Variant& AKey, int RecViewNo,
+                                           TGroupDataTreeNodeEh* Group)
 {
-    TGroupDataTreeNodeEh* parent = Root();
+    TGroupDataTreeNodeEh* parent = Group ? Group : Root();
     bool searched = true;
-    const int levels = FGridDataGroups ? FGridDataGroups->ActiveGroupLevelsCount() : 0;
+    const int levels = Group || !FGridDataGroups ? 0 : FGridDataGroups->ActiveGroupLevelsCount();
     const int low = AKey.IsArray() ? AKey.ArrayLowBound() : 0;
     for (int i = 0; i < levels; ++i) {
         TGridDataGroupLevelEh* level = FGridDataGroups->ActiveGroupLevels(i);
@@ -1018,8 +1021,11 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         if (FReadOnDemand)
             FReadOnDemand->Open();
         auto* group = static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr));
-        if (FBuilding)
+        if (FBuilding) {
+            if (!FBuildGroups)
+                FBuildGroups = std::make_unique<BuildGroups>();
             AddBuildGroup(parent, group, k);
+        }
         else
             AttachDataNode(group, parent, place, mode);
         group->Part().Level = level;
@@ -1029,7 +1035,12 @@ void TGridGroupDataTreeEh::PlaceRecordNode(TGroupDataTreeNodeEh* Rec, const Vari
         group->Part().DisplayValue = level->GetKeyValueAsText(group);
         group->FExpanded = FGridDataGroups->DefaultStateExpanded();
         group->RowDataChanged();
-        group->ResetFooters();
+        // A build's groups get their footers once their records are in: a record then goes
+        // last, not before a footer (moving it and renumbering it).
+        if (FBuilding)
+            FBuildGroups->FooterLess.push_back(group);
+        else
+            group->ResetFooters();
         GroupAdded(parent, group);
         searched = false;
         parent = group;
@@ -1115,6 +1126,91 @@ bool SameKeyShape(const Variant& A, const Variant& B, int Levels)
            A.ArrayHighBound() - A.ArrayLowBound() == Levels;
 }
 
+// A group's first record in a build, its key and that key's values of the levels, kept so
+// that a record of the group is compared with them without reading the key array (one per
+// group, scattered in memory).
+struct FirstOfGroup {
+    TGroupDataTreeNodeEh* Rec = nullptr;
+    Variant Key;
+    std::vector<Variant> Values;
+    std::vector<const QString*> Texts;   // into Values, for the text ones
+};
+
+// The groups a build has placed records in, by the very text object of a level's key under
+// its parent: the table keeps one copy of a repeated text, so most records find each of their
+// groups in one probe, without hashing or comparing characters. A text object names one group
+// for the whole build (groups are only added, and keys of one parent are pairwise unequal).
+// The texts are held, so that no other text takes an address while it is in the table.
+class BuildGroupsByText {
+public:
+    struct Entry {
+        const TGroupDataTreeNodeEh* Parent = nullptr;
+        const QChar* Text = nullptr;
+        qsizetype Size = 0;
+        TGroupDataTreeNodeEh* Group = nullptr;
+        const FirstOfGroup* First = nullptr;   // innermost groups only
+    };
+    const Entry* Find(const TGroupDataTreeNodeEh* Parent, const QString& Text) const
+    {
+        if (FSlots.empty())
+            return nullptr;
+        for (size_t s = Home(Parent, Text.constData(), FBits);; s = (s + 1) & (FSlots.size() - 1)) {
+            const Entry& e = FSlots[s];
+            if (!e.Group)
+                return nullptr;
+            if (e.Text == Text.constData() && e.Parent == Parent && e.Size == Text.size())
+                return &e;
+        }
+    }
+    void Add(const TGroupDataTreeNodeEh* Parent, const QString& Text, TGroupDataTreeNodeEh* Group, const FirstOfGroup* First)
+    {
+        // Texts that are not shared would each take an entry: past a bound the rest go unlisted.
+        if (Text.isEmpty() || FHeld.size() >= kMaxEntries || Find(Parent, Text))
+            return;
+        if ((FHeld.size() + 1) * 2 > FSlots.size())
+            Grow();
+        FHeld.push_back(Text);
+        Put({Parent, Text.constData(), Text.size(), Group, First});
+    }
+
+private:
+    static constexpr size_t kMaxEntries = size_t(1) << 16;
+    static size_t Home(const void* Parent, const QChar* Text, int Bits)
+    {
+        const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(Text)) ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) << 1);
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+    }
+    void Put(const Entry& E)
+    {
+        size_t s = Home(E.Parent, E.Text, FBits);
+        while (FSlots[s].Group)
+            s = (s + 1) & (FSlots.size() - 1);
+        FSlots[s] = E;
+    }
+    void Grow()
+    {
+        std::vector<Entry> old;
+        old.swap(FSlots);
+        FBits = old.empty() ? 10 : FBits + 1;
+        FSlots.resize(size_t(1) << FBits);
+        for (const Entry& e : old)
+            if (e.Group)
+                Put(e);
+    }
+    std::vector<Entry> FSlots;
+    int FBits = 0;
+    std::vector<QString> FHeld;
+};
+
+// Frees a record node that did not get into the tree.
+struct UnplacedNode {
+    void operator()(TGroupDataTreeNodeEh* N) const
+    {
+        if (!N->Parent())
+            delete N;
+    }
+};
+
 }  // namespace
 
 void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
@@ -1151,7 +1247,12 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FBuilding = true;
             auto renumber = Finally([&] {
                 FBuilding = false;
-                SortGrownParents();
+                std::vector<TGroupDataTreeNodeEh*> footerLess;
+                if (FBuildGroups)
+                    footerLess.swap(FBuildGroups->FooterLess);
+                auto sort = Finally([&] { SortGrownParents(); });
+                for (TGroupDataTreeNodeEh* group : footerLess)
+                    group->ResetFooters();
             });
             // One key array, refilled for each row while no record keeps it; a record whose
             // group's first record has the very same key values shares that record's array
@@ -1193,16 +1294,14 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
             FReadOnDemand = straight ? &onDemand : nullptr;
             auto noDemand = Finally([&] { FReadOnDemand = nullptr; });
             Variant key;
-            // A group's first record, its key and that key's values of the levels, kept here so
-            // that a record of the group is compared with them without reading the key array
-            // (one per group, scattered in memory).
-            struct FirstOfGroup {
-                TGroupDataTreeNodeEh* Rec = nullptr;
-                Variant Key;
-                std::vector<Variant> Values;
-            };
+            // Elements stay where they are: the text table points at them.
             std::unordered_map<TGroupDataTreeNodeEh*, FirstOfGroup> firstKeys;
+            BuildGroupsByText byText;
             std::vector<Variant> values(size_t(std::max(levels, 0)));
+            std::vector<const Variant*> refs(values.size());
+            std::vector<const QString*> texts(values.size());
+            const Variant nullValue = Variant::Null();
+            std::vector<TGroupDataTreeNodeEh*> chain(size_t(std::max(levels, 0)));
             for (int row = 0; row < rows; ++row) {
                 std::optional<TInstantReadGuardEh> guard;
                 if (straight) {
@@ -1214,36 +1313,96 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
                     TMTRecBuf* buf = nullptr;
                     read = direct && table->GetCurrentRecBuf(buf) && buf && buf->UseMemRec ? buf->MemRec : nullptr;
                 }
-                if (!key.IsArray())
-                    key = VarArrayCreate(0, levels, varVariant);
+                // The key values as valueOf gives them, read in place where the record holds
+                // them: copied only for a record that has to keep them.
                 for (int i = 0; i < levels; ++i) {
-                    values[size_t(i)] = read ? valueOf(stored[size_t(i)]) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
-                    key.SetElement(i, values[size_t(i)]);
-                }
-                key.SetElement(levels, Variant(row));
-                TGroupDataTreeNodeEh* rec = AddRecordNodeForKey(key, row);
-                TGroupDataTreeNodeEh* group = rec->ParentNode();
-                // A build only appends to a group: its first record, and that record's key, are
-                // known from then on without reading that record's node again (far back in memory).
-                auto [known, made] = firstKeys.try_emplace(group);
-                if (made) {
-                    TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
-                    if (first == rec) {
-                        known->second = {rec, rec->FFullKey, values};
-                    } else if (first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameKeyShape(first->FFullKey, key, levels)) {
-                        known->second = {first, first->FFullKey, {}};
-                        for (int i = 0; i < levels; ++i)
-                            known->second.Values.push_back(first->FFullKey.GetElement(first->FFullKey.ArrayLowBound() + i));
+                    TField* f = read ? stored[size_t(i)] : nullptr;
+                    const size_t at = f ? size_t(f->FieldNo() - 1) : 0;
+                    if (read && (!f || at < read->Data().size())) {
+                        const Variant* v = f ? &read->ValueRef(int(at)) : &nullValue;
+                        refs[size_t(i)] = v->IsNull() || v->IsEmpty() ? &nullValue : v;
+                    } else {
+                        values[size_t(i)] = read ? valueOf(f) : FGridDataGroups->ActiveGroupLevels(i)->GetKeyValue();
+                        refs[size_t(i)] = &values[size_t(i)];
                     }
                 }
-                const FirstOfGroup& firstOf = known->second;
-                bool same = firstOf.Rec && firstOf.Rec != rec;
-                for (int i = 0; same && i < levels; ++i)
-                    same = IdenticalValue(firstOf.Values[size_t(i)], values[size_t(i)]);
-                if (same)
-                    rec->FFullKey = firstOf.Key;
-                else
-                    key = Variant();
+                // The record's group by its texts, and whether it shares the key of the group's
+                // first record; then no key array is filled for it.
+                TGroupDataTreeNodeEh* knownGroup = levels > 0 ? Root() : nullptr;
+                const FirstOfGroup* knownFirst = nullptr;
+                for (int i = 0; knownGroup && i < levels; ++i) {
+                    const QString* text = refs[size_t(i)]->StringRef();
+                    texts[size_t(i)] = text;
+                    const BuildGroupsByText::Entry* e = text ? byText.Find(knownGroup, *text) : nullptr;
+                    knownGroup = e ? e->Group : nullptr;
+                    knownFirst = e ? e->First : nullptr;
+                }
+                bool shared = knownGroup && knownFirst && knownFirst->Rec;
+                for (int i = 0; shared && i < levels; ++i) {
+                    // Mostly the very text object the first record has.
+                    const Variant& a = knownFirst->Values[size_t(i)];
+                    const QString* t = knownFirst->Texts[size_t(i)];
+                    shared = a.VarType() == refs[size_t(i)]->VarType() && t &&
+                                     t->constData() == texts[size_t(i)]->constData() && t->size() == texts[size_t(i)]->size()
+                                 ? true
+                                 : IdenticalValue(a, *refs[size_t(i)]);
+                }
+                std::unique_ptr<TGroupDataTreeNodeEh, UnplacedNode> placing(
+                    static_cast<TGroupDataTreeNodeEh*>(CreateNodeApart(QString(), nullptr)));
+                TGroupDataTreeNodeEh* rec = placing.get();
+                if (shared) {
+                    PlaceRecordNode(rec, knownFirst->Key, row, knownGroup);
+                    placing.release();
+                } else {
+                    for (int i = 0; i < levels; ++i)
+                        if (refs[size_t(i)] != &values[size_t(i)])
+                            values[size_t(i)] = *refs[size_t(i)];
+                    if (!key.IsArray())
+                        key = VarArrayCreate(0, levels, varVariant);
+                    for (int i = 0; i < levels; ++i)
+                        key.SetElement(i, values[size_t(i)]);
+                    key.SetElement(levels, Variant(row));
+                    PlaceRecordNode(rec, key, row, knownGroup);
+                    placing.release();
+                    TGroupDataTreeNodeEh* group = rec->ParentNode();
+                    // A build only appends to a group: its first record, and that record's key, are
+                    // known from then on without reading that record's node again (far back in memory).
+                    auto [known, made] = firstKeys.try_emplace(group);
+                    if (made) {
+                        TGroupDataTreeNodeEh* first = group && group->Count() > 0 ? group->GetDataItem(0) : rec;
+                        if (first == rec) {
+                            known->second = {rec, rec->FFullKey, values, {}};
+                        } else if (first->FGroupDataTreeNodeType == dntDataSetRecordEh && SameKeyShape(first->FFullKey, key, levels)) {
+                            known->second = {first, first->FFullKey, {}, {}};
+                            for (int i = 0; i < levels; ++i)
+                                known->second.Values.push_back(first->FFullKey.GetElement(first->FFullKey.ArrayLowBound() + i));
+                        }
+                        for (const Variant& v : known->second.Values)
+                            known->second.Texts.push_back(v.StringRef());
+                    }
+                    const FirstOfGroup& firstOf = known->second;
+                    bool same = firstOf.Rec && firstOf.Rec != rec;
+                    for (int i = 0; same && i < levels; ++i)
+                        same = IdenticalValue(firstOf.Values[size_t(i)], values[size_t(i)]);
+                    if (same)
+                        rec->FFullKey = firstOf.Key;
+                    else
+                        key = Variant();
+                    // The groups this record's texts name, for the records after it.
+                    TGroupDataTreeNodeEh* up = group;
+                    for (int i = levels - 1; i >= 0 && up; --i) {
+                        chain[size_t(i)] = up;
+                        up = up->ParentNode();
+                    }
+                    if (levels > 0 && up == Root()) {
+                        TGroupDataTreeNodeEh* parent = Root();
+                        for (int i = 0; i < levels; ++i) {
+                            if (const QString* text = values[size_t(i)].StringRef())
+                                byText.Add(parent, *text, chain[size_t(i)], i == levels - 1 ? &firstOf : nullptr);
+                            parent = chain[size_t(i)];
+                        }
+                    }
+                }
                 rec->FRec = straight ? read : AIntMemTable->GetRec();
                 FKeptRows.push_back({rec->FRec, rec, rec->ParentNode()});
                 if (!recordsRead)
