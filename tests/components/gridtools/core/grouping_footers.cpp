@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 
 using namespace groupingtest;
@@ -372,6 +373,51 @@ TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOver
             EXPECT_EQ(built, ExactFooters(Tree()->Root()));
             groups.reset();
         }
+}
+
+// Amounts that are not finite or whose sums leave the doubles' range part way, and a maximum
+// over texts, met in any group or row: a build gives what a recalculation gives, bit for bit,
+// or raises the same error.
+TEST_F(IncrementalFooters, ABuildMatchesARecalculationOverInfinitiesOverflowsAndTexts)
+{
+    const double big = 1.5e308;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<Variant> Amounts;
+        bool MaxOfKinds;
+    };
+    const Case cases[] = {
+        {{Variant(big), Variant(1.0), Variant(big), Variant(-big), Variant::Null(), Variant(2.0)}, false},
+        {{Variant(1.0), Variant(2.0), Variant(inf), Variant(3.0), Variant::Null(), Variant(4.0)}, false},
+        {{Variant(1e16), Variant(1.0), Variant(-1e16), Variant(1.0), Variant::Null(), Variant(0.5)}, true},
+    };
+    const char* partners[] = {"A", "B", "A", "B", "A", "C"};
+    // What a build or a recalculation leaves in the footers, or the error it raises.
+    const auto outcome = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            return std::string("raises ") + e.what();
+        }
+        return ExactFooters(Tree()->Root());
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        table->EmptyTable();
+        for (size_t r = 0; r < cases[c].Amounts.size(); ++r)
+            AddRow(partners[r], r == 4 ? Variant::Null() : Variant(r % 2 ? "x" : "y"), cases[c].Amounts[r]);
+        groups = CreateUnique<TGridDataGroupsEh>(grid);
+        groups->SetDefaultStateExpanded(true);
+        groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
+        groups->SetActive(true);
+        DefineFooters(groups.get());
+        if (cases[c].MaxOfKinds)
+            AddFooter(groups->Footers(), "Kind", gfvMaxEh);
+        const std::string built = outcome([&] { Rebuild(); });
+        const std::string again = outcome([&] { Tree()->RecalculateFootersValues(); });
+        EXPECT_EQ(built, again);
+        groups.reset();
+    }
 }
 
 TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadingTheOtherRows)
