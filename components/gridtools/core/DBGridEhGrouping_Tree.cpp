@@ -2639,7 +2639,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
     std::vector<int> starts;
     std::optional<TScratchDoublesEh> gathered;
     const auto gather = [&]() -> bool {
-        if (!FKeptRowsValid || width == 0 || FKeptRows.empty())
+        if (!FKeptRowsValid || width == 0 || FKeptRows.empty() || FKeptRows.size() * width * sizeof(double) < KeptValuesArrayBytes)
             return false;
         // The nodes whose data items are records, in tree order; a node holding records and
         // groups both is left to the walk.

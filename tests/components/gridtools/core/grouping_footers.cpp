@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -217,6 +218,10 @@ public:
 
 class IncrementalFooters : public GroupFooters {
 public:
+    ~IncrementalFooters() override { TGridGroupDataTreeEh::KeptValuesArrayBytes = FArrayBytes; }
+    // A build adds its kept values through the array in tree order whatever the table's size,
+    // or never.
+    void UseKeptValuesArray(bool On) { TGridGroupDataTreeEh::KeptValuesArrayBytes = On ? 0 : SIZE_MAX; }
     // Sum and count, average, maximum, minimum and a static text: one footer each.
     void DefineFooters(TGridDataGroupsEh* g)
     {
@@ -260,6 +265,9 @@ public:
         table->FieldByName(QString::fromUtf8(field))->SetValue(value);
         table->Post();
     }
+
+private:
+    std::size_t FArrayBytes = TGridGroupDataTreeEh::KeptValuesArrayBytes;
 };
 
 // A build with the footers already defined takes each record's values and height while it reads
@@ -272,6 +280,7 @@ TEST_F(IncrementalFooters, ABuildWithFootersDefinedSumsInTreeOrder)
     AddRow("B", "y", -1e16);
     AddRow("A", "y", 1.0);
     AddRow("C", "x", Variant::Null());
+    UseKeptValuesArray(true);
     groups = CreateUnique<TCountingGroupsEh>(grid);
     groups->SetDefaultStateExpanded(true);
     groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
@@ -334,10 +343,12 @@ TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOver
     };
     const Case cases[] = {{{"Partner", "Kind"}, true}, {{"Partner"}, true}, {{"Partner"}, false},
                           {{"Kind"}, false}, {{"Partner", "Kind"}, false}};
+    for (bool array : {true, false})
     for (const Case& c : cases)
         for (unsigned seed : {1u, 7u, 42u}) {
             SCOPED_TRACE(std::string(c.Levels[0]) + " levels " + std::to_string(c.Levels.size()) + " counting " +
-                         std::to_string(c.Counting) + " seed " + std::to_string(seed));
+                         std::to_string(c.Counting) + " seed " + std::to_string(seed) + " array " + std::to_string(array));
+            UseKeptValuesArray(array);
             std::mt19937 rnd(seed);
             table->EmptyTable();
             const int rows = 200 + int(rnd() % 400);
@@ -401,6 +412,7 @@ TEST_F(IncrementalFooters, ABuildMatchesARecalculationOverInfinitiesOverflowsAnd
         }
         return ExactFooters(Tree()->Root());
     };
+    UseKeptValuesArray(true);
     for (size_t c = 0; c < std::size(cases); ++c) {
         SCOPED_TRACE("case " + std::to_string(c));
         table->EmptyTable();
