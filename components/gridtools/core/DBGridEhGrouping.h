@@ -701,6 +701,9 @@ public:
     void RebuildFooters();
     // True while footer values follow single-row changes without a pass over the table.
     bool FootersIncremental() const { return FFootersIncremental; }
+    // A build whose kept values take at least this many bytes adds them to its footers through
+    // an array in tree order; below it the records stay in the caches and are walked in place.
+    static inline std::size_t KeptValuesArrayBytes = std::size_t(2) << 20;
     // The next change recomputes every footer value (definitions changed unseen).
     void FootersBecomeStale() { FFootersIncremental = false; }
     // False (and nothing done) when no footer is defined anywhere.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -1601,6 +1602,16 @@ public:
             if (FSlots[s].Group == Group)
                 return FSlots[s];
     }
+    // The fill of Group when it was taken, nullptr otherwise.
+    Fill* Find(const void* Group)
+    {
+        for (size_t s = AddressHome(Group, FBits);; s = Next(s)) {
+            if (FSlots[s].Use != FUse)
+                return nullptr;
+            if (FSlots[s].Group == Group)
+                return &FSlots[s];
+        }
+    }
 
 private:
     size_t Next(size_t s) const { return (s + 1) & ((size_t(1) << FBits) - 1); }
@@ -2599,6 +2610,49 @@ void ForEachFooterNode(TGroupDataTreeNodeEh* Node, F&& Step)
     for (int i = 0; i < Node->FooterItemCount(); ++i)
         Step(Node->GetFooterItem(i));
 }
+
+// Scratch doubles the size of the table, for one pass: fresh small pages cost a fault each,
+// so the array is mapped aligned to large pages where the system gives them.
+class TScratchDoublesEh {
+public:
+    explicit TScratchDoublesEh(std::size_t Count)
+    {
+        constexpr std::size_t large = std::size_t(2) << 20;
+        const std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(double);
+        if (bytes >= large) {
+            FBytes = (bytes + large - 1) & ~(large - 1);
+            const std::size_t span = FBytes + large;
+            void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                const auto at = reinterpret_cast<std::uintptr_t>(p);
+                const std::uintptr_t start = (at + large - 1) & ~(large - 1);
+                if (start > at)
+                    munmap(p, start - at);
+                if (start + FBytes < at + span)
+                    munmap(reinterpret_cast<void*>(start + FBytes), at + span - start - FBytes);
+                madvise(reinterpret_cast<void*>(start), FBytes, MADV_HUGEPAGE);
+                FData = reinterpret_cast<double*>(start);
+                return;
+            }
+        }
+        FBytes = 0;
+        FOwned.reset(new double[std::max<std::size_t>(Count, 1)]);
+        FData = FOwned.get();
+    }
+    ~TScratchDoublesEh()
+    {
+        if (FBytes)
+            munmap(FData, FBytes);
+    }
+    TScratchDoublesEh(const TScratchDoublesEh&) = delete;
+    TScratchDoublesEh& operator=(const TScratchDoublesEh&) = delete;
+    double* get() const { return FData; }
+
+private:
+    double* FData = nullptr;
+    std::size_t FBytes = 0;
+    std::unique_ptr<double[]> FOwned;
+};
 }
 
 bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead)
@@ -2728,10 +2782,136 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
             *Add.Accum = Variant(Add.Sum);
         Add.Pending = false;
     };
-    std::vector<Adder> adders;
     static const Variant null = Variant::Null();
+    // What AddRecordValue makes of a value, the running double sum kept up to date.
+    const auto addValue = [&](Adder& Add, const Variant& V) {
+        flush(Add);
+        TGridDataGroupFooterColumnItemEh::AddRecordValue(Add.Type, *Add.Accum, V);
+        if (!V.IsNull() && !V.IsEmpty())
+            ++*Add.Filled;
+        if (Add.Type == gfvSumEh && Add.Accum->VarType() == varDouble) {
+            Add.Sum = Add.Accum->AsDouble();
+            Add.Pending = true;
+        }
+    };
+    // Values that read no record depend only on how many records there are.
+    const auto addCount = [](Adder& Add, TGroupDataTreeNodeEh* Rec) {
+        if (*Add.Filled < 2)
+            Add.Item->AggregateValue(*Add.Accum, Rec);
+        ++*Add.Filled;
+    };
+
+    // The groups' records lie apart in memory, but the kept rows list them in row order, which
+    // within each group is the tree's order: one pass over them copies the kept values, when all
+    // are doubles or nulls, into one array in tree order, and the walk reads the records' values
+    // from there instead of from each record.
+    const size_t width = FAggrColumns.size();
+    std::vector<TGroupDataTreeNodeEh*> leaves;
+    std::vector<int> starts;
+    std::optional<TScratchDoublesEh> gathered;
+    const auto gather = [&]() -> bool {
+        if (!FKeptRowsValid || width == 0 || FKeptRows.empty() || FKeptRows.size() * width * sizeof(double) < KeptValuesArrayBytes)
+            return false;
+        // The nodes whose data items are records, in tree order; a node holding records and
+        // groups both is left to the walk.
+        std::function<bool(TGroupDataTreeNodeEh*)> collect = [&](TGroupDataTreeNodeEh* node) {
+            const int count = node->Count();
+            if (count == 0)
+                return true;
+            const auto& items = node->Items();
+            if (Node(items[0])->FGroupDataTreeNodeType == dntDataSetRecordEh) {
+                leaves.push_back(node);
+                return true;
+            }
+            for (int i = 0; i < count; ++i) {
+                TGroupDataTreeNodeEh* child = Node(items[size_t(i)]);
+                if (child->FGroupDataTreeNodeType == dntDataSetRecordEh || !collect(child))
+                    return false;
+            }
+            return true;
+        };
+        if (!collect(Root()))
+            return false;
+        starts.reserve(leaves.size() + 1);
+        size_t total = 0;
+        for (TGroupDataTreeNodeEh* leaf : leaves) {
+            starts.push_back(int(total));
+            total += size_t(leaf->Count());
+        }
+        starts.push_back(int(total));
+        if (total != FKeptRows.size() || total > size_t(INT_MAX))
+            return false;
+        GroupFills fills(leaves.size(), FGroupFills, FGroupFillUse);
+        for (size_t l = 0; l < leaves.size(); ++l) {
+            GroupFill& fill = fills.Take(leaves[l]);
+            fill.Items = const_cast<TBaseTreeNodeEh**>(leaves[l]->Items().data());
+            fill.Rows = &starts[l];
+            fill.Next = 0;
+        }
+        // A column only counted needs no more than whether each value is there.
+        std::vector<char> counted(width, 1);
+        for (const FooterPlan& plan : FFooterPlans)
+            for (size_t j = 0; j < plan.Slots.size(); ++j)
+                if (plan.Slots[j] >= 0 && size_t(plan.Slots[j]) < width &&
+                    (int(j) >= plan.Footer->ColumnItems()->Count() ||
+                     plan.Footer->ColumnItems()->Items(int(j))->ValueType() != gfvCountEh))
+                    counted[size_t(plan.Slots[j])] = 0;
+        gathered.emplace(total * width);
+        // A null in the array; a value that is not finite keeps the walk on the records.
+        constexpr double none = std::numeric_limits<double>::quiet_NaN();
+        const KeptRow* rows = FKeptRows.data();
+        const size_t rowCount = FKeptRows.size();
+        for (size_t r = 0; r < rowCount; ++r) {
+            // Record nodes come from slots freed and taken again: row order is not memory
+            // order, so the coming ones, then their kept values, are fetched meanwhile.
+            constexpr size_t ahead = 16;
+            if (r + ahead < rowCount)
+                __builtin_prefetch(&rows[r + ahead].Node->FAggrSource);
+            if (r + ahead / 2 < rowCount)
+                if (const Variant* soon = rows[r + ahead / 2].Node->FAggrSource.get())
+                    __builtin_prefetch(soon);
+            const KeptRow& kept = rows[r];
+            GroupFill* fill = fills.Find(kept.Group);
+            if (!fill)
+                return false;
+            // Each row's record must be the next one of its group's items, as the walk meets it.
+            const int at = fill->Next++;
+            if (at >= fill->Rows[1] - fill->Rows[0] || fill->Items[at] != kept.Node)
+                return false;
+            double* out = gathered->get() + size_t(fill->Rows[0] + at) * width;
+            const TKeptValuesEh& values = kept.Node->FAggrSource;
+            if (!values) {
+                std::fill(out, out + width, none);
+                continue;
+            }
+            for (size_t a = 0; a < width; ++a) {
+                const Variant& v = values[a];
+                if (v.IsNull() || v.IsEmpty()) {
+                    out[a] = none;
+                } else if (counted[a]) {
+                    out[a] = 0;
+                } else if (v.VarType() == varDouble) {
+                    const double d = v.AsDouble();
+                    if (!std::isfinite(d))
+                        return false;
+                    out[a] = d;
+                } else {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const bool fromGathered = gather();
+    size_t nextLeaf = 0;
+
+    // Items that read no record are counted apart: their values change only with a group's
+    // first two records.
+    std::vector<Adder> adders;
+    std::vector<Adder> counters;
     std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* node) {
         const size_t mark = adders.size();
+        const size_t countersMark = counters.size();
         ForEachFooterNode(node, [&](TGroupDataTreeNodeEh* f) {
             TGroupDataTreeNodeEh::TGroupPartEh& part = f->Part();
             const size_t count = size_t(f->DataGroupFooter() ? f->DataGroupFooter()->ColumnItems()->Count() : 0);
@@ -2744,11 +2924,60 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
             TGridDataGroupFooterColumnItemsEh* items = f->DataGroupFooter()->ColumnItems();
             for (size_t j = 0; j < plan->Slots.size(); ++j) {
                 TGridDataGroupFooterColumnItemEh* item = items->Items(int(j));
-                adders.push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
+                (plan->Slots[j] == -2 ? counters : adders)
+                    .push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
             }
         });
         const auto& items = node->Items();
-        const int count = node->Count();
+        int count = node->Count();
+        if (fromGathered && nextLeaf < leaves.size() && leaves[nextLeaf] == node) {
+            const double* values = gathered->get() + size_t(starts[nextLeaf]) * width;
+            ++nextLeaf;
+            for (Adder& add : counters) {
+                int i = 0;
+                for (; i < count && *add.Filled < 2; ++i)
+                    addCount(add, Node(items[size_t(i)]));
+                *add.Filled += count - i;
+            }
+            // Each item over the group's records on its own: items add up apart, and the sum
+            // stays in a register.
+            for (Adder& add : adders) {
+                if (add.Slot < 0) {
+                    for (int i = 0; i < count; ++i)
+                        addValue(add, null);
+                    continue;
+                }
+                const double* v = values + add.Slot;
+                double sum = add.Sum;
+                bool pending = add.Pending;
+                int filled = 0;
+                for (int i = 0; i < count; ++i, v += width) {
+                    const double d = *v;
+                    if (pending) {
+                        // A null leaves a running double sum as it is.
+                        if (std::isnan(d))
+                            continue;
+                        const double next = sum + d;
+                        if (std::isfinite(next)) {
+                            sum = next;
+                            ++filled;
+                            continue;
+                        }
+                    }
+                    add.Sum = sum;
+                    add.Pending = pending;
+                    *add.Filled += filled;
+                    filled = 0;
+                    addValue(add, std::isnan(d) ? null : Variant(d));
+                    sum = add.Sum;
+                    pending = add.Pending;
+                }
+                add.Sum = sum;
+                add.Pending = pending;
+                *add.Filled += filled;
+            }
+            count = 0;
+        }
         for (int i = 0; i < count; ++i) {
             // Records of a group lie apart in memory: the coming ones, then their kept values,
             // are fetched meanwhile.
@@ -2768,15 +2997,9 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                 walk(child);
                 continue;
             }
-            for (size_t a = 0; a < adders.size(); ++a) {
-                Adder& add = adders[a];
-                if (add.Slot == -2) {
-                    // Values that read no record depend only on how many records there are.
-                    if (*add.Filled < 2)
-                        add.Item->AggregateValue(*add.Accum, child);
-                    ++*add.Filled;
-                    continue;
-                }
+            for (Adder& add : counters)
+                addCount(add, child);
+            for (Adder& add : adders) {
                 const Variant& v = add.Slot >= 0 && child->FAggrSource ? child->FAggrSource[size_t(add.Slot)] : null;
                 // Doubles added to a double sum as AddRecordValue adds them, without writing the
                 // variant each time.
@@ -2788,19 +3011,13 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                         continue;
                     }
                 }
-                flush(add);
-                TGridDataGroupFooterColumnItemEh::AddRecordValue(add.Type, *add.Accum, v);
-                if (!v.IsNull() && !v.IsEmpty())
-                    ++*add.Filled;
-                if (add.Type == gfvSumEh && add.Accum->VarType() == varDouble) {
-                    add.Sum = add.Accum->AsDouble();
-                    add.Pending = true;
-                }
+                addValue(add, v);
             }
         }
         for (size_t a = mark; a < adders.size(); ++a)
             flush(adders[a]);
         adders.resize(mark);
+        counters.resize(countersMark);
     };
     walk(Root());
 }

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 
 using namespace groupingtest;
@@ -216,6 +218,10 @@ public:
 
 class IncrementalFooters : public GroupFooters {
 public:
+    ~IncrementalFooters() override { TGridGroupDataTreeEh::KeptValuesArrayBytes = FArrayBytes; }
+    // A build adds its kept values through the array in tree order whatever the table's size,
+    // or never.
+    void UseKeptValuesArray(bool On) { TGridGroupDataTreeEh::KeptValuesArrayBytes = On ? 0 : SIZE_MAX; }
     // Sum and count, average, maximum, minimum and a static text: one footer each.
     void DefineFooters(TGridDataGroupsEh* g)
     {
@@ -259,6 +265,9 @@ public:
         table->FieldByName(QString::fromUtf8(field))->SetValue(value);
         table->Post();
     }
+
+private:
+    std::size_t FArrayBytes = TGridGroupDataTreeEh::KeptValuesArrayBytes;
 };
 
 // A build with the footers already defined takes each record's values and height while it reads
@@ -271,6 +280,7 @@ TEST_F(IncrementalFooters, ABuildWithFootersDefinedSumsInTreeOrder)
     AddRow("B", "y", -1e16);
     AddRow("A", "y", 1.0);
     AddRow("C", "x", Variant::Null());
+    UseKeptValuesArray(true);
     groups = CreateUnique<TCountingGroupsEh>(grid);
     groups->SetDefaultStateExpanded(true);
     groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
@@ -333,10 +343,12 @@ TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOver
     };
     const Case cases[] = {{{"Partner", "Kind"}, true}, {{"Partner"}, true}, {{"Partner"}, false},
                           {{"Kind"}, false}, {{"Partner", "Kind"}, false}};
+    for (bool array : {true, false})
     for (const Case& c : cases)
         for (unsigned seed : {1u, 7u, 42u}) {
             SCOPED_TRACE(std::string(c.Levels[0]) + " levels " + std::to_string(c.Levels.size()) + " counting " +
-                         std::to_string(c.Counting) + " seed " + std::to_string(seed));
+                         std::to_string(c.Counting) + " seed " + std::to_string(seed) + " array " + std::to_string(array));
+            UseKeptValuesArray(array);
             std::mt19937 rnd(seed);
             table->EmptyTable();
             const int rows = 200 + int(rnd() % 400);
@@ -372,6 +384,52 @@ TEST_F(IncrementalFooters, ABuildsKeptValuesGiveWhatAPassOverTheRecordsGivesOver
             EXPECT_EQ(built, ExactFooters(Tree()->Root()));
             groups.reset();
         }
+}
+
+// Amounts that are not finite or whose sums leave the doubles' range part way, and a maximum
+// over texts, met in any group or row: a build gives what a recalculation gives, bit for bit,
+// or raises the same error.
+TEST_F(IncrementalFooters, ABuildMatchesARecalculationOverInfinitiesOverflowsAndTexts)
+{
+    const double big = 1.5e308;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<Variant> Amounts;
+        bool MaxOfKinds;
+    };
+    const Case cases[] = {
+        {{Variant(big), Variant(1.0), Variant(big), Variant(-big), Variant::Null(), Variant(2.0)}, false},
+        {{Variant(1.0), Variant(2.0), Variant(inf), Variant(3.0), Variant::Null(), Variant(4.0)}, false},
+        {{Variant(1e16), Variant(1.0), Variant(-1e16), Variant(1.0), Variant::Null(), Variant(0.5)}, true},
+    };
+    const char* partners[] = {"A", "B", "A", "B", "A", "C"};
+    // What a build or a recalculation leaves in the footers, or the error it raises.
+    const auto outcome = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            return std::string("raises ") + e.what();
+        }
+        return ExactFooters(Tree()->Root());
+    };
+    UseKeptValuesArray(true);
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        table->EmptyTable();
+        for (size_t r = 0; r < cases[c].Amounts.size(); ++r)
+            AddRow(partners[r], r == 4 ? Variant::Null() : Variant(r % 2 ? "x" : "y"), cases[c].Amounts[r]);
+        groups = CreateUnique<TGridDataGroupsEh>(grid);
+        groups->SetDefaultStateExpanded(true);
+        groups->GroupLevels()->Add()->SetColumn(Column("Partner"));
+        groups->SetActive(true);
+        DefineFooters(groups.get());
+        if (cases[c].MaxOfKinds)
+            AddFooter(groups->Footers(), "Kind", gfvMaxEh);
+        const std::string built = outcome([&] { Rebuild(); });
+        const std::string again = outcome([&] { Tree()->RecalculateFootersValues(); });
+        EXPECT_EQ(built, again);
+        groups.reset();
+    }
 }
 
 TEST_F(IncrementalFooters, EachSingleRowStepGivesWhatAFreshPassGivesWithoutReadingTheOtherRows)
