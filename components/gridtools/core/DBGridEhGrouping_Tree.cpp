@@ -99,6 +99,26 @@ Variant KeyWithRow(const Variant& Key, int Row)
 
 namespace {
 
+// Bytes (a whole number of 2 MB pages) mapped at a 2 MB boundary and offered to the system as
+// large pages: fresh memory then costs a fault per 2 MB rather than per 4 KB. nullptr when the
+// system maps nothing.
+void* MapLargePages(std::size_t Bytes)
+{
+    constexpr std::size_t large = std::size_t(2) << 20;
+    const std::size_t span = Bytes + large;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t start = (at + large - 1) & ~(large - 1);
+    if (start > at)
+        munmap(p, start - at);
+    if (start + Bytes < at + span)
+        munmap(reinterpret_cast<void*>(start + Bytes), at + span - start - Bytes);
+    madvise(reinterpret_cast<void*>(start), Bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
 // Blocks of equal slots for nodes: one allocation per block instead of one per node, the nodes
 // of one build side by side. A block is aligned to its size, so a slot finds its block from its
 // own address and carries no header. A block whose slots are all free again is released (one
@@ -203,21 +223,13 @@ private:
     // are touched only as slots are first used. Without such pages, the general allocator's.
     static Block* NewBlock()
     {
-        const std::size_t span = 2 * kBlockBytes;
-        void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
+        void* p = MapLargePages(kBlockBytes);
+        if (!p) {
             auto* b = static_cast<Block*>(::operator new(kBlockBytes, std::align_val_t(kBlockBytes)));
             b->Mapped = false;
             return b;
         }
-        const auto at = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t start = (at + kBlockBytes - 1) & ~(kBlockBytes - 1);
-        if (start > at)
-            munmap(p, start - at);
-        if (start + kBlockBytes < at + span)
-            munmap(reinterpret_cast<void*>(start + kBlockBytes), at + span - start - kBlockBytes);
-        madvise(reinterpret_cast<void*>(start), kBlockBytes, MADV_HUGEPAGE);
-        auto* b = reinterpret_cast<Block*>(start);
+        auto* b = static_cast<Block*>(p);
         b->Mapped = true;
         return b;
     }
@@ -2621,17 +2633,8 @@ public:
         const std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(double);
         if (bytes >= large) {
             FBytes = (bytes + large - 1) & ~(large - 1);
-            const std::size_t span = FBytes + large;
-            void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED) {
-                const auto at = reinterpret_cast<std::uintptr_t>(p);
-                const std::uintptr_t start = (at + large - 1) & ~(large - 1);
-                if (start > at)
-                    munmap(p, start - at);
-                if (start + FBytes < at + span)
-                    munmap(reinterpret_cast<void*>(start + FBytes), at + span - start - FBytes);
-                madvise(reinterpret_cast<void*>(start), FBytes, MADV_HUGEPAGE);
-                FData = reinterpret_cast<double*>(start);
+            if (void* p = MapLargePages(FBytes)) {
+                FData = static_cast<double*>(p);
                 return;
             }
         }
