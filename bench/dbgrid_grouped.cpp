@@ -75,20 +75,35 @@ void GroupedFrame(benchmark::State& state)
 }
 BENCHMARK(GroupedFrame)->Arg(25000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
-// The grid shown ungrouped is grouped by counterparty: every group, record and footer node is made.
-void FirstGrouping(benchmark::State& state)
+// Step on a fresh ungrouped grid of the benchmark's size, once untimed before the timed ones: a
+// step's first run in the process takes its memory fresh from the system, far dearer than reused
+// memory, so without it the figure would depend on which benchmark ran before.
+template <typename F>
+void StepOnFreshGrids(benchmark::State& state, F&& Fn)
 {
-    int rows = 0;
+    {
+        GroupedGrid warm(int(state.range(0)), false, false);
+        Fn(warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
         state.ResumeTiming();
-        bench::Step(state, [&] { g->groups = bench::GroupByCounterparty(g->Grid, false, true); });
+        bench::Step(state, [&] { Fn(*g); });
         state.PauseTiming();
-        rows = g->groups->GroupDataTree()->FlatVisibleCount();
         g.reset();
         state.ResumeTiming();
     }
+}
+
+// The grid shown ungrouped is grouped by counterparty: every group, record and footer node is made.
+void FirstGrouping(benchmark::State& state)
+{
+    int rows = 0;
+    StepOnFreshGrids(state, [&](GroupedGrid& g) {
+        g.groups = bench::GroupByCounterparty(g.Grid, false, true);
+        rows = g.groups->GroupDataTree()->FlatVisibleCount();
+    });
     state.counters["rows"] = rows;
 }
 BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -99,32 +114,24 @@ BENCHMARK(FirstGrouping)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->
 void FirstGroupingFloor(benchmark::State& state)
 {
     int groups = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto g = std::make_unique<GroupedGrid>(int(state.range(0)), false, false);
-        const std::vector<TMemoryRecordEh*>& recs = g->table->RecordsStore()->RecordsList()->Records();
-        state.ResumeTiming();
-        bench::Step(state, [&] {
-            std::vector<std::pair<QString, TMemoryRecordEh*>> keys;
-            keys.reserve(recs.size());
-            for (TMemoryRecordEh* r : recs)
-                keys.emplace_back(r->ValueRef(0).AsString(), r);
-            std::stable_sort(keys.begin(), keys.end(),
-                             [](const auto& a, const auto& b) { return AnsiCompareStr(a.first, b.first) < 0; });
-            std::vector<std::pair<double, double>> sums;
-            for (size_t i = 0; i < keys.size(); ++i) {
-                if (i == 0 || keys[i].first != keys[i - 1].first)
-                    sums.emplace_back(0, 0);
-                sums.back().first += keys[i].second->ValueRef(2).AsDouble();
-                sums.back().second += keys[i].second->ValueRef(3).AsDouble();
-            }
-            groups = int(sums.size());
-            benchmark::DoNotOptimize(sums.data());
-        });
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
-    }
+    StepOnFreshGrids(state, [&](GroupedGrid& g) {
+        const std::vector<TMemoryRecordEh*>& recs = g.table->RecordsStore()->RecordsList()->Records();
+        std::vector<std::pair<QString, TMemoryRecordEh*>> keys;
+        keys.reserve(recs.size());
+        for (TMemoryRecordEh* r : recs)
+            keys.emplace_back(r->ValueRef(0).AsString(), r);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return AnsiCompareStr(a.first, b.first) < 0; });
+        std::vector<std::pair<double, double>> sums;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i == 0 || keys[i].first != keys[i - 1].first)
+                sums.emplace_back(0, 0);
+            sums.back().first += keys[i].second->ValueRef(2).AsDouble();
+            sums.back().second += keys[i].second->ValueRef(3).AsDouble();
+        }
+        groups = int(sums.size());
+        benchmark::DoNotOptimize(sums.data());
+    });
     state.counters["groups"] = groups;
 }
 BENCHMARK(FirstGroupingFloor)->Arg(25000)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
