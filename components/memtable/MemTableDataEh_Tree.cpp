@@ -568,11 +568,7 @@ void TMemoryTreeListEh::BuildVisibleItems()
         const auto& items = node->Items();
         const size_t n = items.size();
         for (size_t i = 0; i < n; ++i) {
-            // A node's items lie apart from it: a coming sibling is fetched, then its list.
-            if (i + 8 < n)
-                __builtin_prefetch(items[i + 8]);
-            if (i + 4 < n)
-                __builtin_prefetch(&items[i + 4]->Items());
+            TBaseTreeNodeEh::PrefetchAhead(items, i);
             TBaseTreeNodeEh* c = items[i];
             if (!c->Visible())
                 continue;

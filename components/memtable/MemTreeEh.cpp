@@ -466,17 +466,6 @@ void TTreeListEh::SortData(const TCompareNodesEh& CompareProg, TObject* ParamSor
     FRoot->SortData(CompareProg, ParamSort, ARecurse);
 }
 
-namespace {
-// A node's items lie apart from it: a walk fetches a coming item, then its list, meanwhile.
-void PrefetchAhead(const TBaseTreeNodeEh::TNodeList& Items, size_t At)
-{
-    if (At + 8 < Items.size())
-        __builtin_prefetch(Items[At + 8]);
-    if (At + 4 < Items.size())
-        __builtin_prefetch(&Items[At + 4]->Items());
-}
-}
-
 void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
 {
     if (!Node)
@@ -489,7 +478,7 @@ void TTreeListEh::Expand(TBaseTreeNodeEh* Node, bool Recurse)
         return;
     const TBaseTreeNodeEh::TNodeList items(Node->Items());
     for (size_t i = 0; i < items.size(); ++i) {
-        PrefetchAhead(items, i);
+        TBaseTreeNodeEh::PrefetchAhead(items, i);
         Expand(items[i], true);
     }
 }
@@ -503,7 +492,7 @@ void TTreeListEh::Collapse(TBaseTreeNodeEh* Node, bool Recurse)
         return;
     const TBaseTreeNodeEh::TNodeList items(Node->Items());
     for (size_t i = 0; i < items.size(); ++i) {
-        PrefetchAhead(items, i);
+        TBaseTreeNodeEh::PrefetchAhead(items, i);
         Collapse(items[i], true);
     }
 }

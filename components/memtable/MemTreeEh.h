@@ -51,6 +51,15 @@ public:
     const TNodeList& GetVisibleItems();
     bool GetHasVisibleChildren();
     const TNodeList& Items() const { return FApart->Items; }
+    // A node's items lie apart from it: a walk over Items at At fetches a coming item, then its
+    // list, meanwhile.
+    static void PrefetchAhead(const TNodeList& Items, size_t At)
+    {
+        if (At + 8 < Items.size())
+            __builtin_prefetch(Items[At + 8]);
+        if (At + 4 < Items.size())
+            __builtin_prefetch(&Items[At + 4]->Items());
+    }
 
     int Add(TBaseTreeNodeEh* Node);
     void Insert(int Index, TBaseTreeNodeEh* Node);
