@@ -13,49 +13,40 @@ namespace {
 
 TDBGridEhSimpleFilterDialog* gDialog = nullptr;
 
-// The operators of a row by code, with the sign each writes.
+// The operators of a row by code, with the sign each writes and the operator it reads back as.
 struct TSignEh {
     int Code;
     const char* Text;
     const char* Sign;
+    TSTFilterOperatorEh Operator;
 };
 
 const TSignEh Signs[] = {
-    {0, "", ""},
-    {1, "равно", "="},
-    {2, "не равно", "<>"},
-    {3, "больше", ">"},
-    {4, "больше или равно", ">="},
-    {5, "меньше", "<"},
-    {6, "меньше или равно", "<="},
-    {7, "начинается с", "~"},
-    {8, "не начинается с", "!~"},
-    {9, "заканчивается на", "~"},
-    {10, "не заканчивается на", "!~"},
-    {11, "содержит", "~"},
-    {12, "не содержит", "!~"},
-    {13, "подобно", "~"},
-    {14, "не подобно", "!~"},
-    {15, "в списке", "in"},
-    {16, "не в списке", "!in"},
-    {17, "пустые", "=Null"},
-    {18, "не пустые", "<>Null"},
+    {0, "", "", foNon},
+    {1, "равно", "=", foEqual},
+    {2, "не равно", "<>", foNotEqual},
+    {3, "больше", ">", foGreaterThan},
+    {4, "больше или равно", ">=", foGreaterOrEqual},
+    {5, "меньше", "<", foLessThan},
+    {6, "меньше или равно", "<=", foLessOrEqual},
+    {7, "начинается с", "~", foLike},
+    {8, "не начинается с", "!~", foNotLike},
+    {9, "заканчивается на", "~", foLike},
+    {10, "не заканчивается на", "!~", foNotLike},
+    {11, "содержит", "~", foLike},
+    {12, "не содержит", "!~", foNotLike},
+    {13, "подобно", "~", foLike},
+    {14, "не подобно", "!~", foNotLike},
+    {15, "в списке", "in", foIn},
+    {16, "не в списке", "!in", foNotIn},
+    {17, "пустые", "=Null", foNull},
+    {18, "не пустые", "<>Null", foNotNull},
 };
 
 TSTOperandTypeEh ColumnOperandType(TColumnEh* Column)
 {
     TField* f = Column ? Column->Field() : nullptr;
     return f ? FieldTypeToSTOperandType(f->DataType()) : botNon;
-}
-
-// The operator a row's text reads back as.
-TSTFilterOperatorEh CodeOperator(int Code)
-{
-    static const TSTFilterOperatorEh ops[] = {foNon,     foEqual,   foNotEqual, foGreaterThan, foGreaterOrEqual,
-                                              foLessThan, foLessOrEqual, foLike, foNotLike, foLike,
-                                              foNotLike, foLike,    foNotLike,  foLike,        foNotLike,
-                                              foIn,      foNotIn,   foNull,     foNotNull};
-    return Code >= 0 && Code <= 18 ? ops[Code] : foNon;
 }
 
 bool IsListCode(int Code) { return Code == 15 || Code == 16; }
@@ -149,7 +140,7 @@ QString WrittenValue(int Code, const QString& Value, bool Quote)
     const bool list = IsListCode(Code);
     TSimpleFilterRowEh row;
     row.Text = list ? QStringLiteral("in(") + Value + u')' : QString::fromUtf8(Signs[Code].Sign) + Value;
-    row.Operator = list ? foIn : CodeOperator(Code);
+    row.Operator = list ? foIn : Signs[Code].Operator;
     row.Operand = Value;
     return ReadsBackAs(row.Text, row, foNon, TSimpleFilterRowEh()) ? Value : QuotedStr(Value);
 }
@@ -335,9 +326,9 @@ TSimpleFilterRowEh TDBGridEhSimpleFilterDialog::SetFilterFromDialog1(TComboBox* 
         SignBox->SetItemIndex(0);
     const int code = SelectedCode(SignBox);
     TSimpleFilterRowEh row;
-    row.Operator = CodeOperator(code);
     if (code <= 0)
         return row;
+    row.Operator = Signs[code].Operator;
     row.Text = QString::fromUtf8(Signs[code].Sign);
     const QString value = ValueBox->Text();
     if (code == 17 || code == 18 || value.isEmpty())
