@@ -21,19 +21,18 @@ Variant MapOperand(const Variant& Operand, const std::function<Variant(const Var
     return result;
 }
 
-// A value as the filter cell writes it.
-QString ValueDisplayText(const Variant& V)
+// A value as the filter cell writes it. Numbers and dates go plain, dates with their time;
+// inside a list a decimal comma would split the number, so such a text is quoted there.
+QString ValueDisplayText(const Variant& V, bool InList)
 {
     const TVarType type = VarType(V) & varTypeMask;
     if (V.IsNull())
         return QStringLiteral("Null");
-    if (type == varDouble)
-        return FloatToStr(V.AsDouble());
-    if (type == varDate)
-        return DateToStr(V.AsDateTime());
-    QString t = VarToStr(V);
-    t.replace(QLatin1String("'"), QLatin1String("''"));
-    return u'\'' + t + u'\'';
+    if (type == varDouble || type == varDate) {
+        const QString t = type == varDouble ? FloatToStr(V.AsDouble()) : DateTimeToStr(V.AsDateTime());
+        return InList && t.contains(u',') ? QuotedStr(t) : t;
+    }
+    return QuotedStr(VarToStr(V));
 }
 
 // A text the filter cell must quote so that it reads back as one value.
@@ -217,12 +216,12 @@ QString TSTColumnFilterEh::GetExpressionAsString()
             QStringList items;
             if (Operand.IsArray())
                 for (int i = Operand.ArrayLowBound(); i <= Operand.ArrayHighBound(); ++i)
-                    items << ValueDisplayText(Operand.GetElement(i));
+                    items << ValueDisplayText(Operand.GetElement(i), true);
             else
-                items << ValueDisplayText(Operand);
+                items << ValueDisplayText(Operand, true);
             return text + QStringLiteral(" (") + items.join(u',') + u')';
         }
-        return text + u' ' + ValueDisplayText(Operand);
+        return text + u' ' + ValueDisplayText(Operand, false);
     };
     QString result = condition(e.Operator1, e.Operand1);
     if (e.Relation != foNon)
@@ -230,26 +229,31 @@ QString TSTColumnFilterEh::GetExpressionAsString()
     return result;
 }
 
+QString TSTColumnFilterEh::OperandText(const Variant& Value)
+{
+    Variant v = Value;
+    if (ListIsLookup()) {
+        const int keyCount = int(CurrentKeyField().split(u';', Qt::SkipEmptyParts).size());
+        if (v.IsNull() && keyCount > 1) {
+            std::vector<Variant> nulls(size_t(keyCount), Variant::Null());
+            v = VarArrayOf(nulls);
+        }
+        v = KeyToDisplay(v);
+    }
+    return VarToStr(v);
+}
+
 void TSTColumnFilterEh::GetOperandAsString(TSTFilterOperatorEh Operator, const Variant& Value, QString& Text)
 {
     const bool lookup = ListIsLookup();
     const int keyCount = int(CurrentKeyField().split(u';', Qt::SkipEmptyParts).size());
+    const bool inList = Operator == foIn || Operator == foNotIn;
     const auto one = [&](const Variant& V) -> QString {
-        Variant v = V;
-        if (lookup) {
-            if (v.IsNull() && keyCount > 1) {
-                std::vector<Variant> nulls(size_t(keyCount), Variant::Null());
-                v = VarArrayOf(nulls);
-            }
-            v = KeyToDisplay(v);
-        }
-        const QString t = VarToStr(v);
-        if (NeedsQuotes(Operator, t)) {
-            QString q = t;
-            q.replace(QLatin1String("'"), QLatin1String("''"));
-            return u'\'' + q + u'\'';
-        }
-        return t;
+        // A blank in a list is written as the list's word for it, which reads back as Null.
+        if (inList && V.IsNull() && !lookup)
+            return QStringLiteral("Null");
+        const QString t = OperandText(V);
+        return NeedsQuotes(Operator, t) ? QuotedStr(t) : t;
     };
     // A multi-field key is an array of values; a list of them is an array of arrays.
     const bool listOfKeys = Value.IsArray() && (!lookup || keyCount <= 1 ||
@@ -415,9 +419,7 @@ void TSTColumnFilterEh::SetKeysFromListValues(TStrings* ListValues)
     for (int i = 0; i < ListValues->Count(); ++i) {
         const QString value = ListValues->Strings(i);
         keys.push_back(Variant(VarToStr(ds->Lookup(FListField, Variant(value), keyField))));
-        QString q = value;
-        q.replace(QLatin1String("'"), QLatin1String("''"));
-        texts << u'\'' + q + u'\'';
+        texts << QuotedStr(value);
     }
     SetKeyListValues(texts.join(u','), keys.empty() ? Variant::Null() : VarArrayOf(keys));
 }
@@ -486,13 +488,11 @@ void TSTColumnFilterEh::SetExpressionFromListValues(TStrings* Items, const std::
         auto* item = dynamic_cast<TCustomListboxItemEh*>(Items->Objects(i));
         if (item && !item->IsDataItem())
             continue;
-        QString text = Items->Strings(i);
-        if (text.isEmpty() && (type == botNumber || type == botDateTime || type == botBoolean)) {
+        const QString text = Items->Strings(i);
+        if (text.isEmpty() && (type == botNumber || type == botDateTime || type == botBoolean))
             entries << QStringLiteral("Null");
-            continue;
-        }
-        text.replace(QLatin1String("'"), QLatin1String("''"));
-        entries << u'\'' + text + u'\'';
+        else
+            entries << QuotedStr(text);
     }
     QString text;
     if (entries.size() == 1)

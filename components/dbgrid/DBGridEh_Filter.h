@@ -53,6 +53,8 @@ public:
     virtual Variant GetOperand2();
     // An operand as the filter cell and the condition dialog show it.
     void GetOperandAsString(TSTFilterOperatorEh Operator, const Variant& Value, QString& Text);
+    // One operand value as text, unquoted (a key as its display text).
+    QString OperandText(const Variant& Value);
 
     // ---- published ----
     QString DataField() const { return FDataField; }

@@ -13,39 +13,136 @@ namespace {
 
 TDBGridEhSimpleFilterDialog* gDialog = nullptr;
 
-// The operators of a row by code, with the sign each writes.
+// The operators of a row by code, with the sign each writes and the operator it reads back as.
 struct TSignEh {
     int Code;
     const char* Text;
     const char* Sign;
+    TSTFilterOperatorEh Operator;
 };
 
 const TSignEh Signs[] = {
-    {0, "", ""},
-    {1, "равно", "="},
-    {2, "не равно", "<>"},
-    {3, "больше", ">"},
-    {4, "больше или равно", ">="},
-    {5, "меньше", "<"},
-    {6, "меньше или равно", "<="},
-    {7, "начинается с", "~"},
-    {8, "не начинается с", "!~"},
-    {9, "заканчивается на", "~"},
-    {10, "не заканчивается на", "!~"},
-    {11, "содержит", "~"},
-    {12, "не содержит", "!~"},
-    {13, "подобно", "~"},
-    {14, "не подобно", "!~"},
-    {15, "в списке", "in"},
-    {16, "не в списке", "!in"},
-    {17, "пустые", "=Null"},
-    {18, "не пустые", "<>Null"},
+    {0, "", "", foNon},
+    {1, "равно", "=", foEqual},
+    {2, "не равно", "<>", foNotEqual},
+    {3, "больше", ">", foGreaterThan},
+    {4, "больше или равно", ">=", foGreaterOrEqual},
+    {5, "меньше", "<", foLessThan},
+    {6, "меньше или равно", "<=", foLessOrEqual},
+    {7, "начинается с", "~", foLike},
+    {8, "не начинается с", "!~", foNotLike},
+    {9, "заканчивается на", "~", foLike},
+    {10, "не заканчивается на", "!~", foNotLike},
+    {11, "содержит", "~", foLike},
+    {12, "не содержит", "!~", foNotLike},
+    {13, "подобно", "~", foLike},
+    {14, "не подобно", "!~", foNotLike},
+    {15, "в списке", "in", foIn},
+    {16, "не в списке", "!in", foNotIn},
+    {17, "пустые", "=Null", foNull},
+    {18, "не пустые", "<>Null", foNotNull},
 };
 
 TSTOperandTypeEh ColumnOperandType(TColumnEh* Column)
 {
     TField* f = Column ? Column->Field() : nullptr;
     return f ? FieldTypeToSTOperandType(f->DataType()) : botNon;
+}
+
+bool IsListCode(int Code) { return Code == 15 || Code == 16; }
+
+// The values typed into a list row: separated by commas, a value in single quotes (quotes
+// inside doubled) may hold commas and quotes of its own.
+QStringList ListRowValues(const QString& Text)
+{
+    QStringList values;
+    qsizetype p = 0;
+    const qsizetype n = Text.size();
+    for (;;) {
+        qsizetype end = Text.indexOf(u',', p);
+        if (end < 0)
+            end = n;
+        QString value = Text.mid(p, end - p);
+        if (p < n && Text[p] == u'\'') {
+            QString quoted;
+            qsizetype q = p + 1;
+            for (; q < n; ++q) {
+                if (Text[q] == u'\'') {
+                    if (q + 1 < n && Text[q + 1] == u'\'') {
+                        ++q;
+                    } else {
+                        break;
+                    }
+                }
+                quoted += Text[q];
+            }
+            if (q < n && (q + 1 == n || Text[q + 1] == u',')) {
+                value = quoted;
+                end = q + 1;
+            }
+        }
+        values << value;
+        if (end >= n)
+            break;
+        p = end + 1;
+    }
+    return values;
+}
+
+Variant ListOperand(const QStringList& Values)
+{
+    if (Values.size() == 1)
+        return Values.front();
+    std::vector<Variant> v;
+    for (const QString& s : Values)
+        v.emplace_back(s);
+    return VarArrayOf(v);
+}
+
+bool SameOperand(const Variant& A, const Variant& B)
+{
+    const auto same = [](const Variant& X, const Variant& Y) {
+        return X.IsNull() == Y.IsNull() && !X.IsArray() && !Y.IsArray() && VarToStr(X) == VarToStr(Y);
+    };
+    if (A.IsArray() != B.IsArray())
+        return false;
+    if (!A.IsArray())
+        return same(A, B);
+    if (A.ArrayCount() != B.ArrayCount())
+        return false;
+    for (int i = 0; i < A.ArrayCount(); ++i)
+        if (!same(A.GetElement(A.ArrayLowBound() + i), B.GetElement(B.ArrayLowBound() + i)))
+            return false;
+    return true;
+}
+
+// Whether Text reads back, before the column's conversions, as exactly the two rows.
+bool ReadsBackAs(const QString& Text, const TSimpleFilterRowEh& First, TSTFilterOperatorEh Relation,
+                 const TSimpleFilterRowEh& Second)
+{
+    TSTFilterExpressionEh e;
+    e.ExpressionType = botString;
+    try {
+        ParseSTFilterExpressionText(Text, e, fdoAuto);
+    } catch (const Exception&) {
+        return false;
+    }
+    return e.Operator1 == First.Operator && SameOperand(e.Operand1, First.Operand) && e.Relation == Relation &&
+           e.Operator2 == Second.Operator && SameOperand(e.Operand2, Second.Operand);
+}
+
+// A value goes plain when its row alone reads back with the value as typed, else in quotes.
+// Quote asks for quotes anyway.
+QString WrittenValue(int Code, const QString& Value, bool Quote)
+{
+    if (Quote)
+        return QuotedStr(Value);
+    const bool list = IsListCode(Code);
+    TSimpleFilterRowEh row;
+    row.Text = list ? QStringLiteral("in(") + Value + u')' : QString::fromUtf8(Signs[Code].Sign) + Value;
+    row.Operator = list ? foIn : Signs[Code].Operator;
+    row.Operand = Value;
+    return ReadsBackAs(row.Text, row, foNon, TSimpleFilterRowEh()) ? Value : QuotedStr(Value);
 }
 
 }  // namespace
@@ -160,14 +257,20 @@ void TDBGridEhSimpleFilterDialog::FillDialogFromColumnFilter(TSTColumnFilterEh* 
     else
         rbAnd->SetChecked(true);
     FillDialogFromColumnFilter1(e.Operator2, e.Operand2, DBComboBoxEh2, ComboBox2);
+    FFilledText = ColumnFilter->ExpressionStr();
+    FFilledRows = RowsShown();
 }
 
 void TDBGridEhSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorEh Operator, const Variant& Operand,
                                                               TDBComboBoxEh* ValueBox, TComboBox* SignBox)
 {
+    // A single value shows as itself; a list as its values joined by commas, quoted where
+    // a value would otherwise split.
     QString text;
-    if (Operator != foNon && Operator != foNull && Operator != foNotNull)
+    if (Operator == foIn || Operator == foNotIn)
         Column->STFilter()->GetOperandAsString(Operator, Operand, text);
+    else if (Operator != foNon && Operator != foNull && Operator != foNotNull)
+        text = Column->STFilter()->OperandText(Operand);
     int code = 0;
     switch (Operator) {
     case foEqual: code = 1; break;
@@ -182,12 +285,13 @@ void TDBGridEhSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorE
     case foNotNull: code = 18; break;
     case foLike:
     case foNotLike: {
-        // A single "%" at an end stands for the begins/ends/contains forms.
+        // One "%" at an end stands for the begins/ends/contains forms, as they write it:
+        // "%50%%" is "contains 50%". A sign that would leave no value is the value itself.
         const qsizetype n = text.size();
-        const bool begins = n >= 1 && text[0] == u'%' && !(n >= 2 && text[1] == u'%');
-        const bool ends = n >= 2 && text[n - 1] == u'%' && text[n - 2] != u'%';
+        const bool begins = n >= 2 && text[0] == u'%';
+        const bool ends = n >= 2 && text[n - 1] == u'%';
         const int notShift = Operator == foNotLike ? 1 : 0;
-        if (begins && ends) {
+        if (begins && ends && n >= 3) {
             code = 11 + notShift;
             text = text.mid(1, n - 2);
         } else if (begins) {
@@ -207,48 +311,76 @@ void TDBGridEhSimpleFilterDialog::FillDialogFromColumnFilter1(TSTFilterOperatorE
     SelectCode(SignBox, code);
 }
 
+TDBGridEhSimpleFilterDialog::TRowsEh TDBGridEhSimpleFilterDialog::RowsShown()
+{
+    return TRowsEh{SelectedCode(ComboBox1), DBComboBoxEh1->Text(), rbOr->Checked(), SelectedCode(ComboBox2),
+                   DBComboBoxEh2->Text()};
+}
+
 // ---------------------------------------------------------------- writing back
 
-void TDBGridEhSimpleFilterDialog::SetFilterFromDialog1(QString& Text, TComboBox* SignBox, TDBComboBoxEh* ValueBox)
+TSimpleFilterRowEh TDBGridEhSimpleFilterDialog::SetFilterFromDialog1(TComboBox* SignBox, TDBComboBoxEh* ValueBox,
+                                                                     bool QuoteAll)
 {
     if (SignBox->ItemIndex() < 0)
         SignBox->SetItemIndex(0);
     const int code = SelectedCode(SignBox);
-    Text.clear();
+    TSimpleFilterRowEh row;
     if (code <= 0)
-        return;
-    Text = QString::fromUtf8(Signs[code].Sign);
-    if (code == 17 || code == 18)
-        return;
+        return row;
+    row.Operator = Signs[code].Operator;
+    row.Text = QString::fromUtf8(Signs[code].Sign);
     const QString value = ValueBox->Text();
-    if (value.isEmpty())
-        return;
-    // The pattern is made first and then quoted as one value, so that its wildcards stay
+    if (code == 17 || code == 18 || value.isEmpty())
+        return row;
+    // A typed value is a value: it is quoted wherever the grammar would read it otherwise, and
+    // always when it begins with a blank in a text column or holds a bracket.
+    const bool textColumn = ColumnOperandType(Column) == botString;
+    const auto quoted = [QuoteAll, textColumn](const QString& Typed) {
+        return QuoteAll || (textColumn && Typed.startsWith(u' ')) || Typed.contains(u'(') || Typed.contains(u')');
+    };
+    if (IsListCode(code)) {
+        const QStringList values = ListRowValues(value);
+        QStringList written;
+        for (const QString& v : values)
+            written << WrittenValue(code, v, quoted(v));
+        row.Text += u'(' + written.join(u',') + u')';
+        row.Operand = ListOperand(values);
+        return row;
+    }
+    // The pattern is made first and then written as one value, so that its wildcards stay
     // inside the quotes and its quotes read back as themselves.
     QString pattern = value;
     if (code == 7 || code == 8 || code == 11 || code == 12)
         pattern += u'%';
     if (code >= 9 && code <= 12)
         pattern = u'%' + pattern;
-    if (code == 15 || code == 16) {
-        Text += u'(' + pattern + u')';
-        return;
-    }
-    const bool quote = (ColumnOperandType(Column) == botString && value.startsWith(u' ')) || value.contains(u'(') ||
-                       value.contains(u')') || value.startsWith(u'\'') || value.endsWith(u' ');
-    Text += quote ? QuotedStr(pattern) : pattern;
+    row.Text += WrittenValue(code, pattern, quoted(value));
+    row.Operand = pattern;
+    return row;
 }
 
 void TDBGridEhSimpleFilterDialog::SetFilterFromDialog()
 {
-    QString first, second;
-    SetFilterFromDialog1(first, ComboBox1, DBComboBoxEh1);
-    SetFilterFromDialog1(second, ComboBox2, DBComboBoxEh2);
-    if (!second.isEmpty())
-        Column->STFilter()->SetExpressionStr(first + (rbOr->Checked() ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) +
-                                             second);
-    else
-        Column->STFilter()->SetExpressionStr(first);
+    // Rows left as they were shown keep the text they were read from.
+    if (RowsShown() == FFilledRows && Column->STFilter()->ExpressionStr() == FFilledText)
+        return;
+    TSimpleFilterRowEh first, second;
+    TSTFilterOperatorEh relation = foNon;
+    QString text;
+    const auto build = [&](bool QuoteAll) {
+        first = SetFilterFromDialog1(ComboBox1, DBComboBoxEh1, QuoteAll);
+        second = SetFilterFromDialog1(ComboBox2, DBComboBoxEh2, QuoteAll);
+        relation = second.Text.isEmpty() ? foNon : rbOr->Checked() ? foOR : foAND;
+        text = first.Text;
+        if (relation != foNon)
+            text += (relation == foOR ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + second.Text;
+    };
+    build(false);
+    // Values that read back alone can still run into each other; then every value is quoted.
+    if (!ReadsBackAs(text, first, relation, second))
+        build(true);
+    Column->STFilter()->SetExpressionStr(text);
 }
 
 void TDBGridEhSimpleFilterDialog::FormCloseQuery(TObject*, bool& CanClose)

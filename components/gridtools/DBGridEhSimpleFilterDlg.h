@@ -15,6 +15,13 @@ class TDBComboBoxEh;
 class TDBDateTimeEditEh;
 class TDBNumberEditEh;
 
+// A row of the dialog as written: its text, and the condition that text reads back as.
+struct TSimpleFilterRowEh {
+    QString Text;
+    TSTFilterOperatorEh Operator = foNon;
+    Variant Operand = Variant::Null();
+};
+
 class TDBGridEhSimpleFilterDialog : public TForm {
     DOV_PERSISTENT(TDBGridEhSimpleFilterDialog, TForm)
 public:
@@ -52,9 +59,10 @@ public:
     virtual void FillDialogFromColumnFilter(TSTColumnFilterEh* ColumnFilter);
     virtual void FillDialogFromColumnFilter1(TSTFilterOperatorEh Operator, const Variant& Operand,
                                              TDBComboBoxEh* ValueBox, TComboBox* SignBox);
-    // The two rows into the column filter's text.
+    // The two rows into the column filter's text. Values are quoted where the grammar would
+    // read them otherwise, every one of them with QuoteAll.
     virtual void SetFilterFromDialog();
-    virtual void SetFilterFromDialog1(QString& Text, TComboBox* SignBox, TDBComboBoxEh* ValueBox);
+    virtual TSimpleFilterRowEh SetFilterFromDialog1(TComboBox* SignBox, TDBComboBoxEh* ValueBox, bool QuoteAll);
 
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -65,7 +73,20 @@ public:
     static void SelectCode(TComboBox* SignBox, int Code);
 
 private:
+    // What the rows showed when filled from the filter, and the text they were read from.
+    struct TRowsEh {
+        int Code1 = 0;
+        QString Value1;
+        bool Or = false;
+        int Code2 = 0;
+        QString Value2;
+        bool operator==(const TRowsEh&) const = default;
+    };
+    TRowsEh RowsShown();
+
     bool FSettingFilter = false;
+    TRowsEh FFilledRows;
+    QString FFilledText;
 };
 
 // Shows the shared dialog for the column; True when it closed with OK.

@@ -31,6 +31,9 @@ bool TextType(TFieldType t)
     return t == ftString || t == ftWideString;
 }
 
+// Unassigned and Null are one blank.
+Variant KeyOf(const Variant& V) { return V.IsEmpty() ? Variant::Null() : V; }
+
 // A sorted list filled in order by its owner, which knows the texts are sorted and distinct.
 class TCountedStringsEh : public TStringList {
 public:
@@ -183,11 +186,12 @@ void TMemTableDataFieldValueListEh::RefreshFromStore(TMemTableDataEh* Store)
         return;
     }
     // Values copied side by side sort much faster than through pointers into the records.
+    // A blank is a value of its own (listed first, as the empty text), so it can be chosen.
     std::vector<Variant> values;
     values.reserve(recs.size());
     for (TMemoryRecordEh* r : recs)
-        if (passes(r) && !r->ValueRef(FFieldIndex).IsNull() && !r->ValueRef(FFieldIndex).IsEmpty())
-            values.push_back(r->ValueRef(FFieldIndex));
+        if (passes(r))
+            values.push_back(KeyOf(r->ValueRef(FFieldIndex)));
     std::sort(values.begin(), values.end(), [](const Variant& a, const Variant& b) { return CompareValuesEh(a, b) < 0; });
     for (Variant& v : values) {
         if (!FKeys.empty() && CompareValuesEh(FKeys.back().first, v) == 0)
@@ -208,7 +212,7 @@ void TMemTableDataFieldValueListEh::LoadKeyTexts()
     QString last;
     for (const auto& k : FKeys) {
         QString text = VarToStr(k.first);
-        if (text == last)
+        if (FValues->Count() > 0 && text == last)
             continue;
         FValues->Add(text);
         last = std::move(text);
@@ -248,9 +252,9 @@ TMemTableDataFieldValueListEh::Share TMemTableDataFieldValueListEh::ShareOf(TMem
     if (FTextField) {
         s.Counted = true;
         s.Text = v.IsNull() || v.IsEmpty() ? QString() : VarToStr(v);
-    } else if (!v.IsNull() && !v.IsEmpty()) {
+    } else {
         s.Counted = true;
-        s.Key = v;
+        s.Key = KeyOf(v);
     }
     return s;
 }

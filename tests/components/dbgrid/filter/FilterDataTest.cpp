@@ -2,6 +2,7 @@
 // the same rows through an in-memory table and an ADO query over the same rows.
 #include "support/DBGridFixtures.h"
 #include "support/FilterFeatures.h"
+#include "support/StringsText.h"
 
 #include <set>
 
@@ -167,6 +168,79 @@ TYPED_TEST(FilterData, TheSameTextsLetTheSameRowsThrough)
         this->grid->ApplyFilter();
         EXPECT_EQ(this->Codes(), c.Codes) << Show(this->Codes()) << " filter: "
                                           << this->features->Features->LastFilter.toStdString();
+    }
+}
+
+// A condition given as values is written as filter text that reads back as the same values:
+// decimals inside a list, the time of a date-time, texts with quotes and separators.
+TYPED_TEST(FilterData, AConditionGivenAsValuesReadsBackFromItsText)
+{
+    const Variant N = Variant::Null();
+    const auto at = [](int Y, int M, int Day, int H, int Min) {
+        return Variant::FromDate(EncodeDate(Y, M, Day) + EncodeTime(H, Min, 0, 0));
+    };
+    const struct {
+        const char* Column;
+        TSTOperandTypeEh Type;
+        TSTFilterOperatorEh Op;
+        Variant Operand;
+        std::set<int> Codes;
+    } cases[] = {
+        {"Sum", botNumber, foIn, VarArrayOf({7.25, 2.0}), {6, 8}},
+        {"Sum", botNumber, foIn, VarArrayOf({10.5, N}), {1, 3}},
+        {"Sum", botNumber, foNotIn, VarArrayOf({-5.0, 7.25}), {1, 2, 3, 5, 7, 8, 9, 10}},
+        {"Sum", botNumber, foEqual, 7.25, {6}},
+        {"Made", botDateTime, foEqual, at(2024, 2, 1, 10, 30), {}},
+        // Null sorts before every date.
+        {"Made", botDateTime, foLessThan, at(2023, 12, 31, 12, 0), {3, 4, 5, 7, 8, 9, 10}},
+        {"Made", botDateTime, foIn, VarArrayOf({D(2024, 2, 1), at(2024, 3, 15, 0, 1)}), {1, 6}},
+        {"Name", botString, foIn, VarArrayOf({"a;b, c", "O'Brien"}), {1, 9}},
+    };
+    for (const auto& c : cases) {
+        TSTColumnFilterEh* filter = this->Column(QString::fromLatin1(c.Column))->STFilter();
+        this->grid->ClearFilter();
+        TSTFilterExpressionEh e = filter->Expression();
+        e.ExpressionType = c.Type;
+        e.Operator1 = c.Op;
+        e.Operand1 = c.Operand;
+        filter->SetExpression(e);
+        const QString text = filter->ExpressionStr();
+        SCOPED_TRACE(std::string(c.Column) + " " + text.toStdString());
+        filter->SetExpressionStr(text);
+        EXPECT_EQ(filter->Expression().Operator1, c.Op);
+        EXPECT_EQ(ValueText(filter->Expression().Operand1), ValueText(c.Operand));
+        this->grid->ApplyFilter();
+        EXPECT_EQ(this->Codes(), c.Codes) << Show(this->Codes());
+    }
+}
+
+// A blank of a number or date column is a value row of its own, listed first; picked, it is Null
+// and lets the blank rows through, and the condition ticks it again.
+class BlankPick : public FilterData<OverMemTable> {};
+
+TEST_F(BlankPick, ABlankIsAValueRowOfItsOwn)
+{
+    const struct {
+        const char* Column;
+        std::set<int> Codes;
+    } cases[] = {{"Sum", {3}}, {"Made", {4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        this->grid->ClearFilter();
+        TColumnEh* col = this->Column(QString::fromLatin1(c.Column));
+        TStringList items;
+        this->grid->DefaultFillSTFilterListDataValues(col, &items);
+        ASSERT_GT(items.Count(), 1);
+        EXPECT_EQ(items.Strings(0), "");
+        std::vector<bool> ticks(size_t(items.Count()), false);
+        ticks[0] = true;
+        col->STFilter()->SetExpressionFromListValues(&items, ticks);
+        EXPECT_EQ(col->STFilter()->ExpressionStr(), "=Null");
+        this->grid->ApplyFilter();
+        EXPECT_EQ(this->Codes(), c.Codes) << Show(this->Codes());
+        std::vector<bool> back(ticks.size(), false);
+        col->STFilter()->SetListValuesCheckingState(&items, back);
+        EXPECT_EQ(back, ticks);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/StringsText.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "platform/vcl/StdCtrls.h"
@@ -135,18 +136,32 @@ TEST_F(FilterForms, SortButtonClosesTheFormAndSetsTheMarker)
     EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), "> 5");
 }
 
-// An empty value shows as "(Пустые)" and chooses the empty text.
+// An empty value shows as "(Пустые)" and chooses the blanks: the empty text of a text column,
+// Null of a number column.
 TEST_F(FilterForms, AnEmptyValueShowsAsEmpties)
 {
     table->AppendRecord({Variant(6), Variant::Null(), Variant(60.0)});
-    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
-    QStringList rows = Rows(f);
-    ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(rows[1], "(Пустые)");
-    ClickListRow(f->FilterList(), 1);
-    f->bOk->Click();
-    WaitEvents(30);
-    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "=''");
+    const struct {
+        const char* Column;
+        const char* Text;
+        const char* OnlyRow;   // the one row let through, when the blanks are Null
+    } cases[] = {{"Name", "=''", nullptr}, {"Sum", "=Null", "Сидоров"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        TDBGridFilterDropDownForm* f = OpenTitleDropDown(QString::fromLatin1(c.Column));
+        QStringList rows = Rows(f);
+        ASSERT_EQ(rows.size(), 7);
+        EXPECT_EQ(rows[1], "(Пустые)");
+        ClickListRow(f->FilterList(), 1);
+        f->bOk->Click();
+        WaitEvents(30);
+        EXPECT_EQ(Column(QString::fromLatin1(c.Column))->STFilter()->ExpressionStr(), QString::fromLatin1(c.Text));
+        if (c.OnlyRow) {
+            EXPECT_EQ(Names(), QStringList({QString::fromUtf8(c.OnlyRow)}));
+        }
+        grid->ClearFilter();
+        grid->ApplyFilter();
+    }
 }
 
 // ---------------------------------------------------------------- the condition dialog
@@ -231,6 +246,116 @@ TEST_F(FilterForms, PatternsOfQuotedValuesReadBackAsTyped)
         EXPECT_EQ(name->STFilter()->ExpressionStr(), QString::fromUtf8(k.Text));
         EXPECT_EQ(VarToStr(name->STFilter()->Expression().Operand1), QString::fromUtf8(k.Operand));
     }
+}
+
+// A typed value is a value, never grammar: whatever the operator, the condition holds the value
+// as typed, the dialog shows it again as typed, and OK on an untouched dialog keeps the text.
+TEST_F(FilterForms, TypedValuesReadBackAsTypedAndAnUntouchedDialogKeepsTheText)
+{
+    const struct {
+        const char* Column;
+        int Code;
+        const char* Value;
+        TSTFilterOperatorEh Op;
+        const char* Operand;
+    } cases[] = {
+        {"Name", 1, " abc", foEqual, " abc"},
+        {"Name", 1, "abc ", foEqual, "abc "},
+        {"Name", 1, "'q", foEqual, "'q"},
+        {"Name", 2, "it's", foNotEqual, "it's"},
+        {"Name", 1, "made in china", foEqual, "made in china"},
+        {"Name", 1, "black or white", foEqual, "black or white"},
+        {"Name", 3, "x and", foGreaterThan, "x and"},
+        {"Name", 1, "null", foEqual, "null"},
+        {"Name", 2, "not me", foNotEqual, "not me"},
+        {"Name", 1, "(x)", foEqual, "(x)"},
+        {"Name", 1, "a,b", foEqual, "a,b"},
+        {"Name", 7, " ab", foLike, " ab%"},
+        {"Name", 8, "'q", foNotLike, "'q%"},
+        {"Name", 9, "a_b", foLike, "%a_b"},
+        {"Name", 11, "50%", foLike, "%50%%"},
+        {"Name", 12, "x, y", foNotLike, "%x, y%"},
+        {"Name", 11, "%", foLike, "%%%"},
+        {"Name", 13, "a%b_", foLike, "a%b_"},
+        {"Name", 14, "in or not", foNotLike, "in or not"},
+        {"Name", 15, "a,'b,c', d", foIn, "[a|b,c| d]"},
+        {"Name", 15, "in,or,(x),'it''s'", foIn, "[in|or|(x)|it's]"},
+        {"Name", 16, "null,x ", foNotIn, "[null|x ]"},
+        {"Sum", 1, "1,5", foEqual, "1,5"},
+        {"Sum", 15, "'1,5',2,Null", foIn, "[1,5|2|<Null>]"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 «%3»").arg(QString::fromLatin1(k.Column)).arg(k.Code).arg(QString::fromUtf8(k.Value)).toStdString());
+        TColumnEh* col = Column(QString::fromLatin1(k.Column));
+        col->STFilter()->Clear();
+        const QString value = QString::fromUtf8(k.Value);
+        TDialogScript script;
+        script.Then([&](TDialogCall& c) {
+            TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+            ChooseRow(d->ComboBox1, d->DBComboBoxEh1, k.Code, value);
+            TDBGridEhSimpleFilterDialog::SelectCode(d->ComboBox2, 0);
+            return mrOk;
+        });
+        const auto expectTyped = [&](const char* When) {
+            const TSTFilterExpressionEh e = col->STFilter()->Expression();
+            const std::string text = std::string(When) + ": " + col->STFilter()->ExpressionStr().toStdString();
+            EXPECT_EQ(e.Operator1, k.Op) << text;
+            EXPECT_EQ(ValueText(e.Operand1), QString::fromUtf8(k.Operand)) << text;
+            EXPECT_EQ(e.Relation, foNon) << text;
+        };
+        ASSERT_TRUE(ShowSimpleFilterDialog(col));
+        expectTyped("typed");
+        // Shown again as typed (a list may come back quoted otherwise); a change of the join
+        // alone makes the dialog write its rows anew.
+        script.Then([&](TDialogCall& c) {
+            TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+            EXPECT_EQ(TDBGridEhSimpleFilterDialog::SelectedCode(d->ComboBox1), k.Code);
+            if (k.Op != foIn && k.Op != foNotIn) {
+                EXPECT_EQ(d->DBComboBoxEh1->Text(), value);
+            }
+            d->rbOr->SetChecked(!d->rbOr->Checked());
+            return mrOk;
+        });
+        ASSERT_TRUE(ShowSimpleFilterDialog(col));
+        expectTyped("shown and written again");
+        const QString written = col->STFilter()->ExpressionStr();
+        script.Then(mrOk);
+        ASSERT_TRUE(ShowSimpleFilterDialog(col));
+        EXPECT_EQ(col->STFilter()->ExpressionStr(), written);
+    }
+    // Texts typed by hand, opened and closed with OK, stay as they were.
+    for (const char* text : {"=' abc'", "= abc", "~%abc%", "in (a, b)", "~' ab%'", "!~ %x", ">'b' OR <'a'"}) {
+        SCOPED_TRACE(text);
+        TColumnEh* name = Column(QStringLiteral("Name"));
+        name->STFilter()->SetExpressionStr(QString::fromUtf8(text));
+        for (int time = 0; time < 2; ++time) {
+            TDialogScript script;
+            script.Then(mrOk);
+            ASSERT_TRUE(ShowSimpleFilterDialog(name));
+            EXPECT_EQ(name->STFilter()->ExpressionStr(), QString::fromUtf8(text));
+        }
+    }
+}
+
+// Two rows whose values read back alone still read back as two rows when joined.
+TEST_F(FilterForms, TwoTypedRowsReadBackAsTyped)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TDialogScript script;
+    script.Then([](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 1, QStringLiteral("Tom or"));
+        d->rbOr->SetChecked(true);
+        ChooseRow(d->ComboBox2, d->DBComboBoxEh2, 11, QStringLiteral("and Jerry"));
+        return mrOk;
+    });
+    ASSERT_TRUE(ShowSimpleFilterDialog(name));
+    const TSTFilterExpressionEh e = name->STFilter()->Expression();
+    EXPECT_EQ(e.Operator1, foEqual);
+    EXPECT_EQ(VarToStr(e.Operand1), "Tom or");
+    EXPECT_EQ(e.Relation, foOR);
+    EXPECT_EQ(e.Operator2, foLike);
+    EXPECT_EQ(VarToStr(e.Operand2), "%and Jerry%");
 }
 
 // A value the column cannot take is reported and the dialog stays with the user's entries.

@@ -37,7 +37,7 @@ TEST_F(ValueListTest, ValuesInTheOrderOfTheirType)
     auto codes = List("Code");
     EXPECT_EQ(Text(codes.get()), "1,2,5,10");
     EXPECT_EQ(Fresh("Name"), QString::fromUtf8("a,ä,b,B,c"));
-    EXPECT_EQ(Fresh("Amount"), "3");   // empty values are no choice of a non-text field
+    EXPECT_EQ(Fresh("Amount"), ",3");   // a blank is a choice of its own, listed first
 
     // A Null text is listed as the empty text.
     t->Last();
