@@ -354,13 +354,13 @@ TEST_F(QueryTest, ThirtyEightDigitDecimalsRoundTripThroughParametersIntoFields)
     ins->Parameters()->ParamByName("n")->SetDataType(ftFMTBcd);
     ins->Parameters()->ParamByName("f")->SetDataType(ftFMTBcd);
     ins->Parameters()->ParamByName("m")->SetDataType(ftCurrency);
-    // n, f, m, and n * 1: decimal(38, 10) * numeric(1, 0) has 40 digits, so the server makes it
-    // decimal(38, 8) (the scale gives way to the 30 integer digits), rounded
+    // n, f, m, and n * 1: decimal(38, 10) * int (numeric(10, 0)) has 49 digits, 39 of them
+    // integer ones, so the server makes it decimal(38, 6), rounded
     const char* const values[][4] = {
         {"1234567890123456789012345678.9012345678", "0.12345678901234567890123456789012345678", "922337203685477.5807",
-         "1234567890123456789012345678.90123457"},
+         "1234567890123456789012345678.901235"},
         {"-9999999999999999999999999999.9999999999", "-0.99999999999999999999999999999999999999", "-0.0001",
-         "-10000000000000000000000000000.00000000"},
+         "-10000000000000000000000000000.000000"},
     };
     int id = 0;
     for (const auto& v : values) {
