@@ -323,6 +323,49 @@ TEST_F(QueryTest, BadInputRaisesClearErrors)
     EXPECT_EQ(message([&] { conn->Session(); }), QStringLiteral("SvodMDBConnection: Connection is closed"));
 }
 
+// A text longer than its parameter's declared size is refused by name before any statement of
+// the batch runs; one that fits is stored whole. A variable the batch fills from the parameter
+// would otherwise hold the text cut to the variable's size.
+TEST_F(QueryTest, ATextLongerThanItsParameterIsRefusedByNameAndNothingIsStored)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE names(n varchar(300))"));
+    struct Case {
+        const char* name;
+        QStringList sql;
+        int size;
+    };
+    const Case cases[] = {
+        {"InsQ", {"INSERT INTO names(n) VALUES (:fio)"}, 100},
+        {"VarQ", {"DECLARE @fio varchar(100)", "SET @fio = :fio", "INSERT INTO names(n) VALUES (@fio)"}, 100},
+        {"AfterQ", {"INSERT INTO names(n) VALUES ('before')", "INSERT INTO names(n) VALUES (:fio)"}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->Execute(QStringLiteral("DELETE FROM names"));
+        TADOQuery* q = Q(QString::fromLatin1(c.name), c.sql);
+        q->Parameters()->ParamByName("fio")->SetDataType(ftString);
+        q->Parameters()->ParamByName("fio")->SetSize(c.size);
+        const QString fits = QString(c.size - 1, u'Ж') + u'я', over = fits + u'ь';
+        q->Parameters()->ParamByName("fio")->SetValue(over);
+        QString error;
+        try {
+            q->ExecSQL();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(QLatin1String("parameter 'fio'"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("%1 characters given, %2 allowed").arg(c.size + 1).arg(c.size)))
+            << error.toStdString();
+        EXPECT_EQ(conn->Execute(QStringLiteral("UPDATE names SET n = n")), 0);   // nothing of the batch ran
+
+        q->Parameters()->ParamByName("fio")->SetValue(fits);
+        q->ExecSQL();
+        TADOQuery* read = Q(QStringLiteral("Stored%1").arg(QLatin1String(c.name)), {"SELECT n FROM names WHERE n <> 'before'"});
+        read->Open();
+        EXPECT_EQ(Rows(read), QStringList{fits});
+    }
+}
+
 TEST_F(QueryTest, AStatementPastItsTimeOutIsInterrupted)
 {
     conn->Execute(QStringLiteral("CREATE TABLE big(a int)"));
