@@ -12,6 +12,12 @@
 // message, a standard exception's own text, or a fixed text for anything else.
 QString CurrentErrorText();
 
+// Whether the error being handled (call it inside a catch block) is the database refusing one
+// row (a duplicate key, a NULL or a text too long for its column, a value out of its type's
+// range) rather than the database failing (a full disk, a lost connection, a missing table).
+// The engine's error is found among the nested errors of the one handled.
+bool RowRefused();
+
 // The rows a copying step wrote could not be committed.
 DOV_DECLARE_EXCEPTION(ECommitError, Exception);
 

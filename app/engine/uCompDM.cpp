@@ -10,6 +10,7 @@
 #include <QImage>
 #include <unordered_map>
 #include <QtGlobal>
+#include <exception>
 
 static void InitCompDMResource() { Q_INIT_RESOURCE(uCompDM); }
 
@@ -359,7 +360,8 @@ void Run(TADOQuery* q, std::initializer_list<std::pair<const char*, Variant>> pa
         for (const auto& [n, v] : params) HintedParam(ps, n, hints[i++])->SetValue(v);
         q->ExecSQL();
     } catch (const Exception& e) {
-        throw E::Caught(e.Message());
+        // the engine's error stays nested, so a job can tell a refused row from a failing database
+        std::throw_with_nested(E::Caught(e.Message()));
     }
 }
 

@@ -917,15 +917,22 @@ static inline char upperOf(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a'
 
 // LIKE patterns: % _ [abc] [a-z] [^...]; letters compared without case.
 template <class C>
-static bool matchHere(const TextView<C>& p, int pi, const TextView<C>& s, int si, bool anchorEnd, int* endOut)
+static bool matchHere(const TextView<C>& p, int pi, const TextView<C>& s, int si, bool anchorEnd, int* endOut, int esc = -1)
 {
     while (pi < p.size()) {
         const C c = p[pi];
+        if (esc >= 0 && int(c) == esc) {
+            // the escape character takes the next one literally; at the pattern's end nothing matches
+            if (pi + 1 >= p.size() || si >= s.size() || upperOf(p[pi + 1]) != upperOf(s[si])) return false;
+            pi += 2;
+            ++si;
+            continue;
+        }
         if (c == C('%')) {
             while (pi < p.size() && p[pi] == C('%')) ++pi;
             if (pi == p.size()) { if (endOut) *endOut = s.size(); return true; }
             for (int k = si; k <= s.size(); ++k)
-                if (matchHere(p, pi, s, k, anchorEnd, endOut)) return true;
+                if (matchHere(p, pi, s, k, anchorEnd, endOut, esc)) return true;
             return false;
         }
         if (si >= s.size()) return false;
@@ -960,12 +967,22 @@ static bool matchHere(const TextView<C>& p, int pi, const TextView<C>& s, int si
     return true;
 }
 
-static void fnLike(sqlite3_context* ctx, int, sqlite3_value** a)
+// tsql_like(pattern, text[, escape])
+static void fnLike(sqlite3_context* ctx, int n, sqlite3_value** a)
 {
-    if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(ctx); return; }
-    QString p = textArg(a[0]), s = textArg(a[1]);
-    if (!p.endsWith(u' ')) s = rtrimBlanks(s);
-    sqlite3_result_int(ctx, matchHere(viewOf(p), 0, viewOf(s), 0, true, nullptr) ? 1 : 0);
+    guarded(ctx, [&] {
+        if (isNull(a[0]) || isNull(a[1]) || (n > 2 && isNull(a[2]))) { sqlite3_result_null(ctx); return; }
+        int esc = -1;
+        if (n > 2) {
+            const QString e = textArg(a[2]);
+            if (e.size() != 1)
+                throw ESqlError(QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.").arg(e), 506);
+            esc = e.at(0).unicode();
+        }
+        QString p = textArg(a[0]), s = textArg(a[1]);
+        if (!p.endsWith(u' ')) s = rtrimBlanks(s);
+        sqlite3_result_int(ctx, matchHere(viewOf(p), 0, viewOf(s), 0, true, nullptr, esc) ? 1 : 0);
+    });
 }
 
 template <class C>
@@ -1348,6 +1365,7 @@ void RegisterFunctions(sqlite3* db, FunctionHost* host)
         {"tsql_replicate", 2, fnReplicate, true}, {"tsql_isnumeric", 1, fnIsnumeric, true},
         {"tsql_abs", 1, fnAbs, true},           {"tsql_round", 2, fnRound, true},
         {"tsql_like", 2, fnLike, true},         {"tsql_getdate", 0, fnGetdate, false},
+        {"tsql_like", 3, fnLike, true},
         {"tsql_dateadd", 3, fnDateadd, true},   {"tsql_datediff", 3, fnDatediff, true},
         {"tsql_datepart", 2, fnDatepart, true}, {"tsql_datename", 2, fnDatename, true},
         {"tsql_ckint", 2, fnCheckInt, true},    {"tsql_mod", 2, fnMod, true},

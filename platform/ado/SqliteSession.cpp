@@ -491,6 +491,7 @@ public:
     }
     int64_t Execute(const TSqlParams& params) override
     {
+        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         RunCtx ctx;
@@ -508,6 +509,7 @@ public:
     }
     std::unique_ptr<TSqlResult> Open(const TSqlParams& params) override
     {
+        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         auto ctx = std::make_shared<RunCtx>();

@@ -918,8 +918,10 @@ public:
         }
         if (kw("LIKE")) {
             Ex pat = addExpr();
+            QString escape;
+            if (kw("ESCAPE")) escape = QStringLiteral(", ") + addExpr().s;
             Ex r;
-            r.s = QStringLiteral("(%1tsql_like(%2, %3))").arg(neg ? QStringLiteral("NOT ") : QString(), pat.s, a.s);
+            r.s = QStringLiteral("(%1tsql_like(%2, %3%4))").arg(neg ? QStringLiteral("NOT ") : QString(), pat.s, a.s, escape);
             r.t = {T::Bit};
             return r;
         }
@@ -979,8 +981,9 @@ public:
         return r;
     }
 
-    // Precision and scale of an exact result as the server computes them: integers count as
-    // decimal(10, 0) (literals by their digits), money with money or an integer stays money.
+    // Precision and scale of an exact result as the server computes them: an int counts as
+    // decimal(10, 0), literals too (past int's range by their digits), money with money or an
+    // integer stays money.
     static Ty exactResult(const QString& o, const Ex& a, const Ex& b)
     {
         auto ps = [](const Ex& x, int& p, int& s) {
@@ -993,7 +996,8 @@ public:
             case T::BigInt: p = 19; break;
             default: p = 10; break;
             }
-            if (x.numLit && x.t.IsInteger()) p = std::max(1, int(x.s.size()) - (x.s.startsWith(u'-') ? 1 : 0));
+            // a literal past int's range is numeric of its digits (here held as bigint); one within it is an int
+            if (x.numLit && x.t.Type == T::BigInt) p = std::max(1, int(std::count_if(x.s.begin(), x.s.end(), [](QChar c) { return c.isDigit(); })));
         };
         const bool moneyA = a.t.Type == T::Money, moneyB = b.t.Type == T::Money;
         if ((moneyA || moneyB) && (moneyA || a.t.IsInteger()) && (moneyB || b.t.IsInteger())) return {T::Money, 0, 19, 4};
@@ -1602,6 +1606,7 @@ public:
     {
         if (cur().op("(")) {
             ++p;
+            if (cur().is("VALUES")) refuse(QStringLiteral("table value constructor (VALUES in FROM)"));
             if (!cur().is("SELECT")) fail();
             Scope* saved = scope;
             scope = sc.parent;

@@ -68,6 +68,19 @@ TEST_F(PeerCases, Text)
             {"SELECT ISNUMERIC('$'), ISNUMERIC('+'), ISNUMERIC('-'), ISNUMERIC('.'), ISNUMERIC('1e5'), ISNUMERIC('$1,000.50'), ISNUMERIC(' 12 ')",
              "1|1|1|1|1|1|1"},
             {"SELECT ISNUMERIC('abc'), ISNUMERIC(''), ISNUMERIC(NULL), ISNUMERIC('1e'), ISNUMERIC('12a'), ISNUMERIC(12)", "0|0|0|0|0|1"},
+            // ESCAPE makes the character after it literal: a %, _ or [ then matches only itself
+            {"SELECT CASE WHEN '10%' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END, CASE WHEN '105' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END",
+             "1|0"},
+            {"SELECT CASE WHEN 'a_b' LIKE 'a\\_b' ESCAPE '\\' THEN 1 ELSE 0 END, CASE WHEN 'axb' LIKE 'a\\_b' ESCAPE '\\' THEN 1 ELSE 0 END",
+             "1|0"},
+            {"SELECT CASE WHEN '[x]' LIKE '![x]' ESCAPE '!' THEN 1 ELSE 0 END, CASE WHEN 'x' LIKE '![x]' ESCAPE '!' THEN 1 ELSE 0 END",
+             "1|0"},
+            {"SELECT CASE WHEN 'a!b' LIKE 'a!!b' ESCAPE '!' THEN 1 ELSE 0 END, CASE WHEN 'A%B' LIKE 'a#%%' ESCAPE '#' THEN 1 ELSE 0 END",
+             "1|1"},
+            {"SELECT COUNT(*) FROM signers WHERE fio NOT LIKE '%!%%' ESCAPE '!'", "3"},
+            {"SELECT CASE WHEN 'ab' LIKE 'ab!' ESCAPE '!' THEN 1 ELSE 0 END", "0"},   // an escape with nothing after it
+            {"SELECT CASE WHEN 'a' LIKE 'a' ESCAPE '!!' THEN 1 ELSE 0 END",
+             "!The invalid escape character \"!!\" was specified in a LIKE predicate."},
         });
 }
 
@@ -116,7 +129,7 @@ TEST_F(PeerCases, Numbers)
             {"SELECT CAST(CAST(2.5 AS decimal(10, 3)) AS varchar(20)), CAST(CAST(1234.5678 AS money) AS varchar(20))", "2.500|1234.57"},
             {"SELECT CONVERT(varchar(20), CAST(7 AS decimal(9, 2)))", "7.00"},
             // exact results take the server's precision and scale
-            {"SELECT 1.0 / 3, -1.0 / 3", "0.333333|-0.333333"},
+            {"SELECT 1.0 / 3, -1.0 / 3, 1 / 3.0", "0.333333333333|-0.333333333333|0.333333"},
             {"SELECT CAST(1.5 AS decimal(10, 2)) * CAST(2.25 AS decimal(10, 3))", "3.37500"},
             {"SELECT CAST(10 AS money) / 4, CAST(10 AS money) * 3", "2.5000|30.0000"},
             {"SELECT CAST(2.5 AS decimal(5, 1)) + CAST(1.25 AS decimal(5, 2))", "3.75"},
@@ -124,16 +137,21 @@ TEST_F(PeerCases, Numbers)
             // type: e1 + e2 has scale max(s1, s2) and precision max(s1, s2) + max(p1 - s1, p2 - s2) + 1,
             // e1 * e2 scale s1 + s2 and precision p1 + p2 + 1, e1 / e2 scale max(6, s1 + p2 + 1) and
             // precision p1 - s1 + s2 + scale; past 38 the precision is 38 and the scale gives way
-            // to the integer digits (down to min(scale, 6), for / to 6); an integer literal is
-            // numeric of its digits, an int column or CAST numeric(10, 0)
+            // to the integer digits (down to min(scale, 6), for / to 6); an int, literal or not, is
+            // numeric(10, 0), an integer literal past int's range numeric of its digits
             {"SELECT 1 / 3", "0"},   // int / int: integer division
-            {"SELECT CAST(1 AS decimal(10, 0)) / 3", "0.333333"},   // decimal(16, 6)
+            {"SELECT CAST(1 AS decimal(10, 0)) / 3", "0.33333333333"},   // decimal(21, 11)
+            {"SELECT CAST(1 AS decimal(18, 3)) / 3, CAST(1 AS decimal(18, 3)) / (3), CAST(2 AS decimal(18, 3)) / -3",
+             "0.33333333333333|0.33333333333333|-0.66666666666666"},   // decimal(29, 14)
+            {"SELECT CAST(1 AS decimal(18, 3)) / 30000000000", "0.000000000033333"},   // by numeric(11, 0): decimal(30, 15)
+            {"SELECT CAST(1 AS decimal(38, 30)) * 2, CAST(1 AS decimal(38, 30)) + 1, CAST(1 AS decimal(38, 30)) - 1",
+             "2.0000000000000000000|2.000000000000000000000000000|0.000000000000000000000000000"},   // 49, 41, 41 digits
             {"SELECT 0.123456789, -0.000000001", "0.123456789|-0.000000001"},   // numeric(9, 9)
             {"SELECT CAST(1e-10 AS decimal(38, 20))", "0.00000000010000000000"},
             {"SELECT CAST(1 AS decimal(38, 20))", "1.00000000000000000000"},
             {"SELECT CAST(1 AS decimal(10, 2)) / CAST(3 AS int)", "0.3333333333333"},   // decimal(21, 13)
             {"SELECT CAST(2 AS decimal(10, 2)) / CAST(3 AS int)", "0.6666666666666"},   // quotients are cut
-            {"SELECT CAST(1 AS decimal(38, 20)) / 3", "0.33333333333333333333"},   // 40 digits: decimal(38, 20)
+            {"SELECT CAST(1 AS decimal(38, 20)) / 3", "0.33333333333333333333"},   // 49 digits: decimal(38, 20)
             {"SELECT CAST(1.5 AS decimal(38, 20)) + CAST(1 AS decimal(38, 0))", "2.500000"},   // 59 digits: decimal(38, 6)
             {"SELECT CAST(0.123456789 AS decimal(38, 20)) * CAST(0.5 AS decimal(38, 20))", "0.061728"},   // 77: decimal(38, 6)
             {"SELECT CAST('12345678901234567890123456789012345' AS decimal(38, 0)) + 1", "12345678901234567890123456789012346"},
@@ -303,6 +321,9 @@ TEST_F(PeerCases, Statements)
             {"SELECT * FROM sg PIVOT (SUM(branch) FOR fio IN ([a])) p", "!construct PIVOT is not supported by the embedded engine"},
             {"SELECT TRY_CAST('x' AS int)", "!construct TRY_CAST is not supported by the embedded engine"},
             {"SELECT (SELECT fio, branch FROM sg)", "!Only one expression can be specified in the select list"},
+            {"SELECT v.n FROM (VALUES (1), (2)) AS v(n)", "!construct table value constructor (VALUES in FROM) is not supported by the embedded engine"},
+            {"SELECT COUNT(*) FROM inv i JOIN (VALUES (1, 'a')) AS v(id, t) ON v.id = i.id",
+             "!construct table value constructor (VALUES in FROM) is not supported by the embedded engine"},
             // IIF is CASE with one condition: the result takes the higher of the two types
             {"SELECT IIF(1 > 2, 'a', 'b'), IIF(NULL = 1, 1, 2), IIF(n = 1, 10, 2.5) FROM nums WHERE n = 1", "b|2|10.0"},
             {"SELECT IIF(n > 2, NULL, n) FROM nums ORDER BY n", "1;2;NULL;NULL;NULL"},

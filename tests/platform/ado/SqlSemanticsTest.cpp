@@ -81,7 +81,7 @@ TEST_F(Semantics, DecimalsRoundToTheColumnScaleAndOverflowIsAnError)
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT amount, cash FROM amounts ORDER BY id")), (QStringList{"2.001|3.1416", "-2.001|NULL"}));
     EXPECT_THROW(s->Execute(QStringLiteral("INSERT INTO amounts(id, amount) VALUES (3, 1234567890123456)")), ESqlError);
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT CAST(amount * 3 AS decimal(18, 2)), amount / 4 FROM amounts WHERE id = 1")),
-              QStringList{"6.00|0.500250"});   // decimal(18, 3) / 4 is decimal(21, 6)
+              QStringList{"6.00|0.50025000000000"});   // decimal(18, 3) / 4, an int, is decimal(29, 14)
 }
 
 TEST_F(Semantics, DatesFollowTheSessionDateFormat)

@@ -394,6 +394,26 @@ TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
     ExpectWindowRestored();
 }
 
+// A counterparty name that does not fit the table's 200 characters is its row's error naming
+// the parameter, never a name stored cut; one that just fits is stored whole.
+TEST_F(Import, ANameLongerThanTheTableHoldsIsARowErrorNotACutName)
+{
+    Start();
+    const QString prefix = QStringLiteral("190000001 - ");
+    const QString fits = QString(200 - prefix.size(), u'Я'), over = fits + u'я';
+    WriteBook(Path(QStringLiteral("long.xlsx")),
+              {Caption(), Invoice(kN1).Text(4, fits), Invoice(kN2).Text(4, over), Invoice(kN3)});
+    Run({Path(QStringLiteral("long.xlsx"))});
+
+    EXPECT_EQ(Numbers(), (QStringList{kN1, kN3}));
+    EXPECT_EQ(Table().front().NamePredpr, prefix + fits);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QString said = boxes.Boxes[0].Text;
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("parameter 'namePredpr': 201 characters given, 200 allowed"))) << said.toStdString();
+    ExpectWindowRestored();
+}
+
 TEST(CellToCurrency, EitherDecimalMarkUnderEitherLocale)
 {
     const QChar saved = FormatSettings.DecimalSeparator;

@@ -2,208 +2,15 @@
 // catalogs: the generated workbook imported by the import job, the run over the configured
 // branches, and the result, duplicate lists, totals and status held against a reference
 // worked out from the generated facts (Reference.cpp), not from the statements.
-#include "Reference.h"
+#include "RunFixture.h"
 
-#include "app/engine/DemoData.h"
-#include "app/engine/support/MainWindowStandIn.h"
-#include "app/engine/uCompDM.h"
-#include "app/engine/uCompareDataThread.h"
-#include "app/engine/uLoadDararedState.h"
-#include "app/engine/uLoadExcelThread.h"
-#include "app/engine/uSaveDararedState.h"
-#include "components/dbgrid/DBGridEh.h"
-#include "components/memtable/MemTableEh.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
 
 using namespace enginetest;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using namespace runtests;
 
 namespace {
-
-QString MoneyText(const runref::Money& m) { return m ? QString::number(*m) : QStringLiteral("-"); }
-QString MoneyText(TField* f) { return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency().Value / 10); }
-
-QString RowText(const runref::TResultRow& r)
-{
-    return QStringList{r.Invoice, MoneyText(r.NdsExcel), MoneyText(r.NdsSpr), MoneyText(r.NdsInvoice),
-                       r.Filial ? QString::number(*r.Filial) : QStringLiteral("-"),
-                       r.IdPredpr ? QString::number(*r.IdPredpr) : QStringLiteral("-")}
-        .join(u'|');
-}
-
-QStringList Sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
-
-class ReconcileRun : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    demo::TDemoModel model;
-    std::unique_ptr<TCompDM> dm;
-    std::unique_ptr<TMainWindowStandIn> w;
-    TBoxRecorder boxes;
-    TColumnFooterEh excFooter, sprFooter, diffFooter;
-
-    // Generates the catalogs; edit may rewrite "Config.ini" before the data module reads it.
-    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {})
-    {
-        demo::TDemoOptions o;
-        o.Size = 12;
-        o.Filial = filial;
-        model = demo::BuildDemoModel(o);
-        demo::WriteDemoDatabases(model, dir.path());
-        const QString ini = dir.filePath(QStringLiteral("Config.ini"));
-        if (edit) {
-            QFile f(ini);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(edit(demo::ConfigIniText(model, dir.path())).toUtf8());
-        }
-        TCompDM::ConfigPath = ini;
-        dm = CreateUnique<TCompDM>(nullptr);
-        ASSERT_EQ(dm->CreateError, QString());
-        CompDM = dm.get();
-        w = CreateUnique<TMainWindowStandIn>();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        CompDM = nullptr;
-        dm.reset();
-        TCompDM::ConfigPath.clear();
-    }
-
-    template <typename Job> void RunJob(Job* job)
-    {
-        job->Start();
-        job->WaitFor();
-        EXPECT_EQ(job->FatalException(), nullptr);
-        delete job;
-    }
-    void Import()
-    {
-        TStringList files;
-        files.Add(dir.filePath(QStringLiteral("desk_audit.xlsx")));
-        RunJob(new TLoadExcelProcess(true, &files, w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn,
-                                     w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
-        ASSERT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
-    }
-    void Reconcile(int64_t idPredpr = 0, bool selfProv = false)
-    {
-        RunJob(new TCompareData(true, idPredpr, EncodeDate(model.FirstDate.year(), model.FirstDate.month(), model.FirstDate.day()),
-                                EncodeDate(model.SecondDate.year(), model.SecondDate.month(), model.SecondDate.day()), selfProv,
-                                w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn, w->UpdateBtn,
-                                w->InstrumentsPanel, w->MainMenu, &excFooter, &sprFooter, &diffFooter));
-    }
-    void Save()
-    {
-        RunJob(new TSaveDararedState(true, w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn,
-                                     w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
-    }
-    void Load(int64_t idPredpr = 0)
-    {
-        RunJob(new TLoadDararedState(true, idPredpr, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,
-                                     w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
-    }
-
-    QStringList ResultRows()
-    {
-        TMemTableEh* t = dm->CompareMemTableEh;
-        QStringList rows;
-        for (t->First(); !t->Eof(); t->Next()) {
-            TField* filial = t->FieldByName("filial");
-            TField* id = t->FieldByName("idPredpr");
-            rows << QStringList{t->FieldByName("invoicefullname")->AsString(), MoneyText(t->FieldByName("ndsexcel")),
-                                MoneyText(t->FieldByName("ndsspr")), MoneyText(t->FieldByName("ndsinvoice")),
-                                filial->IsNull() ? QStringLiteral("-") : filial->AsString(),
-                                id->IsNull() ? QStringLiteral("-") : id->AsString()}
-                        .join(u'|');
-        }
-        t->First();
-        return Sorted(rows);
-    }
-    static QStringList Expected(const runref::TReference& ref)
-    {
-        QStringList rows;
-        for (const auto& r : ref.Result) rows << RowText(r);
-        return Sorted(rows);
-    }
-    static QStringList Column(TDataSet* q, const char* a, const char* b = nullptr)
-    {
-        QStringList out;
-        for (q->First(); !q->Eof(); q->Next())
-            out << q->FieldByName(a)->AsString() + (b ? u'|' + q->FieldByName(b)->AsString() : QString());
-        return Sorted(out);
-    }
-    int64_t Count(const QString& sql)
-    {
-        auto r = dm->SvodMDBConnection->Session().Open(sql);
-        return r->FetchAll().at(0).at(0).AsInt64();
-    }
-    QStringList BoxTexts() const
-    {
-        QStringList l;
-        for (const auto& b : boxes.Boxes) l << b.Text;
-        return l;
-    }
-
-    void ExpectWindowRestored()
-    {
-        EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
-        EXPECT_TRUE(w->UpdateBtn->Enabled());
-        EXPECT_TRUE(w->MainPageControl->Enabled());
-        EXPECT_TRUE(w->InstrumentsPanel->Enabled());
-        EXPECT_TRUE(w->StateMMBtn->Enabled());
-        EXPECT_TRUE(w->ExportMMBtn->Enabled());
-        EXPECT_EQ(w->MainProgressBar->Style(), pbstNormal);
-        for (TDataSet* ds : {static_cast<TDataSet*>(dm->CompareMemTableEh), static_cast<TDataSet*>(dm->TmpDararedInvMemTableEh),
-                             static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
-                             static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})
-            EXPECT_FALSE(ds->ControlsDisabled()) << ds->Name().toStdString();
-    }
-
-    // The whole picture of a finished run against the reference.
-    void ExpectRunMatches(const runref::TReference& ref)
-    {
-        ASSERT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
-        ASSERT_TRUE(dm->CompareMemTableEh->Active());
-        EXPECT_TRUE(dm->SelectSvodInv->Active());
-        EXPECT_EQ(ResultRows(), Expected(ref));
-
-        QStringList duples, oblpo, numbers;
-        for (const auto& d : ref.Duples) duples << d.InvFullName + u'|' + QString::number(d.Filial);
-        for (const auto& n : ref.OblpoInvoices) oblpo << n;
-        for (const auto& [n, f] : ref.InvoiceNumberDuples) numbers << n + u'|' + QString::number(f);
-        EXPECT_EQ(Column(dm->SelectSvodDuplesFilial, "invfullname", "dopUNN"), Sorted(duples));
-        EXPECT_EQ(Column(dm->SelectSvodDuplesOblpo, "invoicefullname"), Sorted(oblpo));
-        EXPECT_EQ(Column(dm->SelectSvodDuplesInvoiceNumbers, "invoicefullname", "filial"),
-                  Sorted(numbers));
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")), ref.SprRows);
-
-        const Currency exc = Currency::FromRaw(ref.ExcSum * 10), spr = Currency::FromRaw(ref.SprSum * 10);
-        if (ref.HasExcSum)
-            EXPECT_EQ(StrToCurr(excFooter.Value()), exc) << excFooter.Value().toStdString();
-        else
-            EXPECT_EQ(excFooter.Value(), QString());
-        if (ref.HasSprSum)
-            EXPECT_EQ(StrToCurr(sprFooter.Value()), spr) << sprFooter.Value().toStdString();
-        else
-            EXPECT_EQ(sprFooter.Value(), QString());
-        EXPECT_EQ(diffFooter.Value(), CurrToStr(exc - spr));
-
-        EXPECT_EQ(w->MainStatusBar->SimpleText(),
-                  QStringLiteral("Формирование завершено. Количество записей: %1. Количество дубликатов: %2.")
-                      .arg(qulonglong(ref.Result.size()))
-                      .arg(qulonglong(ref.Duples.size())));
-        ExpectWindowRestored();
-    }
-};
 
 TEST_F(ReconcileRun, AllBranchesAgreeWithTheGeneratedFacts)
 {
@@ -534,30 +341,45 @@ TEST_F(ReconcileRun, AFailedSaveSaysSoAndNotThatItIsDone)
     ExpectWindowRestored();
 }
 
-TEST_F(ReconcileRun, FailedRowsAndAFailedLedgerRewriteAreReportedAndTheSaveGoesOn)
+TEST_F(ReconcileRun, RefusedRowsAreReportedAndSkippedAndAFailedLedgerRewriteUndoesTheSave)
 {
     Start();
     Import();
     Reconcile();
-    // rows without a place tag (certificates without an e-invoice) are refused, the ledger table is gone
+    // rows without a place tag (certificates without an e-invoice) are refused
     auto& s = dm->SvodMDBConnection->Session();
     s.Execute(QStringLiteral("DROP TABLE tmpDararedInv"));
     s.Execute(demo::SummarySchemaSql().section(QStringLiteral("CREATE TABLE "), 3, 3).prepend(QStringLiteral("CREATE TABLE "))
                   .replace(QStringLiteral("svplace varchar(1)"), QStringLiteral("svplace varchar(1) NOT NULL")));
-    s.Execute(QStringLiteral("DROP TABLE tmpDararedProv"));
-    Save();
-
     const runref::TReference ref = runref::Compute(model, {});
     const auto refused = std::count_if(ref.Result.begin(), ref.Result.end(), [](const auto& r) { return r.Invoice.isEmpty(); });
     ASSERT_GT(refused, 0);
-    ASSERT_EQ(boxes.Boxes.size(), size_t(refused) + 2);
-    for (long i = 0; i < refused; ++i)
-        EXPECT_TRUE(boxes.Boxes[size_t(i)].Text.startsWith(
-            QStringLiteral("Произошла ошибка с текстом: Ошибка вставки записи в таблицу tmpDararedInv с текстом: ")))
-            << boxes.Boxes[size_t(i)].Text.toStdString();
-    EXPECT_TRUE(boxes.Boxes[size_t(refused)].Text.startsWith(QStringLiteral("Ошибка перезаписи проводок с текстом: ")));
+    const auto expectRefusals = [&] {
+        for (long i = 0; i < refused && size_t(i) < boxes.Boxes.size(); ++i)
+            EXPECT_TRUE(boxes.Boxes[size_t(i)].Text.startsWith(
+                QStringLiteral("Произошла ошибка с текстом: Ошибка вставки записи в таблицу tmpDararedInv с текстом: ")))
+                << boxes.Boxes[size_t(i)].Text.toStdString();
+    };
+    Save();
+    ASSERT_EQ(boxes.Boxes.size(), size_t(refused) + 1);
+    expectRefusals();
     EXPECT_EQ(boxes.Boxes.back().Text, QStringLiteral("Сохранение завершено"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), int64_t(ref.Result.size()) - refused);
+    ExpectWindowRestored();
+
+    // the ledger table is gone: the save ends, and the rows it deleted and wrote are as before
+    const int64_t firstId = Count(QStringLiteral("SELECT MIN(idRecord) FROM tmpDararedInv"));
+    s.Execute(QStringLiteral("DROP TABLE tmpDararedProv"));
+    boxes.Boxes.clear();
+    Save();
+    ASSERT_EQ(boxes.Boxes.size(), size_t(refused) + 1);
+    expectRefusals();
+    EXPECT_TRUE(boxes.Boxes.back().Text.startsWith(QStringLiteral("Ошибка перезаписи проводок с текстом: ")))
+        << boxes.Boxes.back().Text.toStdString();
+    EXPECT_TRUE(boxes.Boxes.back().Text.endsWith(QStringLiteral("\nСохранение отменено, прежние данные не изменены.")));
+    EXPECT_EQ(boxes.Boxes.back().Flags, UINT(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), int64_t(ref.Result.size()) - refused);
+    EXPECT_EQ(Count(QStringLiteral("SELECT MIN(idRecord) FROM tmpDararedInv")), firstId);
     ExpectWindowRestored();
 }
 
@@ -590,7 +412,7 @@ TEST_F(ReconcileRun, AStandardErrorInAJobIsReportedAndTheWindowComesBack)
     };
     const Case cases[] = {
         {"save", &dm->SelectSvodInv->BeforeScroll, [this] { Save(); },
-         "Ошибка сохранения текущей сверки, с текстом: vector too long"},
+         "Ошибка сохранения текущей сверки, с текстом: vector too long\nСохранение отменено, прежние данные не изменены."},
         {"load", &dm->SelectTmpDararedInv->BeforeOpen, [this] { Load(); },
          "Ошибка загрузки сохранённой сверки с текстом: vector too long"},
         {"run", &dm->SelectSvodInv->BeforeOpen, [this] { Reconcile(); },

@@ -250,3 +250,48 @@ TEST_F(SignersDialog, TheBranchEditTakesFourDigitsOnly)
     EXPECT_EQ(d->FilialEdit->Text(), QStringLiteral("1234"));
     d->Hide();
 }
+
+// The name edit takes as many characters as the list's column holds; a longer name that still
+// reaches the list (set by the program) is refused naming the parameter, never stored cut.
+TEST_F(SignersDialog, ANameLongerThanTheColumnIsNeitherTypedNorStoredCut)
+{
+    Start();
+    auto d = CreateUnique<TfrmAddUpdDararedSigner>(nullptr);
+    d->Show();
+    d->FIOEdit->SetFocus();
+    for (int i = 0; i < 101; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(d->FIOEdit->Widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(d->FIOEdit->Widget(), &release);
+    }
+    EXPECT_EQ(d->FIOEdit->Text(), QString(100, u'ж'));
+    d->Hide();
+
+    const int before = Count(QStringLiteral("DararedSigners"));
+    const QString longName = QString(100, u'Ж') + u'ж';
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString prefix;
+    };
+    const int id = SignerId(model.Signers.front().Filial, model.Signers.front().Fio);
+    const Case cases[] = {
+        {"add", [&] { dm->InsertDararedSigner(5, longName); }, QStringLiteral("Ошибка добавления записи с тестом: ")},
+        {"change", [&] { dm->UpdateDararedSigner(id, 5, longName); }, QStringLiteral("Ошибка обновления записи с тестом: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        try {
+            c.run();
+        } catch (const EDBOperationException& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.startsWith(c.prefix)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("parameter 'fio': 101 characters given, 100 allowed"))) << error.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("DararedSigners")), before);
+    EXPECT_EQ(Count(QStringLiteral("DararedSigners WHERE fio LIKE 'ЖЖЖ%'")), 0);
+    EXPECT_NE(SignerId(model.Signers.front().Filial, model.Signers.front().Fio), 0);   // the changed entry kept its name
+}

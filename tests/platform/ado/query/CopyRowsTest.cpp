@@ -87,7 +87,7 @@ TEST_F(CopyRowsTest, ReadingWithoutOpeningWritesWhatTheWalkWrites)
         TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(road),
                            {"INSERT INTO #dst (t1, t2, w, d1, d2, m1, m2, s, b)",
                             "VALUES (:t1, :t2, :w, :d1, :d2, :m1, :m2, :s, :b)"});
-        Param(ins, "t1", ftString, 5);   // shorter than some texts: cut as a parameter is
+        Param(ins, "t1", ftString, 20);
         Param(ins, "t2", ftString, 20);
         Param(ins, "w", ftWideString, 20);
         Param(ins, "d1", ftDateTime);
@@ -122,12 +122,13 @@ TEST_F(CopyRowsTest, ReadingWithoutOpeningWritesWhatTheWalkWrites)
     ASSERT_EQ(written[0].size(), 7);
     EXPECT_EQ(written[0], written[1]);
     EXPECT_EQ(params[0], params[1]);
-    // the texts as they arrive: cut to the parameter's size, NULL as "" or NULL by the read
+    // the texts as they arrive: NULL as "" or NULL by the read
     EXPECT_TRUE(written[0][0].startsWith(QStringLiteral("1|Альфа|Альфа|Бета|")));
     EXPECT_TRUE(written[0][1].startsWith(QStringLiteral("2||NULL|NULL|")));
-    EXPECT_TRUE(written[0][3].startsWith(QStringLiteral("4|Длинн|Длинный текст|№ 5 — тире|")));
+    EXPECT_TRUE(written[0][3].startsWith(QStringLiteral("4|Длинный текст|Длинный текст|№ 5 — тире|")));
     // twenty characters in more bytes than that fit a parameter of twenty
-    EXPECT_TRUE(written[0][6].startsWith(QStringLiteral("7|ABCDE|ABCDEFGHIJKLMNOPQRSЖ|Ж0123456789abcdefgh|"))) << qPrintable(written[0][6]);
+    EXPECT_TRUE(written[0][6].startsWith(QStringLiteral("7|ABCDEFGHIJKLMNOPQRSЖ|ABCDEFGHIJKLMNOPQRSЖ|Ж0123456789abcdefgh|")))
+        << qPrintable(written[0][6]);
 }
 
 TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
@@ -178,6 +179,31 @@ TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
         // the parameter keeps the value of the row that failed, or none
         EXPECT_EQ(kept[0], kept[1]);
         EXPECT_EQ(kept[0].endsWith(u':'), c.rows.isEmpty()) << qPrintable(kept[0]);
+    }
+}
+
+// A field's text longer than the parameter it goes to ends the copy naming the parameter, on
+// both roads, rather than arriving cut.
+TEST_F(CopyRowsTest, AFieldLongerThanItsParameterEndsTheCopyByName)
+{
+    branch->Execute(QStringLiteral("CREATE TABLE src(k int, t varchar(10))\n"
+                                   "INSERT INTO src VALUES (1, 'ab')\nINSERT INTO src VALUES (2, 'abcdefgh')"));
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road);
+        TCustomADODataSet::SetCopyWithoutOpen(road == 0);
+        conn->Execute(QStringLiteral("IF OBJECT_ID('tempdb..#u') IS NOT NULL DROP TABLE #u\nCREATE TABLE #u(t varchar(10))"));
+        TADOQuery* src = Source(QStringLiteral("Src%1").arg(++reads), {"SELECT k, t FROM src ORDER BY k"},
+                                {{"k", Create<TIntegerField>(&owner)}, {"t", Create<TStringField>(&owner)}});
+        TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(reads), {"INSERT INTO #u (t) VALUES (:t)"});
+        Param(ins, "t", ftString, 5);
+        QString error;
+        try {
+            src->CopyRows(ins, {{"t", "t", TCopyRead::AsString}}, [](const std::function<void()>& work) { work(); });
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(QLatin1String("parameter 't': 8 characters given, 5 allowed"))) << qPrintable(error);
+        EXPECT_EQ(Table(QStringLiteral("SELECT t FROM #u")), QStringList{"ab"});
     }
 }
 

@@ -323,6 +323,49 @@ TEST_F(QueryTest, BadInputRaisesClearErrors)
     EXPECT_EQ(message([&] { conn->Session(); }), QStringLiteral("SvodMDBConnection: Connection is closed"));
 }
 
+// A text longer than its parameter's declared size is refused by name before any statement of
+// the batch runs; one that fits is stored whole. A variable the batch fills from the parameter
+// would otherwise hold the text cut to the variable's size.
+TEST_F(QueryTest, ATextLongerThanItsParameterIsRefusedByNameAndNothingIsStored)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE names(n varchar(300))"));
+    struct Case {
+        const char* name;
+        QStringList sql;
+        int size;
+    };
+    const Case cases[] = {
+        {"InsQ", {"INSERT INTO names(n) VALUES (:fio)"}, 100},
+        {"VarQ", {"DECLARE @fio varchar(100)", "SET @fio = :fio", "INSERT INTO names(n) VALUES (@fio)"}, 100},
+        {"AfterQ", {"INSERT INTO names(n) VALUES ('before')", "INSERT INTO names(n) VALUES (:fio)"}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->Execute(QStringLiteral("DELETE FROM names"));
+        TADOQuery* q = Q(QString::fromLatin1(c.name), c.sql);
+        q->Parameters()->ParamByName("fio")->SetDataType(ftString);
+        q->Parameters()->ParamByName("fio")->SetSize(c.size);
+        const QString fits = QString(c.size - 1, u'Ж') + u'я', over = fits + u'ь';
+        q->Parameters()->ParamByName("fio")->SetValue(over);
+        QString error;
+        try {
+            q->ExecSQL();
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.contains(QLatin1String("parameter 'fio'"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("%1 characters given, %2 allowed").arg(c.size + 1).arg(c.size)))
+            << error.toStdString();
+        EXPECT_EQ(conn->Execute(QStringLiteral("UPDATE names SET n = n")), 0);   // nothing of the batch ran
+
+        q->Parameters()->ParamByName("fio")->SetValue(fits);
+        q->ExecSQL();
+        TADOQuery* read = Q(QStringLiteral("Stored%1").arg(QLatin1String(c.name)), {"SELECT n FROM names WHERE n <> 'before'"});
+        read->Open();
+        EXPECT_EQ(Rows(read), QStringList{fits});
+    }
+}
+
 TEST_F(QueryTest, AStatementPastItsTimeOutIsInterrupted)
 {
     conn->Execute(QStringLiteral("CREATE TABLE big(a int)"));
@@ -354,13 +397,13 @@ TEST_F(QueryTest, ThirtyEightDigitDecimalsRoundTripThroughParametersIntoFields)
     ins->Parameters()->ParamByName("n")->SetDataType(ftFMTBcd);
     ins->Parameters()->ParamByName("f")->SetDataType(ftFMTBcd);
     ins->Parameters()->ParamByName("m")->SetDataType(ftCurrency);
-    // n, f, m, and n * 1: decimal(38, 10) * numeric(1, 0) has 40 digits, so the server makes it
-    // decimal(38, 8) (the scale gives way to the 30 integer digits), rounded
+    // n, f, m, and n * 1: decimal(38, 10) * int (numeric(10, 0)) has 49 digits, 39 of them
+    // integer ones, so the server makes it decimal(38, 6), rounded
     const char* const values[][4] = {
         {"1234567890123456789012345678.9012345678", "0.12345678901234567890123456789012345678", "922337203685477.5807",
-         "1234567890123456789012345678.90123457"},
+         "1234567890123456789012345678.901235"},
         {"-9999999999999999999999999999.9999999999", "-0.99999999999999999999999999999999999999", "-0.0001",
-         "-10000000000000000000000000000.00000000"},
+         "-10000000000000000000000000000.000000"},
     };
     int id = 0;
     for (const auto& v : values) {

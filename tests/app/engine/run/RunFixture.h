@@ -1,0 +1,220 @@
+// The reconciliation run's fixture: generated catalogs, the data module over them, a stand-in
+// main window, and the jobs run to their end one at a time.
+#pragma once
+
+#include "Reference.h"
+
+#include "app/engine/DemoData.h"
+#include "app/engine/support/MainWindowStandIn.h"
+#include "app/engine/uCompDM.h"
+#include "app/engine/uCompareDataThread.h"
+#include "app/engine/uLoadDararedState.h"
+#include "app/engine/uLoadExcelThread.h"
+#include "app/engine/uSaveDararedState.h"
+#include "components/dbgrid/DBGridEh.h"
+#include "components/memtable/MemTableEh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace runtests {
+
+using namespace enginetest;
+
+inline QString MoneyText(const runref::Money& m) { return m ? QString::number(*m) : QStringLiteral("-"); }
+inline QString MoneyText(TField* f) { return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency().Value / 10); }
+
+inline QString RowText(const runref::TResultRow& r)
+{
+    return QStringList{r.Invoice, MoneyText(r.NdsExcel), MoneyText(r.NdsSpr), MoneyText(r.NdsInvoice),
+                       r.Filial ? QString::number(*r.Filial) : QStringLiteral("-"),
+                       r.IdPredpr ? QString::number(*r.IdPredpr) : QStringLiteral("-")}
+        .join(u'|');
+}
+
+inline QStringList Sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+class ReconcileRun : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    demo::TDemoModel model;
+    std::unique_ptr<TCompDM> dm;
+    std::unique_ptr<TMainWindowStandIn> w;
+    TBoxRecorder boxes;
+    TColumnFooterEh excFooter, sprFooter, diffFooter;
+
+    QString root;   // where the catalogs are written; empty: dir
+    QString Root() const { return root.isEmpty() ? dir.path() : root; }
+
+    static demo::TDemoOptions Options(const QString& filial = QString())
+    {
+        demo::TDemoOptions o;
+        o.Size = 12;
+        o.Filial = filial;
+        return o;
+    }
+    // Generates the catalogs; edit may rewrite "Config.ini" before the data module reads it.
+    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {})
+    {
+        const QString r = Root();
+        model = demo::BuildDemoModel(Options(filial));
+        demo::WriteDemoDatabases(model, r);
+        const QString ini = QDir(r).filePath(QStringLiteral("Config.ini"));
+        if (edit) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(edit(demo::ConfigIniText(model, r)).toUtf8());
+        }
+        OpenDataModule(ini);
+    }
+    // The data module over the catalogs that ini names, and the window.
+    void OpenDataModule(const QString& ini)
+    {
+        TCompDM::ConfigPath = ini;
+        dm = CreateUnique<TCompDM>(nullptr);
+        ASSERT_EQ(dm->CreateError, QString());
+        CompDM = dm.get();
+        w = CreateUnique<TMainWindowStandIn>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        CompDM = nullptr;
+        dm.reset();
+        TCompDM::ConfigPath.clear();
+    }
+
+    template <typename Job> void RunJob(Job* job)
+    {
+        job->Start();
+        job->WaitFor();
+        EXPECT_EQ(job->FatalException(), nullptr);
+        delete job;
+    }
+    void Import()
+    {
+        TStringList files;
+        files.Add(QDir(Root()).filePath(QStringLiteral("desk_audit.xlsx")));
+        RunJob(new TLoadExcelProcess(true, &files, w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn,
+                                     w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
+        ASSERT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
+    }
+    void Reconcile(int64_t idPredpr = 0, bool selfProv = false)
+    {
+        RunJob(new TCompareData(true, idPredpr, EncodeDate(model.FirstDate.year(), model.FirstDate.month(), model.FirstDate.day()),
+                                EncodeDate(model.SecondDate.year(), model.SecondDate.month(), model.SecondDate.day()), selfProv,
+                                w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn, w->UpdateBtn,
+                                w->InstrumentsPanel, w->MainMenu, &excFooter, &sprFooter, &diffFooter));
+    }
+    void Save()
+    {
+        RunJob(new TSaveDararedState(true, w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn,
+                                     w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
+    }
+    void Load(int64_t idPredpr = 0)
+    {
+        RunJob(new TLoadDararedState(true, idPredpr, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,
+                                     w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
+    }
+
+    QStringList ResultRows()
+    {
+        TMemTableEh* t = dm->CompareMemTableEh;
+        QStringList rows;
+        for (t->First(); !t->Eof(); t->Next()) {
+            TField* filial = t->FieldByName("filial");
+            TField* id = t->FieldByName("idPredpr");
+            rows << QStringList{t->FieldByName("invoicefullname")->AsString(), MoneyText(t->FieldByName("ndsexcel")),
+                                MoneyText(t->FieldByName("ndsspr")), MoneyText(t->FieldByName("ndsinvoice")),
+                                filial->IsNull() ? QStringLiteral("-") : filial->AsString(),
+                                id->IsNull() ? QStringLiteral("-") : id->AsString()}
+                        .join(u'|');
+        }
+        t->First();
+        return Sorted(rows);
+    }
+    static QStringList Expected(const runref::TReference& ref)
+    {
+        QStringList rows;
+        for (const auto& r : ref.Result) rows << RowText(r);
+        return Sorted(rows);
+    }
+    static QStringList Column(TDataSet* q, const char* a, const char* b = nullptr)
+    {
+        QStringList out;
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->FieldByName(a)->AsString() + (b ? u'|' + q->FieldByName(b)->AsString() : QString());
+        return Sorted(out);
+    }
+    int64_t Count(const QString& sql)
+    {
+        auto r = dm->SvodMDBConnection->Session().Open(sql);
+        return r->FetchAll().at(0).at(0).AsInt64();
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList l;
+        for (const auto& b : boxes.Boxes) l << b.Text;
+        return l;
+    }
+
+    void ExpectWindowRestored()
+    {
+        EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
+        EXPECT_TRUE(w->UpdateBtn->Enabled());
+        EXPECT_TRUE(w->MainPageControl->Enabled());
+        EXPECT_TRUE(w->InstrumentsPanel->Enabled());
+        EXPECT_TRUE(w->StateMMBtn->Enabled());
+        EXPECT_TRUE(w->ExportMMBtn->Enabled());
+        EXPECT_EQ(w->MainProgressBar->Style(), pbstNormal);
+        for (TDataSet* ds : {static_cast<TDataSet*>(dm->CompareMemTableEh), static_cast<TDataSet*>(dm->TmpDararedInvMemTableEh),
+                             static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
+                             static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})
+            EXPECT_FALSE(ds->ControlsDisabled()) << ds->Name().toStdString();
+    }
+
+    // The whole picture of a finished run against the reference.
+    void ExpectRunMatches(const runref::TReference& ref)
+    {
+        ASSERT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
+        ASSERT_TRUE(dm->CompareMemTableEh->Active());
+        EXPECT_TRUE(dm->SelectSvodInv->Active());
+        EXPECT_EQ(ResultRows(), Expected(ref));
+
+        QStringList duples, oblpo, numbers;
+        for (const auto& d : ref.Duples) duples << d.InvFullName + u'|' + QString::number(d.Filial);
+        for (const auto& n : ref.OblpoInvoices) oblpo << n;
+        for (const auto& [n, f] : ref.InvoiceNumberDuples) numbers << n + u'|' + QString::number(f);
+        EXPECT_EQ(Column(dm->SelectSvodDuplesFilial, "invfullname", "dopUNN"), Sorted(duples));
+        EXPECT_EQ(Column(dm->SelectSvodDuplesOblpo, "invoicefullname"), Sorted(oblpo));
+        EXPECT_EQ(Column(dm->SelectSvodDuplesInvoiceNumbers, "invoicefullname", "filial"),
+                  Sorted(numbers));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")), ref.SprRows);
+
+        const Currency exc = Currency::FromRaw(ref.ExcSum * 10), spr = Currency::FromRaw(ref.SprSum * 10);
+        if (ref.HasExcSum)
+            EXPECT_EQ(StrToCurr(excFooter.Value()), exc) << excFooter.Value().toStdString();
+        else
+            EXPECT_EQ(excFooter.Value(), QString());
+        if (ref.HasSprSum)
+            EXPECT_EQ(StrToCurr(sprFooter.Value()), spr) << sprFooter.Value().toStdString();
+        else
+            EXPECT_EQ(sprFooter.Value(), QString());
+        EXPECT_EQ(diffFooter.Value(), CurrToStr(exc - spr));
+
+        EXPECT_EQ(w->MainStatusBar->SimpleText(),
+                  QStringLiteral("Формирование завершено. Количество записей: %1. Количество дубликатов: %2.")
+                      .arg(qulonglong(ref.Result.size()))
+                      .arg(qulonglong(ref.Duples.size())));
+        ExpectWindowRestored();
+    }
+};
+
+}  // namespace runtests
