@@ -913,14 +913,12 @@ void TDBGridEhNavigatorPanel::UpdateSelectionInfo()
         return;
     TDBGridEhSelection* sel = g->Selection();
     TColumnEh* column = nullptr;
-    TBookmark from, to;
+    const bool block = sel->SelectionType() == gstRectangle;
     TDataSet* ds = g->DataSource()->DataSet();
-    if (sel->SelectionType() == gstRectangle) {
+    if (block) {
         const int left = sel->Rect()->LeftCol();
         if (left >= 0 && left < g->Columns()->Count())
             column = g->Columns()->Items(left);
-        from = sel->Rect()->TopRow();
-        to = sel->Rect()->BottomRow();
     } else if (sel->SelectionType() == gstColumns && sel->Columns()->Count() > 0) {
         column = sel->Columns()->Items(0);
     } else {
@@ -929,8 +927,18 @@ void TDBGridEhNavigatorPanel::UpdateSelectionInfo()
     if (!column || !column->Field() || ds->IsEmpty())
         return;
     TAggrResultArr values;
-    g->IntMemTable()->GetAggregatedValuesForRange(from, to, column->FieldName(), values,
-                                                  TAggrFunctionsEh{agfSumEh, agfCountEh, agfAvg, agfMin, agfMax});
+    const TAggrFunctionsEh all{agfSumEh, agfCountEh, agfAvg, agfMin, agfMax};
+    if (block) {
+        // The rows the block shows, which grouping can take out of the table's order.
+        std::vector<int> rows;
+        g->ForEachShownRecord(sel->Rect()->Anchor().Row, sel->Rect()->ShiftCell().Row, [&rows](const TBookmark&, int Row) {
+            rows.push_back(Row);
+            return true;
+        });
+        g->IntMemTable()->GetAggregatedValuesForRows(rows, column->FieldName(), values, all);
+    } else {
+        g->IntMemTable()->GetAggregatedValuesForRange(TBookmark(), TBookmark(), column->FieldName(), values, all);
+    }
     const QString names[] = {SSelSumEh, SSelCountEh, SSelAvgEh, SSelMinEh, SSelMaxEh};
     TFont* font = InfoFont();
     QString text;

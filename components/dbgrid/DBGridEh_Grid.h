@@ -15,6 +15,7 @@
 #include "DBGridEh_RowDetail.h"
 #include "DBGridEh_Filter.h"
 
+#include <functional>
 #include <unordered_set>
 
 class TCustomDBGridEh;
@@ -1067,6 +1068,14 @@ public:
                         bool Clamp);
     // Client rectangle of a cell range given by data columns and bookmarks, in either order.
     TRect DataRangeScreenRect(int DataCol1, int DataCol2, const TBookmark& Row1, const TBookmark& Row2);
+    // The records the grid shows from the row of one bookmark to the row of the other, top to
+    // bottom as shown: while group rows are shown the record rows between the two rows on screen
+    // (group rows and records of collapsed groups are not shown ones), otherwise the table's
+    // records from the earlier bookmark to the later. Visit gets each record's bookmark and its row
+    // in the in-memory table's view (-1 without one); it returns false to stop. The dataset's
+    // position is kept.
+    void ForEachShownRecord(const TBookmark& Row1, const TBookmark& Row2,
+                            const std::function<bool(const TBookmark&, int)>& Visit);
 
     // ---- mouse ----
     // Sorting after a change of the sort markers: OnSortMarkingChanged, else DefaultApplySorting.

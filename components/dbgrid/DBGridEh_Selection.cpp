@@ -298,6 +298,18 @@ void TDBGridEhSelectionRect::Select(int DataCol, const TBookmark& RowBookmark, b
         FGrid->SelectionChangedNotify();
 }
 
+std::vector<TBookmark> TDBGridEhSelectionRect::ShownRecords()
+{
+    std::vector<TBookmark> rows;
+    if (FAnchor.Col < 0 || !OpenDataSetEh(FGrid))
+        return rows;
+    FGrid->ForEachShownRecord(FAnchor.Row, FShiftCell.Row, [&rows](const TBookmark& Row, int) {
+        rows.push_back(Row);
+        return true;
+    });
+    return rows;
+}
+
 TGridRect TDBGridEhSelectionRect::SelectionToGridRect()
 {
     TDataSet* ds = OpenDataSetEh(FGrid);
@@ -810,4 +822,57 @@ TRect TCustomDBGridEh::DataRangeScreenRect(int DataCol1, int DataCol2, const TBo
     const int offset = TopDataOffset();
     return CellRangeRect(DataToRawColumn(std::min(DataCol1, DataCol2)), top + offset,
                          DataToRawColumn(std::max(DataCol1, DataCol2)), bottom + offset);
+}
+
+void TCustomDBGridEh::ForEachShownRecord(const TBookmark& Row1, const TBookmark& Row2,
+                                         const std::function<bool(const TBookmark&, int)>& Visit)
+{
+    TDataSet* ds = OpenDataSetEh(this);
+    if (!ds || Row1.isEmpty() || Row2.isEmpty())
+        return;
+    auto readAt = [&](int ViewRow) {
+        TInstantReadGuardEh read(FIntMemTable, ViewRow);
+        return ds->Bookmark();
+    };
+    // Read also while the walk's caller holds the dataset's controls disabled: the rows are
+    // what the grid showed when the walk began.
+    if (GroupingRowsShown()) {
+        // The group rows order the records their own way: the table's order says nothing here.
+        const int a = GroupRowOfBookmark(Row1), b = GroupRowOfBookmark(Row2);
+        const int top = std::min(a, b), bottom = std::max(a, b);
+        if (top < 0)
+            return;
+        TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+        for (int i = top; i <= bottom && i < tree->FlatVisibleCount(); ++i) {
+            if (tree->GetFlatVisibleType(i) != dntDataSetRecordEh)
+                continue;
+            const int viewRow = tree->GetFlatVisibleItem(i)->DataSetRecordViewNo();
+            if (viewRow >= 0 && !Visit(readAt(viewRow), viewRow))
+                return;
+        }
+        return;
+    }
+    const bool ordered = ds->CompareBookmarks(Row1, Row2) <= 0;
+    const TBookmark& from = ordered ? Row1 : Row2;
+    const TBookmark& to = ordered ? Row2 : Row1;
+    if (HasIntMemTable()) {
+        const int first = FIntMemTable->InstantReadIndexOfBookmark(from);
+        const int last = FIntMemTable->InstantReadIndexOfBookmark(to);
+        if (first < 0 || last < 0)
+            return;
+        for (int r = first; r <= last; ++r)
+            if (!Visit(readAt(r), r))
+                return;
+        return;
+    }
+    TDisableControlsGuard<TDataSet> controls(ds);
+    const TBookmark at = ds->Bookmark();
+    auto back = Finally([&] { ds->GotoBookmark(at); });
+    ds->GotoBookmark(from);
+    while (!ds->Eof()) {
+        const TBookmark row = ds->Bookmark();
+        if (!Visit(row, -1) || ds->CompareBookmarks(row, to) == 0)
+            return;
+        ds->Next();
+    }
 }

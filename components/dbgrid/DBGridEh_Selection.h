@@ -80,6 +80,9 @@ public:
     void Select(int DataCol, const TBookmark& RowBookmark, bool AddSel);
     bool DataCellSelected(int DataCol, const TBookmark& DataRow) const;
     TGridRect SelectionToGridRect();
+    // The records the grid shows inside the rectangle, top to bottom as shown: what every walk
+    // over the rectangle (copy, export, clearing, paste, print, totals) takes.
+    std::vector<TBookmark> ShownRecords();
 
 private:
     void CheckOpen(const char* Text) const;

@@ -72,6 +72,9 @@ public:
     virtual QString GetLikeWildcardAnyChars() = 0;
     virtual void GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM, const QString& FieldName,
                                              TAggrResultArr& ResultArr, TAggrFunctionsEh AggrFuncs) = 0;
+    // The same over the rows of the view listed (0-based), in any order.
+    virtual void GetAggregatedValuesForRows(const std::vector<int>& Rows, const QString& FieldName,
+                                            TAggrResultArr& ResultArr, TAggrFunctionsEh AggrFuncs) = 0;
     virtual void MTDisableControls() = 0;
     virtual void MTEnableControls(bool ForceUpdateState) = 0;
     virtual void InstantReadEnter(int RowNum) = 0;
@@ -522,6 +525,8 @@ public:
     QString GetLikeWildcardAnyChars() override { return QStringLiteral("%"); }
     void GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM, const QString& FieldName,
                                      TAggrResultArr& ResultArr, TAggrFunctionsEh AggrFuncs) override;
+    void GetAggregatedValuesForRows(const std::vector<int>& Rows, const QString& FieldName,
+                                    TAggrResultArr& ResultArr, TAggrFunctionsEh AggrFuncs) override;
     // The sum GetAggregatedValuesForRange gives for agfSumEh over all rows, of each field, read in
     // one pass over the rows: totals of several fields cost one walk through the records.
     void GetSumsOfFields(const QStringList& FieldNames, std::vector<Variant>& Sums);

@@ -1260,43 +1260,20 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
         f.Run.WriteHeld();
 }
 
-void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM,
-                                                    const QString& FieldName, TAggrResultArr& R,
-                                                    TAggrFunctionsEh AggrFuncs)
+namespace {
+
+// Sum, count, average, minimum and maximum of one field over the records Walk hands to its
+// visitor.
+template <class W>
+void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctionsEh AggrFuncs, W&& Walk)
 {
-    R[agfSumEh] = Variant::Null();
-    R[agfCountEh] = Variant(0);
-    R[agfAvg] = Variant::Null();
-    R[agfMin] = Variant::Null();
-    R[agfMax] = Variant::Null();
-    if (!Active())
-        return;
-    const int count = ViewRowCount();
-    int from = 1, to = count;
-    if (!FromBM.isEmpty()) {
-        from = BookmarkToRecNo(FromBM);
-        if (from < 1 || from > count)
-            return;
-    }
-    if (!ToBM.isEmpty()) {
-        to = BookmarkToRecNo(ToBM);
-        if (to < 1 || to > count)
-            return;
-    }
-    if (FieldName.isEmpty() && AggrFuncs == TAggrFunctionsEh{agfCountEh}) {
-        R[agfCountEh] = Variant(to - from + 1);
-        return;
-    }
-    TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldName);
-    if (!df)
-        return;
-    const int fi = df->Index();
-    const TFieldType t = df->DataType();
+    const int fi = Field->Index();
+    const TFieldType t = Field->DataType();
     const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
     const bool numeric = isDate || IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD;
     int cnt = 0;
     RunningSumEh sum(R[agfSumEh]);
-    EachViewRecord(*FRecordsView, from, to, count, [&](TMemoryRecordEh* rec) {
+    Walk([&](TMemoryRecordEh* rec) {
         const Variant& v = rec->ValueRef(fi);
         if (v.IsNull() || v.IsEmpty())
             return;
@@ -1315,6 +1292,61 @@ void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, con
     R[agfCountEh] = Variant(cnt);
     if (AggrFuncs.Contains(agfAvg) && !R[agfSumEh].IsNull() && cnt > 0)
         R[agfAvg] = R[agfSumEh] / Variant(cnt);
+}
+
+void ClearAggregatesEh(TAggrResultArr& R)
+{
+    R[agfSumEh] = Variant::Null();
+    R[agfCountEh] = Variant(0);
+    R[agfAvg] = Variant::Null();
+    R[agfMin] = Variant::Null();
+    R[agfMax] = Variant::Null();
+}
+
+}  // namespace
+
+void TCustomMemTableEh::GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM,
+                                                    const QString& FieldName, TAggrResultArr& R,
+                                                    TAggrFunctionsEh AggrFuncs)
+{
+    ClearAggregatesEh(R);
+    if (!Active())
+        return;
+    const int count = ViewRowCount();
+    int from = 1, to = count;
+    if (!FromBM.isEmpty()) {
+        from = BookmarkToRecNo(FromBM);
+        if (from < 1 || from > count)
+            return;
+    }
+    if (!ToBM.isEmpty()) {
+        to = BookmarkToRecNo(ToBM);
+        if (to < 1 || to > count)
+            return;
+    }
+    if (FieldName.isEmpty() && AggrFuncs == TAggrFunctionsEh{agfCountEh}) {
+        R[agfCountEh] = Variant(to - from + 1);
+        return;
+    }
+    if (TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldName))
+        AggregateRecordsEh(df, R, AggrFuncs, [&](auto&& Visit) { EachViewRecord(*FRecordsView, from, to, count, Visit); });
+}
+
+void TCustomMemTableEh::GetAggregatedValuesForRows(const std::vector<int>& Rows, const QString& FieldName,
+                                                   TAggrResultArr& R, TAggrFunctionsEh AggrFuncs)
+{
+    ClearAggregatesEh(R);
+    if (!Active())
+        return;
+    TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldName);
+    if (!df)
+        return;
+    const int count = ViewRowCount();
+    AggregateRecordsEh(df, R, AggrFuncs, [&](auto&& Visit) {
+        for (int row : Rows)
+            if (row >= 0 && row < count)
+                Visit(FRecordsView->GetViewRecord(row));
+    });
 }
 
 void TCustomMemTableEh::RegisterEventReceiver(TComponent* Receiver)

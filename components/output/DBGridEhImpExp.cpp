@@ -46,7 +46,7 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
     if (!FExpCols)
         FExpCols = Columns;
     const bool titles = FDBGridEh->Options().Contains(dgTitles);
-    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FullFooterRowCount());
+    CheckSize(Columns->Count(), RowCount < 0 ? -1 : RowCount + (titles ? 1 : 0) + FDBGridEh->FooterRowCount());
     FFooterValues.assign(size_t(FDBGridEh->FooterRowCount() * FExpCols->Count()), Currency());
     if (FCellTexts && !FCellTexts->Replaying() && RowCount > 0)
         FCellTexts->Reserve(size_t(RowCount) * size_t(Columns->Count()));
@@ -57,7 +57,9 @@ void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)
 
 void TDBGridEhExport::WriteFooterRows(TColumnsEhList* Columns)
 {
-    for (int i = 0; i < FDBGridEh->FullFooterRowCount(); ++i)
+    // The column footers alone, totalled over the records written: the whole data's group
+    // footers would total records that were not.
+    for (int i = 0; i < FDBGridEh->FooterRowCount(); ++i)
         WriteFooterRow(Columns, i);
 }
 
@@ -110,15 +112,12 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
             for (int i = rect->LeftCol(); i <= rect->RightCol(); ++i)
                 if (grid->Columns()->Items(i)->Visible())
                     temp->Add(grid->Columns()->Items(i));
-            Prepare(temp.get(), -1);
-            const TBookmark bottom = rect->BottomRow();
-            ds->GotoBookmark(rect->TopRow());
-            while (!ds->Eof()) {
+            const std::vector<TBookmark> rows = rect->ShownRecords();
+            Prepare(temp.get(), int(rows.size()));
+            for (const TBookmark& row : rows) {
+                ds->GotoBookmark(row);
                 WriteRecordRow(temp.get());
                 AccumulateFooterValues();
-                if (CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0)
-                    break;
-                ds->Next();
             }
             WriteFooterRows(temp.get());
             break;
@@ -257,30 +256,9 @@ QString TDBGridEhExport::FooterTotalText(int Row, int Col, TColumnEh* Column)
     return text;
 }
 
-void TDBGridEhExport::WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
-                                               TAlignment Alignment, const Variant&, const QString& Text)
-{
-    WriteFooterCell(DataCol, -1, Column, AFont, Background, Alignment, Text);
-}
-
 void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 {
     TFont font;
-    if (TGroupDataTreeNodeEh* node = FDBGridEh->DataGroupFooterNode(FooterNo)) {
-        TGridDataGroupFooterEh* footer = node->DataGroupFooter();
-        for (int i = 0; i < ColumnsList->Count(); ++i) {
-            TColumnEh* column = ColumnsList->Items(i);
-            const int idx = footer->ColumnItems()->ItemIndexByColumn(column);
-            TGridDataGroupFooterColumnItemEh* item = idx >= 0 ? footer->ColumnItems()->Items(idx) : nullptr;
-            font.Assign(item ? item->Font() : footer->Font());
-            const Variant value = item ? item->AggrValue(node) : Variant();
-            WriteDataGroupFooterCell(i, column, &font, item ? item->Color() : footer->Color(),
-                                     item ? item->Alignment() : taRightJustify, value,
-                                     item ? item->ConvertToDisplayText(value) : QString());
-        }
-        return;
-    }
-    FooterNo -= FDBGridEh->DataGroupFooterRowCount();
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
         TColumnFooterEh* footer = column->UsedFooter(FooterNo);

@@ -94,16 +94,11 @@ protected:
     virtual void WriteTitleRow(TColumnsEhList* ColumnsList) {}
     virtual void WriteRecordRow(TColumnsEhList* ColumnsList);
     virtual void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) {}
-    // Footer rows as the grid shows them: the whole data's group footers first (while group
-    // rows are shown), then the column footers.
     virtual void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo);
     virtual void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                                  TAlignment Alignment, const QString& Text)
     {
     }
-    // A cell of the whole data's group footer: by default its text as a footer cell of row -1.
-    virtual void WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
-                                          TAlignment Alignment, const Variant& Value, const QString& Text);
     // Called once the columns and the number of records to write are known, before anything is
     // written; a format with limits refuses here.
     virtual void CheckSize(int ColumnCount, int RowCount) {}
@@ -224,8 +219,6 @@ protected:
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
-    void WriteDataGroupFooterCell(int DataCol, TColumnEh* Column, TFont* AFont, TColor Background,
-                                  TAlignment Alignment, const Variant& Value, const QString& Text) override;
     void CheckSize(int ColumnCount, int RowCount) override;
 
     void WriteBlankCell();

@@ -212,15 +212,10 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         for (int i = rect->LeftCol(); i <= rect->RightCol(); ++i)
             if (DBGridEh->Columns()->Items(i)->Visible())
                 columns.Add(DBGridEh->Columns()->Items(i));
-        const TBookmark bottom = rect->BottomRow();
-        ds->GotoBookmark(rect->TopRow());
-        while (!ds->Eof()) {
-            // Taken before the record is edited: a record being edited has a bookmark of its own.
-            const bool last = CompareDataSetBookmarks(ds, ds->GetBookmark(), bottom) == 0;
+        // Taken before any record is edited: clearing a grouped column can move a record.
+        for (const TBookmark& row : rect->ShownRecords()) {
+            ds->GotoBookmark(row);
             ClearCells(&columns);
-            if (last)
-                break;
-            ds->Next();
         }
         DBGridEh->RestoreBookmark();
         break;

@@ -27,6 +27,32 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsFrom(TCustomDBGridEh* Grid, int Fi
     return list;
 }
 
+// A pasted number as a number field reads it: the currency sign and the digit groups the grid
+// shows left out, and a lone dot taken for the decimal mark where the locale's is another.
+// Nothing else is dropped, so a text that is no number is refused rather than changed.
+QString PastedNumberText(const QString& Text)
+{
+    const TFormatSettings& fs = FormatSettings;
+    QString t = Text.trimmed();
+    if (!fs.CurrencyString.isEmpty()) {
+        if (t.endsWith(fs.CurrencyString))
+            t = t.chopped(fs.CurrencyString.size()).trimmed();
+        else if (t.startsWith(fs.CurrencyString))
+            t = t.mid(fs.CurrencyString.size()).trimmed();
+    }
+    auto digit = [&t](qsizetype At) { return At >= 0 && At < t.size() && t[At].isDigit(); };
+    QString kept;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        // A blank between digits that is followed by a group of three.
+        if (t[i].isSpace() && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4))
+            continue;
+        kept += t[i];
+    }
+    if (fs.DecimalSeparator != u'.' && kept.count(u'.') == 1 && !kept.contains(fs.DecimalSeparator))
+        kept.replace(u'.', fs.DecimalSeparator);
+    return kept;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TDBGridEhImport
@@ -102,14 +128,11 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
         if (!insertMode)
             grid->RestoreBookmark();
     });
-    // Step tells from the record's bookmark, taken before the record is edited (a record being
-    // edited has a bookmark of its own), whether to go on.
-    auto untilEos = [&](auto Step) {
+    // From the current record to the dataset's end or the source's.
+    auto untilEos = [&] {
         while (!ds->Eof() && !Eos) {
-            const TBookmark at = ds->GetBookmark();
             ReadRecord(FImpCols);
-            if (!Step(at))
-                break;
+            ds->Next();
         }
     };
     // Each kind of selection has its columns; the text's prefix is read before any record.
@@ -122,10 +145,6 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
     default: columns = VisibleColumnsFrom(grid, 0, grid->Columns()->Count() - 1); break;
     }
     FImpCols = type == gstColumns ? grid->Selection()->Columns() : columns.get();
-    auto next = [&](const TBookmark&) {
-        ds->Next();
-        return true;
-    };
     try {
         ReadPrefix();
         if (insertMode) {
@@ -140,20 +159,23 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
                 }
                 break;
             }
-            case gstRectangle: {
-                const TBookmark bottom = rect->BottomRow();
-                ds->GotoBookmark(rect->TopRow());
-                untilEos([&](const TBookmark& At) { return CompareDataSetBookmarks(ds, At, bottom) != 0 && next(At); });
+            case gstRectangle:
+                // Taken before any record is edited: a pasted group key can move a record.
+                for (const TBookmark& row : rect->ShownRecords()) {
+                    if (Eos)
+                        break;
+                    ds->GotoBookmark(row);
+                    ReadRecord(FImpCols);
+                }
                 break;
-            }
             case gstColumns:
             case gstAll:
                 ds->First();
-                untilEos(next);
+                untilEos();
                 break;
             case gstNon:
                 grid->RestoreBookmark();
-                untilEos(next);
+                untilEos();
                 if (grid->AllowedOperations().Contains(alopAppendEh))
                     InsertLoop(true);
                 break;
@@ -309,6 +331,9 @@ void TDBGridEhImportAsText::ReadValue(TColumnEh* Column)
         } else if (Column->GetBarType() == ctKeyPickList) {
             const int i = Column->PickList()->IndexOf(FLastString);
             Column->SetValueAsText(i >= 0 && i < Column->KeyList()->Count() ? Column->KeyList()->Strings(i) : QString());
+        } else if (dynamic_cast<TNumericField*>(field)) {
+            // The editor's filter of typed keys would change a number by dropping characters.
+            Column->SetValueAsText(PastedNumberText(FLastString));
         } else {
             Column->SetValueAsText(Column->GetAcceptableEditText(FLastString));
         }

@@ -42,9 +42,9 @@ TDBGridEhExportAsRTF::TDBGridEhExportAsRTF() { FCellFontUsed = true; }
 
 void TDBGridEhExportAsRTF::AppendEncoded(std::string& Out, QStringView Text)
 {
-    // Room for the longest form of every code unit ("\\u-32768?"); trimmed at the end.
+    // Room for the longest form of every code unit ("\\u-32768\\'3f"); trimmed at the end.
     size_t at = Out.size();
-    Out.resize(at + size_t(Text.size()) * 9);
+    Out.resize(at + size_t(Text.size()) * 12);
     char* p = Out.data() + at;
     auto put = [&p](const char* Word, size_t Length) {
         std::memcpy(p, Word, Length);
@@ -82,7 +82,9 @@ void TDBGridEhExportAsRTF::AppendEncoded(std::string& Out, QStringView Text)
             } while (v != 0);
             while (n > 0)
                 *p++ = digits[--n];
-            *p++ = '?';
+            // The fallback as a hex escape: some readers take a plain "?" for the escape's end
+            // and then drop the character after it as the fallback.
+            put("\\'3f", 4);
         } else if (u >= 0x20) {
             *p++ = char(u);
         }

@@ -176,13 +176,3 @@ void TDBGridEhExportAsXLS::WriteFooterCell(int DataCol, int Row, TColumnEh* Colu
     else
         WriteLabelCell(Text);
 }
-
-void TDBGridEhExportAsXLS::WriteDataGroupFooterCell(int, TColumnEh*, TFont*, TColor, TAlignment, const Variant& Value,
-                                                    const QString& Text)
-{
-    // A total stays a number the sheet can compute with.
-    if (VarIsNumeric(Value))
-        WriteNumberCell(Value.AsDouble());
-    else
-        WriteLabelCell(Text);
-}

@@ -740,13 +740,7 @@ void TGridPrintRun::PickRecords(TDBGridEhSelectionType Type)
         return;
     }
     if (Type == gstRectangle) {
-        TDBGridEhSelectionRect* rect = G->Selection()->Rect();
-        const TBookmark bottom = rect->BottomRow();
-        for (DS->GotoBookmark(rect->TopRow()); !DS->Eof(); DS->Next()) {
-            Marks.push_back(DS->GetBookmark());
-            if (CompareDataSetBookmarks(DS, Marks.back(), bottom) == 0)
-                break;
-        }
+        Marks = G->Selection()->Rect()->ShownRecords();
         return;
     }
     for (DS->First(); !DS->Eof(); DS->Next())

@@ -32,6 +32,28 @@ QClipboard* System()
     return QGuiApplication::clipboard();
 }
 
+// How a named format's bytes differ from what its MIME type's readers take. The platform's
+// "Csv" is 8-bit text in its code page and its "Rich Text Format" ASCII, both ended by a zero;
+// text/csv is read as UTF-8 (the only text format that keeps multi-line cells whole) and
+// neither type has a terminator.
+enum class TMimeCoding { Bytes, Text8, ZeroEnded };
+
+TMimeCoding MimeCodingOf(UINT Format)
+{
+    const QString name = GetClipboardFormatName(Format);
+    if (name.compare(u"Csv", Qt::CaseInsensitive) == 0)
+        return TMimeCoding::Text8;
+    if (name.compare(u"Rich Text Format", Qt::CaseInsensitive) == 0)
+        return TMimeCoding::ZeroEnded;
+    return TMimeCoding::Bytes;
+}
+
+QByteArray UpToZero(const QByteArray& Data)
+{
+    const qsizetype zero = Data.indexOf('\0');
+    return zero >= 0 ? Data.left(zero) : Data;
+}
+
 }  // namespace
 
 UINT RegisterClipboardFormat(const QString& Name)
@@ -122,9 +144,8 @@ void TClipboard::DecodeText8() const
     if (!FText8Pending || !FPending)
         return;
     FText8Pending = false;
-    const qsizetype zero = FText8.indexOf('\0');
     // Set in the place the empty text holds, so the formats keep their order.
-    FPending->setText(CP1251ToUnicode(zero >= 0 ? FText8.left(zero) : FText8));
+    FPending->setText(CP1251ToUnicode(UpToZero(FText8)));
     FText8.clear();
 }
 
@@ -182,11 +203,8 @@ QString TClipboard::AsText() const
         return QString();
     if (d->hasText())
         return d->text();
-    if (d->hasFormat(kText8)) {
-        QByteArray b = d->data(kText8);
-        const qsizetype zero = b.indexOf('\0');
-        return CP1251ToUnicode(zero >= 0 ? b.left(zero) : b);
-    }
+    if (d->hasFormat(kText8))
+        return CP1251ToUnicode(UpToZero(d->data(kText8)));
     return QString();
 }
 
@@ -210,7 +228,14 @@ QByteArray TClipboard::AsBuffer(UINT Format) const
         return QByteArray(reinterpret_cast<const char*>(t.utf16()), (t.size() + 1) * 2);
     }
     const QString mime = ClipboardFormatMimeType(Format);
-    return mime.isEmpty() ? QByteArray() : d->data(mime);
+    if (mime.isEmpty() || !d->hasFormat(mime))
+        return QByteArray();
+    switch (MimeCodingOf(Format)) {
+    case TMimeCoding::Text8: return UnicodeToCP1251(QString::fromUtf8(UpToZero(d->data(mime)))) + '\0';
+    case TMimeCoding::ZeroEnded: return UpToZero(d->data(mime)) + '\0';
+    case TMimeCoding::Bytes: break;
+    }
+    return d->data(mime);
 }
 
 void TClipboard::SetBuffer(UINT Format, const void* Buffer, int Size)
@@ -238,6 +263,11 @@ void TClipboard::SetBuffer(UINT Format, const QByteArray& Data)
             ++n;
         SetPendingText(QString::fromUtf16(chars, n));
         return;
+    }
+    switch (MimeCodingOf(Format)) {
+    case TMimeCoding::Text8: FPending->setData(mime, CP1251ToUnicode(UpToZero(Data)).toUtf8()); return;
+    case TMimeCoding::ZeroEnded: FPending->setData(mime, UpToZero(Data)); return;
+    case TMimeCoding::Bytes: break;
     }
     FPending->setData(mime, Data);
     if (Format == CF_TEXT && !FPending->hasText()) {

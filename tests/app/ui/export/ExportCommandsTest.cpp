@@ -81,7 +81,7 @@ TEST_F(ExportCommands, TheSavedReconciliationGoesOutWithTheNameColumnAndWithoutT
         GTEST_SKIP() << "python3-xlrd is not installed (scripts/setup installs it)";
     const readback::Sheet sheet = readback::ReadWorksheetFile(path);
     const int records = dm->TmpDararedInvMemTableEh->RecordCount();
-    EXPECT_EQ(int(sheet.Rows), 1 + records + w->InvDBGridEh->FullFooterRowCount());
+    EXPECT_EQ(int(sheet.Rows), 1 + records + w->InvDBGridEh->FooterRowCount());
     QStringList titles;
     for (unsigned c = 0; c < sheet.Cols; ++c)
         titles << std::get<QString>(sheet.At(0, int(c)));
@@ -100,7 +100,7 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Выгрузка в CSV завершена.")});
     const std::vector<QStringList> rows = readback::ReadCsv(path);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(int(rows.size()), 1 + dm->CompareMemTableEh->RecordCount() + w->InvDBGridEh->FullFooterRowCount());
+    EXPECT_EQ(int(rows.size()), 1 + dm->CompareMemTableEh->RecordCount() + w->InvDBGridEh->FooterRowCount());
     EXPECT_EQ(rows.front().first(), Columns()->Items(0)->Title()->Caption());
 
     script.ThenFiles({Target(QStringLiteral("нет папки/x.csv"))});

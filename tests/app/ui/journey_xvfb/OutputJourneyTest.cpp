@@ -31,7 +31,7 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     TDataSet* result = dm->CompareMemTableEh;
     const int records = result->RecordCount();
-    const int footers = w->InvDBGridEh->FullFooterRowCount();
+    const int footers = w->InvDBGridEh->FooterRowCount();
     const QString nameTitle = w->InvDBGridEh->Columns()->Items(0)->Title()->Caption();
     result->First();
     const QString firstName = w->InvDBGridEh->Columns()->Items(0)->Field()->AsString();

@@ -4,6 +4,7 @@
 // search panel placed inside it.
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
+#include "support/GroupedGrid.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
@@ -138,6 +139,26 @@ TEST_F(Navigator, ARectangleOverNumbersShowsItsTotals)
     WaitEvents(20);
     EXPECT_TRUE(Nav()->GetSelectionInfoPanelText().isEmpty());
     EXPECT_FALSE(Nav()->SelectionInfo()->Visible());
+}
+
+// Grouped by name, records 1, 3 and 5 stand together on screen: a block over 1 and 3 totals
+// those two, not 2 that lies between them in the table.
+TEST_F(Navigator, ARectangleOverAGroupedGridTotalsTheRecordsItShows)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (table->First(); !table->Eof(); table->Next()) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(Code() % 2 == 1 ? QStringLiteral("A") : QStringLiteral("B"));
+        table->Post();
+    }
+    GroupRowsBy(grid, Column(QStringLiteral("Name")));
+    WaitEvents(50);
+    const int amount = Column(QStringLiteral("Amount"))->Index();
+    grid->Selection()->Rect()->Select(amount, BookmarkWhere(table, QStringLiteral("Code"), Variant(1)), false);
+    grid->Selection()->Rect()->Select(amount, BookmarkWhere(table, QStringLiteral("Code"), Variant(3)), true);
+    WaitEvents(20);
+    EXPECT_EQ(Nav()->GetSelectionInfoPanelText(),
+              QStringLiteral(" Sum: 4    Count: 2    Average: 2    Min: 1    Max: 3 "));
 }
 
 TEST_F(Navigator, TheRecordCountTellsTheSelectedRows)

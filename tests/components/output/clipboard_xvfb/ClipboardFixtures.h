@@ -75,19 +75,21 @@ protected:
         const TRect r = Grid->CellRect(Grid->DataToRawColumn(DataCol), Grid->TopDataOffset() + DataRow);
         return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
+    // One mouse event at a point of the grid, without modifier keys.
+    static void SendMouse(TDBGridEh* Grid, QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QWidget* w = Grid->Widget();
+        const QPointF at(P.X, P.Y);
+        QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        WaitEvents(20);
+    }
     // The left button pressed on one cell, dragged to another and released there.
     static void Drag(TDBGridEh* Grid, TPoint From, TPoint To)
     {
-        QWidget* w = Grid->Widget();
-        auto send = [w](QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-            const QPointF at(P.X, P.Y);
-            QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-            WaitEvents(20);
-        };
-        send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
-        send(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+        SendMouse(Grid, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(Grid, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+        SendMouse(Grid, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
     }
 
     static QString Dump(TDataSet* DS) { return DumpWithTypes(DS).join(u'\n'); }

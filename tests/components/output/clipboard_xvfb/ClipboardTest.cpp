@@ -59,8 +59,9 @@ TEST_F(Clipboard, ACopyPutsEveryFormatThereTogether)
     EXPECT_EQ(d->data(kEightBit), Export(MakeExporter<TDBGridEhExportAsText>, grid, true) + '\0');
     const QByteArray utf16 = Export(MakeExporter<TDBGridEhExportAsUnicodeText>, grid, true);
     EXPECT_EQ(d->text(), QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2));
-    EXPECT_EQ(d->data(QStringLiteral("text/csv")), Export(MakeExporter<TDBGridEhExportAsCSV>, grid, true) + '\0');
-    EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, grid, true) + '\0');
+    // CSV as other programs read it (UTF-8), neither it nor RTF with the platform's zero.
+    EXPECT_EQ(d->data(QStringLiteral("text/csv")), CP1251ToUnicode(Export(MakeExporter<TDBGridEhExportAsCSV>, grid, true)).toUtf8());
+    EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, grid, true));
     EXPECT_EQ(d->data(kInterchange), Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, grid, true));
     EXPECT_TRUE(d->text().startsWith(QStringLiteral("Code\tName\tSum\r\n1\tАльфа\t10,5\r\n")));
     EXPECT_FALSE(Table(grid)->ControlsDisabled());
@@ -95,11 +96,10 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
                                        "7\tЁж {a}\\b ★\t-2,5\t01.04.2020\r\n"
                                        "-8\t\"q\";\tx\r\nя\t\t\r\n"
                                        "\t2\t-2,5\t");
-    EXPECT_EQ(d->data(QStringLiteral("text/csv")), QByteArray("\"Code\";\"Name\";\"Sum\";\"Day\"\r\n"
-                                                              "\"7\";\"\xA8\xE6 {a}\\b ?\";\"-2,5\";\"01.04.2020\"\r\n"
-                                                              "\"-8\";\"\"\"q\"\";\tx\r\n\xFF\";\"\";\"\"\r\n"
-                                                              "\"\";\"2\";\"-2,5\";\"\"",
-                                                              107) + '\0');
+    EXPECT_EQ(d->data(QStringLiteral("text/csv")).toStdString(), "\"Code\";\"Name\";\"Sum\";\"Day\"\r\n"
+                                                                 "\"7\";\"Ёж {a}\\b ?\";\"-2,5\";\"01.04.2020\"\r\n"
+                                                                 "\"-8\";\"\"\"q\"\";\tx\r\nя\";\"\";\"\"\r\n"
+                                                                 "\"\";\"2\";\"-2,5\";\"\"");
     // Every row opens with the same cell edges and borders; only the shading differs.
     auto rowStart = [](const char* Shading) {
         std::string s = "\\trowd\\trgaph40\r\n";
@@ -120,12 +120,12 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
         "{\\fonttbl\\f0\\fnil Tahoma;}\r\n" +
         rowStart("2") + cell("l", "2", "Code") + cell("l", "2", "Name") + cell("l", "2", "Sum") +
         cell("l", "2", "Day") + rowEnd + rowStart("1") + cell("r", "1", "7") +
-        cell("l", "1", "\\u1025?\\u1078? \\{a\\}\\\\b \\u9733?") + cell("r", "1", "-2,5") +
+        cell("l", "1", "\\u1025\\'3f\\u1078\\'3f \\{a\\}\\\\b \\u9733\\'3f") + cell("r", "1", "-2,5") +
         cell("l", "1", "01.04.2020") + rowEnd + rowStart("1") + cell("r", "1", "-8") +
-        cell("l", "1", "\"q\";\\tab x\\line \\u1103?") + cell("r", "1", "") + cell("l", "1", "") + rowEnd +
+        cell("l", "1", "\"q\";\\tab x\\line \\u1103\\'3f") + cell("r", "1", "") + cell("l", "1", "") + rowEnd +
         rowStart("1") + cell("r", "1", "") + cell("l", "1", "2") + cell("r", "1", "-2,5") + cell("l", "1", "") +
         rowEnd + "}";
-    EXPECT_EQ(d->data(QStringLiteral("text/rtf")).toStdString(), rtf + '\0');
+    EXPECT_EQ(d->data(QStringLiteral("text/rtf")).toStdString(), rtf);
     // Header and four descriptors, then 7, the wide text, -2.5 and the date; -8, the 8-bit text
     // and two nulls; the end.
     EXPECT_EQ(d->data(kInterchange).toHex().toStdString(),
@@ -215,8 +215,11 @@ TEST_F(Clipboard, EveryFormatIsWhatItsWriterAloneMakesOfRandomGridsAndSelections
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
         text.truncate(text.indexOf(QChar(0)) >= 0 ? text.indexOf(QChar(0)) : text.size());
         EXPECT_EQ(d->text().toStdString(), text.toStdString());
-        EXPECT_EQ(d->data(QStringLiteral("text/csv")), Export(MakeExporter<TDBGridEhExportAsCSV>, g, all) + '\0');
-        EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, g, all) + '\0');
+        // CSV in UTF-8, ending where the platform's block does: at its first zero.
+        QByteArray csv = Export(MakeExporter<TDBGridEhExportAsCSV>, g, all);
+        csv.truncate(csv.indexOf('\0') >= 0 ? csv.indexOf('\0') : csv.size());
+        EXPECT_EQ(d->data(QStringLiteral("text/csv")), CP1251ToUnicode(csv).toUtf8());
+        EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, g, all));
         EXPECT_EQ(d->data(kInterchange), Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, g, all));
         if (HasFailure())
             break;

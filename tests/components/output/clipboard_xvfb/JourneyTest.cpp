@@ -110,16 +110,16 @@ TEST_F(ClipboardJourney, AGroupedGridWithFootersReadsBackFromRtf)
                              {"Акт", "Бета {x}", "20"},
                              {"Счёт", "C:\\Гамма", "1"},
                              {"", "3", "31,5"}};
-    if (!SofficePath().isEmpty()) {
-        const std::vector<TTable> tables = LibreOfficeTables(path);
+    if (HasPandoc()) {
+        const std::vector<TTable> tables = PandocTables(path);
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_EQ(Show(tables[0]), Show(expected));
     }
-    if (!HasPandoc())
-        GTEST_SKIP() << "pandoc is not installed";
-    const std::vector<TTable> tables = PandocTables(path);
+    if (SofficePath().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed: its reading is not checked";
+    const std::vector<TTable> tables = LibreOfficeTables(path);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(Show(WithoutCharsAfterEscapes(tables[0])), Show(WithoutCharsAfterEscapes(expected)));
+    EXPECT_EQ(Show(tables[0]), Show(expected));
 }
 
 }  // namespace

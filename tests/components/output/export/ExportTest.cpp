@@ -3,6 +3,7 @@
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "support/DBGridFixtures.h"
+#include "support/GroupedGrid.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -192,15 +193,24 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     PumpDBGrid();
     ASSERT_GT(grid->RowCount() - grid->TopDataOffset(), 3);  // group rows are on screen
 
-    // The whole data's group footer comes ahead of the grid's own footer, as on screen.
+    // The grid's own footer only: the group footers stay on the screen.
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
               UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n2\tБета\t20\tB\r\n"
-                                             "3\tГамма\t\tA\r\n\t\t30,5\t\r\n\t3\t30,5\t")));
+                                             "3\tГамма\t\tA\r\n\t3\t30,5\t")));
+
+    // A block over the two records of group A, side by side on screen with Бета between them
+    // in the table: those two, totalled alone.
+    grid->Selection()->Rect()->Select(1, BookmarkWhere(table, QStringLiteral("Code"), Variant(1)), false);
+    grid->Selection()->Rect()->Select(2, BookmarkWhere(table, QStringLiteral("Code"), Variant(3)), true);
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>, false),
+              UnicodeToCP1251(QStringLiteral("Name\tSum\r\nАльфа\t10,5\r\nГамма\t\r\n2\t10,5")));
+    grid->Selection()->Clear();
+
     DOV_SKIP_WITHOUT_XLRD();
     const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("g.xls")));
-    ASSERT_EQ(sheet.Rows, 6u);
+    ASSERT_EQ(sheet.Rows, 5u);
     EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
-    EXPECT_EQ(sheet.At(5, 1), Cell(3.0));
+    EXPECT_EQ(sheet.At(4, 1), Cell(3.0));
 }
 
 // The cell events are the only readers of a cell's image index and check box; they still get

@@ -113,7 +113,7 @@ TEST_F(RtfExport, SpecialCharactersAndCyrillicReadBackWhole)
     const QByteArray rtf = Rtf();
     for (char c : rtf)
         ASSERT_LT(uchar(c), 0x80) << "the document is plain ASCII";
-    EXPECT_TRUE(rtf.contains("C:\\\\\\u1054?\\u1090?\\u1095?\\u1105?\\u1090?\\u1099?\\\\\\{2020\\}"));
+    EXPECT_TRUE(rtf.contains("C:\\\\\\u1054\\'3f\\u1090\\'3f\\u1095\\'3f\\u1105\\'3f\\u1090\\'3f\\u1099\\'3f\\\\\\{2020\\}"));
     EXPECT_TRUE(rtf.contains(" a\\}\\{b\\cell}"));
 
     const TTable expected = {
@@ -135,15 +135,34 @@ TEST_F(RtfExport, SpecialCharactersAndCyrillicReadBackWhole)
     if (HasPandoc()) {
         const std::vector<TTable> tables = PandocTables(path);
         ASSERT_EQ(tables.size(), 1u);
-        EXPECT_EQ(Show(WithoutCharsAfterEscapes(tables[0])), Show(WithoutCharsAfterEscapes(expected)));
-    }
-    if (!SofficePath().isEmpty()) {
-        const std::vector<TTable> tables = LibreOfficeTables(path);
-        ASSERT_EQ(tables.size(), 1u);
         EXPECT_EQ(Show(tables[0]), Show(expected));
     }
-    if (!HasPandoc() && SofficePath().isEmpty())
-        GTEST_SKIP() << "neither pandoc nor LibreOffice is installed";
+    if (SofficePath().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed: its reading is not checked";
+    const std::vector<TTable> tables = LibreOfficeTables(path);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(Show(tables[0]), Show(expected));
+}
+
+// Every character after a Cyrillic letter or a non-breaking blank stays in pandoc's plain text:
+// digits, blanks and punctuation right after an escaped character included.
+TEST_F(RtfExport, PandocReadsTheCharacterAfterEveryEscapedOne)
+{
+    const QString names[] = {QStringLiteral("Строка1"), QStringLiteral("Ёж, ёлка. Я"), QStringLiteral("№5 (итог)")};
+    for (int code = 1; code <= 3; ++code)
+        SetName(code, names[code - 1]);
+    grid->Columns()->Items(2)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    if (!HasPandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    const QString plain = PandocPlain(Save(Rtf()));
+    for (const QString& text : {names[0], names[1], names[2], QStringLiteral("10,50"), QStringLiteral("20,00")})
+        EXPECT_TRUE(plain.contains(text)) << text.toStdString() << "\n" << plain.toStdString();
+    SetName(1, QStringLiteral("x"));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1234.5);
+    table->Post();
+    const QString thousands = PandocPlain(Save(Rtf()));
+    EXPECT_TRUE(thousands.contains(QStringLiteral("1\u00A0234,50"))) << thousands.toStdString();
 }
 
 // "Сумма|НДС" and "Сумма|Всего" share a header over two columns; "Код" spans both levels.

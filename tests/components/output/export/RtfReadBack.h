@@ -83,29 +83,6 @@ inline std::string Show(const TTable& Table)
     return out;
 }
 
-// pandoc 2.17 takes the "?" after a \u escape for the escape's end and then drops plain text
-// after it as the fallback: "\u1083?. \u1058?" reads as "лТ", "\u1103? \{" as "я{". Its
-// tables are compared with the blanks and punctuation right after a non-ASCII character taken
-// out of both sides (the texts compared put no ASCII letter or digit right after Cyrillic).
-inline TTable WithoutCharsAfterEscapes(TTable Table)
-{
-    for (QStringList& row : Table)
-        for (QString& cell : row) {
-            QString kept;
-            bool afterEscape = false;
-            for (QChar ch : cell) {
-                const char16_t c = ch.unicode();
-                const bool dropped = c >= 0x20 && c < 0x80 && !ch.isLetterOrNumber() && c != u'\\' && c != u'{' && c != u'}';
-                if (afterEscape && dropped)
-                    continue;
-                afterEscape = c >= 0x80;
-                kept += ch;
-            }
-            cell = kept;
-        }
-    return Table;
-}
-
 inline bool HasPandoc() { return !QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty(); }
 
 inline QString SofficePath()
@@ -129,6 +106,17 @@ inline std::vector<TTable> PandocTables(const QString& RtfPath)
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return HtmlTables(html);
+}
+
+// The document as pandoc's plain text, lines as long as they come.
+inline QString PandocPlain(const QString& RtfPath)
+{
+    QProcess p;
+    p.start(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                        QStringLiteral("plain"), QStringLiteral("--columns=1000"), RtfPath});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The tables LibreOffice's writer reads from the RTF file, with a profile of its own so that

@@ -182,6 +182,40 @@ TEST_F(TextImport, NoKeepsNothingOfTheRowTheErrorStoppedIn)
     }
 }
 
+// A pasted number reads as the same number or is refused with the question (Yes keeps the
+// value the record had); no character of it is dropped on the way.
+TEST_F(TextImport, APastedNumberKeepsItsValueOrIsRefused)
+{
+    const struct {
+        const char* Text;
+        const char* Row;   // the record after the paste
+        size_t Questions;
+    } cases[] = {
+        {"1234.5", "Double 1234,5 | Integer 7", 1},   // a spreadsheet's copy under an English locale
+        {"1\u00A0234,50", "Double 1234,5 | Integer 7", 1},
+        {"1 234", "Double 1234 | Integer 1234", 0},
+        {"-0,25 \u20BD", "Double -0,25 | Integer 7", 1},
+        {"1,234.50", "Double 7 | Integer 7", 2},
+        {"NaN", "Double 7 | Integer 7", 2},
+        {"1.2.3", "Double 7 | Integer 7", 2},
+        {"12 34", "Double 7 | Integer 7", 2},
+        {"1e3", "Double 1000 | Integer 7", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TDBGridEh* grid = MakeGrid({{"Sum", ftFloat}, {"Code", ftInteger}}, {{Variant(7.0), Variant(7)}});
+        TDialogScript script;
+        for (size_t i = 0; i < c.Questions; ++i)
+            script.Then(mrYes);
+        const QString text = QString::fromUtf8(c.Text);
+        Import(MakeImporter<TDBGridEhImportAsUnicodeText>, grid, Utf16(text + u'\t' + text));
+        EXPECT_EQ(Lines(Dump(Table(grid))), c.Row);
+        ASSERT_EQ(script.Calls.size(), c.Questions);
+        for (const TDialogCall& call : script.Calls)
+            EXPECT_TRUE(call.Text.startsWith(QStringLiteral("Ошибка при вставке значения:\n"))) << call.Text.toStdString();
+    }
+}
+
 // A text that is not in the format changes nothing, wherever the damage is.
 TEST_F(TextImport, ADamagedTextIsRefusedAndChangesNothing)
 {

@@ -8,6 +8,7 @@
 #include "platform/vcl/Metafiles.h"
 #include "platform/rtl/Guards.h"
 #include "support/DBGridFixtures.h"
+#include "support/GroupedGrid.h"
 #include "support/PageDroppingPrinter.h"
 
 #include <QRegularExpression>
@@ -236,6 +237,19 @@ TEST_F(GridPrint, GroupRowsAndGroupFootersPrintAndTheTotalsCountDataRowsOnly)
     EXPECT_GE(total, 0) << pages.back().toStdString();
     EXPECT_LT(total, pages.back().lastIndexOf(QStringLiteral("203")));
     EXPECT_EQ(all.count(QStringLiteral("Строка ")), 200);
+}
+
+// Альфа and Гамма of kind A stand together on screen, Бета of B between them in the table.
+TEST_F(GridPrint, ABlockOfAGroupedGridPrintsTheRecordsItShows)
+{
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    GroupRowsBy(grid, grid->FindFieldColumn(QStringLiteral("Kind")));
+    PumpDBGrid();
+    grid->Selection()->Rect()->Select(1, BookmarkWhere(table, QStringLiteral("Code"), Variant(1)), false);
+    grid->Selection()->Rect()->Select(1, BookmarkWhere(table, QStringLiteral("Code"), Variant(3)), true);
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Альфа")) && page.contains(QStringLiteral("Гамма"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("Бета"))) << page.toStdString();
 }
 
 TEST_F(GridPrint, HiddenDuplicatesStillShowOnTheFirstRowOfEveryPage)

@@ -42,7 +42,7 @@ TEST(Clipboard, FormatsPutInOneSessionArriveTogetherAndRoundTrip)
     EXPECT_TRUE(cb->HasFormat(CF_UNICODETEXT));
     EXPECT_FALSE(cb->HasFormat(CF_BITMAP));
     EXPECT_EQ(cb->AsBuffer(dbif), block);
-    EXPECT_EQ(cb->AsBuffer(csv), QByteArray("a;b\r\n"));
+    EXPECT_EQ(cb->AsBuffer(csv), QByteArray("a;b\r\n") + '\0');
     EXPECT_EQ(cb->AsBuffer(CF_TEXT), text8);
     EXPECT_EQ(cb->AsText(), QStringLiteral("Сумма\t1"));
     EXPECT_EQ(cb->Formats(), (std::vector<UINT>{CF_TEXT, CF_UNICODETEXT, dbif, csv}));
@@ -50,6 +50,34 @@ TEST(Clipboard, FormatsPutInOneSessionArriveTogetherAndRoundTrip)
     cb->SetAsText(QStringLiteral("только текст"));
     EXPECT_FALSE(cb->HasFormat(dbif));
     EXPECT_EQ(UnicodeToCP1251(QStringLiteral("только текст")) + '\0', cb->AsBuffer(CF_TEXT));
+}
+
+// Other programs read text/csv as UTF-8 and neither type with a terminator; the program's own
+// side keeps the platform's blocks: CSV in the 8-bit code page and both ended by a zero.
+TEST(Clipboard, CsvAndRtfReachOtherProgramsAsUtf8WithoutTheZero)
+{
+    const UINT csv = RegisterClipboardFormat(QStringLiteral("Csv"));
+    const UINT rtf = RegisterClipboardFormat(QStringLiteral("Rich Text Format"));
+    const QByteArray text8 = UnicodeToCP1251(QStringLiteral("\"Сумма\";\"Строка\r\nвторая\"")) + '\0';
+    const QByteArray body("{\\rtf0\\ansi \\u1057\\'3f}");
+    const QByteArray document = body + '\0';
+    TClipboard* cb = Clipboard();
+    cb->Open();
+    cb->SetBuffer(csv, text8);
+    cb->SetBuffer(rtf, document);
+    cb->Close();
+    const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->data(QStringLiteral("text/csv")), QStringLiteral("\"Сумма\";\"Строка\r\nвторая\"").toUtf8());
+    EXPECT_EQ(d->data(QStringLiteral("text/rtf")), body);
+    EXPECT_EQ(cb->AsBuffer(csv), text8);
+    EXPECT_EQ(cb->AsBuffer(rtf), document);
+
+    // Another program's CSV comes to the program's side in its code page.
+    auto* other = new QMimeData;
+    other->setData(QStringLiteral("text/csv"), QStringLiteral("Ёж;1").toUtf8());
+    QGuiApplication::clipboard()->setMimeData(other);
+    EXPECT_EQ(cb->AsBuffer(csv), UnicodeToCP1251(QStringLiteral("Ёж;1")) + '\0');
 }
 
 TEST(Clipboard, UnicodeTextBlockEndsAtItsZeroOrItsEnd)
