@@ -127,8 +127,21 @@ void TPrinterPreview::SetPrinter(const QString& ADevice, const QString& ADriver,
     FPrinter->SetPrinter(ADevice, ADriver, APort, ADeviceMode);
 }
 
+void TPrinterPreview::LayoutProgress(const QString& Text)
+{
+    // The window comes up once, with the first word; later ones only update it.
+    const bool first = FProgress.isEmpty();
+    FProgress = Text;
+    if (!FPreviewer)
+        return;
+    if (first)
+        OpenPreview();
+    FPreviewer->DoPrinterPreviewChanged();
+}
+
 void TPrinterPreview::StartPage()
 {
+    FProgress.clear();
     FMetafileList.push_back(std::make_unique<TMetafile>());
     TMetafile* page = FMetafileList.back().get();
     // The page is the printer's printable area; without a printer, the default sheet's.
@@ -178,6 +191,7 @@ void TPrinterPreview::NewPage()
 void TPrinterPreview::EndDoc()
 {
     ClosePage();
+    FProgress.clear();
     FPageNumber = -1;
     FPrinting = false;
     if (!FPreviewer)

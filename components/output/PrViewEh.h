@@ -53,6 +53,10 @@ public:
     void NewPage() override;
     void GetPrinter(QString& ADevice, QString& ADriver, THandle& ADeviceMode, QString& APort) override;
     void SetPrinter(const QString& ADevice, const QString& ADriver, THandle ADeviceMode, const QString& APort) override;
+    // Shows the window, so the job can be watched and stopped before its first page.
+    void LayoutProgress(const QString& Text) override;
+    // The layout's last word before the first page; empty once pages come.
+    QString Progress() const { return FProgress; }
 
     // Raises the box's request to show the preview window.
     virtual void OpenPreview();
@@ -85,6 +89,7 @@ private:
     int FPageNumber = -1;
     bool FPrinting = false;
     bool FAborted = false;
+    QString FProgress;
     TPreviewBox* FPreviewer;
 };
 

@@ -321,6 +321,21 @@ void FitWidths(std::vector<int>& Widths, int Available)
         Widths.back() -= int(newSum - Available);
 }
 
+void SpreadWidths(std::vector<int>& Widths, int Available)
+{
+    long long sum = 0;
+    for (int w : Widths)
+        sum += w;
+    if (Widths.empty() || sum <= 0 || sum >= Available)
+        return;
+    long long newSum = 0;
+    for (int& w : Widths) {
+        w = int((long long)w * Available / sum);
+        newSum += w;
+    }
+    Widths.back() += int(Available - newSum);
+}
+
 std::vector<int> Bands(const std::vector<int>& Widths, int Left, int Right, int LineWidth)
 {
     std::vector<int> ends;

@@ -185,6 +185,8 @@ TPageRect PageRect(const TPageParams* Page, TMeasureUnits Units, int PpiX, int P
 int LineWidth(int PpiX, int PpiY);
 // Column widths shrunk proportionally into Available; the last column takes the remainder.
 void FitWidths(std::vector<int>& Widths, int Available);
+// Column widths grown proportionally to fill Available; the last column takes the remainder.
+void SpreadWidths(std::vector<int>& Widths, int Available);
 // For each horizontal band the index of its last column.
 std::vector<int> Bands(const std::vector<int>& Widths, int Left, int Right, int LineWidth);
 // Rows taken into one page block from Heights[First..]: at least one, while they fit Room.

@@ -17,6 +17,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/winapi/WinGdi.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -80,6 +81,28 @@ private:
     // What the grid's selection picks: the columns and, outside group mode, the records.
     void PickColumns(TDBGridEhSelectionType Type);
     void PickRecords(TDBGridEhSelectionType Type);
+    // Optimal widths: every printed text (records, group rows, group and grid footers, title
+    // words) is a need over the columns it is drawn across; the widest few of each span are
+    // kept, so the widths can be worked out again once the fonts are scaled to the page.
+    struct TWidthNeed {
+        QString Text;
+        TFont* Font = nullptr;
+        double Extra = 0;   // room beside the text at full scale (images, indents)
+        int Measured = 0;   // at full scale
+    };
+    int NeedWidth(const TWidthNeed& N);
+    // A cell's text keeps at least a fifth of a line's height from its sides, so the texts
+    // of neighbouring cells stay apart as words, also once the print is scaled down.
+    int CellMargin(int Scaled);
+    void AddNeed(int First, int Last, const QString& Text, TFont* Font, double Extra = 0);
+    void AddDataNeeds();
+    // The walk over every printed row; false when the job was stopped meanwhile.
+    bool MeasureWidths();
+    // Widths that hold every need at the current scale.
+    void ApplyNeeds();
+    // Every so many rows of a walk before the first page: the progress shown, the window's
+    // messages processed; false once the job is stopped.
+    bool Step(int Done, int Total, const QString& Stage);
     // Lays a formatted text out from the position Y below the page header on, breaking pages
     // where a piece ends before the text does; Y becomes where it ended. The page breaks made
     // (or, when not rendering, that would be made).
@@ -121,6 +144,8 @@ private:
     TGridGroupDataTreeEh* Tree = nullptr;   // set in group mode
     std::unique_ptr<THeadTreeNode> Head;    // set when the grid shows multi-level titles
     std::map<THeadTreeNode*, std::pair<int, int>> NodeCols;   // first and last printed column
+    std::map<std::pair<int, int>, std::vector<TWidthNeed>> Needs;   // by first and last column
+    bool Summed = false;   // the footer totals were summed by the width walk
 };
 
 void TGridPrintRun::BuildTitleTree()
@@ -640,7 +665,7 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
         if (node && node->NodeType() == dntDataGroupEh) {
             havePrevious = false;
             // A group row runs across the band.
-            const int indent = Nearest((node->Level() - 1) * 18 * SX);
+            const int indent = Nearest((node->Level() - 1) * 18 * SX * Fit);
             SetFont(node->DataGroupLevel()->Font());
             DrawText(TRect(x0 + indent, y, x0 + bandW, y + h), node->DataGroupLevel()->GetGroupRowText(node),
                      DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, HM, VM);
@@ -747,6 +772,166 @@ void TGridPrintRun::PickRecords(TDBGridEhSelectionType Type)
         Marks.push_back(DS->GetBookmark());
 }
 
+int TGridPrintRun::CellMargin(int Scaled)
+{
+    SetFont(G->Font());
+    return std::max(Scaled, (TextHeight(QStringLiteral("Wg"), 1000, false) + 4) / 5);
+}
+
+int TGridPrintRun::NeedWidth(const TWidthNeed& N)
+{
+    int text = 0;
+    if (!N.Text.isEmpty()) {
+        SetFont(N.Font);
+        text = C->TextWidth(N.Text);
+    }
+    return text + int(std::ceil(N.Extra * Fit)) + 2 * HM;
+}
+
+void TGridPrintRun::AddNeed(int First, int Last, const QString& Text, TFont* Font, double Extra)
+{
+    // Texts within a few hundredths of the widest may overtake it once the fonts are scaled,
+    // as glyph widths round at each size; narrower ones never do.
+    constexpr int kKept = 8;
+    TWidthNeed n{Text, Font, Extra, 0};
+    n.Measured = NeedWidth(n);
+    std::vector<TWidthNeed>& kept = Needs[{First, Last}];
+    const int widest = kept.empty() ? 0 : kept.front().Measured;
+    if (n.Measured * 100 < widest * 96)
+        return;
+    for (const TWidthNeed& k : kept)
+        if (k.Measured == n.Measured && k.Text == n.Text && k.Font == n.Font)
+            return;
+    kept.push_back(n);
+    std::sort(kept.begin(), kept.end(), [](const TWidthNeed& a, const TWidthNeed& b) { return a.Measured > b.Measured; });
+    while (kept.size() > kKept || kept.back().Measured * 100 < kept.front().Measured * 96)
+        kept.pop_back();
+}
+
+void TGridPrintRun::AddDataNeeds()
+{
+    for (size_t i = 0; i < Cols.size(); ++i) {
+        TColumnEh* col = Cols[i];
+        TCustomImageList* images = col->ImageList();
+        const int c = int(i);
+        if (col->GetBarType() == ctKeyImageList)
+            AddNeed(c, c, QString(), nullptr, images ? images->Width() * SX : 0);
+        else if (col->GetBarType() == ctCheckboxes)
+            AddNeed(c, c, QString(), nullptr, 13 * SX);
+        else
+            // The image box of an image-and-text column is as drawn: scaled with SY.
+            AddNeed(c, c, col->DisplayText(), col->Font(),
+                    images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0);
+    }
+}
+
+bool TGridPrintRun::Step(int Done, int Total, const QString& Stage)
+{
+    constexpr int kRowsBetweenMessages = 500;
+    if (Done % kRowsBetweenMessages != 0)
+        return true;
+    V->LayoutProgress(QStringLiteral("%1: %2 из %3").arg(Stage).arg(Done).arg(Total));
+    Application->ProcessMessages();
+    return !V->Aborted();
+}
+
+bool TGridPrintRun::MeasureWidths()
+{
+    // Titles: the last level's caption whole, each upper level's words (they wrap between
+    // words, never inside one).
+    if (Head) {
+        for (const auto& [node, span] : NodeCols) {
+            if (node->Child) {
+                for (const QString& word : node->Text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                    AddNeed(span.first, span.second, word, G->TitleFont());
+            } else {
+                for (const QString& line : node->Text.split(u'\n'))
+                    AddNeed(span.first, span.second, line, Cols[size_t(span.first)]->Title()->Font());
+            }
+        }
+    } else {
+        for (size_t i = 0; i < Cols.size(); ++i) {
+            QString caption = Cols[i]->Title()->Caption();
+            caption = caption.mid(caption.lastIndexOf(u'|') + 1);
+            for (const QString& line : caption.split(u'\n'))
+                AddNeed(int(i), int(i), line, Cols[i]->Title()->Font());
+        }
+    }
+    const QString stage = QStringLiteral("Подбор ширины столбцов");
+    const int last = int(Cols.size()) - 1;
+    auto groupFooter = [&](TGroupDataTreeNodeEh* node) {
+        for (size_t c = 0; c < Cols.size(); ++c) {
+            TGridDataGroupFooterColumnItemEh* item = nullptr;
+            const QString text = GroupFooterText(node, Cols[c], &item);
+            AddNeed(int(c), int(c), text, item ? item->Font() : node->DataGroupFooter()->Font());
+        }
+    };
+    if (Tree) {
+        const int rows = Tree->FlatVisibleCount();
+        for (int i = 0; i < rows; ++i) {
+            TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
+            if (n->NodeType() == dntDataSetRecordEh) {
+                G->InstantReadRecordEnter(i);
+                auto leave = Finally([this] { G->InstantReadRecordLeave(); });
+                AddDataNeeds();
+                AddToTotals();
+            } else if (n->NodeType() == dntDataGroupEh && last >= 0) {
+                AddNeed(0, last, n->DataGroupLevel()->GetGroupRowText(n), n->DataGroupLevel()->Font(),
+                        (n->Level() - 1) * 18 * SX);
+            } else if (n->NodeType() == dntDataGroupFooterEh) {
+                groupFooter(n);
+            }
+            if (!Step(i + 1, rows, stage))
+                return false;
+        }
+        for (int r = 0; r < GroupFooterRows; ++r)
+            if (TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r))
+                groupFooter(node);
+    } else {
+        const int rows = int(Marks.size());
+        for (int i = 0; i < rows; ++i) {
+            DS->GotoBookmark(Marks[size_t(i)]);
+            AddDataNeeds();
+            AddToTotals();
+            if (!Step(i + 1, rows, stage))
+                return false;
+        }
+    }
+    Summed = true;
+    // The grid's footers as printed: sums and counts are the print's own.
+    for (int r = 0; r < FooterRows; ++r)
+        for (size_t c = 0; c < Cols.size(); ++c)
+            AddNeed(int(c), int(c), FooterText(r, int(c)), Cols[c]->UsedFooter(r)->Font());
+    DS->First();
+    return true;
+}
+
+void TGridPrintRun::ApplyNeeds()
+{
+    std::fill(Widths.begin(), Widths.end(), 10);
+    // Single columns first; a span then widens its last column by what it still lacks.
+    std::vector<std::pair<std::pair<int, int>, int>> spans;
+    for (const auto& [span, kept] : Needs) {
+        int need = 0;
+        for (const TWidthNeed& n : kept)
+            need = std::max(need, NeedWidth(n));
+        if (span.first == span.second)
+            Widths[size_t(span.first)] = std::max(Widths[size_t(span.first)], need);
+        else
+            spans.push_back({span, need});
+    }
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+        return a.first.second - a.first.first < b.first.second - b.first.first;
+    });
+    for (const auto& [span, need] : spans) {
+        int have = 0;
+        for (int c = span.first; c <= span.second; ++c)
+            have += Widths[size_t(c)];
+        if (have < need)
+            Widths[size_t(span.second)] += need - have;
+    }
+}
+
 void TGridPrintRun::Run()
 {
     const TDBGridEhSelectionType selection = G->Selection()->SelectionType();
@@ -786,6 +971,7 @@ void TGridPrintRun::Run()
     VM = Nearest(2 * SY);
     C = V->Canvas();
     SetUpCanvas();
+    HM = CellMargin(HM);
     RTL = G->UseRightToLeftAlignment();
     RTLReading = G->UseRightToLeftReading();
 
@@ -793,70 +979,65 @@ void TGridPrintRun::Run()
         Widths.push_back(Nearest((col->Width() + 1) * SX));
 
     PickRecords(selection);
-    if (P->Options().Contains(pghOptimalColWidths)) {
-        for (size_t i = 0; i < Cols.size(); ++i) {
-            SetFont(Cols[i]->Title()->Font());
-            QString caption = Cols[i]->Title()->Caption();
-            caption = caption.mid(caption.lastIndexOf(u'|') + 1);
-            int need = 10;
-            for (const QString& line : caption.split(u'\n'))
-                need = std::max(need, C->TextWidth(line));
-            Widths[i] = need + 2 * HM;
-        }
-        for (const TBookmark& mark : Marks) {
-            DS->GotoBookmark(mark);
-            for (size_t i = 0; i < Cols.size(); ++i) {
-                TColumnEh* col = Cols[i];
-                TCustomImageList* images = col->ImageList();
-                int need = 0;
-                if (col->GetBarType() == ctKeyImageList) {
-                    need = images ? int(images->Width() * SX) : 0;
-                } else if (col->GetBarType() == ctCheckboxes) {
-                    need = Nearest(13 * SX);
-                } else {
-                    SetFont(col->Font());
-                    need = C->TextWidth(col->DisplayText());
-                    if (images && col->ShowImageAndText())
-                        need += int((images->Width() + 4) * SX + SX);
-                }
-                Widths[i] = std::max(Widths[i], need + 2 * HM);
-            }
-        }
-        for (int r = 0; r < FooterRows; ++r)
-            for (size_t i = 0; i < Cols.size(); ++i) {
-                SetFont(Cols[i]->UsedFooter(r)->Font());
-                QString text;
-                G->GetFooterValue(r, Cols[i], text);
-                Widths[i] = std::max(Widths[i], C->TextWidth(text) + 2 * HM);
-            }
-    }
     // Group rows print only when the whole grid does.
     if ((selection == gstAll || selection == gstNon) && G->DataGrouping()->IsGroupingWorksWithLevel() &&
         G->DataGrouping()->GroupDataTree()->FlatVisibleCount() > 0)
         Tree = G->DataGrouping()->GroupDataTree();
+    if (Tree)
+        GroupFooterRows = G->DataGroupFooterRowCount();
     // Grouped rows print as lines of cells; a panel needs its placements laid out.
     RowPanel = G->RowPanel()->Active() && !Tree && G->RowPanelMasterCellWidth() > 0 && !Cols.empty();
+    if (G->UseMultiTitle() && !Cols.empty())
+        BuildTitleTree();
+
+    const bool optimal = P->Options().Contains(pghOptimalColWidths);
+    if (optimal) {
+        if (!MeasureWidths())
+            return;
+        ApplyNeeds();
+    }
 
     const bool fit = P->Options().Contains(pghFitGridToPageWidth);
+    const int across = Page.Right - Page.Left;
     if (fit && P->Options().Contains(pghFitingByColWidths) && !RowPanel)
-        FitWidths(Widths, Page.Right - Page.Left - LW);
+        FitWidths(Widths, across - LW);
     GridW = LW;
     for (int w : Widths)
         GridW += w;
     if (RowPanel)
         GridW = LW + Panel(G->RowPanelMasterCellWidth());
-    if (RowPanel && fit && Page.Right - Page.Left < GridW) {
-        Fit = double(Page.Right - Page.Left) / GridW;
-        HM = Nearest(HM * Fit);
+    if (RowPanel && fit && across < GridW) {
+        Fit = double(across) / GridW;
+        HM = CellMargin(Nearest(HM * Fit));
         VM = Nearest(VM * Fit);
         GridW = LW + Panel(G->RowPanelMasterCellWidth());
         SetUpCanvas();
-    } else if (fit && !P->Options().Contains(pghFitingByColWidths) && Page.Right - Page.Left < GridW) {
+    } else if (fit && !P->Options().Contains(pghFitingByColWidths) && across < GridW) {
         // Columns, fonts and cell margins shrink together, so the grid keeps its look.
-        Fit = double(Page.Right - Page.Left) / GridW;
-        FitWidths(Widths, Page.Right - Page.Left - LW);
-        HM = Nearest(HM * Fit);
-        VM = Nearest(VM * Fit);
+        const int hm = HM, vm = VM;
+        double scale = double(across) / GridW;
+        for (int attempt = 0;; ++attempt) {
+            Fit = scale;
+            HM = CellMargin(Nearest(hm * Fit));
+            VM = Nearest(vm * Fit);
+            if (!optimal) {
+                FitWidths(Widths, across - LW);
+                break;
+            }
+            // Glyph widths do not shrink quite in step with the font: the texts are measured
+            // again at the scaled size, and the scale tried a little smaller while they do not
+            // fit across the page.
+            ApplyNeeds();
+            int sum = 0;
+            for (int w : Widths)
+                sum += w;
+            if (sum <= across - LW || attempt == 8) {
+                FitWidths(Widths, across - LW);
+                SpreadWidths(Widths, across - LW);
+                break;
+            }
+            scale *= std::min(0.995, double(across - LW) / sum);
+        }
         GridW = LW;
         for (int w : Widths)
             GridW += w;
@@ -877,10 +1058,8 @@ void TGridPrintRun::Run()
     };
     HeaderH = colontitleHeight(P->PageHeader());
     FooterH = colontitleHeight(P->PageFooter());
-    if (G->UseMultiTitle() && !Cols.empty()) {
-        BuildTitleTree();
+    if (Head)
         TitleH = RingHeight(Head->Child);
-    }
     for (size_t i = 0; i < Cols.size() && !Head; ++i) {
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
@@ -897,8 +1076,10 @@ void TGridPrintRun::Run()
     int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
+    const QString stage = QStringLiteral("Разбивка на страницы");
     if (Tree) {
-        for (int i = 0; i < Tree->FlatVisibleCount(); ++i) {
+        const int rows = Tree->FlatVisibleCount();
+        for (int i = 0; i < rows; ++i) {
             TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
             int h = baseH;
             if (n->NodeType() == dntDataSetRecordEh) {
@@ -906,23 +1087,28 @@ void TGridPrintRun::Run()
                 G->InstantReadRecordEnter(i);
                 auto leave = Finally([this] { G->InstantReadRecordLeave(); });
                 h = std::max(h, MeasureDataRow());
-                AddToTotals();
+                if (!Summed)
+                    AddToTotals();
             } else if (n->NodeType() == dntDataGroupEh) {
                 SetFont(n->DataGroupLevel()->Font());
                 h = std::max(h, TextHeight(n->DataGroupLevel()->GetGroupRowText(n), 4000, false) + 2 * VM);
             }
             Heights.push_back(h);
+            if (!Step(i + 1, rows, stage))
+                return;
         }
     } else {
-        for (const TBookmark& mark : Marks) {
-            DS->GotoBookmark(mark);
+        const int rows = int(Marks.size());
+        for (int i = 0; i < rows; ++i) {
+            DS->GotoBookmark(Marks[size_t(i)]);
             Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
-            AddToTotals();
+            if (!Summed)
+                AddToTotals();
+            if (!Step(i + 1, rows, stage))
+                return;
         }
     }
     DataRows = int(Heights.size());
-    if (Tree)
-        GroupFooterRows = G->DataGroupFooterRowCount();
     for (int r = 0; r < GroupFooterRows; ++r) {
         TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r);
         int h = baseH;

@@ -38,6 +38,7 @@ void TVirtualPrinter::SetTitle(const QString& Value) { Printer()->SetTitle(Value
 void TVirtualPrinter::Abort() { Printer()->Abort(); }
 void TVirtualPrinter::BeginDoc() { Printer()->BeginDoc(); }
 void TVirtualPrinter::EndDoc() { Printer()->EndDoc(); }
+void TVirtualPrinter::LayoutProgress(const QString&) {}
 void TVirtualPrinter::NewPage() { Printer()->NewPage(); }
 
 void TVirtualPrinter::GetPrinter(QString& ADevice, QString& ADriver, THandle& ADeviceMode, QString& APort)

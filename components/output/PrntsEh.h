@@ -60,6 +60,9 @@ public:
     virtual void NewPage();
     virtual void GetPrinter(QString& ADevice, QString& ADriver, THandle& ADeviceMode, QString& APort);
     virtual void SetPrinter(const QString& ADevice, const QString& ADriver, THandle ADeviceMode, const QString& APort);
+    // How far a layout got in its walks before the first page; a printer with a window shows
+    // it, this one has none.
+    virtual void LayoutProgress(const QString& Text);
 };
 
 // The process-wide virtual printer over the current printer.

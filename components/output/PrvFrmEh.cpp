@@ -162,7 +162,10 @@ void TPreviewFormEh::PreviewEh1PrinterPreviewChanged(TObject*)
                                       && PreviewEh1->PrinterSetupOwner());
     tbtPrevPage->SetEnabled(PreviewEh1->PageIndex() > 1);
     tbtNextPage->SetEnabled(PreviewEh1->PageIndex() < PreviewEh1->PageCount());
-    stbMain->SetSimpleText(QStringLiteral("Страница %1 из %2").arg(PreviewEh1->PageIndex()).arg(PreviewEh1->PageCount()));
+    if (printing && !rec->Progress().isEmpty())
+        stbMain->SetSimpleText(rec->Progress());
+    else
+        stbMain->SetSimpleText(QStringLiteral("Страница %1 из %2").arg(PreviewEh1->PageIndex()).arg(PreviewEh1->PageCount()));
     for (int i = 0; i <= vmFullPage; ++i)
         ZoomItem(TViewMode(i))->Checked = i == PreviewEh1->ViewMode();
     SetCaption(QStringLiteral("Предварительный просмотр - ") + rec->Title());

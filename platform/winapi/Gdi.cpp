@@ -1263,6 +1263,7 @@ HENHMETAFILE CloseEnhMetaFile(HDC dc)
     dc->OwnPainter->end();
     HENHMETAFILE page = dc->Recording->TakePage();
     DeleteDC(dc);
+    page->Compact();
     return page;
 }
 

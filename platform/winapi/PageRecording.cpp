@@ -11,9 +11,19 @@ namespace {
 
 bool SameState(const TRecordedState& a, const TRecordedState& b)
 {
-    return a.Pen == b.Pen && a.Brush == b.Brush && a.Font == b.Font && a.Transform == b.Transform
-        && a.Clipped == b.Clipped && a.Clip == b.Clip && a.Mode == b.Mode && a.Opacity == b.Opacity
-        && a.Direction == b.Direction;
+    return a.Pen == b.Pen && a.Brush == b.Brush && a.Font == b.Font && a.Transform == b.Transform && a.Mode == b.Mode
+        && a.Opacity == b.Opacity && a.Direction == b.Direction;
+}
+
+bool SameClip(const TRecordedClip& a, const TRecordedClip& b)
+{
+    if (a.Clipped != b.Clipped)
+        return false;
+    if (!a.Clipped)
+        return true;
+    if (a.IsRect != b.IsRect)
+        return false;
+    return a.IsRect ? a.Rect == b.Rect : a.Region == b.Region;
 }
 
 class TRecordingEngine : public QPaintEngine {
@@ -23,7 +33,9 @@ public:
     bool begin(QPaintDevice*) override
     {
         FCur = TRecordedState();
-        FDirty = true;
+        FClipped = false;
+        FClip = QRegion();
+        FStateDirty = FClipDirty = true;
         return true;
     }
     bool end() override { return true; }
@@ -44,48 +56,59 @@ public:
             FCur.Mode = st.compositionMode();
         if (f & DirtyOpacity)
             FCur.Opacity = st.opacity();
+        if (f & (DirtyPen | DirtyBrush | DirtyFont | DirtyTransform | DirtyCompositionMode | DirtyOpacity))
+            FStateDirty = true;
         if (f & DirtyClipRegion)
             Clip(st.transform().map(st.clipRegion()), st.clipOperation());
         if (f & DirtyClipPath)
             Clip(QRegion(st.transform().map(st.clipPath()).toFillPolygon().toPolygon()), st.clipOperation());
-        if (f & DirtyClipEnabled)
-            FCur.Clipped = st.isClipEnabled() && FCur.Clipped;
-        FDirty = true;
+        if (f & DirtyClipEnabled) {
+            FClipped = st.isClipEnabled() && FClipped;
+            FClipDirty = true;
+        }
     }
 
     void drawRects(const QRectF* rects, int n) override
     {
         TRecordedOp& op = Add(TRecordedOp::Rects);
-        op.R.assign(rects, rects + n);
+        for (int i = 0; i < n; ++i)
+            PushRect(op, rects[i]);
     }
     void drawLines(const QLineF* lines, int n) override
     {
         TRecordedOp& op = Add(TRecordedOp::Lines);
-        op.L.assign(lines, lines + n);
+        for (int i = 0; i < n; ++i) {
+            Push(op, lines[i].p1());
+            Push(op, lines[i].p2());
+        }
     }
     void drawPoints(const QPointF* points, int n) override
     {
         TRecordedOp& op = Add(TRecordedOp::Points);
-        op.P.assign(points, points + n);
+        for (int i = 0; i < n; ++i)
+            Push(op, points[i]);
     }
     void drawPolygon(const QPointF* points, int n, PolygonDrawMode mode) override
     {
         TRecordedOp& op = Add(mode == PolylineMode ? TRecordedOp::Polyline : TRecordedOp::Polygon);
-        op.P.assign(points, points + n);
-        op.Fill = mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill;
+        op.Winding = mode == WindingMode;
+        for (int i = 0; i < n; ++i)
+            Push(op, points[i]);
     }
-    void drawEllipse(const QRectF& r) override { Add(TRecordedOp::Ellipse).R = {r}; }
-    void drawPath(const QPainterPath& path) override { Add(TRecordedOp::Path).Shape = path; }
+    void drawEllipse(const QRectF& r) override { PushRect(Add(TRecordedOp::Ellipse), r); }
+    void drawPath(const QPainterPath& path) override
+    {
+        Add(TRecordedOp::Path).First = quint32(FPage->Paths.size());
+        FPage->Paths.push_back(path);
+    }
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
     {
         drawImage(r, pm.toImage(), sr, Qt::AutoColor);
     }
     void drawImage(const QRectF& r, const QImage& img, const QRectF& sr, Qt::ImageConversionFlags) override
     {
-        TRecordedOp& op = Add(TRecordedOp::Image);
-        op.R = {r};
-        op.Img = img;
-        op.Source = sr;
+        Add(TRecordedOp::Image).First = quint32(FPage->Images.size());
+        FPage->Images.push_back(TRecordedImage{r, img, sr});
     }
     void drawTextItem(const QPointF& p, const QTextItem& ti) override
     {
@@ -93,45 +116,92 @@ public:
         if (!(ti.font() == FCur.Font) || dir != FCur.Direction) {
             FCur.Font = ti.font();
             FCur.Direction = dir;
-            FDirty = true;
+            FStateDirty = true;
         }
         TRecordedOp& op = Add(TRecordedOp::Text);
-        op.P = {p};
-        op.Str = ti.text();
+        op.First = quint32(FPage->Pts.size());
+        FPage->Pts.push_back(p);
+        const QString text = ti.text();
+        op.TextAt = quint32(FPage->Chars.size());
+        op.Count = quint32(text.size());
+        FPage->Chars += text;
     }
 
 private:
     void Clip(const QRegion& r, Qt::ClipOperation op)
     {
         if (op == Qt::NoClip) {
-            FCur.Clipped = false;
-            FCur.Clip = QRegion();
-        } else if (op == Qt::IntersectClip && FCur.Clipped) {
-            FCur.Clip = FCur.Clip.intersected(r);
+            FClipped = false;
+            FClip = QRegion();
+        } else if (op == Qt::IntersectClip && FClipped) {
+            FClip = FClip.intersected(r);
         } else {
-            FCur.Clip = r;
-            FCur.Clipped = true;
+            FClip = r;
+            FClipped = true;
         }
+        FClipDirty = true;
+    }
+    void Push(TRecordedOp& op, const QPointF& p)
+    {
+        FPage->Pts.push_back(p);
+        ++op.Count;
+    }
+    void PushRect(TRecordedOp& op, const QRectF& r)
+    {
+        Push(op, r.topLeft());
+        Push(op, QPointF(r.width(), r.height()));
     }
     TRecordedOp& Add(TRecordedOp::Kind k)
     {
-        // A canvas selects its pen, brush and font again for every call; a state equal to the
-        // last one is not kept twice.
-        if (FDirty) {
-            if (FPage->States.empty() || !SameState(FPage->States.back(), FCur))
-                FPage->States.push_back(FCur);
-            FDirty = false;
+        // A canvas selects its pen, brush and font again for every call, and a cell's text
+        // switches between a few fonts and colours: a state seen lately is used again.
+        constexpr size_t kRecentStates = 16;
+        if (FStateDirty) {
+            std::vector<TRecordedState>& states = FPage->States;
+            FState = -1;
+            for (size_t i = states.size(), seen = 0; i > 0 && seen < kRecentStates; --i, ++seen)
+                if (SameState(states[i - 1], FCur)) {
+                    FState = int(i - 1);
+                    break;
+                }
+            if (FState < 0) {
+                states.push_back(FCur);
+                FState = int(states.size()) - 1;
+            }
+            FStateDirty = false;
+        }
+        if (FClipDirty) {
+            TRecordedClip c;
+            c.Clipped = FClipped;
+            if (FClipped) {
+                c.IsRect = FClip.rectCount() <= 1;
+                if (c.IsRect)
+                    c.Rect = FClip.boundingRect();
+                else
+                    c.Region = FClip;
+            }
+            if (FPage->Clips.empty() || !SameClip(FPage->Clips.back(), c))
+                FPage->Clips.push_back(c);
+            FClipIndex = int(FPage->Clips.size()) - 1;
+            FClipDirty = false;
         }
         FPage->Ops.emplace_back();
         TRecordedOp& op = FPage->Ops.back();
         op.K = k;
-        op.State = int(FPage->States.size()) - 1;
+        op.State = FState;
+        op.Clip = FClipIndex;
+        op.First = quint32(FPage->Pts.size());
         return op;
     }
 
     HENHMETAFILE FPage;
     TRecordedState FCur;
-    bool FDirty = true;
+    bool FClipped = false;
+    QRegion FClip;
+    bool FStateDirty = true;
+    bool FClipDirty = true;
+    int FState = 0;
+    int FClipIndex = 0;
 };
 
 } // namespace
@@ -165,22 +235,27 @@ int TRecordingDevice::metric(PaintDeviceMetric m) const
 void HENHMETAFILE__::Play(QPainter& p, const QTransform& toDevice, const QRegion* clip) const
 {
     p.save();
-    int cur = -1;
+    int curState = -1, curClip = -1;
+    std::vector<QRectF> rects;
+    std::vector<QLineF> lines;
     for (const TRecordedOp& op : Ops) {
-        if (op.State != cur) {
-            const TRecordedState& s = States[size_t(op.State)];
+        const TRecordedState& s = States[size_t(op.State)];
+        if (op.State != curState) {
             p.setPen(s.Pen);
             p.setBrush(s.Brush);
             p.setFont(s.Font);
             p.setCompositionMode(s.Mode);
             p.setOpacity(s.Opacity);
             p.setLayoutDirection(s.Direction);
+        }
+        if (op.State != curState || op.Clip != curClip) {
             // The clip is set in device coordinates, then the page's own transform follows.
             p.setTransform(QTransform());
+            const TRecordedClip& c = Clips[size_t(op.Clip)];
             bool has = false;
             QRegion dev;
-            if (s.Clipped) {
-                dev = toDevice.map(s.Clip);
+            if (c.Clipped) {
+                dev = toDevice.map(c.ToRegion());
                 has = true;
             }
             if (clip) {
@@ -192,19 +267,47 @@ void HENHMETAFILE__::Play(QPainter& p, const QTransform& toDevice, const QRegion
             else
                 p.setClipping(false);
             p.setTransform(s.Transform * toDevice);
-            cur = op.State;
+            curState = op.State;
+            curClip = op.Clip;
         }
+        const QPointF* pts = Pts.data() + op.First;
+        const int n = int(op.Count);
         switch (op.K) {
-        case TRecordedOp::Rects: p.drawRects(op.R.data(), int(op.R.size())); break;
-        case TRecordedOp::Lines: p.drawLines(op.L.data(), int(op.L.size())); break;
-        case TRecordedOp::Points: p.drawPoints(op.P.data(), int(op.P.size())); break;
-        case TRecordedOp::Polygon: p.drawPolygon(op.P.data(), int(op.P.size()), op.Fill); break;
-        case TRecordedOp::Polyline: p.drawPolyline(op.P.data(), int(op.P.size())); break;
-        case TRecordedOp::Ellipse: p.drawEllipse(op.R.front()); break;
-        case TRecordedOp::Path: p.drawPath(op.Shape); break;
-        case TRecordedOp::Image: p.drawImage(op.R.front(), op.Img, op.Source); break;
-        case TRecordedOp::Text: p.drawText(op.P.front(), op.Str); break;
+        case TRecordedOp::Rects:
+            rects.clear();
+            for (int i = 0; i + 1 < n; i += 2)
+                rects.emplace_back(pts[i], QSizeF(pts[i + 1].x(), pts[i + 1].y()));
+            p.drawRects(rects.data(), int(rects.size()));
+            break;
+        case TRecordedOp::Lines:
+            lines.clear();
+            for (int i = 0; i + 1 < n; i += 2)
+                lines.emplace_back(pts[i], pts[i + 1]);
+            p.drawLines(lines.data(), int(lines.size()));
+            break;
+        case TRecordedOp::Points: p.drawPoints(pts, n); break;
+        case TRecordedOp::Polygon: p.drawPolygon(pts, n, op.Winding ? Qt::WindingFill : Qt::OddEvenFill); break;
+        case TRecordedOp::Polyline: p.drawPolyline(pts, n); break;
+        case TRecordedOp::Ellipse: p.drawEllipse(QRectF(pts[0], QSizeF(pts[1].x(), pts[1].y()))); break;
+        case TRecordedOp::Path: p.drawPath(Paths[op.First]); break;
+        case TRecordedOp::Image: {
+            const TRecordedImage& img = Images[op.First];
+            p.drawImage(img.Target, img.Img, img.Source);
+            break;
+        }
+        case TRecordedOp::Text: p.drawText(pts[0], Chars.mid(qsizetype(op.TextAt), qsizetype(op.Count))); break;
         }
     }
     p.restore();
+}
+
+void HENHMETAFILE__::Compact()
+{
+    States.shrink_to_fit();
+    Clips.shrink_to_fit();
+    Ops.shrink_to_fit();
+    Pts.shrink_to_fit();
+    Chars.squeeze();
+    Paths.shrink_to_fit();
+    Images.shrink_to_fit();
 }

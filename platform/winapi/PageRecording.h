@@ -14,48 +14,65 @@
 #include <QPen>
 #include <QRegion>
 #include <QTransform>
-#include <deque>
 #include <memory>
 #include <vector>
 
-// The painter state an operation was painted with.
+// The painter state an operation was painted with, but for its clip: a page holds a few of
+// these, while nearly every text comes with a clip of its own.
 struct TRecordedState {
     QPen Pen;
     QBrush Brush;
     QFont Font;
     QTransform Transform;
-    bool Clipped = false;
-    QRegion Clip;                      // device coordinates of the recording
     QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
     qreal Opacity = 1;
     Qt::LayoutDirection Direction = Qt::LeftToRight;
 };
 
-struct TRecordedOp {
-    enum Kind { Rects, Lines, Points, Polygon, Polyline, Ellipse, Path, Image, Text } K = Rects;
-    int State = 0;                     // index into the page's states
-    std::vector<QRectF> R;
-    std::vector<QLineF> L;
-    std::vector<QPointF> P;
-    QPainterPath Shape;
-    QImage Img;
-    QRectF Source;
-    QString Str;
-    Qt::FillRule Fill = Qt::OddEvenFill;
+// A clip in device coordinates of the recording; a single rectangle is kept without a region.
+struct TRecordedClip {
+    bool Clipped = false;
+    bool IsRect = false;
+    QRect Rect;
+    QRegion Region;
+    QRegion ToRegion() const { return IsRect ? QRegion(Rect) : Region; }
 };
 
-// What a metafile holds: the operations, the states they refer to, and the page they were
-// recorded for.
+// One operation: its kind, state and clip, and where its data lies in the page's pools.
+struct TRecordedOp {
+    enum Kind : quint8 { Rects, Lines, Points, Polygon, Polyline, Ellipse, Path, Image, Text } K = Rects;
+    quint8 Winding = 0;     // polygons: winding fill rather than odd-even
+    int State = 0;          // into the page's states
+    int Clip = 0;           // into the page's clips
+    quint32 First = 0;      // into the points (paths and images: into their lists)
+    quint32 Count = 0;      // points (a rectangle or a line is two)
+    quint32 TextAt = 0;     // texts: where the characters start; Count is their number
+};
+
+struct TRecordedImage {
+    QRectF Target;
+    QImage Img;
+    QRectF Source;
+};
+
+// What a metafile holds: the operations and the pools they draw from, and the page they were
+// recorded for. A page is kept as compact drawing commands, so a long preview holds thousands.
 struct HENHMETAFILE__ {
-    // Deques: a long page grows without copying what it holds.
-    std::deque<TRecordedState> States;
-    std::deque<TRecordedOp> Ops;
+    std::vector<TRecordedState> States;
+    std::vector<TRecordedClip> Clips;
+    std::vector<TRecordedOp> Ops;
+    std::vector<QPointF> Pts;
+    QString Chars;
+    std::vector<QPainterPath> Paths;
+    std::vector<TRecordedImage> Images;
     TDeviceCaps Caps;                  // of the reference device
     TSize Frame;                       // the page, in reference pixels
 
     // Plays every operation on the painter, mapped by the transform (recording pixels to the
     // painter's device) and kept inside the clip (device coordinates; none when empty).
     void Play(QPainter& painter, const QTransform& toDevice, const QRegion* clip) const;
+    // Gives back what the pools hold in reserve once the page is finished.
+    void Compact();
 };
 
 // The device a metafile context paints on.

@@ -2,6 +2,7 @@
 // printed to the PDF printer, the result groups expanded only for the layout, and the window's
 // other commands held while the pages are laid out.
 #include "app/ui/views/ViewsFixture.h"
+#include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/output/PdfReadBack.h"
 #include "components/output/PrViewEh.h"
 #include "components/output/PrnDbgeh.h"
@@ -9,6 +10,9 @@
 #include "support/WidgetInput.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
 
 using namespace viewstests;
 using namespace testsupport;
@@ -98,6 +102,100 @@ TEST_F(PrintCommands, TheResultTabPrintsEveryRowUnderItsTitleAndLeavesTheGroupsC
     ASSERT_NE(name, nullptr);
     for (ds->First(); !ds->Eof(); ds->Next())
         EXPECT_TRUE(text.contains(name->AsString().simplified())) << name->AsString().toStdString();
+}
+
+// Words as pdftotext finds them, line by line: a text is whole when its words stand next to
+// each other on one line, and a single word is whole only as a word of its own.
+struct TPrintedLines {
+    std::vector<QStringList> Lines;
+    explicit TPrintedLines(const std::vector<pdfreadback::TWordBox>& Words)
+    {
+        std::map<std::pair<int, int>, std::vector<pdfreadback::TWordBox>> byLine;
+        for (const pdfreadback::TWordBox& w : Words)
+            byLine[{w.Page, int(std::lround(w.YMax))}].push_back(w);
+        for (auto& [at, words] : byLine) {
+            std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.XMin < b.XMin; });
+            QStringList line;
+            for (const auto& w : words)
+                line << w.Text;
+            Lines.push_back(line);
+        }
+    }
+    bool Whole(const QString& Text) const
+    {
+        const QStringList want = Text.simplified().split(u' ');
+        for (const QStringList& line : Lines)
+            for (qsizetype i = 0; i + want.size() <= line.size(); ++i)
+                if (line.mid(i, want.size()) == want)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(PrintCommands, EveryPrintedAmountTitleWordAndCellStaysWholeAndApart)
+{
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    TDBGridEh* grid = w->InvDBGridEh;
+    // What the grouped print shows: every record, every group footer and the grand total.
+    FirstLevel()->ExpandNodes();
+    QStringList texts, titleWords;
+    std::vector<std::pair<QString, QString>> neighbours;
+    std::vector<TColumnEh*> cols;
+    for (int c = 0; c < grid->Columns()->Count(); ++c)
+        if (grid->Columns()->Items(c)->Visible())
+            cols.push_back(grid->Columns()->Items(c));
+    for (TColumnEh* col : cols)
+        titleWords << col->Title()->Caption().split(QRegularExpression(QStringLiteral("[|\\s]+")), Qt::SkipEmptyParts);
+    TDataSet* ds = dm->CompareMemTableEh;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        for (size_t c = 0; c < cols.size(); ++c) {
+            texts << cols[c]->DisplayText();
+            // Two one-word cells side by side: two words next to each other on one line.
+            const QString left = cols[c]->DisplayText(), right = c + 1 < cols.size() ? cols[c + 1]->DisplayText() : QString();
+            if (!left.isEmpty() && !right.isEmpty() && !left.contains(u' ') && !right.contains(u' '))
+                neighbours.emplace_back(left, right);
+        }
+    std::vector<TGroupDataTreeNodeEh*> footers;
+    TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+    for (int i = 0; i < tree->FlatVisibleCount(); ++i)
+        if (tree->GetFlatVisibleItem(i)->NodeType() == dntDataGroupFooterEh)
+            footers.push_back(tree->GetFlatVisibleItem(i));
+    for (int r = 0; r < grid->DataGroupFooterRowCount(); ++r)
+        footers.push_back(grid->DataGroupFooterNode(r));
+    QStringList totals;
+    for (TGroupDataTreeNodeEh* node : footers) {
+        TGridDataGroupFooterEh* footer = node->DataGroupFooter();
+        for (TColumnEh* col : cols) {
+            const int idx = footer->ColumnItems()->ItemIndexByColumn(col);
+            if (idx < 0)
+                continue;
+            TGridDataGroupFooterColumnItemEh* item = footer->ColumnItems()->Items(idx);
+            const QString text = item->ConvertToDisplayText(item->AggrValue(node));
+            if (!text.isEmpty())
+                totals << text;
+        }
+    }
+    FirstLevel()->CollapseNodes();
+    ASSERT_FALSE(totals.isEmpty());
+
+    PressKey(grid->Widget(), Qt::Key_P, Qt::ControlModifier);
+    const QString pdf = dir.filePath(QStringLiteral("целиком.pdf"));
+    Preview->PrivatePrinter()->SetOutputFileName(pdf);
+    Preview->Print();
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (!pdfreadback::HaveTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const TPrintedLines printed(pdfreadback::Words(pdf));
+    texts.removeAll(QString());
+    for (const QString& t : texts + totals)
+        EXPECT_TRUE(printed.Whole(t)) << t.toStdString();
+    for (const QString& t : titleWords)
+        EXPECT_TRUE(printed.Whole(t)) << t.toStdString();
+    // Cells next to each other never run together.
+    for (const auto& [left, right] : neighbours)
+        EXPECT_TRUE(printed.Whole(left + u' ' + right)) << (left + u' ' + right).toStdString();
 }
 
 TEST_F(PrintCommands, TheDuplicateTabsCarryTheirTitlesAndTheInformationTabPrintsNothing)

@@ -3,6 +3,7 @@
 #include "components/output/PdfReadBack.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
+#include "components/output/PrvFrmEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Metafiles.h"
@@ -10,9 +11,11 @@
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 #include "support/PageDroppingPrinter.h"
+#include "support/WidgetInput.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 
 using namespace testsupport;
@@ -353,6 +356,48 @@ TEST_F(GridPrint, AStoppedJobEndsAtTheNextPageAndGivesTheGridBack)
     EXPECT_EQ(after, 1);
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
     EXPECT_FALSE(table->ControlsDisabled());
+}
+
+// A long print into the preview measures every row before its first page; meanwhile the
+// window is up with the walk's progress, and its stop button ends the job before any page.
+TEST_F(GridPrint, ThePreviewShowsTheWalkBeforeTheFirstPageAndItsStopEndsIt)
+{
+    AddRows(3000);
+    table->MoveBy(11);
+    const int code = table->FieldByName(QStringLiteral("Code"))->AsInteger();
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch, pghOptimalColWidths});
+    TPrinterPreview* rec = PrinterPreview();
+    rec->PrivatePrinter()->SetPrinterIndex(rec->Printers()->IndexOf(TPrinter::PdfPrinterName()));
+    TPreviewFormEh* form = PreviewForm();
+    form->Hide();
+    QString status;
+    bool shown = false, stoppable = false;
+    // Runs as soon as the job lets the window's messages through.
+    QTimer::singleShot(0, [&] {
+        status = form->stbMain->SimpleText();
+        shown = form->Visible();
+        stoppable = form->tbStop->Enabled();
+        TToolButton* stop = form->tbStop;
+        if (shown)
+            LeftClick(form->tbrMain->Widget(),
+                      QPoint(stop->Left() + stop->Width() / 2, stop->Top() + stop->Height() / 2));
+    });
+    prn->Preview();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stoppable);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Подбор ширины столбцов: "))) << status.toStdString();
+    EXPECT_TRUE(rec->Aborted());
+    EXPECT_FALSE(rec->Printing());
+    EXPECT_EQ(form->stbMain->SimpleText(), QStringLiteral("Страница 1 из 1"));
+    // Nothing of the grid reached a page.
+    ASSERT_EQ(rec->PageCount(), 1);
+    const QString file = dir.filePath(QStringLiteral("stopped.pdf"));
+    rec->PrivatePrinter()->SetOutputFileName(file);
+    rec->Print();
+    EXPECT_TRUE(Words(file).empty());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
+    EXPECT_FALSE(table->ControlsDisabled());
+    form->Hide();
 }
 
 }  // namespace
