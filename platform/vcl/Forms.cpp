@@ -90,6 +90,7 @@ void WaitForEvents()
 
 DOV_PUBLISHED(TCustomForm)
 {
+    P.Prop("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
     P.Prop("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
         .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
     P.Prop("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
@@ -524,6 +525,25 @@ void TCustomForm::PlaceWindow()
         SetBounds(ref.Left + (ref.Width() - FWidth) / 2, ref.Top + (ref.Height() - FHeight) / 2, FWidth, FHeight);
 }
 
+// A window the program opens belongs to the window that opened it (its owner form, or the one
+// active then), so the window manager keeps it above that one and raises them together. The
+// main window and the windows shown without activation (drop-downs) belong to none.
+static void BelongToOpener(TCustomForm* f, QWidget* w)
+{
+    if (f->Parent() || !f->Owner() || Application->MainForm() == f || w->testAttribute(Qt::WA_ShowWithoutActivating))
+        return;
+    QWidget* opener = nullptr;
+    if (auto* owner = dynamic_cast<TCustomForm*>(f->Owner()); owner && owner->Showing())
+        opener = owner->Widget()->window();
+    if (!opener)
+        opener = QApplication::activeWindow();
+    if (!opener || opener == w)
+        return;
+    w->winId();
+    if (QWindow* own = w->windowHandle())
+        own->setTransientParent(opener->windowHandle());
+}
+
 void TCustomForm::Show()
 {
     HandleNeeded();
@@ -534,6 +554,8 @@ void TCustomForm::Show()
         FVisible = true;
     }
     QWidget* w = Widget();
+    if (!w->isVisible())
+        BelongToOpener(this, w);
     if (FWindowState == wsMaximized)
         w->showMaximized();
     else
@@ -542,6 +564,13 @@ void TCustomForm::Show()
     if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
         w->activateWindow();
     DoShow();
+    // Without a control of its own choosing the form starts in its first control in tab order
+    // that can take the focus, so that what the user types first lands there; a window shown
+    // without activation (a drop-down) leaves the keyboard where it is.
+    const bool activates = !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
+    if (activates && (!FActiveControl || !FActiveControl->CanFocus()))
+        if (TWinControl* first = FindNextControl(nullptr, true, true, false))
+            FActiveControl = first;
     if (FActiveControl && FActiveControl->CanFocus())
         FocusControl(FActiveControl);
 }
@@ -735,6 +764,11 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 {
     if (Control == FActiveControl)
         return;
+    // Read from the form resource: the control takes the focus when the form shows.
+    if (ComponentState().Contains(csLoading)) {
+        FActiveControl = Control;
+        return;
+    }
     if (Control && (Control == this || !ContainsControl(Control) || !Control->CanFocus()))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     FActiveControl = Control;
