@@ -33,12 +33,15 @@ protected:
         g->SetFocus();
         testsupport::WaitEvents(30);
         ASSERT_TRUE(g->Focused());
-        Key(Qt::Key_Delete, Qt::ControlModifier);
-        Key(Qt::Key_Insert);
-        Key(Qt::Key_End, Qt::ControlModifier);
-        Key(Qt::Key_Down);
-        Key(Qt::Key_Down);
-        EXPECT_EQ(ds->State(), dsBrowse);
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Delete, Qt::ControlModifier},
+                                                                  {Qt::Key_Insert, Qt::NoModifier},
+                                                                  {Qt::Key_End, Qt::ControlModifier},
+                                                                  {Qt::Key_Down, Qt::NoModifier},
+                                                                  {Qt::Key_Down, Qt::NoModifier}};
+        for (const auto& [key, mods] : keys) {
+            Key(key, mods);
+            EXPECT_EQ(ds->State(), dsBrowse) << "after key " << std::hex << key;
+        }
         EXPECT_EQ(ds->RecordCount(), shown);
         EXPECT_EQ(StoredRows(Table), stored);
         for (size_t i = asked; i < user.Calls.size(); ++i)

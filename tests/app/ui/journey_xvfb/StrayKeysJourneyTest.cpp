@@ -63,7 +63,7 @@ protected:
     }
 
     // The form of the class on top, once it is active.
-    template <typename T> T* ActiveForm(TCustomForm* Form)
+    template <typename T> T* ActiveForm(TObject* Form)
     {
         auto* f = dynamic_cast<T*>(Form);
         return f && WaitFor([&] { return f->Widget()->isActiveWindow(); }) ? f : nullptr;
