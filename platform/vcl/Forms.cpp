@@ -525,25 +525,6 @@ void TCustomForm::PlaceWindow()
         SetBounds(ref.Left + (ref.Width() - FWidth) / 2, ref.Top + (ref.Height() - FHeight) / 2, FWidth, FHeight);
 }
 
-// A window the program opens belongs to the window that opened it (its owner form, or the one
-// active then), so the window manager keeps it above that one and raises them together. The
-// main window and the windows shown without activation (drop-downs) belong to none.
-static void BelongToOpener(TCustomForm* f, QWidget* w)
-{
-    if (f->Parent() || !f->Owner() || Application->MainForm() == f || w->testAttribute(Qt::WA_ShowWithoutActivating))
-        return;
-    QWidget* opener = nullptr;
-    if (auto* owner = dynamic_cast<TCustomForm*>(f->Owner()); owner && owner->Showing())
-        opener = owner->Widget()->window();
-    if (!opener)
-        opener = QApplication::activeWindow();
-    if (!opener || opener == w)
-        return;
-    w->winId();
-    if (QWindow* own = w->windowHandle())
-        own->setTransientParent(opener->windowHandle());
-}
-
 void TCustomForm::Show()
 {
     HandleNeeded();
@@ -554,8 +535,6 @@ void TCustomForm::Show()
         FVisible = true;
     }
     QWidget* w = Widget();
-    if (!w->isVisible())
-        BelongToOpener(this, w);
     if (FWindowState == wsMaximized)
         w->showMaximized();
     else

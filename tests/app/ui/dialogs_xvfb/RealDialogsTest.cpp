@@ -6,7 +6,6 @@
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
-#include "app/ui/uZeroExcludeSettings.h"
 #include "platform/vcl/Menus.h"
 
 #include <QFileDialog>
@@ -171,56 +170,4 @@ TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
                     Escape(d);
                 });
     EXPECT_GE(room, needed);
-}
-
-namespace {
-
-// The window a top-level window says it belongs to (WM_TRANSIENT_FOR), 0 for none.
-xcb_window_t TransientFor(QWidget* w)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return 0;
-    xcb_connection_t* c = x11->connection();
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &free);
-    if (!p || p->format != 32 || xcb_get_property_value_length(p.get()) != 4)
-        return 0;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(p.get()));
-}
-
-}  // namespace
-
-// The list dialogs belong to the main window and the record form to its list, so the manager
-// keeps each above the window that opened it.
-TEST_F(RealDialogs, DialogsBelongToTheWindowThatOpenedThem)
-{
-    const xcb_window_t main = xcb_window_t(w->Widget()->winId());
-    xcb_window_t list = 0, listOwner = 0, recordOwner = 0;
-    ShowAndLook(QStringLiteral("zero-exclusion list owned"), QStringLiteral("Настройка обнуления ЭЧСФ"),
-                [&] { w->ZeroExcludeMMBtn->Click(); },
-                [&](QWidget* d) {
-                    list = xcb_window_t(d->winId());
-                    listOwner = TransientFor(d);
-                    QTimer::singleShot(0, [&] {
-                        QWidget* record = nullptr;
-                        WaitFor([&] {
-                            record = QApplication::activeModalWidget();
-                            return record && record->isVisible() && xcb_window_t(record->winId()) != list;
-                        });
-                        if (record) {
-                            recordOwner = TransientFor(record);
-                            record->close();
-                        }
-                    });
-                    auto* form = dynamic_cast<TfrmZeroExcludeSettings*>(Screen->ActiveForm());
-                    if (form)
-                        form->AddToolBtn->Click();
-                    d->close();
-                });
-    EXPECT_EQ(listOwner, main);
-    EXPECT_NE(list, 0u);
-    EXPECT_EQ(recordOwner, list);
 }
