@@ -134,7 +134,7 @@ void RegisterComparerClasses()
                         TSaveDialog, TPopupMenu, TMainMenu, TMenuItem, TRowDetailPanelControlEh, TPrintDBGridEh,
                         TfrmComparer>();
         InitComparerResource();
-        // Ctrl+F in the result grids opens the grid's find dialog.
+        // Ctrl+F opens the find dialog in the row-detail grids, which have no search panel.
         DBGridEhFindDlgsUnitStartUp();
         return true;
     }();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+DOV_ENUM_INFO(TDBGridEhAllowedOperation, alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh)
+
 DOV_PUBLISHED(TCustomDBGridEh) {}
 DOV_PUBLISHED(TDBGridEhCenter) {}
 
@@ -15,6 +17,8 @@ DOV_PUBLISHED(TDBGridEh)
 {
     using G = TCustomDBGridEh;
     P.Prop("DataSource", &G::DataSource, &G::SetDataSource);
+    P.Prop("AllowedOperations", &G::AllowedOperations, &G::SetAllowedOperations)
+        .Default(TDBGridEhAllowedOperations{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh});
     P.Prop("Options", &G::Options, &G::SetOptions).Default(DBGridDefaultOptions);
     P.Prop("OptionsEh", &G::OptionsEh, &G::SetOptionsEh).Default(DBGridEhDefaultOptionsEh);
     P.Prop("IndicatorOptions", &G::IndicatorOptions, &G::SetIndicatorOptions)
@@ -39,6 +43,7 @@ DOV_PUBLISHED(TDBGridEh)
     P.Prop("EmptyDataInfo", &G::EmptyDataInfo, &G::SetEmptyDataInfo);
     P.Prop("IndicatorTitle", &G::IndicatorTitle, &G::SetIndicatorTitle);
     P.Prop("SearchPanel", &G::SearchPanel, &G::SetSearchPanel);
+    P.Prop("STFilter", &G::STFilter, &G::SetSTFilter);
     P.Prop("PopupMenuParams", &G::PopupMenuParams, &G::SetPopupMenuParams);
     // footer values and sum list
     P.Prop("SumList", &G::SumList, &G::SetSumList);

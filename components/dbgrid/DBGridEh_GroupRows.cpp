@@ -10,6 +10,16 @@
 
 #include <algorithm>
 
+// Insert on a group row adds a record to the group as Insert elsewhere does: only where the
+// grid lets records be inserted or appended.
+static bool GroupRowsMayAdd(TCustomDBGridEh* g)
+{
+    const TDBGridEhAllowedOperations ops = g->AllowedOperations();
+    return g->DataSource() && g->DataSource()->DataSet() && g->DataSource()->DataSet()->Active() &&
+           g->DataSource()->DataSet()->CanModify() && !g->ReadOnly() && g->Options().Contains(dgEditing) &&
+           (ops.Contains(alopInsertEh) || ops.Contains(alopAppendEh));
+}
+
 namespace {
 
 // Indent of one group level, in pixels.
@@ -695,8 +705,7 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         GroupRowsStepBy(1, Shift);
         break;
     case VK_INSERT:
-        if (FDataLink->Active() && FDataLink->DataSet()->CanModify() && !ReadOnly() &&
-            Options().Contains(dgEditing) && node->CanAppendDataRec())
+        if (GroupRowsMayAdd(this) && node->CanAppendDataRec())
             node->AppendDataRec(FIntMemTable, FDataLink->DataSet());
         break;
     case VK_MULTIPLY:
@@ -773,8 +782,7 @@ void TCustomDBGridEh::GroupFooterKeyDown(Word& Key, TShiftState Shift)
         NavigationKeyDown(Key, Shift);
         return;
     case VK_INSERT:
-        if (FDataLink->Active() && FDataLink->DataSet()->CanModify() && !ReadOnly() &&
-            Options().Contains(dgEditing) && node->CanAppendDataRec())
+        if (GroupRowsMayAdd(this) && node->CanAppendDataRec())
             node->ParentNode()->AppendDataRec(FIntMemTable, FDataLink->DataSet());
         break;
     default:

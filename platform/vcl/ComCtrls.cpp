@@ -1163,10 +1163,11 @@ bool TDateTimePicker::TakeTyped(QString& Bad)
     // moved to the calendar's nearest end.
     TDateTime day = 0;
     if (y < kFirstYear || y > kLastYear || !TryEncodeDate(y, m, d, day)) {
-        // The text stays to be corrected from its first part, or dropped with Esc.
+        // The refused text goes: the picker shows the date it holds, which is the one it gives,
+        // and the user types again from its first part.
         Bad = DisplayText();
+        DropTyped();
         FPart = 0;
-        Invalidate();
         return false;
     }
     DropTyped();
@@ -1181,10 +1182,17 @@ void TDateTimePicker::DropTyped()
     Invalidate();
 }
 
+namespace {
+EConvertError RefusedDate(const QString& Typed)
+{
+    return EConvertError(QStringLiteral("Дата \"%1\" введена неверно.").arg(Typed));
+}
+}  // namespace
+
 void TDateTimePicker::CommitTyping()
 {
     if (QString bad; !TakeTyped(bad))
-        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
+        throw RefusedDate(bad);
 }
 
 void TDateTimePicker::MovePart(int Delta)
@@ -1349,10 +1357,10 @@ void TDateTimePicker::WMKillFocus(TMessage& M)
 void TDateTimePicker::CMExit(TMessage& M)
 {
     if (QString bad; !TakeTyped(bad)) {
-        // The picker keeps the focus and the text, as an edit whose text is refused does.
+        // The picker keeps the focus, as an edit whose text is refused does.
         if (CanFocus())
             SetFocus();
-        throw EConvertError(QStringLiteral("Invalid datetime: \"%1\"").arg(bad));
+        throw RefusedDate(bad);
     }
     TCustomControl::CMExit(M);
 }

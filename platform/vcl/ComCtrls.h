@@ -376,8 +376,8 @@ DOV_ENUM_INFO(TDateTimeKind, dtkDate, dtkTime)
 // keyboard: digits type into the focused part, Left/Right move between the parts, Up/Down
 // step the part, Alt+Down or F4 drop down a month calendar. The value keeps its time of day.
 // Typed parts are held as typed and taken together once the last part is typed, on Enter or
-// when the picker is left: a date that does not exist is an error, the value stays and the
-// text waits to be corrected (Esc drops it).
+// when the picker is left (Esc drops them): a date that does not exist is an error, the typed
+// text goes and the picker shows the value it kept, so what it shows is what it gives.
 class TDateTimePicker : public TCustomControl {
     DOV_PERSISTENT(TDateTimePicker, TCustomControl)
 public:
@@ -449,7 +449,7 @@ private:
     void EndPartTyping();
     bool HasTyped() const;
     // The typed parts over the value's others become the value; False with the typed text
-    // for a date that does not exist, which stays typed.
+    // for a date that does not exist, which is dropped.
     bool TakeTyped(QString& Bad);
     void DropTyped();
     // The same, raising for a date that does not exist.

@@ -90,6 +90,7 @@ void WaitForEvents()
 
 DOV_PUBLISHED(TCustomForm)
 {
+    P.Prop("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
     P.Prop("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
         .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
     P.Prop("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
@@ -542,6 +543,13 @@ void TCustomForm::Show()
     if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
         w->activateWindow();
     DoShow();
+    // Without a control of its own choosing the form starts in its first control in tab order
+    // that can take the focus, so that what the user types first lands there; a window shown
+    // without activation (a drop-down) leaves the keyboard where it is.
+    const bool activates = !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
+    if (activates && (!FActiveControl || !FActiveControl->CanFocus()))
+        if (TWinControl* first = FindNextControl(nullptr, true, true, false))
+            FActiveControl = first;
     if (FActiveControl && FActiveControl->CanFocus())
         FocusControl(FActiveControl);
 }
@@ -735,6 +743,11 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
 {
     if (Control == FActiveControl)
         return;
+    // Read from the form resource: the control takes the focus when the form shows.
+    if (ComponentState().Contains(csLoading)) {
+        FActiveControl = Control;
+        return;
+    }
     if (Control && (Control == this || !ContainsControl(Control) || !Control->CanFocus()))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     FActiveControl = Control;

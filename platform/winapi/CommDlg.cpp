@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +36,23 @@ QMessageBox::ButtonRole RoleOf(int result)
     case IDCANCEL: case IDABORT: return QMessageBox::RejectRole;
     default: return QMessageBox::ActionRole;
     }
+}
+
+// A box as wide as its caption needs in the frame's title bar: the caption in the bold face
+// title bars use, beside the frame's icon and its three buttons. A box with a short text
+// would otherwise cut the caption short.
+void FitCaption(QMessageBox& Box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(Box.layout());
+    if (!grid)
+        return;
+    QFont font = Box.font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int buttons = 4 * (fm.height() + 10);
+    const int width = fm.horizontalAdvance(Box.windowTitle()) + buttons + 2 * fm.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 }  // namespace
@@ -92,6 +110,7 @@ int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
         if (Call.Buttons[i] == EscapeResult)
             box.setEscapeButton(b);
     }
+    FitCaption(box);
     box.exec();
     ReturnActivation(owner);
     for (size_t i = 0; i < buttons.size(); ++i)

@@ -150,3 +150,24 @@ TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedP
     EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
     EXPECT_TRUE(w->UpdateBtn->Enabled());
 }
+
+// A question of one short word keeps its whole caption in the frame: the title bar holds the
+// caption in the manager's bold title face beside the frame's icon and three buttons, each as
+// wide as the bar is high.
+TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
+{
+    int room = 0, needed = 0;
+    ShowAndLook(QStringLiteral("short question"), QStringLiteral("Подтверждение"),
+                [&] { MessageDlg(QStringLiteral("Удалить?"), mtConfirmation, {mbOK, mbCancel}); },
+                [&](QWidget* d) {
+                    const QRect frame = ManagedFrame(d), client = GlobalRect(d);
+                    const int bar = client.top() - frame.top();
+                    room = frame.width() - 4 * bar;
+                    QFont title(QStringLiteral("sans"));
+                    title.setPointSize(8);
+                    title.setBold(true);
+                    needed = QFontMetrics(title).horizontalAdvance(d->windowTitle());
+                    Escape(d);
+                });
+    EXPECT_GE(room, needed);
+}

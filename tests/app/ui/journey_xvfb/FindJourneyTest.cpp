@@ -1,10 +1,10 @@
-// Searching the reconciled result the way a user does: Ctrl+F in the result grid opens the find
-// dialog on the current column, the user types part of an invoice number, finds it, finds the
-// next and goes back with Ctrl held, then closes the dialog with Esc.
+// Searching the reconciled result the way a user does: Ctrl+F in the result grid puts the
+// keyboard into its search panel, the user types part of an invoice number, which is found,
+// finds the next with Down and goes back with Up, then leaves the panel with Esc.
 #include "support/ProgramOnXServer.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhFindDlgs.h"
+#include "components/dbgrid/DBGridEhToolCtrls.h"
 
 using namespace journey;
 
@@ -16,7 +16,7 @@ protected:
     int RecNo() { return dm->CompareMemTableEh->RecNo(); }
 };
 
-TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
+TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndLeave)
 {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
@@ -42,47 +42,28 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
     }
     ASSERT_FALSE(text.isEmpty()) << "no piece of " << first.toStdString() << " shared by a few records";
 
-    // The invoice number column of a row made current by a click.
-    const int invoiceCol = Grid()->FindFieldColumn(QStringLiteral("invoicefullname"))->Index();
+    // The result grid has the keyboard; Ctrl+F puts it into the grid's search panel.
     const int row = Tree()->FlatVisibleCount() - 1;
-    ClickRow(row, invoiceCol);
-    ASSERT_EQ(Grid()->SelectedIndex(), invoiceCol);
-    result->Last();
-    testsupport::WaitEvents(50);
-
-    std::vector<int> seen;
-    bool columnChosen = false;
-    bool closed = false;
-    user.Then([&](TDialogCall& call) {
-        auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
-        if (!dlg)
-            return int(mrCancel);
-        columnChosen = dlg->cbFindIn->Text() == Grid()->Columns()->Items(invoiceCol)->Title()->Caption();
-        // The window manager activates the dialog; the keyboard is in the text box then.
-        testsupport::WaitEvents(50);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->cbText);
-        Type(text);
-        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        seen.push_back(RecNo());
-        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        seen.push_back(RecNo());
-        Key(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
-        seen.push_back(RecNo());
-        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-        closed = dlg->ModalResult() == mrCancel;
-        return int(mrNone);
-    });
+    ClickRow(row, Grid()->FindFieldColumn(QStringLiteral("invoicefullname"))->Index());
     Key(Qt::Key_F, Qt::ControlModifier);
-    ASSERT_EQ(user.Calls.size(), 1u) << "Ctrl+F opened no dialog";
-    EXPECT_EQ(user.Calls[0].Caption, QStringLiteral("Поиск"));
-    EXPECT_TRUE(columnChosen) << "the dialog looks in the current column";
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], holders[0]) << "the first press searches from the first record";
-    EXPECT_EQ(seen[1], holders[1]) << "the next press goes on down";
-    EXPECT_EQ(seen[2], holders[0]) << "Ctrl turns back up";
-    EXPECT_TRUE(closed) << "Esc closed the dialog";
-    EXPECT_FALSE(DBGridEhFindDlg()->Visible());
-    // The grid shows the found record as its current row.
+    EXPECT_TRUE(user.Calls.empty()) << "Ctrl+F opened a dialog";
+    QWidget* editor = Grid()->SearchPanelControl()->FindEditor()->Widget();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+
+    // Typing finds the first holder, Down the next one, Up goes back.
+    Type(text);
+    const int typedAt = RecNo();
+    Key(Qt::Key_Down);
+    const int nextAt = RecNo();
+    Key(Qt::Key_Up);
+    const int backAt = RecNo();
+    EXPECT_EQ(typedAt, holders[0]) << "typing searches from the first record";
+    EXPECT_EQ(nextAt, holders[1]) << "Down goes on down";
+    EXPECT_EQ(backAt, holders[0]) << "Up turns back up";
+
+    // Esc leaves the panel: the keyboard is back in the grid, which shows the found record.
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(Grid()->Focused());
     TGroupDataTreeNodeEh* node = Grid()->CurGroupDataNode();
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->NodeType(), dntDataSetRecordEh);

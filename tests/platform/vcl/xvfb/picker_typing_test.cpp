@@ -1,6 +1,6 @@
 // On the X server: a date typed into the picker is read as the whole text typed, checked once it
-// is complete, on Enter or when the picker is left; a date that does not exist is an error and
-// the picker keeps the date it had.
+// is complete, on Enter or when the picker is left; a date that does not exist is an error, and
+// the picker keeps and shows the date it had.
 #include "support/XvfbEnvironment.h"
 
 #include "platform/rtl/Guards.h"
@@ -85,15 +85,15 @@ TEST(PickerTypingOnX, TheTypedDateIsTakenWholeNeverANearbyOne)
         {"the day of a longer month kept while a short month is typed", EncodeDate(2024, 1, 31) + noon, "30042024",
          Qt::Key_unknown, "30.04.2024 12:00", "30.04.2024", nullptr},
         {"a whole date that does not exist", EncodeDate(2024, 3, 15) + noon, "30022024", Qt::Key_unknown,
-         "15.03.2024 12:00", "30.02.2024", "Invalid datetime: \"30.02.2024\""},
+         "15.03.2024 12:00", "15.03.2024", "Дата \"30.02.2024\" введена неверно."},
         {"a day past the month's end, then Enter", EncodeDate(2023, 2, 10) + noon, "31", Qt::Key_Return,
-         "10.02.2023 12:00", "31.02.2023", "Invalid datetime: \"31.02.2023\""},
+         "10.02.2023 12:00", "10.02.2023", "Дата \"31.02.2023\" введена неверно."},
         {"a day and a month, then Enter", EncodeDate(2023, 2, 10) + noon, "0503", Qt::Key_Return,
          "05.03.2023 12:00", "05.03.2023", nullptr},
         {"a day that does not exist, then Esc", EncodeDate(2023, 2, 10) + noon, "30", Qt::Key_Escape,
          "10.02.2023 12:00", "10.02.2023", nullptr},
         {"a year of three digits, then Enter", EncodeDate(2023, 2, 10) + noon, "1002024", Qt::Key_Return,
-         "10.02.2023 12:00", "10.02.0024", "Invalid datetime: \"10.02.0024\""},
+         "10.02.2023 12:00", "10.02.2023", "Дата \"10.02.0024\" введена неверно."},
     };
     for (const Case& c : cases) {
         f.Reset(c.start);
@@ -124,29 +124,23 @@ TEST(PickerTypingOnX, EnterTakesAYearStillBeingTyped)
     EXPECT_TRUE(f.Errors.isEmpty()) << f.Errors.join(u'\n').toStdString();
 }
 
-// As an edit whose text is refused: the caller moving the focus gets the error, the toolkit's
-// own focus change shows it once, and the picker keeps the focus and the typed text.
-TEST(PickerTypingOnX, LeavingWithADateThatDoesNotExistKeepsTheFocusAndTheDate)
+// Leaving with a date that does not exist: the error is shown once, in Russian, and the picker
+// shows and holds the date it had, so what it shows is what it gives.
+TEST(PickerTypingOnX, LeavingWithADateThatDoesNotExistShowsTheDateHeld)
 {
     if (!XvfbEnvironment::Available())
         GTEST_SKIP() << "no X server";
     TPickerOnX f;
     f.Reset(EncodeDate(2023, 2, 10));
     Type(f.P, QStringLiteral("29"));
-    EXPECT_THROW(f.Other->SetFocus(), EConvertError);
+    try {
+        f.Other->SetFocus();
+    } catch (EConvertError& e) {
+        f.Errors << e.Message();
+    }
     WaitEvents(50);
-    EXPECT_EQ(f.Errors.join(u'\n'), QStringLiteral("Invalid datetime: \"29.02.2023\""));
-    EXPECT_TRUE(f.P->Focused());
+    EXPECT_EQ(f.Errors.join(u'\n'), QStringLiteral("Дата \"29.02.2023\" введена неверно."));
     EXPECT_EQ(f.P->DateTime(), EncodeDate(2023, 2, 10));
-    EXPECT_EQ(f.P->DisplayText(), QStringLiteral("29.02.2023"));
+    EXPECT_EQ(f.P->DisplayText(), QStringLiteral("10.02.2023"));
     EXPECT_EQ(f.Changes, 0);
-    // Corrected from its first part, it is taken when the picker is left.
-    f.Errors.clear();
-    Type(f.P, QStringLiteral("28"));
-    f.Other->SetFocus();
-    WaitEvents(50);
-    EXPECT_TRUE(f.Other->Focused());
-    EXPECT_EQ(f.P->DateTime(), EncodeDate(2023, 2, 28));
-    EXPECT_EQ(f.Changes, 1);
-    EXPECT_TRUE(f.Errors.isEmpty()) << f.Errors.join(u'\n').toStdString();
 }

@@ -1,0 +1,103 @@
+// The grids as the forms set them up: the result, duplicate and list grids carry a search panel
+// that Ctrl+F enters, and the grids that fit their columns show every column inside the grid,
+// none under the vertical scroll bar.
+#include "support/ProgramOnXServer.h"
+
+#include "app/ui/uFilterSettings.h"
+#include "app/ui/uZeroExcludeSettings.h"
+#include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "platform/vcl/Menus.h"
+
+using namespace journey;
+
+namespace {
+
+class GridPanelsJourney : public ProgramOnXServer {
+protected:
+    // Ctrl+F in the grid puts the keyboard into its search panel's editor, and Esc brings it
+    // back; no dialog comes up.
+    void ExpectCtrlFEntersTheSearchPanel(TDBGridEh* g)
+    {
+        SCOPED_TRACE(g->Name().toStdString());
+        ASSERT_TRUE(g->SearchPanel()->Enabled());
+        EXPECT_TRUE(g->SearchPanelControl()->Visible());
+        const size_t asked = user.Calls.size();
+        g->SetFocus();
+        testsupport::WaitEvents(30);
+        ASSERT_TRUE(g->Focused());
+        Key(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(g->SearchEditorMode());
+        EXPECT_EQ(QApplication::focusWidget(), g->SearchPanelControl()->FindEditor()->Widget());
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        EXPECT_FALSE(g->SearchEditorMode());
+        EXPECT_TRUE(g->Focused());
+        EXPECT_EQ(user.Calls.size(), asked);
+    }
+
+    // Every visible column lies inside the grid's client area.
+    static void ExpectColumnsInside(TDBGridEh* g)
+    {
+        SCOPED_TRACE(g->Name().toStdString());
+        for (int i = 0; i < g->Columns()->Count(); ++i) {
+            if (!g->Columns()->Items(i)->Visible())
+                continue;
+            const TRect r = g->CellRect(g->DataToRawColumn(i), 0);
+            EXPECT_FALSE(IsRectEmpty(r)) << "column " << i << " off the screen";
+            EXPECT_LE(r.Right, g->ClientWidth()) << "column " << i;
+        }
+    }
+};
+
+TEST_F(GridPanelsJourney, CtrlFEntersTheSearchPanelOfEveryListGrid)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    // (the result grid's current row is a group row, which takes its keys itself; Ctrl+F on
+    // its records is the find journey's)
+    const std::pair<int, TDBGridEh*> tabs[] = {{1, w->DuplicatesFilialDBGridEh},
+                                               {2, w->DuplicatesOblpoDBGridEh},
+                                               {3, w->InvoicesDuplDBGridEh}};
+    for (const auto& [page, grid] : tabs) {
+        w->MainPageControl->SetActivePageIndex(page);
+        testsupport::WaitEvents(50);
+        ExpectCtrlFEntersTheSearchPanel(grid);
+    }
+    user.Then([&](TDialogCall& c) {
+        if (auto* f = dynamic_cast<TfrmFilterSettings*>(c.Form))
+            ExpectCtrlFEntersTheSearchPanel(f->FilterSettingsDBGridEh);
+        else
+            ADD_FAILURE() << "not the signers list";
+        return int(mrCancel);
+    });
+    w->FilterSettingsMMBtn->Click();
+    user.Then([&](TDialogCall& c) {
+        if (auto* f = dynamic_cast<TfrmZeroExcludeSettings*>(c.Form))
+            ExpectCtrlFEntersTheSearchPanel(f->ZeroExcludeDBGridEh);
+        else
+            ADD_FAILURE() << "not the zero-exclusion list";
+        return int(mrCancel);
+    });
+    w->ZeroExcludeMMBtn->Click();
+}
+
+TEST_F(GridPanelsJourney, FittedGridsShowEveryColumnInside)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    w->MainPageControl->SetActivePageIndex(3);
+    testsupport::WaitEvents(50);
+    ExpectColumnsInside(w->InvoicesDuplDBGridEh);
+    // and the list dialog's
+    user.Then([&](TDialogCall& c) {
+        if (auto* f = dynamic_cast<TfrmZeroExcludeSettings*>(c.Form)) {
+            TDBGridEh* g = f->ZeroExcludeDBGridEh;
+            ExpectColumnsInside(g);
+        } else {
+            ADD_FAILURE() << "not the zero-exclusion list";
+        }
+        return int(mrCancel);
+    });
+    w->ZeroExcludeMMBtn->Click();
+}
+
+}  // namespace
