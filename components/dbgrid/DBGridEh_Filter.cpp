@@ -56,6 +56,62 @@ TField* GridLookupField(TColumnEh* Column)
     return f && f->FieldKind() == fkLookup ? f : nullptr;
 }
 
+// The column as its title names it to the user.
+QString ColumnDisplayName(TColumnEh* Column)
+{
+    const QString caption = Column->Title()->Caption();
+    const QString name = caption.mid(caption.lastIndexOf(u'|') + 1).trimmed();
+    return name.isEmpty() ? Column->FieldName() : name;
+}
+
+[[noreturn]] void RaiseOperandMismatch(TColumnEh* Column, TSTOperandTypeEh Type, const QString& Value)
+{
+    QString kind;
+    switch (Type) {
+    case botNumber: kind = QStringLiteral("не является числом"); break;
+    case botDateTime: kind = QStringLiteral("не является датой"); break;
+    case botBoolean: kind = QStringLiteral("не является логическим значением (True или False)"); break;
+    default: kind = QStringLiteral("не подходит к типу столбца"); break;
+    }
+    throw Exception(QStringLiteral("Столбец «%1»: значение «%2» %3.").arg(ColumnDisplayName(Column), Value, kind));
+}
+
+// A number, date or Boolean column takes only operands of its type: the filters built from its
+// condition (the dataset's, the other columns' value lists) would otherwise be refused by the
+// expression compiler. A Like pattern is text, which such a column never holds.
+void CheckOperandTypes(TSTFilterExpressionEh& E, TColumnEh* Column)
+{
+    const TSTOperandTypeEh type = E.ExpressionType;
+    if (!Column || (type != botNumber && type != botDateTime && type != botBoolean))
+        return;
+    const auto check = [&](TSTFilterOperatorEh Op, Variant& Operand) {
+        if (Op == foLike || Op == foNotLike)
+            throw Exception(QStringLiteral("Столбец «%1»: шаблон «%2» применим только к тексту.")
+                                .arg(ColumnDisplayName(Column), VarToStr(Operand)));
+        if (!IsRelationalOp(Op))
+            return;
+        const bool list = Operand.IsArray();
+        Operand = MapOperand(Operand, [&](const Variant& V) -> Variant {
+            if (V.IsNull())
+                return V;
+            const QString text = VarToStr(V);
+            if (type == botBoolean) {
+                // Null stands for Null in a list, as in the other types' lists.
+                if (list && text.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
+                    return Variant::Null();
+                bool b = false;
+                if (!TryStrToBool(text, b))
+                    RaiseOperandMismatch(Column, type, text);
+            } else if (type == botDateTime && (VarType(V) & varTypeMask) != varDate) {
+                RaiseOperandMismatch(Column, type, text);
+            }
+            return V;
+        });
+    };
+    check(E.Operator1, E.Operand1);
+    check(E.Operator2, E.Operand2);
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -164,7 +220,14 @@ void TSTColumnFilterEh::InternalSetExpressionStr(const QString& Value)
     if (TCustomDBGridEh* grid = Grid())
         if (grid->Center())
             defaultOperator = grid->Center()->GetSTFilterDefaultOperator(grid, FColumn, e);
-    ParseSTFilterExpressionText(Value, e, defaultOperator);
+    try {
+        ParseSTFilterExpressionText(Value, e, defaultOperator);
+    } catch (const ESTFilterOperandErrorEh& E) {
+        if (!FColumn)
+            throw;
+        RaiseOperandMismatch(FColumn, e.ExpressionType, E.Value);
+    }
+    CheckOperandTypes(e, FColumn);
     if (!ListSource())
         CheckRecodeKeyList(e, true);
     // Display texts chosen through a lookup list stand for their keys.
@@ -765,8 +828,12 @@ void TCustomDBGridEh::InternalApplyFilter()
 
 void TCustomDBGridEh::ClearFilter()
 {
-    if (FSTFilter->UpdateCount() == 0)
+    if (FSTFilter->UpdateCount() == 0) {
+        // The text being typed is cleared with the rest, refused or not.
+        if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible())
+            FFilterEdit->SetText(QString());
         StopEditFilter();
+    }
     for (int i = 0; i < Columns()->Count(); ++i)
         Columns()->Items(i)->STFilter()->Clear();
     Invalidate();

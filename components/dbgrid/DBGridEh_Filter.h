@@ -102,6 +102,9 @@ public:
     std::vector<bool> FListValuesCheckingState;
     bool FInFilterListBox = false;
     bool FEnterNotClearData = false;
+    // The value row the open list last ticked or unticked in place (mouse, Ctrl+Space), -1
+    // for none: Enter on it closes the list with the ticks as they stand.
+    int FPopupListboxRanInPlaceIndex = -1;
     TStrings* PopupFilterItems() const { return FPopupFilterItems.get(); }
     TDropDownFormCallParamsEh* DropDownFormParams() const { return FDropDownFormParams.get(); }
 

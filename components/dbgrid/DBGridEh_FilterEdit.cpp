@@ -349,6 +349,7 @@ void TPopupListboxItemEhData::MouseUp(TCustomListboxEh* Listbox, int Index, bool
         filter->FEnterNotClearData = true;
         Execute(Listbox, Index, Shift, Pos);
         Listbox->SetItemIndex(Index);
+        filter->FPopupListboxRanInPlaceIndex = Index;
     } else if (down >= 0 && hover >= 0) {
         std::vector<bool>& ticks = filter->FListValuesCheckingState;
         TStrings* items = Listbox->Items();
@@ -360,6 +361,10 @@ void TPopupListboxItemEhData::MouseUp(TCustomListboxEh* Listbox, int Index, bool
         TRestoreGuard<bool> inList(filter->FInFilterListBox);
         filter->FInFilterListBox = true;
         filter->SetExpressionFromListValues(items, ticks);
+        // The row the drag left selected, when it is one of those the drag set.
+        const int selected = Listbox->ItemIndex();
+        if (selected >= std::min(down, hover) && selected <= std::max(down, hover))
+            filter->FPopupListboxRanInPlaceIndex = selected;
     }
 }
 
@@ -594,14 +599,19 @@ void TCustomDBGridEh::HideFilterEdit()
 {
     if (!FFilterEdit)
         return;
+    // The text is stored while the editor still shows it: a refused text raises with the
+    // editor, its text and the focus where they were.
+    const bool shown = FFilterEdit->Visible();
+    const bool validCol = FFilterCol >= 0 && FFilterCol < Columns()->Count();
+    if (shown && validCol)
+        UpdateFilterFromEdit(FFilterCol);
     FFilterEdit->SetColumn(nullptr);
-    if (!FFilterEdit->Visible())
+    if (!shown)
         return;
     if (Visible() && CanFocus() && FFilterEdit->Focused())
         SetFocus();
     FFilterEdit->SetVisible(false);
-    if (FFilterCol >= 0 && FFilterCol < Columns()->Count()) {
-        UpdateFilterFromEdit(FFilterCol);
+    if (validCol) {
         const int filterRow = TopDataOffset() - 1;
         if (filterRow >= 0)
             InvalidateCell(GridColumnOf(Columns()->Items(FFilterCol)), filterRow);
@@ -663,10 +673,14 @@ void TCustomDBGridEh::FilterEditKeyPress(TObject*, QChar& Key)
         auto* item = list ? dynamic_cast<TPopupListboxItemEh*>(list->ItemObject(index)) : nullptr;
         if (!item)
             return;
-        if (!item->CloseOnExecute(list, index))
+        const bool inPlace = !item->CloseOnExecute(list, index);
+        if (inPlace)
             item->Execute(list, index, GetShiftState(), TPoint(-1, -1));
-        if (TColumnEh* column = FilterColumn())
+        if (TColumnEh* column = FilterColumn()) {
             column->STFilter()->FEnterNotClearData = true;
+            if (inPlace)
+                column->STFilter()->FPopupListboxRanInPlaceIndex = index;
+        }
         list->SetItemIndex(index);
         Key = QChar();
     }
@@ -713,6 +727,7 @@ void TCustomDBGridEh::FillFilterEditList(TSTColumnFilterEh* Filter, TStrings* It
         Width = std::max(Width, w);
     }
     Filter->FPopupListboxDownIndex = -1;
+    Filter->FPopupListboxRanInPlaceIndex = -1;
     for (int i = 0; i < Items->Count(); ++i)
         if (!dynamic_cast<TCustomListboxItemEh*>(Items->Objects(i)))
             Items->SetObjects(i, PopupListboxItemEhData());
@@ -732,9 +747,15 @@ void TCustomDBGridEh::FilterEditClosingUp(TObject*, bool& Accept)
         filter->FDropDownListRows = list->FittingRowCount();
     }
     const int index = list ? list->ItemIndex() : -1;
+    const bool ranInPlace = index >= 0 && index == filter->FPopupListboxRanInPlaceIndex;
+    filter->FPopupListboxRanInPlaceIndex = -1;
     if (Accept && list && index >= 0) {
         if (TCustomListboxItemEh* item = list->ItemObject(index)) {
-            item->Execute(list, index, GetShiftState(), TPoint(0, 0));
+            // A row already ticked in place is not run again: the ticks are applied as they stand.
+            if (ranInPlace && item->IsDataItem())
+                InternalApplyFilter();
+            else
+                item->Execute(list, index, GetShiftState(), TPoint(0, 0));
             Accept = false;
         }
     }
@@ -990,6 +1011,9 @@ void TCustomDBGridEh::InplaceEditorKeyDown(TWinControl* Control, Word& Key, TShi
         if ((none || Shift == TShiftState{ssCtrl}) && FDataLink->Active()) {
             const int col = FFilterCol;
             Key = 0;
+            // A refused text stops here, before the records move.
+            if (filterEdit->Visible())
+                UpdateFilterFromEdit(col);
             if (none) {
                 // The in-memory table's rows are read in place: the rows on screen are the window.
                 const int distance = HasIntMemTable() ? TopRow() - Row() : -FDataLink->ActiveRecord();

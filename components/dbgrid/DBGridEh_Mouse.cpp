@@ -289,11 +289,15 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = FDownMousePos;
 
+    const TGridCoord cell = MouseCoord(X, Y);
+    // A press among the data rows ends the editing of a filter cell; a text the filter refuses
+    // stops the press here, before the focus moves, with the cell and its editor as they were.
+    if (FFilterEditMode && cell.X >= 0 && cell.Y >= TopDataOffset() && cell.Y < RowCount() - FullFooterRowCount())
+        StopEditFilter();
     if (!Designing() && !AcquireFocus()) {
         SetMouseCapture(false);
         return;
     }
-    const TGridCoord cell = MouseCoord(X, Y);
     FPressedCell = cell;
     if (RowPanelActive() && cell.X >= FIndicatorOffset && cell.Y >= 0 && cell.Y < GetTitleRowsCount()) {
         RowPanelTitleMouseDown(Button, Shift, X, Y);

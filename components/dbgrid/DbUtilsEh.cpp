@@ -346,11 +346,13 @@ Variant ConvertOperand(const Variant& Value, TSTOperandTypeEh Type)
     const auto one = [Type](const Variant& V, bool InList) -> Variant {
         if (InList && !V.IsNull() && VarToStr(V).compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
             return Variant::Null();
-        if (Type == botNumber)
-            return VarAsType(V, varDouble);
-        if (VarToStr(V).compare(QLatin1String("NOW"), Qt::CaseInsensitive) == 0)
+        if (Type == botDateTime && VarToStr(V).compare(QLatin1String("NOW"), Qt::CaseInsensitive) == 0)
             return V;
-        return VarAsType(V, varDate);
+        try {
+            return VarAsType(V, Type == botNumber ? varDouble : varDate);
+        } catch (const EVariantError& E) {
+            throw ESTFilterOperandErrorEh(E.Message(), VarToStr(V));
+        }
     };
     if (Type != botNumber && Type != botDateTime)
         return Value;

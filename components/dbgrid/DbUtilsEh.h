@@ -72,6 +72,14 @@ const TSTFilterKeywordsEh& STFilterKeywords();
 // Operators and operands to foNon and Null; ExpressionType stays.
 void ClearSTFilterExpression(TSTFilterExpressionEh& Expression);
 
+// An operand the column's type cannot take: the platform's conversion error, and the value.
+class ESTFilterOperandErrorEh : public EVariantTypeCastError {
+public:
+    ESTFilterOperandErrorEh(const QString& Message, const QString& AValue)
+        : EVariantTypeCastError(Message), Value(AValue) {}
+    QString Value;
+};
+
 // Reads Text into the operators and operands of Expression (whose ExpressionType is set). A
 // malformed text raises the general exception with the reason and the whole text; the caller
 // then sees a partly filled expression. A text of no known form is taken as one Like

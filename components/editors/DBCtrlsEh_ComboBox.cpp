@@ -898,6 +898,13 @@ void TCustomDBComboBoxEh::DropDown(TEditButtonEh* AEditButton)
     TEditButtonEh* button = AEditButton ? AEditButton : GetFirstDefaultActionEditButton();
     if (button)
         SetDropDownState(button, GetEditButtonControlByEditButton(button));
+    // A list that fails to open leaves the box closed and ready for the next press.
+    auto undo = OnFailure([this] {
+        if (FPopupListbox)
+            FPopupListbox->SetVisible(false);
+        FListVisible = false;
+        ClearDropDownState();
+    });
     if (OnDropDown)
         OnDropDown(this);
     auto* list = dynamic_cast<TPopupListboxEh*>(GetPopupListbox());
@@ -971,6 +978,8 @@ void TCustomDBComboBoxEh::CloseUp(bool Accept)
     if (FPopupListbox->Focused() && CanFocus())
         SetFocus();
     FListVisible = false;
+    // A choice that fails still leaves the box closed and ready for the next press.
+    auto undo = OnFailure([this] { ClearDropDownState(); });
     TCustomDBEditEh::CloseUp(Accept);
     if (OnClosingUp)
         OnClosingUp(this, Accept);

@@ -652,16 +652,28 @@ void TCustomEdit::Paint()
         // The selected part of this line; a selected line break shows as a little extra.
         const int a = std::clamp(selA - l.Start, 0, l.Length), b = std::clamp(selB - l.Start, 0, l.Length);
         const bool breakSelected = FMultiLine && !l.Soft && i + 1 < lines.size() && selA <= l.Start + l.Length && selB > l.Start + l.Length;
+        TRect selRect;
         if (b > a || breakSelected) {
             const int xa = r.Left + c->TextWidth(line.left(a));
             int xb = r.Left + c->TextWidth(line.left(b));
             if (breakSelected)
                 xb += c->TextWidth(QStringLiteral(" "));
+            selRect = TRect(xa, y, xb, y + lh);
             c->Brush()->SetColor(Focused() ? clHighlight : clBtnFace);
-            c->FillRect(TRect(xa, y, xb, y + lh));
+            c->FillRect(selRect);
         }
         c->Brush()->SetStyle(bsClear);
         c->TextOut(r.Left, y, line);
+        // On the highlight the selected characters take the highlight text colour, whatever
+        // the font's: the line is written once more, clipped to the selection.
+        if (Focused() && b > a) {
+            const HRGN lineClip = c->SaveClipRegion();
+            IntersectClipRect(c->Handle(), selRect.Left, selRect.Top, selRect.Right, selRect.Bottom);
+            c->Font()->SetColor(clHighlightText);
+            c->TextOut(r.Left, y, line);
+            c->Font()->SetColor(Font()->GetColor());
+            c->RestoreClipRegion(lineClip);
+        }
         c->Brush()->SetStyle(bsSolid);
     }
     c->RestoreClipRegion(saved);

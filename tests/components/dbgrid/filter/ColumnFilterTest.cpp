@@ -101,13 +101,113 @@ TEST_F(ColumnFilter, ARefusedTextLeavesTextAndConditionAsTheyWere)
 {
     Filter("Sum")->SetExpressionStr(QStringLiteral("> 5"));
     EXPECT_THROW(Filter("Sum")->SetExpressionStr(QStringLiteral("< 3 AND")), Exception);
-    EXPECT_THROW(Filter("Sum")->SetExpressionStr(QStringLiteral("< 3 OR abc")), EVariantTypeCastError);
+    EXPECT_THROW(Filter("Sum")->SetExpressionStr(QStringLiteral("< 3 OR abc")), Exception);
     EXPECT_EQ(Filter("Sum")->ExpressionStr(), "> 5");
     const TSTFilterExpressionEh e = Filter("Sum")->Expression();
     EXPECT_EQ(e.Operator1, foGreaterThan);
     EXPECT_EQ(e.Operand1.AsDouble(), 5.0);
     EXPECT_EQ(e.Relation, foNon);
     EXPECT_EQ(e.Operator2, foNon);
+}
+
+// A text, a number, a date and a Boolean column, with a feature that filters through the
+// dataset's filter text.
+class TypedColumnFilter : public DBGridOnForm {
+public:
+    TMemTableEh* table = nullptr;
+    std::unique_ptr<TFilterFeaturesScope> features;
+    void SetUp() override
+    {
+        DBGridOnForm::SetUp();
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
+        table->FieldDefs()->Add(QStringLiteral("Made"), ftDate);
+        table->FieldDefs()->Add(QStringLiteral("Paid"), ftBoolean);
+        table->CreateDataSet();
+        table->AppendRecord({Variant(QStringLiteral("Альфа")), Variant(1.5), Variant::FromDate(EncodeDate(2024, 2, 1)), Variant(true)});
+        table->AppendRecord({Variant(QStringLiteral("Бета")), Variant(7.0), Variant::FromDate(EncodeDate(2023, 5, 9)), Variant(false)});
+        table->AppendRecord({Variant(QStringLiteral("Гамма")), Variant::Null(), Variant::Null(), Variant::Null()});
+        table->First();
+        Bind(table);
+        features = std::make_unique<TFilterFeaturesScope>(TMemTableEh::StaticClassInfo());
+    }
+    void TearDown() override
+    {
+        features.reset();
+        DBGridOnForm::TearDown();
+    }
+    TSTColumnFilterEh* Filter(const char* Name) { return grid->FindFieldColumn(QString::fromLatin1(Name))->STFilter(); }
+    QStringList Names()
+    {
+        TStringList items;
+        grid->DefaultFillSTFilterListDataValues(grid->FindFieldColumn(QStringLiteral("Name")), &items);
+        QStringList rows;
+        for (int i = 0; i < items.Count(); ++i)
+            rows << items.Strings(i);
+        return rows;
+    }
+};
+
+// An operand its column's type cannot take is refused, in Russian and naming the column and the
+// value, when the text is taken: it never reaches the filters of the other columns' lists.
+TEST_F(TypedColumnFilter, OperandsTheColumnsTypeCannotTakeAreRefusedWhenTheTextIsTaken)
+{
+    const char* notDate = "не является датой";
+    const char* notNumber = "не является числом";
+    const char* notBoolean = "не является логическим значением (True или False)";
+    const struct {
+        const char* Column;
+        const char* Text;
+        const char* Value;
+        const char* Kind;
+    } refused[] = {
+        {"Made", "> now", "now", notDate},
+        {"Made", "= 31.02.2024", "31.02.2024", notDate},
+        {"Paid", "= Да", "Да", notBoolean},
+        {"Paid", "in (True,Нет)", "Нет", notBoolean},
+        {"Sum", "> 1.5", "1.5", notNumber},
+        {"Sum", "< 3 OR abc", "abc", notNumber},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Text);
+        try {
+            Filter(c.Column)->SetExpressionStr(QString::fromUtf8(c.Text));
+            ADD_FAILURE() << "taken";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral("Столбец «%1»: значение «%2» %3.")
+                                       .arg(QLatin1String(c.Column), QString::fromUtf8(c.Value), QString::fromUtf8(c.Kind)));
+        }
+        EXPECT_EQ(Filter(c.Column)->ExpressionStr(), "");
+        EXPECT_EQ(Filter(c.Column)->Expression().Operator1, foNon);
+        EXPECT_EQ(Names(), QStringList({"Альфа", "Бета", "Гамма"}));
+    }
+    // A pattern is text, which these columns never hold.
+    for (const auto& [column, text, pattern] : {std::tuple{"Paid", "~T%", "T%"}, std::tuple{"Sum", "~7", "7"},
+                                                std::tuple{"Made", "> Null", "> Null"}}) {
+        SCOPED_TRACE(text);
+        try {
+            Filter(column)->SetExpressionStr(QString::fromUtf8(text));
+            ADD_FAILURE() << "taken";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), QStringLiteral("Столбец «%1»: шаблон «%2» применим только к тексту.")
+                                       .arg(QLatin1String(column), QLatin1String(pattern)));
+        }
+        EXPECT_EQ(Filter(column)->ExpressionStr(), "");
+    }
+    // What the types take narrows the other lists and the rows.
+    Filter("Paid")->SetExpressionStr(QStringLiteral("in (True,Null)"));
+    EXPECT_EQ(Names(), QStringList({"Альфа", "Гамма"}));
+    Filter("Made")->SetExpressionStr(QStringLiteral("< 01.01.2024 OR = Null"));
+    Filter("Sum")->SetExpressionStr(QStringLiteral("= 7"));
+    EXPECT_EQ(Names(), QStringList());
+    Filter("Paid")->SetExpressionStr(QStringLiteral("= false"));
+    EXPECT_EQ(Names(), QStringList({"Бета"}));
+    grid->ApplyFilter();
+    QStringList rows;
+    for (table->First(); !table->Eof(); table->Next())
+        rows << table->FieldByName(QStringLiteral("Name"))->AsString();
+    EXPECT_EQ(rows, QStringList({"Бета"}));
 }
 
 TEST_F(ColumnFilter, InstantApplyFollowsLocalUntilWritten)

@@ -267,14 +267,15 @@ TYPED_TEST(FilterData, CaseVariantsMatchWhenTheDatasetFiltersWithoutCase)
     EXPECT_EQ(this->Codes(), (std::set<int>{5, 6}));
 }
 
-// An operator the column's type cannot take is refused by the dataset, and the rows stay.
+// An operator the column's type cannot take is refused with its text, and the rows stay.
 TYPED_TEST(FilterData, AnOperatorTheTypeCannotTakeIsRefusedAndTheRowsStay)
 {
     this->Column(QStringLiteral("Sum"))->STFilter()->SetExpressionStr(QStringLiteral("> 5"));
     this->grid->ApplyFilter();
     ASSERT_EQ(this->Codes(), (std::set<int>{1, 2, 6, 9}));
-    this->Column(QStringLiteral("Made"))->STFilter()->SetExpressionStr(QStringLiteral("~01.02.2024"));
-    EXPECT_ANY_THROW(this->grid->ApplyFilter());
+    EXPECT_THROW(this->Column(QStringLiteral("Made"))->STFilter()->SetExpressionStr(QStringLiteral("~01.02.2024")),
+                 Exception);
+    this->grid->ApplyFilter();
     EXPECT_EQ(this->Codes(), (std::set<int>{1, 2, 6, 9}));
 }
 

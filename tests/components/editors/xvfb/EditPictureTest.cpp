@@ -90,6 +90,33 @@ TEST_F(EditPicture, FocusedFaceShowsTheSelectedText)
     EXPECT_EQ(Rgb(s, s.width() - edit->ButtonsBox()->Width() - 4, s.height() / 2), PixelOf(clWindow));
 }
 
+// Selected text is written in the highlight text colour over the highlight, whatever the
+// font's colour: a blue font (the grid's filter row) would be blue on navy.
+TEST_F(EditPicture, SelectedTextTakesTheHighlightTextColour)
+{
+    edit->Font()->SetColor(clBlue);
+    edit->SetFocus();
+    WaitEvents(200);
+    ASSERT_TRUE(edit->Focused());
+    ASSERT_EQ(edit->SelLength(), edit->Text().size());
+    const QImage s = Shot("selected-blue-font");
+    // The selection is the box of highlight pixels; the text lies inside it.
+    QRect selection;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width() - edit->ButtonsBox()->Width(); ++x)
+            if (Rgb(s, x, y) == PixelOf(clHighlight))
+                selection |= QRect(x, y, 1, 1);
+    ASSERT_TRUE(selection.isValid());
+    int highlightText = 0, fontColour = 0;
+    for (int y = selection.top(); y <= selection.bottom(); ++y)
+        for (int x = selection.left(); x <= selection.right(); ++x) {
+            highlightText += Rgb(s, x, y) == PixelOf(clHighlightText);
+            fontColour += Rgb(s, x, y) == PixelOf(clBlue);
+        }
+    EXPECT_GT(highlightText, 10);
+    EXPECT_EQ(fontColour, 0);
+}
+
 TEST_F(EditPicture, ReadOnlyFaceLooksLikeThePlainOne)
 {
     const QImage plain = Shot("plain-before-read-only");

@@ -5,6 +5,8 @@
 #include "support/DialogScript.h"
 #include "support/ServerInput.h"
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
@@ -173,6 +175,146 @@ TEST_F(FilterRow, ARefusedTextIsReportedAndTheColumnKeepsItsFilter)
     EXPECT_EQ(script.Calls[0].Text, "Ошибка в выражении: > 20 AND.");
     EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), "> 20");
     EXPECT_EQ(Records(), 5);
+}
+
+// A list that fails to fill reports its error and leaves the editor's button ready: the next
+// press opens the list, in that column and in the others.
+TEST_F(FilterRow, AListThatFailsToOpenLeavesTheButtonReady)
+{
+    int failures = 1;
+    grid->OnFillSTFilterListValues =
+        TDBGridEhFillSTFilterListValuesEvent([&failures](TCustomDBGridEh*, TColumnEh*, TStrings*, bool&) {
+            if (failures-- > 0)
+                throw Exception(QStringLiteral("Список значений недоступен"));
+        });
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    TInplaceFilterEditEh* edit = grid->FilterEdit();
+    TDialogScript script;
+    script.Then(IDOK);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(script.Calls.size(), 1u);
+    EXPECT_EQ(script.Calls[0].Text, "Список значений недоступен.");
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_FALSE(edit->DroppedDown());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(edit->ListVisible());
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_FALSE(edit->ListVisible());
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(edit->ListVisible());
+    EXPECT_EQ(script.Calls.size(), 1u);
+}
+
+// A command row chosen while the cell holds a refused text reports the error; the list closes
+// and opens again at the next press, and the text stays in the cell.
+TEST_F(FilterRow, ACommandThatFailsOnARefusedTextLeavesTheButtonReady)
+{
+    for (const QString& command : {QStringLiteral("(Применить фильтр)"), QStringLiteral("(Условие...)")}) {
+        SCOPED_TRACE(command.toStdString());
+        MouseClick(CellPoint(RawCol(QStringLiteral("Sum")), FilterRowIndex()));
+        ASSERT_TRUE(grid->FilterEditMode());
+        TInplaceFilterEditEh* edit = grid->FilterEdit();
+        edit->SetText(QString());
+        Type(QStringLiteral("> 5 AND"));
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(edit->ListVisible());
+        TCustomListboxEh* list = edit->DroppedList();
+        const int row = list->Items()->IndexOf(command);
+        ASSERT_GE(row, 0);
+        TDialogScript script;
+        script.Then(IDOK);
+        ClickListRow(list, row);
+        ASSERT_EQ(script.Calls.size(), 1u);
+        EXPECT_EQ(script.Calls[0].Text, "Ошибка в выражении: > 5 AND.");
+        EXPECT_FALSE(edit->ListVisible());
+        EXPECT_FALSE(edit->DroppedDown());
+        EXPECT_EQ(edit->Text(), "> 5 AND");
+        Key(Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(edit->ListVisible());
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), "");
+        edit->SetText(QString());
+    }
+}
+
+// Leaving a cell that holds a refused text reports the error once; the cell keeps its text and
+// its editor, which keeps the keyboard, and the records stay where they were.
+TEST_F(FilterRow, LeavingACellWithARefusedTextKeepsTheTextAndTheEditor)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgTabs, dgEditing});
+    table->Next();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Down", [] { Key(Qt::Key_Down); }},
+        {"Tab", [] { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }},
+        {"a click on a data cell",
+         [this] { MouseClick(CellPoint(RawCol(QStringLiteral("Code")), grid->TopDataOffset() + 3)); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        // Not a double click with the click of the round before.
+        WaitEvents(QApplication::doubleClickInterval() + 50);
+        MouseClick(CellPoint(RawCol(QStringLiteral("Sum")), FilterRowIndex()));
+        ASSERT_TRUE(grid->FilterEditMode());
+        TInplaceFilterEditEh* edit = grid->FilterEdit();
+        Type(QStringLiteral("> 5 AND"));
+        TDialogScript script;
+        script.Then(IDOK);
+        leave();
+        WaitEvents(30);
+        ASSERT_EQ(script.Calls.size(), 1u);
+        EXPECT_EQ(script.Calls[0].Text, "Ошибка в выражении: > 5 AND.");
+        EXPECT_TRUE(grid->FilterEditMode());
+        EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+        EXPECT_TRUE(EditWidget()->isVisible());
+        EXPECT_EQ(Focus(), EditWidget());
+        EXPECT_EQ(edit->Text(), "> 5 AND");
+        EXPECT_EQ(CurrentName(), "Иванов");
+        // The next key goes on with the text in the cell; mended, it is taken on leaving.
+        Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        EXPECT_EQ(edit->Text(), "> 5");
+        Key(Qt::Key_Down);
+        EXPECT_FALSE(grid->FilterEditMode());
+        EXPECT_EQ(Column(QStringLiteral("Sum"))->STFilter()->ExpressionStr(), "> 5");
+        Column(QStringLiteral("Sum"))->STFilter()->SetExpressionStr(QString());
+        table->First();
+        table->Next();
+        EXPECT_EQ(script.Calls.size(), 1u);
+    }
+}
+
+// Enter on the open list after values were ticked with the mouse keeps the ticks and applies them.
+TEST_F(FilterRow, EnterAfterTickingWithTheMouseAppliesTheTicks)
+{
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    TInplaceFilterEditEh* edit = grid->FilterEdit();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->ListVisible());
+    TCustomListboxEh* list = edit->DroppedList();
+    ClickListRow(list, list->Items()->IndexOf(QStringLiteral("Петров")));
+    ClickListRow(list, list->Items()->IndexOf(QStringLiteral("Иванов")));
+    ASSERT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "in ('Иванов','Петров')");
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "in ('Иванов','Петров')");
+    EXPECT_EQ(edit->Text(), "in ('Иванов','Петров')");
+    EXPECT_EQ(Names(), QStringList({"Петров", "Иванов"}));
+    // A row the keys move to afterwards is chosen as before: only that one.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->ListVisible());
+    for (int i = 0; i < 10 && !dynamic_cast<TPopupListboxItemEhData*>(list->ItemObject(list->ItemIndex())); ++i)
+        Key(Qt::Key_Down);
+    const int chosen = list->ItemIndex();
+    ASSERT_TRUE(dynamic_cast<TPopupListboxItemEhData*>(list->ItemObject(chosen)));
+    const QString value = list->Items()->Strings(chosen);
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "='" + value + "'");
 }
 
 TEST_F(FilterRow, InTheTitlesNoEditorShowsAndTheButtonOpensTheDropDown)

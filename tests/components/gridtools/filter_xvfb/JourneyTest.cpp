@@ -22,13 +22,15 @@ protected:
         MakeFilterGrid({{QStringLiteral("Code"), ftInteger},
                         {QStringLiteral("Name"), ftString, 20},
                         {QStringLiteral("Sum"), ftFloat},
-                        {QStringLiteral("Kind"), ftString, 5}},
+                        {QStringLiteral("Kind"), ftString, 5},
+                        {QStringLiteral("Day"), ftDate}},
                        700, 400, [this] {
                            table->DisableControls();
                            for (int i = 1; i <= RowCountTotal; ++i)
                                table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i % 100)),
                                                     Variant(double(i % 50)),
-                                                    Variant(i % 3 == 0 ? QStringLiteral("A") : QStringLiteral("B"))});
+                                                    Variant(i % 3 == 0 ? QStringLiteral("A") : QStringLiteral("B")),
+                                                    Variant::FromDate(EncodeDate(2024, 1, 1) + i % 30)});
                            table->EnableControls();
                        });
         grid->SetFooterRowCount(1);
@@ -132,6 +134,97 @@ TEST_F(FilterJourney, FilterByRowDropDownAndDialogAndClearEach)
     WaitEvents(50);
     ExpectRowsAndFooters(all.first, all.second);
     EXPECT_EQ(features->Features->LastFilter, "");
+}
+
+// Texts the filter refuses, typed and left by keys, and ticks made with the mouse and taken by
+// Enter: each error is told once, the cell keeps what was typed, and every list opens again.
+TEST_F(FilterJourney, RefusedTextsAndTicksByKeysAndMouse)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgTabs});
+    const auto all = Expected([](int) { return true; });
+    TInplaceFilterEditEh* edit = nullptr;
+    TDialogScript script;
+    const auto expectOneError = [&script](const QString& Text) {
+        ASSERT_EQ(script.Calls.size(), 1u);
+        EXPECT_EQ(script.Calls[0].Text, Text);
+        script.Calls.clear();
+    };
+    const auto enter = [] { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); };
+    const auto retype = [](const QString& Text) {
+        Key(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        Type(Text);
+    };
+
+    // A date the column cannot take: refused in Russian, kept in the cell, never carried into
+    // another column's list.
+    MouseClick(CellPoint(RawCol(QStringLiteral("Day")), grid->TopDataOffset() - 1));
+    ASSERT_TRUE(grid->FilterEditMode());
+    edit = grid->FilterEdit();
+    Type(QStringLiteral("> now"));
+    script.Then(IDOK);
+    enter();
+    expectOneError(QStringLiteral("Столбец «Day»: значение «now» не является датой."));
+    EXPECT_EQ(edit->Text(), "> now");
+    EXPECT_EQ(Column(QStringLiteral("Day"))->STFilter()->ExpressionStr(), "");
+    ExpectRowsAndFooters(all.first, all.second);
+    retype(QString());
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Code")));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->ListVisible());
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+
+    // A command chosen by keys on a cell that holds a refused text: the error, and the list
+    // opens again.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+    Type(QStringLiteral("> 5 AND"));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->ListVisible());
+    TCustomListboxEh* list = edit->DroppedList();
+    for (int i = 0; i < 20 && list->ItemIndex() != list->Items()->IndexOf(QStringLiteral("(Условие...)")); ++i)
+        Key(Qt::Key_Down);
+    ASSERT_EQ(list->Items()->Strings(list->ItemIndex()), "(Условие...)");
+    script.Then(IDOK);
+    enter();
+    expectOneError(QStringLiteral("Ошибка в выражении: > 5 AND."));
+    EXPECT_FALSE(edit->ListVisible());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(edit->ListVisible());
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+
+    // Leaving the cell by Down or Tab: the error each time, and the cell and the keyboard stay.
+    for (const Qt::Key leave : {Qt::Key_Down, Qt::Key_Tab}) {
+        script.Then(IDOK);
+        Key(leave, Qt::NoModifier, leave == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        expectOneError(QStringLiteral("Ошибка в выражении: > 5 AND."));
+        EXPECT_TRUE(grid->FilterEditMode());
+        EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+        EXPECT_EQ(Focus(), edit->Widget());
+        EXPECT_EQ(edit->Text(), "> 5 AND");
+    }
+    retype(QStringLiteral("> 45"));
+    enter();
+    const auto big = Expected([](int i) { return i % 50 > 45; });
+    ExpectRowsAndFooters(big.first, big.second);
+
+    // A value ticked with the mouse, then Enter: the tick stands and is applied.
+    Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Kind")));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(edit->ListVisible());
+    list = edit->DroppedList();
+    ClickListRow(list, list->Items()->IndexOf(QStringLiteral("A")));
+    enter();
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_EQ(Column(QStringLiteral("Kind"))->STFilter()->ExpressionStr(), "='A'");
+    const auto bigA = Expected([](int i) { return i % 50 > 45 && i % 3 == 0; });
+    ExpectRowsAndFooters(bigA.first, bigA.second);
+    Key(Qt::Key_Down);
+    EXPECT_FALSE(grid->FilterEditMode());
+    EXPECT_TRUE(script.Calls.empty());
 }
 
 }  // namespace
