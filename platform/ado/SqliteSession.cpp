@@ -6,6 +6,7 @@
 #include <optional>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <array>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace sqlimpl {
 
@@ -572,9 +574,17 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         mainFile = info.Catalog + QStringLiteral(".sqlite");
     }
     QByteArray path = dir.absoluteFilePath(mainFile).toUtf8();
+    // A catalog that may not be written (the file, or the folder where its journal goes) is
+    // read as it is: asked to, or because it cannot be otherwise. Attached catalogs follow.
+    const bool exists = QFileInfo::exists(QString::fromUtf8(path));
+    const bool readOnly = info.ReadOnly
+                          || (exists && (::access(path.constData(), W_OK) != 0 || ::access(QFile::encodeName(FFolder).constData(), W_OK) != 0));
+    if (readOnly && !exists)
+        throw ESqlError(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(info.Catalog));
     // every use of the connection holds the session's lock (commands, results and their
     // destruction included), so SQLite's own lock around each call would only be paid twice
-    int rc = sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.constData(), &FDb, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("out of memory");
         if (FDb) sqlite3_close(FDb);
@@ -593,8 +603,10 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         sqlite3_close(FDb);
         FDb = nullptr;
     });
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!readOnly) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     FCatalogs.insert(info.Catalog.toLower(), QStringLiteral("main"));
     // sibling catalogs, reachable by three-part names
@@ -1637,4 +1649,25 @@ void SetDirectConversions(bool on) { sqlimpl::g_directBinding.store(on); }
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 {
     return std::make_unique<sqlimpl::SqliteSession>(info);
+}
+
+QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info)
+{
+    QStringList damaged;
+    if (!info.IsFolder()) return damaged;
+    const QDir dir(info.DataSource);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
+        if (f.size() == 0) continue;   // an empty file is an empty database, not a damaged one
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(f.absoluteFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        sqlite3_stmt* st = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        const int rc = sqlite3_errcode(db);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        // a file that cannot be read at all is not called damaged
+        if (!ok && rc != SQLITE_CANTOPEN && rc != SQLITE_PERM) damaged << f.absoluteFilePath();
+    }
+    return damaged;
 }
