@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QStringEncoder>
 #include <array>
 #include <atomic>
@@ -550,6 +551,22 @@ private:
 
 // ---------------------------------------------------------------- session
 
+// The name a catalog file is opened by. A WAL catalog in a folder that may not be written,
+// with no "-wal" and "-shm" beside it, has no writer, and a reader could not make the shared
+// memory the journal needs: it is read as immutable.
+QByteArray CatalogUri(const QString& file, bool folderWritable)
+{
+    bool immutable = false;
+    if (!folderWritable && !QFileInfo::exists(file + QStringLiteral("-wal")) && !QFileInfo::exists(file + QStringLiteral("-shm"))) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray header = f.read(20);
+            immutable = header.size() == 20 && uchar(header[18]) == 2;
+        }
+    }
+    return "file:" + QUrl::toPercentEncoding(file, "/") + (immutable ? "?immutable=1" : "");
+}
+
 int progress(void* p)
 {
     auto* s = static_cast<SqliteSession*>(p);
@@ -576,15 +593,19 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
     QByteArray path = dir.absoluteFilePath(mainFile).toUtf8();
     // A catalog that may not be written (the file, or the folder where its journal goes) is
     // read as it is: asked to, or because it cannot be otherwise. Attached catalogs follow.
-    const bool exists = QFileInfo::exists(QString::fromUtf8(path));
+    // An empty file is read as it is too: switching it to WAL would write a database into it.
+    const QFileInfo mainInfo(QString::fromUtf8(path));
+    const bool exists = mainInfo.exists();
     const bool readOnly = info.ReadOnly
-                          || (exists && (::access(path.constData(), W_OK) != 0 || ::access(QFile::encodeName(FFolder).constData(), W_OK) != 0));
+                          || (exists && (mainInfo.size() == 0 || ::access(path.constData(), W_OK) != 0
+                                         || ::access(QFile::encodeName(FFolder).constData(), W_OK) != 0));
     if (readOnly && !exists)
         throw ESqlError(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(info.Catalog));
     // every use of the connection holds the session's lock (commands, results and their
     // destruction included), so SQLite's own lock around each call would only be paid twice
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.constData(), &FDb, flags, nullptr);
+    const bool folderWritable = ::access(QFile::encodeName(FFolder).constData(), W_OK) == 0;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(CatalogUri(QString::fromUtf8(path), folderWritable).constData(), &FDb, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("out of memory");
         if (FDb) sqlite3_close(FDb);
@@ -616,7 +637,7 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         QString cat = QFileInfo(f).completeBaseName();
         QString schema = cat.toLower();
         if (FCatalogs.contains(schema)) continue;
-        QString p = dir.absoluteFilePath(f);
+        QString p = QString::fromUtf8(CatalogUri(dir.absoluteFilePath(f), folderWritable));
         p.replace(u'\'', QLatin1String("''"));
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(p, QuoteId(schema)));
         FCatalogs.insert(schema, schema);
