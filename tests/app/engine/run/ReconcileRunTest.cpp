@@ -11,9 +11,11 @@
 #include "app/engine/uLoadDararedState.h"
 #include "app/engine/uLoadExcelThread.h"
 #include "app/engine/uSaveDararedState.h"
+#include "support/AsOtherUser.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -45,25 +47,41 @@ QStringList Sorted(QStringList l)
 class ReconcileRun : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    bool prepared = false;   // the catalogs are written already
     demo::TDemoModel model;
     std::unique_ptr<TCompDM> dm;
     std::unique_ptr<TMainWindowStandIn> w;
     TBoxRecorder boxes;
     TColumnFooterEh excFooter, sprFooter, diffFooter;
 
-    // Generates the catalogs; edit may rewrite "Config.ini" before the data module reads it.
-    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {})
+    // Where the catalogs are: this test's folder, or the one a test prepared before it ran
+    // again as another user.
+    QString Root() const
+    {
+        const QString prepared = testsupport::UnprivilegedFolder();
+        return prepared.isEmpty() ? dir.path() : prepared;
+    }
+    QString Path(const QString& name) const { return QDir(Root()).filePath(name); }
+    void Generate(const QString& filial = QString())
     {
         demo::TDemoOptions o;
         o.Size = 12;
         o.Filial = filial;
         model = demo::BuildDemoModel(o);
-        demo::WriteDemoDatabases(model, dir.path());
-        const QString ini = dir.filePath(QStringLiteral("Config.ini"));
-        if (edit) {
+    }
+    // Generates the catalogs (unless prepared already); edit may rewrite "Config.ini" before
+    // the data module reads it, and bytes gives the file's bytes for its text.
+    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {},
+               const std::function<QByteArray(QString)>& bytes = {})
+    {
+        Generate(filial);
+        if (!prepared && testsupport::UnprivilegedFolder().isEmpty()) demo::WriteDemoDatabases(model, Root());
+        const QString ini = Path(QStringLiteral("Config.ini"));
+        if (edit || bytes) {
+            const QString text = edit ? edit(demo::ConfigIniText(model, Root())) : demo::ConfigIniText(model, Root());
             QFile f(ini);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(edit(demo::ConfigIniText(model, dir.path())).toUtf8());
+            f.write(bytes ? bytes(text) : text.toUtf8());
         }
         TCompDM::ConfigPath = ini;
         dm = CreateUnique<TCompDM>(nullptr);
@@ -89,7 +107,7 @@ protected:
     void Import()
     {
         TStringList files;
-        files.Add(dir.filePath(QStringLiteral("desk_audit.xlsx")));
+        files.Add(Path(QStringLiteral("desk_audit.xlsx")));
         RunJob(new TLoadExcelProcess(true, &files, w->MainProgressBar, w->MainStatusBar, w->MainPageControl, w->LoadExcelFileBtn,
                                      w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
         ASSERT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
@@ -349,6 +367,76 @@ TEST_F(ReconcileRun, WithoutBranchesTheWorkbookRowsStandAlone)
     ASSERT_EQ(ref.Result.size(), model.Workbook.size());
     ExpectRunMatches(ref);
     EXPECT_EQ(sprFooter.Value(), QString());
+}
+
+// "Config.ini" as the user's editor saved it: every branch is reconciled all the same.
+TEST_F(ReconcileRun, AConfigIniInUtf16OrWithCarriageReturnsCoversEveryBranch)
+{
+    struct Case { const char* name; std::function<QByteArray(QString)> bytes; };
+    const Case cases[] = {
+        {"UTF-16 as Notepad saves it",
+         [](QString t) {
+             t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+             QByteArray b("\xFF\xFE");
+             for (QChar c : t) b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+             return b;
+         }},
+        {"carriage returns alone", [](QString t) { return t.replace(u'\n', u'\r').toUtf8(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Start(QString(), {}, k.bytes);
+        ASSERT_EQ(dm->ObjectsDict->Count(), 2);
+        EXPECT_EQ(dm->CreateWarning, QString());
+        Import();
+        Reconcile();
+        ExpectRunMatches(runref::Compute(model, {}));
+        TearDown();
+    }
+}
+
+// The branches' catalogs on a share the user may only read: the run reads them as they are,
+// as a user who is not root (root may write anything).
+TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
+{
+    using P = QFileDevice;
+    auto files = [](const QString& folder) { return QDir(folder).entryInfoList(QDir::Files, QDir::Name); };
+    QStringList before;
+    if (testsupport::UnprivilegedFolder().isEmpty()) {
+        Generate();
+        demo::WriteDemoDatabases(model, dir.path());
+        prepared = true;
+        for (const auto& b : model.Branches) {
+            const QString folder = dir.filePath(b.Folder);
+            for (const QFileInfo& f : files(folder)) {
+                QFile::setPermissions(f.filePath(), P::ReadOwner | P::ReadGroup | P::ReadOther);
+                before << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+            }
+            QFile::setPermissions(folder, P::ReadOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther);
+        }
+        // the summary stays the other user's to write
+        const QString svod = dir.filePath(demo::SummaryFolderName());
+        QFile::setPermissions(svod, P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ExeGroup |
+                                        P::ReadOther | P::WriteOther | P::ExeOther);
+        for (const QFileInfo& f : files(svod))
+            QFile::setPermissions(f.filePath(), P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
+        if (!testsupport::InUnprivilegedRun()) {
+            const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
+            if (r.Skipped) GTEST_SKIP() << r.Output;
+            EXPECT_EQ(r.ExitCode, 0) << r.Output;
+            EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+            QStringList after;
+            for (const auto& b : model.Branches)
+                for (const QFileInfo& f : files(dir.filePath(b.Folder)))
+                    after << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+            EXPECT_EQ(after, before);   // nothing written or left beside them
+            return;
+        }
+    }
+    Start();
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
 }
 
 TEST_F(ReconcileRun, ARunBeforeAnyImportFailsAtTheComparison)
