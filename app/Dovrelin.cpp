@@ -10,7 +10,15 @@ int main(int, char**)
     RegisterFormFonts();
     Application->MainFormOnTaskbar = true;
     TCompDM::HandleCreateError = [](const Exception& e) { Application->ShowException(const_cast<Exception*>(&e)); };
+    TCompDM::HandleCreateWarning = [](const QString& text) {
+        Application->MessageBox(text, Application->Title, MB_OK | MB_ICONWARNING);
+    };
     CompDM = Create<TCompDM>(Application);
+    // without its summary catalog the window would open half set up
+    if (CompDM->StartStopped) {
+        DoneApplication();
+        return 1;
+    }
     Application->CreateForm(frmComparer);
     // error boxes carry the program's name, not the executable's
     Application->Title = frmComparer->Caption();

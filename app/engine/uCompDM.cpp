@@ -6,11 +6,14 @@
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/ImgList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <unordered_map>
 #include <QtGlobal>
 #include <exception>
+#include <unistd.h>
 
 static void InitCompDMResource() { Q_INIT_RESOURCE(uCompDM); }
 
@@ -132,49 +135,36 @@ QString ObjConnectionString(const QString& server)
 
 QString DefaultConfigPath() { return ExtractFilePath(ParamStr0()) + QStringLiteral("Config.ini"); }
 
-namespace {
-
-// The "name=value" lines of one section exactly as written, repeats included: the ini
-// reader keeps only the first of equal names, which would hide a branch named twice.
-std::vector<std::pair<QString, QString>> RawSectionLines(const QString& path, const QString& section)
-{
-    std::vector<std::pair<QString, QString>> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    const QByteArray bytes = f.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter)) text = CP1251ToUnicode(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    bool inSection = false;
-    for (QString line : text.split(u'\n')) {
-        line = line.trimmed();
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.indexOf(u']');
-            inSection = close > 0 && line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection || line.isEmpty() || line.startsWith(u';')) continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0) continue;
-        out.emplace_back(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
-    return out;
-}
-
-}  // namespace
-
 bool TCompConfig::Load(const QString& iniPath)
 {
     if (!FileExists(iniPath)) return false;
     FConfigured = true;
+    {
+        // the ini reader takes an unreadable file for an empty one
+        QFile probe(iniPath);
+        if (!probe.open(QIODevice::ReadOnly))
+            throw EStartUpError(QStringLiteral("Не удаётся прочитать файл настроек \"%1\": %2. "
+                                               "Сводная база и филиалы не настроены.")
+                                    .arg(QDir::toNativeSeparators(iniPath), probe.errorString()));
+    }
     TIniFile ini(iniPath);
     ObjectsDict.emplace();
     FSvodServer = ini.ReadString(QStringLiteral("svodconnection"), QStringLiteral("ip"), QString());
     Filial = ini.ReadString(QStringLiteral("svodconnection"), QStringLiteral("filial"), QString());
     IsFilial = !Filial.isEmpty();
-    // the name runs to the first "=", the server is everything after it
-    for (const auto& [name, server] : RawSectionLines(iniPath, QStringLiteral("objectsconnection")))
-        ObjectsDict->Add(name, server);
+    // every line of the section, so that a branch named twice is seen; the name runs to
+    // the first "=", the server is everything after it
+    TStringList lines;
+    ini.ReadSectionLines(QStringLiteral("objectsconnection"), &lines);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString line = lines.Strings(i);
+        const qsizetype eq = line.indexOf(u'=');
+        ObjectsDict->Add(line.left(eq), line.mid(eq + 1));
+    }
+    if (ObjectsDict->Count() == 0)
+        Warning = QStringLiteral("В файле настроек \"%1\" раздел [objectsconnection] пуст или не прочитан: "
+                                 "сверка пройдёт без данных филиалов.")
+                      .arg(QDir::toNativeSeparators(iniPath));
     return true;
 }
 
@@ -219,6 +209,7 @@ QString UpdateDecimalSeparator(const QString& s)
 TCompDM* CompDM = nullptr;
 QString TCompDM::ConfigPath;
 std::function<void(const Exception&)> TCompDM::HandleCreateError;
+std::function<void(const QString&)> TCompDM::HandleCreateWarning;
 
 DOV_PUBLISHED(TCompDM)
 {
@@ -398,9 +389,56 @@ void TCompDM::DoCreate()
         TDataModule::DoCreate();
     } catch (const Exception& e) {
         CreateError = e.Message();
+        StartStopped = dynamic_cast<const EStartUpError*>(&e) != nullptr;
         if (HandleCreateError) HandleCreateError(e);
     }
 }
+
+QString CatalogFault(const QString& connectionString, const QString& error)
+{
+    const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(connectionString);
+    if (info.DataSource.isEmpty()) return QStringLiteral("не указан сервер базы данных");
+    if (!info.IsFolder()) return QStringLiteral("сервер %1, база %2: %3").arg(info.DataSource, info.Catalog, error);
+    auto native = [](const QString& p) { return QDir::toNativeSeparators(p); };
+    const QFileInfo folder(QDir(info.DataSource).absolutePath());
+    if (!folder.exists()) return QStringLiteral("папка \"%1\" не найдена").arg(native(folder.filePath()));
+    if (!folder.isDir()) return QStringLiteral("\"%1\" не является папкой").arg(native(folder.filePath()));
+    if (::access(QFile::encodeName(folder.filePath()).constData(), R_OK | X_OK) != 0)
+        return QStringLiteral("нет доступа к папке \"%1\"").arg(native(folder.filePath()));
+    // the catalog's file, its name compared without case as the engine does
+    QFileInfo file;
+    for (const QFileInfo& f : QDir(folder.filePath()).entryInfoList({QStringLiteral("*.sqlite")}, QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) == 0) file = f;
+    if (file.filePath().isEmpty())
+        return QStringLiteral("в папке \"%1\" нет файла базы данных %2.sqlite").arg(native(folder.filePath()), info.Catalog);
+    const QString path = native(file.absoluteFilePath());
+    if (file.isDir()) return QStringLiteral("на месте файла базы данных \"%1\" находится папка").arg(path);
+    if (::access(QFile::encodeName(file.absoluteFilePath()).constData(), R_OK) != 0)
+        return QStringLiteral("нет прав на чтение файла базы данных \"%1\"").arg(path);
+    if (file.size() == 0) return QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(path);
+    if (error.contains(QLatin1String("readonly database")))
+        return QStringLiteral("файл базы данных \"%1\" или его папка доступны только для чтения (%2)").arg(path, error);
+    QStringList damaged = DamagedCatalogFiles(info);
+    if (!damaged.isEmpty()) {
+        for (QString& d : damaged) d = u'"' + native(d) + u'"';
+        return QStringLiteral("файл базы данных %1 повреждён (%2)").arg(damaged.join(QStringLiteral(", ")), error);
+    }
+    return QStringLiteral("база данных \"%1\": %2").arg(path, error);
+}
+
+namespace {
+
+// Opens the connection and reads the one table both kinds of catalog have, so that an empty
+// or damaged catalog is found here and not by the first statement that needs it.
+void OpenCatalog(TADOConnection* connection, const QString& connectionString)
+{
+    connection->Close();
+    connection->SetConnectionString(connectionString);
+    connection->Open();
+    connection->Session().Open(QStringLiteral("SELECT COUNT(*) FROM tbPredpr"))->FetchAll();
+}
+
+}  // namespace
 
 void TCompDM::DataModuleCreate(TObject*)
 {
@@ -420,19 +458,28 @@ void TCompDM::DataModuleCreate(TObject*)
         Publish publish{this, config};
         if (!config.Load(ConfigPath.isEmpty() ? DefaultConfigPath() : ConfigPath)) return;
     }
-    SvodMDBConnection->Close();
-    SvodMDBConnection->SetConnectionString(config.SvodConnection());
-    SvodMDBConnection->Open();
+    CreateWarning = config.Warning;
+    if (!CreateWarning.isEmpty() && HandleCreateWarning) HandleCreateWarning(CreateWarning);
+    try {
+        if (config.SvodServer().isEmpty())
+            throw EStartUpError(QStringLiteral("в Config.ini не указан сервер сводной базы данных (раздел svodconnection, ключ ip)"));
+        OpenCatalog(SvodMDBConnection, config.SvodConnection());
+    } catch (const Exception& e) {
+        SvodMDBConnection->Close();
+        QString why = dynamic_cast<const EStartUpError*>(&e) ? e.Message() : CatalogFault(config.SvodConnection(), e.Message());
+        while (why.endsWith(u'.')) why.chop(1);
+        throw EStartUpError(QStringLiteral("Не удаётся открыть сводную базу данных: %1. Программа не может начать работу.").arg(why));
+    }
 }
 
 void TCompDM::ConnectToObject(const QString& server)
 {
+    const QString cs = ObjConnectionString(server);
     try {
-        ObjMDBConnection->Close();
-        ObjMDBConnection->SetConnectionString(ObjConnectionString(server));
-        ObjMDBConnection->Open();
+        OpenCatalog(ObjMDBConnection, cs);
     } catch (const Exception& e) {
-        throw EConnectException::Caught(e.Message());
+        ObjMDBConnection->Close();
+        throw EConnectException::Caught(CatalogFault(cs, e.Message()));
     }
 }
 

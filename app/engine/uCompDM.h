@@ -50,6 +50,9 @@ COMPDM_OPERATION_EXCEPTION(EDelZeroExclude);
 
 // A configured branch number that cannot be put into a statement.
 DOV_DECLARE_EXCEPTION(EFilialConfigError, Exception);
+// "Config.ini" that cannot be read, or a summary catalog that cannot be opened: the program
+// does not start without them.
+DOV_DECLARE_EXCEPTION(EStartUpError, Exception);
 
 // ---------------------------------------------------------------- configuration
 
@@ -81,8 +84,9 @@ QString DefaultConfigPath();
 class TCompConfig {
 public:
     // Reads the file when it exists. Without it nothing is configured: ObjectsDict stays
-    // unassigned, Filial "" and IsFilial false. A repeated branch name raises the
-    // dictionary's error; what was read before it stays.
+    // unassigned, Filial "" and IsFilial false. A file that cannot be read raises
+    // EStartUpError. A repeated branch name raises the dictionary's error; what was read
+    // before it stays.
     // Returns whether the file exists.
     bool Load(const QString& iniPath);
 
@@ -95,6 +99,8 @@ public:
     bool IsFilial = false;
     // Unassigned (empty optional) unless "Config.ini" exists.
     std::optional<TObjectsDict> ObjectsDict;
+    // Said at start-up: the file names no branch, so a run would cover none.
+    QString Warning;
 
     // The branch number as it goes into a statement: only a plain integer is accepted,
     // anything else raises EFilialConfigError, so nothing is sent.
@@ -117,6 +123,11 @@ QString ExcSumFilialLine(const QString& filial);          // last line of ExcSum
 // locale: "" gives "0", blanks go, and "." or "," become the locale's decimal separator.
 QString UpdateDecimalSeparator(const QString& s);
 
+// What is wrong with the catalog a connection string names, for the user: the folder or file
+// by its path and the fault (missing, a folder, unreadable, empty, damaged, read-only), with
+// the engine's error where that says more.
+QString CatalogFault(const QString& connectionString, const QString& error);
+
 // ---------------------------------------------------------------- the data module
 
 class TDataSetDriverEh;
@@ -137,6 +148,13 @@ public:
     // box); start-up goes on with what was configured.
     static std::function<void(const Exception&)> HandleCreateError;
     QString CreateError;   // the message of that error, "" when there was none
+    // Set when that error was an unreadable "Config.ini" or a summary catalog that cannot
+    // be opened: the program then ends instead of opening its window.
+    bool StartStopped = false;
+    // Receives what the user is told at start-up without it being an error (a branch
+    // section that names no branch); CreateWarning keeps it.
+    static std::function<void(const QString&)> HandleCreateWarning;
+    QString CreateWarning;
 
     // Configuration.
     bool IsFilial = false;

@@ -141,7 +141,16 @@ void TCompareData::Run(QString& branch)
     if (dm->ObjectsDict)
         for (const auto& [name, server] : *dm->ObjectsDict) {
             branch = name;
-            CollectBranch(name, server);
+            try {
+                CollectBranch(name, server);
+            } catch (const EThread&) {
+                throw;
+            } catch (const EDBOperationException&) {
+                throw;   // these name the branch where they are reported
+            } catch (const Exception& e) {
+                // a branch catalog that fails while it is read: say which one and what is wrong
+                throw Exception(QStringLiteral("объект %1: %2").arg(name, CatalogFault(ObjConnectionString(server), e.Message())));
+            }
         }
 
     SyncStatusText(QStringLiteral("Сравнение результатов с камеральным контролем..."));

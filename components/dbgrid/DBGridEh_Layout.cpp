@@ -14,6 +14,10 @@ namespace {
 
 // Widths a stored layout may bring; anything else is a damaged entry and keeps the column's.
 constexpr int MaxRestoredWidth = 10000;
+// Text lines of a row, rows of a drop-down list, lines and places within a row: a larger
+// stored count is damage, and would make the rows' lengths overflow.
+constexpr int MaxRestoredLines = 100;
+constexpr int MaxRestoredRows = 1000;
 
 QStringList LayoutWords(const QString& Text)
 {
@@ -458,14 +462,14 @@ void TCustomDBGridEh::ReadColumnsLayout(TCustomIniFile* Ini, const QString& Sect
         }
         if (Params.Contains(crpColVisibleEh) && WordNumber(w, 3, v))
             c->SetVisible(v != 0);
-        if (Params.Contains(crpDropDownRowsEh) && WordNumber(w, 5, v) && v >= 0)
+        if (Params.Contains(crpDropDownRowsEh) && WordNumber(w, 5, v) && v >= 0 && v <= MaxRestoredRows)
             c->SetDropDownRows(unsigned(v));
-        if (Params.Contains(crpDropDownWidthEh) && WordNumber(w, 6, v))
+        if (Params.Contains(crpDropDownWidthEh) && WordNumber(w, 6, v) && v >= -1 && v <= MaxRestoredWidth)
             c->SetDropDownWidth(v);
         if (Params.Contains(crpRowPanelColPlacementEh)) {
-            if (WordNumber(w, 7, v))
+            if (WordNumber(w, 7, v) && v >= 0 && v <= MaxRestoredLines)
                 c->SetInRowLinePos(v);
-            if (WordNumber(w, 8, v))
+            if (WordNumber(w, 8, v) && v >= 0 && v <= MaxRestoredLines)
                 c->SetInRowLineHeight(v);
         }
     }
@@ -492,8 +496,10 @@ void TCustomDBGridEh::ReadRowSettings(TCustomIniFile* Ini, const QString& Sectio
     int v = 0;
     if (WordNumber(w, 0, v) && v >= 0 && v <= MaxRestoredWidth)
         SetRowHeight(v);
-    if (!w.isEmpty())
-        SetRowLines(WordNumber(w, 1, v) && v >= 0 ? v : 0);
+    if (w.size() == 1)
+        SetRowLines(0);
+    else if (w.size() > 1 && WordNumber(w, 1, v) && v >= 0 && v <= MaxRestoredLines)
+        SetRowLines(v);
 }
 
 namespace {

@@ -560,6 +560,8 @@ protected:
     void PostponedOpen();
 
 private:
+    // Raises when a store read from a file may not replace the table's (LoadFromFile).
+    void CheckLoadedStore(TMemTableDataEh* Store);
     TCustomMemTableEh* FExternalMemData = nullptr;
     TMemTableDataEh* FMemData = nullptr;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -315,10 +315,48 @@ void TCustomMemTableEh::LoadFromFile(const QString& FileName)
     // is touched.
     auto read = CreateUnique<TMemTableDataEh>(nullptr);
     read->LoadFromStream(&file);
+    CheckLoadedStore(read.get());
     Close();
+    // the table's own records wait aside until the new ones have opened
+    auto kept = CreateUnique<TMemTableDataEh>(nullptr);
+    kept->TakeOver(FMemData);
     FMemData->TakeOver(read.get());
-    if (wasActive)
+    if (!wasActive)
+        return;
+    try {
         Open();
+    } catch (...) {
+        Close();
+        FMemData->TakeOver(kept.get());
+        Open();
+        throw;
+    }
+}
+
+// A file is refused before it replaces anything: one without a structure has no table in
+// it, and a date outside the platform's range cannot be shown or computed with.
+void TCustomMemTableEh::CheckLoadedStore(TMemTableDataEh* Store)
+{
+    TMTDataStructEh* st = Store->DataStruct();
+    if (st->Count() == 0)
+        DatabaseError(QStringLiteral("MemTable doesn't have data."), this);
+    std::vector<int> dates;
+    for (int i = 0; i < st->Count(); ++i) {
+        const TFieldType t = st->DataFields(i)->DataType();
+        if (t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp)
+            dates.push_back(i);
+    }
+    if (dates.empty())
+        return;
+    for (const TMemoryRecordEh* rec : Store->RecordsList()->Records())
+        for (int i : dates) {
+            const Variant& v = rec->ValueRef(i);
+            if (v.IsNull() || v.IsEmpty() || (v.VarType() & varTypeMask) == varSQLTimeStamp)
+                continue;
+            const double d = v.AsDouble();
+            if (!IsValidDateTimeValue(d))
+                DateTimeRangeError(d, st->DataFields(i)->FieldNameProp());
+        }
 }
 
 // ---------------------------------------------------------------- the store with the form

@@ -71,11 +71,12 @@ void TADOConnection::Open()
     QString driver = info.Values.value(QStringLiteral("driver")).trimmed();
     if (driver.startsWith(u'{') && driver.endsWith(u'}'))
         driver = driver.mid(1, driver.size() - 2);
+    info.ReadOnly = info.ReadOnly || FMode == cmRead;
     if (!driver.isEmpty() && !info.DataSource.isEmpty() && !info.IsFolder()) {
         info.Driver = driver;
         FSession = CreateOdbcSession(info);
     } else {
-        FSession = TSqlSession::Connect(FConnectionString);
+        FSession = TSqlSession::Connect(info);
     }
     ++FGeneration;
     FConnected = true;

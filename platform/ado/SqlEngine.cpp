@@ -137,6 +137,7 @@ TSqlConnectionInfo TSqlConnectionInfo::Parse(const QString& cs)
         if (ok) { info.Port = p; info.DataSource = info.DataSource.left(comma).trimmed(); }
     }
     if (!port.isEmpty()) info.Port = port.toInt();
+    info.ReadOnly = get({"mode"}).compare(QLatin1String("read"), Qt::CaseInsensitive) == 0;
     return info;
 }
 
@@ -178,7 +179,11 @@ QString TSqlConnectionInfo::OdbcConnectionString() const
 
 std::unique_ptr<TSqlSession> TSqlSession::Connect(const QString& connectionString)
 {
-    TSqlConnectionInfo info = TSqlConnectionInfo::Parse(connectionString);
+    return Connect(TSqlConnectionInfo::Parse(connectionString));
+}
+
+std::unique_ptr<TSqlSession> TSqlSession::Connect(const TSqlConnectionInfo& info)
+{
     if (info.DataSource.isEmpty()) throw ESqlError(QStringLiteral("No data source is given in the connection string."));
     return info.IsFolder() ? CreateSqliteSession(info) : CreateOdbcSession(info);
 }

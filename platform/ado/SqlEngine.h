@@ -179,6 +179,9 @@ struct TSqlConnectionInfo {
     QString Provider, DataSource, Catalog, UserId, Password;
     int Port = 1433;
     QString Driver = QStringLiteral("FreeTDS");   // a registered ODBC driver name or the driver library's path
+    // Read only ("Mode=Read", or the connection's mode): the embedded engine opens its
+    // catalogs for reading and leaves their journal as it is; temporary tables still work.
+    bool ReadOnly = false;
     static TSqlConnectionInfo Parse(const QString& connectionString);
     // A data source naming a folder (an existing directory, or an absolute or
     // relative path) selects the embedded engine; anything else is a server name.
@@ -194,6 +197,7 @@ public:
     // Opens a session for an OLE DB style connection string; the provider follows the
     // data source. Errors (unreachable server, missing folder) raise ESqlError.
     static std::unique_ptr<TSqlSession> Connect(const QString& connectionString);
+    static std::unique_ptr<TSqlSession> Connect(const TSqlConnectionInfo& info);
 
     virtual std::unique_ptr<TSqlCommand> Prepare(const QString& sql) = 0;
     int64_t Execute(const QString& sql, const TSqlParams& params = {}, int timeout = 30);
@@ -237,3 +241,8 @@ std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 // is exact; off, every value takes the general conversion (tests compare both roads).
 void SetDirectConversions(bool on);
 std::unique_ptr<TSqlSession> CreateOdbcSession(const TSqlConnectionInfo& info);
+
+// The catalog files of a folder data source that the embedded engine finds damaged (a file
+// that is no database, or one whose quick check fails), for telling which file a
+// "malformed" error is about. Reads each file once; empty for a server data source.
+QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info);

@@ -6,13 +6,16 @@
 #include <optional>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QStringEncoder>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace sqlimpl {
 
@@ -550,6 +553,22 @@ private:
 
 // ---------------------------------------------------------------- session
 
+// The name a catalog file is opened by. A WAL catalog in a folder that may not be written,
+// with no "-wal" and "-shm" beside it, has no writer, and a reader could not make the shared
+// memory the journal needs: it is read as immutable.
+QByteArray CatalogUri(const QString& file, bool folderWritable)
+{
+    bool immutable = false;
+    if (!folderWritable && !QFileInfo::exists(file + QStringLiteral("-wal")) && !QFileInfo::exists(file + QStringLiteral("-shm"))) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray header = f.read(20);
+            immutable = header.size() == 20 && uchar(header[18]) == 2;
+        }
+    }
+    return "file:" + QUrl::toPercentEncoding(file, "/") + (immutable ? "?immutable=1" : "");
+}
+
 int progress(void* p)
 {
     auto* s = static_cast<SqliteSession*>(p);
@@ -574,9 +593,21 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         mainFile = info.Catalog + QStringLiteral(".sqlite");
     }
     QByteArray path = dir.absoluteFilePath(mainFile).toUtf8();
+    // A catalog that may not be written (the file, or the folder where its journal goes) is
+    // read as it is: asked to, or because it cannot be otherwise. Attached catalogs follow.
+    // An empty file is read as it is too: switching it to WAL would write a database into it.
+    const QFileInfo mainInfo(QString::fromUtf8(path));
+    const bool exists = mainInfo.exists();
+    const bool readOnly = info.ReadOnly
+                          || (exists && (mainInfo.size() == 0 || ::access(path.constData(), W_OK) != 0
+                                         || ::access(QFile::encodeName(FFolder).constData(), W_OK) != 0));
+    if (readOnly && !exists)
+        throw ESqlError(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(info.Catalog));
     // every use of the connection holds the session's lock (commands, results and their
     // destruction included), so SQLite's own lock around each call would only be paid twice
-    int rc = sqlite3_open_v2(path.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const bool folderWritable = ::access(QFile::encodeName(FFolder).constData(), W_OK) == 0;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(CatalogUri(QString::fromUtf8(path), folderWritable).constData(), &FDb, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("out of memory");
         if (FDb) sqlite3_close(FDb);
@@ -595,8 +626,10 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         sqlite3_close(FDb);
         FDb = nullptr;
     });
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!readOnly) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     FCatalogs.insert(info.Catalog.toLower(), QStringLiteral("main"));
     // sibling catalogs, reachable by three-part names
@@ -606,7 +639,7 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         QString cat = QFileInfo(f).completeBaseName();
         QString schema = cat.toLower();
         if (FCatalogs.contains(schema)) continue;
-        QString p = dir.absoluteFilePath(f);
+        QString p = QString::fromUtf8(CatalogUri(dir.absoluteFilePath(f), folderWritable));
         p.replace(u'\'', QLatin1String("''"));
         exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(p, QuoteId(schema)));
         FCatalogs.insert(schema, schema);
@@ -1639,4 +1672,25 @@ void SetDirectConversions(bool on) { sqlimpl::g_directBinding.store(on); }
 std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 {
     return std::make_unique<sqlimpl::SqliteSession>(info);
+}
+
+QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info)
+{
+    QStringList damaged;
+    if (!info.IsFolder()) return damaged;
+    const QDir dir(info.DataSource);
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
+        if (f.size() == 0) continue;   // an empty file is an empty database, not a damaged one
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(f.absoluteFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        sqlite3_stmt* st = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        const int rc = sqlite3_errcode(db);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        // a file that cannot be read at all is not called damaged
+        if (!ok && rc != SQLITE_CANTOPEN && rc != SQLITE_PERM) damaged << f.absoluteFilePath();
+    }
+    return damaged;
 }

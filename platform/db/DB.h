@@ -41,6 +41,12 @@ class TParams;
 // The variant type in which values of a field type travel between fields and datasets.
 TVarType FieldTypeVarType(TFieldType t);
 
+// The date-times the platform has: 01.01.0001 up to the end of 31.12.9999 (NaN and the
+// infinities are none of them).
+bool IsValidDateTimeValue(double v);
+// The field range error for a date-time outside them, the bounds written as dates.
+[[noreturn]] void DateTimeRangeError(double v, const QString& FieldName);
+
 // Splits "A; B;C" into names (blanks around names removed, empty names dropped).
 QStringList SplitFieldNames(const QString& Names);
 

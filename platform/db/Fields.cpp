@@ -230,6 +230,24 @@ void TField::RangeError(double Value, double Min, double Max) const
                      {NumText(Value), DisplayName(), NumText(Min), NumText(Max)});
 }
 
+namespace {
+
+constexpr double kMinDateTime = -693593.0;   // 01.01.0001
+constexpr double kEndDateTime = 2958466.0;   // 01.01.10000, the first day past the range
+
+}  // namespace
+
+bool IsValidDateTimeValue(double v)
+{
+    return v >= kMinDateTime && v < kEndDateTime;   // false for NaN
+}
+
+void DateTimeRangeError(double v, const QString& FieldName)
+{
+    DatabaseErrorFmt(QString::fromLatin1(DBMsg::FieldRangeError),
+                     {NumText(v), FieldName, DateToStr(kMinDateTime), DateToStr(kEndDateTime - 1)});
+}
+
 void TField::SetVarValue(const Variant& v)
 {
     const TVarType vt = FieldTypeVarType(FDataType);
@@ -711,7 +729,11 @@ void TLargeintField::SetAsLargeIntImpl(int64_t v)
 
 void TIntegerField::SetAsFloatImpl(double v)
 {
-    SetAsLargeIntImpl(int64_t(std::llround(v)));
+    // checked before the conversion, which has no answer for NaN or a value past 64 bits
+    const double r = std::round(v);
+    if (!(r >= double(FMinRange) && r <= double(FMaxRange) && r < 0x1p63))
+        RangeError(v, double(FMinRange), double(FMaxRange));
+    SetAsLargeIntImpl(int64_t(r));
 }
 
 void TIntegerField::SetAsStringImpl(const QString& v)
@@ -1096,6 +1118,8 @@ void TDateTimeField::GetText(QString& Text, bool DisplayText) const
 
 void TDateTimeField::SetAsDateTimeImpl(TDateTime v)
 {
+    if (!IsValidDateTimeValue(v))
+        DateTimeRangeError(v, DisplayName());
     if (DataType() == ftDate)
         v = std::trunc(v);
     else if (DataType() == ftTime)
@@ -1154,6 +1178,8 @@ TDateTime TSQLTimeStampField::GetAsDateTime() const
 
 void TSQLTimeStampField::SetAsDateTimeImpl(TDateTime v)
 {
+    if (!IsValidDateTimeValue(v))
+        DateTimeRangeError(v, DisplayName());
     SetData(VarSQLTimeStampCreate(v));
 }
 

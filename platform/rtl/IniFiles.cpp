@@ -309,6 +309,17 @@ void TIniFile::ReadSectionValues(const QString& section, TStrings* strings)
     });
 }
 
+void TIniFile::ReadSectionLines(const QString& section, TStrings* strings)
+{
+    IniDoc d = FImpl->Read(FileName());
+    TUpdateGuard update(strings);
+    strings->Clear();
+    d.ForKeys(section, [&](size_t i) {
+        strings->Add(d.lines[i].name + QLatin1Char('=') + d.lines[i].value);
+        return true;
+    });
+}
+
 bool TIniFile::ValueExists(const QString& section, const QString& ident)
 {
     return FImpl->Read(FileName()).FindKey(section, ident) >= 0;

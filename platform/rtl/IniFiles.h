@@ -26,6 +26,9 @@ public:
     virtual void ReadSections(TStrings* strings) = 0;
     // "name=value" lines of the section in file order.
     virtual void ReadSectionValues(const QString& section, TStrings* strings) = 0;
+    // Every "name=value" line of the section in file order, a name given twice included
+    // (the lookups above see only its first value). Where names cannot repeat, the values.
+    virtual void ReadSectionLines(const QString& section, TStrings* strings) { ReadSectionValues(section, strings); }
     virtual bool SectionExists(const QString& section);
     virtual bool ValueExists(const QString& section, const QString& ident);
     virtual void EraseSection(const QString& section) = 0;
@@ -38,8 +41,8 @@ private:
 
 // Reads the file afresh on every call; a write rewrites the file through a temporary
 // file, keeping comments, order and other sections. Reading never creates the file.
-// Files are UTF-8 (with or without BOM) or, when not valid UTF-8, CP1251; a CP1251 file
-// stays CP1251 when rewritten.
+// Files are UTF-8 (with or without BOM), UTF-16 with its BOM, or, when not valid UTF-8,
+// CP1251; a CP1251 file stays CP1251 when rewritten. Lines end in CR LF, LF or CR alone.
 // Write failures raise EIniFileException "Unable to write to %s".
 class TIniFile : public TCustomIniFile {
 public:
@@ -51,6 +54,7 @@ public:
     void ReadSection(const QString& section, TStrings* strings) override;
     void ReadSections(TStrings* strings) override;
     void ReadSectionValues(const QString& section, TStrings* strings) override;
+    void ReadSectionLines(const QString& section, TStrings* strings) override;
     bool ValueExists(const QString& section, const QString& ident) override;
     void EraseSection(const QString& section) override;
     void DeleteKey(const QString& section, const QString& ident) override;

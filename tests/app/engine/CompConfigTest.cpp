@@ -1,6 +1,7 @@
 // The data module's configuration from "Config.ini", its connection strings, the number
 // text routine and the exception classes of its operations.
 #include "app/engine/uCompDM.h"
+#include "support/AsOtherUser.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -192,4 +193,77 @@ TEST(ConfigPath, IsBesideTheExecutable)
 {
     EXPECT_EQ(DefaultConfigPath(), ExtractFilePath(ParamStr0()) + QStringLiteral("Config.ini"));
     EXPECT_TRUE(DefaultConfigPath().endsWith(QStringLiteral("/Config.ini")));
+}
+
+// The file as editors save it: every encoding and line end the ini reader takes gives the
+// same branches, so the run covers them all.
+TEST_F(ConfigFile, EveryEncodingAndLineEndGivesTheSameBranches)
+{
+    const QString text = QStringLiteral("[svodconnection]\nip=svod\n[objectsconnection]\nФилиал №2=/data/filial2\nФилиал №3=/data/filial3\n"
+                                        "[Settings]\nSelfProv=1\n");
+    auto lines = [&](const char* eol) {
+        QString t = text;
+        return t.replace(u'\n', QString::fromLatin1(eol));
+    };
+    auto utf16 = [](const QString& t, bool bigEndian) {
+        QByteArray b = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (QChar c : t) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return b;
+    };
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"UTF-16 as Notepad saves it (BOM, CR LF)", utf16(lines("\r\n"), false)},
+        {"UTF-16 big-endian", utf16(lines("\r\n"), true)},
+        {"CR alone", lines("\r").toUtf8()},
+        {"CR alone, UTF-8 with BOM", "\xEF\xBB\xBF" + lines("\r").toUtf8()},
+        {"CR LF, CP1251", UnicodeToCP1251(lines("\r\n"))},
+    };
+    using Item = TObjectsDict::Item;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TCompConfig c;
+        ASSERT_TRUE(c.Load(Write(k.bytes)));
+        EXPECT_EQ(c.SvodServer(), QStringLiteral("svod"));
+        ASSERT_TRUE(c.ObjectsDict.has_value());
+        EXPECT_EQ(c.ObjectsDict->Items(), (std::vector<Item>{{QStringLiteral("Филиал №2"), QStringLiteral("/data/filial2")},
+                                                             {QStringLiteral("Филиал №3"), QStringLiteral("/data/filial3")}}));
+        EXPECT_EQ(c.Warning, QString());
+    }
+}
+
+TEST_F(ConfigFile, ABranchSectionThatNamesNoBranchIsSaid)
+{
+    for (const QByteArray& ini : {QByteArray("[svodconnection]\nip=svod\n"), QByteArray("[svodconnection]\nip=svod\n[objectsconnection]\n; none\n")}) {
+        TCompConfig c;
+        const QString path = Write(ini);
+        ASSERT_TRUE(c.Load(path));
+        EXPECT_EQ(c.ObjectsDict->Count(), 0);
+        EXPECT_TRUE(c.Warning.contains(QStringLiteral("[objectsconnection]"))) << c.Warning.toStdString();
+        EXPECT_TRUE(c.Warning.contains(path)) << c.Warning.toStdString();
+    }
+}
+
+TEST_F(ConfigFile, AConfigIniThatCannotBeReadIsAnError)
+{
+    // root reads every file: the check runs as another user
+    if (!testsupport::InUnprivilegedRun()) {
+        const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
+        if (r.Skipped) GTEST_SKIP() << r.Output;
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+        return;
+    }
+    const QString path = Write("[svodconnection]\nip=svod\n");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    TCompConfig c;
+    try {
+        c.Load(path);
+        ADD_FAILURE() << "read";
+    } catch (const EStartUpError& e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удаётся прочитать файл настроек"))) << e.Message().toStdString();
+    }
 }

@@ -1,6 +1,7 @@
 // The data module created from its form resource on the demo catalogs: configuration,
 // connections, the operations with their error classes and messages, and the lookups.
 #include "app/engine/DemoData.h"
+#include "support/AsOtherUser.h"
 #include "support/ErrorCapture.h"
 #include "app/engine/uCompDM.h"
 
@@ -29,6 +30,24 @@ protected:
     }
     void TearDown() override { TCompDM::ConfigPath.clear(); }
     void Create() { dm = CreateUnique<TCompDM>(nullptr); }
+    enum TSpoil { Damage, Empty, Folder };
+    // Damage overwrites the first page after the file header (the catalog's schema).
+    static void Spoil(const QString& file, TSpoil how)
+    {
+        QFile f(file);
+        if (how == Folder) {
+            ASSERT_TRUE(f.remove());
+            ASSERT_TRUE(QDir().mkdir(file));
+            return;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        if (how == Empty) {
+            f.resize(0);
+            return;
+        }
+        f.seek(100);
+        f.write(QByteArray(4096 - 100, char(0x5A)));
+    }
     void WriteConfig(const QByteArray& text)
     {
         QFile f(TCompDM::ConfigPath);
@@ -104,24 +123,72 @@ TEST_F(DataModule, ARepeatedBranchNameIsReportedAndLeavesTheSummaryClosed)
     EXPECT_EQ(dm->ObjectsDict->Count(), 2);
 }
 
-TEST_F(DataModule, AnUnreachableBranchGivesTheConnectError)
+TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
 {
     Create();
-    const QString missing = dir.filePath(QStringLiteral("no such folder"));
-    QString direct;
-    try {
-        TSqlSession::Connect(ObjConnectionString(missing));
-    } catch (const Exception& e) {
-        direct = e.Message();
-    }
-    ASSERT_FALSE(direct.isEmpty());
-    EXPECT_EQ(ErrorOf<EConnectException>([&] { dm->ConnectToObject(missing); }), direct);
-    // a folder without the branch catalog
+    const QString folder = dir.filePath(model.Branches[1].Folder);
+    const QString mainFile = QDir(folder).filePath(QStringLiteral("MainDataBase.sqlite"));
+    const QString buhFile = QDir(folder).filePath(QStringLiteral("buh.sqlite"));
     QDir(dir.path()).mkdir(QStringLiteral("empty"));
-    EXPECT_TRUE(ErrorOf<EConnectException>([&] { dm->ConnectToObject(dir.filePath(QStringLiteral("empty"))); })
-                    .contains(QStringLiteral("MainDataBase")));
+    struct Case { const char* name; std::function<QString()> spoil; QString want; };
+    const Case cases[] = {
+        {"no such folder", [&] { return dir.filePath(QStringLiteral("no such folder")); },
+         QStringLiteral("папка \"%1\" не найдена").arg(dir.filePath(QStringLiteral("no such folder")))},
+        {"no catalog in the folder", [&] { return dir.filePath(QStringLiteral("empty")); },
+         QStringLiteral("в папке \"%1\" нет файла базы данных MainDataBase.sqlite").arg(dir.filePath(QStringLiteral("empty")))},
+        {"damaged main catalog", [&] { return Spoil(mainFile, Damage), folder; },
+         QStringLiteral("файл базы данных \"%1\" повреждён (").arg(mainFile)},
+        {"damaged sibling catalog", [&] { return Spoil(buhFile, Damage), folder; },
+         QStringLiteral("файл базы данных \"%1\" повреждён (").arg(buhFile)},
+        {"empty main catalog", [&] { return Spoil(mainFile, Empty), folder; },
+         QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(mainFile)},
+        {"a folder in place of the catalog", [&] { return Spoil(mainFile, Folder), folder; },
+         QStringLiteral("на месте файла базы данных \"%1\" находится папка").arg(mainFile)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        demo::WriteDemoDatabases(model, dir.path());
+        const QString server = k.spoil();
+        const QString got = ErrorOf<EConnectException>([&] { dm->ConnectToObject(server); });
+        EXPECT_TRUE(got.startsWith(k.want)) << got.toStdString();
+        EXPECT_FALSE(dm->ObjMDBConnection->Connected());
+    }
 }
 
+// A summary catalog that cannot be opened, or a "Config.ini" that names none, stops the
+// start with a message that says which file and what is wrong with it.
+TEST_F(DataModule, ASummaryCatalogThatCannotBeOpenedStopsTheStart)
+{
+    const QString folder = dir.filePath(demo::SummaryFolderName());
+    const QString file = QDir(folder).filePath(QStringLiteral("maindatabase.sqlite"));
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    struct Case { const char* name; std::function<void()> spoil; QString want; };
+    const Case cases[] = {
+        {"damaged", [&] { Spoil(file, Damage); }, QStringLiteral("файл базы данных \"%1\" повреждён (database disk image is malformed)").arg(file)},
+        {"empty", [&] { Spoil(file, Empty); }, QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(file)},
+        {"no folder", [&] { WriteConfig("[svodconnection]\nip=" + gone.toUtf8() + "\n[objectsconnection]\nФилиал №3=srv\n"); },
+         QStringLiteral("папка \"%1\" не найдена").arg(gone)},
+        {"no server", [&] { WriteConfig("[svodconnection]\nfilial=3\n[objectsconnection]\nФилиал №3=srv\n"); },
+         QStringLiteral("в Config.ini не указан сервер сводной базы данных (раздел svodconnection, ключ ip)")},
+        // last: the catalogs cannot be written over it again
+        {"a folder in its place", [&] { Spoil(file, Folder); }, QStringLiteral("на месте файла базы данных \"%1\" находится папка").arg(file)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        demo::WriteDemoDatabases(model, dir.path());
+        k.spoil();
+        QString shown;
+        TCompDM::HandleCreateError = [&](const Exception& e) { shown = e.Message(); };
+        Create();
+        TCompDM::HandleCreateError = nullptr;
+        EXPECT_TRUE(dm->StartStopped);
+        EXPECT_EQ(shown, dm->CreateError);
+        EXPECT_EQ(dm->CreateError.toStdString(),
+                  QStringLiteral("Не удаётся открыть сводную базу данных: %1. Программа не может начать работу.").arg(k.want).toStdString());
+        EXPECT_FALSE(dm->SvodMDBConnection->Connected());
+        dm.reset();
+    }
+}
 TEST_F(DataModule, SignerAndZeroExclusionListsWithTheirErrors)
 {
     Create();
@@ -248,14 +315,62 @@ TEST_F(DataModule, DocumentNumbersOfFiftyCharactersAreCarriedWhole)
     EXPECT_EQ(dm->SelectSvodDuplesFilial->FieldByName(QStringLiteral("docnumberdup"))->AsString(), number);
 }
 
-TEST_F(DataModule, AnUnreachableSummaryServerIsReportedAndStartUpGoesOn)
+TEST_F(DataModule, ABranchSectionWithoutBranchesIsSaidAtStartUp)
 {
-    WriteConfig("[svodconnection]\nip=" + dir.filePath(QStringLiteral("gone")).toUtf8() + "\nfilial=3\n[objectsconnection]\nФилиал №3=srv\n");
+    const QString svod = dir.filePath(demo::SummaryFolderName());
+    WriteConfig("[svodconnection]\nip=" + svod.toUtf8() + "\n[objectsconnection]\n");
+    QString said;
+    TCompDM::HandleCreateWarning = [&](const QString& text) { said = text; };
     Create();
-    EXPECT_TRUE(dm->CreateError.contains(QStringLiteral("does not exist"))) << dm->CreateError.toStdString();
-    EXPECT_FALSE(dm->SvodMDBConnection->Connected());
-    EXPECT_TRUE(dm->IsFilial);
-    EXPECT_EQ(dm->Filial, QStringLiteral("3"));
-    ASSERT_TRUE(dm->ObjectsDict.has_value());
-    EXPECT_EQ((*dm->ObjectsDict)[QStringLiteral("Филиал №3")], QStringLiteral("srv"));
+    TCompDM::HandleCreateWarning = nullptr;
+    EXPECT_EQ(dm->CreateError, QString());
+    EXPECT_FALSE(dm->StartStopped);
+    EXPECT_TRUE(dm->SvodMDBConnection->Connected());
+    EXPECT_EQ(said, dm->CreateWarning);
+    EXPECT_TRUE(said.contains(TCompDM::ConfigPath) && said.contains(QStringLiteral("[objectsconnection]"))) << said.toStdString();
+    dm.reset();
+    // with branches there is nothing to say
+    demo::WriteDemoDatabases(model, dir.path());
+    Create();
+    EXPECT_EQ(dm->CreateWarning, QString());
+}
+
+// A summary catalog the user may only read (the file, or the folder where its journal would
+// go) is opened for reading: the program starts, reads, and refuses to write. Runs as a user
+// who is not root, for whom permissions count.
+TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
+        if (r.Skipped) GTEST_SKIP() << r.Output;
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+        return;
+    }
+    using P = QFileDevice;
+    const QString folder = dir.filePath(demo::SummaryFolderName());
+    const QString file = QDir(folder).filePath(QStringLiteral("maindatabase.sqlite"));
+    const auto readOnly = P::ReadOwner | P::ReadGroup | P::ReadOther;
+    const auto folderOnly = readOnly | P::ExeOwner | P::ExeGroup | P::ExeOther;
+    for (const bool folderToo : {false, true}) {
+        SCOPED_TRACE(folderToo ? "file and folder" : "file alone");
+        ASSERT_TRUE(QFile::setPermissions(file, readOnly));
+        if (folderToo) {
+            ASSERT_TRUE(QFile::setPermissions(folder, folderOnly));
+        }
+        Create();
+        EXPECT_EQ(dm->CreateError, QString());
+        EXPECT_FALSE(dm->StartStopped);
+        ASSERT_TRUE(dm->SvodMDBConnection->Connected());
+        dm->SelectOblDopUnn->Open();
+        EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+        const QString refused = ErrorOf<EInsDararedSigner>([&] { dm->InsertDararedSigner(9, QStringLiteral("Новиков")); });
+        EXPECT_TRUE(refused.startsWith(QStringLiteral("Ошибка добавления записи с тестом: ")) && refused.contains(QStringLiteral("readonly")))
+            << refused.toStdString();
+        // the temporary tables of a run are still there to be made
+        dm->CrSprProv->ExecSQL();
+        dm.reset();
+        QFile::setPermissions(folder, folderOnly | P::WriteOwner);
+        QFile::setPermissions(file, readOnly | P::WriteOwner);
+    }
 }

@@ -48,6 +48,16 @@ public:
         }
         return XCB_NONE;
     }
+    // The window's title as the toolkit sets it (UTF-8).
+    QString Title(xcb_window_t Window)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 1024), nullptr),
+            &free);
+        if (!p)
+            return {};
+        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(p.get())), xcb_get_property_value_length(p.get()));
+    }
     void RequestClose(xcb_window_t Window)
     {
         xcb_client_message_event_t ev{};
@@ -107,6 +117,7 @@ protected:
         demo::TDemoOptions o;
         o.Size = 4;
         demo::WriteDemoDatabases(demo::BuildDemoModel(o), dir.path());
+        Prepare();
         const QString exe = dir.filePath(QStringLiteral("Dovrelin"));
         if (::link(DOV_PROGRAM, exe.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(DOV_PROGRAM), exe));
@@ -145,6 +156,8 @@ protected:
         return false;
     }
     std::string Errors() { return program.readAllStandardError().toStdString(); }
+    // Changes the written catalogs before the program starts.
+    virtual void Prepare() {}
 
     QTemporaryDir dir;
     testsupport::PrivateXServer x;
@@ -176,6 +189,32 @@ TEST_F(ProgramLife, LosingTheDisplayEndsWithoutAFault)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
     EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+}
+
+// A summary catalog that cannot be opened: the error box is all that shows, and closing it
+// ends the program without its window.
+class ProgramWithDamagedSummary : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        QFile f(QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(4096 - 100, char(0x5A)));
+    }
+};
+
+TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo)
+{
+    const QString title = client->Title(window);
+    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
+    QThread::msleep(300);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 1) << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
 }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)

@@ -1,7 +1,9 @@
 // Connection strings, the choice of provider and a clean failure without a server.
 #include "SqlFixture.h"
 
+#include <QFile>
 #include <chrono>
+#include <sqlite3.h>
 
 namespace {
 
@@ -107,4 +109,66 @@ TEST(SqlConnection, ColumnsMapToTheServersFieldTypes)
     EXPECT_EQ(types, (std::vector<TFieldType>{ftAutoInc, ftBoolean, ftWord, ftSmallint, ftInteger, ftLargeint, ftBCD, ftFMTBcd, ftCurrency,
                                               ftFloat, ftString, ftWideString, ftDateTime, ftDateTime, ftString, ftBCD, ftMemo}));
     EXPECT_EQ(r->Columns()[14].Size, 26);
+}
+
+namespace {
+
+// The journal mode a catalog file records in its header (bytes 18 and 19: 2 for WAL).
+int HeaderJournal(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return uchar(f.read(20).at(18));
+}
+
+}  // namespace
+
+// A connection asked to read leaves the catalogs as they are, reads while another session
+// writes, and still has temporary tables of its own.
+TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("MainDataBase.sqlite"));
+    {
+        auto w = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase"), true));
+        w->Execute(QStringLiteral("CREATE TABLE t (id int, name varchar(10))"));
+        w->Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+    }
+    ASSERT_EQ(HeaderJournal(file), 2);   // the writer's catalog is in WAL
+    {
+        auto writer = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+        writer->BeginTrans();
+        writer->Execute(QStringLiteral("INSERT INTO t VALUES (2, 'b')"));
+        auto r = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("maindatabase")) + QStringLiteral(";Mode=Read"));
+        EXPECT_EQ(r->Open(QStringLiteral("SELECT COUNT(*) FROM t"))->FetchAll().at(0).at(0).AsInt64(), 1);
+        r->Execute(QStringLiteral("CREATE TABLE #tmp (id int)"));
+        r->Execute(QStringLiteral("INSERT INTO #tmp SELECT id FROM t"));
+        EXPECT_EQ(r->Open(QStringLiteral("SELECT COUNT(*) FROM #tmp"))->FetchAll().at(0).at(0).AsInt64(), 1);
+        try {
+            r->Execute(QStringLiteral("INSERT INTO t VALUES (3, 'c')"));
+            ADD_FAILURE() << "wrote";
+        } catch (const ESqlError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("readonly"))) << e.Message().toStdString();
+        }
+        writer->CommitTrans();
+        EXPECT_EQ(r->Open(QStringLiteral("SELECT COUNT(*) FROM t"))->FetchAll().at(0).at(0).AsInt64(), 2);
+    }
+    // a catalog kept with a rollback journal is not switched to WAL by reading it
+    QTemporaryDir other;
+    const QString buh = other.filePath(QStringLiteral("buh.sqlite"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(buh).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE s (id int); INSERT INTO s VALUES (7)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(HeaderJournal(buh), 1);
+    {
+        auto r = TSqlSession::Connect(ConnStr(other.path(), QStringLiteral("buh")) + QStringLiteral(";Mode=Read"));
+        EXPECT_EQ(r->Open(QStringLiteral("SELECT id FROM s"))->FetchAll().at(0).at(0).AsInt64(), 7);
+    }
+    EXPECT_EQ(HeaderJournal(buh), 1);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("buh.sqlite")});
+    // a catalog that is not there is not made
+    EXPECT_THROW(TSqlSession::Connect(ConnStr(other.path(), QStringLiteral("none"), true) + QStringLiteral(";Mode=Read")), ESqlError);
 }

@@ -158,6 +158,76 @@ TEST_F(ReconcileRun, WithoutBranchesTheWorkbookRowsStandAlone)
     EXPECT_EQ(sprFooter.Value(), QString());
 }
 
+// "Config.ini" as the user's editor saved it: every branch is reconciled all the same.
+TEST_F(ReconcileRun, AConfigIniInUtf16OrWithCarriageReturnsCoversEveryBranch)
+{
+    struct Case { const char* name; std::function<QByteArray(QString)> bytes; };
+    const Case cases[] = {
+        {"UTF-16 as Notepad saves it",
+         [](QString t) {
+             t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+             QByteArray b("\xFF\xFE");
+             for (QChar c : t) b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+             return b;
+         }},
+        {"carriage returns alone", [](QString t) { return t.replace(u'\n', u'\r').toUtf8(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Start(QString(), {}, k.bytes);
+        ASSERT_EQ(dm->ObjectsDict->Count(), 2);
+        EXPECT_EQ(dm->CreateWarning, QString());
+        Import();
+        Reconcile();
+        ExpectRunMatches(runref::Compute(model, {}));
+        TearDown();
+    }
+}
+
+// The branches' catalogs on a share the user may only read: the run reads them as they are,
+// as a user who is not root (root may write anything).
+TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
+{
+    using P = QFileDevice;
+    auto files = [](const QString& folder) { return QDir(folder).entryInfoList(QDir::Files, QDir::Name); };
+    QStringList before;
+    if (testsupport::UnprivilegedFolder().isEmpty()) {
+        Generate();
+        demo::WriteDemoDatabases(model, dir.path());
+        prepared = true;
+        for (const auto& b : model.Branches) {
+            const QString folder = dir.filePath(b.Folder);
+            for (const QFileInfo& f : files(folder)) {
+                QFile::setPermissions(f.filePath(), P::ReadOwner | P::ReadGroup | P::ReadOther);
+                before << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+            }
+            QFile::setPermissions(folder, P::ReadOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther);
+        }
+        // the summary stays the other user's to write
+        const QString svod = dir.filePath(demo::SummaryFolderName());
+        QFile::setPermissions(svod, P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ExeGroup |
+                                        P::ReadOther | P::WriteOther | P::ExeOther);
+        for (const QFileInfo& f : files(svod))
+            QFile::setPermissions(f.filePath(), P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
+        if (!testsupport::InUnprivilegedRun()) {
+            const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
+            if (r.Skipped) GTEST_SKIP() << r.Output;
+            EXPECT_EQ(r.ExitCode, 0) << r.Output;
+            EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+            QStringList after;
+            for (const auto& b : model.Branches)
+                for (const QFileInfo& f : files(dir.filePath(b.Folder)))
+                    after << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+            EXPECT_EQ(after, before);   // nothing written or left beside them
+            return;
+        }
+    }
+    Start();
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+}
+
 TEST_F(ReconcileRun, ARunBeforeAnyImportFailsAtTheComparison)
 {
     Start();

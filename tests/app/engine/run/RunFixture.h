@@ -11,6 +11,7 @@
 #include "app/engine/uLoadDararedState.h"
 #include "app/engine/uLoadExcelThread.h"
 #include "app/engine/uSaveDararedState.h"
+#include "support/AsOtherUser.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
 
@@ -50,8 +51,18 @@ protected:
     TBoxRecorder boxes;
     TColumnFooterEh excFooter, sprFooter, diffFooter;
 
-    QString root;   // where the catalogs are written; empty: dir
-    QString Root() const { return root.isEmpty() ? dir.path() : root; }
+    QString root;          // where the catalogs are written; empty: dir
+    bool prepared = false; // the catalogs are written already
+    // Where the catalogs are: root, this test's folder, or the one a test prepared before it ran
+    // again as another user.
+    QString Root() const
+    {
+        if (!root.isEmpty()) return root;
+        const QString other = testsupport::UnprivilegedFolder();
+        return other.isEmpty() ? dir.path() : other;
+    }
+    QString Path(const QString& name) const { return QDir(Root()).filePath(name); }
+    void Generate(const QString& filial = QString()) { model = demo::BuildDemoModel(Options(filial)); }
 
     static demo::TDemoOptions Options(const QString& filial = QString())
     {
@@ -60,17 +71,20 @@ protected:
         o.Filial = filial;
         return o;
     }
-    // Generates the catalogs; edit may rewrite "Config.ini" before the data module reads it.
-    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {})
+    // Generates the catalogs (unless prepared already); edit may rewrite "Config.ini" before
+    // the data module reads it, and bytes gives the file's bytes for its text.
+    void Start(const QString& filial = QString(), const std::function<QString(QString)>& edit = {},
+               const std::function<QByteArray(QString)>& bytes = {})
     {
         const QString r = Root();
-        model = demo::BuildDemoModel(Options(filial));
-        demo::WriteDemoDatabases(model, r);
+        Generate(filial);
+        if (!prepared && testsupport::UnprivilegedFolder().isEmpty()) demo::WriteDemoDatabases(model, r);
         const QString ini = QDir(r).filePath(QStringLiteral("Config.ini"));
-        if (edit) {
+        if (edit || bytes) {
+            const QString text = edit ? edit(demo::ConfigIniText(model, r)) : demo::ConfigIniText(model, r);
             QFile f(ini);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(edit(demo::ConfigIniText(model, r)).toUtf8());
+            f.write(bytes ? bytes(text) : text.toUtf8());
         }
         OpenDataModule(ini);
     }

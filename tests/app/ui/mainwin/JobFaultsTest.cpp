@@ -190,8 +190,9 @@ TEST_P(UnreadableBranch, EndsTheRunWithItsBoxAndLeavesTheSavedReconciliation)
 INSTANTIATE_TEST_SUITE_P(When, UnreadableBranch, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "AtStartUp" : "AfterStartUp"; });
 
-// Without the summary database the window still opens after the application's error box,
-// and the import job reports its own failure and gives the window back.
+// Without the summary database the program does not go on past the application's error box;
+// a window opened all the same (the catalogs lost under it) lets the jobs report their own
+// failures and give the window back.
 TEST_F(MainWindowJobs, WithoutTheSummaryDatabaseTheWindowOpensAndTheJobsSaySo)
 {
     RequireCleanStart = false;
@@ -200,6 +201,7 @@ TEST_F(MainWindowJobs, WithoutTheSummaryDatabaseTheWindowOpensAndTheJobsSaySo)
         return ini.replace(dir.filePath(demo::SummaryFolderName()), dir.filePath(QStringLiteral("gone")));
     });
     ASSERT_FALSE(dm->CreateError.isEmpty());
+    EXPECT_TRUE(dm->StartStopped);
     ASSERT_EQ(user.Calls.size(), 1u);
     ASSERT_NE(w->JobState(), nullptr);
 

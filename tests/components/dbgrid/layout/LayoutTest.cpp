@@ -5,7 +5,12 @@
 #include "components/dbgrid/DBGridEh_Columns.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Registry.h"
+#include "platform/vcl/Forms.h"
+#include "support/ErrorCapture.h"
+
+#include <QWidget>
 
 using namespace testsupport;
 
@@ -371,3 +376,30 @@ TEST_F(LayoutGrid, OptimisingAColumnFitsTheSelectedColumnsToo)
 }
 
 }  // namespace
+
+// A stored value out of range is damage: the grid keeps its own and still paints.
+TEST_F(LayoutGrid, ARowSettingOutOfRangeIsIgnoredAndTheGridPaints)
+{
+    QStringList errors;
+    Application->OnException = [&](TObject*, Exception* E) { errors << E->Message(); };
+    auto restore = Finally([] { Application->OnException = nullptr; });
+    const int height = grid->RowHeight(), lines = grid->RowLines();
+    const char* const values[] = {"18,2147483647", "18,-1", "18,1000000", "2147483647,0", "18,x"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        TIniFile(IniFile()).WriteString(QStringLiteral("S"), QStringLiteral("(Default)"), QString::fromLatin1(value));
+        EXPECT_EQ(ErrorOf([&] { grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), TDBGridEhRestoreParams{grpRowHeightEh}); }),
+                  QStringLiteral("<no error>"));
+        EXPECT_EQ(grid->RowLines(), lines);
+        grid->Repaint();
+        (void)grid->Widget()->grab();
+        PumpDBGrid();
+        EXPECT_EQ(errors, QStringList());
+        errors.clear();
+        grid->SetRowHeight(height);
+    }
+    // and in range it is taken
+    TIniFile(IniFile()).WriteString(QStringLiteral("S"), QStringLiteral("(Default)"), QStringLiteral("18,2"));
+    grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), TDBGridEhRestoreParams{grpRowHeightEh});
+    EXPECT_EQ(grid->RowLines(), 2);
+}

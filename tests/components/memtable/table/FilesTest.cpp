@@ -34,6 +34,14 @@ struct FilesTest : TableFixture {
     QTemporaryDir dir;
 
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The file of a table that has no structure: the signature, the store's class and name,
+    // and the end markers.
+    QByteArray NoStructure()
+    {
+        const auto empty = CreateUnique<TMemTableEh>(nullptr);
+        empty->SaveToFile(Path("nostruct.bin"), dfmBinaryEh);
+        return ReadAll(Path("nostruct.bin"));
+    }
 };
 
 // ---------------------------------------------------------------- from datasets
@@ -276,6 +284,8 @@ TEST_F(FilesTest, BadFilesRaiseAndLeaveTheTableAsItWas)
          "TMTGeoDataFieldEh"},
         {"more values than fields",
          QString::fromUtf8(ReadAll(Path("good.txt"))).replace("'n1'", "'n1'\n          7").toUtf8(), ""},
+        {"no structure", NoStructure(), "MemTable doesn't have data."},
+        {"no structure, text", "object MemTableData: TMemTableDataEh\nend\n", "MemTable doesn't have data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +299,37 @@ TEST_F(FilesTest, BadFilesRaiseAndLeaveTheTableAsItWas)
     }
     EXPECT_NE(ErrorOf([&] { t->LoadFromFile(Path("missing")); }), "<no error>");
     EXPECT_EQ(Codes(t), "1,2");
+}
+
+// A table file whose dates lie outside 01.01.0001 to 31.12.9999 (or are no numbers) is refused
+// as a whole; the dates within the range are read as they were written.
+TEST_F(FilesTest, DatesOutsideThePlatformsRangeRefuseTheFile)
+{
+    auto* when = t->RecordsStore()->DataStruct()->CreateField<TMTDateTimeDataFieldEh>();
+    when->SetFieldName("When");
+    t->Open();
+    t->AppendRecord({Variant(1), Variant("a"), Variant::Null(), Variant::FromDate(EncodeDate(2024, 2, 9))});
+    t->AppendRecord({Variant(2), Variant("b"), Variant::Null(), Variant::FromDate(EncodeDate(9999, 12, 31) + 0.5)});
+    t->AppendRecord({Variant(3), Variant("c"), Variant::Null(), Variant::FromDate(EncodeDate(1, 1, 1))});
+    t->SaveToFile(Path("dates.txt"), dfmTextEh);
+    const QString text = QString::fromUtf8(ReadAll(Path("dates.txt")));
+    other->LoadFromFile(Path("dates.txt"));
+    other->Open();
+    other->Last();
+    EXPECT_EQ(other->FieldByName("When")->AsString(), DateTimeToStr(EncodeDate(1, 1, 1)));
+
+    // the stored text of the first date, replaced by each bad value
+    const QString first = QString::number(EncodeDate(2024, 2, 9), 'g', 17);
+    ASSERT_TRUE(text.contains(first + u'd')) << text.toStdString();
+    for (const char* bad : {"1E308d", "-1E308d", "2958466d", "-700000d", "2147483648d"}) {
+        SCOPED_TRACE(bad);
+        WriteAll(Path("bad.txt"), QString(text).replace(first + u'd', QString::fromLatin1(bad)).toUtf8());
+        const QString err = ErrorOf([&] { other->LoadFromFile(Path("bad.txt")); });
+        EXPECT_TRUE(err.contains(QStringLiteral("is not a valid value for field 'When'. The allowed range is 01.01.0001 to 31.12.9999")))
+            << err.toStdString();
+        EXPECT_TRUE(other->Active());
+        EXPECT_EQ(Codes(other), "1,2,3");
+    }
 }
 
 // DOV_FUZZ_ROUNDS raises the number of damaged files (run so under the sanitizer build).

@@ -1,4 +1,7 @@
 #include "Fixture.h"
+#include "support/ErrorCapture.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,55 @@ TEST(Fields, BadValuesAndRangesAreRefused)
     EXPECT_TRUE(i->IsValidChar(u'7'));
     EXPECT_FALSE(i->IsValidChar(u'x'));
     EXPECT_TRUE(ds.FieldByName("F")->IsValidChar(FormatSettings.DecimalSeparator));
+    ds.Cancel();
+}
+
+// A date outside 01.01.0001 to 31.12.9999, or no number at all, is refused like an integer
+// out of its type's range; the message shows the value given.
+TEST(Fields, DatesAndIntegersOutOfTheirRangeAreRefusedWithTheValueGiven)
+{
+    auto dsHolder = CreateUnique<TArrayDataSet>();
+    TArrayDataSet& ds = *dsHolder;
+    ds.FieldDefs()->Add("D", ftDate);
+    ds.FieldDefs()->Add("DT", ftDateTime);
+    ds.FieldDefs()->Add("I", ftInteger);
+    ds.FieldDefs()->Add("L", ftLargeint);
+    ds.Open();
+    ds.Append();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* field; Variant value; QString text; };
+    const Case cases[] = {
+        {"D", Variant::FromDate(nan), FloatToStr(nan)},
+        {"D", Variant::FromDate(inf), FloatToStr(inf)},
+        {"DT", Variant::FromDate(-inf), FloatToStr(-inf)},
+        {"DT", Variant(1e308), QStringLiteral("1E308")},
+        {"DT", Variant::FromDate(-1e308), QStringLiteral("-1E308")},
+        {"D", Variant::FromDate(2958466), QStringLiteral("2958466")},
+        {"DT", Variant::FromDate(-700000), QStringLiteral("-700000")},
+        {"I", Variant(1e308), QStringLiteral("1E308")},
+        {"I", Variant(2147483648.0), QStringLiteral("2147483648")},
+        {"I", Variant(nan), FloatToStr(nan)},
+        {"L", Variant(-1e19), QStringLiteral("-1E19")},
+        {"L", Variant(9223372036854775808.0), QStringLiteral("9,22337203685478E18")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        TField* f = ds.FieldByName(QString::fromLatin1(k.field));
+        f->SetAsVariant(Variant::Null());
+        const QString err = ErrorOf<EDatabaseError>([&] { f->SetAsVariant(k.value); });
+        EXPECT_TRUE(err.startsWith(k.text + QStringLiteral(" is not a valid value for field '%1'").arg(f->FieldName()))) << err.toStdString();
+        if (f->DataType() == ftDate || f->DataType() == ftDateTime) {
+            EXPECT_TRUE(err.endsWith(QStringLiteral("The allowed range is 01.01.0001 to 31.12.9999"))) << err.toStdString();
+        }
+        EXPECT_TRUE(f->IsNull());
+    }
+    // the ends of the range are taken
+    ds.FieldByName("D")->SetAsDateTime(EncodeDate(1, 1, 1));
+    EXPECT_EQ(ds.FieldByName("D")->AsString(), QStringLiteral("01.01.0001"));
+    ds.FieldByName("DT")->SetAsDateTime(EncodeDate(9999, 12, 31) + 0.75);
+    EXPECT_EQ(ds.FieldByName("DT")->AsString(), QStringLiteral("31.12.9999 18:00:00"));
+    ds.FieldByName("I")->SetAsFloat(-2147483648.0);
+    EXPECT_EQ(ds.FieldByName("I")->AsInteger(), INT32_MIN);
     ds.Cancel();
 }
 
