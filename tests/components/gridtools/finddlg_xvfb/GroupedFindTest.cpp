@@ -31,7 +31,8 @@ protected:
         WaitEvents(50);
         // Ctrl held by a suite before turns the dialog's direction: it is let go.
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-        QApplication::sendEvent(Focus(), &up);
+        if (QWidget* f = Focus())
+            QApplication::sendEvent(f, &up);
         WaitEvents(10);
     }
     void TearDown() override
@@ -135,7 +136,8 @@ TEST_F(GroupedFind, CtrlFOnAGroupRowOpensTheDialogThatSearchesOnFromThatRow)
             return int(mrCancel);
         Defaults(dlg);
         dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
-        dlg->cbFindDirection->SetItemIndex(1);
+        // Down; the Ctrl of Ctrl+F, while still held, turns the direction of a press.
+        dlg->cbFindDirection->SetItemIndex(GetKeyState(VK_CONTROL) < 0 ? 0 : 1);
         found = Presses(dlg, QStringLiteral("Имя"), 2);
         return int(mrCancel);
     });
