@@ -62,7 +62,7 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndClose)
         auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
         if (!dlg)
             return int(mrCancel);
-        columnChosen = dlg->cbFindIn->Text() == Grid()->Columns()->Items(invoiceCol)->Title()->Caption();
+        columnChosen = dlg->cbFindIn->Text() == Grid()->ColumnListCaption(Grid()->Columns()->Items(invoiceCol));
         // The window manager activates the dialog; the keyboard is in the text box then.
         testsupport::WaitEvents(50);
         EXPECT_EQ(dlg->ActiveControl(), dlg->cbText);
