@@ -1481,6 +1481,10 @@ protected:
     void RecordKeyDown(Word& Key, TShiftState Shift);
     // Shortcuts and the keys of a running incremental search.
     void ShortcutKeyDown(Word& Key, TShiftState Shift);
+    // The search panel's and the find dialog's short cuts, which group and footer rows take as
+    // well; true (and the key cleared) when one was pressed.
+    bool SearchPanelKeyDown(Word& Key, TShiftState Shift);
+    bool FindDialogKeyDown(Word& Key, TShiftState Shift);
     // Tab and Shift+Tab over the editable columns, stepping to the next or previous record.
     void TabKeyDown(bool Back);
     // Down: an untouched inserted record is dropped (or kept at the end); at the end a new
@@ -1500,10 +1504,6 @@ protected:
     bool InsertingUntouchedAtEnd();
     // Grouped rows, and the dataset inserts a record before others that is its group's last row.
     bool InsertingLastRecordOfGroup();
-    // Looks for a record whose text in Column starts with Text (case aside when the column says
-    // so) and makes it current; a failed search leaves the cursor where it was.
-    bool LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
-                           bool SkipCurrent, QString& FoundText);
     // The column the keys act on: the current one, or the row panel's cell under the keyboard.
     TColumnEh* KeyColumn();
     // The current column is a check-box or key image column the keys step or clear.
@@ -1570,6 +1570,12 @@ public:
     virtual bool IsFindDialogShowAsModal() { return true; }
     // The find dialog through the center, with Text to look for.
     void ExecuteFindDialog(const QString& Text, bool Modal);
+    // A column's title as menus and the find dialog list it: the lines of a multi-line title
+    // joined by " - ".
+    QString ColumnListCaption(TColumnEh* Column);
+    // The columns a search over all fields looks in, in order: the hidden columns the rows are
+    // grouped by (every group row shows their values), then the visible columns.
+    void SearchableColumns(TColumnsEhList* List);
 
     // The search panel's settings (writing assigns) and its window.
     TDBGridSearchPanelEh* SearchPanel() const { return FSearchPanel.get(); }

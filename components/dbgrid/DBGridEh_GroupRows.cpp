@@ -606,6 +606,9 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
         return;
     }
     TGroupDataTreeNodeEh* node = GroupingRowsShown() ? FCurGroupDataNode : nullptr;
+    // Searching starts from any row: a group row's search goes on from that row.
+    if (node && !IsRecordNode(node) && (SearchPanelKeyDown(Key, Shift) || FindDialogKeyDown(Key, Shift)))
+        return;
     if (node && IsGroupNode(node)) {
         GroupRowKeyDown(Key, Shift);
         return;

@@ -56,11 +56,8 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
             return;
         }
     }
-    if (SearchPanel()->Enabled() && shortCut == SearchPanel()->ShortCut()) {
-        SetSearchPanelFilterOn(true);
-        Key = 0;
+    if (SearchPanelKeyDown(Key, Shift))
         return;
-    }
     if (shortCut == DBGridEhInplaceSearchKey && opts.Contains(dghIncSearch)) {
         if (FInplaceSearching && opts.Contains(dghDialogFind) && DBGridEhInplaceSearchKey == DBGridEhFindDialogKey) {
             // The second press hands the text typed so far to the find dialog.
@@ -73,11 +70,8 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    if (shortCut == DBGridEhFindDialogKey && opts.Contains(dghDialogFind)) {
-        Key = 0;
-        ExecuteFindDialog(QString(), IsFindDialogShowAsModal());
+    if (FindDialogKeyDown(Key, Shift))
         return;
-    }
     if (Key == 'F' && CtrlOnly(Shift))
         return;
     if (!FInplaceSearching)
@@ -106,6 +100,24 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
         StartInplaceSearch(Clipboard()->AsText(), FInplaceSearchTimeOut, ltdAllEh);
         Key = 0;
     }
+}
+
+bool TCustomDBGridEh::SearchPanelKeyDown(Word& Key, TShiftState Shift)
+{
+    if (!SearchPanel()->Enabled() || ShortCutOfKeyEh(Key, Shift) != SearchPanel()->ShortCut())
+        return false;
+    SetSearchPanelFilterOn(true);
+    Key = 0;
+    return true;
+}
+
+bool TCustomDBGridEh::FindDialogKeyDown(Word& Key, TShiftState Shift)
+{
+    if (!OptionsEh().Contains(dghDialogFind) || ShortCutOfKeyEh(Key, Shift) != DBGridEhFindDialogKey)
+        return false;
+    Key = 0;
+    ExecuteFindDialog(QString(), IsFindDialogShowAsModal());
+    return true;
 }
 
 void TCustomDBGridEh::SetValueFromPrevRecord()
@@ -775,11 +787,18 @@ void TCustomDBGridEh::StartInplaceSearch(const QString& Text, int TimeOut, TLoca
         if (TColumnEh* column = InplaceSearchColumn()) {
             FInplaceSearchingInProcess = true;
             auto done = Finally([this] { FInplaceSearchingInProcess = false; });
-            QString foundText;
-            // Ctrl+Enter and Ctrl+Shift+Enter look past the current record.
-            const bool skipCurrent = Text.isEmpty() && Direction != ltdAllEh;
-            found = LocateInplaceText(column, candidate, Direction, skipCurrent, foundText);
+            TLocateTextOptionsEh options{ltoStopOnEscape};
+            if (column->CaseInsensitiveTextSearch())
+                options << ltoCaseInsensitiveEh;
+            // A number is matched as it is typed into the editor when the center prefers that.
+            const bool byEditText = column->Field() && dynamic_cast<TNumericField*>(column->Field()) &&
+                                    ActualCenter()->PreferEditFormatForNumberFields;
+            if (!byEditText)
+                options << ltoMatchFormatEh;
+            found = LocateText(QString(), candidate, options, Direction, ltmFromBegingEh, lttInAllNodesEh, 0);
             if (found) {
+                // The search text takes the found value's spelling.
+                const QString foundText = byEditText ? column->EditText() : column->DisplayText();
                 candidate = foundText.left(candidate.size());
                 // The found row shows in the middle of the view, where the eye looks for it.
                 if (HasIntMemTable())
@@ -844,94 +863,4 @@ TRecordsViewEh* TCustomDBGridEh::StoredTextView(TColumnEh* Column)
         !Column->DisplayFormat().isEmpty() || Column->ImageList())
         return nullptr;
     return table->RecordsView();
-}
-
-bool TCustomDBGridEh::LocateInplaceText(TColumnEh* Column, const QString& Text, TLocateTextDirectionEh Direction,
-                                        bool SkipCurrent, QString& FoundText)
-{
-    TDataSet* ds = FDataLink->DataSet();
-    const Qt::CaseSensitivity cs = Column->CaseInsensitiveTextSearch() ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    auto matches = [&](const QString& Value) { return Value.startsWith(Text, cs); };
-    if (HasIntMemTable()) {
-        // Rows are read in place; only a hit moves the cursor.
-        const int count = FIntMemTable->InstantReadRowCount();
-        const int cur = std::max(0, FIntMemTable->GetInstantReadCurRow());
-        TRecordsViewEh* view = StoredTextView(Column);
-        const int fieldIndex = view ? Column->Field()->FieldNo() - 1 : -1;
-        auto textAt = [&](int ViewRow) {
-            if (view) {
-                const TMemoryRecordEh* rec = view->GetViewRecord(ViewRow);
-                if (rec && size_t(fieldIndex) < rec->Data().size()) {
-                    const Variant& v = rec->ValueRef(fieldIndex);
-                    if (v.IsNull() || v.IsEmpty())
-                        return QString();
-                    return VarIsStr(v) ? v.AsString() : VarToStr(v);
-                }
-            }
-            FIntMemTable->InstantReadEnter(ViewRow);
-            auto leave = Finally([&] { FIntMemTable->InstantReadLeave(); });
-            return Column->DisplayText();
-        };
-        const int step = Direction == ltdUpEh ? -1 : 1;
-        int r = SkipCurrent ? cur + step : cur;
-        for (int n = 0; n < count; ++n, r += step) {
-            if (r >= count) {
-                if (Direction != ltdAllEh)
-                    return false;
-                r = 0;
-            }
-            if (r < 0)
-                return false;
-            const QString value = textAt(r);
-            if (matches(value)) {
-                FoundText = value;
-                if (r != cur)
-                    ds->MoveBy(r - cur);
-                return true;
-            }
-        }
-        return false;
-    }
-    // Without in-place reading the cursor walks; the start is kept for a search that fails.
-    const TBookmark start = ds->GetBookmark();
-    ds->DisableControls();
-    auto enable = Finally([&] { ds->EnableControls(); });
-    auto check = [&] {
-        const QString value = Column->DisplayText();
-        if (!matches(value))
-            return false;
-        FoundText = value;
-        return true;
-    };
-    bool found = false;
-    if (Direction == ltdUpEh) {
-        // Prior on the first record sets Bof and stays there.
-        bool more = true;
-        if (SkipCurrent) {
-            ds->Prior();
-            more = !ds->Bof();
-        }
-        while (more && !(found = check())) {
-            ds->Prior();
-            more = !ds->Bof();
-        }
-    } else {
-        bool more = true;
-        if (SkipCurrent) {
-            ds->Next();
-            more = !ds->Eof();
-        }
-        while (more && !(found = check())) {
-            ds->Next();
-            more = !ds->Eof();
-        }
-        if (!found && Direction == ltdAllEh) {
-            ds->First();
-            while (!ds->Eof() && ds->CompareBookmarks(ds->GetBookmark(), start) != 0 && !(found = check()))
-                ds->Next();
-        }
-    }
-    if (!found)
-        ds->GotoBookmark(start);
-    return found;
 }

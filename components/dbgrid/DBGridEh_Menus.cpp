@@ -189,11 +189,9 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
             item->OnClick = nullptr;
             for (int i = 0; i < Grid->Columns()->Count(); ++i) {
                 TColumnEh* column = Grid->Columns()->Items(i);
-                QString caption = column->Title()->Caption();
-                if (caption.isEmpty())
+                if (column->Title()->Caption().isEmpty())
                     continue;
-                if (Grid->UseMultiTitle())
-                    caption.replace(u'|', QStringLiteral(" - "));
+                const QString caption = Grid->ColumnListCaption(column);
                 auto* sub = Create<TColumnEhMenuItem>(item);
                 sub->Caption = caption;
                 sub->ColumnEh = column;

@@ -234,8 +234,10 @@ TLocateTextOptionsEh TDBGridSearchPanelEh::SearchOptions() const
 
 bool TDBGridSearchPanelEh::Locate(TLocateTextDirectionEh Direction, unsigned TimeOut)
 {
-    const TLocateTextMatchingEh matching = FSearchingText.isEmpty() ? ltmWholeEh : ltmAnyPartEh;
-    return FGrid->LocateText(QString(), FSearchingText, SearchOptions(), Direction, matching, lttInAllNodesEh,
+    // An emptied text searches nothing: the current record stays.
+    if (FSearchingText.isEmpty())
+        return false;
+    return FGrid->LocateText(QString(), FSearchingText, SearchOptions(), Direction, ltmAnyPartEh, lttInAllNodesEh,
                              TimeOut);
 }
 
@@ -273,6 +275,28 @@ void TCustomDBGridEh::ExecuteFindDialog(const QString& Text, bool Modal)
 {
     TDBGridEhCenter* center = ActualCenter();
     center->ExecuteFindDialog(this, Text, QString(), Modal);
+}
+
+QString TCustomDBGridEh::ColumnListCaption(TColumnEh* Column)
+{
+    QString caption = Column->Title()->Caption();
+    if (UseMultiTitle())
+        caption.replace(u'|', QStringLiteral(" - "));
+    return caption;
+}
+
+void TCustomDBGridEh::SearchableColumns(TColumnsEhList* List)
+{
+    List->Clear();
+    if (GroupingRowsShown())
+        for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
+            TColumnEh* column = FDataGrouping->ActiveDBGroupLevel(i)->Column();
+            if (column && !column->Visible() && List->IndexOf(column) < 0)
+                List->Add(column);
+        }
+    if (TAxisBarsEhList* visible = VisibleAxisBars())
+        for (int i = 0; i < visible->Count(); ++i)
+            List->Add(visible->Items(i));
 }
 
 // ============================================================================================
@@ -436,10 +460,12 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
             return;
     }
     const TTextMatcherEh& matcher = *FSearchFilterMatcher;
-    TAxisBarsEhList* visible = VisibleAxisBars();
-    const int count = kind == gstColumns ? sel->Columns()->Count() : visible ? visible->Count() : 0;
+    TColumnsEhList searchable;
+    if (kind != gstColumns)
+        SearchableColumns(&searchable);
+    const int count = kind == gstColumns ? sel->Columns()->Count() : searchable.Count();
     for (int i = 0; i < count; ++i) {
-        auto* column = kind == gstColumns ? sel->Columns()->Items(i) : static_cast<TColumnEh*>(visible->Items(i));
+        TColumnEh* column = kind == gstColumns ? sel->Columns()->Items(i) : searchable.Items(i);
         QString text;
         TDBLookupDataEh* lookup = column->LookupParams();
         if (lookup && lookup->LookupActive() && lookup->LookupDataSet()) {

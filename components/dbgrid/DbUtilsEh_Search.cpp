@@ -16,26 +16,6 @@
 
 namespace {
 
-// A no-break space (the thousands separator of shown numbers) compares as the space a user types.
-inline char16_t FoldUnit(char16_t c, bool Upper)
-{
-    if (c < 128)
-        return Upper && c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-    if (c == 0x00A0)
-        return u' ';
-    if (!Upper)
-        return c;
-    const char32_t u = QChar::toUpper(char32_t(c));
-    return QChar::requiresSurrogates(u) ? c : char16_t(u);
-}
-
-QString FoldText(const QString& Text, bool Upper)
-{
-    QString r = Upper ? AnsiUpperCase(Text) : Text;
-    r.replace(QChar(0x00A0), QChar(u' '));
-    return r;
-}
-
 bool HasSurrogates(QStringView s)
 {
     for (QChar c : s)
@@ -49,14 +29,14 @@ bool HasSurrogates(QStringView s)
 TTextMatcherEh::TTextMatcherEh(const QString& Text, TLocateTextMatchingEh Matching, bool CaseInsensitive)
     : FMatching(Matching), FCaseInsensitive(CaseInsensitive)
 {
-    FText = FoldText(Text, CaseInsensitive);
+    FText = FoldSearchText(Text, CaseInsensitive);
     FTextHasSurrogates = HasSurrogates(FText);
 }
 
 bool TTextMatcherEh::Matches(QStringView Cell) const
 {
     if (FTextHasSurrogates)
-        return MatchesFolded(FoldText(Cell.toString(), FCaseInsensitive));
+        return MatchesFolded(FoldSearchText(Cell.toString(), FCaseInsensitive));
     const qsizetype m = FText.size();
     const qsizetype n = Cell.size();
     const bool upper = FCaseInsensitive;
@@ -71,7 +51,7 @@ bool TTextMatcherEh::Matches(QStringView Cell) const
                 surrogate = true;
                 return false;
             }
-            if (FoldUnit(u, upper) != p[j])
+            if (FoldSearchUnit(u, upper) != p[j])
                 return false;
         }
         return true;
@@ -88,14 +68,14 @@ bool TTextMatcherEh::Matches(QStringView Cell) const
             const char16_t u = c[i];
             if (QChar::isSurrogate(u))
                 surrogate = true;
-            else if (FoldUnit(u, upper) == p[0])
+            else if (FoldSearchUnit(u, upper) == p[0])
                 hit = equalAt(i);
         }
         break;
     }
     if (hit || !surrogate)
         return hit;
-    return MatchesFolded(FoldText(Cell.toString(), FCaseInsensitive));
+    return MatchesFolded(FoldSearchText(Cell.toString(), FCaseInsensitive));
 }
 
 bool TTextMatcherEh::MatchesFolded(QStringView Cell) const
@@ -139,12 +119,11 @@ void SearchGridColumnsList(TCustomDBGridEh* Grid, const QString& FieldName, TLoc
         return;
     }
     if (Options.Contains(ltoAllFieldsEh)) {
-        TAxisBarsEhList* visible = Grid->VisibleAxisBars();
-        for (int i = 0; visible && i < visible->Count(); ++i) {
-            auto* c = static_cast<TColumnEh*>(visible->Items(i));
-            if (readable(c))
-                Columns->Add(c);
-        }
+        TColumnsEhList searchable;
+        Grid->SearchableColumns(&searchable);
+        for (int i = 0; i < searchable.Count(); ++i)
+            if (readable(searchable.Items(i)))
+                Columns->Add(searchable.Items(i));
         return;
     }
     const int index = Grid->SelectedIndex();
@@ -166,7 +145,8 @@ int64_t CoarseMilliseconds()
 
 // The cursor of one search. Over an in-memory table in browse state it walks the rows of the
 // table's view and reads them in place, the dataset moving only to a hit; otherwise it moves the
-// dataset, whose controls are disabled meanwhile.
+// dataset, whose controls are disabled meanwhile. In a grouped grid the rows come in the order
+// the grid shows them: the group tree's, records of collapsed groups included.
 class TGridTextWalkEh {
 public:
     TGridTextWalkEh(TCustomDBGridEh* Grid, TDataSet* DataSet, TLocateTextOptionsEh Options, TColumnsEhList* Columns)
@@ -191,25 +171,31 @@ public:
         if (FTable) {
             FRowCount = FTable->InstantReadRowCount();
             FRow = std::clamp(FTable->GetInstantReadCurRow(), 0, std::max(0, FRowCount - 1));
+            if (Grid->GroupingRowsShown())
+                TakeGroupOrder();
         }
         if (FSelKind == gstRecordBookmarks) {
             TBookmarkListEh* rows = Grid->SelectedRows();
             for (int i = 0; i < rows->Count(); ++i) {
                 const TBookmark& bm = rows->GetItem(i);
                 if (FTable) {
-                    const int r = FTable->InstantReadIndexOfBookmark(bm);
+                    const int r = PlaceOfRow(FTable->InstantReadIndexOfBookmark(bm));
                     if (r >= 0)
                         FSelRows.push_back(r);
                 } else if (DataSet->BookmarkValid(bm)) {
                     FSelBookmarks.push_back(bm);
                 }
             }
+            if (FGrouped)
+                std::sort(FSelRows.begin(), FSelRows.end());
         } else if (FSelKind == gstRectangle) {
             FRectTopBM = sel->Rect()->TopRow();
             FRectBottomBM = sel->Rect()->BottomRow();
             if (FTable) {
-                FRectTop = FTable->InstantReadIndexOfBookmark(FRectTopBM);
-                FRectBottom = FTable->InstantReadIndexOfBookmark(FRectBottomBM);
+                FRectTop = PlaceOfRow(FTable->InstantReadIndexOfBookmark(FRectTopBM));
+                FRectBottom = PlaceOfRow(FTable->InstantReadIndexOfBookmark(FRectBottomBM));
+                if (FGrouped && FRectTop > FRectBottom)
+                    std::swap(FRectTop, FRectBottom);
             }
         }
         if (!FTable)
@@ -227,6 +213,16 @@ public:
     TGridTextWalkEh& operator=(const TGridTextWalkEh&) = delete;
 
     int SelectedCount() const { return FTable ? int(FSelRows.size()) : int(FSelBookmarks.size()); }
+
+    // A group or footer row is current: the walk stands between the records before it and
+    // those after it, so that a step reaches the first of them on its side. False otherwise.
+    bool StandBetweenRecords(bool Forward)
+    {
+        if (FBetween < 0)
+            return false;
+        FRow = Forward ? FBetween - 1 : FBetween;
+        return true;
+    }
 
     // The current record among the selected rows; when it is not one of them, the first selected
     // row becomes current.
@@ -282,9 +278,11 @@ public:
             }
             return;
         }
-        if (FTable)
+        if (FTable) {
             FRow = Forward ? 0 : FRowCount - 1;
-        else if (Forward)
+            if (FRowCount == 0)
+                FForwardEnd = FBackwardEnd = true;
+        } else if (Forward)
             FDataSet->First();
         else
             FDataSet->Last();
@@ -355,7 +353,7 @@ public:
             const int stored = FStoredIndex[size_t(Position)];
             if (stored >= 0) {
                 if (FRecRow != FRow) {
-                    FRec = FView->GetViewRecord(FRow);
+                    FRec = FView->GetViewRecord(ViewRow());
                     FRecRow = FRow;
                 }
                 if (FRec && size_t(stored) < FRec->Data().size()) {
@@ -367,7 +365,7 @@ public:
             }
             if (FEntered != FRow) {
                 LeaveRow();
-                FTable->InstantReadEnter(FRow);
+                FTable->InstantReadEnter(ViewRow());
                 FEntered = FRow;
             }
         }
@@ -381,14 +379,46 @@ public:
         if (!FTable)
             return;
         const int cur = FTable->GetInstantReadCurRow();
-        if (FRow != cur)
-            FDataSet->MoveBy(FRow - cur);
+        const int row = ViewRow();
+        if (row != cur)
+            FDataSet->MoveBy(row - cur);
     }
 
     // Whether the dataset itself moved during the walk (a failed search then puts it back).
     bool DataSetMoved() const { return !FTable; }
 
 private:
+    // The table's row at the walk's place.
+    int ViewRow() const { return FGrouped ? FOrder[size_t(FRow)] : FRow; }
+    // The walk's place of a table row (-1: the grid does not show it).
+    int PlaceOfRow(int Row) const
+    {
+        if (!FGrouped)
+            return Row;
+        return Row >= 0 && size_t(Row) < FPlaceOfRow.size() ? FPlaceOfRow[size_t(Row)] : -1;
+    }
+
+    void TakeGroupOrder()
+    {
+        TGroupDataTreeNodeEh* cur = FGrid->CurGroupDataNode();
+        int mark = -1;
+        FGrid->DataGrouping()->GroupDataTree()->RecordRowsInOrder(FOrder, cur, &mark);
+        FOrder.erase(std::remove_if(FOrder.begin(), FOrder.end(), [&](int r) { return r >= FRowCount; }),
+                     FOrder.end());
+        FPlaceOfRow.assign(size_t(FRowCount), -1);
+        for (size_t i = 0; i < FOrder.size(); ++i)
+            FPlaceOfRow[size_t(FOrder[i])] = int(i);
+        FGrouped = true;
+        const int tableRow = FRow;
+        FRowCount = int(FOrder.size());
+        if (cur && cur->NodeType() != dntDataSetRecordEh && mark >= 0) {
+            FBetween = mark;
+            FRow = std::clamp(mark, 0, std::max(0, FRowCount - 1));
+        } else {
+            FRow = std::max(0, PlaceOfRow(tableRow));
+        }
+    }
+
     bool AtRectRow(bool Top) const
     {
         if (FTable)
@@ -407,6 +437,10 @@ private:
     TCustomDBGridEh* FGrid;
     TDataSet* FDataSet;
     IMemTableEh* FTable = nullptr;
+    bool FGrouped = false;
+    std::vector<int> FOrder;        // grouped: the table row at each place
+    std::vector<int> FPlaceOfRow;   // grouped: the place of each table row
+    int FBetween = -1;
     TDBGridEhSelectionType FSelKind = gstNon;
     TRecordsViewEh* FView = nullptr;
     std::vector<int> FStoredIndex;
@@ -500,6 +534,8 @@ bool SearchGridDataSetText(TCustomDBGridEh* AGrid, const QString& FieldName, con
             walk.GoToStart(true);
             colPos = 0;
         } else {
+            if (walk.StandBetweenRecords(forward))
+                colPos = forward ? lastPos : 0;
             step();
         }
         bool wrapped = false;
@@ -518,9 +554,10 @@ bool SearchGridDataSetText(TCustomDBGridEh* AGrid, const QString& FieldName, con
             if (walk.CellMatches(column, colPos, matchFormat, matcher)) {
                 found = true;
                 walk.TakeHit();
+                // A hidden column (the one the rows are grouped by) cannot be current.
                 if (panelActive)
                     panel->SetFoundColumnIndex(column->Index());
-                else
+                else if (column->Visible())
                     AGrid->SetSelectedIndex(column->Index());
                 break;
             }

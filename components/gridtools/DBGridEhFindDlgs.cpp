@@ -4,6 +4,7 @@
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/winapi/WinUser.h"
 
@@ -141,16 +142,18 @@ void TDBGridEhFindDlg::Execute(TCustomDBGridEh* Grid, const QString& Text, bool 
         if (FGrid)
             FGrid->RemoveFreeNotification(this);
         FGrid = Grid;
+        FHasChoice = false;
         if (FGrid)
             FGrid->FreeNotification(this);
     }
     FillColumnsList();
 
-    int row = -1;
-    if (FGrid) {
+    // Opened again on the same grid, the dialog looks where the user chose last time.
+    int row = FHasChoice ? ChosenRow() : -1;
+    if (row < 0 && FGrid) {
         const int selected = FGrid->SelectedIndex();
         if (selected >= 0 && selected < FGrid->Columns()->Count())
-            row = cbFindIn->Items()->IndexOf(FGrid->Columns()->Items(selected)->Title()->Caption());
+            row = cbFindIn->Items()->IndexOf(FGrid->ColumnListCaption(FGrid->Columns()->Items(selected)));
     }
     {
         TRestoreGuard<TNotifyEvent> detached(cbFindIn->OnChange, TNotifyEvent());
@@ -184,11 +187,10 @@ void TDBGridEhFindDlg::FillColumnsList()
             for (const TColumnFieldEh& f : FColumnFields)
                 items->AddObject(f.Caption, f.Column);
         } else if (FGrid) {
-            TAxisBarsEhList* visible = FGrid->VisibleAxisBars();
-            for (int i = 0; visible && i < visible->Count(); ++i) {
-                auto* column = static_cast<TColumnEh*>(visible->Items(i));
-                items->AddObject(column->Title()->Caption(), column);
-            }
+            TColumnsEhList columns;
+            FGrid->SearchableColumns(&columns);
+            for (int i = 0; i < columns.Count(); ++i)
+                items->AddObject(FGrid->ColumnListCaption(columns.Items(i)), columns.Items(i));
         }
         items->Add(SAllColumnsEh);
     }
@@ -212,7 +214,21 @@ void TDBGridEhFindDlg::FillFindColumnsList()
         if (auto* column = dynamic_cast<TColumnEh*>(items->Objects(index)))
             FFindColumnsList->Add(column);
     }
+    FHasChoice = index >= 0;
+    FChoseAll = index == items->Count() - 1;
+    FChosenColumn = FChoseAll || index < 0 ? nullptr : dynamic_cast<TColumnEh*>(items->Objects(index));
     cbTextChange(cbFindIn);
+}
+
+int TDBGridEhFindDlg::ChosenRow() const
+{
+    TStrings* items = cbFindIn->Items();
+    if (FChoseAll)
+        return items->Count() - 1;
+    for (int i = 0; i < items->Count() - 1; ++i)
+        if (items->Objects(i) == FChosenColumn)
+            return i;
+    return -1;
 }
 
 void TDBGridEhFindDlg::cbFindInChange(TObject*) { FillFindColumnsList(); }
@@ -275,6 +291,8 @@ void TDBGridEhFindDlg::bFindClick(TObject*)
 
     if (FGrid->LocateText(fieldName, text, options, direction, matching, range, 0))
         FIsFirstTry = false;
+    else
+        MessageDlg(QStringLiteral("Текст «%1» не найден.").arg(text), mtInformation, TMsgDlgButtons{mbOK});
 }
 
 void TDBGridEhFindDlg::FormKeyDown(TObject*, Word& Key, TShiftState)

@@ -71,7 +71,13 @@ void ArrayDeleteRange(std::vector<T>& a, int startIndex, int amount)
 // First item equal to text (loCaseInsensitive: Russian collation without case, else ordinal;
 // loPartialKey: items starting with text), or -1.
 int IndexOfTextInStrings(TStrings* strings, const QString& text, TLocateOptions options);
-// Every 0-based position of searchText in text, overlapping hits included.
+// A text as searches compare it, letter for letter (the length stays, so positions hold): a
+// no-break space (the thousands separator of shown numbers) becomes the space a user types;
+// ignoring case, letters become upper case and Ё becomes Е, as the Russian collation has them.
+QString FoldSearchText(const QString& text, bool ignoreCase);
+char16_t FoldSearchUnit(char16_t c, bool ignoreCase);
+// Every 0-based position of searchText in text, overlapping hits included, compared as
+// FoldSearchText has them.
 bool FindTextOccurrences(const QString& text, const QString& searchText, std::vector<int>& positions,
                          bool ignoreCase);
 

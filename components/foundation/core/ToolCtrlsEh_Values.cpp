@@ -67,12 +67,35 @@ int IndexOfTextInStrings(TStrings* strings, const QString& text, TLocateOptions 
     return -1;
 }
 
+char16_t FoldSearchUnit(char16_t c, bool ignoreCase)
+{
+    if (c < 128)
+        return ignoreCase && c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    if (c == 0x00A0)
+        return u' ';
+    if (!ignoreCase)
+        return c;
+    const char32_t u = QChar::toUpper(char32_t(c));
+    if (u == 0x0401)
+        return 0x0415;
+    return QChar::requiresSurrogates(u) ? c : char16_t(u);
+}
+
+QString FoldSearchText(const QString& text, bool ignoreCase)
+{
+    QString r = ignoreCase ? AnsiUpperCase(text) : text;
+    r.replace(QChar(0x00A0), QChar(u' '));
+    if (ignoreCase)
+        r.replace(QChar(0x0401), QChar(0x0415));
+    return r;
+}
+
 bool FindTextOccurrences(const QString& text, const QString& searchText, std::vector<int>& positions,
                          bool ignoreCase)
 {
     positions.clear();
-    const QString where = ignoreCase ? AnsiUpperCase(text) : text;
-    const QString what = ignoreCase ? AnsiUpperCase(searchText) : searchText;
+    const QString where = FoldSearchText(text, ignoreCase);
+    const QString what = FoldSearchText(searchText, ignoreCase);
     int pos = PosEx(what, where, 1);
     while (pos > 0) {
         positions.push_back(pos - 1);

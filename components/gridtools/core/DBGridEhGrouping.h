@@ -720,6 +720,10 @@ public:
     TGroupDataTreeNodeEh* GetNodeByRecordViewNo(int RecordViewNo);
     int IndexOfVisibleNode(TGroupDataTreeNodeEh* Node) const;
     int IndexOfVisibleRecordViewNo(int RecordViewNo);
+    // The table rows of the records in the tree's order, those of collapsed groups too. With
+    // Mark, *MarkPos becomes the number of records before Mark in that order (-1: not met).
+    void RecordRowsInOrder(std::vector<int>& Rows, const TGroupDataTreeNodeEh* Mark = nullptr,
+                           int* MarkPos = nullptr);
     TGroupDataTreeNodeEh* GetFirst() const { return Node(TTreeListEh::GetFirst()); }
     TGroupDataTreeNodeEh* GetNext(TBaseTreeNodeEh* ANode) const { return Node(TTreeListEh::GetNext(ANode)); }
     TGroupDataTreeNodeEh* GetPrevious(TBaseTreeNodeEh* ANode) const { return Node(TTreeListEh::GetPrevious(ANode)); }

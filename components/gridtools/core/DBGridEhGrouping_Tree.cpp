@@ -3461,6 +3461,21 @@ int TGridGroupDataTreeEh::IndexOfVisibleRecordViewNo(int RecordViewNo)
     return RecordViewNo >= 0 && size_t(RecordViewNo) < FFlatByViewNo.size() ? FFlatByViewNo[size_t(RecordViewNo)] : -1;
 }
 
+void TGridGroupDataTreeEh::RecordRowsInOrder(std::vector<int>& Rows, const TGroupDataTreeNodeEh* Mark, int* MarkPos)
+{
+    TellAllPlaces();
+    SettleAllRows();
+    Rows.clear();
+    if (MarkPos)
+        *MarkPos = -1;
+    for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n)) {
+        if (n == Mark && MarkPos)
+            *MarkPos = int(Rows.size());
+        if (n->FGroupDataTreeNodeType == dntDataSetRecordEh && n->DataSetRecordViewNo() >= 0)
+            Rows.push_back(n->DataSetRecordViewNo());
+    }
+}
+
 TGroupDataTreeNodeEh* TGridGroupDataTreeEh::GetFirstNodeAtLevel(int Level) const
 {
     for (TGroupDataTreeNodeEh* n = GetFirst(); n; n = GetNext(n))

@@ -1,10 +1,17 @@
 // Searching the reconciled result the way a user does: Ctrl+F in the result grid puts the
 // keyboard into its search panel, the user types part of an invoice number, which is found,
-// finds the next with Down and goes back with Up, then leaves the panel with Esc.
+// finds the next with Down and goes back with Up, then leaves the panel with Esc. And, under a
+// window manager, the find dialog over the grid grouped by counterparty and sorted by another
+// column: Ctrl+F on the first group row, the hits in the order the rows show, a counterparty
+// found by name, a search without a hit told, the program closed.
 #include "support/ProgramOnXServer.h"
+#include "support/ProgramUnderWindowManager.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "components/gridtools/DBGridEhFindDlgs.h"
+
+#include <algorithm>
 
 using namespace journey;
 
@@ -68,6 +75,140 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndLeave)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->NodeType(), dntDataSetRecordEh);
     EXPECT_EQ(node->DataSetRecordViewNo() + 1, holders[0]);
+}
+
+class GroupedFindJourney : public ProgramUnderWindowManager {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderWindowManager::SetUp();
+        if (!IsSkipped())
+            Application->SetMainForm(w.get());
+    }
+    void TearDown() override
+    {
+        if (w && Application->MainForm() == w.get())
+            Application->SetMainForm(nullptr);
+        ProgramUnderWindowManager::TearDown();
+    }
+    TMemTableEh* Result() { return dm->CompareMemTableEh; }
+    // The records in the order the grid shows them, groups open or not.
+    std::vector<int> RowsAsShown()
+    {
+        std::vector<int> rows;
+        for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+            if (n->NodeType() == dntDataSetRecordEh)
+                rows.push_back(n->DataSetRecordViewNo());
+        return rows;
+    }
+    // Whether a shown cell of the record, or its counterparty, holds the text (case aside).
+    bool RecordHolds(int Row, const QString& Text)
+    {
+        Result()->InstantReadEnter(Row);
+        bool holds = false;
+        for (int i = 0; i < Grid()->Columns()->Count() && !holds; ++i) {
+            TColumnEh* c = Grid()->Columns()->Items(i);
+            if (c->Visible() || c->FieldName() == QStringLiteral("namepredpr"))
+                holds = c->DisplayText().contains(Text, Qt::CaseInsensitive);
+        }
+        Result()->InstantReadLeave();
+        return holds;
+    }
+    int CurrentRow() { return Result()->InstantReadCurRow(); }
+};
+
+TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpartyByName)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    // "Обновить" leaves the first group row current.
+    ASSERT_NE(Grid()->CurGroupDataNode(), nullptr);
+    ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+    // Sorted by "КК - Excel", the table's order runs across the counterparties' groups.
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    const int excelCol = Grid()->FindFieldColumn(QStringLiteral("ndsexcel"))->Index();
+    Click(Grid(), TitlePoint(excelCol));
+    ASSERT_NE(Grid()->Columns()->Items(excelCol)->Title()->SortMarker(), smNoneEh);
+    const std::vector<int> shown = RowsAsShown();
+    std::vector<int> errors;
+    for (int row : shown)
+        if (RecordHolds(row, QStringLiteral("Ошибка")))
+            errors.push_back(row);
+    ASSERT_GE(errors.size(), 2u) << "too few records say «Ошибка»";
+    ASSERT_FALSE(std::is_sorted(errors.begin(), errors.end())) << "the table's order is the one shown";
+
+    // Back up to the first group row.
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    for (int i = 0; i < 200 && Tree()->IndexOfVisibleNode(Grid()->CurGroupDataNode()) > 0; ++i)
+        Key(Qt::Key_Up);
+    ASSERT_NE(Grid()->CurGroupDataNode(), nullptr);
+    ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+    ASSERT_EQ(Tree()->IndexOfVisibleNode(Grid()->CurGroupDataNode()), 0);
+    // A counterparty other than the first one's, by its name.
+    QString counterparty;
+    for (int i = Tree()->FlatVisibleCount() - 1; i > 0 && counterparty.isEmpty(); --i) {
+        TGroupDataTreeNodeEh* n = Tree()->GetFlatVisibleItem(i);
+        if (n->NodeType() == dntDataGroupEh)
+            counterparty = n->DisplayValue();
+    }
+    ASSERT_FALSE(counterparty.isEmpty());
+
+    std::vector<int> found;
+    int byName = -1;
+    QString notFoundText;
+    bool closed = false;
+    user.Then([&](TDialogCall& call) {
+        auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
+        if (!dlg)
+            return int(mrCancel);
+        testsupport::WaitEvents(50);
+        // "Все" any part of a field, case aside, as the shown text reads
+        dlg->cbMatchinType->SetItemIndex(0);
+        dlg->cbFindDirection->SetItemIndex(2);
+        dlg->cbCharCase->SetChecked(false);
+        dlg->cbUseFormat->SetChecked(true);
+        dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->Count() - 1);
+        dlg->cbText->SetFocus();
+        testsupport::WaitEvents(20);
+        Type(QStringLiteral("Ошибка"));
+        for (size_t i = 0; i < errors.size(); ++i) {
+            Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            found.push_back(CurrentRow());
+        }
+        dlg->cbText->SetText(counterparty);
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        byName = CurrentRow();
+        dlg->cbText->SetText(QStringLiteral("Такого текста нет"));
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        closed = dlg->ModalResult() == mrCancel;
+        return int(mrNone);
+    });
+    user.Then(IDOK);
+    // Ctrl+F belongs to the search panel where a grid has one; without it, to the find dialog.
+    Grid()->SearchPanel()->SetEnabled(false);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_GE(user.Calls.size(), 1u) << "Ctrl+F on the group row opened nothing";
+    EXPECT_EQ(user.Calls[0].Caption, QStringLiteral("Поиск"));
+    EXPECT_EQ(found, errors) << "the hits come in the order the rows show";
+    ASSERT_GE(byName, 0);
+    Result()->InstantReadEnter(byName);
+    EXPECT_EQ(Result()->FieldByName(QStringLiteral("namepredpr"))->AsString(), counterparty);
+    Result()->InstantReadLeave();
+    ASSERT_EQ(user.Calls.size(), 2u) << "a search without a hit said nothing";
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Текст «Такого текста нет» не найден."));
+    EXPECT_TRUE(closed) << "Esc closed the dialog";
+    // The found record is the grid's current row, its group open.
+    TGroupDataTreeNodeEh* node = Grid()->CurGroupDataNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->NodeType(), dntDataSetRecordEh);
+    EXPECT_EQ(node->DataSetRecordViewNo(), byName);
+
+    // Closing the window ends the program.
+    w->Close();
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(w->Widget()->isVisible());
 }
 
 }  // namespace

@@ -41,6 +41,39 @@ TEST_F(GridKeys, TypingSearchesTakesTheFoundSpellingAndDropsWhatMatchesNothing)
     EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ё"));
 }
 
+// Typing searches from the first record whatever the current one; Ctrl+Enter and Ctrl+Shift+Enter
+// go on past the end and the start.
+TEST_F(GridKeys, TypingSearchesFromTheFirstRecordAndTheNextOnesWrap)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+    SelectColumn(QStringLiteral("Name"));
+    table->SetRecNo(3);
+    ASSERT_EQ(CurrentName(), QStringLiteral("Иваненко"));
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString typed;
+        QString name;
+    };
+    const Step steps[] = {
+        {Qt::Key_unknown, Qt::NoModifier, QStringLiteral("И"), QStringLiteral("Иванов")},
+        {Qt::Key_unknown, Qt::NoModifier, QStringLiteral("в"), QStringLiteral("Иванов")},
+        {Qt::Key_Return, Qt::ControlModifier, QString(), QStringLiteral("Иваненко")},
+        {Qt::Key_Return, Qt::ControlModifier, QString(), QStringLiteral("Иванов")},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, QString(), QStringLiteral("Иваненко")},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.mods, s.typed);
+        EXPECT_EQ(CurrentName(), s.name) << s.typed.toStdString() << " " << s.key;
+    }
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    // е finds Ё when case does not count.
+    Type(QStringLiteral("ел"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Ёлкин"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ёл"));
+}
+
 TEST_F(GridKeys, EachTypedCharacterRestartsThePauseThatEndsTheSearch)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});

@@ -154,6 +154,12 @@ TYPED_TEST(SearchGridText, WhatATextMatchesFromTheFirstRecord)
         {"ЁЛКА", ltmAnyPartEh, AllCi, 4, "Name"},
         {"зелёная", ltmAnyPartEh, AllCi, 5, "Name"},
         {"ЁЛКА", ltmAnyPartEh, TLocateTextOptionsEh{ltoAllFieldsEh}, 5, "Name"},
+        // Case aside, е and ё are one letter, as the sort has them; with case they differ.
+        {"елка", ltmAnyPartEh, AllCi, 4, "Name"},
+        {"ЗЕЛЕНАЯ", ltmWholeEh, AllCi, 0, nullptr},
+        {"ЕЛКА ЗЕЛЕНАЯ", ltmWholeEh, AllCi, 5, "Name"},
+        {"елка", ltmAnyPartEh, TLocateTextOptionsEh{ltoAllFieldsEh}, 0, nullptr},
+        {"зелен", ltmAnyPartEh, TLocateTextOptionsEh{ltoAllFieldsEh}, 0, nullptr},
         {"альфа", ltmFromBegingEh, TLocateTextOptionsEh{ltoAllFieldsEh}, 7, "Name"},
         {"альфа", ltmWholeEh, AllCi, 1, "Name"},
         // Pattern characters of a filter are plain characters here.

@@ -151,6 +151,20 @@ TEST_F(SearchPanel, FilteringOnTypingFollowsEachCharacterAndAnEmptyTextCancels)
     EXPECT_EQ(VisibleCodes().size(), 5);
 }
 
+TEST_F(SearchPanel, AnEmptiedTextMovesNothing)
+{
+    table->AppendRecord({Variant(6), Variant(QStringLiteral("Орлов")), Variant(QString())});
+    table->First();
+    EnterPanel();
+    Type(QStringLiteral("оф"));
+    ASSERT_EQ(Code(), 4);
+    Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    const int at = Code();
+    Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_TRUE(Editor()->Text().isEmpty());
+    EXPECT_EQ(Code(), at) << "the empty text went to the record with an empty cell";
+}
+
 TEST_F(SearchPanel, TabLeavesThePanelForTheGrid)
 {
     EnterPanel();

@@ -165,6 +165,30 @@ TEST(FindTextOccurrences, OverlappingHitsAndCase)
     EXPECT_FALSE(FindTextOccurrences(QStringLiteral("abc"), QString(), pos, false));
 }
 
+// The highlight finds what the search matched: a typed space across the no-break space of a
+// shown amount, and е for ё when case does not count.
+TEST(FindTextOccurrences, NoBreakSpacesAndYoAsTheSearchMatchesThem)
+{
+    struct Case {
+        QString text, search;
+        bool ignoreCase;
+        std::vector<int> hits;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1\u00A0234,50"), QStringLiteral(" 234"), false, {1}},
+        {QStringLiteral("1\u00A0234,50"), QStringLiteral("1 2"), true, {0}},
+        {QStringLiteral("Ёлкин, ёлка"), QStringLiteral("ел"), true, {0, 7}},
+        {QStringLiteral("Ёлкин"), QStringLiteral("ЕЛ"), true, {0}},
+        {QStringLiteral("Ёлкин, ёлка"), QStringLiteral("ел"), false, {}},
+        {QStringLiteral("Ёлкин, ёлка"), QStringLiteral("ёл"), false, {7}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> pos;
+        EXPECT_EQ(FindTextOccurrences(c.text, c.search, pos, c.ignoreCase), !c.hits.empty()) << c.search.toStdString();
+        EXPECT_EQ(pos, c.hits) << c.search.toStdString();
+    }
+}
+
 TEST(FieldTypes, NumericTypes)
 {
     for (TFieldType t : {ftSmallint, ftInteger, ftWord, ftFloat, ftCurrency, ftBCD, ftFMTBcd})

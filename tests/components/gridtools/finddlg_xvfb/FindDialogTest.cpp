@@ -142,6 +142,10 @@ TEST_F(FindDialog, TheChoicesOfTheDialogReachTheSearch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         table->SetRecNo(c.from);
+        // A search without a hit says so.
+        TDialogScript user;
+        if (!c.expected)
+            user.Then(IDOK);
         dlg->cbText->SetText(QString::fromUtf8(c.text));
         dlg->cbFindIn->SetItemIndex(c.findIn ? dlg->cbFindIn->Items()->IndexOf(QString::fromLatin1(c.findIn))
                                              : dlg->cbFindIn->Items()->Count() - 1);
@@ -176,6 +180,7 @@ TEST_F(FindDialog, APlainTableHidesTheTreeRowAndShortensTheDialog)
 TEST_F(FindDialog, TheSameTextSearchedTwiceIsListedOnce)
 {
     TDBGridEhFindDlg* dlg = OpenDialog();
+    dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
     dlg->cbText->Items()->Clear();
     for (const char* t : {"бета", "гамма", "бета"}) {
         dlg->cbText->SetText(QString::fromUtf8(t));
