@@ -455,7 +455,7 @@ void TCustomGridEh::ScrollCellIntoView(TGridCoord ACoord, bool Horz, bool Vert)
     if (Vert && ACoord.Y >= FixedRowCount() && ACoord.Y < RowCount())
         intoView(FVertAxis.get(), ACoord.Y, y);
     if (!HorzSmoothStep())
-        x = AlignedScrollPos(FHorzAxis.get(), x, false);
+        x = AlignedScrollPos(FHorzAxis.get(), x, true);
     FHorzAxis->SetRolStartVisPos(std::clamp<int64_t>(x, 0, FHorzAxis->RolLen()));
     if (!VertSmoothStep())
         y = AlignedScrollPos(FVertAxis.get(), y, true);

@@ -454,4 +454,47 @@ TEST_F(GridKeys, ShiftHomeAndEndExtendTheSelectionToTheFirstOrLastRecord)
     EXPECT_EQ(SelectedRecNos(table, grid), QStringLiteral("1,2"));
 }
 
+// Columns wider than the grid, as in the main window: every cell Right, End and Home lead to
+// lies whole between the fixed columns and the grid's right edge.
+TEST_F(GridKeys, RightEndAndHomeScrollTheWholeCurrentCellIntoView)
+{
+    struct Case {
+        const char* name;
+        int frozen;
+        bool hideCode;
+    };
+    const Case cases[] = {{"plain", 0, false}, {"one frozen", 1, false}, {"first column hidden", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgIndicator});
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            grid->Columns()->Items(i)->SetVisible(true);
+            grid->Columns()->Items(i)->SetWidth(170);
+        }
+        Column(QStringLiteral("Code"))->SetVisible(!c.hideCode);
+        grid->SetFrozenCols(c.frozen);
+        Key(Qt::Key_Home);
+        WaitEvents(20);
+        auto expectShown = [&](const char* after) {
+            const TRect r = grid->CellRect(grid->Col(), grid->Row());
+            const int fixedEdge = grid->CellRect(grid->FixedColCount() - 1, grid->Row()).Right;
+            EXPECT_EQ(r.Right - r.Left, grid->ColWidths(grid->Col())) << after << " at column " << grid->Col();
+            EXPECT_GE(r.Left, fixedEdge) << after << " at column " << grid->Col();
+            EXPECT_LE(r.Right, grid->ClientWidth()) << after << " at column " << grid->Col();
+        };
+        expectShown("Home");
+        for (int i = 0; i < 3; ++i) {
+            Key(Qt::Key_Right);
+            expectShown("Right");
+        }
+        EXPECT_EQ(SelectedField(), QStringLiteral("Kind"));
+        Key(Qt::Key_Home);
+        Key(Qt::Key_End);
+        EXPECT_EQ(SelectedField(), QStringLiteral("Kind"));
+        expectShown("End");
+        Key(Qt::Key_Home);
+        expectShown("Home after End");
+    }
+}
+
 }  // namespace
