@@ -22,10 +22,15 @@ protected:
         ASSERT_TRUE(g->SearchPanel()->Enabled());
         EXPECT_TRUE(g->SearchPanelControl()->Visible());
         const size_t asked = user.Calls.size();
+        // A dialog just shown may not hold the keyboard yet on a busy machine.
+        for (int i = 0; i < 100 && !g->Widget()->window()->isActiveWindow(); ++i)
+            testsupport::WaitEvents(20);
         g->SetFocus();
         testsupport::WaitEvents(30);
         ASSERT_TRUE(g->Focused());
         Key(Qt::Key_F, Qt::ControlModifier);
+        for (int i = 0; i < 50 && !g->SearchEditorMode(); ++i)
+            testsupport::WaitEvents(20);
         EXPECT_TRUE(g->SearchEditorMode());
         EXPECT_EQ(QApplication::focusWidget(), g->SearchPanelControl()->FindEditor()->Widget());
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));

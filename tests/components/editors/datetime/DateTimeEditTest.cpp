@@ -363,17 +363,17 @@ TEST_F(DateTimeEditTest, BadInputIsRefused)
     }
 }
 
-TEST_F(DateTimeEditTest, AStoredDateOutsideTheRangeShowsEmptyAndStaysStored)
+// The field refuses a date past the platform's range, so the edit never meets one.
+TEST_F(DateTimeEditTest, ADateOutsideTheRangeIsRefusedByTheFieldAndTheEditKeepsItsDate)
 {
+    const TDateTime held = Stamp()->AsFloat();
     const TDateTime far = EncodeDate(9999, 12, 31) + 400;
     table->Edit();
-    Stamp()->SetAsFloat(far);
-    table->Post();
-    EXPECT_TRUE(edit->Value().IsNull());
-    EXPECT_TRUE(edit->IsEmpty());
+    EXPECT_ANY_THROW(Stamp()->SetAsFloat(far));
+    table->Cancel();
     Enter();
     Leave();
-    EXPECT_DOUBLE_EQ(Stamp()->AsFloat(), far);
+    EXPECT_DOUBLE_EQ(Stamp()->AsFloat(), held);
 }
 
 TEST_F(DateTimeEditTest, ReadOnlyFieldOrDatasetTakesNothing)
