@@ -3,9 +3,7 @@
 //
 //   if (!testsupport::InUnprivilegedRun()) {
 //       ... prepare files, take write permission away ...
-//       const auto r = testsupport::RunAsUnprivileged(dir.path());
-//       if (r.Skipped) GTEST_SKIP() << r.Output;
-//       EXPECT_EQ(r.ExitCode, 0) << r.Output;
+//       testsupport::RunAgainAsUnprivileged(dir.path());
 //       return;
 //   }
 //   ... the checks, on testsupport::UnprivilegedFolder() ...
@@ -70,6 +68,16 @@ inline TUnprivilegedRun RunAsUnprivileged(const QString& Folder)
     r.Output = child.readAll().toStdString();
     if (r.ExitCode != 0 && r.Output.find("setpriv:") != std::string::npos) r.Skipped = true;   // no permission to switch users
     return r;
+}
+
+// Runs the current test again as "nobody" on Folder and expects it to pass there; the test is
+// skipped, with the reason, where no tool can switch users.
+inline void RunAgainAsUnprivileged(const QString& Folder)
+{
+    const TUnprivilegedRun r = RunAsUnprivileged(Folder);
+    if (r.Skipped) GTEST_SKIP() << r.Output;
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
 }
 
 }  // namespace testsupport

@@ -250,10 +250,7 @@ TEST_F(ConfigFile, AConfigIniThatCannotBeReadIsAnError)
 {
     // root reads every file: the check runs as another user
     if (!testsupport::InUnprivilegedRun()) {
-        const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
-        if (r.Skipped) GTEST_SKIP() << r.Output;
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+        testsupport::RunAgainAsUnprivileged(dir.path());
         return;
     }
     const QString path = Write("[svodconnection]\nip=svod\n");

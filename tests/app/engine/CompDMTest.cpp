@@ -341,10 +341,7 @@ TEST_F(DataModule, ABranchSectionWithoutBranchesIsSaidAtStartUp)
 TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
 {
     if (!testsupport::InUnprivilegedRun()) {
-        const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
-        if (r.Skipped) GTEST_SKIP() << r.Output;
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+        testsupport::RunAgainAsUnprivileged(dir.path());
         return;
     }
     using P = QFileDevice;

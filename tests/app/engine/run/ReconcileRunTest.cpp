@@ -210,10 +210,9 @@ TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
         for (const QFileInfo& f : files(svod))
             QFile::setPermissions(f.filePath(), P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
         if (!testsupport::InUnprivilegedRun()) {
-            const testsupport::TUnprivilegedRun r = testsupport::RunAsUnprivileged(dir.path());
-            if (r.Skipped) GTEST_SKIP() << r.Output;
-            EXPECT_EQ(r.ExitCode, 0) << r.Output;
-            EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
+            testsupport::RunAgainAsUnprivileged(dir.path());
+            if (IsSkipped())
+                return;
             QStringList after;
             for (const auto& b : model.Branches)
                 for (const QFileInfo& f : files(dir.filePath(b.Folder)))
