@@ -31,4 +31,21 @@ protected:
     }
 };
 
+// The same, with the window made the application's main one, as the program makes it.
+class ProgramAsMainWindow : public ProgramUnderWindowManager {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderWindowManager::SetUp();
+        if (!IsSkipped())
+            Application->SetMainForm(w.get());
+    }
+    void TearDown() override
+    {
+        if (w && Application->MainForm() == w.get())
+            Application->SetMainForm(nullptr);
+        ProgramUnderWindowManager::TearDown();
+    }
+};
+
 }  // namespace journey

@@ -77,20 +77,8 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndLeave)
     EXPECT_EQ(node->DataSetRecordViewNo() + 1, holders[0]);
 }
 
-class GroupedFindJourney : public ProgramUnderWindowManager {
+class GroupedFindJourney : public ProgramAsMainWindow {
 protected:
-    void SetUp() override
-    {
-        ProgramUnderWindowManager::SetUp();
-        if (!IsSkipped())
-            Application->SetMainForm(w.get());
-    }
-    void TearDown() override
-    {
-        if (w && Application->MainForm() == w.get())
-            Application->SetMainForm(nullptr);
-        ProgramUnderWindowManager::TearDown();
-    }
     TMemTableEh* Result() { return dm->CompareMemTableEh; }
     // The records in the order the grid shows them, groups open or not.
     std::vector<int> RowsAsShown()

@@ -20,22 +20,8 @@ using namespace testsupport;
 
 namespace {
 
-class KeyboardJourney : public ProgramUnderWindowManager {
+class KeyboardJourney : public ProgramAsMainWindow {
 protected:
-    void SetUp() override
-    {
-        ProgramUnderWindowManager::SetUp();
-        // the window is the program's main one, as the program makes it
-        if (!IsSkipped())
-            Application->SetMainForm(w.get());
-    }
-    void TearDown() override
-    {
-        if (w && Application->MainForm() == w.get())
-            Application->SetMainForm(nullptr);
-        ProgramUnderWindowManager::TearDown();
-    }
-
     // A click on the main menu's first title as the mouse gives it: true when a menu opened
     // (it is closed again).
     bool MainMenuOpensOnAClick()

@@ -15,21 +15,8 @@ using namespace testsupport;
 
 namespace {
 
-class StrayKeysJourney : public ProgramUnderWindowManager {
+class StrayKeysJourney : public ProgramAsMainWindow {
 protected:
-    void SetUp() override
-    {
-        ProgramUnderWindowManager::SetUp();
-        if (!IsSkipped())
-            Application->SetMainForm(w.get());
-    }
-    void TearDown() override
-    {
-        if (w && Application->MainForm() == w.get())
-            Application->SetMainForm(nullptr);
-        ProgramUnderWindowManager::TearDown();
-    }
-
     // Every row of the tables the user's keys could reach, as text.
     QStringList Catalogs()
     {
