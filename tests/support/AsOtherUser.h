@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ThreadSanitizer.h"
+
 namespace testsupport {
 
 inline constexpr const char* kUnprivilegedFolder = "DOV_UNPRIVILEGED_FOLDER";
@@ -41,6 +43,11 @@ struct TUnprivilegedRun {
 inline TUnprivilegedRun RunAsUnprivileged(const QString& Folder)
 {
     TUnprivilegedRun r;
+    if (kUnderThreadSanitizer) {
+        r.Skipped = true;
+        r.Output = kStartsAProcess;
+        return r;
+    }
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty()) {
         r.Skipped = true;

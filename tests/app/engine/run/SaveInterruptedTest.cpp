@@ -5,6 +5,7 @@
 
 #include "platform/ado/SqlEngine.h"
 #include "support/FileSizeLimit.h"
+#include "support/ThreadSanitizer.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -122,6 +123,7 @@ TEST_F(SaveInterrupted, SaveInAProcessOfItsOwn)
 
 TEST_F(SaveInterrupted, AKilledSaveLeavesThePreviousSaveWhole)
 {
+    if (testsupport::kUnderThreadSanitizer) GTEST_SKIP() << testsupport::kStartsAProcess;
     root = dir.filePath(QStringLiteral("prepared"));   // the copies go beside it
     PrepareSaved();
     const int rows = dm->SelectSvodInv->RecordCount();
