@@ -2,7 +2,7 @@
 // editor, the column, matching and direction choices, "Все" searching from the top once and on
 // down afterwards, Ctrl turning the direction, the text history, and the tree row hidden for a
 // plain table.
-#include "support/GridOnXServer.h"
+#include "GridWithFindDialog.h"
 #include "support/DialogScript.h"
 
 #include "components/editors/DBCtrlsEh.h"
@@ -13,7 +13,7 @@ using namespace testsupport;
 
 namespace {
 
-class FindDialog : public GridOnXServer {
+class FindDialog : public GridWithFindDialog {
 protected:
     void SetUp() override
     {
@@ -31,14 +31,6 @@ protected:
         grid->SetFocus();
         WaitEvents(50);
     }
-    void TearDown() override
-    {
-        if (TDBGridEhFindDlg* dlg = DBGridEhFindDlg())
-            dlg->Close();
-        WaitEvents(20);
-        GridOnXServer::TearDown();
-    }
-    int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
     // The dialog shown beside the grid, not modal, its text box focused.
     TDBGridEhFindDlg* OpenDialog(const QString& Text = QString())
     {

@@ -4,7 +4,7 @@
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/FilterFeatures.h"
-#include "support/GridOnXServer.h"
+#include "GridWithFindDialog.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/gridtools/DBGridEhFindDlgs.h"
@@ -14,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-class GridShortcuts : public GridOnXServer {
+class GridShortcuts : public GridWithFindDialog {
 protected:
     void SetUp() override
     {
@@ -28,13 +28,6 @@ protected:
         ShowAndFocus(form.get(), grid);
         grid->SetFocus();
         WaitEvents(50);
-    }
-    void TearDown() override
-    {
-        if (TDBGridEhFindDlg* dlg = DBGridEhFindDlg())
-            dlg->Close();
-        WaitEvents(20);
-        GridOnXServer::TearDown();
     }
     // The text the find dialog opened with, or a null string when none opened.
     QString CtrlFOpensTheDialogWith()
