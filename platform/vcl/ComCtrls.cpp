@@ -350,6 +350,8 @@ void TProgressBar::Paint()
     TRect r = ClientRect();
     c->Brush()->SetColor(FColor);
     c->FillRect(r);
+    // The track sits in a one-pixel sunken frame; the bar fills what is inside it.
+    DrawEdge(c->Handle(), r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     c->Brush()->SetColor(clHighlight);
     if (FStyle == pbstMarquee) {
         // A block a fifth of the well wide runs from the left edge out past the right one.

@@ -1743,8 +1743,13 @@ void TWinControl::AlignControls(TControl*, TRect& Rect)
             c->FAnchorRules = rules;
         }
     }
+    // Bottom-aligned controls stack from the edge inward in the order they stand on the form:
+    // the lowest one keeps the very bottom, whatever order they were made in.
+    std::vector<TControl*> bottomFirst = FControls;
+    std::stable_sort(bottomFirst.begin(), bottomFirst.end(),
+                     [](const TControl* a, const TControl* b) { return a->FTop > b->FTop; });
     for (TAlign al : {alTop, alBottom, alLeft, alRight, alClient}) {
-        for (TControl* c : FControls) {
+        for (TControl* c : al == alBottom ? bottomFirst : FControls) {
             if (c->FAlign != al || !c->FVisible)
                 continue;
             switch (al) {

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -127,13 +126,15 @@ QHash<QString, QString>& FamilyCache()
     return cache;
 }
 
+const QString kFixedFace = QStringLiteral("DejaVu Sans");
+
 QString QtFamilyFor(const QString& name)
 {
     QHash<QString, QString>& cache = FamilyCache();
     auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
-    QString family = QStringLiteral("DejaVu Sans");
+    QString family = kFixedFace;
     if (name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
         family = QStringLiteral("DejaVu Sans Mono");
@@ -141,6 +142,55 @@ QString QtFamilyFor(const QString& name)
         family = name;
     cache.insert(name, family);
     return family;
+}
+
+uint16_t Word16(const QByteArray& b, qsizetype at) { return uint16_t((uchar(b[at]) << 8) | uchar(b[at + 1])); }
+uint32_t Word32(const QByteArray& b, qsizetype at) { return (uint32_t(Word16(b, at)) << 16) | Word16(b, at + 2); }
+void PutWord16(QByteArray& b, qsizetype at, uint16_t v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v & 0xFF);
+}
+
+// Maps Ch to the missing glyph in every Unicode character map (format 4) of a TrueType face,
+// so the text engine draws it from a fallback face instead.
+void DropFromCharMap(QByteArray& Face, char16_t Ch)
+{
+    const qsizetype size = Face.size();
+    if (size < 12)
+        return;
+    const int tables = Word16(Face, 4);
+    qsizetype cmap = -1;
+    for (int i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i)
+        if (Face.mid(12 + 16 * i, 4) == "cmap")
+            cmap = Word32(Face, 12 + 16 * i + 8);
+    if (cmap < 0 || cmap + 4 > size)
+        return;
+    const int maps = Word16(Face, cmap + 2);
+    for (int i = 0; i < maps && cmap + 4 + 8 * (i + 1) <= size; ++i) {
+        const qsizetype sub = cmap + qsizetype(Word32(Face, cmap + 4 + 8 * i + 4));
+        if (sub + 14 > size || Word16(Face, sub) != 4)
+            continue;
+        const int segX2 = Word16(Face, sub + 6);
+        const qsizetype ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2, offsets = deltas + segX2;
+        if (offsets + segX2 > size)
+            continue;
+        for (int k = 0; k < segX2 / 2; ++k) {
+            const uint16_t start = Word16(Face, starts + 2 * k), end = Word16(Face, ends + 2 * k);
+            if (Ch < start || Ch > end)
+                continue;
+            const qsizetype rangeAt = offsets + 2 * k;
+            const uint16_t range = Word16(Face, rangeAt);
+            if (range == 0) {
+                if (start == end)   // a segment of its own: its delta can send it to glyph 0
+                    PutWord16(Face, deltas + 2 * k, uint16_t(0x10000 - Ch));
+            } else {
+                const qsizetype glyphAt = rangeAt + range + 2 * (Ch - start);
+                if (glyphAt + 2 <= size)
+                    PutWord16(Face, glyphAt, 0);
+            }
+        }
+    }
 }
 }
 
@@ -151,10 +201,13 @@ QStringList RegisterFormFonts()
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
         return added;
     for (const char* f : files) {
-        const QString path = QString::fromLatin1(f);
-        if (!QFileInfo::exists(path))
+        QFile file(QString::fromLatin1(f));
+        if (!file.open(QIODevice::ReadOnly))
             continue;
-        const int id = QFontDatabase::addApplicationFont(path);
+        QByteArray face = file.readAll();
+        // This face draws the numero sign as an N with a tick; the fixed face has the real sign.
+        DropFromCharMap(face, u'\u2116');
+        const int id = QFontDatabase::addApplicationFontFromData(face);
         if (id >= 0)
             for (const QString& family : QFontDatabase::applicationFontFamilies(id))
                 if (!added.contains(family))
@@ -168,7 +221,11 @@ QStringList RegisterFormFonts()
 const QFont& TFont::QtFont() const
 {
     if (!FQt) {
-        FQt = std::make_unique<QFont>(QtFamilyFor(FName));
+        const QString family = QtFamilyFor(FName);
+        FQt = std::make_unique<QFont>(family);
+        // Glyphs a form face lacks come from the fixed face, not from whatever fontconfig picks.
+        if (family != kFixedFace)
+            FQt->setFamilies({family, kFixedFace});
         int px = FHeight < 0 ? -FHeight : std::max(1, FHeight * 4 / 5);   // positive: cell height
         FQt->setPixelSize(std::max(1, px));
         FQt->setBold(FStyle.Contains(fsBold));

@@ -248,6 +248,26 @@ TEST_F(FormFixture, AlignAndAnchorsFollowTheParent)
     EXPECT_EQ(B->Left(), 160);
 }
 
+TEST_F(FormFixture, BottomAlignedControlsStackByTheirPlaceNotTheOrderTheyWereMade)
+{
+    // A panel made first above a status bar made after it, as a form file lays them out.
+    auto* panel = Create<TProbe>(Form);
+    panel->SetParent(Form);
+    panel->SetBounds(0, 40, 200, 30);
+    auto* bar = Create<TProbe>(Form);
+    bar->SetParent(Form);
+    bar->SetBounds(0, 80, 200, 20);
+    panel->SetAlign(alBottom);
+    bar->SetAlign(alBottom);
+    const int bottom = Form->ClientHeight();
+    EXPECT_EQ(bar->BoundsRect(), TRect(0, bottom - 20, 200, bottom));
+    EXPECT_EQ(panel->BoundsRect(), TRect(0, bottom - 50, 200, bottom - 20));
+    // Growing the panel keeps it above the bar.
+    panel->SetHeight(40);
+    EXPECT_EQ(bar->BoundsRect(), TRect(0, bottom - 20, 200, bottom));
+    EXPECT_EQ(panel->BoundsRect(), TRect(0, bottom - 60, 200, bottom - 20));
+}
+
 namespace {
 class TThrower : public TCustomControl {
 public:

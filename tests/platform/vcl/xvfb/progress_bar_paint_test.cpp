@@ -27,21 +27,28 @@ std::pair<int, int> Highlighted(TProgressBar* Bar)
     return {first, count};
 }
 
-}  // namespace
-
-TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
+// A bar of the main window's size on a borderless form, shown at Position.
+std::pair<std::unique_ptr<TForm>, TProgressBar*> ShownBar(int Position)
 {
-    if (!XvfbEnvironment::Available())
-        GTEST_SKIP() << "no X server";
     auto form = CreateUnique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(60, 60, 320, 60);
     auto* bar = Create<TProgressBar>(form.get());
     bar->SetParent(form.get());
     bar->SetBounds(10, 20, 267, 17);
-    bar->SetPosition(50);
+    bar->SetPosition(Position);
     form->Show();
     WaitEvents(150);
+    return {std::move(form), bar};
+}
+
+}  // namespace
+
+TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no X server";
+    auto [form, bar] = ShownBar(50);
     const auto [normalFirst, normalCount] = Highlighted(bar);
     EXPECT_LE(normalFirst, 3);
     EXPECT_NEAR(normalCount, 267 / 2, 4);
@@ -63,4 +70,26 @@ TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
     bar->SetPosition(0);
     WaitEvents(100);
     EXPECT_EQ(Highlighted(bar).second, 0);
+}
+
+// The track has a one-pixel sunken frame (shadow above and left, light below and right), and a
+// full bar fills what is inside it without painting over the frame.
+TEST(ProgressBarOnX, TheTrackHasASunkenFrameTheBarStaysInside)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no X server";
+    auto [form, bar] = ShownBar(100);
+    const QImage shot = ScreenShot(bar);
+    ASSERT_EQ(shot.size(), QSize(267, 17));
+    const uint32_t shadow = PixelOf(clBtnShadow), light = PixelOf(clBtnHighlight), fill = PixelOf(clHighlight);
+    auto at = [&](int x, int y) { return shot.pixel(x, y) & 0xFFFFFF; };
+    const int mid = 8, right = 266, bottom = 16;
+    EXPECT_EQ(at(mid, 0), shadow);
+    EXPECT_EQ(at(0, mid), shadow);
+    EXPECT_EQ(at(mid, bottom), light);
+    EXPECT_EQ(at(right, mid), light);
+    EXPECT_EQ(at(1, mid), fill);
+    EXPECT_EQ(at(right - 1, mid), fill);
+    EXPECT_EQ(at(mid, 1), fill);
+    EXPECT_EQ(at(mid, bottom - 1), fill);
 }
