@@ -142,9 +142,14 @@ void TButton::Paint()
         r.Left += FImages->Width() + 4;
     }
     QString text = FText;
-    if (FWordWrap)
-        c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfWordBreak});
-    else
+    if (FWordWrap) {
+        // The text call centres single lines only: a wrapped caption is centred as a block.
+        TRect block = r;
+        c->TextRect(block, text, TTextFormat{tfCenter, tfWordBreak, tfCalcRect});
+        if (block.Height() < r.Height())
+            r.Top += (r.Height() - block.Height()) / 2;
+        c->TextRect(r, text, TTextFormat{tfCenter, tfWordBreak});
+    } else
         c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
     // The button Enter presses has a dark frame; the focused one a dotted mark inside.
     if (FEnabled && TakesEnter()) {

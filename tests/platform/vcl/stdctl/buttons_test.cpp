@@ -228,6 +228,34 @@ TEST(Button, EscInAControlThatDoesNotWantItPressesTheCancelButton)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(Button, AWrappedCaptionIsCentredAsABlock)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* b = Create<TButton>(form.get());
+    b->SetParent(form.get());
+    b->SetBounds(10, 10, 90, 60);
+    b->SetWordWrap(true);
+    b->SetCaption(QStringLiteral("Загрузить файлы КК"));
+    form->Show();
+    const QImage shot = form->Widget()->grab().toImage();
+    // rows of the face (inside the frame) that hold a dark pixel of the text
+    int first = -1, last = -1;
+    for (int y = b->Top() + 2; y < b->Top() + b->Height() - 2; ++y)
+        for (int x = b->Left() + 2; x < b->Left() + b->Width() - 2; ++x)
+            if (qGray(shot.pixel(x, y)) < 100) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0) << "no caption painted";
+    EXPECT_GT(last - first, 16) << "the caption takes two lines";
+    const int above = first - b->Top(), below = b->Top() + b->Height() - 1 - last;
+    EXPECT_LE(std::abs(above - below), 4) << "above " << above << ", below " << below;
+}
+
 TEST(SpeedButtonStreaming, GlyphTravelsThroughTheFormResource)
 {
     RegisterClasses<TSpeedButton>();
