@@ -1134,6 +1134,9 @@ protected:
     // Moves the cursor by Distance records; with Select the records passed take the selection
     // anchor's state, and records left on the way back to the anchor lose it.
     void ExtendRowSelectionBy(int Distance, bool Select);
+    // A move with Shift: a block of cells grows to the row reached where the grid allows blocks,
+    // otherwise the records on the way are selected.
+    void ExtendSelectionBy(int Distance);
     void StartMouseTimer(unsigned Id, int Interval);
     void StopMouseTimer(unsigned Id);
     // A tick of one of the drag timers; false for other ids.

@@ -526,7 +526,7 @@ int TCustomDBGridEh::DroppedInsertRow()
 void TCustomDBGridEh::GroupRowsStepBy(int Distance, TShiftState Shift)
 {
     if (GroupedShiftExtends(Shift))
-        ExtendRowSelectionBy(Distance, true);
+        ExtendSelectionBy(Distance);
     else
         DataGroupMoveBy(Distance, false);
 }
@@ -633,7 +633,7 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     if (pageMove && (Key == VK_PRIOR || Key == VK_NEXT)) {
         const int rows = Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount();
         if (node && GroupedShiftExtends(Shift))
-            ExtendRowSelectionBy(rows, true);
+            ExtendSelectionBy(rows);
         else
             MoveBy(rows);
         Key = 0;

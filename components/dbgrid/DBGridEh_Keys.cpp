@@ -208,7 +208,7 @@ void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
             return;
         const bool extend = GroupedShiftExtends(Shift);
         if (extend)
-            ExtendRowSelectionBy(1, true);
+            ExtendSelectionBy(1);
         // At the last row the extension takes the row along and the move may still append.
         if (!extend || last)
             DataGroupMoveBy(1, mayAppend);
@@ -221,7 +221,7 @@ void TCustomDBGridEh::DownKeyDown(TShiftState Shift)
         return;
     }
     if (Shift.Contains(ssShift) && RecordsSelectable())
-        ExtendRowSelectionBy(1, true);
+        ExtendSelectionBy(1);
     else
         MoveBy(1);
     if (ds->Eof() && mayAppend && ds->State() == dsBrowse)
@@ -240,7 +240,7 @@ void TCustomDBGridEh::UpKeyDown(TShiftState Shift)
         return;
     }
     if (Shift.Contains(ssShift) && RecordsSelectable())
-        ExtendRowSelectionBy(-1, true);
+        ExtendSelectionBy(-1);
     else
         MoveBy(-1);
 }
@@ -308,7 +308,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 const int cur = CurGroupFlatIndex();
                 distance = std::max(1, Key == VK_HOME ? cur : FDataGrouping->GroupDataTree()->FlatVisibleCount() - 1 - cur);
             }
-            ExtendRowSelectionBy(Key == VK_HOME ? -distance : distance, true);
+            ExtendSelectionBy(Key == VK_HOME ? -distance : distance);
             Key = 0;
             return;
         }
@@ -334,7 +334,7 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 distance = First ? TopRow() - Row() : lastShown - Row();
             }
             if (extendable) {
-                ExtendRowSelectionBy(distance, true);
+                ExtendSelectionBy(distance);
             } else {
                 if (!shift)
                     ClearSelectionOnClick();
@@ -450,6 +450,16 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
     case VK_DOWN:
         if (!alt) {
             DownKeyDown(Shift);
+            Key = 0;
+        }
+        return;
+    case VK_LEFT:
+    case VK_RIGHT:
+        // Shift takes a block of cells along to the neighbouring column.
+        if (shift && !alt && Options().Contains(dgMultiSelect) && !Options().Contains(dgRowSelect) &&
+            SelectionAllowed(gstRectangle)) {
+            const int step = (Key == VK_RIGHT) != UseRightToLeftAlignment() ? 1 : -1;
+            ChangeSelectedIndex(SelectedIndex() + step, step, true);
             Key = 0;
         }
         return;

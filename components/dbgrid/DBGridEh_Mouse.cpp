@@ -233,6 +233,21 @@ int TCustomDBGridEh::RowsMoveBy(int Distance)
     return FDataLink->DataSet()->MoveBy(Distance);
 }
 
+void TCustomDBGridEh::ExtendSelectionBy(int Distance)
+{
+    if (FOptions.Contains(dgRowSelect) || !SelectionAllowed(gstRectangle)) {
+        ExtendRowSelectionBy(Distance, true);
+        return;
+    }
+    TDBGridEhSelectionRect* rect = FSelection->Rect();
+    if (FSelection->SelectionType() != gstRectangle && CurrentRowIsRecordEh())
+        rect->Select(SelectedIndex(), CurrentBookmarkEh(), false);
+    RowsMoveBy(Distance);
+    // A group row holds no cell of a block: the block waits at its last record.
+    if (CurrentRowIsRecordEh())
+        rect->Select(SelectedIndex(), CurrentBookmarkEh(), true);
+}
+
 void TCustomDBGridEh::ExtendRowSelectionBy(int Distance, bool Select)
 {
     TDataSet* ds = FDataLink->DataSet();

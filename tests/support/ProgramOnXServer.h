@@ -34,6 +34,9 @@ constexpr int kClientWidth = 1087, kClientHeight = 669;
 
 class ProgramOnXServer : public ::testing::Test, protected testsupport::TProgramUnderTest {
 protected:
+    // The branch "Config.ini" names (branch mode); empty for the head body.
+    QString Branch;
+
     void SetUp() override
     {
         if (!testsupport::XvfbEnvironment::Available())
@@ -51,6 +54,7 @@ protected:
     {
         demo::TDemoOptions o;
         o.Size = Size;
+        o.Filial = Branch;
         ASSERT_NO_FATAL_FAILURE(WriteCatalogs(o));
         ASSERT_NO_FATAL_FAILURE(StartDataModule());
         OpenWindow();
@@ -216,6 +220,57 @@ protected:
         WheelIntoView(RowOfFlatIndex(FlatIndex));
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), RowOfFlatIndex(FlatIndex));
         Click(Grid(), TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+
+    // The first counterparty with a record that has certificate VAT, so a row detail.
+    QString GroupWithEntries()
+    {
+        TDataSet* d = GridData(Grid());
+        d->First();
+        for (TDataSet* t = d; !t->Eof(); t->Next())
+            if (!t->FieldByName(QStringLiteral("ndsspr"))->IsNull() &&
+                !t->FieldByName(QStringLiteral("namepredpr"))->AsString().isEmpty()) {
+                const QString name = t->FieldByName(QStringLiteral("namepredpr"))->AsString();
+                t->First();
+                return name;
+            }
+        d->First();
+        return QString();
+    }
+    // The expand box of the counterparty's group row clicked.
+    void ToggleGroup(const QString& Name)
+    {
+        const int at = FlatIndexOfGroup(Name);
+        ASSERT_GE(at, 0) << Name.toStdString();
+        const TPoint box = FindInRow(RowOfFlatIndex(at), [&](int X, int Y) {
+            bool onBox = false;
+            return Grid()->GroupRowAt(X, Y, onBox) && onBox;
+        });
+        ASSERT_GE(box.X, 0) << "no expand box in the group row";
+        Click(Grid(), box);
+    }
+    // In the open group, the first record with certificate VAT clicked, then its row-detail
+    // glyph: the panel opens on that record.
+    void OpenRowDetail(const QString& Group)
+    {
+        const int at = FlatIndexOfGroup(Group);
+        ASSERT_GE(at, 0);
+        TDataSet* t = GridData(Grid());
+        int row = -1;
+        for (int i = at + 1; i < Tree()->FlatVisibleCount() && Tree()->GetFlatVisibleItem(i)->NodeType() == dntDataSetRecordEh; ++i) {
+            ClickRow(i, 1);
+            if (!t->FieldByName(QStringLiteral("ndsspr"))->IsNull()) {
+                row = i;
+                break;
+            }
+        }
+        ASSERT_GE(row, 0) << "no row with certificate VAT in " << Group.toStdString();
+        const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+        const TPoint glyph = FindInRow(RowOfFlatIndex(row), [&](int X, int Y) { return Grid()->IsPointInRowDetailGlyph(X, Y); });
+        ASSERT_GE(glyph.X, 0) << "no row-detail glyph";
+        Click(Grid(), glyph);
+        ASSERT_TRUE(Grid()->RowDetailPanel()->Visible());
+        EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
     }
 
     // The workbook loaded and the generated period reconciled through the window's buttons.

@@ -1,7 +1,8 @@
 // A session under a window manager, keys entering as the window system delivers them: the
 // reconciled result, every grid given Ctrl+Delete and Insert without a row of the catalogs
-// changing; a date that does not exist typed into "ПО" and refused in Russian, the period shown
-// being the one reconciled and exported; a record form typed into at once; the program closed.
+// changing, the row details' grids and, in a branch's program, its read-only lists among them;
+// a date that does not exist typed into "ПО" and refused in Russian, the period shown being the
+// one reconciled and exported; a record form typed into at once; the program closed.
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
@@ -22,7 +23,7 @@ protected:
     {
         QStringList out;
         for (const char* table : {"DararedSigners", "DararedZeroExclude", "tmpDararedInv", "tmpDararedProv", "#svod_inv",
-                                  "#svod_duples"}) {
+                                  "#svod_duples", "#svod_prov"}) {
             auto r = dm->SvodMDBConnection->Session().Open(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
             for (const auto& row : r->FetchAll()) {
                 QStringList cells;
@@ -47,6 +48,43 @@ protected:
         ServerKey(g->Widget(), Qt::Key_Insert);
         EXPECT_EQ(GridData(g)->State(), dsBrowse);
         EXPECT_EQ(GridData(g)->RecordCount(), rows);
+    }
+
+    // The row detail of the result opened on a record with ledger entries, then the keys in
+    // its grid.
+    void StrayKeysInTheResultsRowDetail()
+    {
+        w->MainPageControl->SetActivePageIndex(0);
+        WaitEvents(50);
+        const QString group = GroupWithEntries();
+        ASSERT_FALSE(group.isEmpty());
+        if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
+            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+        ASSERT_GT(GridData(w->SubInvDBGridEh)->RecordCount(), 0);
+        StrayKeys(w->SubInvDBGridEh);
+    }
+
+    // The list dialogs as the menu opens them, the keys in each one's grid.
+    void StrayKeysInTheListDialogs()
+    {
+        user.Then([&](TDialogCall& c) {
+            if (auto* f = ActiveForm<TfrmFilterSettings>(c.Form))
+                StrayKeys(f->FilterSettingsDBGridEh);
+            else
+                ADD_FAILURE() << "the signers list is not up";
+            return int(mrCancel);
+        });
+        w->FilterSettingsMMBtn->Click();
+        user.Then([&](TDialogCall& c) {
+            if (auto* f = ActiveForm<TfrmZeroExcludeSettings>(c.Form))
+                StrayKeys(f->ZeroExcludeDBGridEh);
+            else
+                ADD_FAILURE() << "the zero-exclusion list is not up";
+            return int(mrCancel);
+        });
+        w->ZeroExcludeMMBtn->Click();
     }
 
     // The form of the class on top, once it is active.
@@ -78,23 +116,25 @@ TEST_F(StrayKeysJourney, StrayKeysARefusedDateARecordFormAndClosing)
         WaitEvents(50);
         StrayKeys(grid);
     }
+    // and in the row details of the result and of the organisation's duplicates
+    ASSERT_NO_FATAL_FAILURE(StrayKeysInTheResultsRowDetail());
+    w->MainPageControl->SetActivePageIndex(2);
+    WaitEvents(50);
+    {
+        TDBGridEh* g = w->DuplicatesOblpoDBGridEh;
+        const int row = g->TopDataOffset();
+        const TRect r = g->CellRect(g->DataToRawColumn(g->FirstVisibleColumn()->Index()), row);
+        const int y = (r.Top + r.Bottom) / 2;
+        int x = r.Left;
+        while (x < r.Right && !g->IsPointInRowDetailGlyph(x, y))
+            ++x;
+        ASSERT_LT(x, r.Right) << "no row-detail glyph";
+        ServerClick(g->Widget(), QPoint(x + 2, y));
+        ASSERT_TRUE(g->RowDetailPanel()->Visible());
+        StrayKeys(w->SubDuplicatesOblpoDBGridEh);
+    }
     w->MainPageControl->SetActivePageIndex(0);
-    user.Then([&](TDialogCall& c) {
-        if (auto* f = ActiveForm<TfrmFilterSettings>(c.Form))
-            StrayKeys(f->FilterSettingsDBGridEh);
-        else
-            ADD_FAILURE() << "the signers list is not up";
-        return int(mrCancel);
-    });
-    w->FilterSettingsMMBtn->Click();
-    user.Then([&](TDialogCall& c) {
-        if (auto* f = ActiveForm<TfrmZeroExcludeSettings>(c.Form))
-            StrayKeys(f->ZeroExcludeDBGridEh);
-        else
-            ADD_FAILURE() << "the zero-exclusion list is not up";
-        return int(mrCancel);
-    });
-    w->ZeroExcludeMMBtn->Click();
+    StrayKeysInTheListDialogs();
     EXPECT_EQ(Catalogs(), before);
     ASSERT_EQ(user.Calls.size(), 3u) << user.Calls.back().Caption.toStdString() << " / "
                                      << user.Calls.back().Text.toStdString();
@@ -147,6 +187,27 @@ TEST_F(StrayKeysJourney, StrayKeysARefusedDateARecordFormAndClosing)
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(w->Widget()->isVisible());
     EXPECT_EQ(user.Calls.size(), 6u);
+}
+
+// A branch's program: its lists can be viewed, not changed, and the keys change nothing there or
+// in the result's row detail.
+class BranchStrayKeysJourney : public StrayKeysJourney {
+protected:
+    BranchStrayKeysJourney() { Branch = QStringLiteral("2"); }
+};
+
+TEST_F(BranchStrayKeysJourney, StrayKeysInTheRowDetailAndTheListsChangeNoCatalog)
+{
+    ASSERT_TRUE(dm->IsFilial);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QStringList before = Catalogs();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(StrayKeysInTheResultsRowDetail());
+    StrayKeysInTheListDialogs();
+    EXPECT_EQ(Catalogs(), before);
+    // the two lists and no box besides
+    ASSERT_EQ(user.Calls.size(), 2u) << user.Calls.back().Caption.toStdString() << " / "
+                                     << user.Calls.back().Text.toStdString();
 }
 
 }  // namespace

@@ -239,33 +239,6 @@ protected:
         EXPECT_EQ(text(order), text(sorted));
     }
 
-    // The group of the first counterparty with a certificate row: expanded by its box and
-    // collapsed again.
-    QString GroupWithEntries()
-    {
-        TDataSet* d = GridData(Grid());
-        d->First();
-        for (TDataSet* t = d; !t->Eof(); t->Next())
-            if (!t->FieldByName(QStringLiteral("ndsspr"))->IsNull() &&
-                !t->FieldByName(QStringLiteral("namepredpr"))->AsString().isEmpty()) {
-                const QString name = t->FieldByName(QStringLiteral("namepredpr"))->AsString();
-                t->First();
-                return name;
-            }
-        d->First();
-        return QString();
-    }
-    void ToggleGroup(const QString& Name)
-    {
-        const int at = FlatIndexOfGroup(Name);
-        ASSERT_GE(at, 0) << Name.toStdString();
-        const TPoint box = FindInRow(RowOfFlatIndex(at), [&](int X, int Y) {
-            bool onBox = false;
-            return Grid()->GroupRowAt(X, Y, onBox) && onBox;
-        });
-        ASSERT_GE(box.X, 0) << "no expand box in the group row";
-        Click(Grid(), box);
-    }
     void ExpandAndCollapseAGroup(const QString& Name)
     {
         const int at = FlatIndexOfGroup(Name);
@@ -284,30 +257,14 @@ protected:
         ASSERT_TRUE(node->Expanded());
     }
 
-    // A row with certificate VAT clicked, then its row-detail glyph: the ledger entries of
-    // the row, whose amounts make up its certificate VAT.
-    void OpenRowDetail(const QString& Group)
+    // The row detail opened on a row with certificate VAT: the ledger entries of the row,
+    // whose amounts make up its certificate VAT.
+    void OpenRowDetailAndCheckItsEntries(const QString& Group)
     {
-        const int at = FlatIndexOfGroup(Group);
-        ASSERT_GE(at, 0);
+        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(Group));
         TDataSet* t = GridData(Grid());
-        int row = -1;
-        for (int i = at + 1; i < Tree()->FlatVisibleCount() && Tree()->GetFlatVisibleItem(i)->NodeType() == dntDataSetRecordEh; ++i) {
-            ClickRow(i, 1);
-            if (!t->FieldByName(QStringLiteral("ndsspr"))->IsNull()) {
-                row = i;
-                break;
-            }
-        }
-        ASSERT_GE(row, 0) << "no row with certificate VAT in " << Group.toStdString();
         const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
         const Currency spr = t->FieldByName(QStringLiteral("ndsspr"))->AsCurrency();
-        const TPoint glyph = FindInRow(RowOfFlatIndex(row), [&](int X, int Y) { return Grid()->IsPointInRowDetailGlyph(X, Y); });
-        ASSERT_GE(glyph.X, 0) << "no row-detail glyph";
-        Click(Grid(), glyph);
-        ASSERT_TRUE(Grid()->RowDetailPanel()->Visible());
-        EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
-
         TDataSet* entries = GridData(w->SubInvDBGridEh);
         ASSERT_TRUE(entries && entries->Active());
         ASSERT_GT(entries->RecordCount(), 0);
@@ -355,7 +312,7 @@ TEST_F(UserJourney, ReconcilesThePeriodAndLooksIntoTheResult)
     const QString group = GroupWithEntries();
     ASSERT_FALSE(group.isEmpty());
     ASSERT_NO_FATAL_FAILURE(ExpandAndCollapseAGroup(group));
-    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    ASSERT_NO_FATAL_FAILURE(OpenRowDetailAndCheckItsEntries(group));
     ASSERT_NO_FATAL_FAILURE(SwitchTabs());
     EXPECT_TRUE(user.Calls.size() == 1u);
 }

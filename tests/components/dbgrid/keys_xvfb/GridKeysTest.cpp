@@ -330,8 +330,26 @@ TEST_F(GridKeys, CtrlArrowsGoToTheEdgesOfTheViewAndCtrlASelectsEverything)
         EXPECT_EQ(SelectedField(), QString::fromLatin1(s.field)) << s.key;
     }
 
-    // Ctrl+Shift+Down extends a multi-selection to the last row shown.
+    // Ctrl+Shift+Down grows a block of cells to the last row shown, the row it started on as
+    // well; with whole rows selected it takes the records.
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    Key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(table->RecNo(), shown);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    int inBlock = 0;
+    {
+        const TBookmark at = table->Bookmark();
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            inBlock += grid->Selection()->DataCellSelected(grid->SelectedIndex(), table->Bookmark()) ? 1 : 0;
+        table->SetBookmark(at);
+        table->EnableControls();
+    }
+    EXPECT_EQ(inBlock, shown);
+    grid->Selection()->Clear();
+    table->First();
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgRowSelect});
+    WaitEvents(20);
     Key(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(table->RecNo(), shown);
     EXPECT_TRUE(grid->SelectedRows()->CurrentRowSelected());

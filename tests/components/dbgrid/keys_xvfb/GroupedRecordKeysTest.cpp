@@ -301,6 +301,50 @@ TEST_F(GroupedRecordKeys, ShiftArrowsExtendTheSelectionAlongTheRowsPassingOverGr
     EXPECT_EQ(table->State(), dsBrowse);
 }
 
+// Without whole-row selection Shift and the arrows grow a block of cells: Shift+Right takes the
+// next column along, Shift+Down and Up the records along the rows, a group row on the way
+// leaving the block at its last record.
+TEST_F(GroupedRecordKeys, ShiftArrowsWithoutRowSelectGrowABlockOfCellsAlongTheRows)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    GoTo(4);
+    SelectColumn(QStringLiteral("Name"));
+    const int name = Column(QStringLiteral("Name"))->Index();
+    // The records whose Name cell the block holds, in row order.
+    auto block = [&] {
+        std::string out;
+        for (int i = 0; i < grid->RowCount() - grid->TopDataOffset(); ++i) {
+            TGroupDataTreeNodeEh* n = grid->GroupDataNodeOfRow(i);
+            if (!n || n->NodeType() != dntDataSetRecordEh)
+                continue;
+            table->InstantReadEnter(n->DataSetRecordViewNo());
+            const TBookmark bm = table->Bookmark();
+            const std::string code = "R" + std::to_string(table->FieldByName(QStringLiteral("Code"))->AsInteger());
+            table->InstantReadLeave();
+            if (grid->Selection()->DataCellSelected(name, bm))
+                out += (out.empty() ? "" : " ") + code;
+        }
+        return out;
+    };
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(grid->Selection()->Rect()->LeftCol(), name);
+    EXPECT_GT(grid->Selection()->Rect()->RightCol(), name);
+    EXPECT_EQ(block(), "R4");
+    // Rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3.
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "R4 R5"}, {Qt::Key_Down, "R4 R5"}, {Qt::Key_Down, "R4 R5 R1"},
+        {Qt::Key_Up, "R4 R5 R1"}, {Qt::Key_Up, "R4 R5"},  {Qt::Key_Up, "R4"},  {Qt::Key_Up, "R2 R4"},
+    };
+    for (const auto& [key, selected] : steps) {
+        SCOPED_TRACE(testing::Message() << (key == Qt::Key_Down ? "Shift+Down" : "Shift+Up") << " from row " << CurRow());
+        Key(key, Qt::ShiftModifier);
+        EXPECT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+        EXPECT_EQ(block(), selected);
+    }
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
 TEST_F(GroupedRecordKeys, PagesHomeEndCtrlArrowsAndShiftClicksSelectTheRowsBetweenInRowOrder)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgRowSelect});
