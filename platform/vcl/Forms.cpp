@@ -1043,7 +1043,7 @@ void TApplication::ShowException(Exception* E)
 
 void TApplication::ShowErrorBox(const QString& Message)
 {
-    ::MessageBox(nullptr, Message, Application->Title, MB_OK | MB_ICONSTOP);
+    ::MessageBox(Application->ActiveFormHandle(), Message, Application->Title, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const QString& Text, const QString& Caption, UINT Flags)
