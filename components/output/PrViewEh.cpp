@@ -545,7 +545,8 @@ void TPreviewBox::PrintDialog()
 {
     TPrinter* before = ::SetPrinter(FPrinter->PrivatePrinter());
     auto restore = Finally([before] { ::SetPrinter(before); });
-    auto dialog = std::unique_ptr<TPrintDialog>(Create<TPrintDialog>(nullptr));
+    // Owned by the preview's window: the dialog comes up over it, not over the main window.
+    auto dialog = std::unique_ptr<TPrintDialog>(Create<TPrintDialog>(GetParentForm()));
     dialog->Options.Include(poPageNums);
     dialog->MinPage = 1;
     dialog->MaxPage = FPageCount;
@@ -567,7 +568,7 @@ void TPreviewBox::PrinterSetupDialog()
         OnPrinterSetupDialog(this);
         return;
     }
-    auto dialog = std::unique_ptr<TPrinterSetupDialog>(Create<TPrinterSetupDialog>(nullptr));
+    auto dialog = std::unique_ptr<TPrinterSetupDialog>(Create<TPrinterSetupDialog>(GetParentForm()));
     if (!dialog->Execute())
         return;
     UpdatePageSetup();

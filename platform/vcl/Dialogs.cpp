@@ -20,12 +20,6 @@ namespace {
 
 bool HaveWindowSystem() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-HWND MainWindow()
-{
-    TCustomForm* f = Application->MainForm();
-    return f && f->HandleAllocated() ? f->Handle() : nullptr;
-}
-
 // The window a real dialog is shown over; it gets the activation back when the dialog closes.
 class TDialogOwner {
 public:
@@ -93,7 +87,7 @@ int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, 
                        : Buttons.Contains(mbNo)   ? mrNo
                        : Buttons.Contains(mbOK)   ? mrOk
                                                   : mrCancel;
-    return ShowMessageBoxCall(MainWindow(), call, escape);
+    return ShowMessageBoxCall(Application->ActiveFormHandle(), call, escape);
 }
 
 // ---------------------------------------------------------------- TCommonDialog
@@ -108,9 +102,9 @@ HWND TCommonDialog::ParentWindow() const
 {
     for (TComponent* c = Owner(); c; c = c->Owner())
         if (auto* f = dynamic_cast<TCustomForm*>(c))
-            if (f->HandleAllocated())
+            if (f->HandleAllocated() && f->Showing())
                 return f->Handle();
-    return MainWindow();
+    return Application->ActiveFormHandle();
 }
 
 bool TCommonDialog::Run(TDialogCall& Call, const std::function<bool(TDialogCall&)>& Real)

@@ -58,7 +58,8 @@ public:
     TNotifyEvent OnClose;
 
 protected:
-    // The window the dialog belongs to (the owner's form, else the application's main form).
+    // The window the dialog belongs to: the owner's form when shown, else the active form, else
+    // the application's main form.
     HWND ParentWindow() const;
     // Runs the hook, else the real dialog; OnShow and OnClose around it.
     bool Run(TDialogCall& Call, const std::function<bool(TDialogCall&)>& Real);

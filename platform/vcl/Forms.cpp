@@ -434,7 +434,9 @@ void TCustomForm::ApplyWindowStyle()
         return;
     }
     const bool wasVisible = w->isVisible();
-    Qt::WindowFlags f = Qt::Window;
+    // The window system marks only dialog-type windows as belonging to another; the frame's
+    // buttons follow the hints, not the type.
+    Qt::WindowFlags f = FOwnedWindow ? Qt::Dialog : Qt::Window;
     switch (FBorderStyle) {
     case bsNone: f |= Qt::FramelessWindowHint; break;
     case bsDialog: f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
@@ -459,6 +461,47 @@ void TCustomForm::ApplyWindowStyle()
     w->setWindowTitle(FText);
     if (wasVisible && !w->isVisible())
         w->show();
+}
+
+QWidget* TCustomForm::OpenerWindow() const
+{
+    TCustomForm* main = Application->MainForm();
+    if (main == this || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    QWidget* own = Widget();
+    auto candidate = [own](QWidget* w) { return w && w != own && w->isWindow() && w->isVisible() ? w : nullptr; };
+    if (QWidget* active = candidate(QApplication::activeWindow()))
+        return active;
+    return main && main->HandleAllocated() ? candidate(main->Widget()) : nullptr;
+}
+
+void TCustomForm::BelongTo(QWidget* Opener)
+{
+    QWidget* w = Widget();
+    if (!w || Parent() || w->parentWidget())
+        return;
+    TCreateParams params;
+    CreateParams(params);
+    // Drop-downs stay what they are.
+    if (params.Style & WS_POPUP)
+        return;
+    w->winId();
+    QWindow* own = w->windowHandle();
+    QWindow* opener = Opener ? Opener->windowHandle() : nullptr;
+    // Never a ring of windows each above the other.
+    if (!own || (opener && own->isAncestorOf(opener, QWindow::IncludeTransients)))
+        opener = nullptr;
+    if (FOwnedWindow != (opener != nullptr)) {
+        FOwnedWindow = opener != nullptr;
+        const Qt::WindowModality modality = w->windowModality();
+        ApplyWindowStyle();
+        if (w->windowModality() != modality)
+            w->setWindowModality(modality);
+        w->winId();
+        own = w->windowHandle();
+    }
+    if (own)
+        own->setTransientParent(opener);
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle v)
@@ -530,11 +573,14 @@ void TCustomForm::Show()
     HandleNeeded();
     // Captions and images are plain fields of the items: the bar takes them as it shows.
     UpdateMenuBar(false);
+    QWidget* w = Widget();
+    // Before it is placed: a window changing its kind may be placed anew by the toolkit.
+    if (!w->isVisible())
+        BelongTo(OpenerWindow());
     if (!FVisible) {
         PlaceWindow();
         FVisible = true;
     }
-    QWidget* w = Widget();
     if (FWindowState == wsMaximized)
         w->showMaximized();
     else
@@ -598,15 +644,9 @@ TModalResult TCustomForm::ShowModal()
     });
     HandleNeeded();
     guard = Widget();
-    if (guard) {
-        // The toolkit takes the modality as the window shows; set later it blocks nothing.
+    // The toolkit takes the modality as the window shows; set later it blocks nothing.
+    if (guard)
         guard->setWindowModality(Qt::ApplicationModal);
-        if (previous && previous != guard) {
-            guard->winId();
-            if (QWindow* own = guard->windowHandle())
-                own->setTransientParent(previous->windowHandle());
-        }
-    }
     Show();
     while (true) {
         // A scripted user answers first: the form is up, so the hook may work its controls.
@@ -1003,13 +1043,20 @@ void TApplication::ShowException(Exception* E)
 
 void TApplication::ShowErrorBox(const QString& Message)
 {
-    ::MessageBox(nullptr, Message, Application->Title, MB_OK | MB_ICONSTOP);
+    ::MessageBox(Application->ActiveFormHandle(), Message, Application->Title, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const QString& Text, const QString& Caption, UINT Flags)
 {
-    HWND owner = FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : nullptr;
-    return ::MessageBox(owner, Text, Caption, Flags);
+    return ::MessageBox(ActiveFormHandle(), Text, Caption, Flags);
+}
+
+HWND TApplication::ActiveFormHandle() const
+{
+    for (TCustomForm* f : {Screen->ActiveForm(), FMainForm})
+        if (f && !f->Parent() && f->HandleAllocated() && f->Showing())
+            return f->Handle();
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- TScreen

@@ -126,6 +126,12 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void PlaceWindow();
     void SetVisibleFromQt(bool v);
+    // The top-level window a form about to show belongs to: the active one, else the main
+    // form's; none for the main form itself.
+    QWidget* OpenerWindow() const;
+    // Marks the hidden window as belonging to Opener (none: to nobody), so that the window
+    // manager keeps it above its opener.
+    void BelongTo(QWidget* Opener);
 
     TModalResult FModalResult = mrNone;
     bool FModal = false;
@@ -134,6 +140,7 @@ protected:
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
     TFormStyle FFormStyle = fsNormal;
     TWindowState FWindowState = wsNormal;
+    bool FOwnedWindow = false;   // the window belongs to another top-level window
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     TMainMenu* FMenu = nullptr;
@@ -185,6 +192,9 @@ public:
     void HandleException(TObject* Sender);
     void ShowException(Exception* E);
     int MessageBox(const QString& Text, const QString& Caption, UINT Flags = MB_OK);
+    // The window of the active form, else of the main form; nullptr when neither is shown.
+    // Boxes and dialogs belong to it.
+    HWND ActiveFormHandle() const;
 
     TCustomForm* MainForm() const { return FMainForm; }
     void SetMainForm(TCustomForm* f) { FMainForm = f; }

@@ -16,6 +16,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <sys/prctl.h>
 #include <xcb/xcb.h>
 
@@ -68,30 +70,63 @@ private:
     bool FRunning = false;
 };
 
+namespace detail {
+inline xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+// The 32-bit items of a window's property (none when it is not set or not of that format).
+inline std::vector<uint32_t> Property32(xcb_window_t Window, const char* Name, xcb_atom_t Type)
+{
+    std::vector<uint32_t> items;
+    xcb_connection_t* c = X11Connection();
+    if (!c)
+        return items;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(Name)), Name), nullptr);
+    if (!atom)
+        return items;
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, Window, atom->atom, Type, 0, 4096), nullptr);
+    std::free(atom);
+    if (p && p->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+        items.assign(v, v + xcb_get_property_value_length(p) / 4);
+    }
+    std::free(p);
+    return items;
+}
+}  // namespace detail
+
 // The frame the manager put around a top-level window, in screen coordinates, as it announces
 // it (the toolkit's own idea of the frame may lag behind); the client area when it announced
 // none.
 inline QRect ManagedFrame(QWidget* w)
 {
-    const QRect client(w->mapToGlobal(QPoint(0, 0)), w->size());
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return client;
-    xcb_connection_t* c = x11->connection();
-    const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return client;
-    xcb_get_property_reply_t* p = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, xcb_window_t(w->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    std::free(atom);
-    QRect frame = client;
-    if (p && p->format == 32 && xcb_get_property_value_length(p) == 16) {
-        const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(p));   // left, right, top, bottom
+    QRect frame(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const std::vector<uint32_t> e =
+        detail::Property32(xcb_window_t(w->winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);   // left, right, top, bottom
+    if (e.size() == 4)
         frame.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-    }
-    std::free(p);
     return frame;
+}
+
+// The window the top-level window says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+inline uint32_t TransientFor(QWidget* w)
+{
+    const std::vector<uint32_t> v = detail::Property32(xcb_window_t(w->winId()), "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v.front();
+}
+
+// The managed windows from the bottom of the stack to its top, as the manager announces them.
+inline std::vector<uint32_t> StackingOrder()
+{
+    xcb_connection_t* c = detail::X11Connection();
+    if (!c)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    return detail::Property32(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
 }
 
 }  // namespace testsupport
