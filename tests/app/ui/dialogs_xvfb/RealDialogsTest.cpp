@@ -38,6 +38,21 @@ QImage ScreenRect(const QRect& r)
 
 QRect GlobalRect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+// Whether the screen shows the window's own picture where it stands, not what lay beneath it
+// before: nine pixels in ten as the window paints itself.
+bool ShowsItself(QWidget* w)
+{
+    const QImage screen = ScreenRect(GlobalRect(w));
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != own.size() || OneColour(own))
+        return false;
+    qsizetype same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            same += screen.pixel(x, y) == own.pixel(x, y);
+    return same * 10 >= qsizetype(own.width()) * own.height() * 9;
+}
+
 class RealDialogs : public ProgramUnderWindowManager {
 protected:
     TDialogHook saved;
@@ -57,7 +72,7 @@ protected:
 
     // Open shows a dialog and returns once it has closed. Meanwhile the dialog is waited for
     // and held to what the user must see within a second of its showing: its own pixels
-    // painted (not of one colour), its caption Title in a painted frame; then Act closes it.
+    // painted on the screen, its caption Title in a painted frame; then Act closes it.
     void ShowAndLook(const QString& What, const QString& Title, const std::function<void()>& Open,
                      const std::function<void(QWidget*)>& Act)
     {
@@ -81,7 +96,7 @@ protected:
             bool painted = false, captioned = false;
             while (!(painted && captioned) && t.elapsed() < 1000) {
                 WaitEvents(20);
-                painted = !OneColour(ScreenRect(GlobalRect(d)));
+                painted = ShowsItself(d);
                 const QRect bar = captionBar();
                 captioned = bar.height() > 5 && !OneColour(ScreenRect(bar));
             }
