@@ -1132,9 +1132,21 @@ void TDBAxisGridInplaceEdit::WMPaste(TMessage& M)
             TInplaceEdit::WMPaste(M);
             return;
         }
-        QString inserted = bar->GetAcceptableEditText(Clipboard()->AsText());
-        if (MaxLength() > 0)
-            inserted = inserted.left(std::max(0, MaxLength() - int(prefix.size() + tail.size())));
+        const QString pasted = Clipboard()->AsText();
+        const int room = MaxLength() > 0 ? std::max(0, MaxLength() - int(prefix.size() + tail.size())) : -1;
+        QString inserted;
+        if (TField* field = bar->Field(); dynamic_cast<TNumericField*>(field)) {
+            // The filter of typed keys would change a number by dropping characters, and so
+            // would cutting it to the room left: read whole or refused.
+            if (!ReadPastedNumber(field, pasted, inserted) || (room >= 0 && inserted.size() > room)) {
+                MessageBeep(0);
+                return;
+            }
+        } else {
+            inserted = bar->GetAcceptableEditText(pasted);
+            if (room >= 0)
+                inserted = inserted.left(room);
+        }
         const QString t = prefix + inserted + tail;
         StartDataEdit();
         TCustomMaskEdit::SetEditText(t);

@@ -565,7 +565,8 @@ void TCustomDBNumberEditEh::WMPaste(TMessage& M)
         return;
     const QString old = EditText();
     try {
-        const QString text = FilterNumberText(Clipboard()->AsText());
+        // Read whole: the filter of typed keys would change a number by dropping characters.
+        const QString text = PastedNumberText(Clipboard()->AsText());
         SetValue(Variant(NormalizeValue(StrToFloat(text))));
         ValueFromText();
     } catch (const Exception&) {

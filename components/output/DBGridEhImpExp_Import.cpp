@@ -27,32 +27,6 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsFrom(TCustomDBGridEh* Grid, int Fi
     return list;
 }
 
-// A pasted number as a number field reads it: the currency sign and the digit groups the grid
-// shows left out, and a lone dot taken for the decimal mark where the locale's is another.
-// Nothing else is dropped, so a text that is no number is refused rather than changed.
-QString PastedNumberText(const QString& Text)
-{
-    const TFormatSettings& fs = FormatSettings;
-    QString t = Text.trimmed();
-    if (!fs.CurrencyString.isEmpty()) {
-        if (t.endsWith(fs.CurrencyString))
-            t = t.chopped(fs.CurrencyString.size()).trimmed();
-        else if (t.startsWith(fs.CurrencyString))
-            t = t.mid(fs.CurrencyString.size()).trimmed();
-    }
-    auto digit = [&t](qsizetype At) { return At >= 0 && At < t.size() && t[At].isDigit(); };
-    QString kept;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        // A blank between digits that is followed by a group of three.
-        if (t[i].isSpace() && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4))
-            continue;
-        kept += t[i];
-    }
-    if (fs.DecimalSeparator != u'.' && kept.count(u'.') == 1 && !kept.contains(fs.DecimalSeparator))
-        kept.replace(u'.', fs.DecimalSeparator);
-    return kept;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TDBGridEhImport

@@ -82,6 +82,12 @@ bool FindTextOccurrences(const QString& text, const QString& searchText, std::ve
                          bool ignoreCase);
 
 bool IsNumericFieldType(TFieldType fieldType);
+// A pasted text as a number field reads it: the currency sign and the digit groups the grid
+// shows left out, and a lone dot taken for the decimal mark where the locale's is another.
+// Nothing else is dropped, so a text that is no number stays no number.
+QString PastedNumberText(const QString& Text);
+// The pasted text reads as a number the field takes: Number is then the text to edit.
+bool ReadPastedNumber(TField* Field, const QString& Text, QString& Number);
 // By the first character's direction: right-to-left letters and Arabic digits are True,
 // left-to-right letters False, anything else (digits, blanks, marks) the default.
 bool IsRightToLeftText(const QString& text, bool defaultValue);

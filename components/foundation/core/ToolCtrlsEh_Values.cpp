@@ -114,6 +114,43 @@ bool IsNumericFieldType(TFieldType fieldType)
     }
 }
 
+QString PastedNumberText(const QString& Text)
+{
+    const TFormatSettings& fs = FormatSettings;
+    QString t = Text.trimmed();
+    if (!fs.CurrencyString.isEmpty()) {
+        if (t.endsWith(fs.CurrencyString))
+            t = t.chopped(fs.CurrencyString.size()).trimmed();
+        else if (t.startsWith(fs.CurrencyString))
+            t = t.mid(fs.CurrencyString.size()).trimmed();
+    }
+    auto digit = [&t](qsizetype At) { return At >= 0 && At < t.size() && t[At].isDigit(); };
+    QString kept;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        // A blank between digits that is followed by a group of three.
+        if (t[i].isSpace() && digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4))
+            continue;
+        kept += t[i];
+    }
+    if (fs.DecimalSeparator != u'.' && kept.count(u'.') == 1 && !kept.contains(fs.DecimalSeparator))
+        kept.replace(u'.', fs.DecimalSeparator);
+    return kept;
+}
+
+bool ReadPastedNumber(TField* Field, const QString& Text, QString& Number)
+{
+    const QString t = PastedNumberText(Text);
+    double v = 0;
+    if (!TryStrToFloat(t, v))
+        return false;
+    // An integer field does not take a decimal mark or an exponent.
+    for (QChar c : t)
+        if (!Field->IsValidChar(c))
+            return false;
+    Number = t;
+    return true;
+}
+
 bool IsRightToLeftText(const QString& text, bool defaultValue)
 {
     if (text.isEmpty())

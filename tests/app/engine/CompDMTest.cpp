@@ -1,34 +1,20 @@
 // The data module created from its form resource on the demo catalogs: configuration,
 // connections, the operations with their error classes and messages, and the lookups.
-#include "app/engine/DemoData.h"
+#include "app/engine/support/DemoCatalogs.h"
 #include "support/AsOtherUser.h"
 #include "support/ErrorCapture.h"
 #include "app/engine/uCompDM.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-class DataModule : public ::testing::Test {
+class DataModule : public enginetest::DemoCatalogsTest {
 protected:
-    QTemporaryDir dir;
-    demo::TDemoModel model;
-    std::unique_ptr<TCompDM> dm;
-
-    void SetUp() override
-    {
-        demo::TDemoOptions o;
-        o.Size = 3;
-        model = demo::BuildDemoModel(o);
-        demo::WriteDemoDatabases(model, dir.path());
-        TCompDM::ConfigPath = dir.filePath(QStringLiteral("Config.ini"));
-    }
-    void TearDown() override { TCompDM::ConfigPath.clear(); }
     void Create() { dm = CreateUnique<TCompDM>(nullptr); }
     enum TSpoil { Damage, Empty, Folder };
     // Damage overwrites the first page after the file header (the catalog's schema).

@@ -1,13 +1,12 @@
 // The data module's result tables: wiring from the form resource, status texts, calculated
 // fields, and a check mark written to the saved reconciliation at once.
-#include "app/engine/DemoData.h"
+#include "app/engine/support/DemoCatalogs.h"
 #include "app/engine/uCompDM.h"
 #include "platform/ado/SqlEngine.h"
 #include "components/memtable/DataDriverEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/rtl/FMTBcd.h"
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -16,26 +15,13 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-class ResultTables : public ::testing::Test {
+class ResultTables : public enginetest::DemoCatalogsTest {
 protected:
-    QTemporaryDir dir;
-    demo::TDemoModel model;
-    std::unique_ptr<TCompDM> dm;
-
     void SetUp() override
     {
-        demo::TDemoOptions o;
-        o.Size = 3;
-        model = demo::BuildDemoModel(o);
-        demo::WriteDemoDatabases(model, dir.path());
-        TCompDM::ConfigPath = dir.filePath(QStringLiteral("Config.ini"));
+        DemoCatalogsTest::SetUp();
         dm = CreateUnique<TCompDM>(nullptr);
         ASSERT_EQ(dm->CreateError, QString());
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        TCompDM::ConfigPath.clear();
     }
 
     void Save(const char* inv, int status, const Variant& excel, const Variant& spr)

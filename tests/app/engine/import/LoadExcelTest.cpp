@@ -1,16 +1,13 @@
 // The workbook import on the demo catalogs: small workbooks written for each case, the
 // job run against the stand-in window, its boxes answered by the hook, and "#svexceltmp"
 // read back on the summary connection.
-#include "app/engine/DemoData.h"
-#include "app/engine/support/MainWindowStandIn.h"
-#include "app/engine/uCompDM.h"
+#include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uLoadExcelThread.h"
 #include "platform/sheets/XlsxWriter.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -118,14 +115,8 @@ struct TStored {
     int Status = 0;
 };
 
-class Import : public ::testing::Test {
+class Import : public EngineJobTest {
 protected:
-    QTemporaryDir dir;
-    demo::TDemoModel model;
-    std::unique_ptr<TCompDM> dm;
-    std::unique_ptr<TMainWindowStandIn> w;
-    TBoxRecorder boxes;
-
     void Start(const QString& filial = QString())
     {
         demo::TDemoOptions o;
@@ -133,18 +124,7 @@ protected:
         o.Filial = filial;
         model = demo::BuildDemoModel(o);
         demo::WriteDemoDatabases(model, dir.path());
-        TCompDM::ConfigPath = dir.filePath(QStringLiteral("Config.ini"));
-        dm = CreateUnique<TCompDM>(nullptr);
-        ASSERT_EQ(dm->CreateError, QString());
-        CompDM = dm.get();
-        w = CreateUnique<TMainWindowStandIn>();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        CompDM = nullptr;
-        dm.reset();
-        TCompDM::ConfigPath.clear();
+        OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
     }
     QString Path(const QString& name) { return dir.filePath(name); }
 
@@ -155,10 +135,7 @@ protected:
         auto* job = new TLoadExcelProcess(true, &list, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,
                                           w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu);
         list.Clear();   // the window's dialog list may change once the job has it
-        job->Start();
-        job->WaitFor();
-        EXPECT_EQ(job->FatalException(), nullptr);
-        delete job;
+        RunJob(job);
     }
 
     std::vector<TStored> Table()
@@ -200,12 +177,7 @@ protected:
     }
     void ExpectWindowRestored()
     {
-        EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
-        EXPECT_TRUE(w->UpdateBtn->Enabled());
-        EXPECT_TRUE(w->MainPageControl->Enabled());
-        EXPECT_TRUE(w->InstrumentsPanel->Enabled());
-        EXPECT_TRUE(w->StateMMBtn->Enabled());
-        EXPECT_EQ(w->MainProgressBar->Style(), pbstNormal);
+        ExpectControlsRestored();
         EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
     }
 };

@@ -4,9 +4,7 @@
 
 #include "Reference.h"
 
-#include "app/engine/DemoData.h"
-#include "app/engine/support/MainWindowStandIn.h"
-#include "app/engine/uCompDM.h"
+#include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uCompareDataThread.h"
 #include "app/engine/uLoadDararedState.h"
 #include "app/engine/uLoadExcelThread.h"
@@ -17,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -42,13 +39,8 @@ inline QStringList Sorted(QStringList l)
     return l;
 }
 
-class ReconcileRun : public ::testing::Test {
+class ReconcileRun : public EngineJobTest {
 protected:
-    QTemporaryDir dir;
-    demo::TDemoModel model;
-    std::unique_ptr<TCompDM> dm;
-    std::unique_ptr<TMainWindowStandIn> w;
-    TBoxRecorder boxes;
     TColumnFooterEh excFooter, sprFooter, diffFooter;
 
     QString root;          // where the catalogs are written; empty: dir
@@ -87,30 +79,6 @@ protected:
             f.write(bytes ? bytes(text) : text.toUtf8());
         }
         OpenDataModule(ini);
-    }
-    // The data module over the catalogs that ini names, and the window.
-    void OpenDataModule(const QString& ini)
-    {
-        TCompDM::ConfigPath = ini;
-        dm = CreateUnique<TCompDM>(nullptr);
-        ASSERT_EQ(dm->CreateError, QString());
-        CompDM = dm.get();
-        w = CreateUnique<TMainWindowStandIn>();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        CompDM = nullptr;
-        dm.reset();
-        TCompDM::ConfigPath.clear();
-    }
-
-    template <typename Job> void RunJob(Job* job)
-    {
-        job->Start();
-        job->WaitFor();
-        EXPECT_EQ(job->FatalException(), nullptr);
-        delete job;
     }
     void Import()
     {
@@ -181,13 +149,8 @@ protected:
 
     void ExpectWindowRestored()
     {
-        EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
-        EXPECT_TRUE(w->UpdateBtn->Enabled());
-        EXPECT_TRUE(w->MainPageControl->Enabled());
-        EXPECT_TRUE(w->InstrumentsPanel->Enabled());
-        EXPECT_TRUE(w->StateMMBtn->Enabled());
+        ExpectControlsRestored();
         EXPECT_TRUE(w->ExportMMBtn->Enabled());
-        EXPECT_EQ(w->MainProgressBar->Style(), pbstNormal);
         for (TDataSet* ds : {static_cast<TDataSet*>(dm->CompareMemTableEh), static_cast<TDataSet*>(dm->TmpDararedInvMemTableEh),
                              static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
                              static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})

@@ -133,16 +133,20 @@ TEST_P(TypingTest, CharactersTheFieldRefusesAreNotTyped)
     EXPECT_EQ(goods->FieldByName(QStringLiteral("Qty"))->AsInteger(), 5);
 }
 
-TEST_P(TypingTest, PasteIntoAPlainCellKeepsOnlyWhatTheFieldAcceptsAndRespectsTheLength)
+TEST_P(TypingTest, PasteIntoAPlainCellReadsANumberWholeAndRespectsTheLength)
 {
     MakeGrid({QStringLiteral("Name"), QStringLiteral("Qty")});
     TDBAxisGridInplaceEdit* q = EditBar(1);
     ASSERT_NE(q, nullptr);
     q->SelectAll();
+    // Dropping the letters would make another number of it.
+    const QString before = q->Text();
     Paste(q, QStringLiteral("1a2b3"));
-    EXPECT_EQ(q->Text(), QStringLiteral("123"));
-    EXPECT_EQ(q->SelStart(), 3);
-    EXPECT_EQ(grid->EditText(), QStringLiteral("123"));
+    EXPECT_EQ(q->Text(), before);
+    Paste(q, QStringLiteral("1 234"));
+    EXPECT_EQ(q->Text(), QStringLiteral("1234"));
+    EXPECT_EQ(q->SelStart(), 4);
+    EXPECT_EQ(grid->EditText(), QStringLiteral("1234"));
 
     // Name holds 20 characters: the pasted part is cut to what still fits.
     TDBAxisGridInplaceEdit* n = EditBar(0);

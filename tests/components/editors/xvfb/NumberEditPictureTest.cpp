@@ -1,10 +1,13 @@
 // The number edit's face on a real X server: the display format right-aligned when plain, the
-// edit format while focused, read-only, right to left, and the calculator dropped under it.
+// edit format while focused, read-only, right to left, and the calculator dropped under it; and
+// a paste by the keys.
 #include "support/ScreenPictures.h"
+#include "support/ServerInput.h"
 #include "support/XvfbEnvironment.h"
 
 #include "components/editors/CalculatorEh.h"
 #include "components/editors/DBCtrlsEh.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
 
@@ -123,6 +126,40 @@ TEST_F(NumberEditPicture, CalculatorDropsDownUnderTheEdit)
     Edit->CloseUp(false);
     WaitEvents(100);
     EXPECT_FALSE(w->isVisible());
+}
+
+// A pasted text reads as the same number or is refused, the value kept; no character of it is
+// dropped on the way.
+TEST_F(NumberEditPicture, APastedNumberKeepsItsValueOrIsRefused)
+{
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        QString Text;
+        double Value;
+    } cases[] = {
+        {QStringLiteral("1234.5"), 1234.5},
+        {QStringLiteral("1,234.50"), 7},
+        {QStringLiteral("NaN"), 7},
+        {QStringLiteral("1") + nbsp + QStringLiteral("234,50"), 1234.5},
+        {QStringLiteral("-0,5"), -0.5},
+        {QStringLiteral("12abc"), 7},
+    };
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+    } pastes[] = {{"Ctrl+V", Qt::Key_V, Qt::ControlModifier}, {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier}};
+    Edit->SetFocus();
+    WaitEvents(200);
+    ASSERT_EQ(QApplication::focusWidget(), Edit->Widget());
+    for (const auto& paste : pastes)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(paste.Name) + " " + c.Text.toStdString());
+            Edit->SetValue(Variant(7.0));
+            Clipboard()->SetAsText(c.Text);
+            ServerKey(Edit->Widget(), paste.Key, paste.Mods);
+            EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), c.Value);
+        }
 }
 
 }  // namespace

@@ -174,6 +174,23 @@ void ChooseRow(TComboBox* Sign, TDBComboBoxEh* Value, int Code, const QString& T
     Value->SetText(Text);
 }
 
+// Answers the dialog with OK after filling its first row; a second row is joined by Or, and
+// without one the second row is left without an operator.
+TDialogScript::TAnswer Fill(int Code, const QString& Text, int OrCode = 0, const QString& OrText = QString())
+{
+    return [=](TDialogCall& c) {
+        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
+        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, Code, Text);
+        if (OrCode) {
+            d->rbOr->SetChecked(true);
+            ChooseRow(d->ComboBox2, d->DBComboBoxEh2, OrCode, OrText);
+        } else {
+            TDBGridEhSimpleFilterDialog::SelectCode(d->ComboBox2, 0);
+        }
+        return mrOk;
+    };
+}
+
 TEST_F(FilterForms, TheDialogWritesAndReadsBackItsRows)
 {
     TColumnEh* name = Column(QStringLiteral("Name"));
@@ -236,12 +253,7 @@ TEST_F(FilterForms, PatternsOfQuotedValuesReadBackAsTyped)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Value);
         TDialogScript script;
-        script.Then([&k](TDialogCall& c) {
-            TDBGridEhSimpleFilterDialog* d = DialogOf(c);
-            ChooseRow(d->ComboBox1, d->DBComboBoxEh1, k.Code, QString::fromUtf8(k.Value));
-            TDBGridEhSimpleFilterDialog::SelectCode(d->ComboBox2, 0);
-            return mrOk;
-        });
+        script.Then(Fill(k.Code, QString::fromUtf8(k.Value)));
         ASSERT_TRUE(ShowSimpleFilterDialog(name));
         EXPECT_EQ(name->STFilter()->ExpressionStr(), QString::fromUtf8(k.Text));
         EXPECT_EQ(VarToStr(name->STFilter()->Expression().Operand1), QString::fromUtf8(k.Operand));
@@ -290,12 +302,7 @@ TEST_F(FilterForms, TypedValuesReadBackAsTypedAndAnUntouchedDialogKeepsTheText)
         col->STFilter()->Clear();
         const QString value = QString::fromUtf8(k.Value);
         TDialogScript script;
-        script.Then([&](TDialogCall& c) {
-            TDBGridEhSimpleFilterDialog* d = DialogOf(c);
-            ChooseRow(d->ComboBox1, d->DBComboBoxEh1, k.Code, value);
-            TDBGridEhSimpleFilterDialog::SelectCode(d->ComboBox2, 0);
-            return mrOk;
-        });
+        script.Then(Fill(k.Code, value));
         const auto expectTyped = [&](const char* When) {
             const TSTFilterExpressionEh e = col->STFilter()->Expression();
             const std::string text = std::string(When) + ": " + col->STFilter()->ExpressionStr().toStdString();
@@ -342,13 +349,7 @@ TEST_F(FilterForms, TwoTypedRowsReadBackAsTyped)
 {
     TColumnEh* name = Column(QStringLiteral("Name"));
     TDialogScript script;
-    script.Then([](TDialogCall& c) {
-        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
-        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 1, QStringLiteral("Tom or"));
-        d->rbOr->SetChecked(true);
-        ChooseRow(d->ComboBox2, d->DBComboBoxEh2, 11, QStringLiteral("and Jerry"));
-        return mrOk;
-    });
+    script.Then(Fill(1, QStringLiteral("Tom or"), 11, QStringLiteral("and Jerry")));
     ASSERT_TRUE(ShowSimpleFilterDialog(name));
     const TSTFilterExpressionEh e = name->STFilter()->Expression();
     EXPECT_EQ(e.Operator1, foEqual);
@@ -363,11 +364,7 @@ TEST_F(FilterForms, ARefusedValueKeepsTheDialogOpen)
 {
     TColumnEh* sum = Column(QStringLiteral("Sum"));
     TDialogScript script;
-    script.Then([](TDialogCall& c) {
-        TDBGridEhSimpleFilterDialog* d = DialogOf(c);
-        ChooseRow(d->ComboBox1, d->DBComboBoxEh1, 3, QStringLiteral("много"));
-        return mrOk;
-    });
+    script.Then(Fill(3, QStringLiteral("много")));
     script.Then(IDOK);   // the error box
     script.Then([](TDialogCall& c) {
         TDBGridEhSimpleFilterDialog* d = DialogOf(c);

@@ -2,18 +2,17 @@
 // editor, the column, matching and direction choices, "Все" searching from the top once and on
 // down afterwards, Ctrl turning the direction, the text history, and the tree row hidden for a
 // plain table.
-#include "GridWithFindDialog.h"
+#include "FindOnXServer.h"
 #include "support/DialogScript.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhFindDlgs.h"
 #include "platform/vcl/StdCtrls.h"
 
 using namespace testsupport;
 
 namespace {
 
-class FindDialog : public GridWithFindDialog {
+class FindDialog : public FindGridOnXServer {
 protected:
     void SetUp() override
     {
@@ -27,9 +26,7 @@ protected:
         for (int i = 0; i < names.size(); ++i)
             table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(QStringLiteral("n%1").arg(i + 1))});
         table->First();
-        ShowAndFocus(form.get(), grid);
-        grid->SetFocus();
-        WaitEvents(50);
+        ShowGrid();
     }
     // The dialog shown beside the grid, not modal, its text box focused.
     TDBGridEhFindDlg* OpenDialog(const QString& Text = QString())

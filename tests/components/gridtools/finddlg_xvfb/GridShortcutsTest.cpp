@@ -4,17 +4,16 @@
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/FilterFeatures.h"
-#include "GridWithFindDialog.h"
+#include "FindOnXServer.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhFindDlgs.h"
 #include "components/gridtools/DBGridFilterDropDownFormsEh.h"
 
 using namespace testsupport;
 
 namespace {
 
-class GridShortcuts : public GridWithFindDialog {
+class GridShortcuts : public FindGridOnXServer {
 protected:
     void SetUp() override
     {
@@ -25,9 +24,7 @@ protected:
         for (int i = 0; i < names.size(); ++i)
             table->AppendRecord({Variant(i + 1), Variant(names[i])});
         table->First();
-        ShowAndFocus(form.get(), grid);
-        grid->SetFocus();
-        WaitEvents(50);
+        ShowGrid();
     }
     // The text the find dialog opened with, or a null string when none opened.
     QString CtrlFOpensTheDialogWith()

@@ -3,11 +3,10 @@
 // row and searches on from that row, the hidden column the rows are grouped by is offered and
 // searched, a search without a hit says so, and the dialog keeps its column choice.
 //   rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3   (the table's order is R1..R5)
-#include "GridWithFindDialog.h"
+#include "FindOnXServer.h"
 #include "support/DialogScript.h"
 
 #include "components/editors/DBCtrlsEh.h"
-#include "components/gridtools/DBGridEhFindDlgs.h"
 
 #include <vector>
 
@@ -15,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-class GroupedFind : public GridWithFindDialog {
+class GroupedFind : public FindGridOnXServer {
 protected:
     void SetUp() override
     {
@@ -26,9 +25,7 @@ protected:
         Column(QStringLiteral("Kind"))->SetVisible(false);
         grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDialogFind});
         SelectColumn(QStringLiteral("Name"));
-        ShowAndFocus(form.get(), grid);
-        grid->SetFocus();
-        WaitEvents(50);
+        ShowGrid();
         // Ctrl held by a suite before turns the dialog's direction: it is let go.
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         if (QWidget* f = Focus())

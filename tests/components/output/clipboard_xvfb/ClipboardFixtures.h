@@ -104,4 +104,22 @@ protected:
 
 inline constexpr TGridEditActionsEh AllEditActions{geaCutEh, geaCopyEh, geaPasteEh, geaDeleteEh, geaSelectAllEh};
 
+// One grid at the left that selects several records and offers every edit action.
+class EditGrid : public TwoGrids {
+protected:
+    TDBGridEh* grid = nullptr;
+
+    // False when the suite is skipped.
+    bool SetUpGrid(std::initializer_list<TFieldSpec> Fields, std::initializer_list<std::vector<Variant>> Rows = {})
+    {
+        TwoGrids::SetUp();
+        if (IsSkipped())
+            return false;
+        grid = MakeGrid(5, Fields, Rows);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+        grid->SetEditActions(AllEditActions);
+        return true;
+    }
+};
+
 }  // namespace cliptest

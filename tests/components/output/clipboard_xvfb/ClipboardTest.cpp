@@ -12,23 +12,18 @@ namespace {
 const QString kEightBit = QStringLiteral("application/x-dovrelin-cp1251-text");
 const QString kInterchange = QStringLiteral("application/x-qt-windows-mime;value=\"VCLDBIF\"");
 
-class Clipboard : public TwoGrids {
+class Clipboard : public EditGrid {
 protected:
-    TDBGridEh* grid = nullptr;
-
     void SetUp() override
     {
-        TwoGrids::SetUp();
-        if (IsSkipped())
+        if (!SetUpGrid({{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftFloat}},
+                       {{Variant(1), Variant(QStringLiteral("Альфа")), Variant(10.5)},
+                        {Variant(2), Variant(QStringLiteral("Бета")), Variant(20.0)},
+                        {Variant(3), Variant(QStringLiteral("Гамма")), Variant::Null()},
+                        {Variant(4), Variant(QStringLiteral("Дельта")), Variant(-1.25)},
+                        {Variant(5), Variant(QStringLiteral("Эпсилон")), Variant(0.0)}}))
             return;
-        grid = MakeGrid(5, {{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftFloat}},
-                        {{Variant(1), Variant(QStringLiteral("Альфа")), Variant(10.5)},
-                         {Variant(2), Variant(QStringLiteral("Бета")), Variant(20.0)},
-                         {Variant(3), Variant(QStringLiteral("Гамма")), Variant::Null()},
-                         {Variant(4), Variant(QStringLiteral("Дельта")), Variant(-1.25)},
-                         {Variant(5), Variant(QStringLiteral("Эпсилон")), Variant(0.0)}});
-        grid->SetOptions((grid->Options() | TDBGridOptions{dgMultiSelect}).Exclude(dgConfirmDelete));
-        grid->SetEditActions(AllEditActions);
+        grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
     }
     static QByteArray Export(TDBGridEhExportClass Class, TDBGridEh* Grid, bool All)
     {

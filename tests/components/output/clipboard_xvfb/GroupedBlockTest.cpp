@@ -12,20 +12,15 @@ using namespace cliptest;
 
 namespace {
 
-class GroupedBlock : public TwoGrids {
+class GroupedBlock : public EditGrid {
 protected:
-    TDBGridEh* grid = nullptr;
-
     // Table order: 1 A, 2 B, 3 A, 4 B; on screen: [A] 1 3 [B] 2 4.
     void SetUp() override
     {
-        TwoGrids::SetUp();
-        if (IsSkipped())
+        if (!SetUpGrid({{"Kind", ftString, 5}, {"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftInteger}}))
             return;
-        grid = MakeGrid(5, {{"Kind", ftString, 5}, {"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftInteger}});
         Reset();
-        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect, dgConfirmDelete});
-        grid->SetEditActions(AllEditActions);
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
         GroupRowsBy(grid, grid->Columns()->Items(0));
         ShowFocused(grid);
     }

@@ -1,5 +1,5 @@
-// A grid on a real X server whose find dialog, when a test left it open, is closed before the
-// grid goes: the dialog is shared by every grid and would outlive this one.
+// A data grid on a real X server for the find dialog's suites: shown with the keyboard in the
+// grid, and the dialog, which outlives the grid it searched, closed after each test.
 #pragma once
 
 #include "support/GridOnXServer.h"
@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-class GridWithFindDialog : public GridOnXServer {
+class FindGridOnXServer : public GridOnXServer {
 protected:
     void TearDown() override
     {
@@ -16,6 +16,12 @@ protected:
             dlg->Close();
         WaitEvents(20);
         GridOnXServer::TearDown();
+    }
+    void ShowGrid()
+    {
+        ShowAndFocus(form.get(), grid);
+        grid->SetFocus();
+        WaitEvents(50);
     }
     int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
 };
