@@ -109,8 +109,9 @@ class TToolBar;
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 DOV_ENUM_INFO(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider)
 
-// A flat button of a tool bar showing its bar's image; a check button stays down until
-// clicked again, grouped check buttons next to each other act as one group.
+// A flat button of a tool bar showing its bar's image, and its caption when the bar shows
+// captions (or when it has no image); a check button stays down until clicked again, grouped
+// check buttons next to each other act as one group.
 class TToolButton : public TSpeedButton {
     DOV_PERSISTENT(TToolButton, TSpeedButton)
 public:
@@ -125,6 +126,7 @@ public:
 
 protected:
     void Paint() override;
+    void CMTextChanged(TMessage& M) override;
 
 private:
     TToolButtonStyle FStyle = tbsButton;
@@ -132,7 +134,9 @@ private:
     int FImageIndex = -1;
 };
 
-// Its controls in a row, in their order, from Indent on; buttons take the bar's button size.
+// Its controls in a row, in their order, from Indent on; buttons take the bar's button size,
+// or more when captions are shown: each button as wide as its image and caption need, all as
+// high as the highest.
 class TToolBar : public TCustomControl {
     DOV_PERSISTENT(TToolBar, TCustomControl)
 public:
@@ -148,6 +152,11 @@ public:
     // The bar's height follows its tallest control.
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
+    // Buttons show their captions beside their images: below them, or right of them with List.
+    bool ShowCaptions() const { return FShowCaptions; }
+    void SetShowCaptions(bool Value);
+    bool List() const { return FList; }
+    void SetList(bool Value);
     int ButtonCount() const;
     TToolButton* Buttons(int Index) const;
 
@@ -159,7 +168,11 @@ protected:
 private:
     // Check buttons get their groups from their style and their neighbours.
     void UpdateGroups();
+    TSize ButtonSize(TToolButton* Button);
+    void Relayout();
     TCustomImageList* FImages = nullptr;
+    bool FShowCaptions = false;
+    bool FList = false;
     int FIndent = 0;
     int FButtonWidth = 23;
     int FButtonHeight = 22;

@@ -1,4 +1,5 @@
 #include "ComCtrls.h"
+#include "Graphics.h"
 #include "ImgList.h"
 
 #include <algorithm>
@@ -46,6 +47,18 @@ void TToolButton::SetImageIndex(int Value)
     Invalidate();
 }
 
+namespace {
+// Room round a button's face and between its image and caption.
+constexpr int kPad = 3, kGap = 4;
+}
+
+void TToolButton::CMTextChanged(TMessage& M)
+{
+    TSpeedButton::CMTextChanged(M);
+    if (ToolBar() && ToolBar()->ShowCaptions())
+        RequestAlign();
+}
+
 void TToolButton::Paint()
 {
     TCanvas* c = Canvas();
@@ -57,7 +70,8 @@ void TToolButton::Paint()
         DrawEdge(c->Handle(), line, EDGE_ETCHED, BF_LEFT);
         return;
     }
-    TCustomImageList* images = ToolBar() ? ToolBar()->Images() : nullptr;
+    TToolBar* bar = ToolBar();
+    TCustomImageList* images = bar ? bar->Images() : nullptr;
     if (!images || FImageIndex < 0 || FImageIndex >= images->Count()) {
         TSpeedButton::Paint();
         return;
@@ -73,8 +87,30 @@ void TToolButton::Paint()
     else if (FMouseInControl && FEnabled)
         DrawEdge(c->Handle(), edge, BDR_RAISEDINNER, BF_RECT);
     const int shift = pressed ? 1 : 0;
-    images->Draw(c, (r.Width() - images->Width()) / 2 + shift, (r.Height() - images->Height()) / 2 + shift,
-                 FImageIndex, FEnabled);
+    const QString caption = bar->ShowCaptions() ? Caption() : QString();
+    if (caption.isEmpty()) {
+        images->Draw(c, (r.Width() - images->Width()) / 2 + shift, (r.Height() - images->Height()) / 2 + shift,
+                     FImageIndex, FEnabled);
+        return;
+    }
+    c->Font()->Assign(Font());
+    if (!FEnabled)
+        c->Font()->SetColor(clGrayText);
+    const TSize text = c->TextExtent(caption);
+    TPoint image, at;
+    if (bar->List()) {
+        image = {kPad, (r.Height() - images->Height()) / 2};
+        at = {image.X + images->Width() + kGap, (r.Height() - text.cy) / 2};
+    } else {
+        const int top = (r.Height() - images->Height() - kPad - text.cy) / 2;
+        image = {(r.Width() - images->Width()) / 2, top};
+        at = {(r.Width() - text.cx) / 2, top + images->Height() + kPad};
+    }
+    images->Draw(c, image.X + shift, image.Y + shift, FImageIndex, FEnabled);
+    TRect t(at.X + shift, at.Y + shift, std::min(at.X + shift + text.cx, r.Right - kPad), at.Y + shift + text.cy);
+    QString s = caption;
+    c->Brush()->SetStyle(bsClear);
+    c->TextRect(t, s, TTextFormat{tfLeft, tfVerticalCenter, tfSingleLine});
 }
 
 // ---------------------------------------------------------------- TToolBar
@@ -87,6 +123,8 @@ DOV_PUBLISHED(TToolBar)
     P.Prop("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth).Default(23);
     P.Prop("Images", &TToolBar::Images, &TToolBar::SetImages);
     P.Prop("Indent", &TToolBar::Indent, &TToolBar::SetIndent).Default(0);
+    P.Prop("List", &TToolBar::List, &TToolBar::SetList).Default(false);
+    P.Prop("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions).Default(false);
 }
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner)
@@ -106,6 +144,12 @@ void TToolBar::SetImages(TCustomImageList* Value)
     FImages = Value;
     if (FImages)
         FImages->FreeNotification(this);
+    Relayout();
+}
+
+void TToolBar::Relayout()
+{
+    Realign();
     Invalidate();
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->Invalidate();
@@ -133,6 +177,18 @@ void TToolBar::SetAutoSize(bool Value)
 {
     FAutoSize = Value;
     Realign();
+}
+
+void TToolBar::SetShowCaptions(bool Value)
+{
+    FShowCaptions = Value;
+    Relayout();
+}
+
+void TToolBar::SetList(bool Value)
+{
+    FList = Value;
+    Relayout();
 }
 
 int TToolBar::ButtonCount() const
@@ -182,9 +238,32 @@ void TToolBar::UpdateGroups()
     }
 }
 
+// The button's room for its image and caption; the bar's button size without captions.
+TSize TToolBar::ButtonSize(TToolButton* Button)
+{
+    TSize size{FButtonWidth, FButtonHeight};
+    if (!FShowCaptions || Button->Caption().isEmpty())
+        return size;
+    const int index = Button->ImageIndex();
+    const bool imaged = FImages && index >= 0 && index < FImages->Count();
+    const TSize image = imaged ? TSize{FImages->Width(), FImages->Height()} : TSize{0, 0};
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(Button->Font());
+    const TSize text = measure.Canvas()->TextExtent(Button->Caption());
+    const int gap = image.cx > 0 ? (FList ? kGap : kPad) : 0;
+    const TSize need = FList ? TSize{image.cx + gap + text.cx, std::max(image.cy, text.cy)}
+                             : TSize{std::max(image.cx, text.cx), image.cy + gap + text.cy};
+    return TSize{std::max(size.cx, need.cx + 2 * kPad), std::max(size.cy, need.cy + 2 * kPad)};
+}
+
 void TToolBar::AlignControls(TControl*, TRect&)
 {
     UpdateGroups();
+    // each button as wide as its caption needs, all as high as the highest
+    int height = FButtonHeight;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && b->Visible())
+            height = std::max(height, ButtonSize(b).cy);
     int x = BorderWidth + FIndent;
     int tallest = 0;
     for (int i = 0; i < ControlCount(); ++i) {
@@ -193,8 +272,8 @@ void TToolBar::AlignControls(TControl*, TRect&)
             continue;
         auto* b = dynamic_cast<TToolButton*>(c);
         const bool gap = b && (b->Style() == tbsSeparator || b->Style() == tbsDivider);
-        const int w = b && !gap ? FButtonWidth : c->Width();
-        const int h = b ? FButtonHeight : c->Height();
+        const int w = b && !gap ? ButtonSize(b).cx : c->Width();
+        const int h = b ? height : c->Height();
         c->SetBounds(x, BorderWidth, w, h);
         x += w;
         tallest = std::max(tallest, h);

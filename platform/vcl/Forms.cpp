@@ -326,8 +326,7 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
         return;
     }
     if (!bar) {
-        bar = new QMenuBar(w);
-        bar->setNativeMenuBar(false);
+        bar = CreateMenuBar(w);
         FMenuBar->Bar = bar;
     }
     bar->clear();
@@ -373,31 +372,9 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
     bar->setVisible(true);
 }
 
-bool TCustomForm::EnterMenuBar()
-{
-    QMenuBar* bar = MenuBar();
-    if (!bar || !bar->isVisible())
-        return false;
-    for (QAction* a : bar->actions())
-        if (a->isEnabled() && a->isVisible()) {
-            bar->setActiveAction(a);
-            return true;
-        }
-    return false;
-}
+bool TCustomForm::EnterMenuBar() { return EnterMenuBarMode(MenuBar()); }
 
-bool TCustomForm::OpenMenuByHotkey(QChar Key)
-{
-    QMenuBar* bar = MenuBar();
-    if (!bar || !bar->isVisible() || Key.isNull())
-        return false;
-    for (QAction* a : bar->actions())
-        if (a->isEnabled() && a->isVisible() && CaptionHotkey(a->text()) == Key.toUpper()) {
-            bar->setActiveAction(a);
-            return true;
-        }
-    return false;
-}
+bool TCustomForm::OpenMenuByHotkey(QChar Key) { return DropMenuBarTitleByHotkey(MenuBar(), Key); }
 
 void TCustomForm::PlaceMenuBar()
 {

@@ -79,8 +79,8 @@ public:
     bool IsShortCut(const TMessage& Message);
     // Menu's items were enabled, shown, added or removed: the bar follows.
     void MenuChanged();
-    // The keyboard goes to the menu bar (F10, or Alt pressed and let go alone): the first
-    // title that can be chosen opens. False without a bar.
+    // The keyboard goes to the menu bar (F10, or Alt pressed and let go alone): menu-bar mode
+    // on its first title that can be chosen, nothing dropped. False without a bar.
     bool EnterMenuBar();
     // Alt and a letter no control took: the bar's title with that hot key opens.
     bool OpenMenuByHotkey(QChar Key);

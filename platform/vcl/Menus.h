@@ -106,6 +106,25 @@ private:
 };
 
 class TCustomForm;
+class QAction;
+class QMenuBar;
+class QWidget;
+
+// A window's menu bar that the keyboard reaches. F10 or Alt alone starts menu-bar mode: the
+// first title is shown selected and nothing drops down; Left and Right move between titles,
+// Down, Up or Enter drop the selected one, a letter the title with that hot key; Esc, F10 or
+// Alt alone end the mode. Meanwhile the focused control keeps the focus and gets no keys, so
+// the keyboard is back where it was once the mode ends. Esc in a menu dropped from the
+// keyboard goes back to its title in the mode.
+QMenuBar* CreateMenuBar(QWidget* Window);
+// Starts menu-bar mode on the first title that can be chosen; false without one (or for a
+// bar CreateMenuBar did not make).
+bool EnterMenuBarMode(QMenuBar* Bar);
+// Drops the title with the hot key (Alt and a letter) with its first item selected; false
+// when no title that can be chosen has it.
+bool DropMenuBarTitleByHotkey(QMenuBar* Bar, QChar Hotkey);
+// The title menu-bar mode shows selected; null outside the mode and while a menu is dropped.
+QAction* MenuBarModeTitle(QMenuBar* Bar);
 
 // Shown as the menu bar of the form whose Menu it is.
 class TMainMenu : public TMenu {

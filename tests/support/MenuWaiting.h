@@ -1,8 +1,11 @@
 // Popup menus run their own loop inside Popup: tests act on a menu once it is up.
 #pragma once
 
+#include "support/ScreenPictures.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
@@ -35,6 +38,25 @@ inline void ClickMenuAction(QMenu* m, QAction* a)
     QApplication::sendEvent(m, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, m->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m, &release);
+}
+
+// The bar's titles the screen shows selected: mostly in the highlight colour.
+inline QStringList SelectedTitles(QMenuBar* bar)
+{
+    WaitEvents(30);
+    const QImage shot = ScreenShot(bar);
+    const QRgb mark = bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    QStringList out;
+    for (QAction* a : bar->actions()) {
+        const QRect r = bar->actionGeometry(a) & shot.rect();
+        int marked = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                marked += (shot.pixel(x, y) & 0xFFFFFF) == mark;
+        if (!r.isEmpty() && marked * 3 > r.width() * r.height())
+            out << a->text();
+    }
+    return out;
 }
 
 }  // namespace testsupport

@@ -1,8 +1,10 @@
 // An accountant's session under a window manager, keys and clicks entering as the window
 // system delivers them and the list dialogs and their boxes shown for real: a workbook loaded
 // and then its copy, a wrong number refused by a list dialog's record
-// form while the main menu takes no clicks, and the program closed.
+// form while the main menu takes no clicks, and the program closed; F10 and Alt reach the
+// main menu from the result grid and give the grid its keys back.
 #include "support/ProgramUnderWindowManager.h"
+#include "support/MenuWaiting.h"
 #include "support/ServerInput.h"
 
 #include "platform/vcl/Buttons.h"
@@ -140,4 +142,48 @@ TEST_F(KeyboardJourney, WorkbooksAListDialogsRefusalAndClosing)
     w->Close();
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(w->Widget()->isVisible());
+}
+
+TEST_F(KeyboardJourney, F10AndAltSelectTheMainMenusFirstTitleAndEscTwiceGivesTheGridItsKeysBack)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ClickRow(0, Grid()->FindFieldColumn(QStringLiteral("invoicefullname"))->Index());
+    QWidget* grid = Grid()->Widget();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == grid; }));
+    TDataSet* rows = GridData(Grid());
+    QMenuBar* bar = w->MenuBar();
+
+    auto altAlone = [&] {
+        QTest::keyPress(ServerWindowOf(grid), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(ServerWindowOf(grid), Qt::Key_Alt);
+        WaitEvents(50);
+    };
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"F10", [&] { ServerKey(grid, Qt::Key_F10); }},
+        {"Alt", altAlone},
+    };
+    for (const auto& [name, enter] : entries) {
+        SCOPED_TRACE(name);
+        const auto at = rows->GetBookmark();
+        enter();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu dropped down";
+        EXPECT_EQ(SelectedTitles(bar), QStringList{"&Сверка"});
+
+        ServerKey(grid, Qt::Key_Down);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "Down dropped nothing";
+        EXPECT_EQ(popup->menuAction()->text(), QStringLiteral("&Сверка"));
+        ServerKey(popup, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(SelectedTitles(bar), QStringList{"&Сверка"});
+        ServerKey(grid, Qt::Key_Escape);
+        EXPECT_EQ(SelectedTitles(bar), QStringList());
+
+        // the grid has the keyboard where it had it, and the menu's keys moved none of its rows
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        EXPECT_TRUE(Grid()->Focused());
+        EXPECT_EQ(rows->CompareBookmarks(rows->GetBookmark(), at), 0);
+        ServerKey(grid, Qt::Key_Down);
+        EXPECT_NE(rows->CompareBookmarks(rows->GetBookmark(), at), 0) << "Down after the menu did not reach the grid";
+    }
 }

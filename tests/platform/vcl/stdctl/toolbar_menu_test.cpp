@@ -153,6 +153,101 @@ TEST_F(BarFixture, ButtonsShowTheirImageOfTheBarsList)
     EXPECT_EQ(Bar->Images(), nullptr);
 }
 
+namespace {
+
+// Where a button's red image and its caption's dark ink lie in a picture of its bar.
+struct TFace {
+    QRect Image, Ink;
+};
+TFace FaceOf(const QImage& shot, TControl* c)
+{
+    TFace f;
+    for (int y = c->Top(); y < c->Top() + c->Height(); ++y)
+        for (int x = c->Left(); x < c->Left() + c->Width(); ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            if (p == QColor(Qt::red))
+                f.Image |= QRect(x, y, 1, 1);
+            else if (p.red() < 100 && p.green() < 100 && p.blue() < 100)
+                f.Ink |= QRect(x, y, 1, 1);
+        }
+    return f;
+}
+
+}  // namespace
+
+TEST(ToolBarCaptions, ShownCaptionsStandBelowOrBesideTheImageAndTheButtonsFitBoth)
+{
+    RegisterClasses<TToolBar, TToolButton, TImageList>();
+    const char* text = R"(object CaptionForm: TForm
+  Width = 600
+  Height = 120
+  object Bar: TToolBar
+    AutoSize = True
+    Images = Pictures
+    object WithImage: TToolButton
+      Caption = 'Добавить запись'
+      ImageIndex = 0
+    end
+    object TextOnly: TToolButton
+      Caption = 'Текст'
+    end
+  end
+  object Pictures: TImageList
+  end
+end
+)";
+    struct Case {
+        bool ShowCaptions, List;
+    };
+    for (const Case k : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "ShowCaptions " << k.ShowCaptions << ", List " << k.List);
+        auto form = CreateUnique<TForm>(nullptr);
+        ReadComponentRes(QByteArray(text), form.get());
+        auto* bar = dynamic_cast<TToolBar*>(form->FindComponent("Bar"));
+        auto* pictures = dynamic_cast<TImageList*>(form->FindComponent("Pictures"));
+        auto* withImage = dynamic_cast<TToolButton*>(form->FindComponent("WithImage"));
+        auto* textOnly = dynamic_cast<TToolButton*>(form->FindComponent("TextOnly"));
+        ASSERT_TRUE(bar && pictures && withImage && textOnly);
+        TBitmap red;
+        red.SetSize(16, 16);
+        red.Canvas()->Brush()->SetColor(clRed);
+        red.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        pictures->Add(&red, nullptr);
+        bar->SetList(k.List);
+        bar->SetShowCaptions(k.ShowCaptions);
+        form->Show();
+        const QImage shot = bar->Widget()->grab().toImage();
+
+        TBitmap measure(1, 1);
+        measure.Canvas()->Font()->Assign(withImage->Font());
+        auto textWidth = [&](TControl* c) { return measure.Canvas()->TextExtent(c->Caption()).cx; };
+        const TFace face = FaceOf(shot, withImage);
+        EXPECT_EQ(face.Image.size(), QSize(16, 16)) << "the image is not whole";
+        if (!k.ShowCaptions) {
+            EXPECT_TRUE(face.Ink.isEmpty());
+            EXPECT_EQ(withImage->Width(), 23);
+        } else {
+            // the whole caption shows, beside or below the whole image
+            EXPECT_GE(face.Ink.width(), textWidth(withImage) - 2);
+            if (k.List) {
+                EXPECT_LT(face.Image.right(), face.Ink.left());
+                EXPECT_TRUE(face.Ink.top() < face.Image.bottom() && face.Image.top() < face.Ink.bottom());
+            } else {
+                EXPECT_LT(face.Image.bottom(), face.Ink.top());
+            }
+        }
+        EXPECT_GE(bar->Height(), withImage->Height());
+        // a button without an image shows its caption alone, as high as the others
+        const TFace plain = FaceOf(shot, textOnly);
+        EXPECT_TRUE(plain.Image.isEmpty());
+        EXPECT_FALSE(plain.Ink.isEmpty());
+        if (k.ShowCaptions) {
+            EXPECT_GE(plain.Ink.width(), textWidth(textOnly) - 2);
+        }
+        EXPECT_EQ(textOnly->Height(), withImage->Height());
+    }
+}
+
 TEST(MainMenuStreaming, ItemsNestWithShortCutsHintsAndHandlersAndRoundTrip)
 {
     RegisterClasses<TMainMenu, TMenuItem>();

@@ -1,12 +1,13 @@
 // The keyboard as an accountant uses it, keys entering as the window system delivers them: F10
-// and Alt alone take it to the menu bar, whose titles and items carry hot keys (Alt and the
-// letter opens a title); a focused button is pressed by Space and Enter and shows a focus mark;
+// and Alt alone take it to the menu bar, selecting its first title without dropping it; the
+// titles and items carry hot keys (Alt and the letter drops a title at once); a focused button is pressed by Space and Enter and shows a focus mark;
 // Enter presses the default button and Esc the cancel one.
 #include "support/XvfbEnvironment.h"
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "support/MenuWaiting.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerInput.h"
 
@@ -105,34 +106,106 @@ QStringList Texts(const QList<QAction*>& actions)
 
 }  // namespace
 
-TEST(KeyboardOnX, F10AndAltReachTheMenuBarWhoseTitlesAndItemsCarryHotKeys)
+TEST(KeyboardOnX, F10SelectsTheFirstTitleWithoutDroppingItAndTheKeysMoveFromThere)
 {
     if (!XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
     TKeyboardForm f;
     ASSERT_EQ(QApplication::focusWidget(), f.Edit->Widget());
-    EXPECT_EQ(Texts(f.Form->MenuBar()->actions()), (QStringList{"&Сверка", "&Экспорт", "&Настройки"}));
+    QMenuBar* bar = f.Form->MenuBar();
+    EXPECT_EQ(Texts(bar->actions()), (QStringList{"&Сверка", "&Экспорт", "&Настройки"}));
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
 
     ServerKey(f.Keyboard(), Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "F10 dropped a menu";
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Сверка"});
+    // Left and Right go round the titles
+    ServerKey(f.Keyboard(), Qt::Key_Left);
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Настройки"});
+    ServerKey(f.Keyboard(), Qt::Key_Right);
+    ServerKey(f.Keyboard(), Qt::Key_Right);
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Экспорт"});
+
+    // Down drops the selected title on its first item; items of a level take different letters
+    ServerKey(f.Keyboard(), Qt::Key_Down);
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(popup, nullptr) << "F10 did not reach the menu bar";
-    // items of a level take different letters
-    EXPECT_EQ(Texts(popup->actions()), (QStringList{"&Сохранить сверку", "&Загрузить сверку"}));
-    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Сверка"));
+    ASSERT_NE(popup, nullptr) << "Down dropped nothing";
+    EXPECT_EQ(popup->menuAction()->text(), QStringLiteral("&Экспорт"));
+    EXPECT_EQ(Texts(popup->actions()), (QStringList{"&Excel", "&CSV", "&Печать"}));
+    ASSERT_NE(popup->activeAction(), nullptr);
+    EXPECT_EQ(popup->activeAction()->text(), QStringLiteral("&Excel"));
 
-    // Alt pressed and let go alone
-    ASSERT_TRUE(WaitFor([&] { return f.Form->Widget()->isActiveWindow(); }));
-    QTest::keyPress(ServerWindowOf(f.Keyboard()), Qt::Key_Alt, Qt::AltModifier);
-    QTest::keyRelease(ServerWindowOf(f.Keyboard()), Qt::Key_Alt);
-    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Сверка")) << "Alt did not reach the menu bar";
+    // Esc goes back to the title, the second one out of the mode
+    ServerKey(popup, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Экспорт"});
+    ServerKey(f.Keyboard(), Qt::Key_Escape);
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+    EXPECT_EQ(f.CancelClicks, 0) << "an Esc of the menu reached the form";
 
-    // Alt and a title's letter opens that title
-    ASSERT_TRUE(WaitFor([&] { return f.Form->Widget()->isActiveWindow(); }));
+    // a letter drops the title with that hot key
+    ServerKey(f.Keyboard(), Qt::Key_F10);
+    ServerType(f.Keyboard(), QStringLiteral("н"));
+    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Настройки"));
+    // a click elsewhere ends the mode
+    ServerKey(f.Keyboard(), Qt::Key_F10);
+    ASSERT_EQ(SelectedTitles(bar), QStringList{"&Сверка"});
+    ServerClick(f.Edit->Widget(), QPoint(5, 5));
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+
+    // the keyboard is the edit's again, and nothing typed on the way reached it
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+    EXPECT_EQ(f.Edit->Text(), QString());
+    ServerType(f.Keyboard(), QStringLiteral("ок"));
+    EXPECT_EQ(f.Edit->Text(), QStringLiteral("ок"));
+}
+
+TEST(KeyboardOnX, AltAloneTogglesTheModeAndAltWithALetterDropsItsTitleAtOnce)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TKeyboardForm f;
+    ASSERT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+    QMenuBar* bar = f.Form->MenuBar();
+    int saved = 0;
+    f.Menu->Items()->Items(0)->Items(0)->OnClick = TNotifyEvent([&](TObject*) { ++saved; });
+    auto altAlone = [&] {
+        ASSERT_TRUE(WaitFor([&] { return f.Form->Widget()->isActiveWindow(); }));
+        QTest::keyPress(ServerWindowOf(f.Keyboard()), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(ServerWindowOf(f.Keyboard()), Qt::Key_Alt);
+        WaitEvents(50);
+    };
+
+    altAlone();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Alt dropped a menu";
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Сверка"});
+    altAlone();
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+
+    // Alt and a title's letter drops that title; Esc leaves it selected
     QTest::sendKeyEvent(QTest::Click, ServerWindowOf(f.Keyboard()), Qt::Key(QChar(u'Э').unicode()), QStringLiteral("э"),
                         Qt::AltModifier);
-    EXPECT_EQ(f.OpenedTitle(), QStringLiteral("&Экспорт"));
-    // the keys went to the menu, not into the edit
-    EXPECT_EQ(f.Edit->Text(), QString());
+    WaitEvents(50);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "Alt and a letter dropped nothing";
+    EXPECT_EQ(popup->menuAction()->text(), QStringLiteral("&Экспорт"));
+    ServerKey(popup, Qt::Key_Escape);
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Экспорт"});
+    altAlone();
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+
+    // Enter drops the title and chooses its first item, which ends the mode
+    altAlone();
+    ServerKey(f.Keyboard(), Qt::Key_Return);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    ServerKey(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return saved == 1; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+    EXPECT_EQ(f.OkClicks, 0) << "an Enter of the menu reached the form";
+    ServerType(f.Keyboard(), QStringLiteral("да"));
+    EXPECT_EQ(f.Edit->Text(), QStringLiteral("да"));
 }
 
 TEST(KeyboardOnX, AFocusedButtonIsPressedBySpaceAndEnterAndShowsItsFocus)

@@ -1,0 +1,92 @@
+// The list dialogs' tool bars as the user sees them: every button shows its icon of the data
+// module's small images beside its whole caption.
+#include "DialogsFixture.h"
+
+#include "app/ui/uFilterSettings.h"
+#include "app/ui/uZeroExcludeSettings.h"
+#include "platform/vcl/ImgList.h"
+#include "support/ScreenPictures.h"
+
+#include <QImage>
+#include <QWidget>
+
+using namespace dialogtests;
+
+namespace {
+
+// Where the picture lies in the image, pixel for pixel; (-1, -1) when nowhere.
+QPoint Find(const QImage& in, const QImage& part)
+{
+    for (int y = 0; y + part.height() <= in.height(); ++y)
+        for (int x = 0; x + part.width() <= in.width(); ++x) {
+            bool same = true;
+            for (int py = 0; py < part.height() && same; ++py)
+                for (int px = 0; px < part.width() && same; ++px)
+                    same = (in.pixel(x + px, y + py) & 0xFFFFFF) == (part.pixel(px, py) & 0xFFFFFF);
+            if (same)
+                return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
+}
+
+class ListToolBars : public ListDialogs {
+protected:
+    // Each button of the bar with an image: its icon, as the image list draws it on the bar's
+    // face, stands in the button, and right of it the caption's ink, as wide as the caption.
+    void ExpectIconsAndCaptions(TCustomForm* Form, TToolBar* Bar)
+    {
+        ASSERT_EQ(Bar->Images(), dm->ImageList_16);
+        // the window widened as the user may, until the whole bar shows
+        Form->Show();
+        TToolButton* last = Bar->Buttons(Bar->ButtonCount() - 1);
+        Form->SetClientWidth(std::max(Form->ClientWidth(), last->Left() + last->Width()));
+        const QImage shot = Bar->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = testsupport::PixelOf(Bar->Color());
+        int shown = 0;
+        for (int i = 0; i < Bar->ButtonCount(); ++i) {
+            TToolButton* b = Bar->Buttons(i);
+            if (b->ImageIndex() < 0)
+                continue;
+            SCOPED_TRACE(b->Caption().toStdString());
+            ++shown;
+            const QRect box(b->Left(), b->Top(), b->Width(), b->Height());
+            const QImage button = shot.copy(box);
+            TBitmap icon(dm->ImageList_16->Width(), dm->ImageList_16->Height());
+            icon.Canvas()->Brush()->SetColor(Bar->Color());
+            icon.Canvas()->FillRect(TRect(0, 0, icon.Width(), icon.Height()));
+            dm->ImageList_16->Draw(icon.Canvas(), 0, 0, b->ImageIndex(), b->Enabled());
+            const QPoint at = Find(button, icon.Image().convertToFormat(QImage::Format_RGB32));
+            ASSERT_NE(at, QPoint(-1, -1)) << "no icon on the button";
+
+            // the caption's ink right of the icon
+            int left = -1, right = -1;
+            for (int y = 0; y < button.height(); ++y)
+                for (int x = at.x() + icon.Width(); x < button.width(); ++x)
+                    if ((button.pixel(x, y) & 0xFFFFFF) != face) {
+                        left = left < 0 ? x : std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(left, 0) << "no caption on the button";
+            TBitmap measure(1, 1);
+            measure.Canvas()->Font()->Assign(b->Font());
+            EXPECT_GE(right - left + 1, measure.Canvas()->TextExtent(b->Caption()).cx - 2) << "the caption is cut";
+            EXPECT_LT(right, box.width() - 1);
+        }
+        EXPECT_GE(shown, 3);
+    }
+};
+
+}  // namespace
+
+TEST_F(ListToolBars, TheButtonsOfBothListDialogsShowTheirIconsBesideTheirCaptions)
+{
+    // the faces the program draws in
+    RegisterFormFonts();
+    Start();
+    auto signers = CreateUnique<TfrmFilterSettings>(nullptr);
+    ExpectIconsAndCaptions(signers.get(), signers->FilterSettingsToolBar);
+    auto zeroes = CreateUnique<TfrmZeroExcludeSettings>(nullptr);
+    ExpectIconsAndCaptions(zeroes.get(), zeroes->ZeroExcludeToolBar);
+    EXPECT_EQ(zeroes->ZeroExcludePM->Images(), dm->ImageList_16);
+    EXPECT_EQ(signers->FilterSettingPM->Images(), dm->ImageList_16);
+}
