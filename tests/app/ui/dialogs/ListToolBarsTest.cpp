@@ -36,10 +36,10 @@ protected:
     void ExpectIconsAndCaptions(TCustomForm* Form, TToolBar* Bar)
     {
         ASSERT_EQ(Bar->Images(), dm->ImageList_16);
-        // the window widened as the user may, until the whole bar shows
+        // the whole bar fits the window as it opens
         Form->Show();
         TToolButton* last = Bar->Buttons(Bar->ButtonCount() - 1);
-        Form->SetClientWidth(std::max(Form->ClientWidth(), last->Left() + last->Width()));
+        EXPECT_LE(last->Left() + last->Width(), Bar->ClientWidth()) << last->Caption().toStdString();
         const QImage shot = Bar->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRgb face = testsupport::PixelOf(Bar->Color());
         int shown = 0;
