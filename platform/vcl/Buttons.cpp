@@ -2,6 +2,7 @@
 #include "Buttons.h"
 
 #include "Forms.h"
+#include "ImgList.h"
 
 #include <QImage>
 
@@ -42,13 +43,16 @@ std::unique_ptr<TBitmap> GlyphImage(TBitmap* Glyph, int NumGlyphs, TButtonState 
 
 void DrawButtonGlyphAndCaption(TCanvas* Canvas, const TRect& Client, TBitmap* Glyph, int NumGlyphs,
                                TButtonState State, TButtonLayout Layout, int Margin, int Spacing,
-                               const QString& Caption, TFont* Font)
+                               const QString& Caption, TFont* Font, TCustomImageList* Images, int ImageIndex)
 {
     auto image = GlyphImage(Glyph, NumGlyphs, State);
+    const bool listed = !image && Images && ImageIndex >= 0 && ImageIndex < Images->Count();
     Canvas->Font()->Assign(Font);
     if (State == bsDisabled)
         Canvas->Font()->SetColor(clGrayText);
-    const TSize glyph = image ? TSize{image->Width(), image->Height()} : TSize{0, 0};
+    const TSize glyph = image    ? TSize{image->Width(), image->Height()}
+                        : listed ? TSize{Images->Width(), Images->Height()}
+                                 : TSize{0, 0};
     const TSize text = Caption.isEmpty() ? TSize{0, 0} : Canvas->TextExtent(Caption);
     const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
     const int space = (glyph.cx == 0 || text.cx == 0) ? 0 : Spacing;
@@ -77,6 +81,8 @@ void DrawButtonGlyphAndCaption(TCanvas* Canvas, const TRect& Client, TBitmap* Gl
     }
     if (image)
         Canvas->Draw(g.X + shift, g.Y + shift, image.get());
+    else if (listed)
+        Images->Draw(Canvas, g.X + shift, g.Y + shift, ImageIndex, State != bsDisabled);
     if (!Caption.isEmpty()) {
         TRect r(t.X + shift, t.Y + shift, t.X + shift + text.cx, t.Y + shift + text.cy);
         QString s = Caption;
@@ -117,8 +123,11 @@ void TGlyphFace::SetSpacing(int Value)
 
 void TGlyphFace::DrawFace(TCanvas* Canvas, const TRect& Client, TButtonState State)
 {
+    // a bitmap button may name its picture in an image list instead of holding a glyph
+    auto* button = dynamic_cast<TButton*>(FFaceControl);
     DrawButtonGlyphAndCaption(Canvas, Client, FGlyph.get(), FNumGlyphs, State, FLayout, FMargin, FSpacing,
-                              FFaceControl->Caption(), FFaceControl->Font());
+                              FFaceControl->Caption(), FFaceControl->Font(), button ? button->Images() : nullptr,
+                              button ? button->ImageIndex() : -1);
 }
 
 // ---------------------------------------------------------------- TSpeedButton

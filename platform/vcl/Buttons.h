@@ -12,10 +12,12 @@ using TNumGlyphs = int;
 
 // Draws a button's glyph and caption inside Client as the platform lays them out: the glyph
 // holds NumGlyphs images side by side (up, disabled, down, exclusive); its bottom-left pixel is
-// the transparent colour. Margin -1 centres the pair; pressed faces move by one pixel.
+// the transparent colour. Without a glyph, picture ImageIndex of Images stands in its place.
+// Margin -1 centres the pair; pressed faces move by one pixel.
 void DrawButtonGlyphAndCaption(TCanvas* Canvas, const TRect& Client, TBitmap* Glyph, int NumGlyphs,
                                TButtonState State, TButtonLayout Layout, int Margin, int Spacing,
-                               const QString& Caption, TFont* Font);
+                               const QString& Caption, TFont* Font, TCustomImageList* Images = nullptr,
+                               int ImageIndex = -1);
 
 // What the speed button and the bitmap button share: the glyph and how it sits by the caption.
 class TGlyphFace {

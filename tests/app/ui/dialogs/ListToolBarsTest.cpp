@@ -1,7 +1,9 @@
 // The list dialogs' tool bars as the user sees them: every button shows its icon of the data
-// module's small images beside its whole caption.
+// module's small images beside its whole caption; the signer's record dialog shows its buttons'
+// icons of the large images.
 #include "DialogsFixture.h"
 
+#include "app/ui/uAddUpdDararedSigner.h"
 #include "app/ui/uFilterSettings.h"
 #include "app/ui/uZeroExcludeSettings.h"
 #include "platform/vcl/ImgList.h"
@@ -33,6 +35,15 @@ class ListToolBars : public ListDialogs {
 protected:
     // Each button of the bar with an image: its icon, as the image list draws it on the bar's
     // face, stands in the button, and right of it the caption's ink, as wide as the caption.
+    // Picture Index of List as it lies on a face of colour Face.
+    static QImage Icon(TCustomImageList* List, int Index, TColor Face)
+    {
+        TBitmap icon(List->Width(), List->Height());
+        icon.Canvas()->Brush()->SetColor(Face);
+        icon.Canvas()->FillRect(TRect(0, 0, icon.Width(), icon.Height()));
+        List->Draw(icon.Canvas(), 0, 0, Index, true);
+        return icon.Image().convertToFormat(QImage::Format_RGB32);
+    }
     void ExpectIconsAndCaptions(TCustomForm* Form, TToolBar* Bar)
     {
         ASSERT_EQ(Bar->Images(), dm->ImageList_16);
@@ -51,17 +62,14 @@ protected:
             ++shown;
             const QRect box(b->Left(), b->Top(), b->Width(), b->Height());
             const QImage button = shot.copy(box);
-            TBitmap icon(dm->ImageList_16->Width(), dm->ImageList_16->Height());
-            icon.Canvas()->Brush()->SetColor(Bar->Color());
-            icon.Canvas()->FillRect(TRect(0, 0, icon.Width(), icon.Height()));
-            dm->ImageList_16->Draw(icon.Canvas(), 0, 0, b->ImageIndex(), b->Enabled());
-            const QPoint at = Find(button, icon.Image().convertToFormat(QImage::Format_RGB32));
+            const QImage icon = Icon(dm->ImageList_16, b->ImageIndex(), Bar->Color());
+            const QPoint at = Find(button, icon);
             ASSERT_NE(at, QPoint(-1, -1)) << "no icon on the button";
 
             // the caption's ink right of the icon
             int left = -1, right = -1;
             for (int y = 0; y < button.height(); ++y)
-                for (int x = at.x() + icon.Width(); x < button.width(); ++x)
+                for (int x = at.x() + icon.width(); x < button.width(); ++x)
                     if ((button.pixel(x, y) & 0xFFFFFF) != face) {
                         left = left < 0 ? x : std::min(left, x);
                         right = std::max(right, x);
@@ -89,4 +97,17 @@ TEST_F(ListToolBars, TheButtonsOfBothListDialogsShowTheirIconsBesideTheirCaption
     ExpectIconsAndCaptions(zeroes.get(), zeroes->ZeroExcludeToolBar);
     EXPECT_EQ(zeroes->ZeroExcludePM->Images(), dm->ImageList_16);
     EXPECT_EQ(signers->FilterSettingPM->Images(), dm->ImageList_16);
+}
+
+TEST_F(ListToolBars, TheSignersRecordDialogShowsTheIconsOfItsButtons)
+{
+    Start();
+    auto record = CreateUnique<TfrmAddUpdDararedSigner>(nullptr);
+    record->Show();
+    for (auto [button, index] : {std::pair{record->SaveBtn, 9}, std::pair{record->CancelBtn, 6}}) {
+        SCOPED_TRACE(button->Caption().toStdString());
+        EXPECT_EQ(button->Images(), dm->ImageList_24);
+        const QImage face = button->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_NE(Find(face, Icon(dm->ImageList_24, index, button->Color())), QPoint(-1, -1)) << "no icon on the button";
+    }
 }
