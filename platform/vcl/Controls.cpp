@@ -544,6 +544,53 @@ void TVclWidget::Key(QKeyEvent* e, bool press)
     FControl->HandleKeyPress(vk, ch, shift, e->isAutoRepeat());
 }
 
+// ---------------------------------------------------------------- TSizeConstraints
+
+DOV_PUBLISHED(TSizeConstraints)
+{
+    P.Prop("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight).Default(0);
+    P.Prop("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth).Default(0);
+    P.Prop("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight).Default(0);
+    P.Prop("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
+}
+
+void TSizeConstraints::Set(int& Field, int Value)
+{
+    Value = std::max(0, Value);
+    if (Field == Value)
+        return;
+    Field = Value;
+    // a least size above the greatest lifts the greatest with it, and the other way round
+    if (&Field == &FMinWidth && FMaxWidth && FMaxWidth < Value)
+        FMaxWidth = Value;
+    else if (&Field == &FMaxWidth && Value && FMinWidth > Value)
+        FMinWidth = Value;
+    else if (&Field == &FMinHeight && FMaxHeight && FMaxHeight < Value)
+        FMaxHeight = Value;
+    else if (&Field == &FMaxHeight && Value && FMinHeight > Value)
+        FMinHeight = Value;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TSizeConstraints::Assign(TPersistent* Source)
+{
+    auto* c = dynamic_cast<TSizeConstraints*>(Source);
+    if (!c) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (c->FMinWidth == FMinWidth && c->FMinHeight == FMinHeight && c->FMaxWidth == FMaxWidth &&
+        c->FMaxHeight == FMaxHeight)
+        return;
+    FMinWidth = c->FMinWidth;
+    FMinHeight = c->FMinHeight;
+    FMaxWidth = c->FMaxWidth;
+    FMaxHeight = c->FMaxHeight;
+    if (OnChange)
+        OnChange(this);
+}
+
 // ---------------------------------------------------------------- TControl
 
 DOV_PUBLISHED(TControl)
@@ -557,6 +604,7 @@ DOV_PUBLISHED(TControl)
     P.Prop("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode).Default(bdLeftToRight);
     P.Prop("Caption", &TControl::Text, &TControl::SetText);
     P.Prop("Color", &TControl::Color, &TControl::SetColor).Stored(false);
+    P.Prop("Constraints", &TControl::Constraints);
     P.Prop("Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault);
     P.Prop("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
     P.Prop("Font", &TControl::Font);
@@ -575,11 +623,13 @@ DOV_PUBLISHED(TControl)
     P.Event("OnMouseMove", &TControl::OnMouseMove);
 }
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), FFont(std::make_unique<TFont>()), FConstraints(std::make_unique<TSizeConstraints>())
 {
     FFont->SetName(QStringLiteral("Tahoma"));
     FFont->SetSize(8);
     FFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
+    FConstraints->OnChange = TNotifyEvent(this, &TControl::ConstraintsChanged);
     ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
 }
 
@@ -738,14 +788,45 @@ void TControl::ChangeScale(int M, int D)
 {
     if (M == D || D == 0)
         return;
+    // the limits first, so that the scaled size is held to the scaled limits
+    if (!FConstraints->Empty()) {
+        TSizeConstraints scaled;
+        scaled.SetMaxWidth(MulDiv(FConstraints->MaxWidth(), M, D));
+        scaled.SetMaxHeight(MulDiv(FConstraints->MaxHeight(), M, D));
+        scaled.SetMinWidth(MulDiv(FConstraints->MinWidth(), M, D));
+        scaled.SetMinHeight(MulDiv(FConstraints->MinHeight(), M, D));
+        const TNotifyEvent changed = FConstraints->OnChange;
+        FConstraints->OnChange = nullptr;
+        FConstraints->Assign(&scaled);
+        FConstraints->OnChange = changed;
+    }
     SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
     // A parent's font reaches the control through its parent.
     if (!FParentFont && ScalesFonts())
         FFont->SetSize(MulDiv(FFont->GetSize(), M, D));
 }
 
+void TControl::ConstrainSize(int& AWidth, int& AHeight) const
+{
+    const TSizeConstraints& c = *FConstraints;
+    if (c.MaxWidth() > 0 && AWidth > c.MaxWidth())
+        AWidth = c.MaxWidth();
+    if (c.MinWidth() > 0 && AWidth < c.MinWidth())
+        AWidth = c.MinWidth();
+    if (c.MaxHeight() > 0 && AHeight > c.MaxHeight())
+        AHeight = c.MaxHeight();
+    if (c.MinHeight() > 0 && AHeight < c.MinHeight())
+        AHeight = c.MinHeight();
+}
+
+void TControl::ConstraintsChanged(TObject*)
+{
+    SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    ConstrainSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     if (FParent && !dynamic_cast<TWinControl*>(this))
@@ -1456,6 +1537,7 @@ void TWinControl::ChangeScale(int M, int D)
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    ConstrainSize(AWidth, AHeight);
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     if (ALeft == FLeft && ATop == FTop && !resized)
         return;

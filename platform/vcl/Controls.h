@@ -103,6 +103,29 @@ protected:
 
 class TPopupMenu;
 
+// The least and greatest size a control may take (0: no limit). A form's limits are those of
+// the whole window, its frame included.
+class TSizeConstraints : public TPersistent {
+    DOV_PERSISTENT(TSizeConstraints, TPersistent)
+public:
+    int MinWidth() const { return FMinWidth; }
+    void SetMinWidth(int v) { Set(FMinWidth, v); }
+    int MinHeight() const { return FMinHeight; }
+    void SetMinHeight(int v) { Set(FMinHeight, v); }
+    int MaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(int v) { Set(FMaxWidth, v); }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int v) { Set(FMaxHeight, v); }
+    bool Empty() const { return !FMinWidth && !FMinHeight && !FMaxWidth && !FMaxHeight; }
+    void Assign(TPersistent* Source) override;
+
+    TNotifyEvent OnChange;
+
+private:
+    void Set(int& Field, int Value);
+    int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
+
 // ---------------------------------------------------------------- TControl
 
 class TControl : public TComponent {
@@ -174,6 +197,8 @@ public:
     void SetCaption(const QString& v) { SetText(v); }
     TFont* Font() const { return FFont.get(); }
     void SetFont(TFont* v) { FFont->Assign(v); }
+    TSizeConstraints* Constraints() const { return FConstraints.get(); }
+    void SetConstraints(TSizeConstraints* v) { FConstraints->Assign(v); }
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool v);
     TColor Color() const { return FColor; }
@@ -247,6 +272,10 @@ protected:
     virtual void AdjustSize() {}
     virtual void RequestAlign();
     virtual void ChangeScale(int M, int D);
+    // Brings a size asked of the control within its Constraints.
+    virtual void ConstrainSize(int& AWidth, int& AHeight) const;
+    // The limits changed: the control takes a size within them.
+    virtual void ConstraintsChanged(TObject* Sender);
     // Fonts follow a scaling: always, except while loading without sfFont.
     bool ScalesFonts() const;
     void UpdateAnchorRules();
@@ -297,6 +326,7 @@ protected:
     bool FEnabled = true;
     QString FText;
     std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TSizeConstraints> FConstraints;
     bool FParentFont = true;
     TColor FColor = clWindow;
     bool FParentColor = true;

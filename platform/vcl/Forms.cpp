@@ -429,15 +429,85 @@ void TCustomForm::ApplyWindowStyle()
         f |= Qt::WindowStaysOnTopHint;
     if (w->windowFlags() != f)
         w->setWindowFlags(f);
-    if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) {
-        w->setMinimumSize(0, 0);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        w->setFixedSize(std::max(1, FWidth), std::max(1, FHeight));
-    }
+    ApplySizeLimits();
     w->setWindowTitle(FText);
     if (wasVisible && !w->isVisible())
         w->show();
+}
+
+namespace {
+// What the frame of a window of this border adds to its own area on the system the forms were
+// laid out for: Constraints name the whole window, while a form's bounds here are its own
+// area and the window manager draws its frame outside them.
+TPoint FrameOfBorder(TBorderStyle Style)
+{
+    const int padded = GetSystemMetrics(SM_CXPADDEDBORDER);
+    switch (Style) {
+    case bsNone: return TPoint(0, 0);
+    case bsSizeable: case bsSizeToolWin: {
+        const int x = 2 * (GetSystemMetrics(SM_CXFRAME) + padded);
+        return TPoint(x, GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYFRAME) + padded));
+    }
+    default: {
+        const int x = 2 * (GetSystemMetrics(SM_CXDLGFRAME) + padded);
+        return TPoint(x, GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYDLGFRAME) + padded));
+    }
+    }
+}
+
+// A whole-window limit as a limit of the form's own area (0 stays no limit).
+int OwnAreaLimit(int Limit, int Frame) { return Limit > 0 ? std::max(1, Limit - Frame) : 0; }
+}  // namespace
+
+void TCustomForm::ConstrainSize(int& AWidth, int& AHeight) const
+{
+    const TSizeConstraints& c = *Constraints();
+    if (c.Empty() || Parent())
+        return TWinControl::ConstrainSize(AWidth, AHeight);
+    const TPoint frame = FrameOfBorder(FBorderStyle);
+    if (const int most = OwnAreaLimit(c.MaxWidth(), frame.X); most && AWidth > most)
+        AWidth = most;
+    if (const int least = OwnAreaLimit(c.MinWidth(), frame.X); least && AWidth < least)
+        AWidth = least;
+    if (const int most = OwnAreaLimit(c.MaxHeight(), frame.Y); most && AHeight > most)
+        AHeight = most;
+    if (const int least = OwnAreaLimit(c.MinHeight(), frame.Y); least && AHeight < least)
+        AHeight = least;
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // a window of fixed size is fixed at the size given it, not at the one it had
+    if (FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin)
+        ApplySizeLimits();
+}
+
+void TCustomForm::ConstraintsChanged(TObject* Sender)
+{
+    // the window's limits first: the toolkit holds a new size to the old ones
+    ApplySizeLimits();
+    TWinControl::ConstraintsChanged(Sender);
+}
+
+void TCustomForm::ApplySizeLimits()
+{
+    QWidget* w = Widget();
+    if (!w || Parent() || !w->isWindow())
+        return;
+    TCreateParams params;
+    CreateParams(params);
+    if (params.Style & WS_POPUP)
+        return;
+    if (FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin) {
+        w->setFixedSize(std::max(1, FWidth), std::max(1, FHeight));
+        return;
+    }
+    const TSizeConstraints& c = *Constraints();
+    const TPoint frame = FrameOfBorder(FBorderStyle);
+    const int maxW = OwnAreaLimit(c.MaxWidth(), frame.X), maxH = OwnAreaLimit(c.MaxHeight(), frame.Y);
+    w->setMinimumSize(OwnAreaLimit(c.MinWidth(), frame.X), OwnAreaLimit(c.MinHeight(), frame.Y));
+    w->setMaximumSize(maxW ? maxW : QWIDGETSIZE_MAX, maxH ? maxH : QWIDGETSIZE_MAX);
 }
 
 QWidget* TCustomForm::OpenerWindow() const

@@ -105,6 +105,7 @@ public:
     TCloseQueryEvent OnCloseQuery;
 
     void Dispatch(TMessage& Message) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -123,6 +124,10 @@ protected:
     virtual void Deactivate();
     void CMDialogKey(TMessage& M) override;
     void WMNCCalcSize(TMessage& M) override;
+    void ConstrainSize(int& AWidth, int& AHeight) const override;
+    void ConstraintsChanged(TObject* Sender) override;
+    // The window's least and greatest size, from Constraints, told to the window manager.
+    void ApplySizeLimits();
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void PlaceWindow();
     void SetVisibleFromQt(bool v);

@@ -1,6 +1,7 @@
 #include "platform/vcl/VclTestSupport.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/rtl/Filer.h"
 #include "support/DialogScript.h"
 
 #include <QCoreApplication>
@@ -399,4 +400,73 @@ TEST_F(FormFixture, EnterGoesToTheFormWhenTheControlDoesNotWantIt)
     A->HandleKeyPress(VK_RETURN, QChar(13), {});
     EXPECT_EQ(formKeys, 1);
     EXPECT_EQ(A->Log, QStringList({"down 13", "press 13"}));
+}
+
+TEST_F(FormFixture, AControlKeepsItsSizeWithinItsConstraints)
+{
+    A->Constraints()->SetMinWidth(30);
+    A->Constraints()->SetMaxWidth(80);
+    A->Constraints()->SetMinHeight(20);   // no greatest height: 0 is no limit
+    struct Case {
+        int Width, Height, WantWidth, WantHeight;
+    } const cases[] = {{10, 5, 30, 20}, {200, 900, 80, 900}, {55, 45, 55, 45}, {0, 0, 30, 20}};
+    for (const Case& c : cases) {
+        A->SetBounds(3, 4, c.Width, c.Height);
+        EXPECT_EQ(A->BoundsRect(), TRect(3, 4, 3 + c.WantWidth, 4 + c.WantHeight)) << c.Width << "x" << c.Height;
+    }
+    // A least size above the present one grows the control; a greatest below the least lowers
+    // the least with it.
+    A->SetBounds(0, 0, 40, 40);
+    A->Constraints()->SetMinHeight(60);
+    EXPECT_EQ(A->Height(), 60);
+    A->Constraints()->SetMaxWidth(25);
+    EXPECT_EQ(A->Constraints()->MinWidth(), 25);
+    EXPECT_EQ(A->Width(), 25);
+    // Alignment asks through the same bounds.
+    A->SetAlign(alClient);
+    EXPECT_EQ(A->Width(), 25);
+    // A change of density scales the limits with the size.
+    A->SetAlign(alNone);
+    A->ScaleBy(2, 1);
+    EXPECT_EQ(A->Constraints()->MaxWidth(), 50);
+    EXPECT_EQ(A->Constraints()->MinHeight(), 120);
+    EXPECT_EQ(A->Width(), 50);
+}
+
+// A form's limits name the whole window, frame and caption included, as the forms were laid
+// out for; here the window manager draws the frame outside the form's own area, so the area
+// keeps to the limits less that frame (8 pixels a side, a 23-pixel caption).
+TEST(FormConstraints, AFormsLimitsAreThoseOfTheWholeWindowAndTravelWithTheForm)
+{
+    const QByteArray text = "object Limited: TForm\n"
+                            "  Left = 0\n"
+                            "  Top = 0\n"
+                            "  Height = 531\n"
+                            "  Width = 497\n"
+                            "  Constraints.MinHeight = 300\n"
+                            "  Constraints.MinWidth = 513\n"
+                            "end\n";
+    auto form = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text, form.get());
+    EXPECT_EQ(form->Width(), 497);   // the whole window is just as wide as the least
+    EXPECT_EQ(form->Height(), 531);
+    form->SetBounds(0, 0, 100, 100);
+    EXPECT_EQ(form->Width(), 497);
+    EXPECT_EQ(form->Height(), 261);
+    form->Show();
+    EXPECT_EQ(form->Widget()->minimumSize(), QSize(497, 261));
+    EXPECT_EQ(form->Widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    form->Widget()->resize(200, 150);   // the toolkit holds a window to its least size
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Widget()->size(), QSize(497, 261));
+    EXPECT_EQ(form->Width(), 497);
+    // Written back as read.
+    const QString written = ComponentToText(form.get());
+    EXPECT_TRUE(written.contains(QStringLiteral("  Constraints.MinHeight = 300\n  Constraints.MinWidth = 513\n")))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("MaxWidth")));
+    // A window of fixed size keeps its own size whatever its limits.
+    form->SetBorderStyle(bsDialog);
+    form->SetBounds(0, 0, 600, 400);
+    EXPECT_EQ(form->Widget()->size(), QSize(600, 400));
 }
