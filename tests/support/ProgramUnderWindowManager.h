@@ -5,6 +5,8 @@
 #include "support/ProgramOnXServer.h"
 #include "support/WindowManager.h"
 
+#include <QTimer>
+
 namespace journey {
 
 class ProgramUnderWindowManager : public ProgramOnXServer {
@@ -47,5 +49,29 @@ protected:
         ProgramUnderWindowManager::TearDown();
     }
 };
+
+// Open shows a modal window and returns once it has closed; meanwhile Look sees it, then Close
+// closes it.
+inline void WhileModal(const std::function<void()>& Open, const std::function<void(QWidget*)>& Look,
+                       const std::function<void(QWidget*)>& Close)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        testsupport::WaitEvents(200);
+        Look(d);
+        Close(d);
+    });
+    poll.start();
+    Open();
+    poll.stop();
+    EXPECT_TRUE(seen) << "no dialog showed";
+}
 
 }  // namespace journey

@@ -8,8 +8,6 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 
-#include <QTimer>
-
 using namespace journey;
 using namespace testsupport;
 
@@ -54,30 +52,6 @@ protected:
         const std::vector<uint32_t> stack = StackingOrder();
         EXPECT_GT(StackPlace(stack, Shown), StackPlace(stack, Opener));
         EXPECT_GT(StackPlace(stack, Shown), StackPlace(stack, main));
-    }
-
-    // Open shows a modal window and returns once it has closed; meanwhile Look sees it, then
-    // Close closes it.
-    static void WhileModal(const std::function<void()>& Open, const std::function<void(QWidget*)>& Look,
-                           const std::function<void(QWidget*)>& Close)
-    {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* d = QApplication::activeModalWidget();
-            if (!d || !d->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            WaitEvents(200);
-            Look(d);
-            Close(d);
-        });
-        poll.start();
-        Open();
-        poll.stop();
-        EXPECT_TRUE(seen) << "no dialog showed";
     }
 };
 
