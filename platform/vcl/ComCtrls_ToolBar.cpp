@@ -3,6 +3,7 @@
 #include "ImgList.h"
 
 #include <algorithm>
+#include <vector>
 
 // ---------------------------------------------------------------- TToolButton
 
@@ -260,10 +261,13 @@ void TToolBar::AlignControls(TControl*, TRect&)
 {
     UpdateGroups();
     // each button as wide as its caption needs, all as high as the highest
+    std::vector<TSize> sizes(static_cast<size_t>(ControlCount()));
     int height = FButtonHeight;
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && b->Visible())
-            height = std::max(height, ButtonSize(b).cy);
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)); b && b->Visible()) {
+            sizes[size_t(i)] = ButtonSize(b);
+            height = std::max(height, sizes[size_t(i)].cy);
+        }
     int x = BorderWidth + FIndent;
     int tallest = 0;
     for (int i = 0; i < ControlCount(); ++i) {
@@ -272,7 +276,7 @@ void TToolBar::AlignControls(TControl*, TRect&)
             continue;
         auto* b = dynamic_cast<TToolButton*>(c);
         const bool gap = b && (b->Style() == tbsSeparator || b->Style() == tbsDivider);
-        const int w = b && !gap ? ButtonSize(b).cx : c->Width();
+        const int w = b && !gap ? sizes[size_t(i)].cx : c->Width();
         const int h = b ? height : c->Height();
         c->SetBounds(x, BorderWidth, w, h);
         x += w;

@@ -454,25 +454,16 @@ TPoint FrameOfBorder(TBorderStyle Style)
     }
     }
 }
-
-// A whole-window limit as a limit of the form's own area (0 stays no limit).
-int OwnAreaLimit(int Limit, int Frame) { return Limit > 0 ? std::max(1, Limit - Frame) : 0; }
 }  // namespace
 
 void TCustomForm::ConstrainSize(int& AWidth, int& AHeight) const
 {
-    const TSizeConstraints& c = *Constraints();
-    if (c.Empty() || Parent())
-        return TWinControl::ConstrainSize(AWidth, AHeight);
-    const TPoint frame = FrameOfBorder(FBorderStyle);
-    if (const int most = OwnAreaLimit(c.MaxWidth(), frame.X); most && AWidth > most)
-        AWidth = most;
-    if (const int least = OwnAreaLimit(c.MinWidth(), frame.X); least && AWidth < least)
-        AWidth = least;
-    if (const int most = OwnAreaLimit(c.MaxHeight(), frame.Y); most && AHeight > most)
-        AHeight = most;
-    if (const int least = OwnAreaLimit(c.MinHeight(), frame.Y); least && AHeight < least)
-        AHeight = least;
+    // the limits hold for the whole window: held to them with the frame, the own area follows
+    const TPoint frame = Parent() ? TPoint(0, 0) : FrameOfBorder(FBorderStyle);
+    int width = AWidth + frame.X, height = AHeight + frame.Y;
+    TWinControl::ConstrainSize(width, height);
+    AWidth = width - frame.X;
+    AHeight = height - frame.Y;
 }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -503,11 +494,12 @@ void TCustomForm::ApplySizeLimits()
         w->setFixedSize(std::max(1, FWidth), std::max(1, FHeight));
         return;
     }
-    const TSizeConstraints& c = *Constraints();
-    const TPoint frame = FrameOfBorder(FBorderStyle);
-    const int maxW = OwnAreaLimit(c.MaxWidth(), frame.X), maxH = OwnAreaLimit(c.MaxHeight(), frame.Y);
-    w->setMinimumSize(OwnAreaLimit(c.MinWidth(), frame.X), OwnAreaLimit(c.MinHeight(), frame.Y));
-    w->setMaximumSize(maxW ? maxW : QWIDGETSIZE_MAX, maxH ? maxH : QWIDGETSIZE_MAX);
+    // the least and the greatest size the form takes are the window's
+    int leastW = 0, leastH = 0, mostW = QWIDGETSIZE_MAX, mostH = QWIDGETSIZE_MAX;
+    ConstrainSize(leastW, leastH);
+    ConstrainSize(mostW, mostH);
+    w->setMinimumSize(std::max(0, leastW), std::max(0, leastH));
+    w->setMaximumSize(std::min(mostW, QWIDGETSIZE_MAX), std::min(mostH, QWIDGETSIZE_MAX));
 }
 
 QWidget* TCustomForm::OpenerWindow() const

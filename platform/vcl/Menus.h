@@ -106,7 +106,6 @@ private:
 };
 
 class TCustomForm;
-class QAction;
 class QMenuBar;
 class QWidget;
 
@@ -123,8 +122,6 @@ bool EnterMenuBarMode(QMenuBar* Bar);
 // Drops the title with the hot key (Alt and a letter) with its first item selected; false
 // when no title that can be chosen has it.
 bool DropMenuBarTitleByHotkey(QMenuBar* Bar, QChar Hotkey);
-// The title menu-bar mode shows selected; null outside the mode and while a menu is dropped.
-QAction* MenuBarModeTitle(QMenuBar* Bar);
 
 // Shown as the menu bar of the form whose Menu it is.
 class TMainMenu : public TMenu {

@@ -69,8 +69,6 @@ public:
         return false;
     }
 
-    QAction* Selected() const { return FState == sBar ? FHot.data() : nullptr; }
-
 protected:
     void initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const override
     {
@@ -247,10 +245,4 @@ bool DropMenuBarTitleByHotkey(QMenuBar* Bar, QChar Hotkey)
 {
     TKeyboardMenuBar* bar = KeyboardBar(Bar);
     return bar && bar->DropByHotkey(Hotkey);
-}
-
-QAction* MenuBarModeTitle(QMenuBar* Bar)
-{
-    TKeyboardMenuBar* bar = KeyboardBar(Bar);
-    return bar ? bar->Selected() : nullptr;
 }
