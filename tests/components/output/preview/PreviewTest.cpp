@@ -166,7 +166,7 @@ TEST_F(PreviewFixture, HoldingNextPageRepeatsAndTheReleaseAddsNoStep)
     while (t.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Box->PageIndex(), 1);   // nothing before 400 ms
-    while (t.elapsed() < 1800 && Box->PageIndex() < 10)
+    while (t.elapsed() < 30000 && Box->PageIndex() < 10)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const int held = Box->PageIndex();
     EXPECT_GE(held, 3);

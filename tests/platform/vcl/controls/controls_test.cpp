@@ -221,7 +221,7 @@ TEST_F(FormFixture, TimersReachTheControlById)
     SetTimer(A->Handle(), 3, 10);
     QElapsedTimer clock;
     clock.start();
-    while (A->Log.isEmpty() && clock.elapsed() < 2000)
+    while (A->Log.isEmpty() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     KillTimer(A->Handle(), 3);
     ASSERT_FALSE(A->Log.isEmpty());

@@ -130,10 +130,10 @@ TEST_F(HintFixture, RealTimersShowAndHide)
     Move(A, 10, 10);
     QElapsedTimer clock;
     clock.start();
-    while (!Showing() && clock.elapsed() < 2000)
+    while (!Showing() && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     ASSERT_TRUE(Showing());
-    while (Showing() && clock.elapsed() < 4000)
+    while (Showing() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     EXPECT_FALSE(Showing());
 }

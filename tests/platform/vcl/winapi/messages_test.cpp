@@ -73,11 +73,13 @@ TEST(Messages, DestroyedWindowLosesItsQueue)
 TEST(Messages, TimersByIdWithTenMillisecondFloor)
 {
     FakeWindow w;
+    // The clock starts before the timer: a machine under load may pause this thread between the
+    // two, and a clock started after would miss that share of the first tick's wait.
+    QElapsedTimer clock;
+    clock.start();
     SetTimer(&w, 7, 1);
     SetTimer(&w, 8, 100000);
     EXPECT_TRUE(TimerActive(&w, 7));
-    QElapsedTimer clock;
-    clock.start();
     // The deadline only stops a broken timer from hanging the run; a loaded machine can only
     // make the ticks later, never earlier, so the floor holds as a lower bound.
     while (w.Got.size() < 2 && clock.elapsed() < 60000)
