@@ -554,23 +554,23 @@ DOV_PUBLISHED(TSizeConstraints)
     P.Prop("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
 }
 
-void TSizeConstraints::Set(int& Field, int Value)
+void TSizeConstraints::Set(int& Field, int Value, int& Partner, bool Least)
 {
     Value = std::max(0, Value);
     if (Field == Value)
         return;
     Field = Value;
     // a least size above the greatest lifts the greatest with it, and the other way round
-    if (&Field == &FMinWidth && FMaxWidth && FMaxWidth < Value)
-        FMaxWidth = Value;
-    else if (&Field == &FMaxWidth && Value && FMinWidth > Value)
-        FMinWidth = Value;
-    else if (&Field == &FMinHeight && FMaxHeight && FMaxHeight < Value)
-        FMaxHeight = Value;
-    else if (&Field == &FMaxHeight && Value && FMinHeight > Value)
-        FMinHeight = Value;
+    if (Value && Partner && (Least ? Partner < Value : Partner > Value))
+        Partner = Value;
     if (OnChange)
         OnChange(this);
+}
+
+void TSizeConstraints::Scale(int M, int D)
+{
+    for (int* limit : {&FMinWidth, &FMinHeight, &FMaxWidth, &FMaxHeight})
+        *limit = MulDiv(*limit, M, D);
 }
 
 void TSizeConstraints::Assign(TPersistent* Source)
@@ -789,17 +789,7 @@ void TControl::ChangeScale(int M, int D)
     if (M == D || D == 0)
         return;
     // the limits first, so that the scaled size is held to the scaled limits
-    if (!FConstraints->Empty()) {
-        TSizeConstraints scaled;
-        scaled.SetMaxWidth(MulDiv(FConstraints->MaxWidth(), M, D));
-        scaled.SetMaxHeight(MulDiv(FConstraints->MaxHeight(), M, D));
-        scaled.SetMinWidth(MulDiv(FConstraints->MinWidth(), M, D));
-        scaled.SetMinHeight(MulDiv(FConstraints->MinHeight(), M, D));
-        const TNotifyEvent changed = FConstraints->OnChange;
-        FConstraints->OnChange = nullptr;
-        FConstraints->Assign(&scaled);
-        FConstraints->OnChange = changed;
-    }
+    FConstraints->Scale(M, D);
     SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
     // A parent's font reaches the control through its parent.
     if (!FParentFont && ScalesFonts())

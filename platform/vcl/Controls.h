@@ -109,20 +109,21 @@ class TSizeConstraints : public TPersistent {
     DOV_PERSISTENT(TSizeConstraints, TPersistent)
 public:
     int MinWidth() const { return FMinWidth; }
-    void SetMinWidth(int v) { Set(FMinWidth, v); }
+    void SetMinWidth(int v) { Set(FMinWidth, v, FMaxWidth, true); }
     int MinHeight() const { return FMinHeight; }
-    void SetMinHeight(int v) { Set(FMinHeight, v); }
+    void SetMinHeight(int v) { Set(FMinHeight, v, FMaxHeight, true); }
     int MaxWidth() const { return FMaxWidth; }
-    void SetMaxWidth(int v) { Set(FMaxWidth, v); }
+    void SetMaxWidth(int v) { Set(FMaxWidth, v, FMinWidth, false); }
     int MaxHeight() const { return FMaxHeight; }
-    void SetMaxHeight(int v) { Set(FMaxHeight, v); }
-    bool Empty() const { return !FMinWidth && !FMinHeight && !FMaxWidth && !FMaxHeight; }
+    void SetMaxHeight(int v) { Set(FMaxHeight, v, FMinHeight, false); }
     void Assign(TPersistent* Source) override;
+    // Scales every limit without telling: the control scales its size next, within them.
+    void Scale(int M, int D);
 
     TNotifyEvent OnChange;
 
 private:
-    void Set(int& Field, int Value);
+    void Set(int& Field, int Value, int& Partner, bool Least);
     int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
 };
 

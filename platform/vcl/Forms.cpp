@@ -403,9 +403,7 @@ void TCustomForm::ApplyWindowStyle()
     QWidget* w = Widget();
     if (!w || Parent())
         return;
-    TCreateParams params;
-    CreateParams(params);
-    if (params.Style & WS_POPUP) {
+    if (IsDropDown()) {
         // Drop-down forms keep the popup window kind they were created with.
         w->setWindowTitle(FText);
         return;
@@ -441,18 +439,13 @@ namespace {
 // area and the window manager draws its frame outside them.
 TPoint FrameOfBorder(TBorderStyle Style)
 {
+    if (Style == bsNone)
+        return TPoint(0, 0);
+    const bool sizeable = Style == bsSizeable || Style == bsSizeToolWin;
     const int padded = GetSystemMetrics(SM_CXPADDEDBORDER);
-    switch (Style) {
-    case bsNone: return TPoint(0, 0);
-    case bsSizeable: case bsSizeToolWin: {
-        const int x = 2 * (GetSystemMetrics(SM_CXFRAME) + padded);
-        return TPoint(x, GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYFRAME) + padded));
-    }
-    default: {
-        const int x = 2 * (GetSystemMetrics(SM_CXDLGFRAME) + padded);
-        return TPoint(x, GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYDLGFRAME) + padded));
-    }
-    }
+    const int x = GetSystemMetrics(sizeable ? SM_CXFRAME : SM_CXDLGFRAME) + padded;
+    const int y = GetSystemMetrics(sizeable ? SM_CYFRAME : SM_CYDLGFRAME) + padded;
+    return TPoint(2 * x, GetSystemMetrics(SM_CYCAPTION) + 2 * y);
 }
 }  // namespace
 
@@ -481,14 +474,17 @@ void TCustomForm::ConstraintsChanged(TObject* Sender)
     TWinControl::ConstraintsChanged(Sender);
 }
 
+bool TCustomForm::IsDropDown()
+{
+    TCreateParams params;
+    CreateParams(params);
+    return params.Style & WS_POPUP;
+}
+
 void TCustomForm::ApplySizeLimits()
 {
     QWidget* w = Widget();
-    if (!w || Parent() || !w->isWindow())
-        return;
-    TCreateParams params;
-    CreateParams(params);
-    if (params.Style & WS_POPUP)
+    if (!w || Parent() || !w->isWindow() || IsDropDown())
         return;
     if (FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin) {
         w->setFixedSize(std::max(1, FWidth), std::max(1, FHeight));
@@ -519,10 +515,8 @@ void TCustomForm::BelongTo(QWidget* Opener)
     QWidget* w = Widget();
     if (!w || Parent() || w->parentWidget())
         return;
-    TCreateParams params;
-    CreateParams(params);
     // Drop-downs stay what they are.
-    if (params.Style & WS_POPUP)
+    if (IsDropDown())
         return;
     w->winId();
     QWindow* own = w->windowHandle();

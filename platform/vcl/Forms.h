@@ -128,6 +128,8 @@ protected:
     void ConstraintsChanged(TObject* Sender) override;
     // The window's least and greatest size, from Constraints, told to the window manager.
     void ApplySizeLimits();
+    // Made as a drop-down (a popup window): its window kind and size are its own.
+    bool IsDropDown();
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void PlaceWindow();
     void SetVisibleFromQt(bool v);

@@ -431,6 +431,10 @@ TEST_F(FormFixture, AControlKeepsItsSizeWithinItsConstraints)
     EXPECT_EQ(A->Constraints()->MaxWidth(), 50);
     EXPECT_EQ(A->Constraints()->MinHeight(), 120);
     EXPECT_EQ(A->Width(), 50);
+    // and a least size above the greatest lifts the greatest with it
+    A->Constraints()->SetMinWidth(70);
+    EXPECT_EQ(A->Constraints()->MaxWidth(), 70);
+    EXPECT_EQ(A->Width(), 70);
 }
 
 // A form's limits name the whole window, frame and caption included, as the forms were laid
