@@ -6,6 +6,7 @@
 // found by name, a search without a hit told, the program closed.
 #include "support/ProgramOnXServer.h"
 #include "support/ProgramUnderWindowManager.h"
+#include "support/ServerInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/dbgrid/DBGridEhToolCtrls.h"
@@ -157,9 +158,13 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         dlg->cbCharCase->SetChecked(false);
         dlg->cbUseFormat->SetChecked(true);
         dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->Count() - 1);
+        // The keys go where the keyboard is: only once the dialog's text box has it, and what
+        // was typed must have arrived before the search goes on.
         dlg->cbText->SetFocus();
-        testsupport::WaitEvents(20);
+        EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Focused(); }, 30000));
         Type(QStringLiteral("Ошибка"));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }, 30000))
+            << "typed into the find dialog: «" << dlg->cbText->Text().toStdString() << "»";
         for (size_t i = 0; i < errors.size(); ++i) {
             Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             found.push_back(CurrentRow());

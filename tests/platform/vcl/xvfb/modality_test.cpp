@@ -72,6 +72,14 @@ struct TModalForms {
         ServerClick(bar, bar->actionGeometry(bar->actions().at(0)).center());
         WaitEvents(150);
     }
+    // Whether the menu opened: waited for, since a loaded server may take a while to show it.
+    bool MenuOpens()
+    {
+        if (!WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 30000))
+            return false;
+        QApplication::activePopupWidget()->close();
+        return true;
+    }
     bool MenuShut()
     {
         if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -94,6 +102,21 @@ void WhileModal(TForm* Form, const std::function<void()>& Body)
     Form->ShowModal();
     SetDialogHook(previous);
 }
+
+// Counts the mouse presses that reach a widget or any of its children.
+struct PressCounter : QObject {
+    QWidget* Target;
+    int& Presses;
+    PressCounter(QWidget* W, int& Count) : Target(W), Presses(Count) { QApplication::instance()->installEventFilter(this); }
+    ~PressCounter() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress)
+            if (auto* w = qobject_cast<QWidget*>(o); w && (w == Target || Target->isAncestorOf(w)))
+                ++Presses;
+        return false;
+    }
+};
 
 // Answers the next real message box with Enter once it is up.
 void EnterOnNextBox()
@@ -121,39 +144,44 @@ TEST(ModalityOnX, OtherWindowsTakeNoInputAndABoxGivesTheActivationBack)
     ASSERT_TRUE(f.Main->Widget()->isActiveWindow());
     // the main menu opens while nothing is modal
     f.ClickMainMenu();
-    EXPECT_FALSE(f.MenuShut());
+    EXPECT_TRUE(f.MenuOpens());
 
     WhileModal(f.List, [&] {
-        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }));
+        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }, 30000));
         f.ClickMainMenu();
         EXPECT_TRUE(f.MenuShut()) << "the main menu opened under a modal list";
         WhileModal(f.Record, [&] {
-            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }));
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000));
             f.RecordEdit->SetFocus();
-            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.RecordEdit->Widget(); }));
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.RecordEdit->Widget(); }, 30000));
             EnterOnNextBox();
             Application->MessageBox(QStringLiteral("Номер ЭСЧФ введён неправильно"), QStringLiteral("Внимание"),
                                     MB_OK | MB_ICONWARNING);
-            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }))
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000))
                 << "the box gave the activation to "
                 << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "nothing");
             EXPECT_EQ(QApplication::focusWidget(), f.RecordEdit->Widget());
             // and a box of the other kind, over the same form
             EnterOnNextBox();
             MessageDlg(QStringLiteral("Ошибка"), mtError, {mbOK});
-            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }));
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000));
             f.ClickMainMenu();
             EXPECT_TRUE(f.MenuShut()) << "the main menu opened after the box";
+            // What the list takes is counted where it arrives; the activation may wander for a
+            // moment while the server settles after the boxes, so it is waited for.
+            int listPresses = 0;
+            PressCounter counter(f.List->Widget(), listPresses);
             ServerClick(f.List->Widget(), QPoint(150, 140));
-            EXPECT_TRUE(f.Record->Widget()->isActiveWindow()) << "the list under the record form took a click";
+            EXPECT_EQ(listPresses, 0) << "the list under the record form took a click";
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000));
         });
-        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }));
+        EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }, 30000));
         f.ClickMainMenu();
         EXPECT_TRUE(f.MenuShut());
     });
     EXPECT_EQ(f.Opens, 0);
     // once the list is closed the main window takes input again
-    EXPECT_TRUE(WaitFor([&] { return f.Main->Widget()->isActiveWindow(); }));
+    EXPECT_TRUE(WaitFor([&] { return f.Main->Widget()->isActiveWindow(); }, 30000));
     f.ClickMainMenu();
-    EXPECT_FALSE(f.MenuShut());
+    EXPECT_TRUE(f.MenuOpens());
 }
