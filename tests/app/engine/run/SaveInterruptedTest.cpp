@@ -164,7 +164,9 @@ TEST_F(SaveInterrupted, AKilledSaveLeavesThePreviousSaveWhole)
         if (stopAt.isEmpty()) {
             EXPECT_TRUE(out.contains("saved\n")) << out.toStdString() << child.readAllStandardError().toStdString();
         } else {
-            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+            // a kill some milliseconds in may come after a quick save has already ended whole
+            EXPECT_TRUE(child.exitStatus() == QProcess::CrashExit || (killAfterMs > 0 && out.contains("saved\n")))
+                << out.toStdString();
         }
         return SavedState(copy);
     };
