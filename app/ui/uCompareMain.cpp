@@ -208,6 +208,12 @@ void TfrmComparer::FormCreate(TObject*)
 
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
 {
+    // An edit still open in the result (a check mark just ticked) is posted, as a move to
+    // another row would post it; a refused post is told and the window stays.
+    TDataSource* result = InvDBGridEh->DataSource();
+    TDataSet* table = result ? result->DataSet() : nullptr;
+    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert))
+        table->CheckBrowseMode();
     const QString ini = ConfigFileName();
     if (FileExists(ini)) {
         TIniFile file(ini);

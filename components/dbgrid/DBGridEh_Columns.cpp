@@ -275,8 +275,13 @@ void TColumnEh::AfterConstruction()
 TColumnEh::~TColumnEh()
 {
     if (TCustomDBGridEh* grid = Grid())
-        if (!grid->ComponentState().Contains(csDestroying) && grid->FilterEditMode() && grid->FilterColumn() == this)
+        if (!grid->ComponentState().Contains(csDestroying) && grid->FilterEditMode() && grid->FilterColumn() == this) {
+            // The text in the editor goes with the column: it is not stored, so nothing it holds
+            // can raise out of a destructor.
+            if (grid->FilterEdit())
+                grid->FilterEdit()->SetColumn(nullptr);
             grid->StopEditFilter();
+        }
     // The collection forgets the column (sort-marked list, up/down base) while it is whole.
     SetCollection(nullptr);
 }

@@ -544,6 +544,8 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     }
     if (Reinit)
         FFilterEdit->SetBounds(0, 0, 0, 0);
+    // (shown again after a hide, the editor is the column's again)
+    FFilterEdit->SetColumn(column);
     if (Reinit) {
         InitFilterEdit(FFilterCol);
         if (HandleAllocated())
@@ -600,10 +602,11 @@ void TCustomDBGridEh::HideFilterEdit()
     if (!FFilterEdit)
         return;
     // The text is stored while the editor still shows it: a refused text raises with the
-    // editor, its text and the focus where they were.
+    // editor, its text and the focus where they were. An editor let go of its column (the
+    // column is going) or of a grid being freed drops its text instead.
     const bool shown = FFilterEdit->Visible();
     const bool validCol = FFilterCol >= 0 && FFilterCol < Columns()->Count();
-    if (shown && validCol)
+    if (shown && validCol && !BeingDestroyed() && FFilterEdit->Column() == Columns()->Items(FFilterCol))
         UpdateFilterFromEdit(FFilterCol);
     FFilterEdit->SetColumn(nullptr);
     if (!shown)

@@ -340,6 +340,42 @@ private:
     int FWarmedFrom[2] = {-1, -1};
 };
 
+// A number as the grid shows it: digits grouped by threes with a blank, a no-break space or the
+// regional thousand separator, and the regional decimal separator. The grouping is dropped so
+// the number converts; any other text is left to the conversion as it was.
+QString UngroupedNumberText(const QString& Text)
+{
+    const QChar decimal = FormatSettings.DecimalSeparator;
+    const auto isGroup = [decimal](QChar c) {
+        return c != decimal && (c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) ||
+                                c == FormatSettings.ThousandSeparator);
+    };
+    const int n = int(Text.size());
+    int i = 0;
+    QString out;
+    if (i < n && (Text[i] == u'-' || Text[i] == u'+'))
+        out += Text[i++];
+    int run = 0;
+    bool grouped = false;
+    for (; i < n; ++i) {
+        const QChar c = Text[i];
+        if (c >= u'0' && c <= u'9') {
+            ++run;
+            out += c;
+        } else if (isGroup(c)) {
+            if (run == 0 || run > 3 || (grouped && run != 3))
+                return Text;
+            grouped = true;
+            run = 0;
+        } else {
+            break;
+        }
+    }
+    if (!grouped || run != 3)
+        return Text;
+    return out + Text.mid(i);
+}
+
 // Operands of a comparison take the column's type; "Null" in a list stands for Null.
 Variant ConvertOperand(const Variant& Value, TSTOperandTypeEh Type)
 {
@@ -349,6 +385,8 @@ Variant ConvertOperand(const Variant& Value, TSTOperandTypeEh Type)
         if (Type == botDateTime && VarToStr(V).compare(QLatin1String("NOW"), Qt::CaseInsensitive) == 0)
             return V;
         try {
+            if (Type == botNumber && VarIsStr(V))
+                return VarAsType(Variant(UngroupedNumberText(VarToStr(V))), varDouble);
             return VarAsType(V, Type == botNumber ? varDouble : varDate);
         } catch (const EVariantError& E) {
             throw ESTFilterOperandErrorEh(E.Message(), VarToStr(V));

@@ -67,7 +67,13 @@ void TMTRecBuf::SetValue(TField* Field, const Variant& v)
                     lb.resize(size_t(off) + 1);
                 lb[size_t(off)] = v;
             }
+            return;
         }
+        // A buffer without a view node (a record a filter tests) holds its calculated values
+        // itself, so the filter reads what was just calculated.
+        const int s = Slot(Field);
+        if (s >= 0 && size_t(s) < Values.size())
+            Values[size_t(s)] = v;
         return;
     }
     if (UseMemRec) {

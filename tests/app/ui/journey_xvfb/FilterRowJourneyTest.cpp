@@ -1,10 +1,12 @@
 // The filter row over the program's result grid (grouped by counterparty, with its row-detail
 // strip and multi-line titles): a text the column or the grammar refuses, typed into one filter
 // cell and followed by another column's list, is told once in Russian, naming the column and the
-// value; afterwards the list of every column opens again.
+// value; afterwards the list of every column opens again. Amounts are taken as the program shows
+// them.
 #include "support/ProgramUnderWindowManager.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace journey;
 
@@ -89,6 +91,39 @@ TEST_F(FilterRowJourney, ARefusedFilterIsToldInRussianAndEveryListOpensAfter)
         Key(Qt::Key_Right);
     }
     EXPECT_EQ(user.Calls.size(), asked);
+}
+
+// Amounts typed into the filter row as the program shows them, grouped by threes with a blank
+// or a no-break space and with a decimal comma, are taken as the numbers they show.
+TEST_F(FilterRowJourney, AmountsTypedAsShownAreTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->STFilter()->SetVisible(true);
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    TSTColumnFilterEh* filter = Grid()->Columns()->Items(Col("ndsexcel"))->STFilter();
+    const struct {
+        QString Text;
+        TSTFilterOperatorEh Op;
+        double Value;
+    } cases[] = {
+        {QStringLiteral("> 1 000"), foGreaterThan, 1000},
+        {QStringLiteral("= 20\u00A0750\u00A0615,18"), foEqual, 20750615.18},
+        {QStringLiteral("<= ") + FormatFloat(QStringLiteral("#,##0.00"), 80786.88), foLessOrEqual, 80786.88},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        ASSERT_TRUE(EditFilterOf(Col("ndsexcel")));
+        Type(c.Text);
+        // to another column's cell, which takes the text
+        Click(Grid(), FilterCell(Col("invoicefullname")));
+        EXPECT_TRUE(user.Calls.empty()) << user.Calls.front().Text.toStdString();
+        EXPECT_EQ(filter->ExpressionStr(), c.Text);
+        EXPECT_EQ(filter->Expression().Operator1, c.Op);
+        EXPECT_DOUBLE_EQ(filter->Expression().Operand1.AsDouble(), c.Value);
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        user.Calls.clear();
+    }
 }
 
 }  // namespace

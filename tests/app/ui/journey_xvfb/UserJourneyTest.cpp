@@ -9,6 +9,7 @@
 #include "platform/vcl/Menus.h"
 #include "support/MenuWaiting.h"
 
+#include <QCloseEvent>
 #include <QMenu>
 #include <algorithm>
 #include <map>
@@ -381,6 +382,85 @@ TEST_F(UserJourney, SavesLoadsAndChecksOffRows)
     ASSERT_TRUE(chooseFromPopup(at + 1, QStringLiteral("Отметить непроверенным")));
     EXPECT_FALSE(savedHide(first));
     EXPECT_EQ(SqlColumn(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide <> 0")).at(0).AsInt64(), 0);
+}
+
+// A check mark ticked with Space leaves its row in edit; closing the window at once (as Alt+F4
+// asks it to) posts the row, as a move to another row would. The saved row holds the mark; a
+// post the database refuses is told and the window stays, its row still in edit.
+class MarkBeforeClosing : public UserJourney {
+protected:
+    // The saved reconciliation loaded, and the first record of a group ticked with Space in
+    // its "Пров." cell; the record's key.
+    void TickARow(Variant& Key)
+    {
+        ASSERT_NO_FATAL_FAILURE(LoadWorkbook());
+        ASSERT_NO_FATAL_FAILURE(Reconcile());
+        user.Then(IDOK);
+        this->Key(Qt::Key_F5);
+        ASSERT_TRUE(WaitForJob());
+        this->Key(Qt::Key_F6);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
+        user.Calls.clear();
+        const QString group = GroupWithEntries();
+        ASSERT_FALSE(group.isEmpty());
+        const int at = FlatIndexOfGroup(group);
+        ASSERT_GE(at, 0);
+        if (!Tree()->GetFlatVisibleItem(at)->Expanded()) {
+            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+        }
+        ASSERT_EQ(Tree()->GetFlatVisibleItem(at + 1)->NodeType(), dntDataSetRecordEh);
+        ClickRow(at + 1, 1);
+        TDataSet* t = GridData(Grid());
+        Key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+        // End goes to the last column, "Пров.", and Space ticks it
+        this->Key(Qt::Key_End);
+        ASSERT_EQ(Grid()->SelectedField(), t->FieldByName(QStringLiteral("hide")));
+        this->Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        ASSERT_EQ(t->State(), dsEdit);
+        ASSERT_TRUE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
+    }
+    // The window asked to close, as the window manager asks on Alt+F4.
+    void AskToClose()
+    {
+        QCloseEvent close;
+        QApplication::sendEvent(w->Widget(), &close);
+        testsupport::WaitEvents(50);
+    }
+};
+
+TEST_F(MarkBeforeClosing, TheMarkIsSaved)
+{
+    StartProgram();
+    Variant key;
+    ASSERT_NO_FATAL_FAILURE(TickARow(key));
+    AskToClose();
+    EXPECT_FALSE(w->Widget()->isVisible());
+    EXPECT_TRUE(user.Calls.empty()) << "closing asked or told something";
+    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
+    EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+TEST_F(MarkBeforeClosing, ARefusedPostIsToldAndTheWindowStays)
+{
+    StartProgram();
+    Variant key;
+    ASSERT_NO_FATAL_FAILURE(TickARow(key));
+    dm->SvodMDBConnection->Session().Execute(QStringLiteral("DROP TABLE tmpDararedInv"));
+    user.Then(IDOK);
+    AskToClose();
+    ASSERT_EQ(user.Calls.size(), 1u) << "the refusal was not told";
+    EXPECT_TRUE(user.Calls[0].Text.contains(QStringLiteral("tmpDararedInv"))) << user.Calls[0].Text.toStdString();
+    EXPECT_TRUE(w->Widget()->isVisible());
+    EXPECT_EQ(GridData(Grid())->State(), dsEdit);
+    // Esc gives the edit up; then the window closes
+    Grid()->SetFocus();
+    testsupport::WaitEvents(30);
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
+    AskToClose();
+    EXPECT_FALSE(w->Widget()->isVisible());
+    EXPECT_EQ(user.Calls.size(), 1u);
 }
 
 }  // namespace

@@ -110,6 +110,28 @@ TEST_F(ColumnFilter, ARefusedTextLeavesTextAndConditionAsTheyWere)
     EXPECT_EQ(e.Operator2, foNon);
 }
 
+// A grid freed while its filter editor holds a text the column refuses goes quietly: the text
+// is dropped with the editor, nothing is raised out of the grid's destruction.
+TEST_F(ColumnFilter, AGridFreedWithARefusedTextInItsFilterEditorGoesQuietly)
+{
+    const auto holdRefusedText = [this] {
+        grid->STFilter()->SetVisible(true);
+        PumpDBGrid();
+        grid->StartEditFilter(Col("Sum")->Index());
+        ASSERT_TRUE(grid->FilterEditMode());
+        grid->FilterEdit()->SetText(QStringLiteral("> abc"));
+    };
+    // the table closed under the editor: its columns go, and the text with them
+    ASSERT_NO_FATAL_FAILURE(holdRefusedText());
+    EXPECT_NO_THROW(table->Close());
+    EXPECT_FALSE(grid->FilterEditMode());
+    table->Open();
+    PumpDBGrid();
+    // the form freed, its table closing before its grid goes
+    ASSERT_NO_FATAL_FAILURE(holdRefusedText());
+    EXPECT_NO_THROW(form.reset());
+}
+
 // A text, a number, a date and a Boolean column, with a feature that filters through the
 // dataset's filter text.
 class TypedColumnFilter : public DBGridOnForm {

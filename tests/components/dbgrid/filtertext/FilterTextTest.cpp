@@ -92,6 +92,12 @@ TEST(FilterText, ReadsConditionsOfEveryForm)
         {"abc", botString, fdoDoesntBeginWith, foNotLike, "abc%", foNon, foNon, N, false},
         {"12", botNumber, fdoAuto, foEqual, 12.0, foNon, foNon, N, false},
         {"12", botNumber, fdoGreaterThan, foGreaterThan, 12.0, foNon, foNon, N, false},
+        // Numbers as the grid shows them: grouped by threes with blanks or no-break spaces.
+        {"1 000", botNumber, fdoAuto, foEqual, 1000.0, foNon, foNon, N, false},
+        {"> 20\u00A0750\u00A0615,18", botNumber, fdoAuto, foGreaterThan, 20750615.18, foNon, foNon, N, false},
+        {"= '-1 000,5'", botNumber, fdoAuto, foEqual, -1000.5, foNon, foNon, N, false},
+        {">= 1 000 AND < 2\u00A0000", botNumber, fdoAuto, foGreaterOrEqual, 1000.0, foAND, foLessThan, 2000.0, true},
+        {"1 000", botString, fdoAuto, foLike, "1 000", foNon, foNon, N, false},
         // Quotes: a doubled quote stands for one; spaces and "=" inside a word stay.
         {"'O''Brien'", botString, fdoAuto, foLike, "O'Brien", foNon, foNon, N, false},
         {"= 'a AND b'", botString, fdoAuto, foEqual, "a AND b", foNon, foNon, N, false},
@@ -169,8 +175,11 @@ TEST(FilterText, RefusesMalformedTextsWithTheirReason)
 // A value the column's type cannot take raises the platform's conversion error.
 TEST(FilterText, OperandsThatDoNotConvertRaiseConversionErrors)
 {
+    // (a grouping that is not by threes is no number the grid shows)
     for (const auto& [text, type] : {std::pair{"> abc", botNumber}, std::pair{"~5%", botNumber},
-                                     std::pair{"= 31.02.2024", botDateTime}, std::pair{"in (1,x)", botNumber}}) {
+                                     std::pair{"= 31.02.2024", botDateTime}, std::pair{"in (1,x)", botNumber},
+                                     std::pair{"= 1 00", botNumber}, std::pair{"= 1000 000", botNumber},
+                                     std::pair{"= 1 000 00", botNumber}}) {
         SCOPED_TRACE(text);
         TSTFilterExpressionEh e;
         e.ExpressionType = type;

@@ -333,6 +333,36 @@ TEST_F(ResultFixture, ACalculatedStatusSortsByItsValueInBrackets)
     EXPECT_EQ(Ids(), "6,5,1,4,2,3");
 }
 
+// A filter procedure, the table's own or an extra one, reads a calculated field of the record it
+// tests as calculated for that record.
+TEST_F(ResultFixture, AFilterProcedureReadsTheCalculatedValueOfTheRecordItTests)
+{
+    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
+    TFieldDefs defs(t);
+    ds->BuildFieldDefsFromStruct(&defs);
+    for (int i = 0; i < defs.Count(); ++i)
+        defs.Items(i)->CreateField(t);
+    auto* st = Create<TStringField>(t);
+    st->SetFieldName("StatusText");
+    st->SetFieldKind(fkCalculated);
+    st->SetSize(30);
+    st->SetDataSet(t);
+    t->OnCalcFields = [](TDataSet* d) {
+        d->FieldByName("StatusText")->SetAsString(d->FieldByName("status")->AsInteger() == 1 ? "Выставлен" : "Ошибка");
+    };
+    OpenSample();
+    const auto errors = [](TDataSet* d, bool& accept) { accept = d->FieldByName("StatusText")->AsString() == "Ошибка"; };
+    TMemTableFilterItemEh* extra = t->AddExtraFilter(QString(), TFilterRecordEvent(errors));
+    EXPECT_EQ(Ids(), "2,3,4");
+    // the shown rows keep their own calculated values
+    t->First();
+    EXPECT_EQ(t->FieldByName("StatusText")->AsString(), "Ошибка");
+    t->RemoveExtraFilter(extra);
+    t->SetOnFilterRecord(TFilterRecordEvent(errors));
+    t->SetFiltered(true);
+    EXPECT_EQ(Ids(), "2,3,4");
+}
+
 TEST_F(ResultFixture, SortErrorsAndCasesThatDoNothing)
 {
     t->SortByFields("id");   // closed: nothing
