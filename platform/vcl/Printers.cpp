@@ -318,8 +318,9 @@ void TPrinter::EndDoc()
     auto close = Finally([this] { CloseDevice(); });
     if (FPdfFile) {
         // A write that failed on the way (a full disk) fails the commit: the earlier file stays.
+        // The commit forgets a failure of its own last flush, so the flush comes first.
         const bool existed = QFileInfo::exists(FWritingFile);
-        if (!ok || !FPdfFile->commit())
+        if (!ok || !FPdfFile->flush() || !FPdfFile->commit())
             throw EPrinter((existed ? QStringLiteral("Не удалось записать файл \"%1\": на диске нет места или запись "
                                                      "запрещена. Прежний файл не изменён.")
                                     : QStringLiteral("Не удалось записать файл \"%1\": на диске нет места или запись "

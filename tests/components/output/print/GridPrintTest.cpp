@@ -17,6 +17,7 @@
 #include "support/WidgetInput.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -535,18 +536,25 @@ TEST_F(GridPrint, APrintOverAnEarlierPdfOnAFullDiskKeepsIt)
     const QByteArray before = earlier.readAll();
     earlier.close();
     AddRows(400);
-    QString error;
-    {
-        TFileSizeLimit full(before.size() / 2);
-        error = ErrorOf<EPrinter>([&] { PrintToPdf(QStringLiteral("Сверка.pdf")); });
+    const qint64 whole = QFileInfo(PrintToPdf(QStringLiteral("measure.pdf"))).size();
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("measure.pdf"))));
+    // The disk fills up halfway, or only at the document's last byte.
+    for (const qint64 room : {qint64(before.size() / 2), whole - 1}) {
+        SCOPED_TRACE(room);
+        QString error;
+        {
+            TFileSizeLimit full{rlim_t(room)};
+            error = ErrorOf<EPrinter>([&] { PrintToPdf(QStringLiteral("Сверка.pdf")); });
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл \"%1\"").arg(QDir::toNativeSeparators(file))))
+            << error.toStdString();
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), before);
+        earlier.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Сверка.pdf")});
+        EXPECT_FALSE(table->ControlsDisabled());
     }
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл \"%1\"").arg(QDir::toNativeSeparators(file))))
-        << error.toStdString();
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Сверка.pdf")});
     EXPECT_EQ(PageCount(file), 1);
-    EXPECT_FALSE(table->ControlsDisabled());
 }
 
 }  // namespace
