@@ -15,6 +15,37 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
     return list;
 }
 
+// The grid's current group or footer row. The grid answers the table's moves by making the
+// current record's own row current, so after the walk a collapsed group would stand open with
+// its first record current: the row is put back, and its group closed again.
+class TGroupRowKeeper {
+public:
+    explicit TGroupRowKeeper(TCustomDBGridEh* Grid) : FGrid(Grid)
+    {
+        TGroupDataTreeNodeEh* node = Grid->GroupingRowsShown() ? Grid->CurGroupDataNode() : nullptr;
+        if (node && node->NodeType() != dntDataSetRecordEh) {
+            FNode = node;
+            FExpanded = node->Expanded();
+        }
+    }
+    void Restore()
+    {
+        if (!FNode || FGrid->CurGroupDataNode() == FNode || !FGrid->GroupingRowsShown())
+            return;
+        // Only a node still shown is touched: a changed tree may have freed it.
+        if (FGrid->DataGrouping()->GroupDataTree()->IndexOfVisibleNode(FNode) < 0)
+            return;
+        if (FNode->Expanded() != FExpanded)
+            FNode->SetExpanded(FExpanded);
+        FGrid->SetCurGroupDataNode(FNode, false);
+    }
+
+private:
+    TCustomDBGridEh* FGrid;
+    TGroupDataTreeNodeEh* FNode = nullptr;
+    bool FExpanded = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- TDBGridEhExport
@@ -91,6 +122,8 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
     std::unique_ptr<TColumnsEhList> visible = VisibleColumnsOf(grid);
     std::unique_ptr<TColumnsEhList> temp;
     {
+        TGroupRowKeeper groupRow(grid);
+        auto keepRow = Finally([&groupRow] { groupRow.Restore(); });
         TDisableControlsGuard<TDataSet> controls(ds);
         grid->SaveBookmark();
         auto restore = Finally([grid] { grid->RestoreBookmark(); });

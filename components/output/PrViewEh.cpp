@@ -129,6 +129,15 @@ void TPrinterPreview::SetPrinter(const QString& ADevice, const QString& ADriver,
 
 void TPrinterPreview::LayoutProgress(const QString& Text)
 {
+    // An empty word ends the walks: the pages come.
+    if (Text.isEmpty()) {
+        if (!FProgress.isEmpty()) {
+            FProgress.clear();
+            if (FPreviewer)
+                FPreviewer->DoPrinterPreviewChanged();
+        }
+        return;
+    }
     // The window comes up once, with the first word; later ones only update it.
     const bool first = FProgress.isEmpty();
     FProgress = Text;
@@ -190,7 +199,12 @@ void TPrinterPreview::NewPage()
 
 void TPrinterPreview::EndDoc()
 {
+    // Stopped while the layout still walked the rows: no page holds anything of the job, so
+    // none is kept to be shown or printed.
+    const bool stoppedBeforePages = FAborted && !FProgress.isEmpty();
     ClosePage();
+    if (stoppedBeforePages)
+        FMetafileList.clear();
     FProgress.clear();
     FPageNumber = -1;
     FPrinting = false;
@@ -416,6 +430,16 @@ void TPreviewBox::Notification(TComponent* AComponent, TOperation Operation)
     TCustomControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FPrinterSetupOwner)
         FPrinterSetupOwner = nullptr;
+}
+
+void TPreviewBox::SetPageCount(int Value)
+{
+    FPageCount = Value;
+    // Without pages there is no sheet to show.
+    if (FDrawPanel) {
+        FDrawPanel->SetVisible(Value > 0);
+        pnlShadow->SetVisible(Value > 0);
+    }
 }
 
 void TPreviewBox::SetPageIndex(int Value)

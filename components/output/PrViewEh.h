@@ -55,7 +55,8 @@ public:
     void SetPrinter(const QString& ADevice, const QString& ADriver, THandle ADeviceMode, const QString& APort) override;
     // Shows the window, so the job can be watched and stopped before its first page.
     void LayoutProgress(const QString& Text) override;
-    // The layout's last word before the first page; empty once pages come.
+    // The layout's last word before the first page; empty once pages come (the layout says so
+    // with an empty word). A job stopped before that keeps no page.
     QString Progress() const { return FProgress; }
 
     // Raises the box's request to show the preview window.
@@ -128,7 +129,7 @@ public:
     TDrawPanel* DrawPanel() const { return FDrawPanel; }
     TPanel* ShadowPanel() const { return pnlShadow; }
     int PageCount() const { return FPageCount; }
-    void SetPageCount(int Value) { FPageCount = Value; }
+    void SetPageCount(int Value);
     int PageIndex() const { return FPageIndex; }
     void SetPageIndex(int Value);
     TViewMode ViewMode() const { return FViewMode; }

@@ -171,8 +171,9 @@ private:
 // ---- layout arithmetic (device pixels unless said otherwise) ----
 namespace prnlayout {
 
-// Screen-to-printer scale: the larger resolution over the smaller, so a low-resolution printer
-// is drawn smaller rather than enlarged.
+// Printer dots per screen pixel: the printer's resolution over the screen's, also below 1, so
+// the grid prints at the size it has on the screen on any printer; a printer coarser than the
+// screen draws it with fewer dots rather than enlarging it off the page.
 double Scale(int PrinterPpi, int ScreenPpi);
 // Pixels between the edges of the printable area and the margins.
 struct TPageRect {

@@ -1178,6 +1178,8 @@ void TGridPrintRun::Run()
     }
     Macros.Pages = int(blocks.size()) * bands + textPages;
 
+    // The walks are over; from here on the pages are drawn.
+    V->LayoutProgress(QString());
     DS->First();
     DrawColontitles();
     int y = 0;

@@ -60,8 +60,8 @@ public:
     virtual void NewPage();
     virtual void GetPrinter(QString& ADevice, QString& ADriver, THandle& ADeviceMode, QString& APort);
     virtual void SetPrinter(const QString& ADevice, const QString& ADriver, THandle ADeviceMode, const QString& APort);
-    // How far a layout got in its walks before the first page; a printer with a window shows
-    // it, this one has none.
+    // How far a layout got in its walks before the first page, and an empty text once they
+    // are over; a printer with a window shows it, this one has none.
     virtual void LayoutProgress(const QString& Text);
 };
 

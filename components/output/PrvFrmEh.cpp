@@ -157,13 +157,15 @@ void TPreviewFormEh::PreviewEh1PrinterPreviewChanged(TObject*)
     const bool printing = rec->Printing();
     tbStop->SetEnabled(printing);
     tbClose->SetEnabled(!printing);
-    tbtPrint->SetEnabled(!printing && rec->HasPrinter());
+    tbtPrint->SetEnabled(!printing && rec->HasPrinter() && rec->PageCount() > 0);
     tbtPrinterSetupDialog->SetEnabled(!printing && (PreviewEh1->OnPrinterSetupDialog || PreviewEh1->OnPrinterSetupChanged)
                                       && PreviewEh1->PrinterSetupOwner());
     tbtPrevPage->SetEnabled(PreviewEh1->PageIndex() > 1);
     tbtNextPage->SetEnabled(PreviewEh1->PageIndex() < PreviewEh1->PageCount());
     if (printing && !rec->Progress().isEmpty())
         stbMain->SetSimpleText(rec->Progress());
+    else if (!printing && rec->Aborted() && rec->PageCount() == 0)
+        stbMain->SetSimpleText(QStringLiteral("Печать остановлена"));
     else
         stbMain->SetSimpleText(QStringLiteral("Страница %1 из %2").arg(PreviewEh1->PageIndex()).arg(PreviewEh1->PageCount()));
     for (int i = 0; i <= vmFullPage; ++i)

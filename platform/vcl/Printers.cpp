@@ -1,6 +1,8 @@
 // Printers over QPrinter. The PDF printer needs no system printer, so printing works anywhere.
 #include "Printers.h"
 
+#include "platform/rtl/Guards.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -247,21 +251,35 @@ void TPrinter::BeginDoc()
     CheckPrinting(false);
     const TDeviceCaps caps = Caps();
     const bool pdf = IsPdfPrinter();
+    QPaintDevice* device = FQt.get();
     if (pdf) {
+        // The document goes to a file of its own beside the target and takes the target's name
+        // only once it is whole, so a full disk or a stop never spoils an earlier file.
         FWritingFile = FOutputFileName.isEmpty() ? DefaultOutputFileName() : FOutputFileName;
-        FQt->setOutputFileName(FWritingFile);
+        FPdfFile = std::make_unique<QSaveFile>(FWritingFile);
+        if (!FPdfFile->open(QIODevice::WriteOnly)) {
+            FPdfFile.reset();
+            throw EPrinter(QStringLiteral("Не удаётся создать файл \"%1\".").arg(QDir::toNativeSeparators(FWritingFile)));
+        }
+        FPdf = std::make_unique<QPdfWriter>(FPdfFile.get());
+        FPdf->setResolution(FQt->resolution());
+        FPdf->setPageLayout(FQt->pageLayout());
+        FPdf->setTitle(FTitle);
+        device = FPdf.get();
     }
     FQt->setDocName(FTitle);
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(FQt.get()))
+    if (!painter->begin(device)) {
+        CloseDevice();
         throw EPrinter(pdf ? QStringLiteral("Не удаётся создать файл \"%1\".").arg(QDir::toNativeSeparators(FWritingFile))
                            : QStringLiteral("Принтер \"%1\" недоступен.").arg(Printers()->Strings(PrinterIndex())));
+    }
     FPainter = painter.release();
     if (FCanvas)
         FCanvas->SetHandle(nullptr);
     DeleteDC(FDC);
     FDC = CreateDCForDevice(FPainter, caps);
-    SetDCMetricsDevice(FDC, FQt.get());
+    SetDCMetricsDevice(FDC, device);
     SetCanvasHandle(FDC);
     FPrinting = true;
     FAborted = false;
@@ -271,12 +289,19 @@ void TPrinter::BeginDoc()
 void TPrinter::NewPage()
 {
     CheckPrinting(true);
-    if (!FQt->newPage())
+    if (!(FPdf ? FPdf->newPage() : FQt->newPage()))
         throw EPrinter(QStringLiteral("Printer error: a page could not be started"));
     ++FPageNumber;
     // The canvas selects its objects again on the new page.
     SetCanvasHandle(nullptr);
     SetCanvasHandle(FDC);
+}
+
+void TPrinter::CloseDevice()
+{
+    // The writer goes before its file; a file not committed takes its temporary copy with it.
+    FPdf.reset();
+    FPdfFile.reset();
 }
 
 void TPrinter::EndDoc()
@@ -290,6 +315,19 @@ void TPrinter::EndDoc()
     FPainter = nullptr;
     FPrinting = false;
     FPageNumber = 0;
+    auto close = Finally([this] { CloseDevice(); });
+    if (FPdfFile) {
+        // A write that failed on the way (a full disk) fails the commit: the earlier file stays.
+        // The commit forgets a failure of its own last flush, so the flush comes first.
+        const bool existed = QFileInfo::exists(FWritingFile);
+        if (!ok || !FPdfFile->flush() || !FPdfFile->commit())
+            throw EPrinter((existed ? QStringLiteral("Не удалось записать файл \"%1\": на диске нет места или запись "
+                                                     "запрещена. Прежний файл не изменён.")
+                                    : QStringLiteral("Не удалось записать файл \"%1\": на диске нет места или запись "
+                                                     "запрещена."))
+                               .arg(QDir::toNativeSeparators(FWritingFile)));
+        return;
+    }
     if (!ok)
         throw EPrinter(QStringLiteral("Printer error: the document could not be finished"));
 }
@@ -300,12 +338,12 @@ void TPrinter::Abort()
     FCanvas->SetHandle(nullptr);
     DeleteDC(FDC);
     FDC = nullptr;
-    FQt->abort();
+    if (!FPdf)
+        FQt->abort();
     FPainter->end();
     delete FPainter;
     FPainter = nullptr;
-    if (IsPdfPrinter())
-        QFile::remove(FWritingFile);
+    CloseDevice();
     FPrinting = false;
     FAborted = true;
     FPageNumber = 0;

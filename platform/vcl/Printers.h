@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class QPdfWriter;
 class QPrinter;
+class QSaveFile;
 
 DOV_DECLARE_EXCEPTION(EPrinter, Exception);
 
@@ -69,10 +71,13 @@ public:
     // Draws on the current page; its font is sized for the printer's resolution.
     TCanvas* Canvas();
 
+    // The PDF printer writes beside its file and puts the document in its place only when it
+    // ended whole: a failed or stopped document leaves an earlier file as it was. EndDoc raises
+    // EPrinter naming the file when it could not be written (a full disk).
     void BeginDoc();
     void NewPage();
     void EndDoc();
-    // Stops the document; nothing of it is kept (a PDF file is removed).
+    // Stops the document; nothing of it is kept.
     void Abort();
 
 private:
@@ -80,7 +85,11 @@ private:
     void Configure();
     TDeviceCaps Caps();
     void SetCanvasHandle(HDC dc);
+    void CloseDevice();
     std::unique_ptr<QPrinter> FQt;
+    // While the PDF printer prints: the file taking the document, and the writer on it.
+    std::unique_ptr<QSaveFile> FPdfFile;
+    std::unique_ptr<QPdfWriter> FPdf;
     std::unique_ptr<TStringList> FPrinters;
     std::unique_ptr<TStringList> FFonts;
     std::unique_ptr<TCanvas> FCanvas;

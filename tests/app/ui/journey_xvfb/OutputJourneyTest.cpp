@@ -7,8 +7,11 @@
 #include "components/output/PrViewEh.h"
 #include "components/output/PrvFrmEh.h"
 #include "components/output/export/ReadBack.h"
+#include "support/FileSizeLimit.h"
+#include "support/ServerInput.h"
 #include "support/WidgetInput.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace journey;
@@ -81,6 +84,32 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
     ASSERT_EQ(user.Calls.size(), 1u);
     EXPECT_EQ(user.Calls[0].Kind, TDialogKind::Print);
     ASSERT_TRUE(QFile::exists(pdf));
+
+    // Printed again over that file while the disk fills up: the box names the file in Russian,
+    // the file stays as it was and nothing is left beside it.
+    QFile earlier(pdf);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    user.Calls.clear();
+    user.Then(IDOK).Then(IDOK);
+    {
+        TFileSizeLimit full(before.size() / 2);
+        testsupport::LeftClick(preview->tbrMain->Widget(),
+                               QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
+        // Only guards against a hang: the box comes within the click.
+        ASSERT_TRUE(testsupport::WaitFor([&] { return user.Calls.size() >= 2; }, 60000));
+    }
+    EXPECT_EQ(user.Calls[0].Kind, TDialogKind::Print);
+    EXPECT_EQ(user.Calls[1].Kind, TDialogKind::MessageBox);
+    EXPECT_TRUE(user.Calls[1].Text.startsWith(QStringLiteral("Не удалось записать файл \"%1\"")
+                                                  .arg(QDir::toNativeSeparators(pdf))))
+        << user.Calls[1].Text.toStdString();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+    earlier.close();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Сверка за период отчёта.pdf")});
     if (!pdfreadback::HaveTools())
         GTEST_SKIP() << "poppler-utils are not installed";
     EXPECT_EQ(pdfreadback::PageCount(pdf), pages->PageCount());

@@ -213,6 +213,9 @@ TEST_F(TreeView, EmptyingTheTableDropsTheNodesOfRecordsAlreadyFreed)
     EXPECT_EQ(Rows(), "g,.h");
 }
 
+// The answer says whether the record moved: a move that does not happen (onto itself, out of
+// the rows, a climb above the top level) answers False and tells no one of a change, so a
+// caller such as the grid's row drop never takes a move that was not done for one that was.
 TEST_F(TreeView, MovingARecordReparentsIt)
 {
     // Rows when fully expanded: 0 a, 1 .b, 2 ..c, 3 .d, 4 e, 5 .f
@@ -231,6 +234,9 @@ TEST_F(TreeView, MovingARecordReparentsIt)
         {5, 5, 2, false, "a,.b,..c,.d,e,.f"},        // onto itself: nothing moves
         {2, 3, 0, false, "a,.b,..c,.d,e,.f"},        // no level 0 to climb to
         {0, 2, 4, false, "a,.b,..c,.d,e,.f"},        // under its own grandchild
+        {6, 1, 2, false, "a,.b,..c,.d,e,.f"},        // no row 6 to move
+        {1, 7, 1, false, "a,.b,..c,.d,e,.f"},        // no place past the end
+        {-1, 1, 2, false, "a,.b,..c,.d,e,.f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -245,6 +251,7 @@ TEST_F(TreeView, MovingARecordReparentsIt)
         EXPECT_EQ(Rows(), "a,.b,..c,.d,e,.f");
         EXPECT_EQ(t->MoveRecord(c.from, c.to, c.level, false), c.result);
         EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(!rec.Got.empty(), c.result);   // a move is told, and only a move
         EXPECT_EQ(Cur(), "a");
         EXPECT_EQ(t->State(), dsBrowse);
         t->UnregisterEventReceiver(&rec);
@@ -269,6 +276,7 @@ TEST_F(TreeView, TheCheckEventMayRefuseAMove)
     EXPECT_EQ(Rows(), "a,.b,..c,.d,e,.f");
 }
 
+// True only when records moved, as for one record.
 TEST_F(TreeView, MovingBookmarkedRecordsKeepsTheirBookmarksInOrder)
 {
     Show(kTree, true);
@@ -282,6 +290,14 @@ TEST_F(TreeView, MovingBookmarkedRecordsKeepsTheirBookmarksInOrder)
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(t->BookmarkToRecNo(list.GetItem(0)), 2);
     EXPECT_EQ(t->BookmarkToRecNo(list.GetItem(1)), 3);
+
+    // Records dropped where they already stand: nothing moves, and the answer says so.
+    TBMListEh d;
+    d.AppendItem(t->RecNoToBookmark(2));
+    EXPECT_FALSE(t->MoveRecords(&d, 2, 2, true));
+    EXPECT_FALSE(t->MoveRecords(&d, 2, 2, false));
+    EXPECT_EQ(Rows(), "a,.d,.f,.b,..c,e");
+    EXPECT_EQ(t->BookmarkToRecNo(d.GetItem(0)), 2);
 
     // Checking a drop of a onto its own descendant tells False and changes nothing.
     TBMListEh top;

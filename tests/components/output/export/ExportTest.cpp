@@ -213,6 +213,37 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     EXPECT_EQ(sheet.At(4, 1), Cell(3.0));
 }
 
+// On a group row, open or closed, an export gives the grid back as it was: the same row
+// current, its group neither opened nor closed, the table on the same record.
+TEST_F(ExportFixture, AnExportLeavesTheCurrentGroupRowAndItsGroupAsTheyWere)
+{
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(QStringLiteral("Kind"));
+    GroupRowsBy(grid, kind);
+    PumpDBGrid();
+    TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+    // Rows: group A, 1, 3, group B, 2.
+    ASSERT_EQ(tree->FlatVisibleCount(), 5);
+    TGroupDataTreeNodeEh* groupB = tree->GetFlatVisibleItem(3);
+    ASSERT_EQ(groupB->NodeType(), dntDataGroupEh);
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open group" : "closed group");
+        groupB->SetExpanded(open);
+        grid->SetCurGroupDataNode(groupB, true);
+        PumpDBGrid();
+        ASSERT_EQ(grid->CurGroupDataNode(), groupB);
+        const int row = grid->Row();
+        const int code = table->FieldByName(QStringLiteral("Code"))->AsInteger();
+        ExportGridToFile(MakeExporter<TDBGridEhExportAsCSV>, grid, Path(QStringLiteral("g.csv")), true);
+        PumpDBGrid();
+        EXPECT_EQ(grid->CurGroupDataNode(), groupB);
+        EXPECT_EQ(groupB->Expanded(), open);
+        EXPECT_EQ(grid->Row(), row);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+}
+
 // The cell events are the only readers of a cell's image index and check box; they still get
 // them as the grid computes them.
 TEST_F(ExportFixture, ACellEventSeesTheImageIndexAndCheckBoxOfItsCell)

@@ -3,6 +3,7 @@
 #include "support/AppEnvironment.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/FileSizeLimit.h"
 #include "support/WidgetInput.h"
 
 #include "components/output/PdfReadBack.h"
@@ -11,6 +12,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -338,6 +340,52 @@ TEST_F(PreviewFixture, AFailedPrintGivesTheCurrentPrinterBack)
     EXPECT_THROW(Rec->Print(), EPrinter);
     EXPECT_EQ(Printer(), current);
     EXPECT_FALSE(Rec->PrivatePrinter()->Printing());
+}
+
+// Printing over an earlier PDF when the disk fills up on the way: the earlier file stays whole
+// and nothing is left beside it; the box says in Russian which file could not be written.
+TEST_F(PreviewFixture, APrintOverAnEarlierPdfOnAFullDiskKeepsItAndNamesTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Сверка за март.pdf"));
+    Record(1);
+    Rec->PrivatePrinter()->SetOutputFileName(file);
+    Rec->Print();
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    ASSERT_TRUE(before.startsWith("%PDF"));
+
+    // Pages whose document is far larger than the room left on the disk.
+    Rec->SetTitle(QStringLiteral("Табличная информация"));
+    Rec->BeginDoc();
+    for (int i = 1; i <= 40; ++i) {
+        if (i > 1)
+            Rec->NewPage();
+        for (int line = 0; line < 60; ++line)
+            Rec->Canvas()->TextOut(200, 200 + line * 100, QStringLiteral("Строка %1 листа %2 ЁЖЩЫ").arg(line).arg(i));
+    }
+    Rec->EndDoc();
+    testsupport::TDialogScript script;
+    script.Then(IDOK).Then(IDOK);
+    {
+        TFileSizeLimit full(before.size() / 2);
+        ClickButton(Form->tbtPrint);
+    }
+    ASSERT_EQ(script.Calls.size(), 2u);
+    EXPECT_EQ(script.Calls[0].Kind, TDialogKind::Print);
+    const TDialogCall& box = script.Calls[1];
+    EXPECT_EQ(box.Kind, TDialogKind::MessageBox);
+    EXPECT_TRUE(box.Text.contains(QDir::toNativeSeparators(file))) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("Не удалось записать файл"))) << box.Text.toStdString();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Сверка за март.pdf")});
+    EXPECT_FALSE(Rec->PrivatePrinter()->Printing());
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_EQ(PageCount(file), 1);
 }
 
 TEST_F(PreviewFixture, ThePrintButtonAsksForThePagesAndPrintsThoseChosen)

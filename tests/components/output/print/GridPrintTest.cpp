@@ -7,15 +7,23 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Metafiles.h"
+#include "platform/winapi/Devices.h"
 #include "platform/rtl/Guards.h"
 #include "support/DBGridFixtures.h"
+#include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
 #include "support/GroupedGrid.h"
 #include "support/PageDroppingPrinter.h"
 #include "support/WidgetInput.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace testsupport;
@@ -91,14 +99,122 @@ TEST_F(GridPrint, RowsBreakOverPagesAndEveryPageRepeatsTitlesAndCountsItsPages)
     EXPECT_EQ(text.join(QString()).count(QStringLiteral("Строка 2")), 100);
 }
 
+// A printer of the given resolution with an A4 sheet and no margins of its own; it keeps
+// the first page's recording.
+class TResolutionPrinter : public TVirtualPrinter {
+public:
+    explicit TResolutionPrinter(int Ppi) : FPpi(Ppi)
+    {
+        TDeviceCaps c;
+        c.Technology = DT_RASPRINTER;
+        c.PixelsPerInchX = c.PixelsPerInchY = Ppi;
+        c.HorzRes = c.PhysicalWidth = int(std::lround(210 / 25.4 * Ppi));
+        c.VertRes = c.PhysicalHeight = int(std::lround(297 / 25.4 * Ppi));
+        FDC = CreateDCForDevice(nullptr, c);
+    }
+    ~TResolutionPrinter() override { DeleteDC(FDC); }
+    TMetafile FirstPage;
+    int Pages = 0;
+
+    TCanvas* GetCanvas() override { return FCanvas.get(); }
+    HDC GetHandle() override { return FDC; }
+    int GetPageWidth() override { return GetDeviceCaps(FDC, HORZRES); }
+    int GetPageHeight() override { return GetDeviceCaps(FDC, VERTRES); }
+    int GetFullPageWidth() override { return GetPageWidth(); }
+    int GetFullPageHeight() override { return GetPageHeight(); }
+    int GetPixelsPerInchX() override { return FPpi; }
+    int GetPixelsPerInchY() override { return FPpi; }
+    int GetPageNumber() override { return Pages; }
+    bool GetPrinting() override { return FPrinting; }
+    bool GetAborted() override { return false; }
+    void SetTitle(const QString&) override {}
+    void BeginDoc() override
+    {
+        FPrinting = true;
+        Pages = 0;
+        NewPage();
+    }
+    void NewPage() override
+    {
+        FCanvas.reset();
+        FPage = std::make_unique<TMetafile>();
+        FCanvas = std::make_unique<TMetafileCanvas>(Pages == 0 ? &FirstPage : FPage.get(), FDC);
+        // Fonts keep their point size at the printer's resolution, as on every printer.
+        TFont* f = FCanvas->Font();
+        const int size = f->GetSize();
+        f->PixelsPerInch = FPpi;
+        f->SetSize(size);
+        ++Pages;
+    }
+    void EndDoc() override
+    {
+        FCanvas.reset();
+        FPrinting = false;
+    }
+
+private:
+    int FPpi;
+    HDC FDC = nullptr;
+    std::unique_ptr<TMetafile> FPage;
+    std::unique_ptr<TMetafileCanvas> FCanvas;
+    bool FPrinting = false;
+};
+
+// The right and bottom edges of what a page holds, in inches.
+QPointF InkEdgesInInches(const TMetafile& Page, int Ppi)
+{
+    const QImage img = Page.ToImage();
+    int right = 0, bottom = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x]) > 0 && qGray(line[x]) < 160) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return QPointF(double(right) / Ppi, double(bottom) / Ppi);
+}
+
+// A printer coarser than the screen draws the grid as large as a fine one does, the size it
+// has on the screen: it is not enlarged to whole printer dots per screen pixel, which would
+// push columns and rows off the page.
+TEST_F(GridPrint, ACoarsePrinterDrawsTheGridAsLargeAsAFineOne)
+{
+    for (int i = 0; i < 3; ++i)
+        grid->Columns()->Items(i)->SetWidth(150);
+    TResolutionPrinter coarse(72), fine(288);
+    prn->PrintTo(&coarse);
+    prn->PrintTo(&fine);
+    const QPointF a = InkEdgesInInches(coarse.FirstPage, 72), b = InkEdgesInInches(fine.FirstPage, 288);
+    ASSERT_GT(b.x(), 1.0);
+    EXPECT_NEAR(a.x(), b.x(), b.x() * 0.05) << "the grid across: " << a.x() << " in against " << b.x() << " in";
+    EXPECT_NEAR(a.y(), b.y(), b.y() * 0.1) << "the grid down: " << a.y() << " in against " << b.y() << " in";
+    // Both as wide as on the screen, right of the 2 cm margin.
+    const int screen = grid->Canvas()->Font()->PixelsPerInch > 0 ? grid->Canvas()->Font()->PixelsPerInch : 96;
+    EXPECT_NEAR(b.x(), 2 / 2.54 + 3 * 151 / double(screen), 0.1);
+}
+
 TEST_F(GridPrint, FooterSumsCountThePrintedRows)
 {
     grid->SetFooterRowCount(1);
     grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
     grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
-    const QString page = PagesText(PrintToPdf()).value(0);
-    EXPECT_TRUE(page.contains(QStringLiteral("30,5"))) << page.toStdString();
-    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\b3\\b"))));
+    // The footer's own cells: the sum, and on its line under the codes the count of rows.
+    const std::vector<TWordBox> words = Words(PrintToPdf());
+    auto find = [&](const QString& text) {
+        auto it = std::find_if(words.begin(), words.end(), [&](const TWordBox& w) { return w.Text == text; });
+        return it == words.end() ? nullptr : &*it;
+    };
+    const TWordBox* sum = find(QStringLiteral("30,5"));
+    const TWordBox* firstCode = find(QStringLiteral("1"));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_NE(firstCode, nullptr);
+    const auto count = std::find_if(words.begin(), words.end(), [&](const TWordBox& w) {
+        return w.Text == QStringLiteral("3") && std::abs(w.YMin - sum->YMin) < 1 && w.XMin < firstCode->XMax + 1 &&
+               w.XMax > firstCode->XMin - 1;
+    });
+    EXPECT_NE(count, words.end()) << "no count under the codes on the footer's line";
 }
 
 // The screen, the export and the print show one text for a footer total: the sum list's
@@ -359,7 +475,8 @@ TEST_F(GridPrint, AStoppedJobEndsAtTheNextPageAndGivesTheGridBack)
 }
 
 // A long print into the preview measures every row before its first page; meanwhile the
-// window is up with the walk's progress, and its stop button ends the job before any page.
+// window is up with the walk's progress, and its stop button ends the job before any page:
+// the window says the print was stopped and has no page to show or print.
 TEST_F(GridPrint, ThePreviewShowsTheWalkBeforeTheFirstPageAndItsStopEndsIt)
 {
     AddRows(3000);
@@ -388,16 +505,56 @@ TEST_F(GridPrint, ThePreviewShowsTheWalkBeforeTheFirstPageAndItsStopEndsIt)
     EXPECT_TRUE(status.startsWith(QStringLiteral("Подбор ширины столбцов: "))) << status.toStdString();
     EXPECT_TRUE(rec->Aborted());
     EXPECT_FALSE(rec->Printing());
-    EXPECT_EQ(form->stbMain->SimpleText(), QStringLiteral("Страница 1 из 1"));
-    // Nothing of the grid reached a page.
-    ASSERT_EQ(rec->PageCount(), 1);
+    EXPECT_EQ(form->stbMain->SimpleText(), QStringLiteral("Печать остановлена"));
+    EXPECT_EQ(rec->PageCount(), 0);
+    EXPECT_FALSE(form->tbtPrint->Enabled());
+    EXPECT_FALSE(form->PreviewEh1->DrawPanel()->Visible());
     const QString file = dir.filePath(QStringLiteral("stopped.pdf"));
     rec->PrivatePrinter()->SetOutputFileName(file);
     rec->Print();
-    EXPECT_TRUE(Words(file).empty());
+    EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
     EXPECT_FALSE(table->ControlsDisabled());
+
+    // The next job shows its pages again.
+    prn->SetOptions(TPrintDBGridEhOptions{});
+    prn->Preview();
+    EXPECT_GT(rec->PageCount(), 1);
+    EXPECT_TRUE(form->PreviewEh1->DrawPanel()->Visible());
+    EXPECT_TRUE(form->tbtPrint->Enabled());
+    EXPECT_EQ(form->stbMain->SimpleText(), QStringLiteral("Страница 1 из %1").arg(rec->PageCount()));
     form->Hide();
+}
+
+// Printing over an earlier PDF without the preview when the disk fills up on the way: the
+// print fails with the file's name and the earlier file stays whole, nothing left beside it.
+TEST_F(GridPrint, APrintOverAnEarlierPdfOnAFullDiskKeepsIt)
+{
+    const QString file = PrintToPdf(QStringLiteral("Сверка.pdf"));
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    AddRows(400);
+    const qint64 whole = QFileInfo(PrintToPdf(QStringLiteral("measure.pdf"))).size();
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("measure.pdf"))));
+    // The disk fills up halfway, or only at the document's last byte.
+    for (const qint64 room : {qint64(before.size() / 2), whole - 1}) {
+        SCOPED_TRACE(room);
+        QString error;
+        {
+            TFileSizeLimit full{rlim_t(room)};
+            error = ErrorOf<EPrinter>([&] { PrintToPdf(QStringLiteral("Сверка.pdf")); });
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось записать файл \"%1\"").arg(QDir::toNativeSeparators(file))))
+            << error.toStdString();
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), before);
+        earlier.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Сверка.pdf")});
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+    EXPECT_EQ(PageCount(file), 1);
 }
 
 }  // namespace

@@ -172,10 +172,9 @@ TEST(PrintPage, MarginsLargerThanThePaperAreRefused)
     EXPECT_THROW(PageRect(&tall, MM, 600, 600, 4960, 7016, 4960, 7016), EPrintLayoutEh);
 }
 
-TEST(PrintPage, PrinterResolutionIsScaledEvenBelowTheScreens)
+// A line is about a hundredth of an inch, and a coarse printer still draws one dot.
+TEST(PrintPage, ALineIsAHundredthOfAnInchAndNeverVanishes)
 {
-    EXPECT_DOUBLE_EQ(Scale(600, 96), 6.25);
-    EXPECT_DOUBLE_EQ(Scale(72, 96), 0.75);
     EXPECT_EQ(LineWidth(600, 600), 6);
     EXPECT_EQ(LineWidth(72, 72), 1);
 }

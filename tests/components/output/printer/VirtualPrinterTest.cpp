@@ -5,6 +5,7 @@
 #include "components/output/PdfReadBack.h"
 #include "platform/rtl/Guards.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -112,11 +113,24 @@ TEST(VirtualPrinter, PagesAndAbortReachThePrinter)
         EXPECT_TRUE(pages[1].contains(QStringLiteral("Страница 2")));
     }
 
-    vp->BeginDoc();
-    vp->Abort();
-    EXPECT_TRUE(vp->Aborted());
-    EXPECT_FALSE(vp->Printing());
-    EXPECT_FALSE(QFile::exists(file));
+    // A stopped document keeps nothing of itself: the earlier file stays as it was, and a new
+    // name gets no file.
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray printed = earlier.readAll();
+    earlier.close();
+    const QString other = dir.filePath(QStringLiteral("other.pdf"));
+    for (const QString& target : {file, other}) {
+        pdf->SetOutputFileName(target);
+        vp->BeginDoc();
+        vp->Canvas()->TextOut(300, 300, QStringLiteral("Остановлено"));
+        vp->Abort();
+        EXPECT_TRUE(vp->Aborted());
+        EXPECT_FALSE(vp->Printing());
+    }
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), printed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pages.pdf")});
 }
 
 TEST(VirtualPrinter, ThePrintersErrorsReachTheCaller)
