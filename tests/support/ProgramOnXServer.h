@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "support/ProgramFixture.h"
 #include "support/ScreenPictures.h"
+#include "support/QStringPrint.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,8 +25,6 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace journey {
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/DataModule.h"
 #include "platform/rtl/Filer.h"
 #include "support/TestData.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

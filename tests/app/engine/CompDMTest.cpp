@@ -4,12 +4,11 @@
 #include "support/AsOtherUser.h"
 #include "support/ErrorCapture.h"
 #include "app/engine/uCompDM.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/sheets/Workbook.h"
 #include "support/TestData.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 
 using namespace demo;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 QString One(TSqlSession& s, const QString& sql, const TSqlParams& p = {})
@@ -26,7 +25,6 @@ QString One(TSqlSession& s, const QString& sql, const TSqlParams& p = {})
     if (!r->Next(row)) return QStringLiteral("<no row>");
     return row[0].IsNull() ? QStringLiteral("NULL") : row[0].AsString();
 }
-
 
 class DemoFixture : public ::testing::Test {
 protected:

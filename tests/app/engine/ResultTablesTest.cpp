@@ -6,12 +6,11 @@
 #include "components/memtable/DataDriverEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/rtl/FMTBcd.h"
+#include "support/QStringPrint.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

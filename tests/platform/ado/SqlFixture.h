@@ -3,12 +3,11 @@
 
 #include "platform/ado/SqlEngine.h"
 #include "platform/ado/SqlInternal.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // An exact decimal Variant from text with a point, whatever the regional settings.
 inline Variant Bcd(const char* text)

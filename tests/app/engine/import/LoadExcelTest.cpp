@@ -4,6 +4,7 @@
 #include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uLoadExcelThread.h"
 #include "platform/sheets/XlsxWriter.h"
+#include "support/QStringPrint.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -13,8 +14,6 @@
 #include <mutex>
 
 using namespace enginetest;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include "support/AsOtherUser.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace runtests {
 

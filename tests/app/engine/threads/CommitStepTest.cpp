@@ -1,11 +1,10 @@
 // The commit step of the copying steps: what was written is committed, also after a failed
 // row, and a commit that fails takes nothing back and is the job's error.
 #include "app/engine/JobErrors.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

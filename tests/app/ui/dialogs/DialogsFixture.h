@@ -14,10 +14,9 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/Menus.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace dialogtests {
 

@@ -14,11 +14,10 @@
 #include "platform/vcl/StdCtrls.h"
 #include "support/AppEnvironment.h"
 #include "support/ProgramFixture.h"
+#include "support/QStringPrint.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace mainwintest {
 

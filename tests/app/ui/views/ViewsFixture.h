@@ -16,14 +16,13 @@
 #include "platform/vcl/StdCtrls.h"
 #include "support/AppEnvironment.h"
 #include "support/ProgramFixture.h"
+#include "support/QStringPrint.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <set>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace viewstests {
 

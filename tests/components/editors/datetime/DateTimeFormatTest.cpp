@@ -27,7 +27,8 @@ QString Msg(const std::function<void()>& Fn)
     return QStringLiteral("<no error>");
 }
 
-TDateTime Dt(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
+// A moment to the millisecond.
+TDateTime Dtm(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {
     return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
 }
@@ -163,15 +164,15 @@ TEST(DateTimeEditText, ComposingWithoutCompletion)
     ParseEditFormat(QStringLiteral("HH:NN:SS"), time);
 
     // a date mask keeps the time of the previous value, a time mask its date
-    Variant v = Variant::FromDate(Dt(2020, 1, 2, 13, 45, 10, 500));
+    Variant v = Variant::FromDate(Dtm(2020, 1, 2, 13, 45, 10, 500));
     TDateTimePartsEh parts;
     ParseTextByMask(QStringLiteral("28.02.2024"), date, parts);
     ASSERT_TRUE(ComposeDateTimeValue(parts, date, v, false));
-    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dt(2024, 2, 28, 13, 45, 10, 500));
+    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dtm(2024, 2, 28, 13, 45, 10, 500));
 
     ParseTextByMask(QStringLiteral("08:05:00"), time, parts);
     ASSERT_TRUE(ComposeDateTimeValue(parts, time, v, false));
-    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dt(2024, 2, 28, 8, 5, 0, 500));
+    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dtm(2024, 2, 28, 8, 5, 0, 500));
 
     // a time typed into an empty time edit is a pure time
     v = Variant::Null();
@@ -184,18 +185,18 @@ TEST(DateTimeEditText, ComposingWithoutCompletion)
     v = Variant::Null();
     ParseTextByMask(QStringLiteral("03.04"), dayMonth, parts);
     ASSERT_TRUE(ComposeDateTimeValue(parts, dayMonth, v, false));
-    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dt(1900, 4, 3));
+    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dtm(1900, 4, 3));
 
     // incomplete or impossible: Null and a failure
     for (const char* t : {"05.  .2024", "31.04.2024", "29.02.2023", "00.13.2024"}) {
-        v = Variant::FromDate(Dt(2020, 1, 2));
+        v = Variant::FromDate(Dtm(2020, 1, 2));
         ParseTextByMask(QString::fromLatin1(t), date, parts);
         EXPECT_FALSE(ComposeDateTimeValue(parts, date, v, false)) << t;
         EXPECT_TRUE(v.IsNull()) << t;
     }
 
     // an empty text is Null and a success
-    v = Variant::FromDate(Dt(2020, 1, 2));
+    v = Variant::FromDate(Dtm(2020, 1, 2));
     ParseTextByMask(QStringLiteral("  .  .    "), date, parts);
     EXPECT_TRUE(ComposeDateTimeValue(parts, date, v, false));
     EXPECT_TRUE(v.IsNull());
@@ -239,14 +240,14 @@ TEST(DateTimeEditText, CompletionFromToday)
     TDateTimePartsEh parts;
     ParseTextByMask(QStringLiteral("01.02.2024 25:61:  "), dt, parts);
     ASSERT_TRUE(ComposeDateTimeValue(parts, dt, v, true));
-    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dt(2024, 2, 1, 23, 59, 0));
+    EXPECT_DOUBLE_EQ(v.AsDateTime(), Dtm(2024, 2, 1, 23, 59, 0));
 }
 
 TEST(DateTimeEditText, NegativeDatesKeepTheirTime)
 {
     TDateTimeElementsMaskPosEh date;
     ParseEditFormat(QStringLiteral("DD/MM/YYYY"), date);
-    Variant v = Variant::FromDate(Dt(2000, 1, 1, 6, 0, 0));
+    Variant v = Variant::FromDate(Dtm(2000, 1, 1, 6, 0, 0));
     TDateTimePartsEh parts;
     ParseTextByMask(QStringLiteral("29.12.1899"), date, parts);
     ASSERT_TRUE(ComposeDateTimeValue(parts, date, v, false));

@@ -8,6 +8,7 @@
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/AppEnvironment.h"
+#include "support/Utf8.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 const char* const BoldRtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0\\fs20 "
                             "\\b \\'c8\\'f2\\'ee\\'e3\\'ee\\b0  \\'ea \\'ee\\'ef\\'eb\\'e0\\'f2\\'e5}";

@@ -12,6 +12,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "support/AppEnvironment.h"
 #include "support/DialogScript.h"
+#include "support/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 QString RtfOf(const QString& plain, bool bold)
 {

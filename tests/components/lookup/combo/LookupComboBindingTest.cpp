@@ -10,11 +10,10 @@
 #include "support/WidgetInput.h"
 
 #include "CounterpartyCombo.h"
+#include "support/QStringPrint.h"
 
 #include <functional>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

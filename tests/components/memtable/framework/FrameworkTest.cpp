@@ -1,11 +1,10 @@
 // Building a structure from the dataset framework's definitions and fields, and back.
 #include "components/memtable/MemTableDataEh.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(Framework, StructureFromFieldDefsAndBack)
 {

@@ -4,13 +4,12 @@
 #include "components/memtable/MemTableDataEh.h"
 #include "../StoreFields.h"
 #include "support/ErrorCapture.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 struct StoreFixture : ::testing::Test {
     std::unique_ptr<TMemTableDataEh> data = CreateUnique<TMemTableDataEh>(nullptr);

@@ -5,13 +5,12 @@
 #include "components/memtable/MemTableEh.h"
 #include "../StoreFields.h"
 #include "support/ErrorCapture.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <tuple>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using Notice = std::tuple<int, TMTViewEventTypeEh, int>;
 

@@ -1,12 +1,11 @@
 // The record tree of a view: parents found by key, reference loops, filtering and ordering.
 #include "components/memtable/MemTableDataEh.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <random>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 struct RecordTree : ::testing::Test {

@@ -1,12 +1,11 @@
 // The general tree: attaching, levels, moving, visibility, expansion and walking.
 #include "components/memtable/MemTreeEh.h"
 #include "support/ErrorCapture.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 struct Tree : ::testing::Test {

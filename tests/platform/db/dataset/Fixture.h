@@ -3,12 +3,11 @@
 #pragma once
 
 #include "support/ArrayDataSet.h"
+#include "support/QStringPrint.h"
 
 #include <QStringList>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace dbtest {
 

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/DataModule.h"
 #include "platform/rtl/Variants.h"
+#include "support/QStringPrint.h"
 
 enum TShade { shRed, shGreen, shBlue, shGrey };
 DOV_ENUM_INFO(TShade, shRed, shGreen, shBlue, shGrey)
@@ -118,4 +119,3 @@ public:
 void RegisterTestClasses();
 
 #include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

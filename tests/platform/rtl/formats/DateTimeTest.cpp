@@ -4,9 +4,6 @@
 
 namespace {
 
-const TFormatSettings RU = TFormatSettings::Russian();
-const TFormatSettings INV = TFormatSettings::Invariant();
-
 TDateTime Dt(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {
     return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);

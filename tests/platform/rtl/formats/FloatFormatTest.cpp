@@ -5,9 +5,6 @@
 
 namespace {
 
-const TFormatSettings RU = TFormatSettings::Russian();
-const TFormatSettings INV = TFormatSettings::Invariant();
-
 struct FloatFmtCase {
     const char* Format;
     double Value;

@@ -2,16 +2,18 @@
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // U+00A0, the Russian thousand separator.
 #define NB "\u00A0"
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+inline const TFormatSettings RU = TFormatSettings::Russian();
+inline const TFormatSettings INV = TFormatSettings::Invariant();
 
 // Runs `f` and returns the EConvertError's message; fails the test when nothing or something else is raised.
 template <typename F>

@@ -8,8 +8,6 @@
 
 namespace {
 
-const TFormatSettings RU = TFormatSettings::Russian();
-
 QString RandomText(std::mt19937& rng, const char16_t* alphabet, int maxLen)
 {
     const int n = int(std::char_traits<char16_t>::length(alphabet));

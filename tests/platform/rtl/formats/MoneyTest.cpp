@@ -8,8 +8,6 @@
 
 namespace {
 
-const TFormatSettings RU = TFormatSettings::Russian();
-
 TBcd B(const char* text) { return StrToBcd(Q(text), RU); }
 QString S(const TBcd& b) { return BcdToStr(b, RU); }
 

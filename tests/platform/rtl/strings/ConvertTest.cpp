@@ -1,6 +1,7 @@
 // Integer and boolean text conversions and the 1251 code page.
 #include "platform/rtl/SysUtils.h"
 #include "TestPrint.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <optional>
 
 namespace {
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 }
 
 TEST(IntText, ToText)

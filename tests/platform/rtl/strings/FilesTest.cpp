@@ -1,6 +1,7 @@
 // File-name helpers and file checks.
 #include "platform/rtl/SysUtils.h"
 #include "TestPrint.h"
+#include "support/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <QTemporaryDir>
 
 namespace {
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 }
 
 TEST(FileNames, PartsOfAPath)

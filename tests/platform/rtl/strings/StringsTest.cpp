@@ -1,6 +1,7 @@
 // Case mapping, comparison, trimming, searching, quoting and replacing.
 #include "platform/rtl/SysUtils.h"
 #include "TestPrint.h"
+#include "support/Utf8.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -12,7 +13,7 @@
 #include <vector>
 
 namespace {
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 }
 
 TEST(Strings, AsciiCaseLeavesOtherLettersAlone)

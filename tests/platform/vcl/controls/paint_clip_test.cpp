@@ -59,7 +59,7 @@ protected:
     }
 };
 
-void Drain()
+void DeliverPaints()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -76,7 +76,7 @@ TEST(PaintClip, ClipBoxIsTheUpdatedPartInClientCoordinates)
     c->SetParent(&form);
     c->SetBounds(10, 10, 106, 86);   // client 100 x 80
     form.Show();
-    Drain();
+    DeliverPaints();
     c->Boxes.clear();
 
     struct Case {
@@ -110,7 +110,7 @@ TEST(PaintClip, RegionsAreInClientCoordinatesInsideAFrame)
     c->SetParent(&form);
     c->SetBounds(10, 10, 106, 86);   // client 100 x 80 from (3, 3)
     form.Show();
-    Drain();
+    DeliverPaints();
 
     const TRect client(0, 0, 100, 80);
     struct Case {

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-void Drain()
+void ProcessPending()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -61,7 +61,7 @@ TEST(PaintFailure, AThrowingPaintDeletesItsContextAndFreesTheCanvas)
         c->SetParent(&form);
         c->SetBounds(10, 10, 100, 80);
         form.Show();
-        Drain();
+        ProcessPending();
         const int live = LiveDCCount();
         for (int i = 0; i < 3; ++i)
             c->Widget()->repaint();

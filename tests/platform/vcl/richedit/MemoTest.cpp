@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
+#include "support/Utf8.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,7 +14,7 @@
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 struct MemoFixture : ::testing::Test {
     std::unique_ptr<TForm> Form = CreateUnique<TForm>(nullptr);

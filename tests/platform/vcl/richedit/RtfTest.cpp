@@ -4,6 +4,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/RichEditRtf.h"
+#include "support/Utf8.h"
 
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -12,7 +13,7 @@
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 struct RichFixture : ::testing::Test {
     std::unique_ptr<TForm> Form = CreateUnique<TForm>(nullptr);

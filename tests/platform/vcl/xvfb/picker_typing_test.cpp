@@ -9,12 +9,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "support/ScreenPictures.h"
 #include "support/WidgetInput.h"
+#include "support/QStringPrint.h"
 
 #include <QApplication>
 
 using namespace testsupport;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
