@@ -39,6 +39,13 @@ set(DOV_PCH_DIRS_GRID components/dbgrid)
 # and most of its compile time (every assertion expands to code). The libraries under test keep
 # their build's level.
 set(DOV_TEST_OPTIONS -O0)
+# Each suite's files compile as one unit (a unity build): most of a test file's compile time went
+# to loading the precompiled header and instantiating the same framework templates again, and one
+# unit per suite took a third of the processor time of one unit per file (a batch of four, half).
+# So the files of one suite share a namespace: file-local helpers need names of their own, and the
+# common ones live in tests/support. -DDOVRELIN_UNITY_TESTS=OFF compiles file by file.
+option(DOVRELIN_UNITY_TESTS "Compile each test suite's files as one unit (unity build)" ON)
+set(DOV_TEST_UNITY_BATCH 0 CACHE STRING "Test files per unity unit (0: a whole suite in one)")
 
 # The highest layer among the given libraries (CORE when none is above it).
 function(dov_pch_layer out)
@@ -131,6 +138,13 @@ function(dov_test name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} test_support GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/${dir})
   target_compile_options(${name} PRIVATE ${DOV_TEST_OPTIONS})
+  if(DOVRELIN_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DOV_TEST_UNITY_BATCH})
+    # A fixture in a file's anonymous namespace is no fault once the file is included in a batch.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   dov_pch_layer(_layer ${ARGN})
   dov_pch_target(_pch test ${_layer})
   target_precompile_headers(${name} REUSE_FROM ${_pch})
