@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "app/ui/uAddUpdZeroExclude.h"
 #include "app/ui/uZeroExcludeSettings.h"
 
@@ -186,4 +187,23 @@ TEST_F(KeyboardJourney, F10AndAltSelectTheMainMenusFirstTitleAndEscTwiceGivesThe
         ServerKey(grid, Qt::Key_Down);
         EXPECT_NE(rows->CompareBookmarks(rows->GetBookmark(), at), 0) << "Down after the menu did not reach the grid";
     }
+}
+
+// Tab onto "Исключить из выборки…" shows its focus mark at once: the screen shows the face the
+// box paints while focused, which differs from its face before.
+TEST_F(KeyboardJourney, TabOntoTheCheckBoxShowsItsFocusMark)
+{
+    TCheckBox* box = w->SelfProvCB;
+    w->LoadExcelFileBtn->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return w->LoadExcelFileBtn->Focused(); }));
+    ASSERT_TRUE(WaitFor([&] { return OffFromOwnPainting(box, ScreenShot(box)) == 0; }));
+    const QImage before = ScreenShot(box);
+    ServerKey(w->LoadExcelFileBtn->Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return box->Focused(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = ScreenShot(box);
+        return shot != before && OffFromOwnPainting(box, shot) == 0;
+    })) << "the screen kept the face without the focus mark";
+    // The mark is the only change: the box itself is not stepped by Tab.
+    EXPECT_FALSE(box->Checked());
 }
