@@ -396,6 +396,9 @@ public:
     void endFailedBatch(const RunCtx& ctx);
 
     [[noreturn]] void fail(int rc, const QString& context = QString());
+    // What a failure of the catalog files themselves (busy, read-only, disk full, damaged,
+    // unreadable) means for the user, naming the files; empty for any other failure.
+    QString catalogFault(int rc) const;
     void exec(const QString& sql);
     void upgradeDecimals(const QString& schema);
     void startDeadline(int seconds);
@@ -701,10 +704,85 @@ void SqliteSession::fail(int rc, const QString& context)
         throw ESqlError(QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls. INSERT fails.").arg(col), 515);
     }
     if (rc == SQLITE_INTERRUPT || ext == SQLITE_INTERRUPT) throw ESqlError(QStringLiteral("Query timeout expired"), -2);
+    const QString fault = catalogFault(ext ? ext : rc);
+    if (!fault.isEmpty()) throw ESqlError(fault, rc);
     // raised by a registered function: its number is the server's
     if (msg.startsWith(QLatin1String("String or binary data would be truncated"))) throw ESqlError(msg, 8152);
     if (!context.isEmpty() && qEnvironmentVariableIsSet("DOVRELIN_SQL_TRACE")) msg += QStringLiteral("\n") + context;
     throw ESqlError(msg, rc);
+}
+
+namespace {
+
+// A catalog file the engine finds damaged: no database, or one whose quick check fails. A file
+// that cannot be opened or read now (missing, no rights, busy) is not called damaged.
+bool damagedFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (opened) {
+        sqlite3_busy_timeout(db, 5000);
+        // the catalogs' text columns and indexes are declared with the engine's collation
+        sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
+                                 [](void*, int n1, const void* a, int n2, const void* b) { return TsqlCompare(n1, a, n2, b); });
+    }
+    sqlite3_stmt* st = nullptr;
+    bool checked = opened && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK
+                   && sqlite3_step(st) == SQLITE_ROW;
+    const bool fails = checked && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") != 0;
+    const int rc = db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return fails || (!checked && (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB));
+}
+
+QString quotedFiles(const QStringList& files)
+{
+    QStringList q;
+    for (const QString& f : files) q << u'"' + QDir::toNativeSeparators(f) + u'"';
+    return q.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString SqliteSession::catalogFault(int rc) const
+{
+    // the files of the catalogs the session reads, its own catalog first
+    QStringList all, readOnly;
+    for (int i = 0; const char* schema = sqlite3_db_name(FDb, i); ++i) {
+        const char* file = sqlite3_db_filename(FDb, schema);
+        if (!file || !*file) continue;   // the temporary tables' store
+        all << QString::fromUtf8(file);
+        if (sqlite3_db_readonly(FDb, schema) == 1) readOnly << all.last();
+    }
+    if (all.isEmpty()) return QString();
+    const QStringList own{all.first()};
+    const auto say = [](const QStringList& files, const char* one, const char* many) {
+        return QString::fromUtf8(files.size() == 1 ? one : many).arg(quotedFiles(files));
+    };
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return say(own, "Файл базы данных %1 занят другой программой. Повторите действие позже.", "");
+    case SQLITE_READONLY:
+        return say(readOnly.isEmpty() ? own : readOnly, "Файл базы данных %1 доступен только для чтения: записать в него нельзя.",
+                   "Файлы базы данных %1 доступны только для чтения: записать в них нельзя.");
+    case SQLITE_FULL:
+        return say(own, "Не хватает места на диске для файла базы данных %1.", "");
+    case SQLITE_IOERR:
+        return say(own, "Ошибка чтения или записи файла базы данных %1.", "");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: {
+        // every catalog of the folder: one that failed while it was being attached is not
+        // among the session's yet
+        QStringList damaged;
+        for (const QFileInfo& f : QDir(FFolder).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+            if (f.size() > 0 && damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
+        return say(damaged.isEmpty() ? own : damaged, "Файл базы данных %1 повреждён.", "Файлы базы данных %1 повреждены.");
+    }
+    default:
+        return QString();
+    }
 }
 
 void SqliteSession::exec(const QString& sql)
@@ -1681,16 +1759,7 @@ QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info)
     const QDir dir(info.DataSource);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
         if (f.size() == 0) continue;   // an empty file is an empty database, not a damaged one
-        sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(f.absoluteFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-        sqlite3_stmt* st = nullptr;
-        ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
-             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
-        const int rc = sqlite3_errcode(db);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        // a file that cannot be read at all is not called damaged
-        if (!ok && rc != SQLITE_CANTOPEN && rc != SQLITE_PERM) damaged << f.absoluteFilePath();
+        if (sqlimpl::damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
     }
     return damaged;
 }

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -215,6 +216,46 @@ TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(program.exitCode(), 1) << err;
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+}
+
+// A summary catalog whose header and first table are whole but a page further on is damaged:
+// it opens, and only the window's first queries would fail on it. The start stops all the same.
+class ProgramWithDamagedSummaryPages : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        const QString file = QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int page = 0, size = 0;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                   "WHERE type = 'table' AND lower(name) = 'tbnastrpredpr'", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            page = sqlite3_column_int(st, 0);
+            size = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * size);
+        f.write(QByteArray(size, char(0x5A)));
+    }
+};
+
+TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo)
+{
+    const QString title = client->Title(window);
+    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
+    QThread::msleep(300);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 1) << err;
 }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)

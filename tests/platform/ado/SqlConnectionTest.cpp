@@ -1,8 +1,12 @@
 // Connection strings, the choice of provider and a clean failure without a server.
 #include "SqlFixture.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -148,7 +152,9 @@ TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
             r->Execute(QStringLiteral("INSERT INTO t VALUES (3, 'c')"));
             ADD_FAILURE() << "wrote";
         } catch (const ESqlError& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String("readonly"))) << e.Message().toStdString();
+            // said in the user's words, naming the file
+            EXPECT_EQ(e.Message(), QStringLiteral("Файл базы данных \"%1\" доступен только для чтения: записать в него нельзя.")
+                                       .arg(QFileInfo(file).absoluteFilePath()));
         }
         writer->CommitTrans();
         EXPECT_EQ(r->Open(QStringLiteral("SELECT COUNT(*) FROM t"))->FetchAll().at(0).at(0).AsInt64(), 2);
@@ -171,4 +177,63 @@ TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
     EXPECT_EQ(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("buh.sqlite")});
     // a catalog that is not there is not made
     EXPECT_THROW(TSqlSession::Connect(ConnStr(other.path(), QStringLiteral("none"), true) + QStringLiteral(";Mode=Read")), ESqlError);
+}
+
+// A failure of a catalog's file is said in the user's words and names the file; the engine's
+// number stays for the callers that tell failures apart.
+TEST(SqlConnection, AFailingCatalogFileIsNamedAndSaidInTheUsersWords)
+{
+    QTemporaryDir dir;
+    const QString file = QFileInfo(dir.filePath(QStringLiteral("MainDataBase.sqlite"))).absoluteFilePath();
+    const QString buh = QFileInfo(dir.filePath(QStringLiteral("buh.sqlite"))).absoluteFilePath();
+    {
+        auto w = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase"), true));
+        w->Execute(QStringLiteral("CREATE TABLE a (id int, name varchar(100))"));
+        w->Execute(QStringLiteral("CREATE TABLE b (id int, name varchar(100))"));
+        w->Execute(QStringLiteral("INSERT INTO a VALUES (1, 'a')"));
+        w->Execute(QStringLiteral("INSERT INTO b VALUES (1, 'b')"));
+        auto s = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("buh"), true));
+        s->Execute(QStringLiteral("CREATE TABLE s (id int)"));
+    }
+    const auto failure = [](const std::function<void()>& Work) -> std::pair<QString, int> {
+        try {
+            Work();
+        } catch (const ESqlError& e) {
+            return {e.Message(), e.NativeError & 0xFF};
+        }
+        return {QStringLiteral("no error"), 0};
+    };
+
+    // the disk fills up under a write
+    {
+        auto c = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+        TFileSizeLimit full(QFileInfo(file).size() + 4096);
+        const auto [text, code] = failure([&] {
+            for (int i = 0; i < 2000; ++i)
+                c->Execute(QStringLiteral("INSERT INTO a VALUES (%1, REPLICATE('x', 100))").arg(i));
+        });
+        if (code == SQLITE_FULL)
+            EXPECT_EQ(text, QStringLiteral("Не хватает места на диске для файла базы данных \"%1\".").arg(file));
+        else
+            EXPECT_EQ(text, QStringLiteral("Ошибка чтения или записи файла базы данных \"%1\".").arg(file)) << code;
+    }
+
+    // a page of the sibling catalog damaged: the sibling is named, not the session's own
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(buh).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile f(buh);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GE(f.size(), 8192);
+        f.seek(4096);   // the table's page, after the schema's
+        f.write(QByteArray(4096, char(0x5A)));
+    }
+    auto c = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+    EXPECT_EQ(c->Open(QStringLiteral("SELECT COUNT(*) FROM b"))->FetchAll().at(0).at(0).AsInt64(), 1);
+    const auto [text, code] = failure([&] { c->Open(QStringLiteral("SELECT COUNT(*) FROM buh.dbo.s"))->FetchAll(); });
+    EXPECT_EQ(text, QStringLiteral("Файл базы данных \"%1\" повреждён.").arg(buh));
+    EXPECT_EQ(code, SQLITE_CORRUPT);
+    EXPECT_EQ(DamagedCatalogFiles(TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("MainDataBase")))), QStringList{buh});
 }
