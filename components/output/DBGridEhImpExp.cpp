@@ -78,6 +78,10 @@ QString WriteFailure(const QString& FileName)
 {
     const QFileInfo file(FileName);
     const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("папка \"%1\" не найдена").arg(QDir::toNativeSeparators(folder));
+    if (file.isDir())
+        return QStringLiteral("на его месте находится папка");
     if (!QFileInfo(folder).isWritable())
         return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
     if (file.exists() && !file.isWritable())
@@ -94,7 +98,7 @@ void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
     // the stream's own errors name neither the file nor the reason in the user's words
     const auto fail = [&FileName] {
-        throw EWriteError(QStringLiteral("Файл \"%1\" не записан: %2.")
+        throw EFCreateError(QStringLiteral("Файл \"%1\" не записан: %2.")
                               .arg(QDir::toNativeSeparators(FileName), WriteFailure(FileName)));
     };
     std::optional<TSaveFileStream> stream;

@@ -5,9 +5,11 @@
 #include "support/PrivateXServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include <memory>
 #include <unistd.h>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // A client of the X server that finds the program's window and asks it to close, as a
@@ -29,8 +33,9 @@ public:
     ~XClient() { xcb_disconnect(c); }
     bool Connected() const { return !xcb_connection_has_error(c); }
 
-    // The program's main window: a mapped top-level window that accepts the close request.
-    xcb_window_t ShownWindow()
+    // The program's main window: a mapped top-level window that accepts the close request
+    // (other than Except).
+    xcb_window_t ShownWindow(xcb_window_t Except = XCB_NONE)
     {
         const xcb_setup_t* setup = xcb_get_setup(c);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -44,7 +49,7 @@ public:
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a(
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr), &free);
-            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && AcceptsClose(kids[i]))
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && kids[i] != Except && AcceptsClose(kids[i]))
                 return kids[i];
         }
         return XCB_NONE;
@@ -128,6 +133,22 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         program.setProcessEnvironment(env);
         program.setProgram(exe);
+        if (AsUnprivileged()) {
+            // the catalogs and Config.ini become the user's own, as they would be
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "the program can only be started as another user by root";
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                GTEST_SKIP() << "setpriv (util-linux) is not installed";
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+            while (it.hasNext())
+                ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
+            ASSERT_NO_FATAL_FAILURE(PrepareAsUser());
+            program.setProgram(setpriv);
+            program.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                  QStringLiteral("--"), exe});
+        }
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start();
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -159,6 +180,10 @@ protected:
     std::string Errors() { return program.readAllStandardError().toStdString(); }
     // Changes the written catalogs before the program starts.
     virtual void Prepare() {}
+    // Whether the program runs as a user who is not root (permissions count for it); then
+    // PrepareAsUser runs once the files are that user's.
+    virtual bool AsUnprivileged() const { return false; }
+    virtual void PrepareAsUser() {}
 
     QTemporaryDir dir;
     testsupport::PrivateXServer x;
@@ -256,6 +281,49 @@ TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo)
     const std::string err = Errors();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(program.exitCode(), 1) << err;
+}
+
+// A user who may not write Config.ini closes the window: one box says the setting was not
+// kept, and once it is closed the program ends as it always does.
+class ProgramWithReadOnlyConfig : public ProgramLife {
+protected:
+    bool AsUnprivileged() const override { return true; }
+    void Prepare() override
+    {
+        // no setting kept yet: the close has one to write
+        QFile f(dir.filePath(QStringLiteral("Config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        text.replace("SelfProv=0\n", "").replace("SelfProv=1\n", "");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    void PrepareAsUser() override
+    {
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("Config.ini")),
+                                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+};
+
+TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
+{
+    EXPECT_TRUE(client->Title(window).contains(QStringLiteral("Сверка камерального контроля")));
+    QThread::msleep(300);
+    client->RequestClose(window);
+    QElapsedTimer t;
+    t.start();
+    xcb_window_t box = XCB_NONE;
+    while ((box = client->ShownWindow(window)) == XCB_NONE && t.elapsed() < 30000 && program.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_NE(box, XCB_NONE) << "no box: " << Errors();
+    EXPECT_EQ(client->Title(box), QStringLiteral("Предупреждение"));
+    QThread::msleep(200);
+    client->RequestClose(box);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
 }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
