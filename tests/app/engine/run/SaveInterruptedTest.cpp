@@ -275,6 +275,12 @@ TEST_F(SaveInterrupted, ASaveOnAFullDiskFailsWholeAndSaysSo)
         ++failed;
         ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
         EXPECT_TRUE(texts[0].endsWith(QStringLiteral("\nСохранение отменено, прежние данные не изменены."))) << texts[0].toStdString();
+        // in the user's words, naming the catalog that could not be written
+        const QString catalog = QDir(SummaryFolder(Root())).filePath(QStringLiteral("maindatabase.sqlite"));
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Не хватает места на диске для файла базы данных \"%1\"").arg(catalog)) ||
+                    texts[0].contains(QStringLiteral("Ошибка чтения или записи файла базы данных \"%1\"").arg(catalog)))
+            << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("database or disk is full"))) << texts[0].toStdString();
         EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
         EXPECT_EQ(SavedState(Root()), previous);
     }
