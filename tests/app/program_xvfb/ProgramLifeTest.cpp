@@ -283,6 +283,36 @@ TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo)
     EXPECT_EQ(program.exitCode(), 1) << err;
 }
 
+// A branch named twice in Config.ini: the start stops with the box that says so.
+class ProgramWithARepeatedBranch : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        QFile f(dir.filePath(QStringLiteral("Config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        const qsizetype section = text.indexOf("[objectsconnection]\n");
+        ASSERT_GE(section, 0);
+        const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
+        const QByteArray line = text.mid(first, text.indexOf('\n', first) + 1 - first);
+        text.insert(first, line);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+};
+
+TEST_F(ProgramWithARepeatedBranch, StopsAfterSayingSo)
+{
+    const QString title = client->Title(window);
+    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
+    QThread::msleep(300);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << Errors();
+}
+
 // A user who may not write Config.ini closes the window: one box says the setting was not
 // kept, and once it is closed the program ends as it always does.
 class ProgramWithReadOnlyConfig : public ProgramLife {
