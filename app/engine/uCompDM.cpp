@@ -421,7 +421,6 @@ QString DamagedText(QStringList files)
         .arg(files.join(QStringLiteral(", ")));
 }
 
-// A sentence of the engine as a clause of ours: no capital in front, no full stop behind.
 // Said at start-up of a summary catalog the user may only read (the file, or the folder its
 // journal needs): the engine opens it for reading, so saving and the lists' changes would fail.
 QString ReadOnlySummaryText(const TSqlConnectionInfo& info)
@@ -438,6 +437,7 @@ QString ReadOnlySummaryText(const TSqlConnectionInfo& info)
              fileWritable ? QStringLiteral("в папку \"%1\"").arg(Native(file.absolutePath())) : QStringLiteral("в файл"));
 }
 
+// A sentence of the engine as a clause of ours: no capital in front, no full stop behind.
 QString AsClause(QString text)
 {
     while (text.endsWith(u'.')) text.chop(1);

@@ -719,7 +719,10 @@ namespace {
 bool damagedFile(const QString& path)
 {
     sqlite3* db = nullptr;
-    bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    // opened as the session opens it: a catalog in a folder that may not be written is read as immutable
+    const bool folderWritable = ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+    bool opened = sqlite3_open_v2(CatalogUri(path, folderWritable).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                  == SQLITE_OK;
     if (opened) {
         sqlite3_busy_timeout(db, 5000);
         // the catalogs' text columns and indexes are declared with the engine's collation
