@@ -280,6 +280,8 @@ void TfrmComparer::UpdateBtnClick(TObject*)
     TDBGridColumnsEh* cols = InvDBGridEh->Columns();
     auto* job = new TCompareData(true, idPredpr, FirstDTP->DateTime(), SecondDTP->DateTime(), SelfProvCB->Checked(),
                                  FJobState, cols->Items(8)->Footer(), cols->Items(9)->Footer(), cols->Items(11)->Footer());
+    // the new rows come in the order the titles' markers show
+    job->SetResultOrder(GridSortOrder(InvDBGridEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();

@@ -307,7 +307,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const TGridCoord cell = MouseCoord(X, Y);
     // A press among the data rows ends the editing of a filter cell; a text the filter refuses
     // stops the press here, before the focus moves, with the cell and its editor as they were.
-    if (FFilterEditMode && cell.X >= 0 && cell.Y >= TopDataOffset() && cell.Y < RowCount() - FullFooterRowCount())
+    if (FFilterEditMode && cell.X >= 0 && cell.Y >= TopDataOffset() && cell.Y < RowCount())
         StopEditFilter();
     if (!Designing() && !AcquireFocus()) {
         SetMouseCapture(false);
@@ -417,7 +417,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    if (!ds || cell.Y >= RowCount() - FullFooterRowCount()) {
+    // The footer rows come after RowCount, so every row below it shows data or a group.
+    if (!ds || cell.Y >= RowCount()) {
         TCustomControlEh::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -634,7 +635,7 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         // The point is kept inside the scrolling data area, so a drag past an edge still selects
         // up to the edge.
         const int firstRow = TopDataOffset();
-        const int lastRow = std::min(LastFullVisibleRow(), RowCount() - FullFooterRowCount() - 1);
+        const int lastRow = std::min(LastFullVisibleRow(), RowCount() - 1);
         TGridCoord cell = MouseCoord(X, Y);
         if (Y < CellRect(FIndicatorOffset, firstRow).Top)
             cell.Y = firstRow;

@@ -187,6 +187,51 @@ TEST_F(LayoutGrid, FittingSpreadsTheRoundingFromTheLastColumn)
     EXPECT_EQ(Col("Code")->Width(), 100) << "switching off gives the initial widths back";
 }
 
+// A grid read from its form text fits its columns from the widths the text gives them.
+TEST_F(LayoutGrid, AFittedGridReadFromItsFormKeepsTheGivenProportions)
+{
+    RegisterClasses<TDBGridEh>();
+    const QString text = QStringLiteral(
+        "object Form: TForm\n"
+        "  object Fitted: TDBGridEh\n"
+        "    Left = 5\n"
+        "    Top = 5\n"
+        "    Width = 400\n"
+        "    Height = 200\n"
+        "    AutoFitColWidths = True\n"
+        "    Columns = <\n"
+        "      item\n"
+        "        FieldName = 'Code'\n"
+        "        Width = 40\n"
+        "      end\n"
+        "      item\n"
+        "        FieldName = 'Name'\n"
+        "        Width = 120\n"
+        "      end\n"
+        "      item\n"
+        "        FieldName = 'Sum'\n"
+        "        Width = 80\n"
+        "      end>\n"
+        "  end\n"
+        "end\n");
+    auto other = CreateUnique<TForm>(nullptr);
+    other->SetBounds(0, 0, 420, 220);
+    ReadComponentRes(text.toUtf8(), other.get());
+    auto* fitted = dynamic_cast<TDBGridEh*>(other->FindComponent(QStringLiteral("Fitted")));
+    ASSERT_NE(fitted, nullptr);
+    fitted->SetParent(other.get());
+    other->Show();
+    fitted->Handle();
+    PumpDBGrid();
+    TDBGridColumnsEh* cols = fitted->Columns();
+    ASSERT_EQ(cols->Count(), 3);
+    const int total = cols->Items(0)->Width() + cols->Items(1)->Width() + cols->Items(2)->Width();
+    ASSERT_GT(total, 240) << "the grid is wider than the given widths";
+    const int given[] = {40, 120, 80};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(cols->Items(i)->Width(), double(given[i]) * total / 240, 1.0) << i;
+}
+
 TEST_F(LayoutGrid, FittingColumnsWithoutWidthsShareTheRoom)
 {
     ThreeFittingColumns();
