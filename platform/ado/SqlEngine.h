@@ -107,10 +107,6 @@ public:
     int NativeError = 0;
 };
 
-// Refuses a text parameter longer than its declared size before anything of the batch runs,
-// naming the parameter, rather than letting a shorter text be stored (error 8152).
-void CheckParamSizes(const TSqlParams& params);
-
 // A text value as UTF-8 bytes (Data null: none given) and its length in UTF-16 units; or,
 // with Stored, a date-time or decimal as the engine stores it.
 struct TSqlText {

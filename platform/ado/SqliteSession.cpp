@@ -494,7 +494,6 @@ public:
     }
     int64_t Execute(const TSqlParams& params) override
     {
-        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         RunCtx ctx;
@@ -512,7 +511,6 @@ public:
     }
     std::unique_ptr<TSqlResult> Open(const TSqlParams& params) override
     {
-        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         auto ctx = std::make_shared<RunCtx>();
@@ -1041,10 +1039,10 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         const bool dateKnown = std::exchange(slot.dateKnown, false);
         std::optional<TSqlParam> asText;
         if (p->Utf8) {
-            // text that fits its declared text type goes as it is, as bindDirect binds it
+            // text of a text type that lands nowhere goes as it is, as bindDirect binds it
             using T = TSqlDataType;
             const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
-            if (!slot.target && textType && (p->Size <= 0 || p->Utf16Size <= p->Size) && g_directBinding.load(std::memory_order_relaxed)) {
+            if (!slot.target && textType && g_directBinding.load(std::memory_order_relaxed)) {
                 // the caller's bytes outlive the run; a statement lent to a row set may outlive them
                 rc = sqlite3_bind_text(st, i, p->Utf8, p->Utf8Size, keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
                 if (rc != SQLITE_OK) fail(rc);
@@ -1096,7 +1094,10 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             v.k = V::Dec;
             v.d = d;
         } else if (p->Type != TSqlDataType::Unknown && v.k != V::Null) {
-            const TSqlTypeInfo declared{p->Type, p->Size, p->Precision, p->Scale};
+            // a text's declared size does not cut it: where it lands decides, as on the server
+            // (a column cuts blanks past its size and refuses other excess, a variable cuts)
+            TSqlTypeInfo declared{p->Type, p->Size, p->Precision, p->Scale};
+            if (declared.IsText()) declared.Size = 0;
             v = Convert(v, declared, false, FDateFormat, userText);
             userText = userText && declared.IsText();
         }
@@ -1212,7 +1213,7 @@ int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool 
     case T::Char: case T::VarChar: case T::NChar: case T::NVarChar: {
         if (vt != varUString && vt != varOleStr && vt != varString) return kNotDirect;
         const QString* s = p.Value.StringRef();
-        if (!s || (p.Size > 0 && s->size() > p.Size)) return kNotDirect;
+        if (!s) return kNotDirect;
         return bindText(st, i, *s, keep, bytes);
     }
     case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: {
