@@ -2,7 +2,11 @@
 #include "SqlFixture.h"
 
 #include <QFile>
+#include <QThread>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -172,3 +176,118 @@ TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
     // a catalog that is not there is not made
     EXPECT_THROW(TSqlSession::Connect(ConnStr(other.path(), QStringLiteral("none"), true) + QStringLiteral(";Mode=Read")), ESqlError);
 }
+
+namespace {
+
+// Two connections on one catalog folder, as two instances of the program. A transaction that
+// meets another connection's write waits for it to end and then goes through whole, whether
+// it reads first or not; one that touches temporary tables alone does not wait at all.
+class TwoWriters : public SqlFolder {
+protected:
+    void SetUp() override
+    {
+        Create(QStringLiteral("maindatabase"))->Execute(QStringLiteral("CREATE TABLE saved(n int, who varchar(10))"));
+        a = Connect(QStringLiteral("maindatabase"));
+        b = Connect(QStringLiteral("maindatabase"));
+    }
+    // Runs second on b in a thread while a holds a write in its transaction; a commits once b
+    // has ended, or has been seen waiting for a second. Returns b's error, if any.
+    QString WhileAWrites(const std::function<void()>& second, bool* waited = nullptr)
+    {
+        a->BeginTrans();
+        a->Execute(QStringLiteral("INSERT INTO saved VALUES (1, 'a')"));
+        std::atomic<bool> done{false};
+        QString error;
+        std::thread t([&] {
+            try {
+                second();
+            } catch (const ESqlError& e) {
+                error = e.Message();
+            }
+            done = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) QThread::msleep(5);
+        if (waited) *waited = !done;
+        a->CommitTrans();
+        t.join();
+        return error;
+    }
+    std::unique_ptr<TSqlSession> a, b;
+};
+
+TEST_F(TwoWriters, ASecondTransactionWaitsForTheFirstAndGoesThroughWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<QStringList()> run;   // what b read inside its transaction
+    };
+    const Case cases[] = {
+        {"reads, then writes",
+         [&] {
+             b->BeginTrans();
+             const QStringList seen = Query(*b, QStringLiteral("SELECT COUNT(*) FROM saved"));
+             b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"));
+             b->CommitTrans();
+             return seen;
+         }},
+        {"writes at once",
+         [&] {
+             b->BeginTrans();
+             b->Execute(QStringLiteral("DELETE FROM saved WHERE who = 'b'"));
+             const QStringList seen = Query(*b, QStringLiteral("SELECT COUNT(*) FROM saved"));
+             b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"));
+             b->CommitTrans();
+             return seen;
+         }},
+        {"a batch of its own",
+         [&] {
+             return Query(*b, QStringLiteral("BEGIN TRAN; DECLARE @n int; SELECT @n = COUNT(*) FROM saved; "
+                                             "INSERT INTO saved VALUES (2, 'b'); COMMIT; SELECT @n"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->Execute(QStringLiteral("DELETE FROM saved"));
+        QStringList seen;
+        bool waited = false;
+        const QString error = WhileAWrites([&] { seen = c.run(); }, &waited);
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(seen, QStringList{"1"});   // it read after a's transaction ended
+        EXPECT_FALSE(b->InTransaction());
+        EXPECT_EQ(Query(*a, QStringLiteral("SELECT n, who FROM saved ORDER BY n")), (QStringList{"1|a", "2|b"}));
+    }
+}
+
+TEST_F(TwoWriters, TemporaryTablesAloneDoNotWaitAndAWaitEndsWithItsCommandsTimeOut)
+{
+    bool waited = true;
+    QString error = WhileAWrites(
+        [&] {
+            b->BeginTrans();
+            b->Execute(QStringLiteral("CREATE TABLE #t(n int); INSERT INTO #t VALUES (5)"));
+            b->CommitTrans();
+        },
+        &waited);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(Query(*b, QStringLiteral("SELECT n FROM #t")), QStringList{"5"});
+
+    // a command waits no longer than its time-out
+    a->Execute(QStringLiteral("DELETE FROM saved"));
+    a->BeginTrans();
+    a->Execute(QStringLiteral("INSERT INTO saved VALUES (1, 'a')"));
+    b->BeginTrans();
+    try {
+        b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"), {}, 1);
+    } catch (const ESqlError& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error, QStringLiteral("database is locked"));
+    b->RollbackTrans();
+    a->CommitTrans();
+    EXPECT_EQ(Query(*b, QStringLiteral("SELECT n, who FROM saved")), QStringList{"1|a"});
+}
+
+}  // namespace
