@@ -123,6 +123,18 @@ TSqlConnectionInfo TSqlConnectionInfo::Parse(const QString& cs)
     return info;
 }
 
+QString TSqlConnectionInfo::QuoteValue(const QString& value)
+{
+    const bool plain = !value.contains(u';') && !value.contains(u'=') && !value.startsWith(u'"') && !value.startsWith(u'\'')
+                       && value.trimmed().size() == value.size();
+    if (plain) return value;
+    if (!value.contains(u'"')) return u'"' + value + u'"';
+    if (!value.contains(u'\'')) return u'\'' + value + u'\'';
+    QString doubled = value;
+    doubled.replace(u'"', QLatin1String("\"\""));
+    return u'"' + doubled + u'"';
+}
+
 bool TSqlConnectionInfo::IsFolder() const
 {
     const QString& ds = DataSource;

@@ -116,9 +116,10 @@ protected:
         // The program reads "Config.ini" beside itself: a link of it goes beside the catalogs.
         demo::TDemoOptions o;
         o.Size = 4;
-        demo::WriteDemoDatabases(demo::BuildDemoModel(o), dir.path());
+        ASSERT_TRUE(QDir().mkpath(Root()));
+        demo::WriteDemoDatabases(demo::BuildDemoModel(o), Root());
         Prepare();
-        const QString exe = dir.filePath(QStringLiteral("Dovrelin"));
+        const QString exe = QDir(Root()).filePath(QStringLiteral("Dovrelin"));
         if (::link(DOV_PROGRAM, exe.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(DOV_PROGRAM), exe));
         }
@@ -158,6 +159,8 @@ protected:
     std::string Errors() { return program.readAllStandardError().toStdString(); }
     // Changes the written catalogs before the program starts.
     virtual void Prepare() {}
+    // The folder of the program, its "Config.ini" and the catalogs.
+    virtual QString Root() const { return dir.path(); }
 
     QTemporaryDir dir;
     testsupport::PrivateXServer x;
@@ -197,7 +200,7 @@ class ProgramWithDamagedSummary : public ProgramLife {
 protected:
     void Prepare() override
     {
-        QFile f(QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
+        QFile f(QDir(QDir(Root()).filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(100);
         f.write(QByteArray(4096 - 100, char(0x5A)));
@@ -215,6 +218,24 @@ TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(program.exitCode(), 1) << err;
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+}
+
+// Catalogs in a folder whose name holds what a connection string uses for its own syntax: the
+// program starts on them and shows its window.
+class ProgramInAnOddlyNamedFolder : public ProgramLife {
+protected:
+    QString Root() const override { return dir.filePath(QStringLiteral("Сверка; копия=2")); }
+};
+
+TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs)
+{
+    const QString title = client->Title(window);
+    EXPECT_TRUE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString() << Errors();
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
 }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)

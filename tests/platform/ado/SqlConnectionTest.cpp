@@ -1,6 +1,7 @@
 // Connection strings, the choice of provider and a clean failure without a server.
 #include "SqlFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -37,6 +38,40 @@ TEST(SqlConnection, ParsesTheDataModulesConnectionStrings)
     EXPECT_FALSE(k.IsFolder());
     EXPECT_FALSE(k.OdbcConnectionString().contains(QLatin1String("PORT=")));
     EXPECT_THROW(TSqlSession::Connect(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=x;Data Source=")), ESqlError);
+}
+
+// A folder of any name a file system allows goes into the connection string quoted as its
+// syntax asks and comes back whole: the catalogs in it open, the sibling ones by three-part names.
+TEST(SqlConnection, AFolderOfAnyLegalNameOpensThroughItsQuotedValue)
+{
+    QTemporaryDir dir;
+    const QString names[] = {
+        QStringLiteral("Сверка; копия=2"), QStringLiteral(" blank first"), QStringLiteral("blank last "), QStringLiteral("it's"),
+        QStringLiteral("say \"hi\""), QStringLiteral("both \" and '"), QStringLiteral("'single'"), QStringLiteral("\"double"),
+        QStringLiteral("a=b;c"), QStringLiteral("{brace} 100% #1?"), QStringLiteral("tab\t"), QStringLiteral("plain"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString value = TSqlConnectionInfo::QuoteValue(folder);
+        const QString cs = QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=maindatabase;Data Source=") + value + QStringLiteral(";Mode=Read");
+        const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(cs);
+        EXPECT_EQ(info.DataSource, folder);
+        EXPECT_EQ(info.Catalog, QStringLiteral("maindatabase"));
+        EXPECT_TRUE(info.ReadOnly);
+        EXPECT_EQ(info.Values.size(), 4);
+        EXPECT_EQ(TSqlConnectionInfo::Parse(QStringLiteral("Data Source=") + value).DataSource, folder);   // last in the string
+        if (name == QLatin1String("plain")) {
+            EXPECT_EQ(value, folder);
+        }
+
+        TSqlSession::Connect(TSqlConnectionInfo::QuoteValue(folder).prepend(QStringLiteral("Initial Catalog=branch;Create Catalog=True;Data Source=")))
+            ->Execute(QStringLiteral("CREATE TABLE b(v varchar(10)); INSERT INTO b VALUES ('branch')"));
+        auto s = TSqlSession::Connect(QStringLiteral("Initial Catalog=maindatabase;Create Catalog=True;Data Source=") + value);
+        s->Execute(QStringLiteral("CREATE TABLE t(v varchar(10)); INSERT INTO t VALUES ('main')"));
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT t.v, b.v FROM t, branch.dbo.b b")), QStringList{"main|branch"});
+    }
 }
 
 TEST(SqlConnection, AFolderSelectsTheEmbeddedEngine)
