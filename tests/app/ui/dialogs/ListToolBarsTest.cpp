@@ -7,6 +7,7 @@
 #include "app/ui/uFilterSettings.h"
 #include "app/ui/uZeroExcludeSettings.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/PopupMenus.h"
 #include "support/ScreenPictures.h"
 
 #include <QImage>
