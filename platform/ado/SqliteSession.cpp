@@ -1108,12 +1108,19 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         }
         // whatever binds the slot's bytes below makes them no longer the date's text
         const bool dateKnown = std::exchange(slot.dateKnown, false);
+        // text that fits the column or variable it lands in (or that lands nowhere) is stored as
+        // it is; longer text takes the conversion, which cuts or refuses it as the target does
+        auto landsWhole = [&](qsizetype length) {
+            if (!slot.target) return true;
+            const TSqlTypeInfo& t = slot.target->type;
+            return t.IsText() && (t.Size <= 0 || length <= t.Size);
+        };
+        using T = TSqlDataType;
+        const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
         std::optional<TSqlParam> asText;
         if (p->Utf8) {
-            // text of a text type that lands nowhere goes as it is, as bindDirect binds it
-            using T = TSqlDataType;
-            const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
-            if (!slot.target && textType && g_directBinding.load(std::memory_order_relaxed)) {
+            // as bindDirect binds it
+            if (textType && landsWhole(p->Utf16Size) && g_directBinding.load(std::memory_order_relaxed)) {
                 // the caller's bytes outlive the run; a statement lent to a row set may outlive them
                 rc = sqlite3_bind_text(st, i, p->Utf8, p->Utf8Size, keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
                 if (rc != SQLITE_OK) fail(rc);
@@ -1147,7 +1154,8 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             if (rc != SQLITE_OK) fail(rc);
             continue;
         }
-        if (!slot.target && g_directBinding.load(std::memory_order_relaxed)) {
+        const QString* text = textType ? p->Value.StringRef() : nullptr;
+        if ((!slot.target || (text && landsWhole(text->size()))) && g_directBinding.load(std::memory_order_relaxed)) {
             rc = bindDirect(st, i, *p, keep, slot, dateKnown);
             if (rc != kNotDirect) {
                 if (rc != SQLITE_OK) fail(rc);

@@ -3,6 +3,9 @@
 // the start of its error message.
 #include "SqlFixture.h"
 
+#include "platform/ado/SqlEngine.h"
+#include "platform/rtl/Guards.h"
+
 #include <QThread>
 
 namespace {
@@ -522,24 +525,32 @@ TEST_F(PeerCases, ParameterTextLandsAsTheServerHasIt)
         {"SELECT COUNT(*) FROM t WHERE c = :p", "vwxyzQ", "0"},
         {"SELECT COUNT(*) FROM t WHERE c = :p", "vwxyz   ", "1"},
         {"SELECT LEN(:p)", "abcdefgh", "8"},
+        {"INSERT INTO t(c) VALUES (:p); SELECT COUNT(*) FROM t WHERE c = 'ab'", "ab", "1"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        TSqlParam p(QStringLiteral("p"), *c.value ? Variant(QString::fromUtf8(c.value)) : Null(), TSqlDataType::VarChar);
-        p.Size = 5;
-        QString got;
-        try {
-            got = Query(*s, QString::fromUtf8(c.sql), {p}).join(u';');
-        } catch (const ESqlError& e) {
-            got = u'!' + e.Message();
-            EXPECT_EQ(e.NativeError, 8152);
+    // the same whether a value that fits is bound as it is or converted
+    auto restore = Finally([] { SetDirectConversions(true); });
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road);
+        SetDirectConversions(road == 0);
+        s->Execute(QStringLiteral("DELETE FROM t"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql);
+            TSqlParam p(QStringLiteral("p"), *c.value ? Variant(QString::fromUtf8(c.value)) : Null(), TSqlDataType::VarChar);
+            p.Size = 5;
+            QString got;
+            try {
+                got = Query(*s, QString::fromUtf8(c.sql), {p}).join(u';');
+            } catch (const ESqlError& e) {
+                got = u'!' + e.Message();
+                EXPECT_EQ(e.NativeError, 8152);
+            }
+            const QString want = QString::fromUtf8(c.answer);
+            if (want.startsWith(u'!')) EXPECT_TRUE(got.startsWith(want)) << got.toStdString();
+            else EXPECT_EQ(got, want);
         }
-        const QString want = QString::fromUtf8(c.answer);
-        if (want.startsWith(u'!')) EXPECT_TRUE(got.startsWith(want)) << got.toStdString();
-        else EXPECT_EQ(got, want);
+        // nothing of a refused text was stored cut
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT COUNT(*) FROM t WHERE c IN ('abcde', 'a', '12345') OR n = '12345'")), QStringList{"2"});
     }
-    // nothing of a refused text was stored cut
-    EXPECT_EQ(Query(*s, QStringLiteral("SELECT COUNT(*) FROM t WHERE c IN ('abcde', 'a', '12345') OR n = '12345'")), QStringList{"2"});
 }
 
 } // namespace
