@@ -735,7 +735,8 @@ public:
         Ex r;
         r.t = to;
         if (x.nullLit) { r.s = QStringLiteral("NULL"); r.nullLit = true; return r; }
-        const bool lands = x.paramText && to.IsText() && to.Size > 0 && (assign || cut);
+        // a parameter's text, or an expression of one (ISNULL(:p, '')), is checked where it lands
+        const bool lands = (x.paramText || x.s.contains(u':')) && to.IsText() && to.Size > 0 && (assign || cut);
         if (!lands && sameStorage(x.t, to, assign || cut)) { r = x; r.t = to; r.strLit = r.numLit = false; return r; }
         if (!x.param.isEmpty() && !paramTargets.contains(x.param)) {
             // a parameter used once is converted when it is bound, not by SQL

@@ -526,6 +526,10 @@ TEST_F(PeerCases, ParameterTextLandsAsTheServerHasIt)
         {"SELECT COUNT(*) FROM t WHERE c = :p", "vwxyz   ", "1"},
         {"SELECT LEN(:p)", "abcdefgh", "8"},
         {"INSERT INTO t(c) VALUES (:p); SELECT COUNT(*) FROM t WHERE c = 'ab'", "ab", "1"},
+        // an expression of a parameter lands as the parameter does
+        {"INSERT INTO t(c) VALUES (ISNULL(:p, '')); SELECT COUNT(*) FROM t WHERE c = 'ab'", "ab   ", "2"},
+        {"INSERT INTO t(c) VALUES (ISNULL(:p, ''))", "abcdef", "!String or binary data would be truncated."},
+        {"DECLARE @v varchar(3); SET @v = ISNULL(:p, ''); SELECT @v", "abcdef", "abc"},
     };
     // the same whether a value that fits is bound as it is or converted
     auto restore = Finally([] { SetDirectConversions(true); });
