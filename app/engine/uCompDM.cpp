@@ -124,13 +124,13 @@ QString TObjectsDict::operator[](const QString& name) const
 QString SvodConnectionString(const QString& server)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=morvelink;Persist Security Info=True;User ID=transport;"
-                          "Initial Catalog=maindatabase;Data Source=") + server;
+                          "Initial Catalog=maindatabase;Data Source=") + TSqlConnectionInfo::QuoteValue(server);
 }
 
 QString ObjConnectionString(const QString& server)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=morvelink;Persist Security Info=True;User ID=transport;"
-                          "Initial Catalog=MainDataBase;Data Source=") + server;
+                          "Initial Catalog=MainDataBase;Data Source=") + TSqlConnectionInfo::QuoteValue(server);
 }
 
 QString DefaultConfigPath() { return ExtractFilePath(ParamStr0()) + QStringLiteral("Config.ini"); }

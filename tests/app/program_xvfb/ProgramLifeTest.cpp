@@ -122,9 +122,10 @@ protected:
         // The program reads "Config.ini" beside itself: a link of it goes beside the catalogs.
         demo::TDemoOptions o;
         o.Size = 4;
-        demo::WriteDemoDatabases(demo::BuildDemoModel(o), dir.path());
+        ASSERT_TRUE(QDir().mkpath(Root()));
+        demo::WriteDemoDatabases(demo::BuildDemoModel(o), Root());
         Prepare();
-        const QString exe = dir.filePath(QStringLiteral("Dovrelin"));
+        const QString exe = QDir(Root()).filePath(QStringLiteral("Dovrelin"));
         if (::link(DOV_PROGRAM, exe.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(DOV_PROGRAM), exe));
         }
@@ -180,6 +181,8 @@ protected:
     std::string Errors() { return program.readAllStandardError().toStdString(); }
     // Changes the written catalogs before the program starts.
     virtual void Prepare() {}
+    // The folder of the program, its "Config.ini" and the catalogs.
+    virtual QString Root() const { return dir.path(); }
     // Whether the program runs as a user who is not root (permissions count for it); then
     // PrepareAsUser runs once the files are that user's.
     virtual bool AsUnprivileged() const { return false; }
@@ -223,7 +226,7 @@ class ProgramWithDamagedSummary : public ProgramLife {
 protected:
     void Prepare() override
     {
-        QFile f(QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
+        QFile f(QDir(QDir(Root()).filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(100);
         f.write(QByteArray(4096 - 100, char(0x5A)));
@@ -249,7 +252,7 @@ class ProgramWithDamagedSummaryPages : public ProgramLife {
 protected:
     void Prepare() override
     {
-        const QString file = QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite"));
+        const QString file = QDir(QDir(Root()).filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite"));
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -350,6 +353,24 @@ TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
     EXPECT_EQ(client->Title(box), QStringLiteral("Предупреждение"));
     QThread::msleep(200);
     client->RequestClose(box);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
+}
+
+// Catalogs in a folder whose name holds what a connection string uses for its own syntax: the
+// program starts on them and shows its window.
+class ProgramInAnOddlyNamedFolder : public ProgramLife {
+protected:
+    QString Root() const override { return dir.filePath(QStringLiteral("Сверка; копия=2")); }
+};
+
+TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs)
+{
+    const QString title = client->Title(window);
+    EXPECT_TRUE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString() << Errors();
+    client->RequestClose(window);
     ASSERT_TRUE(Ended());
     const std::string err = Errors();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
