@@ -1769,6 +1769,10 @@ public:
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
+    // A title cell, with multi-line titles only its column's own leaf at the bottom of it.
+    TRect TitleLeafRect(int ACol, int ARow);
+    // Whether a point lies on the headers above a column's leaf, which other columns share.
+    bool InMultiTitleHeaders(int X, int Y);
 
     // ---- the rows of filter lists (each goes to the center) ----
     // The command rows, then the data rows.

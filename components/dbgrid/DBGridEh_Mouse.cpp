@@ -226,7 +226,7 @@ int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCe
 bool TCustomDBGridEh::TitlePressedAt(int X, int Y)
 {
     const TGridCoord cell = MouseCoord(X, Y);
-    if (!PtInRect(ClientRect(), TPoint(X, Y)) || cell.Y != 0 || cell.X != FPressedCol)
+    if (!PtInRect(ClientRect(), TPoint(X, Y)) || cell.Y != 0 || cell.X != FPressedCol || InMultiTitleHeaders(X, Y))
         return false;
     if (!RowPanelActive())
         return true;
@@ -456,7 +456,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 return;
             }
         }
-        if (!Designing() && column && Button == mbLeft) {
+        // The headers above the leaves belong to no single column's title button.
+        if (!Designing() && column && Button == mbLeft && !InMultiTitleHeaders(X, Y)) {
             bool enabled = column->Title()->TitleButton();
             CheckTitleButton(column->Index(), enabled);
             if (enabled) {

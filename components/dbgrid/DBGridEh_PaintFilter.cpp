@@ -63,7 +63,7 @@ TRect TCustomDBGridEh::TitleFilterButtonAt(int ACol, int ARow)
     TColumnEh* column = PaintedColumn(RawToDataColumn(ACol));
     if (!TitleFilterButtonShown(column, ACol, ARow))
         return TRect();
-    const TRect cell = CellRect(ACol, ARow);
+    const TRect cell = TitleLeafRect(ACol, ARow);
     const bool frame = CellHave3DFrame(ACol, ARow, TGridDrawState{gdFixed}, cell);
     TRect inner = cell;
     if (frame)

@@ -162,6 +162,27 @@ void TCustomDBGridEh::EditingChanged()
 // Title area
 // ============================================================================================
 
+TRect TCustomDBGridEh::TitleLeafRect(int ACol, int ARow)
+{
+    TRect r = CellRect(ACol, ARow);
+    const int dataCol = RawToDataColumn(ACol);
+    if (IsUseMultiTitle() && ARow == 0 && ACol >= FIndicatorOffset && dataCol >= 0 &&
+        dataCol < int(LeafFieldArr().size()))
+        if (THeadTreeNode* leaf = LeafFieldArr()[size_t(dataCol)].FLeaf)
+            r.Top = std::max(r.Top, r.Bottom - leaf->Height + 1);
+    return r;
+}
+
+bool TCustomDBGridEh::InMultiTitleHeaders(int X, int Y)
+{
+    if (!IsUseMultiTitle())
+        return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y != 0 || cell.X < FIndicatorOffset || cell.Y >= GetTitleRowsCount())
+        return false;
+    return Y < TitleLeafRect(cell.X, cell.Y).Top;
+}
+
 void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                                         int DataCol)
 {
