@@ -135,10 +135,20 @@ int TCustomDBGridEh::CalcHeadTreeHeights(THeadTreeNode* Node)
         // a paint, where the layout runs, and would measure every text as empty.
         TCanvas* c = MeasureCanvasEh(child->Column ? child->Column->Title()->Font() : TitleFont());
         int h = 0;
-        const int width = std::max(1, child->Width - 4 - child->WIndent);
+        int room = child->Width - 4 - child->WIndent;
+        QString text = child->Text;
+        // A leaf's title image takes its room beside the caption, or stands in its place.
+        if (child->Column) {
+            TColumnTitleEh* title = child->Column->Title();
+            room -= title->ImageAreaWidth();
+            if (title->ImageAreaWidth() > 0 && !title->ShowImageAndText())
+                text.clear();
+        }
+        const int width = std::max(1, room);
         if (child->Width > 0) {
             TRect r(0, 0, width, 0);
-            const QString text = child->Text.isEmpty() ? QStringLiteral(" ") : child->Text;
+            if (text.isEmpty())
+                text = QStringLiteral(" ");
             DrawText(c->Handle(), text, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             h = r.Height() + VTitleMargin();
         }

@@ -2,6 +2,7 @@
 #include "support/DBGridFixtures.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
+#include "platform/vcl/ImgList.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -277,6 +278,36 @@ TEST_F(GridTitleLeaves, RowPanelTitlesAreSingleLine)
     EXPECT_FALSE(grid->IsUseMultiTitle());
     grid->RowPanel()->SetActive(false);
     EXPECT_TRUE(grid->IsUseMultiTitle());
+}
+
+}  // namespace
+
+namespace {
+
+// A title image beside the caption narrows its room as it is drawn; an image in place of the
+// caption leaves one line whatever the caption.
+TEST_F(GridTitleLeaves, ATitleImageBesideTheCaptionNarrowsItsRoom)
+{
+    const QString leafText = QStringLiteral("Справка о доходах");
+    Name()->Title()->SetCaption(QStringLiteral("НДС|") + leafText);
+    const int textWidth = MeasureCanvasEh(Name()->Title()->Font())->TextWidth(leafText);
+    Name()->SetWidth(textWidth + 4 + 6);
+    grid->LayoutChanged();
+    const int oneLine = NameLeaf()->Height;
+
+    auto* images = Create<TImageList>(form.get());
+    images->SetWidth(20);
+    images->SetHeight(16);
+    grid->SetTitleImages(images);
+    Name()->Title()->SetImageIndex(0);
+    Name()->Title()->SetShowImageAndText(true);
+    grid->LayoutChanged();
+    EXPECT_GT(NameLeaf()->Height, oneLine);
+
+    Name()->Title()->SetShowImageAndText(false);
+    Name()->SetWidth(30);
+    grid->LayoutChanged();
+    EXPECT_EQ(NameLeaf()->Height, oneLine);
 }
 
 }  // namespace
