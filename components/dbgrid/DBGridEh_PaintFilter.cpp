@@ -30,11 +30,12 @@ bool TCustomDBGridEh::TitleFilterButtonShown(TColumnEh* Column, int ACol, int AR
     switch (FSTFilter->FilterButtonDrawTime()) {
     case fbdtAlwaysEh:
         return true;
-    // The grid tracks no hot cells: the button shows while its list is open.
+    // Near the mouse, and while the list is open.
     case fbdtWhenCellHotEh:
-        return FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column;
+        return (FHotTrackCell.X == ACol && FHotTrackCell.Y == ARow) ||
+               (FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column);
     case fbdtWhenRowHotEh:
-        return FInTitleFilterListboxVisible;
+        return FMouseInTrackRowRect || FInTitleFilterListboxVisible;
     }
     return false;
 }
