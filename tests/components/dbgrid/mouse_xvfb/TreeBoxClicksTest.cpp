@@ -139,6 +139,35 @@ TEST_P(TreeBoxClicks, APressOnTheLinesLeftOfTheBoxChangesNothing)
     EXPECT_EQ(CurrentName().toStdString(), "f");
 }
 
+// Scrolled down, with the current record low in the view: the rows stay where they were.
+TEST_P(TreeBoxClicks, ThePressKeepsTheRowsWhereTheyWereOnTheScreen)
+{
+    // g1 > h1, g2 > h2, ... after f: far more rows than the grid shows.
+    for (int i = 1; i <= 30; ++i) {
+        table->AppendRecord({Variant(QStringLiteral("g%1").arg(i)), Variant(100 + i), Variant::Null()});
+        table->AppendRecord({Variant(QStringLiteral("h%1").arg(i)), Variant(200 + i), Variant(100 + i)});
+    }
+    GoTo("g20");
+    grid->SafeSetTopRow(grid->Row() - 6);
+    WaitEvents(50);
+    const int top = grid->TopRow();
+    ASSERT_EQ(grid->Row(), top + 6);
+    ASSERT_GT(top, grid->TopDataOffset()) << "the grid did not scroll";
+    const int shownRow = DataRowOfCurrent() - 4;   // g18, four rows above, still in view
+    ASSERT_GE(shownRow + grid->TopDataOffset(), top);
+    table->DisableControls();
+    grid->InstantReadRecordEnter(shownRow);
+    const QString pressed = CurrentName();
+    grid->InstantReadRecordLeave();
+    table->EnableControls();
+    ASSERT_TRUE(pressed.startsWith(u'g')) << pressed.toStdString();
+
+    MouseClick(InRow(shownRow, 9));
+    EXPECT_EQ(CurrentName().toStdString(), "g20");
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(DataRowOfCurrent(), shownRow + 3) << "g20 is one row up now that the node above is folded";
+}
+
 TEST_P(TreeBoxClicks, ADoubleClickOnABoxIsTwoPressesAndNoDoubleClick)
 {
     GoTo("f");
