@@ -112,6 +112,12 @@ TEST_P(TreeBoxClicks, APressOnTheBoxOfAnotherRowFoldsAndUnfoldsItAndTheCurrentRe
         EXPECT_EQ(Shown().toStdString(), s.shown);
         EXPECT_EQ(CurrentName().toStdString(), "f");
         EXPECT_EQ(DataRowOfCurrent(), s.currentRow);
+        // The open editor moves with its row.
+        if (GetParam().editable) {
+            WaitEvents(20);
+            ASSERT_TRUE(grid->InplaceEditor()->Visible());
+            EXPECT_EQ(grid->InplaceEditor()->BoundsRect().Top, grid->CellRect(grid->Col(), grid->Row()).Top);
+        }
     }
     EXPECT_EQ(doubleClicks, 0);
 }
