@@ -174,6 +174,27 @@ TEST_P(TreeBoxClicks, ThePressKeepsTheRowsWhereTheyWereOnTheScreen)
     EXPECT_EQ(DataRowOfCurrent(), shownRow + 3) << "g20 is one row up now that the node above is folded";
 }
 
+// The tree stands in the first column shown: with Name hidden, in Id, where the press folds.
+TEST_P(TreeBoxClicks, WithTheFirstColumnHiddenTheBoxesStandInTheNextOne)
+{
+    GoTo("f");
+    grid->Columns()->Items(0)->SetVisible(false);
+    WaitEvents(50);
+    ASSERT_EQ(grid->FirstVisibleColumn(), grid->Columns()->Items(1));
+    const TRect cell = grid->CellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + 3);
+    const QImage shot = ScreenShot(grid);
+    const uint32_t background = shot.pixel(cell.Left + 18 + 2, cell.Top + 1) & 0xFFFFFF;
+    int ink = 0;
+    for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+        for (int x = cell.Left + 1; x < cell.Left + 17; ++x)
+            if ((shot.pixel(x, y) & 0xFFFFFF) != background)
+                ++ink;
+    EXPECT_GT(ink, 0) << "no box painted in the first column shown";
+    MouseClick(TPoint(cell.Left + 9, (cell.Top + cell.Bottom) / 2));
+    EXPECT_EQ(Shown().toStdString(), "a,b,c,d,f");
+    EXPECT_EQ(CurrentName().toStdString(), "f");
+}
+
 TEST_P(TreeBoxClicks, ADoubleClickOnABoxIsTwoPressesAndNoDoubleClick)
 {
     GoTo("f");
