@@ -203,7 +203,7 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
             DrawDataCellGroupIndent(DataRow, node, areaRect);
             areaRect.Left += FExtraFirstColumnWidth;
         }
-    if (HasIntMemTable() && IntMemTable()->GetViewAsTreeList() && column == PaintedColumn(0)) {
+    if (HasIntMemTable() && IntMemTable()->GetViewAsTreeList() && column == FirstVisibleColumn()) {
         DrawCellTreeElements(DataCol, DataRow, params->FThe3DRect, areaRect, AState);
         areaRect.Left += GetCellTreeElmentsAreaWidth();
     }

@@ -420,6 +420,27 @@ TEST_F(LayoutGrid, OptimisingAColumnFitsTheSelectedColumnsToo)
     EXPECT_EQ(Col("Kind")->Width(), 300);
 }
 
+// The column's own fitting measures every row and fits that column alone, whatever is selected.
+TEST_F(LayoutGrid, AColumnFitsItselfOverAllRows)
+{
+    table->Last();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Очень длинное имя"));
+    table->Post();
+    table->First();
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (const char* f : {"Code", "Name", "Sum", "Kind"})
+        Col(f)->SetWidth(300);
+    grid->Selection()->Columns()->Select(Col("Code"), false);
+    grid->Selection()->Columns()->Select(Col("Name"), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    TColumnEh* name = Col("Name");
+    name->OptimizeWidth();
+    EXPECT_EQ(name->Width(), 5 + MeasureCanvasEh(name->Font())->TextWidth(QStringLiteral("Очень длинное имя")));
+    EXPECT_EQ(Col("Code")->Width(), 300);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+}
+
 }  // namespace
 
 // A stored value out of range is damage: the grid keeps its own and still paints.
