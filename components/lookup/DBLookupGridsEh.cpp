@@ -186,6 +186,8 @@ void TDBLookupGridEh::AfterConstruction()
     eh.Include(dghTraceColSizing);
     SetOptionsEh(eh);
     SetTabStop(false);
+    // A list of notes shows the notes, not a placeholder for each.
+    SetDrawMemoText(true);
     FSpecRow = new TSpecRowEh(this);
     FSpecRow->OnChanged = TNotifyEvent(this, &TDBLookupGridEh::SpecRowChanged);
 }
@@ -460,7 +462,7 @@ void TDBLookupGridEh::SetSelectedItem(bool Found)
     if (!Found || !CurrentRecordHasKey())
         return;
     const TFieldType t = FListField->DataType();
-    if ((t == ftMemo || t == ftWideMemo || t == ftFmtMemo) && DrawMemoText())
+    if ((t == ftMemo || t == ftWideMemo || t == ftFmtMemo || t == ftOraClob) && DrawMemoText())
         FSelectedItem = FListField->AsString();
     else
         FSelectedItem = FListField->DisplayText();
