@@ -740,6 +740,34 @@ void TDBLookupGridEh::FitColumnWidths()
     ApplyRowCount();
 }
 
+void TDBLookupGridEh::Resize()
+{
+    TCustomDBGridEh::Resize();
+    if (!FInternalWidthChange)
+        FitColumnWidths();
+}
+
+void TDBLookupGridEh::HorzAxisChanged()
+{
+    TCustomDBGridEh::HorzAxisChanged();
+    if (!FUserColSizing || !FLookupAutoFit || FFitting || FInternalWidthChange || !HandleAllocated())
+        return;
+    // The columns keep the widths the user gives them; the window grows or shrinks instead.
+    const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    int sum = 0;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible())
+            sum += Columns()->Items(i)->Width() + line;
+    // The client area holds the vertical scroll bar's panel too.
+    const int data = GridClientWidth();
+    if (sum > 0 && sum != data) {
+        FInternalWidthChange = true;
+        auto done = Finally([this] { FInternalWidthChange = false; });
+        SetClientWidth(ClientWidth() + sum - data);
+    }
+    StoreInitWidths();
+}
+
 int TDBLookupGridEh::GetColumnsWidthToFit()
 {
     int w = 0;
@@ -971,8 +999,10 @@ void TDBLookupGridEh::WndProc(TMessage& Message)
         return;
     }
     // The mouse taken away ends the press for the grid: no more steps.
-    if (Message.Msg == WM_CANCELMODE || (Message.Msg == WM_CAPTURECHANGED && HWND(Message.LParam) != Handle()))
+    if (Message.Msg == WM_CANCELMODE || (Message.Msg == WM_CAPTURECHANGED && HWND(Message.LParam) != Handle())) {
         StopAutoScroll();
+        FUserColSizing = false;
+    }
     TCustomDBGridEh::WndProc(Message);
 }
 
@@ -982,6 +1012,7 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const bool own = Y >= top && X < ClientWidth() && Y < ClientHeight();
     if (!own) {
         TCustomDBGridEh::MouseDown(Button, Shift, X, Y);
+        FUserColSizing = GridState() == gsColSizingEh;
         return;
     }
     if (OnMouseDown)
@@ -1038,6 +1069,8 @@ void TDBLookupGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             OnMouseUp(this, Button, Shift, X, Y);
         return;
     }
+    // The release sets the dragged width last: the window still follows it.
+    auto sized = Finally([this] { FUserColSizing = false; });
     TCustomDBGridEh::MouseUp(Button, Shift, X, Y);
 }
 

@@ -186,6 +186,10 @@ protected:
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
     void DoEnter() override;
     void CreateWnd() override;
+    // With fitting on, the columns fill every new size of the window.
+    void Resize() override;
+    // A column border dragged with fitting on takes the window's edge along.
+    void HorzAxisChanged() override;
 
     Variant FKeyValue;
     QString FKeyFieldName;
@@ -212,6 +216,8 @@ protected:
     bool FUseMultiTitle = false;
     bool FLookupAutoFit = false;
     bool FFitting = false;
+    bool FUserColSizing = false;
+    bool FInternalWidthChange = false;
     QString FSelectedItem;
     int FInternalListChange = 0;
 };
