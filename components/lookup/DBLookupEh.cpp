@@ -998,6 +998,14 @@ void TCustomDBLookupComboboxEh::WMPaste(TMessage& M)
     LocateListText(Text(), false);
 }
 
+// What is left after a cut names its row, or none: the key never stays with a text it is not.
+void TCustomDBLookupComboboxEh::WMCut(TMessage& M)
+{
+    TCustomDBEditEh::WMCut(M);
+    if (!FKeyTextIndependent && FStyle == csDropDownEh)
+        LocateListText(Text(), false);
+}
+
 bool TCustomDBLookupComboboxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
 {
     if (!TCustomDBEditEh::DoMouseWheelDown(Shift, MousePos) && Shift.Empty() && !ReadOnly() && FListActive) {

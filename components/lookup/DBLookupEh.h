@@ -179,6 +179,7 @@ protected:
     void KeyPress(QChar& Key) override;
     void WMChar(TMessage& M) override;
     void WMPaste(TMessage& M) override;
+    void WMCut(TMessage& M) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 
