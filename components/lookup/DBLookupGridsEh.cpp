@@ -186,6 +186,7 @@ void TDBLookupGridEh::AfterConstruction()
     eh.Include(dghTraceColSizing);
     SetOptionsEh(eh);
     SetTabStop(false);
+    SetFlat(true);
     // A list of notes shows the notes, not a placeholder for each.
     SetDrawMemoText(true);
     FSpecRow = new TSpecRowEh(this);
@@ -793,6 +794,14 @@ void TDBLookupGridEh::CreateWnd()
 {
     TCustomDBGridEh::CreateWnd();
     ApplyRowCount();
+}
+
+void TDBLookupGridEh::CreateHandle()
+{
+    TCustomDBGridEh::CreateHandle();
+    // The window's frame (the flat border) is known only once the window is made.
+    if (HandleAllocated())
+        ApplyRowCount();
 }
 
 void TDBLookupGridEh::DoEnter()

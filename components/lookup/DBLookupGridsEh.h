@@ -186,6 +186,7 @@ protected:
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
     void DoEnter() override;
     void CreateWnd() override;
+    void CreateHandle() override;
     // With fitting on, the columns fill every new size of the window.
     void Resize() override;
     // A column border dragged with fitting on takes the window's edge along.

@@ -141,6 +141,20 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
     EXPECT_EQ(shot.pixel(data.Right - 4, data.Top + 3) & 0xFFFFFF, PixelOf(clWindow)) << "no data row is chosen";
 }
 
+TEST_F(ListGrid, TheTitlesAreDrawnFlat)
+{
+    Fill(3);
+    MakeGrid(listSource, QStringLiteral("Name;Code"), 3);
+    grid->SetShowTitles(true);
+    WaitEvents(50);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-flat-titles"));
+    // A raised title would end in the shadow colour at its right and bottom edges.
+    const TRect r = grid->CellRect(0, 0);
+    EXPECT_NE(shot.pixel(r.Right - 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, PixelOf(clBtnShadow));
+    EXPECT_NE(shot.pixel((r.Left + r.Right) / 2, r.Bottom - 1) & 0xFFFFFF, PixelOf(clBtnShadow));
+    EXPECT_EQ(shot.pixel(r.Right - 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, PixelOf(grid->TitleParams()->Color()));
+}
+
 // ---------------------------------------------------------------- vertical scroll bar
 
 TEST_F(ListGrid, AListWithoutRecordNumbersGivesAThumbOfThreeStates)
