@@ -448,4 +448,46 @@ TEST_F(LookupComboDropDown, AColumnBorderDraggedTakesTheListsEdgeAlong)
     Press(Qt::Key_Escape);
 }
 
+TEST_F(LookupComboDropDown, CtrlClickedTitlesOfTheOpenListSortWhenCtrlIsLetGo)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetShowTitles(true);
+    box->SetOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgAutoSortMarkingEh, dlgMultiSortMarkingEh});
+    box->ColumnDefValues()->Title()->SetTitleButton(true);
+    int sortings = 0;
+    QList<int> clicked;
+    combo->OnDropDownBoxSortMarkingChanged = [&](TObject*) { ++sortings; };
+    combo->OnDropDownBoxTitleBtnClick = [&](TObject*, int, TColumnEh* Column) { clicked << Column->Index(); };
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(focus, &ctrlDown);
+    WaitEvents(20);
+    QWidget* w = grid->Widget();
+    for (int col : {0, 1}) {
+        const TRect title = grid->CellRect(grid->DataToRawColumn(col), 0);
+        const QPointF at((title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ControlModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::ControlModifier);
+        QApplication::sendEvent(w, &release);
+        WaitEvents(30);
+    }
+    EXPECT_EQ(clicked, QList<int>({0, 1}));
+    EXPECT_EQ(sortings, 0) << "the markers wait for Ctrl";
+    EXPECT_NE(grid->Columns()->Items(0)->Title()->SortMarker(), smNoneEh);
+    EXPECT_NE(grid->Columns()->Items(1)->Title()->SortMarker(), smNoneEh) << "the first marker kept beside it";
+    ASSERT_TRUE(combo->ListVisible());
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &ctrlUp);
+    WaitEvents(30);
+    EXPECT_EQ(sortings, 1) << "Ctrl let go settles both markers at once";
+    Press(Qt::Key_Escape);
+}
+
 }  // namespace
