@@ -695,6 +695,8 @@ void TDBLookupGridEh::SetShowTitles(bool Value)
 void TDBLookupGridEh::SetUseMultiTitle(bool Value)
 {
     FUseMultiTitle = Value;
+    // The grid's own multi-line titles: "|" in a caption makes a level over the columns.
+    TitleParams()->SetMultiTitle(Value);
     ApplyRowCount();
 }
 

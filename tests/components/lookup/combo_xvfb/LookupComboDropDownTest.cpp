@@ -490,4 +490,34 @@ TEST_F(LookupComboDropDown, CtrlClickedTitlesOfTheOpenListSortWhenCtrlIsLetGo)
     Press(Qt::Key_Escape);
 }
 
+TEST_F(LookupComboDropDown, MultiTitlesShareTheirCommonTopCaption)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetShowTitles(true);
+    TGridAxisBarsEh* columns = box->Columns();
+    columns->Add()->SetFieldName(QStringLiteral("NamePredprShort"));
+    columns->Add()->SetFieldName(QStringLiteral("idPredpr"));
+    columns->Items(0)->Title()->SetCaption(QStringLiteral("Предприятие|Название"));
+    columns->Items(1)->Title()->SetCaption(QStringLiteral("Предприятие|Код"));
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    const int singleTitle = grid->RowHeights(0);
+    Press(Qt::Key_Escape);
+
+    box->SetUseMultiTitle(true);
+    grid = Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GT(grid->RowHeights(0), singleTitle) << "two title levels";
+    // One caption over both columns: its cell spans them.
+    const TRect name = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const TRect code = grid->CellRect(grid->DataToRawColumn(1), 0);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-multititle"));
+    const int topLevel = name.Top + (name.Bottom - name.Top) / 4;
+    // No column line between the two columns in the shared top caption.
+    EXPECT_EQ(shot.pixel(name.Right, topLevel) & 0xFFFFFF, shot.pixel(name.Right - 3, topLevel) & 0xFFFFFF);
+    EXPECT_GE(code.Left, name.Right);
+    EXPECT_EQ(grid->VisibleDataRowCount(), 7) << "the rows still show under the taller titles";
+    Press(Qt::Key_Escape);
+}
+
 }  // namespace
