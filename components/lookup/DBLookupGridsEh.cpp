@@ -187,6 +187,7 @@ void TDBLookupGridEh::AfterConstruction()
     SetOptionsEh(eh);
     SetTabStop(false);
     SetFlat(true);
+    TitleParams()->SetVTitleMargin(5);
     // A list of notes shows the notes, not a placeholder for each.
     SetDrawMemoText(true);
     FSpecRow = new TSpecRowEh(this);

@@ -508,6 +508,9 @@ TEST_F(LookupComboDropDown, MultiTitlesShareTheirCommonTopCaption)
     grid = Open();
     ASSERT_NE(grid, nullptr);
     EXPECT_GT(grid->RowHeights(0), singleTitle) << "two title levels";
+    // Each level is a caption line with the list's title margin of 5 pixels.
+    const int line = MeasureCanvasEh(grid->TitleParams()->Font())->TextHeight(QStringLiteral("Wg"));
+    EXPECT_LE(grid->RowHeights(0), 2 * (line + 5) + 1);
     // One caption over both columns: its cell spans them.
     const TRect name = grid->CellRect(grid->DataToRawColumn(0), 0);
     const TRect code = grid->CellRect(grid->DataToRawColumn(1), 0);
