@@ -807,6 +807,19 @@ void TDBLookupGridEh::CreateHandle()
         ApplyRowCount();
 }
 
+void TDBLookupGridEh::WMSetCursor(TMessage& M)
+{
+    if (LOWORD(M.LParam) == HTCLIENT && SpecRowVisible()) {
+        const TPoint p = CursorClientPos();
+        const int top = TitleHeight() + (Options().Contains(dgTitles) ? LineWidth() : 0);
+        if (p.Y >= top && p.Y < top + GetSpecRowHeight()) {
+            TCustomControlEh::WMSetCursor(M);
+            return;
+        }
+    }
+    TCustomDBGridEh::WMSetCursor(M);
+}
+
 void TDBLookupGridEh::DoEnter()
 {
     FSearchText.clear();

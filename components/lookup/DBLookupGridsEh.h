@@ -187,6 +187,8 @@ protected:
     void DoEnter() override;
     void CreateWnd() override;
     void CreateHandle() override;
+    // Over the special row the grid shows the plain cursor: a press there chooses the row.
+    void WMSetCursor(TMessage& M) override;
     // With fitting on, the columns fill every new size of the window.
     void Resize() override;
     // A column border dragged with fitting on takes the window's edge along.
