@@ -289,6 +289,8 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void WndProc(TMessage& Message) override;
+    // With 3D on, the window's one-pixel frame is a raised edge, as a list standing above the form.
+    void PaintBorder(HDC WindowDC) override;
     void Resize() override;
     void KeyValueChanged() override;
     void ColumnMoved(int FromIndex, int ToIndex) override;

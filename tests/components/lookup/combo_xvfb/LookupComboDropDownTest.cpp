@@ -523,4 +523,18 @@ TEST_F(LookupComboDropDown, MultiTitlesShareTheirCommonTopCaption)
     Press(Qt::Key_Escape);
 }
 
+TEST_F(LookupComboDropDown, TheOpenListStandsRaisedAboveTheForm)
+{
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    WaitEvents(50);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-raised-list"));
+    const int midY = shot.height() / 2, midX = shot.width() / 2;
+    EXPECT_EQ(shot.pixel(0, midY) & 0xFFFFFF, PixelOf(cl3DLight)) << "left edge";
+    EXPECT_EQ(shot.pixel(midX, 0) & 0xFFFFFF, PixelOf(cl3DLight)) << "top edge";
+    EXPECT_EQ(shot.pixel(shot.width() - 1, midY) & 0xFFFFFF, PixelOf(cl3DDkShadow)) << "right edge";
+    EXPECT_EQ(shot.pixel(midX, shot.height() - 1) & 0xFFFFFF, PixelOf(cl3DDkShadow)) << "bottom edge";
+    Press(Qt::Key_Escape);
+}
+
 }  // namespace
