@@ -12,7 +12,6 @@
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/winapi/WinUser.h"
 
-#include <QTextDocument>
 
 
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
@@ -142,7 +141,7 @@ void TCustomDBRichEditEh::DefineProperties(TFiler* Filer)
     Filer->DefineProperty(
         QStringLiteral("RtfText"), [this](TReader* R) { SetRtfText(R->ReadString()); },
         [this](TWriter* W) { W->WriteString(RtfText()); },
-        HandleAllocated() && !Document()->isEmpty() && DataIndepended());
+        HandleAllocated() && Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
 }
 
 // ---- the document and the field

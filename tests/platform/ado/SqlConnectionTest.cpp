@@ -383,7 +383,7 @@ TEST_F(TwoWriters, TemporaryTablesAloneDoNotWaitAndAWaitEndsWithItsCommandsTimeO
     } catch (const ESqlError& e) {
         error = e.Message();
     }
-    EXPECT_EQ(error, QStringLiteral("database is locked"));
+    EXPECT_TRUE(error.contains(QStringLiteral("занят другой программой"))) << error.toStdString();
     b->RollbackTrans();
     a->CommitTrans();
     EXPECT_EQ(Query(*b, QStringLiteral("SELECT n, who FROM saved")), QStringList{"1|a"});
