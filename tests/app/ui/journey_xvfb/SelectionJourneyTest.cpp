@@ -8,6 +8,7 @@
 
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Clipbrd.h"
+#include <QThread>
 
 using namespace journey;
 
@@ -89,6 +90,10 @@ protected:
             QApplication::sendEvent(widget, &e);
             testsupport::WaitEvents(30);
         };
+        // A drag starts with a single press: the hand rests longer than the double-click time
+        // since an earlier click (ClickRow on the same cell makes one when the steps between are
+        // quick), as a user's would.
+        QThread::msleep(GetDoubleClickTime() + 50);
         send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         // through the middle of the way, as a hand moves
         send(QEvent::MouseMove, TPoint((from.X + to.X) / 2, (from.Y + to.Y) / 2), Qt::NoButton, Qt::LeftButton);
