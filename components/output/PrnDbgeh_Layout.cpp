@@ -1,6 +1,7 @@
 // Laying a data grid out on the pages of a virtual printer: rows are measured in one walk, split
 // into page blocks and horizontal bands, then drawn block by block, band by band.
 #include "PrnDbgeh.h"
+#include "PrintMeasuring.h"
 #include "PrntsEh.h"
 #include "PrViewEh.h"
 #include "PrvFrmEh.h"
@@ -17,10 +18,18 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/winapi/WinGdi.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <functional>
 #include <map>
+
+namespace {
+bool gMeasuredOnce = true;
+}
+
+void SetPrintTextsMeasuredOnce(bool On) { gMeasuredOnce = On; }
+bool PrintTextsMeasuredOnce() { return gMeasuredOnce; }
 
 namespace {
 
@@ -91,6 +100,31 @@ private:
         int Measured = 0;   // at full scale
     };
     int NeedWidth(const TWidthNeed& N);
+    // Texts measured at the current scale on the current canvas: a text repeated over the rows
+    // (a status, a branch, a counterparty, a date) is measured once. Widths are kept by font,
+    // heights by printed column (its font and width). A store that fills up starts afresh, so a
+    // column of distinct texts holds no more than a page of them.
+    struct TMeasured {
+        QHash<QString, int> Known;
+        int Width = -1;   // of the column, for heights
+        bool Wrap = false;
+        int Find(const QString& Text) const { return Known.value(Text, -1); }
+        void Keep(const QString& Text, int Value)
+        {
+            constexpr qsizetype kMost = 1 << 13;
+            if (Known.size() >= kMost)
+                Known.clear();
+            Known.insert(Text, Value);
+        }
+    };
+    void CheckMeasured();
+    // One of the fonts equal to Font, so that columns in the same face share their texts, and
+    // the canvas keeps its font while they are measured one after another.
+    TFont* SameFont(TFont* Font);
+    void MeasureIn(TFont* Font);
+    int MeasuredWidth(TFont* Font, const QString& Text);
+    int LineHeight(TFont* Font);
+    int CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap);
     // A cell's text keeps at least a fifth of a line's height from its sides, so the texts
     // of neighbouring cells stay apart as words, also once the print is scaled down.
     int CellMargin(int Scaled);
@@ -146,6 +180,13 @@ private:
     std::map<THeadTreeNode*, std::pair<int, int>> NodeCols;   // first and last printed column
     std::map<std::pair<int, int>, std::vector<TWidthNeed>> Needs;   // by first and last column
     bool Summed = false;   // the footer totals were summed by the width walk
+    std::map<TFont*, TMeasured> TextWidths;
+    std::map<TFont*, int> LineHeights;
+    std::vector<TMeasured> CellHeights;   // by printed column
+    std::map<TFont*, TFont*> SameFonts;
+    TCanvas* MeasuredOn = nullptr;
+    double MeasuredAt = 1;
+    TFont* FontSet = nullptr;   // the font SetFont last put on the canvas
 };
 
 void TGridPrintRun::BuildTitleTree()
@@ -235,6 +276,7 @@ void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int Fi
 
 void TGridPrintRun::SetFont(TFont* Font)
 {
+    FontSet = Font;
     C->Font()->Assign(Font);
     if (!P->PrintFontName().isEmpty())
         C->Font()->SetName(P->PrintFontName());
@@ -411,8 +453,7 @@ int TGridPrintRun::MeasureDataRow()
         int width = Widths[i] - 2 * HM;
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
-        SetFont(col->Font());
-        h = std::max(h, TextHeight(col->DisplayText(), width, stretch) + 2 * VM);
+        h = std::max(h, CellTextHeight(i, col->Font(), col->DisplayText(), width, stretch) + 2 * VM);
     }
     return h;
 }
@@ -780,12 +821,101 @@ int TGridPrintRun::CellMargin(int Scaled)
 
 int TGridPrintRun::NeedWidth(const TWidthNeed& N)
 {
-    int text = 0;
-    if (!N.Text.isEmpty()) {
-        SetFont(N.Font);
-        text = C->TextWidth(N.Text);
-    }
+    const int text = N.Text.isEmpty() ? 0 : MeasuredWidth(N.Font, N.Text);
     return text + int(std::ceil(N.Extra * Fit)) + 2 * HM;
+}
+
+void TGridPrintRun::CheckMeasured()
+{
+    // Fonts are scaled with Fit and sized for the canvas's device.
+    if (MeasuredOn == C && MeasuredAt == Fit)
+        return;
+    MeasuredOn = C;
+    MeasuredAt = Fit;
+    FontSet = nullptr;
+    TextWidths.clear();
+    LineHeights.clear();
+    CellHeights.clear();
+}
+
+TFont* TGridPrintRun::SameFont(TFont* Font)
+{
+    auto [it, fresh] = SameFonts.try_emplace(Font, Font);
+    if (fresh)
+        for (const auto& [font, same] : SameFonts)
+            if (font != Font && same == font && font->Equals(Font) && font->PixelsPerInch == Font->PixelsPerInch) {
+                it->second = font;
+                break;
+            }
+    return it->second;
+}
+
+void TGridPrintRun::MeasureIn(TFont* Font)
+{
+    if (FontSet != Font)
+        SetFont(Font);
+}
+
+int TGridPrintRun::MeasuredWidth(TFont* Font, const QString& Text)
+{
+    if (!gMeasuredOnce) {
+        SetFont(Font);
+        return C->TextWidth(Text);
+    }
+    CheckMeasured();
+    Font = SameFont(Font);
+    TMeasured& known = TextWidths[Font];
+    int w = known.Find(Text);
+    if (w < 0) {
+        MeasureIn(Font);
+        w = C->TextWidth(Text);
+        known.Keep(Text, w);
+    }
+    return w;
+}
+
+int TGridPrintRun::LineHeight(TFont* Font)
+{
+    CheckMeasured();
+    Font = SameFont(Font);
+    auto [it, fresh] = LineHeights.try_emplace(Font, 0);
+    if (fresh) {
+        MeasureIn(Font);
+        it->second = TextHeight(QStringLiteral("Wg"), 1000, false);
+    }
+    return it->second;
+}
+
+int TGridPrintRun::CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap)
+{
+    if (!gMeasuredOnce) {
+        SetFont(Font);
+        return TextHeight(Text, Width, Wrap);
+    }
+    CheckMeasured();
+    if (CellHeights.size() < Cols.size())
+        CellHeights.resize(Cols.size());
+    TMeasured& known = CellHeights[Col];
+    if (known.Width != Width || known.Wrap != Wrap) {
+        known.Known.clear();
+        known.Width = Width;
+        known.Wrap = Wrap;
+    }
+    int h = known.Find(Text);
+    if (h >= 0)
+        return h;
+    // A word that fits its line is one line as the text breaks it: words break only at blanks
+    // and line breaks, and a line is measured as the whole text is.
+    const bool oneWord = Wrap && !Text.isEmpty() && !Text.contains(u' ') && !Text.contains(u'\n') &&
+                         !Text.contains(u'\r') && !Text.contains(u'\t');
+    if (oneWord && MeasuredWidth(Font, Text) <= std::max(Width, 1)) {
+        h = LineHeight(Font);
+    } else {
+        MeasureIn(SameFont(Font));
+        h = TextHeight(Text, Width, Wrap);
+    }
+    known.Keep(Text, h);
+    return h;
 }
 
 void TGridPrintRun::AddNeed(int First, int Last, const QString& Text, TFont* Font, double Extra)

@@ -1,6 +1,7 @@
 // Printing a data grid to the PDF printer and reading the file back with poppler's tools.
 #include "components/output/DBGridEhImpExp.h"
 #include "components/output/PdfReadBack.h"
+#include "components/output/PrintMeasuring.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
 #include "components/output/PrvFrmEh.h"
@@ -897,6 +898,85 @@ TEST_F(GridPrint, ARowPanelGridPrintsEachRecordAsItsPanel)
 }
 
 // The application's result grid: fourteen amount columns, too wide for a portrait page.
+// Texts that repeat over the rows are measured once per column and scale: the print comes out
+// as when every cell is measured, its widths, wrapped lines and page breaks alike. Names wrap
+// between words, a long word is cut inside, other texts fit their lines; one column is bold.
+TEST_F(GridPrint, TextsMeasuredOnceGiveTheWidthsWrapsAndPagesOfEveryCellMeasured)
+{
+    auto* t = Create<TMemTableEh>(form.get());
+    t->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    t->FieldDefs()->Add(QStringLiteral("Name"), ftString, 200);
+    t->FieldDefs()->Add(QStringLiteral("Word"), ftString, 100);
+    t->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
+    t->CreateDataSet();
+    const QString longName = QStringLiteral(
+        "Общество с ограниченной ответственностью «Торговый дом Бета и партнёры» Минский район, "
+        "деревня Боровляны, улица Первомайская, дом 12, корпус 3");
+    const QString names[] = {QStringLiteral("Альфа"), longName, QStringLiteral("Гамма Дельта")};
+    const QString words[] = {QStringLiteral("Без-пробелов-очень-длинное-слово-что-не-влезает-в-свой-столбец-никогда"),
+                             QStringLiteral("Коротко"), QStringLiteral("x")};
+    for (int i = 0; i < 240; ++i) {
+        t->Append();
+        t->FieldByName(QStringLiteral("Code"))->SetAsInteger(i % 13);
+        t->FieldByName(QStringLiteral("Name"))->SetAsString(names[i % 3]);
+        // Some texts come once only.
+        t->FieldByName(QStringLiteral("Word"))->SetAsString(i % 5 == 0 ? QStringLiteral("№%1-А").arg(i) : words[i % 3]);
+        t->FieldByName(QStringLiteral("Sum"))->SetAsFloat((i % 7) * 1234.5 + (i % 11 == 0 ? i : 0));
+        t->Post();
+    }
+    t->First();
+    Bind(t);
+    grid->Columns()->Clear();
+    for (const char* f : {"Code", "Name", "Word", "Sum"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+    }
+    grid->Columns()->Items(1)->SetWidth(120);
+    grid->Columns()->Items(2)->SetWidth(80);
+    grid->Columns()->Items(2)->Font()->SetStyle(TFontStyles{fsBold});
+
+    const bool before = PrintTextsMeasuredOnce();
+    auto restore = Finally([before] { SetPrintTextsMeasuredOnce(before); });
+    // Optimal widths fitted to the page measure every text twice, at full and at the fitted
+    // scale; the columns' own widths make the long texts wrap.
+    const TPrintDBGridEhOptions options[] = {{pghFitGridToPageWidth, pghRowAutoStretch, pghOptimalColWidths},
+                                             {pghRowAutoStretch}};
+    for (const TPrintDBGridEhOptions& o : options) {
+        prn->SetOptions(o);
+        SetPrintTextsMeasuredOnce(false);
+        const QString every = PrintToPdf(QStringLiteral("every.pdf"));
+        SetPrintTextsMeasuredOnce(true);
+        const QString once = PrintToPdf(QStringLiteral("once.pdf"));
+
+        ASSERT_GT(PageCount(every), 1);
+        EXPECT_EQ(PageCount(once), PageCount(every));
+        const std::vector<TWordBox> a = Words(every), b = Words(once);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i].Text, a[i].Text) << i;
+            EXPECT_EQ(b[i].Page, a[i].Page) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMin, a[i].XMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].YMin, a[i].YMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMax, a[i].XMax) << a[i].Text.toStdString();
+        }
+        if (o.Contains(pghOptimalColWidths))
+            continue;
+        // The long name wrapped: its first and last words stand on different lines.
+        auto first = [&](const QString& Text) {
+            for (const TWordBox& w : b)
+                if (w.Text == Text)
+                    return w;
+            TWordBox none;
+            none.Page = -1;
+            return none;
+        };
+        const TWordBox opening = first(QStringLiteral("Общество")), closing = first(QStringLiteral("Боровляны,"));
+        ASSERT_EQ(opening.Page, 0);
+        ASSERT_EQ(closing.Page, 0);
+        EXPECT_GT(closing.YMin, opening.YMax);
+    }
+}
+
 class FittedGridPrint : public GridPrint {
 public:
     static constexpr int Columns = 14;

@@ -1,0 +1,40 @@
+// The main window's result grid after a refresh of 200,000 rows: the time from the job
+// handing the refilled table back (its controls enabled, the status already saying the
+// result is formed) to the grid's first painted frame, in the window's own result layout
+// (groups by counterparty, group and grid footers, sums, the row detail panel).
+#include "QtBenchMain.h"
+#include "ResultProgram.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+void BM_ResultFirstPaintedGrid(benchmark::State& state)
+{
+    bench::ResultProgram program(int(state.range(0)));
+    QWidget* grid = program.Grid()->Widget();
+    QImage frame(grid->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Refill();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        program.HandBack();
+        QCoreApplication::processEvents();
+        grid->render(&frame);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(frame.bits());
+        bench::PumpEvents();
+    }
+    if (qEnvironmentVariableIsSet("DOV_BENCH_FRAME"))
+        frame.save(qEnvironmentVariable("DOV_BENCH_FRAME"));
+    state.counters["records"] = program.Result()->RecordCount();
+}
+BENCHMARK(BM_ResultFirstPaintedGrid)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+DOVRELIN_BENCHMARK_MAIN_WITH_APP()
