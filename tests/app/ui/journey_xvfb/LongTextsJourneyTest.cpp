@@ -5,7 +5,7 @@
 // reckoning made from the generated facts says, and the save goes through whole.
 #include "support/ProgramOnXServer.h"
 
-#include "app/engine/run/Reference.h"
+#include "app/engine/run/ResultTexts.h"
 
 #include <algorithm>
 
@@ -13,16 +13,7 @@ using namespace journey;
 
 namespace {
 
-QString MoneyText(const runref::Money& m) { return m ? QString::number(*m) : QStringLiteral("-"); }
-QString MoneyText(TField* f) { return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency().Value / 10); }
-
-QString RowText(const runref::TResultRow& r)
-{
-    return QStringList{r.Invoice, MoneyText(r.NdsExcel), MoneyText(r.NdsSpr), MoneyText(r.NdsInvoice),
-                       r.Filial ? QString::number(*r.Filial) : QStringLiteral("-"),
-                       r.IdPredpr ? QString::number(*r.IdPredpr) : QStringLiteral("-")}
-        .join(u'|');
-}
+using runref::RowText;
 
 class LongTextsJourney : public ProgramOnXServer {
 protected:
@@ -55,24 +46,6 @@ protected:
         return e->Unn + (e->DopUnn > 1 ? u' ' + QString::number(e->DopUnn) : QString()) + QStringLiteral(" - ") + e->Name;
     }
 
-    QStringList ResultRows(TDataSet* t)
-    {
-        QStringList rows;
-        for (t->First(); !t->Eof(); t->Next()) {
-            TField* filial = t->FieldByName(QStringLiteral("filial"));
-            TField* id = t->FieldByName(QStringLiteral("idPredpr"));
-            rows << QStringList{t->FieldByName(QStringLiteral("invoicefullname"))->AsString(),
-                                MoneyText(t->FieldByName(QStringLiteral("ndsexcel"))),
-                                MoneyText(t->FieldByName(QStringLiteral("ndsspr"))),
-                                MoneyText(t->FieldByName(QStringLiteral("ndsinvoice"))),
-                                filial->IsNull() ? QStringLiteral("-") : filial->AsString(),
-                                id->IsNull() ? QStringLiteral("-") : id->AsString()}
-                        .join(u'|');
-        }
-        t->First();
-        rows.sort();
-        return rows;
-    }
 };
 
 TEST_F(LongTextsJourney, LoadsReconcilesAndSavesWhole)
@@ -102,7 +75,7 @@ TEST_F(LongTextsJourney, LoadsReconcilesAndSavesWhole)
     Click(w->UpdateBtn);
     ASSERT_TRUE(WaitForJob());
     ASSERT_EQ(user.Calls.size(), 1u) << user.Calls.back().Text.toStdString();
-    EXPECT_EQ(ResultRows(GridData(Grid())), expected);
+    EXPECT_EQ(runref::ResultRows(GridData(Grid())), expected);
 
     // F5: saved whole, the numbers without their blanks, the long name as the server's variable holds it
     user.Then(IDOK);
