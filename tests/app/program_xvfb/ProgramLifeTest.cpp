@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -183,6 +184,17 @@ protected:
     virtual void Prepare() {}
     // The folder of the program, its "Config.ini" and the catalogs.
     virtual QString Root() const { return dir.path(); }
+    // Changes the text of the written "Config.ini".
+    void EditConfig(const std::function<void(QByteArray&)>& Change)
+    {
+        QFile f(QDir(Root()).filePath(QStringLiteral("Config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        Change(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
     // Whether the program runs as a user who is not root (permissions count for it); then
     // PrepareAsUser runs once the files are that user's.
     virtual bool AsUnprivileged() const { return false; }
@@ -291,17 +303,13 @@ class ProgramWithARepeatedBranch : public ProgramLife {
 protected:
     void Prepare() override
     {
-        QFile f(dir.filePath(QStringLiteral("Config.ini")));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray text = f.readAll();
-        f.close();
-        const qsizetype section = text.indexOf("[objectsconnection]\n");
-        ASSERT_GE(section, 0);
-        const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
-        const QByteArray line = text.mid(first, text.indexOf('\n', first) + 1 - first);
-        text.insert(first, line);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
+        EditConfig([](QByteArray& text) {
+            const qsizetype section = text.indexOf("[objectsconnection]\n");
+            ASSERT_GE(section, 0);
+            const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
+            const QByteArray line = text.mid(first, text.indexOf('\n', first) + 1 - first);
+            text.insert(first, line);
+        });
     }
 };
 
@@ -324,13 +332,7 @@ protected:
     void Prepare() override
     {
         // no setting kept yet: the close has one to write
-        QFile f(dir.filePath(QStringLiteral("Config.ini")));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray text = f.readAll();
-        f.close();
-        text.replace("SelfProv=0\n", "").replace("SelfProv=1\n", "");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
+        EditConfig([](QByteArray& text) { text.replace("SelfProv=0\n", "").replace("SelfProv=1\n", ""); });
     }
     void PrepareAsUser() override
     {
