@@ -144,4 +144,33 @@ TEST_F(DialogFocusJourney, TheModeClickedTakesTheKeyboardToTheTextAndTheNavigato
     EXPECT_EQ(w->SelectedPredprId(), second->Id);
 }
 
+// A search the database refuses is told in the application's error box; the dialog stays open
+// and the selection stays as it was.
+TEST_F(DialogFocusJourney, ARefusedSearchIsToldAndTheDialogStays)
+{
+    StartProgram();
+    bool stillShown = false;
+    QString status = QStringLiteral("-");
+    user.Then([&](TDialogCall& c) {
+        auto* f = dynamic_cast<TfrmSearch*>(c.Form);
+        EXPECT_NE(f, nullptr);
+        if (!f || !Active(f))
+            return int(mrCancel);
+        dm->SvodMDBConnection->Execute(QStringLiteral("DROP TABLE tbPredpr"));
+        user.Then(IDOK);
+        Type(QStringLiteral("хлеб"));
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        stillShown = f->Visible() && f->Widget()->isVisible();
+        status = f->SearchStatusBar->SimpleText();
+        return int(mrCancel);
+    });
+    Click(w->SearchBtn);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(user.Calls[1].Kind, TDialogKind::MessageBox);
+    EXPECT_EQ(user.Calls[1].Icon, UINT(MB_ICONERROR)) << user.Calls[1].Text.toStdString();
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(status, QString());
+    EXPECT_TRUE(w->PredprDBLCBEh->KeyValue().IsNull());
+}
+
 }  // namespace
