@@ -274,3 +274,32 @@ TEST_F(KeyboardJourney, TheResultsMenuGivesItsTwoViewsAsARadioPairInAColumnOfThe
     EXPECT_EQ(GridData(Grid())->Filter(), QStringLiteral("hide=0"));
     EXPECT_TRUE(GridData(Grid())->Filtered());
 }
+
+// Right-clicked over the live result, the result's menu does not open, and nothing is said.
+TEST_F(KeyboardJourney, TheResultsMenuStaysClosedOverTheLiveResult)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(w->ShowsLiveResult());
+    const size_t boxes = user.Calls.size();
+    bool shown = false;
+    WhenMenuShows([&](QMenu* m) {
+        shown = true;
+        m->close();
+    });
+    QWidget* grid = Grid()->Widget();
+    const TRect r =
+        Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
+    const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &release);
+    // a menu that opens runs its loop inside this call, until the closing above
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
+    QApplication::sendEvent(grid, &menu);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(user.Calls.size(), boxes);
+}
