@@ -1309,6 +1309,12 @@ void TGridPrintRun::Run()
         return true;
     };
 
+    // A job stopped during the walk keeps the pages drawn so far, as one stopped while drawing.
+    auto stopped = [&] {
+        if (begun)
+            V->LayoutProgress(QString());
+    };
+
     // One walk measures every row and sums the printed rows for the footers.
     SetFont(G->Font());
     int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
@@ -1335,7 +1341,7 @@ void TGridPrintRun::Run()
             }
             Heights.push_back(h);
             if (!drawMeasured() || !Step(i + 1, rows, stage))
-                return;
+                return stopped();
         }
     } else {
         const int rows = int(Marks.size());
@@ -1345,7 +1351,7 @@ void TGridPrintRun::Run()
             if (!Summed)
                 AddToTotals();
             if (!drawMeasured() || !Step(i + 1, rows, stage))
-                return;
+                return stopped();
         }
     }
     DataRows = int(Heights.size());

@@ -1061,6 +1061,46 @@ TEST_F(GridPrint, PagesDrawnDuringTheWalkAreThoseDrawnAfterIt)
     compare(QStringLiteral("groups"));
 }
 
+// A job stopped while the rows are still measured keeps the pages it drew meanwhile, as a job
+// stopped while drawing does; one stopped before any page was drawn keeps none.
+TEST_F(GridPrint, AJobStoppedDuringTheWalkKeepsThePagesItDrew)
+{
+    AddRows(1300);
+    prn->SetOptions(TPrintDBGridEhOptions{pghRowAutoStretch});
+    // Stopped as the walk shows its progress, once a page is done.
+    struct TStopInWalk : TPrinterPreview {
+        int AfterPages = 0;
+        int PagesAtStop = -1;
+        TStopInWalk() : TPrinterPreview(nullptr)
+        {
+            PrivatePrinter()->SetPrinterIndex(Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        }
+        void LayoutProgress(const QString& Text) override
+        {
+            TPrinterPreview::LayoutProgress(Text);
+            if (Text.startsWith(QStringLiteral("Разбивка на страницы")) && PageCount() > AfterPages && !Aborted()) {
+                PagesAtStop = PageCount();
+                Abort();
+            }
+        }
+    };
+    TStopInWalk drawing;
+    drawing.AfterPages = 1;
+    prn->PrintTo(&drawing);
+    EXPECT_TRUE(drawing.Aborted());
+    EXPECT_FALSE(drawing.Printing());
+    EXPECT_GT(drawing.PagesAtStop, 1);
+    EXPECT_EQ(drawing.PageCount(), drawing.PagesAtStop);
+
+    // Counting the pages, nothing is drawn before the walk ends: stopped in it, none is kept.
+    prn->PageFooter()->CenterText()->Add(QStringLiteral("&[Page] из &[Pages]"));
+    TStopInWalk counting;
+    prn->PrintTo(&counting);
+    EXPECT_TRUE(counting.Aborted());
+    EXPECT_EQ(counting.PagesAtStop, 1);   // the first page, begun but not drawn on
+    EXPECT_EQ(counting.PageCount(), 0);
+}
+
 class FittedGridPrint : public GridPrint {
 public:
     static constexpr int Columns = 14;
