@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/engine/DemoData.h"
+#include "app/engine/uBaseCompThread.h"
 #include "app/engine/uCompDM.h"
 #include "app/ui/uCompareMain.h"
 #include "components/dbgrid/DBGridEh.h"
@@ -17,6 +18,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -60,9 +62,16 @@ struct ResultProgram {
     // The job's steps up to "Формирование завершено": the table closed with its controls
     // disabled, opened from the provider, sorted and put on its first row. The controls stay
     // disabled; HandBack enables them as the job's last step does.
-    void Refill()
+    // Whole: as the job does it, the window's controls disabled (and given back first), the
+    // duplicate lists' controls disabled and enabled around the table's.
+    void Refill(bool Whole = false)
     {
         TMemTableEh* t = Result();
+        if (Whole) {
+            W->JobState()->SetRunning(true);
+            for (TDataSet* d : DuplicateLists())
+                d->DisableControls();
+        }
         t->DisableControls();
         t->Close();
         DM->SelectSvodInvDSDEh->SetProviderDataSet(Provider.get());
@@ -70,7 +79,22 @@ struct ResultProgram {
         t->SortByFields(QStringLiteral("namepredpr,invoicefullname"));
         t->First();
     }
-    void HandBack() { Result()->EnableControls(); }
+    void HandBack(bool Whole = false)
+    {
+        if (!Whole) {
+            Result()->EnableControls();
+            return;
+        }
+        W->JobState()->SetRunning(false);
+        DM->SelectSvodDuplesFilial->EnableControls();
+        Result()->EnableControls();
+        DM->SelectSvodDuplesOblpo->EnableControls();
+        DM->SelectSvodDuplesInvoiceNumbers->EnableControls();
+    }
+    std::vector<TDataSet*> DuplicateLists() const
+    {
+        return {DM->SelectSvodDuplesFilial, DM->SelectSvodDuplesOblpo, DM->SelectSvodDuplesInvoiceNumbers};
+    }
 
     static std::unique_ptr<TMemTableEh> ResultRows(int Rows)
     {

@@ -977,6 +977,130 @@ TEST_F(GridPrint, TextsMeasuredOnceGiveTheWidthsWrapsAndPagesOfEveryCellMeasured
     }
 }
 
+// Without the page count in a header or footer, pages are drawn while the rows are still being
+// measured: each as soon as the row that no longer fits it is measured. They must be the very
+// pages drawn after the walk, which a footer counting the pages waits for: the footer is given
+// the same words once as the count and once as plain text.
+TEST_F(GridPrint, PagesDrawnDuringTheWalkAreThoseDrawnAfterIt)
+{
+    AddRows(1300);
+    for (int i = 0; i < 1300; i += 97) {
+        table->SetRecNo(i + 1);
+        table->Edit();
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(
+            QStringLiteral("Строка %1 с длинным названием, что переносится на другую строку ячейки").arg(i));
+        table->Post();
+    }
+    table->First();
+    grid->Columns()->Items(1)->SetWidth(90);
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
+    prn->BeforeGridText()->Add(QStringLiteral("Перед таблицей"));
+    prn->AfterGridText()->Add(QStringLiteral("После таблицы"));
+
+    // A recorder that notes whether the walk still went on once a page was done.
+    struct TWalkWatch : TPageDroppingPrinter {
+        bool WalkAfterAPage = false;
+        void LayoutProgress(const QString& Text) override
+        {
+            if (Pages > 1 && Text.startsWith(QStringLiteral("Разбивка на страницы")))
+                WalkAfterAPage = true;
+        }
+    };
+    auto print = [&](const QString& Footer, const QString& Name, bool* WalkAfterAPage) {
+        prn->PageFooter()->CenterText()->Clear();
+        prn->PageFooter()->CenterText()->Add(Footer);
+        TWalkWatch watch;
+        prn->PrintTo(&watch);
+        *WalkAfterAPage = watch.WalkAfterAPage;
+        return PrintToPdf(Name);
+    };
+    auto compare = [&](const QString& Case) {
+        SCOPED_TRACE(Case.toStdString());
+        bool counted = true, plain = false;
+        const QString after = print(QStringLiteral("Лист &[Page] из &[Pages]"), Case + QStringLiteral("-after.pdf"), &counted);
+        const int pages = PageCount(after);
+        ASSERT_GT(pages, 5);
+        const QString during =
+            print(QStringLiteral("Лист &[Page] из %1").arg(pages), Case + QStringLiteral("-during.pdf"), &plain);
+        EXPECT_FALSE(counted);
+        EXPECT_TRUE(plain);
+
+        ASSERT_EQ(PageCount(during), pages);
+        const std::vector<TWordBox> a = Words(after), b = Words(during);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(b[i].Text, a[i].Text) << i;
+            EXPECT_EQ(b[i].Page, a[i].Page) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMin, a[i].XMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].YMin, a[i].YMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMax, a[i].XMax) << a[i].Text.toStdString();
+        }
+        const QStringList texts = PagesText(during);
+        EXPECT_TRUE(texts.front().contains(QStringLiteral("Перед таблицей")));
+        EXPECT_TRUE(texts.back().contains(QStringLiteral("После таблицы")));
+        // The footer counts every row once.
+        EXPECT_TRUE(texts.back().contains(QString::number(table->RecordCount()))) << texts.back().toStdString();
+    };
+    compare(QStringLiteral("rows"));
+
+    // Grouped: group rows, group footers and the whole data's group footer among the rows.
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    groups->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+    footer->SetVisible(true);
+    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
+    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+    groups->SetActive(true);
+    TColumnEh* sum = grid->FindFieldColumn(QStringLiteral("Sum"));
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+    compare(QStringLiteral("groups"));
+}
+
+// A job stopped while the rows are still measured keeps the pages it drew meanwhile, as a job
+// stopped while drawing does; one stopped before any page was drawn keeps none.
+TEST_F(GridPrint, AJobStoppedDuringTheWalkKeepsThePagesItDrew)
+{
+    AddRows(1300);
+    prn->SetOptions(TPrintDBGridEhOptions{pghRowAutoStretch});
+    // Stopped as the walk shows its progress, once a page is done.
+    struct TStopInWalk : TPrinterPreview {
+        int AfterPages = 0;
+        int PagesAtStop = -1;
+        TStopInWalk() : TPrinterPreview(nullptr)
+        {
+            PrivatePrinter()->SetPrinterIndex(Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        }
+        void LayoutProgress(const QString& Text) override
+        {
+            TPrinterPreview::LayoutProgress(Text);
+            if (Text.startsWith(QStringLiteral("Разбивка на страницы")) && PageCount() > AfterPages && !Aborted()) {
+                PagesAtStop = PageCount();
+                Abort();
+            }
+        }
+    };
+    TStopInWalk drawing;
+    drawing.AfterPages = 1;
+    prn->PrintTo(&drawing);
+    EXPECT_TRUE(drawing.Aborted());
+    EXPECT_FALSE(drawing.Printing());
+    EXPECT_GT(drawing.PagesAtStop, 1);
+    EXPECT_EQ(drawing.PageCount(), drawing.PagesAtStop);
+
+    // Counting the pages, nothing is drawn before the walk ends: stopped in it, none is kept.
+    prn->PageFooter()->CenterText()->Add(QStringLiteral("&[Page] из &[Pages]"));
+    TStopInWalk counting;
+    prn->PrintTo(&counting);
+    EXPECT_TRUE(counting.Aborted());
+    EXPECT_EQ(counting.PagesAtStop, 1);   // the first page, begun but not drawn on
+    EXPECT_EQ(counting.PageCount(), 0);
+}
+
 class FittedGridPrint : public GridPrint {
 public:
     static constexpr int Columns = 14;
