@@ -670,6 +670,7 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
     case VK_TAB:
         if (!Shift.Contains(ssAlt)) {
             const bool back = Shift.Contains(ssShift);
+            ClearSelectionOnClick();
             DataGroupMoveBy(back ? -1 : 1, false);
             if (!IsGroupNode(FCurGroupDataNode))
                 SelectColumnEh(this, TabColumnEh(this, !back));
@@ -677,9 +678,11 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         break;
     case VK_ESCAPE:
         FDataLink->Reset();
+        ResetSelection();
         if (!Options().Contains(dgAlwaysShowEditor))
             HideEditor();
-        if (FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
+        if (GridState() == gsRowSizingEh || GridState() == gsColSizingEh || GridState() == gsColMovingEh ||
+            FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
             FDBGridEhState == dgsGroupPanelTitleMoving)
             Perform(WM_CANCELMODE, 0, 0);
         break;
@@ -708,8 +711,11 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         GroupRowsStepBy(1, Shift);
         break;
     case VK_INSERT:
-        if (GroupRowsMayAdd(this) && node->CanAppendDataRec())
-            node->AppendDataRec(FIntMemTable, FDataLink->DataSet());
+        if (GroupRowsMayAdd(this)) {
+            ClearSelectionOnClick();
+            if (node->CanAppendDataRec())
+                node->AppendDataRec(FIntMemTable, FDataLink->DataSet());
+        }
         break;
     case VK_MULTIPLY:
         if (ctrl) {
