@@ -2,6 +2,7 @@
 // footers), their painting and heights, the current row among tree nodes with the dataset
 // following it, and the keys on group rows and group footers.
 #include "DBGridEh.h"
+#include "DBGridEhToolCtrls.h"
 #include "DBGridEh_Paint.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
@@ -443,6 +444,12 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
     }
     if (Options().Contains(dgAlwaysShowEditor) && IsRecordNode(Node))
         ShowEditor();
+    // A group row and its first record share the table's cursor: the navigator's record
+    // buttons follow the row itself.
+    if (changed)
+        for (TGridScrollBarPanelControlEh* control : {HorzScrollBarPanelControl(), VertScrollBarPanelControl()})
+            if (auto* panel = dynamic_cast<TDBGridEhScrollBarPanelControl*>(control))
+                panel->DataSetChanged();
 }
 
 void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)
