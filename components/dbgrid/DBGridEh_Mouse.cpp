@@ -270,6 +270,9 @@ void TCustomDBGridEh::CancelGridState()
         EndDataRowMoving(0, 0, false);
     if (TraceColSizing())
         EndTraceColSizing();
+    // A drag over the group panel takes its insertion mark along.
+    if (FDBGridEhState == dgsGroupPanelTitleMoving)
+        EndGroupPanelMoving(false, 0, 0);
     StopMouseTimer(AutoScrollTimerId);
     FDBGridEhState = dgsNormal;
     if (FTracking || FDataTracking || FIndicatorPressed)

@@ -3,6 +3,8 @@
 // down onto the titles ends its grouping.
 #include "MouseDrag.h"
 
+#include "components/foundation/GridToolCtrlsEh.h"
+
 using namespace testsupport;
 
 namespace {
@@ -97,4 +99,24 @@ TEST_F(GroupPanelMouse, ATitleCarriedOverThePanelAndBackMovesAsAColumn)
     EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
     EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), QStringLiteral("Sum"));
     EXPECT_EQ(grid->GridState(), gsNormalEh);
+}
+
+// Cancel mode (the focus going elsewhere) in the middle of a drag over the panel ends it: the
+// insertion mark goes, and the release that follows groups nothing.
+TEST_F(GroupPanelMouse, CancelModeEndsADragOverThePanel)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    MoveTo(PanelPoint(at.X));
+    ASSERT_EQ(grid->DBGridEhState(), dgsGroupPanelTitleMoving);
+    ASSERT_TRUE(GetGridMoveLine()->Visible());
+
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+    MoveTo(PanelPoint(at.X + 10));
+    Release(PanelPoint(at.X + 10));
+    EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
+    EXPECT_TRUE(Column(QStringLiteral("Sum"))->Visible());
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
 }
