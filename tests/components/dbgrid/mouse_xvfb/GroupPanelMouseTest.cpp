@@ -1,6 +1,6 @@
 // The group panel under the mouse on a real X server: a column title carried up onto the panel
-// groups by its column, carried back down it moves as a column again, and a level box carried
-// down onto the titles ends its grouping.
+// groups by its column, carried back down it moves as a column again, a level box carried down
+// onto the titles ends its grouping, and cancel mode or Esc on a group row end a drag.
 #include "MouseDrag.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
@@ -119,4 +119,28 @@ TEST_F(GroupPanelMouse, CancelModeEndsADragOverThePanel)
     EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
     EXPECT_TRUE(Column(QStringLiteral("Sum"))->Visible());
     EXPECT_FALSE(GetGridMoveLine()->Visible());
+}
+
+// Esc while a title is being dragged and the current row is a group row ends the move as it
+// does on a record: the columns stay as they were.
+TEST_F(GroupPanelMouse, EscOnAGroupRowEndsAColumnMove)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    MoveTo(PanelPoint(at.X));
+    Release(PanelPoint(at.X));
+    ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+    PauseClicks();
+
+    const QStringList before = {grid->Columns()->Items(0)->FieldName(), grid->Columns()->Items(1)->FieldName()};
+    PickTitle(QStringLiteral("Name"), at);
+    ASSERT_EQ(grid->GridState(), gsColMovingEh);
+    const TRect first = grid->CellRect(grid->DataToRawColumn(0), grid->TopDataOffset() - 1);
+    const TPoint target(first.Left + 3, (first.Top + first.Bottom) / 2);
+    MoveTo(target);
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+    Release(target);
+    EXPECT_EQ(QStringList({grid->Columns()->Items(0)->FieldName(), grid->Columns()->Items(1)->FieldName()}), before);
 }
