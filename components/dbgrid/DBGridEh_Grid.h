@@ -857,6 +857,7 @@ public:
 
 protected:
     void DrawCellContent(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
+    void DrawEmptySpace(int ACol, int ARow, const TRect& ARect) override;
     virtual void DrawDataCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                               int DataCol);
     virtual void DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State);

@@ -270,6 +270,9 @@ void TCustomDBGridEh::CancelGridState()
         EndDataRowMoving(0, 0, false);
     if (TraceColSizing())
         EndTraceColSizing();
+    // A drag over the group panel takes its insertion mark along.
+    if (FDBGridEhState == dgsGroupPanelTitleMoving)
+        EndGroupPanelMoving(false, 0, 0);
     StopMouseTimer(AutoScrollTimerId);
     FDBGridEhState = dgsNormal;
     if (FTracking || FDataTracking || FIndicatorPressed)
@@ -667,6 +670,26 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
     if (FDBGridEhState == dgsGroupPanelTitleDown &&
         (std::abs(X - FDownMousePos.X) > 3 || std::abs(Y - FDownMousePos.Y) > 3))
         StartGroupPanelLevelMoving(X, Y);
+    // A title carried up over the group panel is dropped there as a level, and carried back
+    // down it moves as a column again.
+    const bool overGroupPanel =
+        FDataGrouping->GroupPanelVisible() && Y >= 0 && Y < FDataGrouping->Top() + GroupPanelHeight();
+    if (GridState() == gsColMovingEh && overGroupPanel && !RowPanelActive()) {
+        const int dataCol = RawToDataColumn(MoveIndex());
+        TCustomDBAxisGridEh::CancelGridState();
+        if (dataCol >= 0 && dataCol < Columns()->Count())
+            StartGroupPanelColumnMoving(dataCol, X, Y);
+    }
+    if (FDBGridEhState == dgsGroupPanelTitleMoving && FGroupPanelMovingDataCol >= 0 && !overGroupPanel &&
+        Y >= OutBoundaryData()->TopIndent()) {
+        const int rawCol = DataToRawColumn(FGroupPanelMovingDataCol);
+        HideMoveLine();
+        FDBGridEhState = dgsNormal;
+        FGroupPanelMovingDataCol = -1;
+        BeginMoveAt(rawCol, X, Y);
+        TCustomDBAxisGridEh::MouseMove(Shift, X, Y);
+        return;
+    }
     if (FDBGridEhState == dgsGroupPanelTitleMoving) {
         GroupPanelMouseMove(X, Y);
         return;

@@ -2,8 +2,8 @@
 // counterparty, two groups open, sorted by a title click. Chosen with Shift and the arrows across
 // the two groups, or by a mouse drag within one group and across two; Ctrl+C (which the form does
 // not offer until copying is switched on) puts exactly the records the block paints, in the order
-// shown, with the column footers after them; and the window's CSV export still writes the whole
-// result.
+// shown, with the column footers after them; Esc drops a block also on a group row; and the
+// window's CSV export still writes the whole result.
 #include "support/ProgramUnderWindowManager.h"
 
 #include "components/output/export/ReadBack.h"
@@ -171,6 +171,21 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
         user.ThenFiles({csv}).Then(IDOK);
         Key(Qt::Key_T, Qt::ControlModifier);
         EXPECT_EQ(int(readback::ReadCsv(csv).size()), 1 + Result()->RecordCount() + Grid()->FooterRowCount());
+    }
+
+    // Back up onto the second group's row, the block still standing: Esc there drops it as it
+    // does on a record.
+    {
+        SCOPED_TRACE("Esc on a group row");
+        Grid()->SetFocus();
+        testsupport::WaitEvents(50);
+        Key(Qt::Key_Up, Qt::ShiftModifier);
+        Key(Qt::Key_Up, Qt::ShiftModifier);
+        ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+        EXPECT_EQ(PaintedSelected(1), QStringList());
     }
 
     // A drag from one record to the next of the same group takes both.

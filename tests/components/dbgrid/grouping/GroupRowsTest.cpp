@@ -152,6 +152,41 @@ TEST_F(GroupedGrid, KeysOnAGroupRowExpandCollapseAndToggle)
     }
 }
 
+// Esc on a group row drops the selection whatever dghClearSelection says; Tab and Insert drop
+// it as a click does, that is only with dghClearSelection.
+TEST_F(GroupedGrid, KeysOnAGroupRowClearTheSelectionAsOnARecord)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgEditing});
+    GroupByKind(false);
+    struct Case {
+        const char* name;
+        int Key;
+        bool clearOption;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"Esc", Qt::Key_Escape, false, true},
+        {"Tab", Qt::Key_Tab, true, true},
+        {"Tab keeping the selection", Qt::Key_Tab, false, false},
+        {"Insert", Qt::Key_Insert, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetOptionsEh(c.clearOption ? grid->OptionsEh() | TDBGridEhOptions{dghClearSelection}
+                                         : grid->OptionsEh() - TDBGridEhOptions{dghClearSelection});
+        grid->SetRow(grid->TopDataOffset());
+        PumpDBGrid();
+        ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        grid->Selection()->SelectAll();
+        ASSERT_EQ(grid->Selection()->SelectionType(), gstAll);
+        Key(c.Key);
+        EXPECT_EQ(grid->Selection()->SelectionType(), c.cleared ? gstNon : gstAll);
+        if (table->State() == dsInsert)
+            table->Cancel();
+        PumpDBGrid();
+    }
+}
+
 TEST_F(GroupedGrid, DownOnTheLastRecordAppendsIntoTheLastGroupWithItsKey)
 {
     GroupByKind(true);
