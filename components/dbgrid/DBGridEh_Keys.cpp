@@ -434,6 +434,12 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 HideEdit();
             if (Tracking())
                 CancelTracking();
+            // A sizing or a move the mouse is making is given up as well.
+            const TGridStateEh state = GridState();
+            if (state == gsColSizingEh || state == gsRowSizingEh || state == gsColMovingEh ||
+                state == gsRowMovingEh || FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
+                FDBGridEhState == dgsGroupPanelTitleMoving || TraceColSizing() || RowPanelColumnMoving())
+                Perform(WM_CANCELMODE, 0, 0);
             Key = 0;
         }
         return;
