@@ -471,8 +471,19 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
         return;
     case VK_HOME:
     case VK_END:
-        if (singleColumn && !alt)
+        if (singleColumn && !alt) {
             toFirstOrLast();
+        } else if (shift && !alt && Options().Contains(dgMultiSelect) && SelectionAllowed(gstRectangle) &&
+                   !RowPanelActive()) {
+            // The block of cells reaches the first or last column of the row.
+            TColumnEh* edge = Key == VK_HOME ? FirstVisibleColumn() : nullptr;
+            for (int i = Columns()->Count() - 1; Key == VK_END && i >= 0 && !edge; --i)
+                if (Columns()->Items(i)->Visible())
+                    edge = Columns()->Items(i);
+            if (edge)
+                ChangeSelectedIndex(edge->Index(), Key == VK_HOME ? 1 : -1, true);
+            Key = 0;
+        }
         return;
     case VK_INSERT:
         if (shift && !ctrl && !alt) {
