@@ -467,6 +467,9 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             const int step = (Key == VK_RIGHT) != UseRightToLeftAlignment() ? 1 : -1;
             ChangeSelectedIndex(SelectedIndex() + step, step, true);
             Key = 0;
+        } else if (!Options().Contains(dgRowSelect)) {
+            // A plain step to the neighbouring column leaves the selection as a click would.
+            ClearSelectionOnClick();
         }
         return;
     case VK_HOME:

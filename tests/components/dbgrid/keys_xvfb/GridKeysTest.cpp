@@ -521,7 +521,7 @@ namespace {
 
 // Without whole-row selection a multi-selection grows as a block of cells: Shift+End and
 // Shift+Home take the row's cells to the last or first column, Shift+PageDown and Shift+PageUp a
-// page of records; a page without Shift drops the block.
+// page of records; a page or a column step without Shift drops the block.
 TEST_F(GridKeys, ShiftEndAndShiftPagesGrowABlockOfCells)
 {
     for (int i = 5; i <= 30; ++i)
@@ -564,6 +564,12 @@ TEST_F(GridKeys, ShiftEndAndShiftPagesGrowABlockOfCells)
     ASSERT_EQ(block(), QStringLiteral("cols 0-0 recs 1-2"));
     Key(Qt::Key_PageDown);
     EXPECT_EQ(table->RecNo(), 2 + page);
+    EXPECT_EQ(block(), QStringLiteral("none"));
+    // So does a step to the next column.
+    Key(Qt::Key_Right, shift);
+    ASSERT_EQ(block(), QStringLiteral("cols 0-1 recs %1-%1").arg(2 + page));
+    Key(Qt::Key_Right);
+    EXPECT_EQ(grid->SelectedIndex(), 2);
     EXPECT_EQ(block(), QStringLiteral("none"));
 }
 
