@@ -64,7 +64,8 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
             const QString text = FInplaceSearchText;
             StopInplaceSearch();
             ExecuteFindDialog(text, IsFindDialogShowAsModal());
-        } else if (!FInplaceSearching) {
+        } else {
+            // Also a search typing started goes on without its pause from now on.
             StartInplaceSearch(QString(), -1, ltdAllEh);
         }
         Key = 0;

@@ -109,6 +109,24 @@ TEST_F(GridKeys, CtrlFSearchesWithoutPauseUntilEnterAndCtrlEnterFindsTheNext)
     EXPECT_FALSE(grid->InplaceSearching());
 }
 
+// Ctrl+F during a search typing started keeps the search and takes its pause away.
+TEST_F(GridKeys, CtrlFDuringATypedSearchTakesItsPauseAway)
+{
+    // (with the find dialog a second Ctrl+F would open it)
+    TDBGridEhOptions opts = grid->OptionsEh() | TDBGridEhOptions{dghIncSearch, dghPreferIncSearch};
+    opts.Exclude(dghDialogFind);
+    grid->SetOptionsEh(opts);
+    SelectColumn(QStringLiteral("Name"));
+    Type(QStringLiteral("ив"));
+    ASSERT_TRUE(grid->InplaceSearchTimerActive());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(grid->InplaceSearching());
+    EXPECT_FALSE(grid->InplaceSearchTimerActive());
+    EXPECT_EQ(grid->InplaceSearchTimeOut(), -1);
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
+}
+
 TEST_F(GridKeys, AMoveTheSearchDidNotMakeEndsIt)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
