@@ -635,14 +635,19 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     RecordKeyDown(Key, Shift);
     if (Key == 0)
         return;
-    // Among group rows a page with Shift extends the selection along the rows.
-    const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && (node || !Shift.Contains(ssShift));
+    // A page with Shift extends a multi-selection (among group rows along the rows); a page
+    // without it leaves the selection as a click would.
+    const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
     if (pageMove && (Key == VK_PRIOR || Key == VK_NEXT)) {
         const int rows = Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount();
-        if (node && GroupedShiftExtends(Shift))
+        const bool extend = Shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect) &&
+                            (node ? GroupedShiftExtends(Shift) : RecordsSelectable() || SelectionAllowed(gstRectangle));
+        if (extend) {
             ExtendSelectionBy(rows);
-        else
+        } else {
+            ClearSelectionOnClick();
             MoveBy(rows);
+        }
         Key = 0;
         return;
     }

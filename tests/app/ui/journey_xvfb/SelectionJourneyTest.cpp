@@ -219,4 +219,43 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
     }
 }
 
+// Shift+End and Shift+Home take a record's cells to the last or first column shown; a plain step
+// aside drops the block.
+TEST_F(SelectionJourney, ShiftEndAndHomeTakeTheRecordsCellsToTheEdgeColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    const auto [first, second] = OpenTwoNeighbouringGroups();
+    ASSERT_FALSE(first.isEmpty()) << "no two neighbouring groups of two records";
+    const std::vector<int> rows = RecordRowsOf(first);
+    int last = -1;
+    for (int i = 0; i < Grid()->Columns()->Count(); ++i)
+        if (Grid()->Columns()->Items(i)->Visible())
+            last = i;
+    const int firstShown = Grid()->FirstVisibleColumn()->Index();
+    const int start = firstShown + 1;
+    ASSERT_TRUE(Grid()->Columns()->Items(start)->Visible());
+    ASSERT_GT(last, start);
+    QString invoice;
+    BookmarkOfRow(rows[0], &invoice);
+    ClickRow(rows[0], start);
+
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(Grid()->Selection()->Rect()->LeftCol(), start);
+    EXPECT_EQ(Grid()->Selection()->Rect()->RightCol(), last);
+    EXPECT_EQ(PaintedSelected(last), QStringList{invoice});
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(Grid()->Selection()->Rect()->LeftCol(), firstShown);
+    EXPECT_EQ(Grid()->Selection()->Rect()->RightCol(), start);
+    EXPECT_EQ(Grid()->SelectedIndex(), firstShown);
+    EXPECT_EQ(PaintedSelected(firstShown), QStringList{invoice});
+
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(PaintedSelected(start), QStringList());
+}
+
 }  // namespace
