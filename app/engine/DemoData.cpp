@@ -102,7 +102,7 @@ QString DemoConnectionString(const QString& folder, const QString& catalog, bool
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=morvelink;Persist Security Info=True;User ID=transport;"
                           "Initial Catalog=%1;Data Source=%2%3")
-        .arg(catalog, folder, create ? QStringLiteral(";Create Catalog=True") : QString());
+        .arg(catalog, TSqlConnectionInfo::QuoteValue(folder), create ? QStringLiteral(";Create Catalog=True") : QString());
 }
 
 // ---------------------------------------------------------------- model

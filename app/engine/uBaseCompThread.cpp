@@ -63,17 +63,60 @@ void TJobState::Notification(TComponent* AComponent, TOperation Operation)
 void TJobState::SetRunning(bool Value)
 {
     DOV_ASSERT_UI_THREAD();
-    const bool enabled = !Value;
-    if (FLoadExcelFileBtn) FLoadExcelFileBtn->SetEnabled(enabled);
-    if (FUpdateBtn) FUpdateBtn->SetEnabled(enabled);
-    if (FPageControl) FPageControl->SetEnabled(enabled);
-    if (FInsPanel) FInsPanel->SetEnabled(enabled);
-    if (FMainMenu)
-        for (int i = 0; i < FMainMenu->Items()->Count(); ++i)
-            FMainMenu->Items()->Items(i)->SetEnabled(enabled);
+    if (Value && !FRunning) {
+        // what each control was, so the end of the job (or of a print) gives back just that:
+        // a refresh button not yet usable stays so
+        FWasEnabled.clear();
+        for (TControl* c : {static_cast<TControl*>(FLoadExcelFileBtn), static_cast<TControl*>(FUpdateBtn),
+                            static_cast<TControl*>(FPageControl), static_cast<TControl*>(FInsPanel)})
+            if (c) {
+                FWasEnabled.emplace_back(c, c->Enabled());
+                c->SetEnabled(false);
+            }
+        if (FMainMenu)
+            for (int i = 0; i < FMainMenu->Items()->Count(); ++i) {
+                TMenuItem* item = FMainMenu->Items()->Items(i);
+                FWasEnabled.emplace_back(item, item->Enabled());
+                item->SetEnabled(false);
+            }
+    } else if (!Value && FRunning) {
+        // a control freed meanwhile is no longer among the window's
+        const auto alive = [this](TComponent* c) {
+            if (c == FLoadExcelFileBtn || c == FUpdateBtn || c == FPageControl || c == FInsPanel)
+                return c != nullptr;
+            if (FMainMenu)
+                for (int i = 0; i < FMainMenu->Items()->Count(); ++i)
+                    if (FMainMenu->Items()->Items(i) == c)
+                        return true;
+            return false;
+        };
+        for (const auto& [c, enabled] : FWasEnabled) {
+            if (!alive(c))
+                continue;
+            if (auto* control = dynamic_cast<TControl*>(c))
+                control->SetEnabled(enabled);
+            else if (auto* item = dynamic_cast<TMenuItem*>(c))
+                item->SetEnabled(enabled);
+        }
+        FWasEnabled.clear();
+    }
     const bool was = Running();
     FRunning = Value;
     Changed(was);
+}
+
+void TJobState::SetRefreshReady()
+{
+    DOV_ASSERT_UI_THREAD();
+    if (!FUpdateBtn)
+        return;
+    if (!FRunning) {
+        FUpdateBtn->SetEnabled(true);
+        return;
+    }
+    for (auto& [c, enabled] : FWasEnabled)
+        if (c == FUpdateBtn)
+            enabled = true;
 }
 
 void TJobState::AddJob(int Delta)
@@ -298,6 +341,14 @@ void TBaseCompThread::SyncProgressBarStyle(TProgressBarStyle AStyle)
 {
     PBStyle = AStyle;
     Synchronize(&TBaseCompThread::SetProgressBarStyle);
+}
+
+void TBaseCompThread::SyncRefreshReady()
+{
+    Synchronize(TThreadMethod([this] {
+        if (FState)
+            FState->SetRefreshReady();
+    }));
 }
 
 void TBaseCompThread::SyncErrorDialog(const QString& AMessage)

@@ -34,8 +34,11 @@ public:
     // thread, and while a job has the controls disabled.
     bool Running() const { return FRunning || FJobs > 0; }
     // A job starts (the two buttons, the page control, the tool panel and every top-level
-    // menu item disabled) or ends (all of them enabled again).
+    // menu item disabled) or ends (each of them as it was when the job started).
     void SetRunning(bool Value);
+    // The refresh button is usable from now on (a workbook has been loaded): at once, or when
+    // the running job hands the controls back.
+    void SetRefreshReady();
     void ShowStatusText(const QString& Text);
     void SetProgressBarStyle(TProgressBarStyle Style);
 
@@ -57,6 +60,8 @@ private:
     TPanel* FInsPanel = nullptr;
     TMainMenu* FMainMenu = nullptr;
     bool FRunning = false;
+    // Each control's Enabled when the controls were taken, given back when they are released.
+    std::vector<std::pair<TComponent*, bool>> FWasEnabled;
     int FJobs = 0;   // jobs made over this state that have not ended yet
     std::vector<std::pair<QString, std::function<void()>>> FAfterJob;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);   // a queued run finds the state gone
@@ -102,6 +107,8 @@ protected:
     void SyncControlsEnabled(bool AEnabled);
     void SyncStatusText(const QString& AText);
     void SyncProgressBarStyle(TProgressBarStyle AStyle);
+    // The refresh button is usable once the job hands the controls back (a loaded workbook).
+    void SyncRefreshReady();
     void SyncErrorDialog(const QString& AMessage);
     void SyncInfoDialog(const QString& AMessage);
     // A dataset's data-aware controls are switched on the UI thread, so its grids learn of

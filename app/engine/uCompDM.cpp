@@ -124,13 +124,13 @@ QString TObjectsDict::operator[](const QString& name) const
 QString SvodConnectionString(const QString& server)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=morvelink;Persist Security Info=True;User ID=transport;"
-                          "Initial Catalog=maindatabase;Data Source=") + server;
+                          "Initial Catalog=maindatabase;Data Source=") + TSqlConnectionInfo::QuoteValue(server);
 }
 
 QString ObjConnectionString(const QString& server)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=morvelink;Persist Security Info=True;User ID=transport;"
-                          "Initial Catalog=MainDataBase;Data Source=") + server;
+                          "Initial Catalog=MainDataBase;Data Source=") + TSqlConnectionInfo::QuoteValue(server);
 }
 
 QString DefaultConfigPath() { return ExtractFilePath(ParamStr0()) + QStringLiteral("Config.ini"); }
@@ -159,7 +159,12 @@ bool TCompConfig::Load(const QString& iniPath)
     for (int i = 0; i < lines.Count(); ++i) {
         const QString line = lines.Strings(i);
         const qsizetype eq = line.indexOf(u'=');
-        ObjectsDict->Add(line.left(eq), line.mid(eq + 1));
+        const QString name = line.left(eq);
+        if (ObjectsDict->ContainsKey(name))
+            throw EStartUpError(QStringLiteral("В файле настроек \"%1\" филиал \"%2\" указан в разделе [objectsconnection] дважды. "
+                                               "Оставьте одну строку с этим именем. Программа не может начать работу.")
+                                    .arg(QDir::toNativeSeparators(iniPath), name));
+        ObjectsDict->Add(name, line.mid(eq + 1));
     }
     if (ObjectsDict->Count() == 0)
         Warning = QStringLiteral("В файле настроек \"%1\" раздел [objectsconnection] пуст или не прочитан: "
@@ -394,35 +399,77 @@ void TCompDM::DoCreate()
     }
 }
 
+namespace {
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The catalog's file in a folder data source, its name compared without case as the engine
+// does; empty when there is none.
+QFileInfo CatalogFile(const TSqlConnectionInfo& info)
+{
+    QFileInfo file;
+    const QDir folder(QDir(info.DataSource).absolutePath());
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.sqlite")}, QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) == 0) file = f;
+    return file;
+}
+
+QString DamagedText(QStringList files)
+{
+    for (QString& f : files) f = u'"' + Native(f) + u'"';
+    return (files.size() == 1 ? QStringLiteral("файл базы данных %1 повреждён") : QStringLiteral("файлы базы данных %1 повреждены"))
+        .arg(files.join(QStringLiteral(", ")));
+}
+
+// Said at start-up of a summary catalog the user may only read (the file, or the folder its
+// journal needs): the engine opens it for reading, so saving and the lists' changes would fail.
+QString ReadOnlySummaryText(const TSqlConnectionInfo& info)
+{
+    if (!info.IsFolder()) return QString();
+    const QFileInfo file = CatalogFile(info);
+    if (file.filePath().isEmpty()) return QString();
+    const bool fileWritable = ::access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) == 0;
+    const bool folderWritable = ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK) == 0;
+    if (fileWritable && folderWritable) return QString();
+    return QStringLiteral("Сводная база данных \"%1\" доступна только для чтения (нет прав на запись %2): "
+                          "сверку нельзя будет сохранить, а списки подписантов и исключений нельзя будет изменить.")
+        .arg(Native(file.absoluteFilePath()),
+             fileWritable ? QStringLiteral("в папку \"%1\"").arg(Native(file.absolutePath())) : QStringLiteral("в файл"));
+}
+
+// A sentence of the engine as a clause of ours: no capital in front, no full stop behind.
+QString AsClause(QString text)
+{
+    while (text.endsWith(u'.')) text.chop(1);
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
+}  // namespace
+
 QString CatalogFault(const QString& connectionString, const QString& error)
 {
     const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(connectionString);
     if (info.DataSource.isEmpty()) return QStringLiteral("не указан сервер базы данных");
     if (!info.IsFolder()) return QStringLiteral("сервер %1, база %2: %3").arg(info.DataSource, info.Catalog, error);
-    auto native = [](const QString& p) { return QDir::toNativeSeparators(p); };
     const QFileInfo folder(QDir(info.DataSource).absolutePath());
-    if (!folder.exists()) return QStringLiteral("папка \"%1\" не найдена").arg(native(folder.filePath()));
-    if (!folder.isDir()) return QStringLiteral("\"%1\" не является папкой").arg(native(folder.filePath()));
+    if (!folder.exists()) return QStringLiteral("папка \"%1\" не найдена").arg(Native(folder.filePath()));
+    if (!folder.isDir()) return QStringLiteral("\"%1\" не является папкой").arg(Native(folder.filePath()));
     if (::access(QFile::encodeName(folder.filePath()).constData(), R_OK | X_OK) != 0)
-        return QStringLiteral("нет доступа к папке \"%1\"").arg(native(folder.filePath()));
-    // the catalog's file, its name compared without case as the engine does
-    QFileInfo file;
-    for (const QFileInfo& f : QDir(folder.filePath()).entryInfoList({QStringLiteral("*.sqlite")}, QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) == 0) file = f;
+        return QStringLiteral("нет доступа к папке \"%1\"").arg(Native(folder.filePath()));
+    const QFileInfo file = CatalogFile(info);
     if (file.filePath().isEmpty())
-        return QStringLiteral("в папке \"%1\" нет файла базы данных %2.sqlite").arg(native(folder.filePath()), info.Catalog);
-    const QString path = native(file.absoluteFilePath());
+        return QStringLiteral("в папке \"%1\" нет файла базы данных %2.sqlite").arg(Native(folder.filePath()), info.Catalog);
+    const QString path = Native(file.absoluteFilePath());
     if (file.isDir()) return QStringLiteral("на месте файла базы данных \"%1\" находится папка").arg(path);
     if (::access(QFile::encodeName(file.absoluteFilePath()).constData(), R_OK) != 0)
         return QStringLiteral("нет прав на чтение файла базы данных \"%1\"").arg(path);
     if (file.size() == 0) return QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(path);
-    if (error.contains(QLatin1String("readonly database")))
-        return QStringLiteral("файл базы данных \"%1\" или его папка доступны только для чтения (%2)").arg(path, error);
-    QStringList damaged = DamagedCatalogFiles(info);
-    if (!damaged.isEmpty()) {
-        for (QString& d : damaged) d = u'"' + native(d) + u'"';
-        return QStringLiteral("файл базы данных %1 повреждён (%2)").arg(damaged.join(QStringLiteral(", ")), error);
-    }
+    // the engine names the file itself when the fault is the file's (busy, read-only, damaged)
+    if (error.contains(QStringLiteral("базы данных \"")))
+        return AsClause(error);
+    const QStringList damaged = DamagedCatalogFiles(info);
+    if (!damaged.isEmpty()) return DamagedText(damaged);
     return QStringLiteral("база данных \"%1\": %2").arg(path, error);
 }
 
@@ -458,12 +505,22 @@ void TCompDM::DataModuleCreate(TObject*)
         Publish publish{this, config};
         if (!config.Load(ConfigPath.isEmpty() ? DefaultConfigPath() : ConfigPath)) return;
     }
-    CreateWarning = config.Warning;
-    if (!CreateWarning.isEmpty() && HandleCreateWarning) HandleCreateWarning(CreateWarning);
+    const auto warn = [this](const QString& text) {
+        if (text.isEmpty()) return;
+        CreateWarning += (CreateWarning.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+        if (HandleCreateWarning) HandleCreateWarning(text);
+    };
+    warn(config.Warning);
     try {
         if (config.SvodServer().isEmpty())
             throw EStartUpError(QStringLiteral("в Config.ini не указан сервер сводной базы данных (раздел svodconnection, ключ ip)"));
         OpenCatalog(SvodMDBConnection, config.SvodConnection());
+        // a catalog whose header is whole opens and reads its first table even with pages
+        // damaged further on: those would fail the window's first queries
+        const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(config.SvodConnection());
+        const QStringList damaged = DamagedCatalogFiles(info);
+        if (!damaged.isEmpty()) throw EStartUpError(DamagedText(damaged));
+        if (!IsFilial) warn(ReadOnlySummaryText(info));
     } catch (const Exception& e) {
         SvodMDBConnection->Close();
         QString why = dynamic_cast<const EStartUpError*>(&e) ? e.Message() : CatalogFault(config.SvodConnection(), e.Message());

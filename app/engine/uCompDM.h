@@ -84,9 +84,8 @@ QString DefaultConfigPath();
 class TCompConfig {
 public:
     // Reads the file when it exists. Without it nothing is configured: ObjectsDict stays
-    // unassigned, Filial "" and IsFilial false. A file that cannot be read raises
-    // EStartUpError. A repeated branch name raises the dictionary's error; what was read
-    // before it stays.
+    // unassigned, Filial "" and IsFilial false. A file that cannot be read, or one that
+    // names a branch twice, raises EStartUpError; what was read before it stays.
     // Returns whether the file exists.
     bool Load(const QString& iniPath);
 
@@ -124,8 +123,8 @@ QString ExcSumFilialLine(const QString& filial);          // last line of ExcSum
 QString UpdateDecimalSeparator(const QString& s);
 
 // What is wrong with the catalog a connection string names, for the user: the folder or file
-// by its path and the fault (missing, a folder, unreadable, empty, damaged, read-only), with
-// the engine's error where that says more.
+// by its path and the fault (missing, a folder, unreadable, empty, damaged, read-only, busy),
+// with the engine's error where that says more.
 QString CatalogFault(const QString& connectionString, const QString& error);
 
 // ---------------------------------------------------------------- the data module
@@ -148,11 +147,13 @@ public:
     // box); start-up goes on with what was configured.
     static std::function<void(const Exception&)> HandleCreateError;
     QString CreateError;   // the message of that error, "" when there was none
-    // Set when that error was an unreadable "Config.ini" or a summary catalog that cannot
-    // be opened: the program then ends instead of opening its window.
+    // Set when that error was a "Config.ini" that cannot be read or names a branch twice, or
+    // a summary catalog that cannot be opened or has damaged pages: the program then ends
+    // instead of opening its window.
     bool StartStopped = false;
     // Receives what the user is told at start-up without it being an error (a branch
-    // section that names no branch); CreateWarning keeps it.
+    // section that names no branch, a summary catalog that may only be read), once for each;
+    // CreateWarning keeps them, one a line.
     static std::function<void(const QString&)> HandleCreateWarning;
     QString CreateWarning;
 

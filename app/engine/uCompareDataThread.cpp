@@ -176,7 +176,7 @@ void TCompareData::Run(QString& branch)
         TStepClock clock(FTimes.OpenAndSort);
         TMemTableEh* result = dm->CompareMemTableEh;
         result->Open();
-        result->SortByFields(QStringLiteral("namepredpr,invoicefullname"));
+        result->SortByFields(FResultOrder.isEmpty() ? QStringLiteral("namepredpr,invoicefullname") : FResultOrder);
         result->First();
     }
     TStepClock clock(FTimes.DuplesAndTotals);

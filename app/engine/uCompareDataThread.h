@@ -36,6 +36,9 @@ public:
                  TJobState* State, TColumnFooterEh* excFooter, TColumnFooterEh* sprFooter, TColumnFooterEh* diffFooter);
 
     const TCompareStepTimes& StepTimes() const { return FTimes; }
+    // The order the result rows come in (as SortByFields takes it); set before Start. Empty:
+    // by counterparty and e-invoice number.
+    void SetResultOrder(const QString& Order) { FResultOrder = Order; }
 
 protected:
     void Execute() override;
@@ -55,6 +58,7 @@ private:
     // Footer texts prepared by the job, set on the UI thread by SetFooters.
     QString FExcText, FSprText, FDiffText;
     TCompareStepTimes FTimes;
+    QString FResultOrder;
 
     void Run(QString& branch);
     void CollectBranch(const QString& branch, const QString& server);

@@ -124,6 +124,9 @@ void TLoadExcelProcess::Execute()
                             QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."));
         else if (FRowErrorCount > 0)
             SyncErrorDialog(RowErrorsText());
+        // the reconciliation reads the loaded workbook: without one the refresh stays off
+        if (!failed)
+            SyncRefreshReady();
         SyncStatusText(QStringLiteral("Обработка завершена"));
     } catch (const EThread&) {
         return;   // the application is going down: nothing left to show

@@ -23,6 +23,9 @@
 #include "platform/vcl/PopupMenus.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 TfrmComparer* frmComparer = nullptr;
 
 static void InitComparerResource() { Q_INIT_RESOURCE(uCompareMain); }
@@ -215,9 +218,25 @@ void TfrmComparer::FormClose(TObject*, TCloseAction&)
     if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert))
         table->CheckBrowseMode();
     const QString ini = ConfigFileName();
-    if (FileExists(ini)) {
+    if (!FileExists(ini))
+        return;
+    // The window closes whatever becomes of the setting: a file the user may not write is said
+    // once, and the setting is only written when it differs from what the file holds.
+    try {
         TIniFile file(ini);
-        file.WriteString(kSettings, kSelfProv, BoolToStr(SelfProvCB->Checked()));
+        const QString value = BoolToStr(SelfProvCB->Checked());
+        if (file.ReadString(kSettings, kSelfProv, QString()) != value || !file.ValueExists(kSettings, kSelfProv))
+            file.WriteString(kSettings, kSelfProv, value);
+    } catch (const Exception&) {
+        const QFileInfo info(ini);
+        QString why;
+        if (!info.isWritable())
+            why = QStringLiteral(": файл доступен только для чтения");
+        else if (!QFileInfo(info.absolutePath()).isWritable())
+            why = QStringLiteral(": нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
+        MessageDlg(QStringLiteral("Настройка \"%1\" не сохранена: не удаётся записать файл настроек \"%2\"%3.")
+                       .arg(SelfProvCB->Caption(), QDir::toNativeSeparators(ini), why),
+                   mtWarning, {mbOK});
     }
 }
 
@@ -261,6 +280,8 @@ void TfrmComparer::UpdateBtnClick(TObject*)
     TDBGridColumnsEh* cols = InvDBGridEh->Columns();
     auto* job = new TCompareData(true, idPredpr, FirstDTP->DateTime(), SecondDTP->DateTime(), SelfProvCB->Checked(),
                                  FJobState, cols->Items(8)->Footer(), cols->Items(9)->Footer(), cols->Items(11)->Footer());
+    // the new rows come in the order the titles' markers show
+    job->SetResultOrder(GridSortOrder(InvDBGridEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();

@@ -124,6 +124,8 @@ public:
     void SetGridFilter(TCustomDBGridEh* Grid, const QString& Text);
     // The sort markers of the grid, in marking order, become the live result's order.
     void ApplyGridSortMarkers(TCustomDBGridEh* Grid);
+    // That order as SortByFields takes it; empty without markers the live result can follow.
+    QString GridSortOrder(TCustomDBGridEh* Grid) const;
     // The check mark of the selected rows of the saved reconciliation (or of its current row
     // when none is selected); each one is written at once.
     void MarkSelectedRows(bool Value);

@@ -189,9 +189,16 @@ void TfrmComparer::InvDBGridEhSortMarkingChanged(TObject* Sender)
 
 void TfrmComparer::ApplyGridSortMarkers(TCustomDBGridEh* Grid)
 {
+    const QString order = GridSortOrder(Grid);
+    if (!order.isEmpty())
+        CompDM->CompareMemTableEh->SortByFields(order);
+}
+
+QString TfrmComparer::GridSortOrder(TCustomDBGridEh* Grid) const
+{
     TColumnsEhList* marked = Grid->SortMarkedColumns();
     if (!marked || marked->Count() == 0)
-        return;
+        return QString();
     TMemTableEh* live = CompDM->CompareMemTableEh;
     QStringList parts;
     for (int i = 0; i < marked->Count(); ++i) {
@@ -202,12 +209,10 @@ void TfrmComparer::ApplyGridSortMarkers(TCustomDBGridEh* Grid)
             continue;
         parts << field + (column->Title()->SortMarker() == smUpEh ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
-    if (parts.isEmpty())
-        return;
     QString order = parts.join(QStringLiteral(", "));
     // The status text is calculated; its order is that of the status code.
     order.replace(QStringLiteral("StatusText"), QStringLiteral("[Status]"), Qt::CaseSensitive);
-    live->SortByFields(order);
+    return order;
 }
 
 // ---------------------------------------------------------------- check marks

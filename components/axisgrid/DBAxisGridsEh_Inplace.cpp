@@ -355,8 +355,9 @@ void TDBAxisGridInplaceEdit::GetEditTextRect(TRect& ARect)
         else
             ARect.Left += w;
     }
+    // The tree stands in the first column shown.
     if (grid && bar && grid->HasIntMemTable() && grid->GetCellTreeElmentsAreaWidth() > 0 &&
-        grid->AxisBars()->Items(0) == bar) {
+        grid->VisibleAxisBars()->Count() > 0 && grid->VisibleAxisBars()->Items(0) == bar) {
         const int w = grid->GetCellTreeElmentsAreaWidth();
         if (rtl)
             ARect.Right -= w;

@@ -406,6 +406,14 @@ void TNavFindEditEh::WMSetFocus(TMessage& M)
     TDBComboBoxEh::WMSetFocus(M);
 }
 
+void TNavFindEditEh::CreateWnd()
+{
+    TDBComboBoxEh::CreateWnd();
+    // Dimmed into the panel until the mouse or the focus comes.
+    if (!Focused())
+        SetColor(IdleColor());
+}
+
 void TNavFindEditEh::CMEnter(TMessage& M)
 {
     SetColor(clWindow);

@@ -132,6 +132,7 @@ protected:
     void WndProc(TMessage& Message) override;
     void CMWantSpecialKey(TMessage& M) override;
     void WMSetFocus(TMessage& M) override;
+    void CreateWnd() override;
     void CMEnter(TMessage& M) override;
     void CMExit(TMessage& M) override;
     void CMMouseEnter(TMessage& M) override;

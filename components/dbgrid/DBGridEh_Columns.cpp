@@ -411,7 +411,12 @@ bool TColumnEh::IsWidthStored() const
     return AssignedValues().Contains(cvWidth) && Width() != DefaultWidth();
 }
 
-void TColumnEh::OptimizeWidth() {}
+void TColumnEh::OptimizeWidth()
+{
+    // This column alone, over every row, without a time limit.
+    if (TCustomDBGridEh* grid = Grid())
+        grid->OptimizeColsWidth({this}, -1, 0);
+}
 
 // ---- appearance and cells ----
 

@@ -686,6 +686,26 @@ void TSTDBGridEhFilter::DefaultFont(TFont* AFont)
     AFont->SetColor(TColor(16711680));
 }
 
+TFont* TSTDBGridEhFilter::Font() const
+{
+    // The grid's font may change after the filter took it (a form sets it when it streams in);
+    // the grid lays itself out anew then, so taking it again needs telling no one.
+    if (!FParentFont || !FGrid || FFontChanging)
+        return FFont;
+    TFont* gridFont = static_cast<TControl*>(FGrid)->Font();
+    TNotifyEvent saved = FFont->OnChange;
+    FFont->OnChange = nullptr;
+    auto restore = Finally([&] { FFont->OnChange = saved; });
+    // While they agree only the colour tells the two apart.
+    const TColor own = FFont->GetColor();
+    FFont->SetColor(gridFont->GetColor());
+    const bool same = FFont->Equals(gridFont);
+    FFont->SetColor(own);
+    if (!same)
+        const_cast<TSTDBGridEhFilter*>(this)->DefaultFont(FFont);
+    return FFont;
+}
+
 void TSTDBGridEhFilter::RefreshDefaultFont()
 {
     if (!FParentFont)
@@ -767,7 +787,7 @@ int TSTDBGridEhFilter::RowFullRowHeight()
 {
     if (!FGrid)
         return 0;
-    return FGrid->ParamsRowFullHeight(FFont, FRowLines, FRowHeight);
+    return FGrid->ParamsRowFullHeight(Font(), FRowLines, FRowHeight);
 }
 
 void TSTDBGridEhFilter::UpdateInplaceEditorButtonHeight()

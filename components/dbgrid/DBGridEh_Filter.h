@@ -166,7 +166,8 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     bool IsColorStored() const { return FColor != clDefault; }
-    TFont* Font() const { return FFont; }
+    // While ParentFont, the grid's font as it is now (in the filter row's blue).
+    TFont* Font() const;
     void SetFont(TFont* Value);
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);

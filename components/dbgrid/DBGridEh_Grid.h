@@ -857,6 +857,7 @@ public:
 
 protected:
     void DrawCellContent(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
+    void DrawEmptySpace(int ACol, int ARow, const TRect& ARect) override;
     virtual void DrawDataCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                               int DataCol);
     virtual void DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State);
@@ -1116,8 +1117,14 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
-    bool CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint GridPos, TPoint CellPos,
+    bool CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint CellPos, TPoint GridPos,
                          TShiftState Shift) override;
+    // The cells that follow the mouse: any with dghHotTrack; else the titles that hold filter
+    // buttons and the indicator.
+    bool CellHotTrackable(int ACol, int ARow) override;
+    // Rows lit by the mouse repaint as it moves, and title filter buttons shown only near the
+    // mouse come and go.
+    void UpdateHotTrack(int X, int Y) override;
     void CancelGridState() override;
     // Ends title, data and indicator tracking and releases the capture.
     void CancelTracking();
@@ -1769,6 +1776,10 @@ public:
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
+    // A title cell, with multi-line titles only its column's own leaf at the bottom of it.
+    TRect TitleLeafRect(int ACol, int ARow);
+    // Whether a point lies on the headers above a column's leaf, which other columns share.
+    bool InMultiTitleHeaders(int X, int Y);
 
     // ---- the rows of filter lists (each goes to the center) ----
     // The command rows, then the data rows.
@@ -1829,6 +1840,8 @@ protected:
 private:
     friend class TInplaceFilterEditEh;
     std::unique_ptr<TSTDBGridEhFilter> FSTFilter{new TSTDBGridEhFilter(this)};
+    // The mouse is over the titles' row of filter buttons (for buttons shown while it is).
+    bool FMouseInTrackRowRect = false;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
     TInplaceFilterEditEh* FFilterEdit = nullptr;

@@ -212,6 +212,13 @@ void TCustomDBGridEh::Loaded()
     SyncColumnSizingOptions(FOptions, FOptionsEh);
     if (FAxisBars->Count() > 0)
         SetColCount(FAxisBars->Count() + FixedColCount());
+    // The widths read from the stream are the weights the columns are fitted by; without this
+    // every column would keep the width it was created with, and all would come out alike.
+    if (AutoFitColWidthsActive()) {
+        Columns()->BeginUpdate();
+        auto end = Finally([this] { Columns()->EndUpdate(); });
+        StoreInitWidths();
+    }
     Columns()->SetSortMarkedColumns();
     FDataGrouping->GridColumnsLoaded();
     TCustomDBAxisGridEh::Loaded();

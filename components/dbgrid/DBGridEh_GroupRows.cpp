@@ -2,6 +2,7 @@
 // footers), their painting and heights, the current row among tree nodes with the dataset
 // following it, and the keys on group rows and group footers.
 #include "DBGridEh.h"
+#include "DBGridEhToolCtrls.h"
 #include "DBGridEh_Paint.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
@@ -443,6 +444,12 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
     }
     if (Options().Contains(dgAlwaysShowEditor) && IsRecordNode(Node))
         ShowEditor();
+    // A group row and its first record share the table's cursor: the navigator's record
+    // buttons follow the row itself.
+    if (changed)
+        for (TGridScrollBarPanelControlEh* control : {HorzScrollBarPanelControl(), VertScrollBarPanelControl()})
+            if (auto* panel = dynamic_cast<TDBGridEhScrollBarPanelControl*>(control))
+                panel->DataSetChanged();
 }
 
 void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)
@@ -628,14 +635,19 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     RecordKeyDown(Key, Shift);
     if (Key == 0)
         return;
-    // Among group rows a page with Shift extends the selection along the rows.
-    const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && (node || !Shift.Contains(ssShift));
+    // A page with Shift extends a multi-selection (among group rows along the rows); a page
+    // without it leaves the selection as a click would.
+    const bool pageMove = !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
     if (pageMove && (Key == VK_PRIOR || Key == VK_NEXT)) {
         const int rows = Key == VK_PRIOR ? -VisibleDataRowCount() : VisibleDataRowCount();
-        if (node && GroupedShiftExtends(Shift))
+        const bool extend = Shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect) &&
+                            (node ? GroupedShiftExtends(Shift) : RecordsSelectable() || SelectionAllowed(gstRectangle));
+        if (extend) {
             ExtendSelectionBy(rows);
-        else
+        } else {
+            ClearSelectionOnClick();
             MoveBy(rows);
+        }
         Key = 0;
         return;
     }
@@ -670,6 +682,7 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
     case VK_TAB:
         if (!Shift.Contains(ssAlt)) {
             const bool back = Shift.Contains(ssShift);
+            ClearSelectionOnClick();
             DataGroupMoveBy(back ? -1 : 1, false);
             if (!IsGroupNode(FCurGroupDataNode))
                 SelectColumnEh(this, TabColumnEh(this, !back));
@@ -677,9 +690,11 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         break;
     case VK_ESCAPE:
         FDataLink->Reset();
+        ResetSelection();
         if (!Options().Contains(dgAlwaysShowEditor))
             HideEditor();
-        if (FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
+        if (GridState() == gsRowSizingEh || GridState() == gsColSizingEh || GridState() == gsColMovingEh ||
+            FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
             FDBGridEhState == dgsGroupPanelTitleMoving)
             Perform(WM_CANCELMODE, 0, 0);
         break;
@@ -708,8 +723,11 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         GroupRowsStepBy(1, Shift);
         break;
     case VK_INSERT:
-        if (GroupRowsMayAdd(this) && node->CanAppendDataRec())
-            node->AppendDataRec(FIntMemTable, FDataLink->DataSet());
+        if (GroupRowsMayAdd(this)) {
+            ClearSelectionOnClick();
+            if (node->CanAppendDataRec())
+                node->AppendDataRec(FIntMemTable, FDataLink->DataSet());
+        }
         break;
     case VK_MULTIPLY:
         if (ctrl) {

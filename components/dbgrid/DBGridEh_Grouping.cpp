@@ -581,7 +581,6 @@ void TCustomDBGridEh::GroupPanelMouseMove(int X, int Y)
 
 void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
 {
-    (void)Y;
     HideMoveLine();
     FDBGridEhState = dgsNormal;
     const int movingLevel = FGroupDataMovingIndex;
@@ -590,6 +589,15 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
     FGroupPanelMovingDataCol = -1;
     if (!Accept)
         return;
+    HideRowDetailPanel();
+    // A level box carried down out of the panel ends its grouping.
+    if (Y >= OutBoundaryData()->TopIndent()) {
+        if (movingLevel >= 0) {
+            DropGroupLevelOnTitles(movingLevel);
+            Invalidate();
+        }
+        return;
+    }
     TPoint mark;
     int height = 0;
     int drop = GetGroupPanelDropPos(X, mark, height);

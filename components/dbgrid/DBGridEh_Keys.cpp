@@ -64,7 +64,8 @@ void TCustomDBGridEh::ShortcutKeyDown(Word& Key, TShiftState Shift)
             const QString text = FInplaceSearchText;
             StopInplaceSearch();
             ExecuteFindDialog(text, IsFindDialogShowAsModal());
-        } else if (!FInplaceSearching) {
+        } else {
+            // Also a search typing started goes on without its pause from now on.
             StartInplaceSearch(QString(), -1, ltdAllEh);
         }
         Key = 0;
@@ -434,6 +435,12 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
                 HideEdit();
             if (Tracking())
                 CancelTracking();
+            // A sizing or a move the mouse is making is given up as well.
+            const TGridStateEh state = GridState();
+            if (state == gsColSizingEh || state == gsRowSizingEh || state == gsColMovingEh ||
+                state == gsRowMovingEh || FDBGridEhState == dgsColSizing || FDBGridEhState == dgsRowMoving ||
+                FDBGridEhState == dgsGroupPanelTitleMoving || TraceColSizing() || RowPanelColumnMoving())
+                Perform(WM_CANCELMODE, 0, 0);
             Key = 0;
         }
         return;
@@ -461,12 +468,26 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             const int step = (Key == VK_RIGHT) != UseRightToLeftAlignment() ? 1 : -1;
             ChangeSelectedIndex(SelectedIndex() + step, step, true);
             Key = 0;
+        } else if (!Options().Contains(dgRowSelect)) {
+            // A plain step to the neighbouring column leaves the selection as a click would.
+            ClearSelectionOnClick();
         }
         return;
     case VK_HOME:
     case VK_END:
-        if (singleColumn && !alt)
+        if (singleColumn && !alt) {
             toFirstOrLast();
+        } else if (shift && !alt && Options().Contains(dgMultiSelect) && SelectionAllowed(gstRectangle) &&
+                   !RowPanelActive()) {
+            // The block of cells reaches the first or last column of the row.
+            TColumnEh* edge = Key == VK_HOME ? FirstVisibleColumn() : nullptr;
+            for (int i = Columns()->Count() - 1; Key == VK_END && i >= 0 && !edge; --i)
+                if (Columns()->Items(i)->Visible())
+                    edge = Columns()->Items(i);
+            if (edge)
+                ChangeSelectedIndex(edge->Index(), Key == VK_HOME ? 1 : -1, true);
+            Key = 0;
+        }
         return;
     case VK_INSERT:
         if (shift && !ctrl && !alt) {

@@ -1,5 +1,7 @@
 #include "DBGridEh.h"
 
+#include "components/foundation/ToolCtrlsEh.h"
+
 #include "platform/rtl/Guards.h"
 
 namespace {
@@ -163,6 +165,50 @@ void TCustomDBGridEh::GetGridLineParams(int ACol, int ARow, TGridCellBorderTypeE
     // The title tree draws the vertical lines inside multi-line titles itself.
     if (area == vctTitleEh && !indicatorCol && vert && !boundary && IsUseMultiTitle())
         Visible = false;
+}
+
+// Under a column, below the last row: the column's colour and its vertical line go on down,
+// fading into the grid's colour in the gradient style.
+void TCustomDBGridEh::DrawEmptySpace(int ACol, int ARow, const TRect& ARect)
+{
+    const int dataCol = ARow == -1 && ACol >= FIndicatorOffset && ACol < ColCount() ? RawToDataColumn(ACol) : -1;
+    if (dataCol < 0 || dataCol >= Columns()->Count() || IsRectEmpty(ARect)) {
+        TCustomDBAxisGridEh::DrawEmptySpace(ACol, ARow, ARect);
+        return;
+    }
+    TColumnEh* column = Columns()->Items(dataCol);
+    TCanvas* c = Canvas();
+    const bool gradient = GridLineParams()->VertEmptySpaceStyle() == dessGradiendEh;
+    const TColor internal = InternalColor();
+    if (!BackgroundShowing()) {
+        if (column->Color() != Color() && gradient) {
+            FillGradientRect(c, ARect, column->Color(), internal);
+        } else {
+            c->Brush()->SetStyle(bsSolid);
+            c->Brush()->SetColor(column->Color() != Color() ? column->Color() : internal);
+            c->FillRect(ARect);
+        }
+    }
+    if (!GetGridOptions().Contains(goExtendVertLinesEh))
+        return;
+    const int lastRow = RowCount() - 1;
+    const auto line = [&](TGridCellBorderTypeEh Side, int X) {
+        bool visible = false, extend = false;
+        TColor color = clNone;
+        GetGridLineParams(ACol, lastRow, Side, visible, color, extend);
+        if (!visible || color == clNone)
+            return;
+        if (gradient) {
+            const int x = UseRightToLeftAlignment() ? X + 1 : X;
+            FillGradientRect(c, TRect(x, ARect.Top, x + 1, ARect.Bottom), color, internal);
+        } else {
+            c->Pen()->SetColor(color);
+            PolylineRTL({TPoint(X, ARect.Top), TPoint(X, ARect.Bottom)});
+        }
+    };
+    line(cbtRightEh, ARect.Right - 1);
+    if (ACol == 0)
+        line(cbtLeftEh, ARect.Left);
 }
 
 // ============================================================================================

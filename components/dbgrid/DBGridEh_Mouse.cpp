@@ -11,6 +11,9 @@
 
 namespace {
 
+// The width of one level of tree elements.
+constexpr int TreeLevelWidthEh = 18;
+
 bool StepsByClickEh(TColumnEh* Column)
 {
     const TAxisBarEhType type = Column->GetBarType();
@@ -125,7 +128,70 @@ void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
 
 // ---------------------------------------------------------------- tree elements and group rows
 
-bool TCustomDBGridEh::CellTreeElementMouseDown(int, int, bool) { return false; }
+bool TCustomDBGridEh::CellTreeElementMouseDown(int X, int Y, bool TestOnly)
+{
+    // The elements stand in the first visible column of a tree table's rows; the row panel
+    // places that column elsewhere and group rows draw their own boxes.
+    if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList() || GroupingRowsShown() || RowPanelActive() ||
+        !DataRowsReadable())
+        return false;
+    TColumnEh* first = FirstVisibleColumn();
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (!first || cell.X != DataToRawColumn(first->Index()) || cell.Y < TopDataOffset() ||
+        cell.Y >= RowCount() - FullFooterRowCount())
+        return false;
+    const int dataRow = cell.Y - TopDataOffset();
+    if (dataRow >= InstantReadRecordCount())
+        return false;
+    int area = 0;
+    bool expanded = false;
+    {
+        InstantReadRecordEnter(dataRow);
+        auto leave = Finally([this] { InstantReadRecordLeave(); });
+        area = GetCellTreeElmentsAreaWidth();
+        expanded = FIntMemTable->GetTreeNodeExpanded();
+    }
+    const TRect r = CalcCellRangeRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false);
+    const int distance = UseRightToLeftAlignment() ? r.Right - 1 - X : X - r.Left;
+    if (distance < 0 || distance >= area)
+        return false;
+    if (TestOnly)
+        return true;
+
+    TDataSet* ds = FDataLink->DataSet();
+    FDataLink->UpdateRecord();
+    ds->CheckBrowseMode();
+    const TBookmark current = ds->Bookmark();
+    const int topRow = TopRow();
+    int goToRecNo = -1;
+    ds->DisableControls();
+    {
+        auto enable = Finally([&] {
+            // The pressed row is not the current one: the current record stays, and the rows
+            // stay where they were on the screen.
+            LockPaint();
+            FLockAutoShowCurCell = true;
+            auto unlock = Finally([this] {
+                FLockAutoShowCurCell = false;
+                UnlockPaint();
+            });
+            if (goToRecNo > 0)
+                ds->SetRecNo(goToRecNo);
+            else if (!current.isEmpty() && ds->BookmarkValid(current))
+                ds->SetBookmark(current);
+            ds->EnableControls();
+            if (topRow >= FixedRowCount() && topRow < RowCount())
+                SafeSetTopRow(topRow);
+        });
+        // Only the node's own element, the last level of the area, folds; the lines left of
+        // it belong to the ancestors.
+        if (distance >= area - TreeLevelWidthEh)
+            goToRecNo = FIntMemTable->SetTreeNodeExpandedAtRow(dataRow, !expanded);
+    }
+    Invalidate();
+    UpdateScrollBars();
+    return true;
+}
 
 void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState, TObject* Node, int X, int Y)
 {
@@ -160,7 +226,7 @@ int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCe
 bool TCustomDBGridEh::TitlePressedAt(int X, int Y)
 {
     const TGridCoord cell = MouseCoord(X, Y);
-    if (!PtInRect(ClientRect(), TPoint(X, Y)) || cell.Y != 0 || cell.X != FPressedCol)
+    if (!PtInRect(ClientRect(), TPoint(X, Y)) || cell.Y != 0 || cell.X != FPressedCol || InMultiTitleHeaders(X, Y))
         return false;
     if (!RowPanelActive())
         return true;
@@ -204,6 +270,9 @@ void TCustomDBGridEh::CancelGridState()
         EndDataRowMoving(0, 0, false);
     if (TraceColSizing())
         EndTraceColSizing();
+    // A drag over the group panel takes its insertion mark along.
+    if (FDBGridEhState == dgsGroupPanelTitleMoving)
+        EndGroupPanelMoving(false, 0, 0);
     StopMouseTimer(AutoScrollTimerId);
     FDBGridEhState = dgsNormal;
     if (FTracking || FDataTracking || FIndicatorPressed)
@@ -211,12 +280,13 @@ void TCustomDBGridEh::CancelGridState()
     TCustomDBAxisGridEh::CancelGridState();
 }
 
-bool TCustomDBGridEh::CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint GridPos, TPoint CellPos,
+bool TCustomDBGridEh::CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint CellPos, TPoint GridPos,
                                       TShiftState Shift)
 {
+    // A double click on a tree element comes as a second press on it.
     if (CellTreeElementMouseDown(GridPos.X, GridPos.Y, true))
         return false;
-    return TCustomDBAxisGridEh::CanCellDblClick(Cell, Button, GridPos, CellPos, Shift);
+    return TCustomDBAxisGridEh::CanCellDblClick(Cell, Button, CellPos, GridPos, Shift);
 }
 
 // ---------------------------------------------------------------- selecting records by rows
@@ -307,7 +377,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const TGridCoord cell = MouseCoord(X, Y);
     // A press among the data rows ends the editing of a filter cell; a text the filter refuses
     // stops the press here, before the focus moves, with the cell and its editor as they were.
-    if (FFilterEditMode && cell.X >= 0 && cell.Y >= TopDataOffset() && cell.Y < RowCount() - FullFooterRowCount())
+    if (FFilterEditMode && cell.X >= 0 && cell.Y >= TopDataOffset() && cell.Y < RowCount())
         StopEditFilter();
     if (!Designing() && !AcquireFocus()) {
         SetMouseCapture(false);
@@ -389,7 +459,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 return;
             }
         }
-        if (!Designing() && column && Button == mbLeft) {
+        // The headers above the leaves belong to no single column's title button.
+        if (!Designing() && column && Button == mbLeft && !InMultiTitleHeaders(X, Y)) {
             bool enabled = column->Title()->TitleButton();
             CheckTitleButton(column->Index(), enabled);
             if (enabled) {
@@ -417,7 +488,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    if (!ds || cell.Y >= RowCount() - FullFooterRowCount()) {
+    // The footer rows come after RowCount, so every row below it shows data or a group.
+    if (!ds || cell.Y >= RowCount()) {
         TCustomControlEh::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -598,6 +670,26 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
     if (FDBGridEhState == dgsGroupPanelTitleDown &&
         (std::abs(X - FDownMousePos.X) > 3 || std::abs(Y - FDownMousePos.Y) > 3))
         StartGroupPanelLevelMoving(X, Y);
+    // A title carried up over the group panel is dropped there as a level, and carried back
+    // down it moves as a column again.
+    const bool overGroupPanel =
+        FDataGrouping->GroupPanelVisible() && Y >= 0 && Y < FDataGrouping->Top() + GroupPanelHeight();
+    if (GridState() == gsColMovingEh && overGroupPanel && !RowPanelActive()) {
+        const int dataCol = RawToDataColumn(MoveIndex());
+        TCustomDBAxisGridEh::CancelGridState();
+        if (dataCol >= 0 && dataCol < Columns()->Count())
+            StartGroupPanelColumnMoving(dataCol, X, Y);
+    }
+    if (FDBGridEhState == dgsGroupPanelTitleMoving && FGroupPanelMovingDataCol >= 0 && !overGroupPanel &&
+        Y >= OutBoundaryData()->TopIndent()) {
+        const int rawCol = DataToRawColumn(FGroupPanelMovingDataCol);
+        HideMoveLine();
+        FDBGridEhState = dgsNormal;
+        FGroupPanelMovingDataCol = -1;
+        BeginMoveAt(rawCol, X, Y);
+        TCustomDBAxisGridEh::MouseMove(Shift, X, Y);
+        return;
+    }
     if (FDBGridEhState == dgsGroupPanelTitleMoving) {
         GroupPanelMouseMove(X, Y);
         return;
@@ -634,7 +726,7 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         // The point is kept inside the scrolling data area, so a drag past an edge still selects
         // up to the edge.
         const int firstRow = TopDataOffset();
-        const int lastRow = std::min(LastFullVisibleRow(), RowCount() - FullFooterRowCount() - 1);
+        const int lastRow = std::min(LastFullVisibleRow(), RowCount() - 1);
         TGridCoord cell = MouseCoord(X, Y);
         if (Y < CellRect(FIndicatorOffset, firstRow).Top)
             cell.Y = firstRow;

@@ -132,7 +132,7 @@ bool TCustomDBGridEh::BeginDataRowMoving(int X, int Y, bool TestOnly)
     TDataSet* ds = FDataLink->DataSet();
     const TGridCoord cell = MouseCoord(X, Y);
     const int first = TopDataOffset();
-    if (cell.X < 0 || cell.X >= FIndicatorOffset || cell.Y < first || cell.Y >= RowCount() - FullFooterRowCount() ||
+    if (cell.X < 0 || cell.X >= FIndicatorOffset || cell.Y < first || cell.Y >= RowCount() ||
         (ds->Bof() && ds->Eof()))
         return false;
     // Grouped rows keep the order of their groups.
@@ -178,7 +178,7 @@ int TCustomDBGridEh::CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level)
     if (!HasIntMemTable() || !FIntMemTable->GetViewAsTreeList())
         return 0;
     const int first = TopDataOffset();
-    const int lastData = RowCount() - FullFooterRowCount() - 1;
+    const int lastData = RowCount() - 1;
     if (lastData < first)
         return 0;
     const int row = std::clamp(ARow, first, lastData);
@@ -212,7 +212,7 @@ int TCustomDBGridEh::CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level)
 void TCustomDBGridEh::TrackDataRowMoving(int, int ARow, TPoint Point)
 {
     const int first = TopDataOffset();
-    const int lastData = RowCount() - FullFooterRowCount() - 1;
+    const int lastData = RowCount() - 1;
     const int lastFull = std::min(LastFullVisibleRow(), lastData);
     int level = -1;
     const int left = CalcRowMoveLevelPos(ARow, Point, level);

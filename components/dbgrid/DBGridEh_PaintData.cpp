@@ -203,7 +203,7 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
             DrawDataCellGroupIndent(DataRow, node, areaRect);
             areaRect.Left += FExtraFirstColumnWidth;
         }
-    if (HasIntMemTable() && IntMemTable()->GetViewAsTreeList() && column == PaintedColumn(0)) {
+    if (HasIntMemTable() && IntMemTable()->GetViewAsTreeList() && column == FirstVisibleColumn()) {
         DrawCellTreeElements(DataCol, DataRow, params->FThe3DRect, areaRect, AState);
         areaRect.Left += GetCellTreeElmentsAreaWidth();
     }
@@ -467,8 +467,27 @@ bool TCustomDBGridEh::HighlightDataCellColor(int DataCol, int DataRow, const QSt
     TDBGridEhStyle* style = FStyle ? FStyle : DBGridEhDefaultStyle();
     // Called while the painted row is being read, so its bookmark is the dataset's.
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
-    const bool multiSelected = FSelection && FSelection->SelectionType() != gstNon && ds && !ds->IsEmpty() &&
-                               FSelection->DataCellSelected(DataCol, ds->Bookmark());
+    bool multiSelected = FSelection && FSelection->SelectionType() != gstNon && ds && !ds->IsEmpty();
+    TGroupDataTreeNodeEh* node = multiSelected && GroupingRowsShown() ? GroupDataNodeOfRow(DataRow) : nullptr;
+    if (node && node->NodeType() == dntDataGroupFooterEh) {
+        // A group footer row reads no record: the dataset's current one says nothing of it. It
+        // goes with everything and with its column, and with a block only where the block spans it.
+        switch (FSelection->SelectionType()) {
+        case gstAll:
+        case gstColumns: multiSelected = FSelection->DataCellSelected(DataCol, TBookmark()); break;
+        case gstRectangle: {
+            TDBGridEhSelectionRect* rect = FSelection->Rect();
+            int top = -1, bottom = -1;
+            multiSelected = DataCol >= rect->LeftCol() && DataCol <= rect->RightCol() &&
+                            DataRowRangeOf(rect->Anchor().Row, rect->ShiftCell().Row, top, bottom, false) &&
+                            DataRow >= top && DataRow <= bottom;
+            break;
+        }
+        default: multiSelected = false; break;
+        }
+    } else if (multiSelected) {
+        multiSelected = FSelection->DataCellSelected(DataCol, ds->Bookmark());
+    }
     return style->HighlightDataCellColor(this, DataToRawColumn(DataCol), DataRow + TopDataOffset(), DataCol, DataRow,
                                          Value, State, multiSelected, AColor, AFont);
 }

@@ -30,11 +30,12 @@ bool TCustomDBGridEh::TitleFilterButtonShown(TColumnEh* Column, int ACol, int AR
     switch (FSTFilter->FilterButtonDrawTime()) {
     case fbdtAlwaysEh:
         return true;
-    // The grid tracks no hot cells: the button shows while its list is open.
+    // Near the mouse, and while the list is open.
     case fbdtWhenCellHotEh:
-        return FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column;
+        return (FHotTrackCell.X == ACol && FHotTrackCell.Y == ARow) ||
+               (FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column);
     case fbdtWhenRowHotEh:
-        return FInTitleFilterListboxVisible;
+        return FMouseInTrackRowRect || FInTitleFilterListboxVisible;
     }
     return false;
 }
@@ -63,7 +64,7 @@ TRect TCustomDBGridEh::TitleFilterButtonAt(int ACol, int ARow)
     TColumnEh* column = PaintedColumn(RawToDataColumn(ACol));
     if (!TitleFilterButtonShown(column, ACol, ARow))
         return TRect();
-    const TRect cell = CellRect(ACol, ARow);
+    const TRect cell = TitleLeafRect(ACol, ARow);
     const bool frame = CellHave3DFrame(ACol, ARow, TGridDrawState{gdFixed}, cell);
     TRect inner = cell;
     if (frame)

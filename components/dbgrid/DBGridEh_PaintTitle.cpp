@@ -135,10 +135,20 @@ int TCustomDBGridEh::CalcHeadTreeHeights(THeadTreeNode* Node)
         // a paint, where the layout runs, and would measure every text as empty.
         TCanvas* c = MeasureCanvasEh(child->Column ? child->Column->Title()->Font() : TitleFont());
         int h = 0;
-        const int width = std::max(1, child->Width - 4 - child->WIndent);
+        int room = child->Width - 4 - child->WIndent;
+        QString text = child->Text;
+        // A leaf's title image takes its room beside the caption, or stands in its place.
+        if (child->Column) {
+            TColumnTitleEh* title = child->Column->Title();
+            room -= title->ImageAreaWidth();
+            if (title->ImageAreaWidth() > 0 && !title->ShowImageAndText())
+                text.clear();
+        }
+        const int width = std::max(1, room);
         if (child->Width > 0) {
             TRect r(0, 0, width, 0);
-            const QString text = child->Text.isEmpty() ? QStringLiteral(" ") : child->Text;
+            if (text.isEmpty())
+                text = QStringLiteral(" ");
             DrawText(c->Handle(), text, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             h = r.Height() + VTitleMargin();
         }
@@ -161,6 +171,27 @@ void TCustomDBGridEh::EditingChanged()
 // ============================================================================================
 // Title area
 // ============================================================================================
+
+TRect TCustomDBGridEh::TitleLeafRect(int ACol, int ARow)
+{
+    TRect r = CellRect(ACol, ARow);
+    const int dataCol = RawToDataColumn(ACol);
+    if (IsUseMultiTitle() && ARow == 0 && ACol >= FIndicatorOffset && dataCol >= 0 &&
+        dataCol < int(LeafFieldArr().size()))
+        if (THeadTreeNode* leaf = LeafFieldArr()[size_t(dataCol)].FLeaf)
+            r.Top = std::max(r.Top, r.Bottom - leaf->Height + 1);
+    return r;
+}
+
+bool TCustomDBGridEh::InMultiTitleHeaders(int X, int Y)
+{
+    if (!IsUseMultiTitle())
+        return false;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y != 0 || cell.X < FIndicatorOffset || cell.Y >= GetTitleRowsCount())
+        return false;
+    return Y < TitleLeafRect(cell.X, cell.Y).Top;
+}
 
 void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                                         int DataCol)

@@ -943,7 +943,8 @@ void TCustomDBGridEh::FlatChanged()
 
 // ---------------------------------------------------------------- title tree
 
-bool TCustomDBGridEh::IsUseMultiTitle() { return TitleParams()->MultiTitle(); }
+// The row panel lays its titles out by its own cells: no tree of headers there.
+bool TCustomDBGridEh::IsUseMultiTitle() { return TitleParams()->MultiTitle() && !RowPanelActive(); }
 
 void TCustomDBGridEh::FillHeadLeafSources(std::vector<THeadLeafSourceEh>& Sources)
 {
@@ -958,8 +959,13 @@ void TCustomDBGridEh::FillHeadLeafSources(std::vector<THeadLeafSourceEh>& Source
         s.Height = height;
         s.Column = c;
         s.Width = c->Visible() ? c->FullWidth() : (colLines ? -1 : 0);
-        if (c->Title()->SortMarker() != smNoneEh)
+        TColumnTitleEh* title = c->Title();
+        if (title->SortMarker() != smNoneEh)
             s.WIndent = 16;
+        // A filter button drawn only while the mouse is near lies over the text then.
+        if (const int button = title->GetFilterButtonAreaWidth();
+            button > 0 && STFilter()->FilterButtonDrawTime() == fbdtAlwaysEh)
+            s.WIndent += button;
         if (vertLines) {
             s.VLineWidth = 1;
             if (!colLines)

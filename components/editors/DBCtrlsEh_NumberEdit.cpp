@@ -28,6 +28,19 @@ bool IsCurrencyFieldOf(const TField* F, bool& Value)
     return false;
 }
 
+// The characters after the decimal separator, up to an exponent letter, fit Places; a text
+// without the separator always fits.
+bool DecimalsFit(const QString& Text, unsigned Places)
+{
+    const qsizetype p = Text.indexOf(FormatSettings.DecimalSeparator);
+    if (p < 0)
+        return true;
+    qsizetype end = p + 1;
+    while (end < Text.size() && Text[end] != u'E' && Text[end] != u'e')
+        ++end;
+    return end - p - 1 <= qsizetype(Places);
+}
+
 }  // namespace
 
 DOV_PUBLISHED(TCustomDBNumberEditEh) {}
@@ -452,17 +465,8 @@ bool TCustomDBNumberEditEh::IsValidChar(QChar Key)
     const int start = std::min(SelStart(), SelStart() + SelLength());
     candidate.replace(start, std::abs(SelLength()), Key);
     candidate = FilterNumberText(candidate);
-    const int p = int(candidate.indexOf(decimal));
-    if (p >= 0) {
-        int end = int(candidate.size());
-        for (int i = p + 1; i < int(candidate.size()); ++i)
-            if (candidate[i] == u'E' || candidate[i] == u'e') {
-                end = i;
-                break;
-            }
-        if (end - p - 1 > int(FDecimalPlaces))
-            return false;
-    }
+    if (!DecimalsFit(candidate, FDecimalPlaces))
+        return false;
     if (candidate.isEmpty())
         return true;
     double v = 0;
@@ -567,6 +571,10 @@ void TCustomDBNumberEditEh::WMPaste(TMessage& M)
     try {
         // Read whole: the filter of typed keys would change a number by dropping characters.
         const QString text = PastedNumberText(Clipboard()->AsText());
+        // More decimals than the edit keeps are refused, as typing them is, not rounded away.
+        if ((FDecimalPlaces == 0 && text.contains(FormatSettings.DecimalSeparator)) ||
+            !DecimalsFit(text, FDecimalPlaces))
+            throw EConvertError(QStringLiteral("Too many decimals"));
         SetValue(Variant(NormalizeValue(StrToFloat(text))));
         ValueFromText();
     } catch (const Exception&) {

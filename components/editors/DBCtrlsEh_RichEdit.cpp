@@ -5,11 +5,13 @@
 #include "components/foundation/DropDownFormEh.h"
 #include "components/foundation/core/DynVarsEh.h"
 #include "platform/db/DB.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/winapi/WinUser.h"
+
 
 
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
@@ -131,6 +133,15 @@ void TCustomDBRichEditEh::Loaded()
 {
     TCustomRichEdit::Loaded();
     AdjustLabelBounds();
+}
+
+void TCustomDBRichEditEh::DefineProperties(TFiler* Filer)
+{
+    TCustomRichEdit::DefineProperties(Filer);
+    Filer->DefineProperty(
+        QStringLiteral("RtfText"), [this](TReader* R) { SetRtfText(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(RtfText()); },
+        HandleAllocated() && Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
 }
 
 // ---- the document and the field

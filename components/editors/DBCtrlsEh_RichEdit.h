@@ -91,6 +91,8 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Loaded() override;
+    // A document of the control's own (no field) is kept in the form as "RtfText".
+    void DefineProperties(TFiler* Filer) override;
     void Resize() override;
     void Change() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

@@ -11,7 +11,9 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/rtl/Guards.h"
 #include "platform/winapi/Messages.h"
+#include "platform/winapi/ShellApi.h"
 #include "platform/winapi/WinUser.h"
 
 #include <QFileInfo>
@@ -206,6 +208,7 @@ void TRichEditWinEh::FormCreate(TObject*)
 void TRichEditWinEh::FormShow(TObject*)
 {
     UpdateCursorPos();
+    DragAcceptFiles(Handle(), true);
     RichEditChange(this);
     if (Editor->CanFocus())
         Editor->SetFocus();
@@ -394,15 +397,40 @@ QString TRichEditWinEh::RtfFileName(const QString& Name)
 
 void TRichEditWinEh::FileOpen(TObject*)
 {
-    if (!OpenDialog->Execute())
-        return;
-    Editor->Lines()->LoadFromFile(OpenDialog->FileName());
+    if (OpenDialog->Execute())
+        LoadFile(OpenDialog->FileName(), OpenDialog->Options().Contains(ofReadOnly));
+}
+
+void TRichEditWinEh::LoadFile(const QString& FileName, bool WriteProtected)
+{
+    Editor->Lines()->LoadFromFile(FileName);
     if (Editor->CanFocus())
         Editor->SetFocus();
     Editor->SetModified(false);
-    Editor->SetReadOnly(OpenDialog->Options().Contains(ofReadOnly));
+    Editor->SetReadOnly(WriteProtected);
     SelectionChange(this);
     RichEditChange(this);
+}
+
+void TRichEditWinEh::Dispatch(TMessage& Message)
+{
+    if (Message.Msg == WM_DROPFILES) {
+        WMDropFiles(Message);
+        return;
+    }
+    TCustomDropDownFormEh::Dispatch(Message);
+}
+
+void TRichEditWinEh::WMDropFiles(TMessage& Message)
+{
+    const HDROP drop = HDROP(Message.WParam);
+    auto finish = Finally([drop] { DragFinish(drop); });
+    QString name;
+    if (DragQueryFile(drop, 0, &name) == 0)
+        return;
+    // No read-only box to tick here: the editor stays as writable as the form.
+    LoadFile(name, ReadOnly());
+    Message.Result = 0;
 }
 
 void TRichEditWinEh::FileSave(TObject* Sender) { FileSaveAs(Sender); }

@@ -135,6 +135,10 @@ public:
 
 protected:
     bool KeepsGlobalRef() const override { return true; }
+    void Dispatch(TMessage& Message) override;
+    // The first file dropped on the form is loaded as an opened one.
+    void WMDropFiles(TMessage& Message);
+    void LoadFile(const QString& FileName, bool WriteProtected);
     void SetEditRect();
     void UpdateCursorPos();
     // The name the file is saved under: ".rtf" unless it already ends in ".RTF" (any case).

@@ -424,7 +424,9 @@ template <class F> void TCustomGridEh::CellButtonUp(TMessage& M, TMouseButton Bu
 void TCustomGridEh::WMLButtonUp(TMessage& M) { CellButtonUp(M, mbLeft, false, [&] { TCustomControlEh::WMLButtonUp(M); }); }
 void TCustomGridEh::WMRButtonUp(TMessage& M) { CellButtonUp(M, mbRight, false, [&] { TCustomControlEh::WMRButtonUp(M); }); }
 void TCustomGridEh::WMMButtonUp(TMessage& M) { CellButtonUp(M, mbMiddle, false, [&] { TCustomControlEh::WMMButtonUp(M); }); }
-void TCustomGridEh::WMLButtonDblClk(TMessage& M) { CellButtonUp(M, mbLeft, true, [&] { TCustomControlEh::WMLButtonDblClk(M); }); }
+// The grid's press handling fires the double-click event itself (not after a press that did
+// something else), so the control's own firing is left out.
+void TCustomGridEh::WMLButtonDblClk(TMessage& M) { CellButtonUp(M, mbLeft, true, [&] { DoMouseDown(M, mbLeft, {ssDouble}); }); }
 void TCustomGridEh::WMRButtonDblClk(TMessage& M) { CellButtonUp(M, mbRight, true, [&] { TCustomControlEh::WMRButtonDblClk(M); }); }
 void TCustomGridEh::WMMButtonDblClk(TMessage& M) { CellButtonUp(M, mbMiddle, true, [&] { TCustomControlEh::WMMButtonDblClk(M); }); }
 

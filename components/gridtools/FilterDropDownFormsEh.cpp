@@ -1,6 +1,7 @@
 // The value list drop-down form with its search box and tick boxes, and its menu buttons.
 #include "FilterDropDownFormsEh.h"
 
+#include "components/dbgrid/DBGridEhToolCtrls.h"
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
@@ -339,6 +340,10 @@ void TFilterDropDownForm::AfterConstruction()
     FSearchEdit->SetFlat(true);
     TEditButtonEh* clear = FSearchEdit->EditButtons()->Add();
     clear->SetStyle(ebsGlyphEh);
+    // The grid tools' cancel picture.
+    TDBGridEhRes* res = DBGridEhRes();
+    clear->Images()->SetNormalImages(ThemesEnabledEh() ? res->IMList10 : res->IMList10Bmp);
+    clear->Images()->SetNormalIndex(10);
     clear->SetEnabled(false);
     clear->SetOnClick(TButtonClickEventEh(this, &TFilterDropDownForm::SearchEditButtonClick));
     FSearchEdit->OnChange = TNotifyEvent(this, &TFilterDropDownForm::SearchEditChange);

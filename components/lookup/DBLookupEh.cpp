@@ -890,9 +890,10 @@ void TCustomDBLookupComboboxEh::UpdateReadOnlyState()
 
 void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
 {
-    // Paging and stepping keys go to the open list.
+    // Paging and stepping keys go to the open list, and Ctrl, which its titles' sort marking
+    // waits on.
     if (FListVisible && FDataList && !Shift.Contains(ssAlt) &&
-        (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN ||
+        (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN || Key == VK_CONTROL ||
          ((Key == VK_HOME || Key == VK_END) && Shift.Contains(ssCtrl)))) {
         FDataList->Perform(WM_KEYDOWN, Key, 0);
         Key = 0;
@@ -931,6 +932,14 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
         if (std::abs(SelLength()) >= int(Text().size()) && AutoFilterActive())
             RefilterDropDownBoxListSource(QString());
     }
+}
+
+void TCustomDBLookupComboboxEh::KeyUp(Word& Key, TShiftState Shift)
+{
+    // Ctrl let go settles the sort markers Ctrl-clicked in the open list's titles.
+    if (FListVisible && FDataList && Key == VK_CONTROL)
+        FDataList->Perform(WM_KEYUP, Key, 0);
+    TCustomDBEditEh::KeyUp(Key, Shift);
 }
 
 void TCustomDBLookupComboboxEh::KeyPress(QChar& Key)
@@ -996,6 +1005,14 @@ void TCustomDBLookupComboboxEh::WMPaste(TMessage& M)
     }
     TCustomDBEditEh::WMPaste(M);
     LocateListText(Text(), false);
+}
+
+// What is left after a cut names its row, or none: the key never stays with a text it is not.
+void TCustomDBLookupComboboxEh::WMCut(TMessage& M)
+{
+    TCustomDBEditEh::WMCut(M);
+    if (!FKeyTextIndependent && FStyle == csDropDownEh)
+        LocateListText(Text(), false);
 }
 
 bool TCustomDBLookupComboboxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
@@ -1075,6 +1092,11 @@ void TCustomDBLookupComboboxEh::DropDown(TEditButtonEh* AEditButton)
     list->SetShowTitles(FDropDownBox->ShowTitles());
     list->SetUseMultiTitle(FDropDownBox->UseMultiTitle());
     list->SetReadOnly(!CanModifyKey(false));
+    list->OnCheckButton = OnDropDownBoxCheckButton;
+    list->OnDrawColumnCell = OnDropDownBoxDrawColumnCell;
+    list->OnGetCellParams = OnDropDownBoxGetCellParams;
+    list->OnSortMarkingChanged = OnDropDownBoxSortMarkingChanged;
+    list->OnTitleBtnClick = OnDropDownBoxTitleBtnClick;
     // a list that knows its size shows no empty rows; one that does not shows them all
     const int maxRows = FDropDownBox->Rows();
     int rows = maxRows;

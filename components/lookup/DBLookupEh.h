@@ -4,6 +4,7 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh_BarsLook.h"
+#include "components/dbgrid/DBGridEh.h"
 #include "components/editors/DBCtrlsEh.h"
 #include "components/lookup/DBLookupEh_TextIndex.h"
 #include "platform/rtl/Variants.h"
@@ -136,6 +137,12 @@ public:
     TNotifyEvent OnDropDown;
     TNotInListEventEh OnNotInList;
     TDropDownBoxApplyTextFilterEventEh OnDropDownBoxApplyTextFilter;
+    // The drop-down list's own events, handed to it each time it drops down.
+    TCheckTitleEhBtnEvent OnDropDownBoxCheckButton;
+    TDrawColumnEhCellEvent OnDropDownBoxDrawColumnCell;
+    TGetCellEhParamsEvent OnDropDownBoxGetCellParams;
+    TNotifyEvent OnDropDownBoxSortMarkingChanged;
+    TTitleEhClickEvent OnDropDownBoxTitleBtnClick;
 
 protected:
     friend class TListSourceLinkEh;
@@ -176,9 +183,11 @@ protected:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;
     void WMChar(TMessage& M) override;
     void WMPaste(TMessage& M) override;
+    void WMCut(TMessage& M) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 

@@ -186,6 +186,10 @@ void TDBLookupGridEh::AfterConstruction()
     eh.Include(dghTraceColSizing);
     SetOptionsEh(eh);
     SetTabStop(false);
+    SetFlat(true);
+    TitleParams()->SetVTitleMargin(5);
+    // A list of notes shows the notes, not a placeholder for each.
+    SetDrawMemoText(true);
     FSpecRow = new TSpecRowEh(this);
     FSpecRow->OnChanged = TNotifyEvent(this, &TDBLookupGridEh::SpecRowChanged);
 }
@@ -460,7 +464,7 @@ void TDBLookupGridEh::SetSelectedItem(bool Found)
     if (!Found || !CurrentRecordHasKey())
         return;
     const TFieldType t = FListField->DataType();
-    if ((t == ftMemo || t == ftWideMemo || t == ftFmtMemo) && DrawMemoText())
+    if ((t == ftMemo || t == ftWideMemo || t == ftFmtMemo || t == ftOraClob) && DrawMemoText())
         FSelectedItem = FListField->AsString();
     else
         FSelectedItem = FListField->DisplayText();
@@ -692,6 +696,8 @@ void TDBLookupGridEh::SetShowTitles(bool Value)
 void TDBLookupGridEh::SetUseMultiTitle(bool Value)
 {
     FUseMultiTitle = Value;
+    // The grid's own multi-line titles: "|" in a caption makes a level over the columns.
+    TitleParams()->SetMultiTitle(Value);
     ApplyRowCount();
 }
 
@@ -738,6 +744,34 @@ void TDBLookupGridEh::FitColumnWidths()
     ApplyRowCount();
 }
 
+void TDBLookupGridEh::Resize()
+{
+    TCustomDBGridEh::Resize();
+    if (!FInternalWidthChange)
+        FitColumnWidths();
+}
+
+void TDBLookupGridEh::HorzAxisChanged()
+{
+    TCustomDBGridEh::HorzAxisChanged();
+    if (!FUserColSizing || !FLookupAutoFit || FFitting || FInternalWidthChange || !HandleAllocated())
+        return;
+    // The columns keep the widths the user gives them; the window grows or shrinks instead.
+    const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    int sum = 0;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible())
+            sum += Columns()->Items(i)->Width() + line;
+    // The client area holds the vertical scroll bar's panel too.
+    const int data = GridClientWidth();
+    if (sum > 0 && sum != data) {
+        FInternalWidthChange = true;
+        auto done = Finally([this] { FInternalWidthChange = false; });
+        SetClientWidth(ClientWidth() + sum - data);
+    }
+    StoreInitWidths();
+}
+
 int TDBLookupGridEh::GetColumnsWidthToFit()
 {
     int w = 0;
@@ -763,6 +797,27 @@ void TDBLookupGridEh::CreateWnd()
 {
     TCustomDBGridEh::CreateWnd();
     ApplyRowCount();
+}
+
+void TDBLookupGridEh::CreateHandle()
+{
+    TCustomDBGridEh::CreateHandle();
+    // The window's frame (the flat border) is known only once the window is made.
+    if (HandleAllocated())
+        ApplyRowCount();
+}
+
+void TDBLookupGridEh::WMSetCursor(TMessage& M)
+{
+    if (LOWORD(M.LParam) == HTCLIENT && SpecRowVisible()) {
+        const TPoint p = CursorClientPos();
+        const int top = TitleHeight() + (Options().Contains(dgTitles) ? LineWidth() : 0);
+        if (p.Y >= top && p.Y < top + GetSpecRowHeight()) {
+            TCustomControlEh::WMSetCursor(M);
+            return;
+        }
+    }
+    TCustomDBGridEh::WMSetCursor(M);
 }
 
 void TDBLookupGridEh::DoEnter()
@@ -969,8 +1024,10 @@ void TDBLookupGridEh::WndProc(TMessage& Message)
         return;
     }
     // The mouse taken away ends the press for the grid: no more steps.
-    if (Message.Msg == WM_CANCELMODE || (Message.Msg == WM_CAPTURECHANGED && HWND(Message.LParam) != Handle()))
+    if (Message.Msg == WM_CANCELMODE || (Message.Msg == WM_CAPTURECHANGED && HWND(Message.LParam) != Handle())) {
         StopAutoScroll();
+        FUserColSizing = false;
+    }
     TCustomDBGridEh::WndProc(Message);
 }
 
@@ -980,6 +1037,7 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     const bool own = Y >= top && X < ClientWidth() && Y < ClientHeight();
     if (!own) {
         TCustomDBGridEh::MouseDown(Button, Shift, X, Y);
+        FUserColSizing = GridState() == gsColSizingEh;
         return;
     }
     if (OnMouseDown)
@@ -1036,6 +1094,8 @@ void TDBLookupGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
             OnMouseUp(this, Button, Shift, X, Y);
         return;
     }
+    // The release sets the dragged width last: the window still follows it.
+    auto sized = Finally([this] { FUserColSizing = false; });
     TCustomDBGridEh::MouseUp(Button, Shift, X, Y);
 }
 

@@ -186,6 +186,13 @@ protected:
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
     void DoEnter() override;
     void CreateWnd() override;
+    void CreateHandle() override;
+    // Over the special row the grid shows the plain cursor: a press there chooses the row.
+    void WMSetCursor(TMessage& M) override;
+    // With fitting on, the columns fill every new size of the window.
+    void Resize() override;
+    // A column border dragged with fitting on takes the window's edge along.
+    void HorzAxisChanged() override;
 
     Variant FKeyValue;
     QString FKeyFieldName;
@@ -212,6 +219,8 @@ protected:
     bool FUseMultiTitle = false;
     bool FLookupAutoFit = false;
     bool FFitting = false;
+    bool FUserColSizing = false;
+    bool FInternalWidthChange = false;
     QString FSelectedItem;
     int FInternalListChange = 0;
 };
@@ -280,6 +289,8 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void WndProc(TMessage& Message) override;
+    // With 3D on, the window's one-pixel frame is a raised edge, as a list standing above the form.
+    void PaintBorder(HDC WindowDC) override;
     void Resize() override;
     void KeyValueChanged() override;
     void ColumnMoved(int FromIndex, int ToIndex) override;

@@ -63,6 +63,15 @@ void TPopupDataGridEh::WndProc(TMessage& Message)
     TDBLookupGridEh::WndProc(Message);
 }
 
+void TPopupDataGridEh::PaintBorder(HDC WindowDC)
+{
+    TDBLookupGridEh::PaintBorder(WindowDC);
+    if (!WindowDC || !FCtl3D || BorderWidthDrawn() <= 0 || (Style() && Style()->IsCustomStyleActive()))
+        return;
+    TRect r(0, 0, Width(), Height());
+    DrawEdge(WindowDC, r, BDR_RAISEDOUTER, BF_RECT);
+}
+
 bool TPopupDataGridEh::PressBelongsToList(TControl* Target) const
 {
     const auto* owner = dynamic_cast<const TControl*>(Owner());

@@ -4,6 +4,11 @@
 #include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <optional>
+
 namespace {
 
 std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
@@ -65,11 +70,49 @@ Currency TDBGridEhExport::FooterValue(int Row, int Col) const
     return i < FFooterValues.size() ? FFooterValues[i] : Currency();
 }
 
+namespace {
+
+// Why a file could not be written, as far as its folder tells (looked at while the unfinished
+// temporary file still takes its room on the disk).
+QString WriteFailure(const QString& FileName)
+{
+    const QFileInfo file(FileName);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("папка \"%1\" не найдена").arg(QDir::toNativeSeparators(folder));
+    if (file.isDir())
+        return QStringLiteral("на его месте находится папка");
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("файл доступен только для чтения");
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        return QStringLiteral("на диске нет свободного места");
+    return QStringLiteral("ошибка записи на диск");
+}
+
+}  // namespace
+
 void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
-    TSaveFileStream stream(FileName);
-    ExportToStream(&stream, IsExportAll);
-    stream.Commit();
+    // the stream's own errors name neither the file nor the reason in the user's words
+    const auto fail = [&FileName] {
+        throw EFCreateError(QStringLiteral("Файл \"%1\" не записан: %2.")
+                              .arg(QDir::toNativeSeparators(FileName), WriteFailure(FileName)));
+    };
+    std::optional<TSaveFileStream> stream;
+    try {
+        stream.emplace(FileName);
+    } catch (const EStreamError&) {
+        fail();
+    }
+    try {
+        ExportToStream(&*stream, IsExportAll);
+        stream->Commit();
+    } catch (const EStreamError&) {
+        fail();
+    }
 }
 
 void TDBGridEhExport::Prepare(TColumnsEhList* Columns, int RowCount)

@@ -70,6 +70,49 @@ private:
     QString FText;
 };
 
+// The CSV writer in UTF-8 rather than the code page: what text/csv carries, so a cell's
+// characters outside the code page reach other programs whole.
+class TUtf8CsvExport : public TDBGridEhExportAsCSV {
+protected:
+    void WriteText(const QString& Text) override
+    {
+        const QByteArray utf8 = Text.toUtf8();
+        FOut.append(utf8.constData(), size_t(utf8.size()));
+    }
+    void WriteTitleRow(TColumnsEhList* ColumnsList) override
+    {
+        BeginRow();
+        FirstCell = true;
+        for (int i = 0; i < ColumnsList->Count(); ++i) {
+            BeginCell();
+            Quoted(ColumnsList->Items(i)->Title()->Caption());
+        }
+    }
+    void WriteDataCell(TColumnEh*, TColCellParamsEh* CellParams) override
+    {
+        BeginCell();
+        Quoted(CellParams->Text());
+    }
+    void WriteFooterCell(int, int, TColumnEh*, TFont*, TColor, TAlignment, const QString& Text) override
+    {
+        BeginCell();
+        Quoted(Text);
+    }
+
+private:
+    void Quoted(const QString& Text)
+    {
+        if (FQuoteChar == 0) {
+            WriteText(Text);
+            return;
+        }
+        const QString quote{QChar(uchar(FQuoteChar))};
+        FOut += FQuoteChar;
+        WriteText(Text.contains(quote) ? QString(Text).replace(quote, quote + quote) : Text);
+        FOut += FQuoteChar;
+    }
+};
+
 }  // namespace
 
 void DBGridEhImpExpUnitStartUp()
@@ -122,7 +165,17 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
         texts.Replay();
         clipboard->SetAsText(stream.Text());
     }
-    put(MakeExporter<TDBGridEhExportAsCSV>, CF_CSV, 1);
+    {
+        // The code page's CSV is read from this one, as the platform gives it.
+        TBytesStream stream;
+        TUtf8CsvExport csv;
+        csv.SetDBGridEh(DBGridEh);
+        csv.SetCellTexts(&texts);
+        csv.ExportToStream(&stream, IsExportAll);
+        texts.Replay();
+        stream.SetSize(stream.Size());
+        clipboard->SetBufferUtf8(CF_CSV, stream.Bytes());
+    }
     {
         // The largest format by far: written in place rather than through a stream.
         TDBGridEhExportAsRTF rtf;

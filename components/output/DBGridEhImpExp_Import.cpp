@@ -5,6 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,39 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsFrom(TCustomDBGridEh* Grid, int Fi
         if (Grid->Columns()->Items(i)->Visible())
             list->Add(Grid->Columns()->Items(i));
     return list;
+}
+
+// The platform's conversion and range errors in the language of the question they stand in
+// ("'P1b' is not a valid date" becomes "'P1b' — не дата"); any other message as it is.
+QString PasteErrorText(const QString& Message)
+{
+    static const QRegularExpression notValid(
+        QStringLiteral("^('.*') is not a valid (date|time|date and time|integer value|floating point value|BCD value|"
+                       "boolean value)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression notBoolean(QStringLiteral("^('.*') is not a valid boolean value for field ('.*')$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression outOfRange(
+        QStringLiteral("^(.*) is not a valid value for field ('.*')\\. The allowed range is (.*) to (.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpressionMatch m = notValid.match(Message);
+    if (m.hasMatch()) {
+        const QString kind = m.captured(2);
+        const QString said = kind == u"date"            ? QStringLiteral("не дата")
+                             : kind == u"time"          ? QStringLiteral("не время")
+                             : kind == u"date and time" ? QStringLiteral("не дата и время")
+                             : kind == u"boolean value" ? QStringLiteral("не логическое значение")
+                                                        : QStringLiteral("не число");
+        return m.captured(1) + QStringLiteral(" — ") + said;
+    }
+    m = notBoolean.match(Message);
+    if (m.hasMatch())
+        return m.captured(1) + QStringLiteral(" — не логическое значение для поля ") + m.captured(2);
+    m = outOfRange.match(Message);
+    if (m.hasMatch())
+        return m.captured(1) + QStringLiteral(" — вне допустимого для поля %1 диапазона от %2 до %3")
+                                   .arg(m.captured(2), m.captured(3), m.captured(4));
+    return Message;
 }
 
 }  // namespace
@@ -49,7 +83,7 @@ void TDBGridEhImport::AskToIgnoreError(const Exception& E)
 {
     if (FIgnoreAll)
         return;
-    const int answer = MessageDlg(QStringLiteral("Ошибка при вставке значения:\n") + E.Message() +
+    const int answer = MessageDlg(QStringLiteral("Ошибка при вставке значения:\n") + PasteErrorText(E.Message()) +
                                       QStringLiteral("\n\nИгнорировать ошибку?"),
                                   mtError, TMsgDlgButtons{mbYes, mbNo, mbAll});
     if (answer == mrAll)

@@ -98,10 +98,16 @@ void TDBGridEhExportAsText::WriteRecordRow(TColumnsEhList* ColumnsList)
     TDBGridEhExport::WriteRecordRow(ColumnsList);
 }
 
-void TDBGridEhExportAsText::WriteDataCell(TColumnEh*, TColCellParamsEh* CellParams)
+void TDBGridEhExportAsText::WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams)
 {
     BeginCell();
-    WriteText(CellParams->Text());
+    // Where the grid prefers numbers in their edit form, the text carries them so too: a pasted
+    // or read-back number then keeps its digits without the display format's decorations.
+    if (Column && dynamic_cast<TNumericField*>(Column->Field()) &&
+        FDBGridEh->ActualCenter()->PreferEditFormatForNumberFields)
+        WriteText(Column->EditText());
+    else
+        WriteText(CellParams->Text());
 }
 
 void TDBGridEhExportAsText::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)

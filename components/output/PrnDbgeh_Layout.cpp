@@ -1,6 +1,7 @@
 // Laying a data grid out on the pages of a virtual printer: rows are measured in one walk, split
 // into page blocks and horizontal bands, then drawn block by block, band by band.
 #include "PrnDbgeh.h"
+#include "PrintMeasuring.h"
 #include "PrntsEh.h"
 #include "PrViewEh.h"
 #include "PrvFrmEh.h"
@@ -17,10 +18,18 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/winapi/WinGdi.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <functional>
 #include <map>
+
+namespace {
+bool gMeasuredOnce = true;
+}
+
+void SetPrintTextsMeasuredOnce(bool On) { gMeasuredOnce = On; }
+bool PrintTextsMeasuredOnce() { return gMeasuredOnce; }
 
 namespace {
 
@@ -91,6 +100,33 @@ private:
         int Measured = 0;   // at full scale
     };
     int NeedWidth(const TWidthNeed& N);
+    // Texts measured at the current scale on the current canvas: a text repeated over the rows
+    // (a status, a branch, a counterparty, a date) is measured once. Widths are kept by font,
+    // heights by printed column (its font and width). A store that fills up starts afresh, so a
+    // column of distinct texts holds no more than a page of them.
+    struct TMeasured {
+        QHash<QString, int> Known;
+        int Width = -1;   // of the column, for heights
+        bool Wrap = false;
+        int Find(const QString& Text) const { return Known.value(Text, -1); }
+        void Keep(const QString& Text, int Value)
+        {
+            constexpr qsizetype kMost = 1 << 13;
+            if (Known.size() >= kMost)
+                Known.clear();
+            Known.insert(Text, Value);
+        }
+    };
+    void CheckMeasured();
+    // One of the fonts equal to Font, so that columns in the same face share their texts, and
+    // the canvas keeps its font while they are measured one after another.
+    TFont* SameFont(TFont* Font);
+    void MeasureIn(TFont* Font);
+    int MeasuredWidth(TFont* Font, const QString& Text);
+    int LineHeight(TFont* Font);
+    int CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap);
+    // The text stays on one line when broken into lines Room wide.
+    bool OneLine(TFont* Font, const QString& Text, int Room);
     // A cell's text keeps at least a fifth of a line's height from its sides, so the texts
     // of neighbouring cells stay apart as words, also once the print is scaled down.
     int CellMargin(int Scaled);
@@ -146,6 +182,14 @@ private:
     std::map<THeadTreeNode*, std::pair<int, int>> NodeCols;   // first and last printed column
     std::map<std::pair<int, int>, std::vector<TWidthNeed>> Needs;   // by first and last column
     bool Summed = false;   // the footer totals were summed by the width walk
+    std::map<TFont*, TMeasured> TextWidths;
+    std::map<TFont*, int> LineHeights;
+    std::vector<TMeasured> CellHeights;   // by printed column
+    std::map<TFont*, TFont*> SameFonts;
+    TCanvas* MeasuredOn = nullptr;
+    double MeasuredAt = 1;
+    int MeasuredPpi = -1;
+    TFont* FontSet = nullptr;   // the font SetFont last put on the canvas
 };
 
 void TGridPrintRun::BuildTitleTree()
@@ -235,6 +279,7 @@ void TGridPrintRun::DrawTitleRing(THeadTreeNode* First, int Y, int Avail, int Fi
 
 void TGridPrintRun::SetFont(TFont* Font)
 {
+    FontSet = Font;
     C->Font()->Assign(Font);
     if (!P->PrintFontName().isEmpty())
         C->Font()->SetName(P->PrintFontName());
@@ -411,8 +456,7 @@ int TGridPrintRun::MeasureDataRow()
         int width = Widths[i] - 2 * HM;
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
-        SetFont(col->Font());
-        h = std::max(h, TextHeight(col->DisplayText(), width, stretch) + 2 * VM);
+        h = std::max(h, CellTextHeight(i, col->Font(), col->DisplayText(), width, stretch) + 2 * VM);
     }
     return h;
 }
@@ -780,12 +824,120 @@ int TGridPrintRun::CellMargin(int Scaled)
 
 int TGridPrintRun::NeedWidth(const TWidthNeed& N)
 {
-    int text = 0;
-    if (!N.Text.isEmpty()) {
-        SetFont(N.Font);
-        text = C->TextWidth(N.Text);
-    }
+    const int text = N.Text.isEmpty() ? 0 : MeasuredWidth(N.Font, N.Text);
     return text + int(std::ceil(N.Extra * Fit)) + 2 * HM;
+}
+
+void TGridPrintRun::CheckMeasured()
+{
+    // Fonts are scaled with Fit and sized for the canvas's resolution; the pages of a print
+    // are canvases of one device, so a new page keeps what was measured.
+    if (MeasuredOn != C) {
+        MeasuredOn = C;
+        FontSet = nullptr;
+    }
+    const int ppi = C->Font()->PixelsPerInch;
+    if (MeasuredAt == Fit && MeasuredPpi == ppi)
+        return;
+    MeasuredAt = Fit;
+    MeasuredPpi = ppi;
+    TextWidths.clear();
+    LineHeights.clear();
+    CellHeights.clear();
+}
+
+TFont* TGridPrintRun::SameFont(TFont* Font)
+{
+    auto [it, fresh] = SameFonts.try_emplace(Font, Font);
+    if (fresh)
+        for (const auto& [font, same] : SameFonts)
+            if (font != Font && same == font && font->Equals(Font) && font->PixelsPerInch == Font->PixelsPerInch) {
+                it->second = font;
+                break;
+            }
+    return it->second;
+}
+
+void TGridPrintRun::MeasureIn(TFont* Font)
+{
+    if (FontSet != Font)
+        SetFont(Font);
+}
+
+int TGridPrintRun::MeasuredWidth(TFont* Font, const QString& Text)
+{
+    if (!gMeasuredOnce) {
+        SetFont(Font);
+        return C->TextWidth(Text);
+    }
+    CheckMeasured();
+    Font = SameFont(Font);
+    TMeasured& known = TextWidths[Font];
+    int w = known.Find(Text);
+    if (w < 0) {
+        MeasureIn(Font);
+        w = C->TextWidth(Text);
+        known.Keep(Text, w);
+    }
+    return w;
+}
+
+int TGridPrintRun::LineHeight(TFont* Font)
+{
+    CheckMeasured();
+    Font = SameFont(Font);
+    auto [it, fresh] = LineHeights.try_emplace(Font, 0);
+    if (fresh) {
+        MeasureIn(Font);
+        it->second = TextHeight(QStringLiteral("Wg"), 1000, false);
+    }
+    return it->second;
+}
+
+int TGridPrintRun::CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap)
+{
+    if (!gMeasuredOnce) {
+        SetFont(Font);
+        return TextHeight(Text, Width, Wrap);
+    }
+    CheckMeasured();
+    if (CellHeights.size() < Cols.size())
+        CellHeights.resize(Cols.size());
+    TMeasured& known = CellHeights[Col];
+    if (known.Width != Width || known.Wrap != Wrap) {
+        known.Known.clear();
+        known.Width = Width;
+        known.Wrap = Wrap;
+    }
+    int h = known.Find(Text);
+    if (h >= 0)
+        return h;
+    // A text is one line as the text breaks it when it is one paragraph and, from its start,
+    // every run up to the end of a word fits: words break only at blanks and line breaks, and
+    // the breaker measures the same runs (a run is measured as the whole text is).
+    if (Wrap && OneLine(Font, Text, std::max(Width, 1))) {
+        h = LineHeight(Font);
+    } else {
+        MeasureIn(SameFont(Font));
+        h = TextHeight(Text, Width, Wrap);
+    }
+    known.Keep(Text, h);
+    return h;
+}
+
+bool TGridPrintRun::OneLine(TFont* Font, const QString& Text, int Room)
+{
+    if (Text.isEmpty() || Text.contains(u'\n') || Text.contains(u'\r') || Text.contains(u'\t'))
+        return false;
+    for (qsizetype end = 0; end < Text.size();) {
+        while (end < Text.size() && Text[end] == u' ')
+            ++end;
+        while (end < Text.size() && Text[end] != u' ')
+            ++end;
+        if (MeasuredWidth(Font, end == Text.size() ? Text : Text.left(end)) > Room)
+            return false;
+    }
+    return true;
 }
 
 void TGridPrintRun::AddNeed(int First, int Last, const QString& Text, TFont* Font, double Extra)
@@ -1071,64 +1223,6 @@ void TGridPrintRun::Run()
         PrintTitleH = TextHeight(P->Substituted(P->Title()->Text().trimmed()), GridW - LW - 2 * HM, true) + 2 * VM;
     }
 
-    // One walk measures every row and sums the printed rows for the footers.
-    SetFont(G->Font());
-    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
-    if (RowPanel)
-        baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
-    const QString stage = QStringLiteral("Разбивка на страницы");
-    if (Tree) {
-        const int rows = Tree->FlatVisibleCount();
-        for (int i = 0; i < rows; ++i) {
-            TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
-            int h = baseH;
-            if (n->NodeType() == dntDataSetRecordEh) {
-                // Only data records count into the totals, never group rows.
-                G->InstantReadRecordEnter(i);
-                auto leave = Finally([this] { G->InstantReadRecordLeave(); });
-                h = std::max(h, MeasureDataRow());
-                if (!Summed)
-                    AddToTotals();
-            } else if (n->NodeType() == dntDataGroupEh) {
-                SetFont(n->DataGroupLevel()->Font());
-                h = std::max(h, TextHeight(n->DataGroupLevel()->GetGroupRowText(n), 4000, false) + 2 * VM);
-            }
-            Heights.push_back(h);
-            if (!Step(i + 1, rows, stage))
-                return;
-        }
-    } else {
-        const int rows = int(Marks.size());
-        for (int i = 0; i < rows; ++i) {
-            DS->GotoBookmark(Marks[size_t(i)]);
-            Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
-            if (!Summed)
-                AddToTotals();
-            if (!Step(i + 1, rows, stage))
-                return;
-        }
-    }
-    DataRows = int(Heights.size());
-    for (int r = 0; r < GroupFooterRows; ++r) {
-        TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r);
-        int h = baseH;
-        for (size_t c = 0; c < Cols.size() && node; ++c) {
-            TGridDataGroupFooterColumnItemEh* item = nullptr;
-            const QString text = GroupFooterText(node, Cols[c], &item);
-            SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
-            h = std::max(h, TextHeight(text, Widths[c] - 2 * HM, false) + 2 * VM);
-        }
-        Heights.push_back(h);
-    }
-    for (int r = 0; r < FooterRows; ++r) {
-        int h = baseH;
-        for (size_t c = 0; c < Cols.size(); ++c) {
-            SetFont(Cols[c]->UsedFooter(r)->Font());
-            h = std::max(h, TextHeight(FooterText(r, int(c)), Widths[c] - 2 * HM, false) + 2 * VM);
-        }
-        Heights.push_back(h);
-    }
-
     // The texts before and after the grid take their names' values while printing and get
     // their own texts back afterwards.
     TCustomRichEdit* before = P->BeforeGridEdit();
@@ -1159,53 +1253,158 @@ void TGridPrintRun::Run()
         ++textPages;
         startY = 0;
     }
-    std::vector<std::pair<int, int>> blocks;
-    for (int first = 0; first < int(Heights.size());) {
-        const int n = BlockRows(Heights, first, std::max(first == 0 ? room - startY : room, 1));
-        blocks.emplace_back(first, n);
-        first += n;
-    }
-    if (blocks.empty())
-        blocks.emplace_back(0, 0);
-    const int bands = std::max<int>(1, int(BandEnds.size()));
-    {
-        // Where the last block ends decides where the text after the grid starts.
-        const auto [first, n] = blocks.back();
-        int endY = (blocks.size() == 1 ? startY : 0) + PrintTitleH + TitleH + LW;
-        for (int i = first; i < first + n; ++i)
-            endY += Heights[size_t(i)];
-        textPages += RichText(after, endY, false);
-    }
-    Macros.Pages = int(blocks.size()) * bands + textPages;
+    auto blockRoom = [&](int First) { return std::max(First == 0 ? room - startY : room, 1); };
 
-    // The walks are over; from here on the pages are drawn.
-    V->LayoutProgress(QString());
-    DS->First();
-    DrawColontitles();
+    // Drawing the pages.
     int y = 0;
-    RichText(before, y, true);
-    if (V->Aborted())
-        return;
-    bool firstPage = true;
-    if (y > 0 && y >= areaH) {
-        NewPage();
-        y = 0;
-    }
-    for (const auto& [first, n] : blocks) {
+    bool begun = false, firstPage = true;
+    auto beginPages = [&] {
+        begun = true;
+        DrawColontitles();
+        RichText(before, y, true);
+        if (V->Aborted())
+            return false;
+        if (y > 0 && y >= areaH) {
+            NewPage();
+            y = 0;
+        }
+        return true;
+    };
+    auto drawBlock = [&](int First, int N) {
+        if (!begun && !beginPages())
+            return false;
         int firstCol = 0;
         const int top = firstPage ? y : 0;
         for (int lastCol : BandEnds) {
             if (V->Aborted())
-                return;
+                return false;
             if (!firstPage)
                 NewPage();
             firstPage = false;
-            y = top + LW
-                + (RowPanel ? DrawPanelBlock(first, n, top) : DrawBand(firstCol, lastCol, first, n, top));
+            y = top + LW + (RowPanel ? DrawPanelBlock(First, N, top) : DrawBand(firstCol, lastCol, First, N, top));
             firstCol = lastCol + 1;
             Application->ProcessMessages();
         }
+        return true;
+    };
+    // Without the page count in a page's header or footer, a block is drawn as soon as the
+    // walk has measured the row that no longer fits it, so the first page comes before the
+    // walk is over.
+    bool pagesCounted = false;
+    for (TPageColontitle* t : {P->PageHeader(), P->PageFooter()})
+        for (TStrings* s : {t->LeftText(), t->CenterText(), t->RightText()})
+            pagesCounted = pagesCounted || TPrintMacrosEh::UsesPages(s->Text());
+    int drawnRows = 0;
+    auto drawMeasured = [&] {
+        if (pagesCounted)
+            return true;
+        while (drawnRows < int(Heights.size())) {
+            const int n = BlockRows(Heights, drawnRows, blockRoom(drawnRows));
+            if (drawnRows + n >= int(Heights.size()))
+                break;
+            if (!drawBlock(drawnRows, n))
+                return false;
+            drawnRows += n;
+        }
+        return true;
+    };
+
+    // A job stopped during the walk keeps the pages drawn so far, as one stopped while drawing.
+    auto stopped = [&] {
+        if (begun)
+            V->LayoutProgress(QString());
+    };
+
+    // One walk measures every row and sums the printed rows for the footers.
+    SetFont(G->Font());
+    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    if (RowPanel)
+        baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
+    const QString stage = QStringLiteral("Разбивка на страницы");
+    // Blocks drawn during the walk tell data rows from footer rows by it.
+    DataRows = Tree ? Tree->FlatVisibleCount() : int(Marks.size());
+    if (Tree) {
+        const int rows = Tree->FlatVisibleCount();
+        for (int i = 0; i < rows; ++i) {
+            TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
+            int h = baseH;
+            if (n->NodeType() == dntDataSetRecordEh) {
+                // Only data records count into the totals, never group rows.
+                G->InstantReadRecordEnter(i);
+                auto leave = Finally([this] { G->InstantReadRecordLeave(); });
+                h = std::max(h, MeasureDataRow());
+                if (!Summed)
+                    AddToTotals();
+            } else if (n->NodeType() == dntDataGroupEh) {
+                SetFont(n->DataGroupLevel()->Font());
+                h = std::max(h, TextHeight(n->DataGroupLevel()->GetGroupRowText(n), 4000, false) + 2 * VM);
+            }
+            Heights.push_back(h);
+            if (!drawMeasured() || !Step(i + 1, rows, stage))
+                return stopped();
+        }
+    } else {
+        const int rows = int(Marks.size());
+        for (int i = 0; i < rows; ++i) {
+            DS->GotoBookmark(Marks[size_t(i)]);
+            Heights.push_back(RowPanel ? baseH : std::max(baseH, MeasureDataRow()));
+            if (!Summed)
+                AddToTotals();
+            if (!drawMeasured() || !Step(i + 1, rows, stage))
+                return stopped();
+        }
     }
+    DataRows = int(Heights.size());
+    for (int r = 0; r < GroupFooterRows; ++r) {
+        TGroupDataTreeNodeEh* node = G->DataGroupFooterNode(r);
+        int h = baseH;
+        for (size_t c = 0; c < Cols.size() && node; ++c) {
+            TGridDataGroupFooterColumnItemEh* item = nullptr;
+            const QString text = GroupFooterText(node, Cols[c], &item);
+            SetFont(item ? item->Font() : node->DataGroupFooter()->Font());
+            h = std::max(h, TextHeight(text, Widths[c] - 2 * HM, false) + 2 * VM);
+        }
+        Heights.push_back(h);
+    }
+    for (int r = 0; r < FooterRows; ++r) {
+        int h = baseH;
+        for (size_t c = 0; c < Cols.size(); ++c) {
+            SetFont(Cols[c]->UsedFooter(r)->Font());
+            h = std::max(h, TextHeight(FooterText(r, int(c)), Widths[c] - 2 * HM, false) + 2 * VM);
+        }
+        Heights.push_back(h);
+    }
+
+    std::vector<std::pair<int, int>> blocks;
+    for (int first = drawnRows; first < int(Heights.size());) {
+        const int n = BlockRows(Heights, first, blockRoom(first));
+        blocks.emplace_back(first, n);
+        first += n;
+    }
+    if (blocks.empty() && drawnRows == 0)
+        blocks.emplace_back(0, 0);
+    const int bands = std::max<int>(1, int(BandEnds.size()));
+    int blockCount = int(blocks.size());
+    for (int first = 0; first < drawnRows; ++blockCount)
+        first += BlockRows(Heights, first, blockRoom(first));
+    {
+        // Where the last block ends decides where the text after the grid starts.
+        const auto [first, n] = blocks.empty() ? std::pair<int, int>(0, 0) : blocks.back();
+        int endY = (blockCount == 1 ? startY : 0) + PrintTitleH + TitleH + LW;
+        for (int i = first; i < first + n; ++i)
+            endY += Heights[size_t(i)];
+        textPages += RichText(after, endY, false);
+    }
+    Macros.Pages = blockCount * bands + textPages;
+
+    // The walks are over; from here on the rest of the pages are drawn.
+    V->LayoutProgress(QString());
+    DS->First();
+    for (const auto& [first, n] : blocks)
+        if (!drawBlock(first, n))
+            return;
+    if (!begun && !beginPages())
+        return;
     if (V->Aborted())
         return;
     C->Brush()->SetStyle(bsClear);

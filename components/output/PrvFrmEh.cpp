@@ -3,6 +3,7 @@
 
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -17,8 +18,8 @@ void PreviewUnitStartUp()
 {
     static const bool done = [] {
         InitPreviewFormResource();
-        RegisterClasses<TToolBar, TToolButton, TSplitter, TStatusBar, TPopupMenu, TMenuItem, TTimer, TPreviewBox,
-                        TDrawPanel, TPreviewFormEh>();
+        RegisterClasses<TToolBar, TToolButton, TSplitter, TStatusBar, TPopupMenu, TMenuItem, TTimer, TImageList,
+                        TPreviewBox, TDrawPanel, TPreviewFormEh>();
         return true;
     }();
     (void)done;
@@ -52,6 +53,7 @@ DOV_PUBLISHED(TPreviewFormEh)
     P.Field("mniWidth", &TPreviewFormEh::mniWidth);
     P.Field("mniFull", &TPreviewFormEh::mniFull);
     P.Field("Timer1", &TPreviewFormEh::Timer1);
+    P.Field("imlMain", &TPreviewFormEh::imlMain);
     P.Method("tbtPrintClick", &TPreviewFormEh::tbtPrintClick);
     P.Method("tbtPrinterSetupDialogClick", &TPreviewFormEh::tbtPrinterSetupDialogClick);
     P.Method("tbtScaleClick", &TPreviewFormEh::tbtScaleClick);
@@ -65,6 +67,7 @@ DOV_PUBLISHED(TPreviewFormEh)
     P.Method("Timer1Timer", &TPreviewFormEh::Timer1Timer);
     P.Method("PreviewEh1PrinterPreviewChanged", &TPreviewFormEh::PreviewEh1PrinterPreviewChanged);
     P.Method("PreviewEh1OpenPreviewer", &TPreviewFormEh::PreviewEh1OpenPreviewer);
+    P.Method("tbrMainResize", &TPreviewFormEh::tbrMainResize);
 }
 
 TPreviewFormEh::TPreviewFormEh(TComponent* AOwner) : TForm(AOwner) {}
@@ -181,6 +184,28 @@ void TPreviewFormEh::PreviewEh1OpenPreviewer(TObject*)
     if (!Visible())
         Show();
     BringToFront();
+}
+
+void TPreviewFormEh::tbrMainResize(TObject*)
+{
+    const int n = tbrMain->Height();
+    const bool images = tbrMain->Images() != nullptr;
+    const bool captions = tbrMain->ShowCaptions();
+    auto shape = [this](TImageList* Images, bool Captions, int Width, int Height) {
+        tbrMain->SetImages(Images);
+        tbrMain->SetShowCaptions(Captions);
+        tbrMain->SetButtonWidth(Width);
+        tbrMain->SetButtonHeight(Height);
+    };
+    if (!images && captions && n > 40)
+        shape(imlMain, false, 39, 38);
+    else if (images && !captions && n > 54)
+        shape(imlMain, true, 39, 38);
+    else if (images && !captions && n <= 24)
+        // Back to the bar's first shape, whose buttons fit its height.
+        shape(nullptr, true, 66, 21);
+    else if (images && captions && n <= 41)
+        shape(imlMain, false, 39, 38);
 }
 
 TPrinterPreview* PrinterPreview()

@@ -13,6 +13,7 @@ class TStatusBar;
 class TPopupMenu;
 class TMenuItem;
 class TTimer;
+class TImageList;
 
 class TPreviewFormEh : public TForm {
     DOV_PERSISTENT(TPreviewFormEh, TForm)
@@ -44,6 +45,7 @@ public:
     TMenuItem* mniWidth = nullptr;
     TMenuItem* mniFull = nullptr;
     TTimer* Timer1 = nullptr;
+    TImageList* imlMain = nullptr;
 
     // The zoom item of each view mode, in the modes' order.
     TMenuItem* ZoomItem(TViewMode Mode) const;
@@ -61,6 +63,9 @@ public:
     void Timer1Timer(TObject* Sender);
     void PreviewEh1PrinterPreviewChanged(TObject* Sender);
     void PreviewEh1OpenPreviewer(TObject* Sender);
+    // Dragging the splitter under the toolbar reshapes it: captions alone, icons alone, or
+    // icons with captions under them, by the height it is given.
+    void tbrMainResize(TObject* Sender);
 
 private:
     void StepPage(TToolButton* Button);

@@ -449,7 +449,6 @@ OdbcSession* OdbcCommand::session()
 
 int64_t OdbcCommand::Execute(const TSqlParams& params)
 {
-    CheckParamSizes(params);
     std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
     OdbcStatement st(session()->dbc(), FTimeout);
     st.bind(FNames, params);
@@ -468,7 +467,6 @@ int64_t OdbcCommand::Execute(const TSqlParams& params)
 
 std::unique_ptr<TSqlResult> OdbcCommand::Open(const TSqlParams& params)
 {
-    CheckParamSizes(params);
     std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
     auto st = std::make_unique<OdbcStatement>(session()->dbc(), FTimeout);
     st->bind(FNames, params);

@@ -49,24 +49,6 @@ QString TSqlTypeInfo::SqlName() const
     }
 }
 
-void CheckParamSizes(const TSqlParams& params)
-{
-    for (size_t i = 0; i < params.size(); ++i) {
-        const TSqlParam& p = params[i];
-        if (p.Size <= 0 || !TSqlTypeInfo{p.Type, p.Size, 0, 0}.IsText() || p.Stored) continue;
-        qsizetype length = -1;
-        if (p.Utf8) length = p.Utf16Size;
-        else if (const QString* s = p.Value.StringRef()) length = s->size();
-        if (length <= p.Size) continue;
-        const QString name = p.Name.isEmpty() ? QString::number(i + 1) : p.Name;
-        throw ESqlError(QStringLiteral("String or binary data would be truncated in parameter '%1': %2 characters given, %3 allowed.")
-                            .arg(name)
-                            .arg(length)
-                            .arg(p.Size),
-                        8152);
-    }
-}
-
 int TSqlResult::FieldIndex(const QString& name) const
 {
     for (size_t i = 0; i < FColumns.size(); ++i)
@@ -139,6 +121,18 @@ TSqlConnectionInfo TSqlConnectionInfo::Parse(const QString& cs)
     if (!port.isEmpty()) info.Port = port.toInt();
     info.ReadOnly = get({"mode"}).compare(QLatin1String("read"), Qt::CaseInsensitive) == 0;
     return info;
+}
+
+QString TSqlConnectionInfo::QuoteValue(const QString& value)
+{
+    const bool plain = !value.contains(u';') && !value.contains(u'=') && !value.startsWith(u'"') && !value.startsWith(u'\'')
+                       && value.trimmed().size() == value.size();
+    if (plain) return value;
+    if (!value.contains(u'"')) return u'"' + value + u'"';
+    if (!value.contains(u'\'')) return u'\'' + value + u'\'';
+    QString doubled = value;
+    doubled.replace(u'"', QLatin1String("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 bool TSqlConnectionInfo::IsFolder() const

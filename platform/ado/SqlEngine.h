@@ -107,10 +107,6 @@ public:
     int NativeError = 0;
 };
 
-// Refuses a text parameter longer than its declared size before anything of the batch runs,
-// naming the parameter, rather than letting a shorter text be stored (error 8152).
-void CheckParamSizes(const TSqlParams& params);
-
 // A text value as UTF-8 bytes (Data null: none given) and its length in UTF-16 units; or,
 // with Stored, a date-time or decimal as the engine stores it.
 struct TSqlText {
@@ -183,6 +179,10 @@ struct TSqlConnectionInfo {
     // catalogs for reading and leaves their journal as it is; temporary tables still work.
     bool ReadOnly = false;
     static TSqlConnectionInfo Parse(const QString& connectionString);
+    // A value as a connection string holds it: quoted when it has ';' or '=', a leading
+    // quote or blanks at either end (in double quotes, or single ones when it has double
+    // quotes; a quote of the kind used is doubled), so that Parse gives it back unchanged.
+    static QString QuoteValue(const QString& value);
     // A data source naming a folder (an existing directory, or an absolute or
     // relative path) selects the embedded engine; anything else is a server name.
     bool IsFolder() const;

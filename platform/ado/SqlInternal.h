@@ -15,6 +15,8 @@
 // - integers and bits: INTEGER; float: REAL.
 #pragma once
 
+#include <string>
+
 #include "SqlEngine.h"
 #include "platform/rtl/FMTBcd.h"
 #include "platform/rtl/SysUtils.h"
@@ -153,6 +155,9 @@ struct Translation {
     // creates them when the statement is compiled, `refresh` fills them before each run
     // with the statement's own parameters.
     QStringList setup, refresh;
+    // The catalogs other than temp whose tables the statement reads or writes (filled by the
+    // session, which takes their write locks first inside a transaction).
+    std::vector<std::string> catalogs;
 };
 
 // Translates one statement (token range) into SQLite text. Positional "?" are numbered

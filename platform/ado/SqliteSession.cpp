@@ -10,11 +10,13 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <string>
 #include <unistd.h>
 
 namespace sqlimpl {
@@ -396,6 +398,9 @@ public:
     void endFailedBatch(const RunCtx& ctx);
 
     [[noreturn]] void fail(int rc, const QString& context = QString());
+    // What a failure of the catalog files themselves (busy, read-only, disk full, damaged,
+    // unreadable) means for the user, naming the files; empty for any other failure.
+    QString catalogFault(int rc) const;
     void exec(const QString& sql);
     void upgradeDecimals(const QString& schema);
     void startDeadline(int seconds);
@@ -418,6 +423,13 @@ public:
     RunCtx* FCtx = nullptr;              // the batch being translated
     bool FDeadlineOn = false;
     std::chrono::steady_clock::time_point FDeadline;
+    std::chrono::steady_clock::time_point FBusySince;   // the start of the present wait for a lock
+    // The catalogs (schemas other than temp) whose tables the statement being translated
+    // names; a table of each catalog, for taking its write lock.
+    std::vector<std::string> FTranslTouched;
+    QHash<QString, QString> FLockTables;
+    void lockCatalogs(const Translation& tr);
+    void lockCatalog(const QString& schema);
     QStringEncoder FUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     // The canonical text of date-times bound lately, by their value: copied rows bind a few
     // dates over and over, and splitting one into its calendar parts costs more than the row.
@@ -494,7 +506,6 @@ public:
     }
     int64_t Execute(const TSqlParams& params) override
     {
-        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         RunCtx ctx;
@@ -512,7 +523,6 @@ public:
     }
     std::unique_ptr<TSqlResult> Open(const TSqlParams& params) override
     {
-        CheckParamSizes(params);
         std::lock_guard<std::recursive_mutex> g(FLink->Mutex);
         SqliteSession* FSession = liveSession(FLink);
         auto ctx = std::make_shared<RunCtx>();
@@ -575,6 +585,18 @@ int progress(void* p)
     return s->FDeadlineOn && std::chrono::steady_clock::now() > s->FDeadline ? 1 : 0;
 }
 
+// Another connection writes the catalog: wait for it, as the server's lock waits do, until the
+// running command's time-out (outside a command, half a minute).
+int busyWait(void* p, int count)
+{
+    auto* s = static_cast<SqliteSession*>(p);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) s->FBusySince = now;
+    if (now >= (s->FDeadlineOn ? s->FDeadline : s->FBusySince + std::chrono::seconds(30))) return 0;
+    sqlite3_sleep(count < 10 ? 1 : 10);
+    return 1;
+}
+
 SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
 {
     QDir dir(info.DataSource);
@@ -619,7 +641,7 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
     // a join on text would lose the pairs that differ only in case or trailing blanks
     constexpr unsigned kBloomFilter = 0x00080000, kBloomPulldown = 0x00100000;   // SQLITE_BloomFilter, SQLITE_BloomPulldown
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, FDb, kBloomFilter | kBloomPulldown);
-    sqlite3_busy_timeout(FDb, 30000);
+    sqlite3_busy_handler(FDb, busyWait, this);
     RegisterFunctions(FDb, this);
     sqlite3_progress_handler(FDb, 2000, progress, this);
     auto undo = OnFailure([&] {
@@ -646,6 +668,43 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         ++attached;
     }
     for (const QString& schema : FCatalogs) upgradeDecimals(schema);
+    for (const QString& schema : FCatalogs) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray q = QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' LIMIT 1")
+                                 .arg(QuoteId(schema))
+                                 .toUtf8();
+        if (sqlite3_prepare_v2(FDb, q.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            FLockTables.insert(schema, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+    }
+}
+
+// In a transaction, a catalog's write lock is taken before the transaction first reads or
+// writes it, waiting for another connection's write to end, as the server's locks wait. Once
+// the transaction has read the catalog it could not write it after another connection's
+// write: SQLite refuses that at once. A transaction that touches temporary tables alone
+// takes no lock.
+void SqliteSession::lockCatalogs(const Translation& tr)
+{
+    if (sqlite3_get_autocommit(FDb)) return;
+    for (const std::string& c : tr.catalogs) lockCatalog(QString::fromStdString(c));
+}
+
+void SqliteSession::lockCatalog(const QString& schema)
+{
+    if (sqlite3_get_autocommit(FDb)) return;
+    const QByteArray name = schema.toUtf8();
+    if (sqlite3_txn_state(FDb, name.constData()) != SQLITE_TXN_NONE || sqlite3_db_readonly(FDb, name.constData()) != 0) return;
+    auto table = FLockTables.constFind(schema.toLower());
+    if (table == FLockTables.constEnd()) return;
+    // asks for the write lock and changes nothing
+    const QByteArray sql = QStringLiteral("DELETE FROM %1.%2 WHERE 0").arg(QuoteId(schema), QuoteId(*table)).toUtf8();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_INTERRUPT) fail(rc);
+    FLockTables.remove(schema.toLower());   // the table is gone: the transaction goes on as it would have
 }
 
 // Catalogs of earlier builds hold decimals in an 18-byte form that does not order against
@@ -701,10 +760,88 @@ void SqliteSession::fail(int rc, const QString& context)
         throw ESqlError(QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls. INSERT fails.").arg(col), 515);
     }
     if (rc == SQLITE_INTERRUPT || ext == SQLITE_INTERRUPT) throw ESqlError(QStringLiteral("Query timeout expired"), -2);
+    const QString fault = catalogFault(ext ? ext : rc);
+    if (!fault.isEmpty()) throw ESqlError(fault, rc);
     // raised by a registered function: its number is the server's
     if (msg.startsWith(QLatin1String("String or binary data would be truncated"))) throw ESqlError(msg, 8152);
     if (!context.isEmpty() && qEnvironmentVariableIsSet("DOVRELIN_SQL_TRACE")) msg += QStringLiteral("\n") + context;
     throw ESqlError(msg, rc);
+}
+
+namespace {
+
+// A catalog file the engine finds damaged: no database, or one whose quick check fails. A file
+// that cannot be opened or read now (missing, no rights, busy) is not called damaged.
+bool damagedFile(const QString& path)
+{
+    sqlite3* db = nullptr;
+    // opened as the session opens it: a catalog in a folder that may not be written is read as immutable
+    const bool folderWritable = ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+    bool opened = sqlite3_open_v2(CatalogUri(path, folderWritable).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                  == SQLITE_OK;
+    if (opened) {
+        sqlite3_busy_timeout(db, 5000);
+        // the catalogs' text columns and indexes are declared with the engine's collation
+        sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr,
+                                 [](void*, int n1, const void* a, int n2, const void* b) { return TsqlCompare(n1, a, n2, b); });
+    }
+    sqlite3_stmt* st = nullptr;
+    bool checked = opened && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK
+                   && sqlite3_step(st) == SQLITE_ROW;
+    const bool fails = checked && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") != 0;
+    const int rc = db ? sqlite3_errcode(db) & 0xFF : SQLITE_NOMEM;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return fails || (!checked && (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB));
+}
+
+QString quotedFiles(const QStringList& files)
+{
+    QStringList q;
+    for (const QString& f : files) q << u'"' + QDir::toNativeSeparators(f) + u'"';
+    return q.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString SqliteSession::catalogFault(int rc) const
+{
+    // the files of the catalogs the session reads, its own catalog first
+    QStringList all, readOnly;
+    for (int i = 0; const char* schema = sqlite3_db_name(FDb, i); ++i) {
+        const char* file = sqlite3_db_filename(FDb, schema);
+        if (!file || !*file) continue;   // the temporary tables' store
+        all << QString::fromUtf8(file);
+        if (sqlite3_db_readonly(FDb, schema) == 1) readOnly << all.last();
+    }
+    if (all.isEmpty()) return QString();
+    const QStringList own{all.first()};
+    const auto say = [](const QStringList& files, const char* one, const char* many) {
+        return QString::fromUtf8(files.size() == 1 ? one : many).arg(quotedFiles(files));
+    };
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return say(own, "Файл базы данных %1 занят другой программой. Повторите действие позже.", "");
+    case SQLITE_READONLY:
+        return say(readOnly.isEmpty() ? own : readOnly, "Файл базы данных %1 доступен только для чтения: записать в него нельзя.",
+                   "Файлы базы данных %1 доступны только для чтения: записать в них нельзя.");
+    case SQLITE_FULL:
+        return say(own, "Не хватает места на диске для файла базы данных %1.", "");
+    case SQLITE_IOERR:
+        return say(own, "Ошибка чтения или записи файла базы данных %1.", "");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: {
+        // every catalog of the folder: one that failed while it was being attached is not
+        // among the session's yet
+        QStringList damaged;
+        for (const QFileInfo& f : QDir(FFolder).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+            if (f.size() > 0 && damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
+        return say(damaged.isEmpty() ? own : damaged, "Файл базы данных %1 повреждён.", "Файлы базы данных %1 повреждены.");
+    }
+    default:
+        return QString();
+    }
 }
 
 void SqliteSession::exec(const QString& sql)
@@ -808,6 +945,7 @@ bool SqliteSession::HasIndexOn(const QString& schema, const QString& table, cons
     const char* sql = "SELECT 1 FROM pragma_index_list(?1, ?2) AS il JOIN pragma_index_xinfo(il.name, ?2) AS ix"
                       " WHERE ix.seqno = 0 AND ix.name = ?3 COLLATE NOCASE AND ix.coll = ?4 COLLATE NOCASE";
     if (sqlite3_prepare_v2(FDb, sql, -1, &st, nullptr) != SQLITE_OK) { sqlite3_finalize(st); return false; }
+    lockCatalog(schema.isEmpty() ? QStringLiteral("main") : schema);
     const QByteArray t = table.toUtf8(), s = (schema.isEmpty() ? QStringLiteral("main") : schema).toUtf8(), c = column.toUtf8(),
                      k = collation.toUtf8();
     sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
@@ -822,10 +960,19 @@ bool SqliteSession::HasIndexOn(const QString& schema, const QString& table, cons
 bool SqliteSession::TableColumns(const QString& schema, const QString& table, std::vector<TSqlColumn>& cols)
 {
     QString key = schema.toLower() + u'.' + table.toLower();
+    const bool catalog = schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) != 0;
+    auto note = [&](bool found) {
+        const std::string c = schema.toLower().toStdString();
+        if (found && catalog && std::find(FTranslTouched.begin(), FTranslTouched.end(), c) == FTranslTouched.end())
+            FTranslTouched.push_back(c);
+        if (found && catalog && !FLockTables.contains(schema.toLower())) FLockTables.insert(schema.toLower(), table);
+        return found;
+    };
     auto it = FColCache.find(key);
-    if (it != FColCache.end()) { cols = *it; return !cols.empty(); }
+    if (it != FColCache.end()) { cols = *it; return note(!cols.empty()); }
     cols.clear();
     QString sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(QuoteId(schema), QuoteId(table));
+    if (catalog) lockCatalog(schema);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(FDb, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) { sqlite3_finalize(st); return false; }
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -846,7 +993,7 @@ bool SqliteSession::TableColumns(const QString& schema, const QString& table, st
     }
     sqlite3_finalize(st);
     FColCache.insert(key, cols);
-    return !cols.empty();
+    return note(!cols.empty());
 }
 
 QString SqliteSession::CatalogSchema(const QString& catalog)
@@ -889,6 +1036,7 @@ void SqliteSession::translate(Node& n, RunCtx& ctx, Program& prog)
     int qm = 0;
     for (int i = 0; i < s.begin && i < int(prog.toks.size()); ++i)
         if (prog.toks[i].kind == Token::QMark) ++qm;
+    FTranslTouched.clear();
     {
         auto cleanup = Finally([&] { FCtx = nullptr; });
         switch (s.kind) {
@@ -915,6 +1063,8 @@ void SqliteSession::translate(Node& n, RunCtx& ctx, Program& prog)
         default: n.tr = Translate(*this, prog.toks, s.begin, s.end, &qm); break;
         }
     }
+    n.tr.catalogs = FTranslTouched;
+    lockCatalogs(n.tr);
     for (const QString& q : n.tr.setup) exec(q);
     for (const QString& q : n.tr.refresh) {
         sqlite3_stmt* st = nullptr;
@@ -1039,12 +1189,19 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
         }
         // whatever binds the slot's bytes below makes them no longer the date's text
         const bool dateKnown = std::exchange(slot.dateKnown, false);
+        // text that fits the column or variable it lands in (or that lands nowhere) is stored as
+        // it is; longer text takes the conversion, which cuts or refuses it as the target does
+        auto landsWhole = [&](qsizetype length) {
+            if (!slot.target) return true;
+            const TSqlTypeInfo& t = slot.target->type;
+            return t.IsText() && (t.Size <= 0 || length <= t.Size);
+        };
+        using T = TSqlDataType;
+        const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
         std::optional<TSqlParam> asText;
         if (p->Utf8) {
-            // text that fits its declared text type goes as it is, as bindDirect binds it
-            using T = TSqlDataType;
-            const bool textType = p->Type == T::Char || p->Type == T::VarChar || p->Type == T::NChar || p->Type == T::NVarChar;
-            if (!slot.target && textType && (p->Size <= 0 || p->Utf16Size <= p->Size) && g_directBinding.load(std::memory_order_relaxed)) {
+            // as bindDirect binds it
+            if (textType && landsWhole(p->Utf16Size) && g_directBinding.load(std::memory_order_relaxed)) {
                 // the caller's bytes outlive the run; a statement lent to a row set may outlive them
                 rc = sqlite3_bind_text(st, i, p->Utf8, p->Utf8Size, keep ? SQLITE_STATIC : SQLITE_TRANSIENT);
                 if (rc != SQLITE_OK) fail(rc);
@@ -1078,7 +1235,8 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             if (rc != SQLITE_OK) fail(rc);
             continue;
         }
-        if (!slot.target && g_directBinding.load(std::memory_order_relaxed)) {
+        const QString* text = textType ? p->Value.StringRef() : nullptr;
+        if ((!slot.target || (text && landsWhole(text->size()))) && g_directBinding.load(std::memory_order_relaxed)) {
             rc = bindDirect(st, i, *p, keep, slot, dateKnown);
             if (rc != kNotDirect) {
                 if (rc != SQLITE_OK) fail(rc);
@@ -1096,7 +1254,10 @@ void SqliteSession::bind(sqlite3_stmt* st, RunCtx& ctx, const Translation& tr, N
             v.k = V::Dec;
             v.d = d;
         } else if (p->Type != TSqlDataType::Unknown && v.k != V::Null) {
-            const TSqlTypeInfo declared{p->Type, p->Size, p->Precision, p->Scale};
+            // a text's declared size does not cut it: where it lands decides, as on the server
+            // (a column cuts blanks past its size and refuses other excess, a variable cuts)
+            TSqlTypeInfo declared{p->Type, p->Size, p->Precision, p->Scale};
+            if (declared.IsText()) declared.Size = 0;
             v = Convert(v, declared, false, FDateFormat, userText);
             userText = userText && declared.IsText();
         }
@@ -1212,7 +1373,7 @@ int SqliteSession::bindDirect(sqlite3_stmt* st, int i, const TSqlParam& p, bool 
     case T::Char: case T::VarChar: case T::NChar: case T::NVarChar: {
         if (vt != varUString && vt != varOleStr && vt != varString) return kNotDirect;
         const QString* s = p.Value.StringRef();
-        if (!s || (p.Size > 0 && s->size() > p.Size)) return kNotDirect;
+        if (!s) return kNotDirect;
         return bindText(st, i, *s, keep, bytes);
     }
     case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: {
@@ -1281,6 +1442,7 @@ bool SqliteSession::stepRow(sqlite3_stmt* st)
 sqlite3_value* SqliteSession::evalScalar(Node& n, RunCtx& ctx, Program& prog)
 {
     translate(n, ctx, prog);
+    lockCatalogs(n.tr);
     sqlite3_stmt* st = n.stmts.at(0);
     bind(st, ctx, n.tr, &n);
     sqlite3_value* v = nullptr;
@@ -1364,6 +1526,7 @@ bool SqliteSession::runNodes(Program& prog, std::vector<Node>& nodes, size_t fro
             continue;
         }
         translate(n, ctx, prog);
+        lockCatalogs(n.tr);
         // again on every run: a rolled-back transaction takes tables it created with it
         if (!n.pre.empty())
             for (const QString& q : n.tr.setup) exec(q);
@@ -1681,16 +1844,7 @@ QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info)
     const QDir dir(info.DataSource);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
         if (f.size() == 0) continue;   // an empty file is an empty database, not a damaged one
-        sqlite3* db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(f.absoluteFilePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-        sqlite3_stmt* st = nullptr;
-        ok = ok && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
-             && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
-        const int rc = sqlite3_errcode(db);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        // a file that cannot be read at all is not called damaged
-        if (!ok && rc != SQLITE_CANTOPEN && rc != SQLITE_PERM) damaged << f.absoluteFilePath();
+        if (sqlimpl::damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
     }
     return damaged;
 }

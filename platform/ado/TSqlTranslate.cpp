@@ -536,6 +536,9 @@ struct Ex {
     bool count = false;   // an int that is never negative (a length or a position)
     int maxChars = -1;    // text of at most this many characters (RIGHT or LEFT by a literal count)
     QString lit;          // the text of a string literal
+    // a parameter's text: its declared size does not bound the value, which keeps its length
+    // until it lands in a column or a variable
+    bool paramText = false;
 };
 
 struct Obj {
@@ -732,7 +735,9 @@ public:
         Ex r;
         r.t = to;
         if (x.nullLit) { r.s = QStringLiteral("NULL"); r.nullLit = true; return r; }
-        if (sameStorage(x.t, to, assign || cut)) { r = x; r.t = to; r.strLit = r.numLit = false; return r; }
+        // a parameter's text, or an expression of one (ISNULL(:p, '')), is checked where it lands
+        const bool lands = (x.paramText || x.s.contains(u':')) && to.IsText() && to.Size > 0 && (assign || cut);
+        if (!lands && sameStorage(x.t, to, assign || cut)) { r = x; r.t = to; r.strLit = r.numLit = false; return r; }
         if (!x.param.isEmpty() && !paramTargets.contains(x.param)) {
             // a parameter used once is converted when it is bound, not by SQL
             paramTargets.insert(x.param, {to, assign});
@@ -1521,12 +1526,14 @@ public:
             ++p;
             r.s = u':' + k.text;
             r.t = sp.ParamType(k.text);
+            r.paramText = r.t.IsText();
             if (!repeatedParams.contains(k.text.toLower())) r.param = r.s;
             return r;
         case Token::QMark:
             ++p;
             r.s = QStringLiteral(":__p%1").arg((*qm)++);
             r.t = sp.ParamType(r.s.mid(1));
+            r.paramText = r.t.IsText();
             r.param = r.s;
             return r;
         case Token::Op:

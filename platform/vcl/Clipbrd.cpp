@@ -277,6 +277,16 @@ void TClipboard::SetBuffer(UINT Format, const QByteArray& Data)
     }
 }
 
+void TClipboard::SetBufferUtf8(UINT Format, const QByteArray& Utf8)
+{
+    if (MimeCodingOf(Format) != TMimeCoding::Text8)
+        throw EClipboardException(QStringLiteral("Unsupported clipboard format"));
+    Open();
+    auto close = Finally([this] { Close(); });
+    Adding();
+    FPending->setData(ClipboardFormatMimeType(Format), UpToZero(Utf8));
+}
+
 void TClipboard::Assign(TPersistent* Source)
 {
     TGraphic* g = nullptr;

@@ -42,6 +42,9 @@ public:
     void SetBuffer(UINT Format, const void* Buffer, int Size);
     // The array is shared, not copied: a large format is held once.
     void SetBuffer(UINT Format, const QByteArray& Data);
+    // An 8-bit text format ("Csv") given as UTF-8: its MIME type carries every character, and
+    // AsBuffer still gives the format's code page bytes.
+    void SetBufferUtf8(UINT Format, const QByteArray& Utf8);
 
     // Pictures: a bitmap or picture goes on as CF_BITMAP; AssignTo fills one from it.
     void Assign(TPersistent* Source) override;

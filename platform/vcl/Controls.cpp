@@ -6,11 +6,14 @@
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/DCGuards.h"
 #include "platform/winapi/DeviceContext.h"
+#include "platform/winapi/ShellApi.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPixmap>
@@ -230,6 +233,19 @@ LastClick& ClickMemory()
 
 // ---------------------------------------------------------------- the widget
 
+namespace {
+// The local files a drag carries (other data and remote addresses are not files to open).
+QStringList DroppedFiles(const QMimeData* Data)
+{
+    QStringList files;
+    if (Data && Data->hasUrls())
+        for (const QUrl& url : Data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+}  // namespace
+
 // The QWidget of a window control: translates Qt's events into messages.
 class TVclWidget : public QWidget {
 public:
@@ -262,6 +278,7 @@ private:
     void Mouse(QMouseEvent* e);
     void Wheel(QWheelEvent* e);
     void Key(QKeyEvent* e, bool press);
+    void DropFiles(QDropEvent* e);
 };
 
 struct TWinControl::WndHandle : HWND__ {
@@ -357,6 +374,19 @@ bool TVclWidget::event(QEvent* e)
         return true;
     case QEvent::Wheel:
         GuardedCall([&] { Wheel(static_cast<QWheelEvent*>(e)); });
+        return true;
+    // Only a window that accepts files (DragAcceptFiles) gets drag events, and only files count.
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!DroppedFiles(d->mimeData()).isEmpty())
+            d->acceptProposedAction();
+        else
+            d->ignore();
+        return true;
+    }
+    case QEvent::Drop:
+        GuardedCall([&] { DropFiles(static_cast<QDropEvent*>(e)); });
         return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -497,6 +527,21 @@ void TVclWidget::Mouse(QMouseEvent* e)
     } else {
         c->Perform(msg, keys, lp);
     }
+}
+
+void TVclWidget::DropFiles(QDropEvent* e)
+{
+    HDROP__ drop;
+    drop.Files = DroppedFiles(e->mimeData());
+    if (drop.Files.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    const QPoint p = e->position().toPoint();
+    drop.Point = TPoint(p.x() - FControl->FNonClient.Left, p.y() - FControl->FNonClient.Top);
+    // Sent, not posted: the handle lives on this stack and goes with the drop.
+    FControl->Perform(WM_DROPFILES, WPARAM(&drop), 0);
 }
 
 void TVclWidget::Wheel(QWheelEvent* e)

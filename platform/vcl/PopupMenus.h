@@ -4,6 +4,9 @@
 #include "Menus.h"
 #include "platform/winapi/Windows.h"
 
+#include <QRect>
+
+class QAction;
 class QIcon;
 class QMenu;
 class QWidget;
@@ -12,11 +15,18 @@ enum TPopupAlignment { paLeft, paRight, paCenter };
 DOV_ENUM_INFO(TPopupAlignment, paLeft, paRight, paCenter)
 
 // The visible items under Parent as Qt menu entries ("-" a separator, an item with items a
-// sub-menu, the shortcut's text beside the caption); each action's data is the item.
+// sub-menu, the shortcut's text beside the caption, the radio items of a GroupIndex as one
+// exclusive group with round marks); each action's data is the item.
 // AutoHotkeys gives every level's captions hot keys of their own (a window's main menu).
 void AddMenuItems(QMenu* Menu, const TMenuItem* Parent, bool AutoHotkeys = false);
 // The item's image of its menu's Images; a null icon without one.
 QIcon MenuItemIcon(const TMenuItem* Item);
+// A menu window for AddMenuItems that starts a new column at an item with a Break (with a bar
+// for mbBarBreak).
+QMenu* CreateMenuWindow(QWidget* Parent = nullptr);
+// Where the window shows an action, and the action at a point of the window, in columns too.
+QRect MenuItemGeometry(const QMenu* Menu, QAction* Action);
+QAction* MenuItemAt(const QMenu* Menu, QPoint P);
 
 // Watches one window of an open popup menu (the menu's own or a sub-menu's); see
 // TPopupMenu::WatchMenuWindow.

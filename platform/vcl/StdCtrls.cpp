@@ -546,6 +546,9 @@ void TButtonControl::WndProc(TMessage& Message)
             return;
     }
     TCustomControl::WndProc(Message);
+    // The focus mark comes and goes with the focus, however it came (Tab too).
+    if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS)
+        Invalidate();
 }
 
 void TButtonControl::CMDialogChar(TMessage& M)

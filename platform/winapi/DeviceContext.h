@@ -54,8 +54,9 @@ class TRecordingDevice;
 
 // Widths of the characters numbers are written with, for one font on one device.
 struct TNumberAdvances;
-// Those of Font on Device; nullptr where a run of them is not as wide as its characters side by
-// side (kerning or shaping between them), so numbers must be measured by shaping.
+// Those of Font on Device, with what each pair of them kerns; nullptr where a run of them is not
+// as wide as its characters and its pairs' kerning (shaping by a wider context), so numbers must
+// be measured by shaping.
 std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPaintDevice* Device);
 // The width of Text from the advances when every character of it has one; -1 otherwise.
 int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text);
@@ -123,7 +124,8 @@ struct HDC__ {
         Ascent();
         return FontDescent;
     }
-    // The advances of number characters in S.Font; nullptr when numbers must be shaped.
+    // The advances of number characters in S.Font; nullptr when numbers must be shaped. Numbers
+    // are drawn unshaped only where no pair is kerned.
     const TNumberAdvances* NumberAdvances()
     {
         if (!NumbersLooked) {

@@ -959,6 +959,10 @@ size_t qHash(const TNumberFontKey& k, size_t seed = 0)
 
 struct TNumberAdvances {
     double Advance[kNumberCharCount] = {};
+    // What a pair of characters side by side adds to or takes from their advances.
+    double Kern[kNumberCharCount][kNumberCharCount] = {};
+    // No pair kerned: a number is a run of its glyphs placed by their advances.
+    bool Additive = true;
 };
 
 namespace {
@@ -977,21 +981,39 @@ std::shared_ptr<const TNumberAdvances> NumberAdvancesOf(const QFont& Font, QPain
     const std::lock_guard<std::mutex> guard(lock);
     if (auto it = known.constFind(key); it != known.constEnd())
         return it.value();
-    // Every pair is shaped once: where each is exactly as wide as its two characters, so is any
-    // run of them, and a number is measured by adding advances instead of shaping it.
+    // Every pair is shaped once: a run of the characters is as wide as their advances and what
+    // each neighbouring pair kerns, and a number is measured by adding them instead of shaping
+    // it. A kerned pair is also shaped between each character and the next, so a font that
+    // kerns by a wider context than a pair is left to shaping.
     auto advances = std::make_shared<TNumberAdvances>();
     const QFontMetricsF fm(Font, Device);
+    auto chars = [](std::initializer_list<int> Index) {
+        QString s;
+        for (int i : Index)
+            s += QChar(kNumberChars[i]);
+        return s;
+    };
     for (int i = 0; i < kNumberCharCount; ++i)
-        advances->Advance[i] = fm.horizontalAdvance(QString(QChar(kNumberChars[i])));
-    bool additive = true;
-    for (int i = 0; i < kNumberCharCount && additive; ++i)
-        for (int j = 0; j < kNumberCharCount && additive; ++j) {
-            const QChar pair[2] = {QChar(kNumberChars[i]), QChar(kNumberChars[j])};
-            additive = fm.horizontalAdvance(QString(pair, 2)) == advances->Advance[i] + advances->Advance[j];
+        advances->Advance[i] = fm.horizontalAdvance(chars({i}));
+    for (int i = 0; i < kNumberCharCount; ++i)
+        for (int j = 0; j < kNumberCharCount; ++j) {
+            const double kern = fm.horizontalAdvance(chars({i, j})) - advances->Advance[i] - advances->Advance[j];
+            advances->Kern[i][j] = kern;
+            advances->Additive = advances->Additive && kern == 0;
+        }
+    bool pairwise = true;
+    for (int i = 0; i < kNumberCharCount && pairwise; ++i)
+        for (int j = 0; j < kNumberCharCount && pairwise; ++j) {
+            if (advances->Kern[i][j] == 0)
+                continue;
+            const double pair = advances->Advance[i] + advances->Advance[j] + advances->Kern[i][j];
+            for (int k = 0; k < kNumberCharCount && pairwise; ++k)
+                pairwise = fm.horizontalAdvance(chars({k, i, j})) == advances->Advance[k] + advances->Kern[k][i] + pair &&
+                           fm.horizontalAdvance(chars({i, j, k})) == pair + advances->Kern[j][k] + advances->Advance[k];
         }
     if (known.size() >= 256)
         known.clear();
-    std::shared_ptr<const TNumberAdvances> result = additive ? std::move(advances) : nullptr;
+    std::shared_ptr<const TNumberAdvances> result = pairwise ? std::move(advances) : nullptr;
     known.insert(key, result);
     return result;
 }
@@ -1000,11 +1022,13 @@ int NumberTextWidth(const TNumberAdvances& Advances, const QString& Text)
 {
     // Advances are in 64ths of a pixel, so their sum is exact; rounded half up, as shaping does.
     double sum = 0;
+    int before = -1;
     for (const QChar ch : Text) {
         const int i = NumberCharIndex(ch.unicode());
         if (i < 0)
             return -1;
-        sum += Advances.Advance[i];
+        sum += Advances.Advance[i] + (before >= 0 ? Advances.Kern[before][i] : 0);
+        before = i;
     }
     return int(std::floor(sum + 0.5));
 }
@@ -1017,7 +1041,7 @@ const TNumberGlyphs* HDC__::NumberGlyphsOfFont()
     // Only where the painter draws with the very font the advances were taken of, on a raster
     // device without turning or scaling, left to right, without lines through or under the text.
     const QFont& f = S.Font;
-    if (!Painter || !NumberAdvances() || (MetricsDevice && MetricsDevice != Painter->device()) ||
+    if (!Painter || !NumberAdvances() || !NumberAdvances()->Additive || (MetricsDevice && MetricsDevice != Painter->device()) ||
         !Painter->paintEngine() || Painter->paintEngine()->type() != QPaintEngine::Raster || f.underline() ||
         f.strikeOut() || f.overline() || f.letterSpacing() != 0 || f.wordSpacing() != 0 ||
         f.capitalization() != QFont::MixedCase)

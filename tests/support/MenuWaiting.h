@@ -3,6 +3,8 @@
 
 #include "support/ScreenPictures.h"
 
+#include "platform/vcl/PopupMenus.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,7 +35,7 @@ inline void WhenMenuShows(std::function<void(QMenu*)> act)
 // the item (triggering the action alone would not).
 inline void ClickMenuAction(QMenu* m, QAction* a)
 {
-    const QPoint at = m->actionGeometry(a).center();
+    const QPoint at = MenuItemGeometry(m, a).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, m->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, m->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

@@ -29,11 +29,15 @@ protected:
     TDialogScript user;
 
     QString IniPath() const { return dir.filePath(QStringLiteral("Config.ini")); }
+    // Changes the generated organisation before its catalogs and workbook are written.
+    virtual void ChangeModel(demo::TDemoModel&) {}
+    virtual ~TProgramUnderTest() = default;
 
     // The catalogs of the organisation the options describe; Edit may rewrite "Config.ini".
     void WriteCatalogs(const demo::TDemoOptions& Options, const std::function<QString(QString)>& Edit = {})
     {
         model = demo::BuildDemoModel(Options);
+        ChangeModel(model);
         demo::WriteDemoDatabases(model, dir.path());
         if (Edit) {
             QFile f(IniPath());

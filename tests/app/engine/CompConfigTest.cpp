@@ -85,7 +85,14 @@ TEST_F(ConfigFile, ARepeatedBranchNameStopsTheReading)
 {
     TCompConfig c;
     QString path = Write("[svodconnection]\nip=svod\nfilial=3\n[objectsconnection]\nA=s1\nB=s2\nA=s3\nC=s4\n");
-    EXPECT_THROW(c.Load(path), EListError);
+    try {
+        c.Load(path);
+        ADD_FAILURE() << "read";
+    } catch (const EStartUpError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("В файле настроек \"%1\" филиал \"A\" указан в разделе [objectsconnection] дважды. "
+                                              "Оставьте одну строку с этим именем. Программа не может начать работу.")
+                                   .arg(path));
+    }
     ASSERT_TRUE(c.ObjectsDict.has_value());
     EXPECT_EQ(c.ObjectsDict->Count(), 2);   // C is never read
     EXPECT_EQ(c.Filial, QStringLiteral("3"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -32,6 +33,31 @@ protected:
         }
         f.seek(100);
         f.write(QByteArray(4096 - 100, char(0x5A)));
+    }
+    // Overwrites the first page of the table's tree (the rest of the file is left whole).
+    static void DamageTablePage(const QString& file, const char* table)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // everything into the file itself, so the page is where the catalog says
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int page = 0, size = 0;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                   "WHERE type = 'table' AND lower(name) = lower(?)", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                page = sqlite3_column_int(st, 0);
+                size = sqlite3_column_int(st, 1);
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1) << table;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * size);
+        f.write(QByteArray(size, char(0x5A)));
     }
     void WriteConfig(const QByteArray& text)
     {
@@ -92,15 +118,20 @@ TEST_F(DataModule, WithoutConfigIniNothingIsConfiguredAndUseFails)
     EXPECT_THROW(dm->SelectOblDopUnn->Open(), Exception);
 }
 
-TEST_F(DataModule, ARepeatedBranchNameIsReportedAndLeavesTheSummaryClosed)
+// The program does not start on it: a run would read the branch twice, or the wrong one.
+TEST_F(DataModule, ARepeatedBranchNameIsReportedAndStopsTheStart)
 {
     const QString svod = QDir(dir.path()).absoluteFilePath(demo::SummaryFolderName());
-    WriteConfig("[svodconnection]\nip=" + svod.toUtf8() + "\nfilial=2\n[objectsconnection]\nA=x\nB=y\nA=z\n");
+    WriteConfig("[svodconnection]\nip=" + svod.toUtf8() + "\nfilial=2\n[objectsconnection]\nФилиал №2=x\nB=y\nФилиал №2=z\n");
     QString shown;
     TCompDM::HandleCreateError = [&](const Exception& e) { shown = e.Message(); };
     Create();
     TCompDM::HandleCreateError = nullptr;
-    EXPECT_TRUE(dm->CreateError.contains(QStringLiteral("Duplicates not allowed"))) << dm->CreateError.toStdString();
+    EXPECT_TRUE(dm->StartStopped);
+    EXPECT_TRUE(dm->CreateError.startsWith(QStringLiteral("В файле настроек \"%1\" филиал \"Филиал №2\" указан в разделе "
+                                                          "[objectsconnection] дважды.")
+                                               .arg(TCompDM::ConfigPath)))
+        << dm->CreateError.toStdString();
     EXPECT_EQ(shown, dm->CreateError);
     EXPECT_FALSE(dm->SvodMDBConnection->Connected());
     EXPECT_TRUE(dm->IsFilial);
@@ -122,9 +153,9 @@ TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
         {"no catalog in the folder", [&] { return dir.filePath(QStringLiteral("empty")); },
          QStringLiteral("в папке \"%1\" нет файла базы данных MainDataBase.sqlite").arg(dir.filePath(QStringLiteral("empty")))},
         {"damaged main catalog", [&] { return Spoil(mainFile, Damage), folder; },
-         QStringLiteral("файл базы данных \"%1\" повреждён (").arg(mainFile)},
+         QStringLiteral("файл базы данных \"%1\" повреждён").arg(mainFile)},
         {"damaged sibling catalog", [&] { return Spoil(buhFile, Damage), folder; },
-         QStringLiteral("файл базы данных \"%1\" повреждён (").arg(buhFile)},
+         QStringLiteral("файл базы данных \"%1\" повреждён").arg(buhFile)},
         {"empty main catalog", [&] { return Spoil(mainFile, Empty), folder; },
          QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(mainFile)},
         {"a folder in place of the catalog", [&] { return Spoil(mainFile, Folder), folder; },
@@ -135,7 +166,7 @@ TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
         demo::WriteDemoDatabases(model, dir.path());
         const QString server = k.spoil();
         const QString got = ErrorOf<EConnectException>([&] { dm->ConnectToObject(server); });
-        EXPECT_TRUE(got.startsWith(k.want)) << got.toStdString();
+        EXPECT_EQ(got, k.want);
         EXPECT_FALSE(dm->ObjMDBConnection->Connected());
     }
 }
@@ -149,7 +180,9 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeOpenedStopsTheStart)
     const QString gone = dir.filePath(QStringLiteral("gone"));
     struct Case { const char* name; std::function<void()> spoil; QString want; };
     const Case cases[] = {
-        {"damaged", [&] { Spoil(file, Damage); }, QStringLiteral("файл базы данных \"%1\" повреждён (database disk image is malformed)").arg(file)},
+        {"damaged", [&] { Spoil(file, Damage); }, QStringLiteral("файл базы данных \"%1\" повреждён").arg(file)},
+        // the header and the first table whole: the catalog opens and reads, the window would not
+        {"damaged pages", [&] { DamageTablePage(file, "tbNastrPredpr"); }, QStringLiteral("файл базы данных \"%1\" повреждён").arg(file)},
         {"empty", [&] { Spoil(file, Empty); }, QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(file)},
         {"no folder", [&] { WriteConfig("[svodconnection]\nip=" + gone.toUtf8() + "\n[objectsconnection]\nФилиал №3=srv\n"); },
          QStringLiteral("папка \"%1\" не найдена").arg(gone)},
@@ -346,9 +379,15 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
         ASSERT_TRUE(dm->SvodMDBConnection->Connected());
         dm->SelectOblDopUnn->Open();
         EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+        // said at start-up, and again, in the same words, by a change refused
+        EXPECT_EQ(dm->CreateWarning,
+                  QStringLiteral("Сводная база данных \"%1\" доступна только для чтения (нет прав на запись в файл): сверку "
+                                 "нельзя будет сохранить, а списки подписантов и исключений нельзя будет изменить.")
+                      .arg(file));
         const QString refused = ErrorOf<EInsDararedSigner>([&] { dm->InsertDararedSigner(9, QStringLiteral("Новиков")); });
-        EXPECT_TRUE(refused.startsWith(QStringLiteral("Ошибка добавления записи с тестом: ")) && refused.contains(QStringLiteral("readonly")))
-            << refused.toStdString();
+        EXPECT_EQ(refused, QStringLiteral("Ошибка добавления записи с тестом: Файл базы данных \"%1\" доступен только для чтения: "
+                                          "записать в него нельзя.")
+                               .arg(file));
         // the temporary tables of a run are still there to be made
         dm->CrSprProv->ExecSQL();
         dm.reset();

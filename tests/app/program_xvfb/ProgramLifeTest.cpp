@@ -5,18 +5,24 @@
 #include "support/PrivateXServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -28,8 +34,9 @@ public:
     ~XClient() { xcb_disconnect(c); }
     bool Connected() const { return !xcb_connection_has_error(c); }
 
-    // The program's main window: a mapped top-level window that accepts the close request.
-    xcb_window_t ShownWindow()
+    // The program's main window: a mapped top-level window that accepts the close request
+    // (other than Except).
+    xcb_window_t ShownWindow(xcb_window_t Except = XCB_NONE)
     {
         const xcb_setup_t* setup = xcb_get_setup(c);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -43,7 +50,7 @@ public:
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a(
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr), &free);
-            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && AcceptsClose(kids[i]))
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && kids[i] != Except && AcceptsClose(kids[i]))
                 return kids[i];
         }
         return XCB_NONE;
@@ -116,9 +123,10 @@ protected:
         // The program reads "Config.ini" beside itself: a link of it goes beside the catalogs.
         demo::TDemoOptions o;
         o.Size = 4;
-        demo::WriteDemoDatabases(demo::BuildDemoModel(o), dir.path());
+        ASSERT_TRUE(QDir().mkpath(Root()));
+        demo::WriteDemoDatabases(demo::BuildDemoModel(o), Root());
         Prepare();
-        const QString exe = dir.filePath(QStringLiteral("Dovrelin"));
+        const QString exe = QDir(Root()).filePath(QStringLiteral("Dovrelin"));
         if (::link(DOV_PROGRAM, exe.toLocal8Bit().constData()) != 0) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(DOV_PROGRAM), exe));
         }
@@ -127,6 +135,22 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         program.setProcessEnvironment(env);
         program.setProgram(exe);
+        if (AsUnprivileged()) {
+            // the catalogs and Config.ini become the user's own, as they would be
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "the program can only be started as another user by root";
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                GTEST_SKIP() << "setpriv (util-linux) is not installed";
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+            while (it.hasNext())
+                ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
+            ASSERT_NO_FATAL_FAILURE(PrepareAsUser());
+            program.setProgram(setpriv);
+            program.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                  QStringLiteral("--"), exe});
+        }
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start();
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -158,6 +182,23 @@ protected:
     std::string Errors() { return program.readAllStandardError().toStdString(); }
     // Changes the written catalogs before the program starts.
     virtual void Prepare() {}
+    // The folder of the program, its "Config.ini" and the catalogs.
+    virtual QString Root() const { return dir.path(); }
+    // Changes the text of the written "Config.ini".
+    void EditConfig(const std::function<void(QByteArray&)>& Change)
+    {
+        QFile f(QDir(Root()).filePath(QStringLiteral("Config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        Change(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // Whether the program runs as a user who is not root (permissions count for it); then
+    // PrepareAsUser runs once the files are that user's.
+    virtual bool AsUnprivileged() const { return false; }
+    virtual void PrepareAsUser() {}
 
     QTemporaryDir dir;
     testsupport::PrivateXServer x;
@@ -197,7 +238,7 @@ class ProgramWithDamagedSummary : public ProgramLife {
 protected:
     void Prepare() override
     {
-        QFile f(QDir(dir.filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
+        QFile f(QDir(QDir(Root()).filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite")));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(100);
         f.write(QByteArray(4096 - 100, char(0x5A)));
@@ -215,6 +256,127 @@ TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(program.exitCode(), 1) << err;
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+}
+
+// A summary catalog whose header and first table are whole but a page further on is damaged:
+// it opens, and only the window's first queries would fail on it. The start stops all the same.
+class ProgramWithDamagedSummaryPages : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        const QString file = QDir(QDir(Root()).filePath(demo::SummaryFolderName())).filePath(QStringLiteral("maindatabase.sqlite"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int page = 0, size = 0;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                   "WHERE type = 'table' AND lower(name) = 'tbnastrpredpr'", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            page = sqlite3_column_int(st, 0);
+            size = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * size);
+        f.write(QByteArray(size, char(0x5A)));
+    }
+};
+
+TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo)
+{
+    const QString title = client->Title(window);
+    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
+    QThread::msleep(300);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 1) << err;
+}
+
+// A branch named twice in Config.ini: the start stops with the box that says so.
+class ProgramWithARepeatedBranch : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        EditConfig([](QByteArray& text) {
+            const qsizetype section = text.indexOf("[objectsconnection]\n");
+            ASSERT_GE(section, 0);
+            const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
+            const QByteArray line = text.mid(first, text.indexOf('\n', first) + 1 - first);
+            text.insert(first, line);
+        });
+    }
+};
+
+TEST_F(ProgramWithARepeatedBranch, StopsAfterSayingSo)
+{
+    const QString title = client->Title(window);
+    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
+    QThread::msleep(300);
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << Errors();
+}
+
+// A user who may not write Config.ini closes the window: one box says the setting was not
+// kept, and once it is closed the program ends as it always does.
+class ProgramWithReadOnlyConfig : public ProgramLife {
+protected:
+    bool AsUnprivileged() const override { return true; }
+    void Prepare() override
+    {
+        // no setting kept yet: the close has one to write
+        EditConfig([](QByteArray& text) { text.replace("SelfProv=0\n", "").replace("SelfProv=1\n", ""); });
+    }
+    void PrepareAsUser() override
+    {
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("Config.ini")),
+                                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+};
+
+TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
+{
+    EXPECT_TRUE(client->Title(window).contains(QStringLiteral("Сверка камерального контроля")));
+    QThread::msleep(300);
+    client->RequestClose(window);
+    QElapsedTimer t;
+    t.start();
+    xcb_window_t box = XCB_NONE;
+    while ((box = client->ShownWindow(window)) == XCB_NONE && t.elapsed() < 30000 && program.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_NE(box, XCB_NONE) << "no box: " << Errors();
+    EXPECT_EQ(client->Title(box), QStringLiteral("Предупреждение"));
+    QThread::msleep(200);
+    client->RequestClose(box);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
+}
+
+// Catalogs in a folder whose name holds what a connection string uses for its own syntax: the
+// program starts on them and shows its window.
+class ProgramInAnOddlyNamedFolder : public ProgramLife {
+protected:
+    QString Root() const override { return dir.filePath(QStringLiteral("Сверка; копия=2")); }
+};
+
+TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs)
+{
+    const QString title = client->Title(window);
+    EXPECT_TRUE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString() << Errors();
+    client->RequestClose(window);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
 }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)

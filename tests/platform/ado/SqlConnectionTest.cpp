@@ -1,8 +1,16 @@
 // Connection strings, the choice of provider and a clean failure without a server.
 #include "SqlFixture.h"
 
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -33,6 +41,40 @@ TEST(SqlConnection, ParsesTheDataModulesConnectionStrings)
     EXPECT_FALSE(k.IsFolder());
     EXPECT_FALSE(k.OdbcConnectionString().contains(QLatin1String("PORT=")));
     EXPECT_THROW(TSqlSession::Connect(QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=x;Data Source=")), ESqlError);
+}
+
+// A folder of any name a file system allows goes into the connection string quoted as its
+// syntax asks and comes back whole: the catalogs in it open, the sibling ones by three-part names.
+TEST(SqlConnection, AFolderOfAnyLegalNameOpensThroughItsQuotedValue)
+{
+    QTemporaryDir dir;
+    const QString names[] = {
+        QStringLiteral("Сверка; копия=2"), QStringLiteral(" blank first"), QStringLiteral("blank last "), QStringLiteral("it's"),
+        QStringLiteral("say \"hi\""), QStringLiteral("both \" and '"), QStringLiteral("'single'"), QStringLiteral("\"double"),
+        QStringLiteral("a=b;c"), QStringLiteral("{brace} 100% #1?"), QStringLiteral("tab\t"), QStringLiteral("plain"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString value = TSqlConnectionInfo::QuoteValue(folder);
+        const QString cs = QStringLiteral("Provider=SQLOLEDB.1;Initial Catalog=maindatabase;Data Source=") + value + QStringLiteral(";Mode=Read");
+        const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(cs);
+        EXPECT_EQ(info.DataSource, folder);
+        EXPECT_EQ(info.Catalog, QStringLiteral("maindatabase"));
+        EXPECT_TRUE(info.ReadOnly);
+        EXPECT_EQ(info.Values.size(), 4);
+        EXPECT_EQ(TSqlConnectionInfo::Parse(QStringLiteral("Data Source=") + value).DataSource, folder);   // last in the string
+        if (name == QLatin1String("plain")) {
+            EXPECT_EQ(value, folder);
+        }
+
+        TSqlSession::Connect(TSqlConnectionInfo::QuoteValue(folder).prepend(QStringLiteral("Initial Catalog=branch;Create Catalog=True;Data Source=")))
+            ->Execute(QStringLiteral("CREATE TABLE b(v varchar(10)); INSERT INTO b VALUES ('branch')"));
+        auto s = TSqlSession::Connect(QStringLiteral("Initial Catalog=maindatabase;Create Catalog=True;Data Source=") + value);
+        s->Execute(QStringLiteral("CREATE TABLE t(v varchar(10)); INSERT INTO t VALUES ('main')"));
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT t.v, b.v FROM t, branch.dbo.b b")), QStringList{"main|branch"});
+    }
 }
 
 TEST(SqlConnection, AFolderSelectsTheEmbeddedEngine)
@@ -148,7 +190,9 @@ TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
             r->Execute(QStringLiteral("INSERT INTO t VALUES (3, 'c')"));
             ADD_FAILURE() << "wrote";
         } catch (const ESqlError& e) {
-            EXPECT_TRUE(e.Message().contains(QLatin1String("readonly"))) << e.Message().toStdString();
+            // said in the user's words, naming the file
+            EXPECT_EQ(e.Message(), QStringLiteral("Файл базы данных \"%1\" доступен только для чтения: записать в него нельзя.")
+                                       .arg(QFileInfo(file).absoluteFilePath()));
         }
         writer->CommitTrans();
         EXPECT_EQ(r->Open(QStringLiteral("SELECT COUNT(*) FROM t"))->FetchAll().at(0).at(0).AsInt64(), 2);
@@ -172,3 +216,177 @@ TEST(SqlConnection, AReadOnlyConnectionReadsTheCatalogsAsTheyAre)
     // a catalog that is not there is not made
     EXPECT_THROW(TSqlSession::Connect(ConnStr(other.path(), QStringLiteral("none"), true) + QStringLiteral(";Mode=Read")), ESqlError);
 }
+
+// A failure of a catalog's file is said in the user's words and names the file; the engine's
+// number stays for the callers that tell failures apart.
+TEST(SqlConnection, AFailingCatalogFileIsNamedAndSaidInTheUsersWords)
+{
+    QTemporaryDir dir;
+    const QString file = QFileInfo(dir.filePath(QStringLiteral("MainDataBase.sqlite"))).absoluteFilePath();
+    const QString buh = QFileInfo(dir.filePath(QStringLiteral("buh.sqlite"))).absoluteFilePath();
+    {
+        auto w = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase"), true));
+        w->Execute(QStringLiteral("CREATE TABLE a (id int, name varchar(100))"));
+        w->Execute(QStringLiteral("CREATE TABLE b (id int, name varchar(100))"));
+        w->Execute(QStringLiteral("INSERT INTO a VALUES (1, 'a')"));
+        w->Execute(QStringLiteral("INSERT INTO b VALUES (1, 'b')"));
+        auto s = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("buh"), true));
+        s->Execute(QStringLiteral("CREATE TABLE s (id int)"));
+    }
+    const auto failure = [](const std::function<void()>& Work) -> std::pair<QString, int> {
+        try {
+            Work();
+        } catch (const ESqlError& e) {
+            return {e.Message(), e.NativeError & 0xFF};
+        }
+        return {QStringLiteral("no error"), 0};
+    };
+
+    // the disk fills up under a write
+    {
+        auto c = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+        TFileSizeLimit full(QFileInfo(file).size() + 4096);
+        const auto [text, code] = failure([&] {
+            for (int i = 0; i < 2000; ++i)
+                c->Execute(QStringLiteral("INSERT INTO a VALUES (%1, REPLICATE('x', 100))").arg(i));
+        });
+        if (code == SQLITE_FULL)
+            EXPECT_EQ(text, QStringLiteral("Не хватает места на диске для файла базы данных \"%1\".").arg(file));
+        else
+            EXPECT_EQ(text, QStringLiteral("Ошибка чтения или записи файла базы данных \"%1\".").arg(file)) << code;
+    }
+
+    // a page of the sibling catalog damaged: the sibling is named, not the session's own
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(buh).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile f(buh);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GE(f.size(), 8192);
+        f.seek(4096);   // the table's page, after the schema's
+        f.write(QByteArray(4096, char(0x5A)));
+    }
+    auto c = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+    EXPECT_EQ(c->Open(QStringLiteral("SELECT COUNT(*) FROM b"))->FetchAll().at(0).at(0).AsInt64(), 1);
+    const auto [text, code] = failure([&] { c->Open(QStringLiteral("SELECT COUNT(*) FROM buh.dbo.s"))->FetchAll(); });
+    EXPECT_EQ(text, QStringLiteral("Файл базы данных \"%1\" повреждён.").arg(buh));
+    EXPECT_EQ(code, SQLITE_CORRUPT);
+    EXPECT_EQ(DamagedCatalogFiles(TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("MainDataBase")))), QStringList{buh});
+}
+
+namespace {
+
+// Two connections on one catalog folder, as two instances of the program. A transaction that
+// meets another connection's write waits for it to end and then goes through whole, whether
+// it reads first or not; one that touches temporary tables alone does not wait at all.
+class TwoWriters : public SqlFolder {
+protected:
+    void SetUp() override
+    {
+        Create(QStringLiteral("maindatabase"))->Execute(QStringLiteral("CREATE TABLE saved(n int, who varchar(10))"));
+        a = Connect(QStringLiteral("maindatabase"));
+        b = Connect(QStringLiteral("maindatabase"));
+    }
+    // Runs second on b in a thread while a holds a write in its transaction; a commits once b
+    // has ended, or has been seen waiting for a second. Returns b's error, if any.
+    QString WhileAWrites(const std::function<void()>& second, bool* waited = nullptr)
+    {
+        a->BeginTrans();
+        a->Execute(QStringLiteral("INSERT INTO saved VALUES (1, 'a')"));
+        std::atomic<bool> done{false};
+        QString error;
+        std::thread t([&] {
+            try {
+                second();
+            } catch (const ESqlError& e) {
+                error = e.Message();
+            }
+            done = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) QThread::msleep(5);
+        if (waited) *waited = !done;
+        a->CommitTrans();
+        t.join();
+        return error;
+    }
+    std::unique_ptr<TSqlSession> a, b;
+};
+
+TEST_F(TwoWriters, ASecondTransactionWaitsForTheFirstAndGoesThroughWhole)
+{
+    struct Case {
+        const char* what;
+        std::function<QStringList()> run;   // what b read inside its transaction
+    };
+    const Case cases[] = {
+        {"reads, then writes",
+         [&] {
+             b->BeginTrans();
+             const QStringList seen = Query(*b, QStringLiteral("SELECT COUNT(*) FROM saved"));
+             b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"));
+             b->CommitTrans();
+             return seen;
+         }},
+        {"writes at once",
+         [&] {
+             b->BeginTrans();
+             b->Execute(QStringLiteral("DELETE FROM saved WHERE who = 'b'"));
+             const QStringList seen = Query(*b, QStringLiteral("SELECT COUNT(*) FROM saved"));
+             b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"));
+             b->CommitTrans();
+             return seen;
+         }},
+        {"a batch of its own",
+         [&] {
+             return Query(*b, QStringLiteral("BEGIN TRAN; DECLARE @n int; SELECT @n = COUNT(*) FROM saved; "
+                                             "INSERT INTO saved VALUES (2, 'b'); COMMIT; SELECT @n"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->Execute(QStringLiteral("DELETE FROM saved"));
+        QStringList seen;
+        bool waited = false;
+        const QString error = WhileAWrites([&] { seen = c.run(); }, &waited);
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(seen, QStringList{"1"});   // it read after a's transaction ended
+        EXPECT_FALSE(b->InTransaction());
+        EXPECT_EQ(Query(*a, QStringLiteral("SELECT n, who FROM saved ORDER BY n")), (QStringList{"1|a", "2|b"}));
+    }
+}
+
+TEST_F(TwoWriters, TemporaryTablesAloneDoNotWaitAndAWaitEndsWithItsCommandsTimeOut)
+{
+    bool waited = true;
+    QString error = WhileAWrites(
+        [&] {
+            b->BeginTrans();
+            b->Execute(QStringLiteral("CREATE TABLE #t(n int); INSERT INTO #t VALUES (5)"));
+            b->CommitTrans();
+        },
+        &waited);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(Query(*b, QStringLiteral("SELECT n FROM #t")), QStringList{"5"});
+
+    // a command waits no longer than its time-out
+    a->Execute(QStringLiteral("DELETE FROM saved"));
+    a->BeginTrans();
+    a->Execute(QStringLiteral("INSERT INTO saved VALUES (1, 'a')"));
+    b->BeginTrans();
+    try {
+        b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"), {}, 1);
+    } catch (const ESqlError& e) {
+        error = e.Message();
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("занят другой программой"))) << error.toStdString();
+    b->RollbackTrans();
+    a->CommitTrans();
+    EXPECT_EQ(Query(*b, QStringLiteral("SELECT n, who FROM saved")), QStringList{"1|a"});
+}
+
+}  // namespace

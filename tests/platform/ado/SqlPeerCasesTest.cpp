@@ -3,6 +3,9 @@
 // the start of its error message.
 #include "SqlFixture.h"
 
+#include "platform/ado/SqlEngine.h"
+#include "platform/rtl/Guards.h"
+
 #include <QThread>
 
 namespace {
@@ -491,6 +494,67 @@ TEST_F(PeerCases, Transactions)
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT @@TRANCOUNT")), QStringList{"1"});
     s->RollbackTrans();
     EXPECT_FALSE(s->InTransaction());
+}
+
+// A text parameter declared with a size keeps its whole value; where it lands decides, as on
+// the server: a column cuts blanks past its size and refuses other excess (its statement
+// ends, the batch goes on), a declared variable cuts, a comparison sees the whole text.
+TEST_F(PeerCases, ParameterTextLandsAsTheServerHasIt)
+{
+    s->Execute(QStringLiteral("CREATE TABLE t(c varchar(5), n nvarchar(5))"));
+    struct Case {
+        const char* sql;
+        const char* value;   // of :p, declared varchar(5)
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"INSERT INTO t(c) VALUES (:p); SELECT c, DATALENGTH(c) FROM t", "abcde   ", "abcde|5"},
+        {"UPDATE t SET c = :p; SELECT c, DATALENGTH(c) FROM t", "vwxyz ", "vwxyz|5"},
+        {"INSERT INTO t(n) SELECT :p; SELECT COUNT(*) FROM t WHERE n = N'эюяъы'", "эюяъы  ", "1"},
+        {"INSERT INTO t(c) VALUES (:p); INSERT INTO t(c) VALUES ('after')", "abcdef", "!String or binary data would be truncated."},
+        {"SELECT COUNT(*), SUM(CASE WHEN c = 'after' THEN 1 ELSE 0 END) FROM t", "", "3|1"},
+        {"UPDATE t SET c = :p", "abcde f", "!String or binary data would be truncated."},
+        {"INSERT INTO t(c) SELECT :p", "a     b", "!String or binary data would be truncated."},
+        // a parameter used twice is converted in the statement, as the server converts it
+        {"INSERT INTO t(c) VALUES (:p); INSERT INTO t(n) VALUES (:p); SELECT COUNT(*) FROM t WHERE c = :p", "12345 ", "1"},
+        {"INSERT INTO t(c) VALUES (:p); INSERT INTO t(n) VALUES (:p)", "123456", "!String or binary data would be truncated."},
+        {"DECLARE @v varchar(3); SET @v = :p; SELECT @v", "abcdef", "abc"},
+        {"DECLARE @v varchar(3) = :p; SELECT @v", "xyzw", "xyz"},
+        {"DECLARE @v varchar(3); SELECT @v = :p; SELECT @v", "klmno", "klm"},
+        // a comparison sees the whole value, not the value cut to the declared size
+        {"SELECT COUNT(*) FROM t WHERE c = :p", "vwxyzQ", "0"},
+        {"SELECT COUNT(*) FROM t WHERE c = :p", "vwxyz   ", "1"},
+        {"SELECT LEN(:p)", "abcdefgh", "8"},
+        {"INSERT INTO t(c) VALUES (:p); SELECT COUNT(*) FROM t WHERE c = 'ab'", "ab", "1"},
+        // an expression of a parameter lands as the parameter does
+        {"INSERT INTO t(c) VALUES (ISNULL(:p, '')); SELECT COUNT(*) FROM t WHERE c = 'ab'", "ab   ", "2"},
+        {"INSERT INTO t(c) VALUES (ISNULL(:p, ''))", "abcdef", "!String or binary data would be truncated."},
+        {"DECLARE @v varchar(3); SET @v = ISNULL(:p, ''); SELECT @v", "abcdef", "abc"},
+    };
+    // the same whether a value that fits is bound as it is or converted
+    auto restore = Finally([] { SetDirectConversions(true); });
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road);
+        SetDirectConversions(road == 0);
+        s->Execute(QStringLiteral("DELETE FROM t"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql);
+            TSqlParam p(QStringLiteral("p"), *c.value ? Variant(QString::fromUtf8(c.value)) : Null(), TSqlDataType::VarChar);
+            p.Size = 5;
+            QString got;
+            try {
+                got = Query(*s, QString::fromUtf8(c.sql), {p}).join(u';');
+            } catch (const ESqlError& e) {
+                got = u'!' + e.Message();
+                EXPECT_EQ(e.NativeError, 8152);
+            }
+            const QString want = QString::fromUtf8(c.answer);
+            if (want.startsWith(u'!')) EXPECT_TRUE(got.startsWith(want)) << got.toStdString();
+            else EXPECT_EQ(got, want);
+        }
+        // nothing of a refused text was stored cut
+        EXPECT_EQ(Query(*s, QStringLiteral("SELECT COUNT(*) FROM t WHERE c IN ('abcde', 'a', '12345') OR n = '12345'")), QStringList{"2"});
+    }
 }
 
 } // namespace

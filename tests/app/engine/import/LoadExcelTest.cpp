@@ -365,15 +365,17 @@ TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
     ExpectWindowRestored();
 }
 
-// A counterparty name that does not fit the table's 200 characters is its row's error naming
-// the parameter, never a name stored cut; one that just fits is stored whole.
-TEST_F(Import, ANameLongerThanTheTableHoldsIsARowErrorNotACutName)
+// A row's texts land as the table takes them: blanks past a column's size are dropped (an
+// e-invoice number with a trailing blank after its 25 characters loads as the number), other
+// excess is the row's error, never a name stored cut; a name that just fits is stored whole.
+TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
 {
     Start();
     const QString prefix = QStringLiteral("190000001 - ");
     const QString fits = QString(200 - prefix.size(), u'Я'), over = fits + u'я';
     WriteBook(Path(QStringLiteral("long.xlsx")),
-              {Caption(), Invoice(kN1).Text(4, fits), Invoice(kN2).Text(4, over), Invoice(kN3)});
+              {Caption(), Invoice(kN1 + QStringLiteral(" ")).Text(4, fits + QStringLiteral("   ")), Invoice(kN2).Text(4, over),
+               Invoice(kN3 + QStringLiteral("  "))});
     Run({Path(QStringLiteral("long.xlsx"))});
 
     EXPECT_EQ(Numbers(), (QStringList{kN1, kN3}));
@@ -381,7 +383,9 @@ TEST_F(Import, ANameLongerThanTheTableHoldsIsARowErrorNotACutName)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QString said = boxes.Boxes[0].Text;
     EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2)) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("parameter 'namePredpr': 201 characters given, 200 allowed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("String or binary data would be truncated"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
+    EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
     ExpectWindowRestored();
 }
 

@@ -227,6 +227,21 @@ TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// Catalogs in a folder whose name holds what a connection string uses for its own syntax: the
+// summary and every branch open, and the run and its save are those of any folder.
+TEST_F(ReconcileRun, CatalogsInAFolderNamedWithASemicolonAndAnEqualsSign)
+{
+    root = dir.filePath(QStringLiteral("Сверка; копия=2"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    Start();
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+    Save();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), int64_t(runref::Compute(model, {}).Result.size()));
+}
+
 TEST_F(ReconcileRun, ARunBeforeAnyImportFailsAtTheComparison)
 {
     Start();

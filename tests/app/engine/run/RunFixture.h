@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Reference.h"
+#include "ResultTexts.h"
 
 #include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uCompareDataThread.h"
@@ -21,22 +22,9 @@ namespace runtests {
 
 using namespace enginetest;
 
-inline QString MoneyText(const runref::Money& m) { return m ? QString::number(*m) : QStringLiteral("-"); }
-inline QString MoneyText(TField* f) { return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency().Value / 10); }
-
-inline QString RowText(const runref::TResultRow& r)
-{
-    return QStringList{r.Invoice, MoneyText(r.NdsExcel), MoneyText(r.NdsSpr), MoneyText(r.NdsInvoice),
-                       r.Filial ? QString::number(*r.Filial) : QStringLiteral("-"),
-                       r.IdPredpr ? QString::number(*r.IdPredpr) : QStringLiteral("-")}
-        .join(u'|');
-}
-
-inline QStringList Sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
+using runref::MoneyText;
+using runref::RowText;
+using runref::Sorted;
 
 class ReconcileRun : public EngineJobTest {
 protected:
@@ -105,22 +93,7 @@ protected:
                                      w->LoadExcelFileBtn, w->UpdateBtn, w->InstrumentsPanel, w->MainMenu));
     }
 
-    QStringList ResultRows()
-    {
-        TMemTableEh* t = dm->CompareMemTableEh;
-        QStringList rows;
-        for (t->First(); !t->Eof(); t->Next()) {
-            TField* filial = t->FieldByName("filial");
-            TField* id = t->FieldByName("idPredpr");
-            rows << QStringList{t->FieldByName("invoicefullname")->AsString(), MoneyText(t->FieldByName("ndsexcel")),
-                                MoneyText(t->FieldByName("ndsspr")), MoneyText(t->FieldByName("ndsinvoice")),
-                                filial->IsNull() ? QStringLiteral("-") : filial->AsString(),
-                                id->IsNull() ? QStringLiteral("-") : id->AsString()}
-                        .join(u'|');
-        }
-        t->First();
-        return Sorted(rows);
-    }
+    QStringList ResultRows() { return runref::ResultRows(dm->CompareMemTableEh); }
     static QStringList Expected(const runref::TReference& ref)
     {
         QStringList rows;

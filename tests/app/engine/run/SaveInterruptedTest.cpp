@@ -23,6 +23,8 @@ namespace {
 
 const char* const kChildRoot = "DOVRELIN_SAVE_CHILD_ROOT";
 const char* const kChildPause = "DOVRELIN_SAVE_CHILD_PAUSE";
+// a file whose appearance ends the pause (without it the pause lasts until the child is killed)
+const char* const kChildRelease = "DOVRELIN_SAVE_CHILD_RELEASE";
 
 QString SummaryFolder(const QString& root) { return QDir(root).filePath(demo::SummaryFolderName()); }
 
@@ -102,6 +104,7 @@ TEST_F(SaveInterrupted, SaveInAProcessOfItsOwn)
     const QString childRoot = qEnvironmentVariable(kChildRoot);
     if (childRoot.isEmpty()) GTEST_SKIP() << "the save that the kill test starts in a process of its own";
     const int pause = qEnvironmentVariableIntValue(kChildPause);
+    const QString release = qEnvironmentVariable(kChildRelease);
     model = demo::BuildDemoModel(Options());
     root = childRoot;
     OpenDataModule(QDir(root).filePath(QStringLiteral("Config.ini")));
@@ -112,7 +115,8 @@ TEST_F(SaveInterrupted, SaveInAProcessOfItsOwn)
         if (++steps != pause) return;
         std::fputs("paused\n", stdout);
         std::fflush(stdout);
-        for (;;) ::pause();
+        while (!release.isEmpty() && !QFile::exists(release)) QThread::msleep(5);
+        for (; release.isEmpty();) ::pause();
     };
     std::fputs("saving\n", stdout);
     std::fflush(stdout);
@@ -204,6 +208,83 @@ TEST_F(SaveInterrupted, AKilledSaveLeavesThePreviousSaveWhole)
     }
 }
 
+// The saved rows of both tables without the record numbers a save gives them, in a fixed order.
+QStringList SavedRows(const QString& root)
+{
+    QStringList rows;
+    for (const QString& row : SavedState(root)) rows << row.section(u'|', row == QLatin1String("--") ? 0 : 1);
+    return rows;
+}
+
+// Two instances of the program on one summary catalog save at once: the second waits for the
+// first to end and then saves whole, so both say "Сохранение завершено" and the catalog holds
+// one whole save. The first holds its save open (its process paused inside it) while the
+// second loads, reconciles and starts its own.
+TEST_F(SaveInterrupted, TwoProgramsSavingAtOnceBothSaveWhole)
+{
+    if (testsupport::kUnderThreadSanitizer) GTEST_SKIP() << testsupport::kStartsAProcess;
+    root = dir.filePath(QStringLiteral("prepared"));
+    PrepareSaved();
+    CloseDataModule();
+    const QString alone = CopyOfPrepared(QStringLiteral("alone"));
+    const QString shared = CopyOfPrepared(QStringLiteral("shared"));
+    const QString release = dir.filePath(QStringLiteral("release"));
+
+    auto start = [&](QProcess& child, const QString& catalogs, int pause) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildRoot), catalogs);
+        env.insert(QString::fromLatin1(kChildPause), QString::number(pause));
+        env.insert(QString::fromLatin1(kChildRelease), release);
+        child.setProcessEnvironment(env);
+        child.setProgram(QStringLiteral("/proc/self/exe"));
+        child.setArguments({QStringLiteral("--gtest_filter=SaveInterrupted.SaveInAProcessOfItsOwn")});
+        child.start();
+        EXPECT_TRUE(child.waitForStarted());
+    };
+    // reads the child's lines until one is there, the child has ended, or two minutes passed
+    auto readUntil = [](QProcess& child, QByteArray& out, const QByteArray& line, int ms = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(line + '\n') && child.state() == QProcess::Running && clock.elapsed() < ms) {
+            child.waitForReadyRead(10);
+            out += child.readAllStandardOutput();
+        }
+        out += child.readAllStandardOutput();
+        return out.contains(line + '\n');
+    };
+
+    // what one save alone leaves
+    QProcess one;
+    QByteArray oneOut;
+    start(one, alone, 0);
+    EXPECT_TRUE(readUntil(one, oneOut, "saved")) << oneOut.toStdString() << one.readAllStandardError().toStdString();
+    one.waitForFinished(120000);
+    EXPECT_EQ(one.state(), QProcess::NotRunning);
+
+    QProcess first, second;
+    QByteArray firstOut, secondOut;
+    start(first, shared, 1);   // paused after its first step, its save open
+    ASSERT_TRUE(readUntil(first, firstOut, "paused")) << firstOut.toStdString() << first.readAllStandardError().toStdString();
+    start(second, shared, 0);
+    ASSERT_TRUE(readUntil(second, secondOut, "saving")) << secondOut.toStdString() << second.readAllStandardError().toStdString();
+    // the second save cannot end while the first is open: it waits (a second of it is seen)
+    EXPECT_FALSE(readUntil(second, secondOut, "failed", 1000)) << secondOut.toStdString();
+    EXPECT_FALSE(secondOut.contains("saved\n"));
+    QFile mark(release);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    EXPECT_TRUE(readUntil(first, firstOut, "saved")) << firstOut.toStdString() << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(readUntil(second, secondOut, "saved")) << secondOut.toStdString() << second.readAllStandardError().toStdString();
+    for (QProcess* p : {&first, &second}) {
+        p->waitForFinished(120000);
+        EXPECT_EQ(p->state(), QProcess::NotRunning);
+    }
+
+    const QStringList whole = SavedRows(alone);
+    ASSERT_NE(whole, SavedRows(Root()));
+    EXPECT_EQ(SavedRows(shared), whole);
+}
+
 // A file system of a fixed size mounted for the test (only where the test may mount one);
 // Fill leaves the given number of bytes free.
 class TSmallDisk {
@@ -275,6 +356,12 @@ TEST_F(SaveInterrupted, ASaveOnAFullDiskFailsWholeAndSaysSo)
         ++failed;
         ASSERT_EQ(texts.size(), 1) << texts.join(u'\n').toStdString();
         EXPECT_TRUE(texts[0].endsWith(QStringLiteral("\nСохранение отменено, прежние данные не изменены."))) << texts[0].toStdString();
+        // in the user's words, naming the catalog that could not be written
+        const QString catalog = QDir(SummaryFolder(Root())).filePath(QStringLiteral("maindatabase.sqlite"));
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Не хватает места на диске для файла базы данных \"%1\"").arg(catalog)) ||
+                    texts[0].contains(QStringLiteral("Ошибка чтения или записи файла базы данных \"%1\"").arg(catalog)))
+            << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("database or disk is full"))) << texts[0].toStdString();
         EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
         EXPECT_EQ(SavedState(Root()), previous);
     }

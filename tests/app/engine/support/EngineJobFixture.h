@@ -45,11 +45,23 @@ protected:
         delete job;
     }
 
-    // The controls a job disables while it runs are enabled again, the bar no longer a marquee.
+    // Whether a workbook has been loaded: the summary connection holds its table.
+    bool WorkbookLoaded()
+    {
+        try {
+            dm->SvodMDBConnection->Session().Open(QStringLiteral("SELECT COUNT(*) FROM #svexceltmp"))->FetchAll();
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+
+    // The controls a job disables while it runs are enabled again, the bar no longer a marquee;
+    // the refresh (off in the stand-in at first) once there is a workbook to reconcile.
     void ExpectControlsRestored()
     {
         EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
-        EXPECT_TRUE(w->UpdateBtn->Enabled());
+        EXPECT_EQ(w->UpdateBtn->Enabled(), WorkbookLoaded());
         EXPECT_TRUE(w->MainPageControl->Enabled());
         EXPECT_TRUE(w->InstrumentsPanel->Enabled());
         EXPECT_TRUE(w->StateMMBtn->Enabled());

@@ -30,6 +30,7 @@ public:
     using TBaseCompThread::SyncErrorDialog;
     using TBaseCompThread::SyncInfoDialog;
     using TBaseCompThread::SyncProgressBarStyle;
+    using TBaseCompThread::SyncRefreshReady;
     using TBaseCompThread::SyncStatusText;
 
 protected:
@@ -100,10 +101,53 @@ TEST(BaseCompThread, FrameDisablesJobControlsOnlyAndRestoresThem)
     job->WaitFor();
     delete job;
     v = Look(w);
-    EXPECT_TRUE(v.Load && v.Update && v.Pages && v.Tools && v.State && v.Export && v.Settings);
+    EXPECT_TRUE(v.Load && v.Pages && v.Tools && v.State && v.Export && v.Settings);
+    // each as it was before the job: the refresh button was off (no workbook yet)
+    EXPECT_FALSE(v.Update);
     EXPECT_FALSE(v.SaveItem);
     EXPECT_EQ(w.MainProgressBar->Style(), pbstNormal);
     EXPECT_EQ(w.MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
+}
+
+// The end of a job gives back what its start took, control by control: a control off before
+// stays off, one that was on comes on. Only a job that says so (a workbook loaded) turns the
+// refresh button on, and that at its end.
+TEST(BaseCompThread, TheEndOfAJobGivesEachControlBackAsItWas)
+{
+    auto window = CreateUnique<TMainWindowStandIn>();
+    TMainWindowStandIn& w = *window;
+    struct Case {
+        const char* name;
+        bool updateBefore, exportBefore, saysReady;
+        bool updateAfter, exportAfter;
+    };
+    const Case cases[] = {
+        {"nothing loaded yet, the job fails", false, true, false, false, true},
+        {"nothing loaded yet, a workbook loaded", false, true, true, true, true},
+        {"a workbook loaded before", true, true, false, true, true},
+        {"an export item switched off by the window", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.UpdateBtn->SetEnabled(c.updateBefore);
+        w.ExportMMBtn->SetEnabled(c.exportBefore);
+        bool updateWhileRunning = true;
+        TTestJob* job = NewJob(w);
+        job->Body = [&](TTestJob& j) {
+            j.SyncControlsEnabled(false);
+            if (c.saysReady)
+                j.SyncRefreshReady();
+            updateWhileRunning = w.UpdateBtn->Enabled();   // read only: the UI thread waits in WaitFor
+            j.SyncControlsEnabled(true);
+        };
+        job->Start();
+        job->WaitFor();
+        delete job;
+        EXPECT_FALSE(updateWhileRunning);
+        EXPECT_EQ(w.UpdateBtn->Enabled(), c.updateAfter);
+        EXPECT_EQ(w.ExportMMBtn->Enabled(), c.exportAfter);
+        EXPECT_TRUE(w.LoadExcelFileBtn->Enabled() && w.MainPageControl->Enabled() && w.StateMMBtn->Enabled());
+    }
 }
 
 TEST(BaseCompThread, BoxesRunOnTheUIThreadAndTheJobWaitsForOk)
@@ -205,7 +249,7 @@ TEST(BaseCompThread, JobsPublishThroughTheWindowsStateObject)
     job->WaitFor();
     delete job;
     EXPECT_FALSE(state->Running());
-    EXPECT_TRUE(w.UpdateBtn->Enabled());
+    EXPECT_FALSE(w.UpdateBtn->Enabled());   // as it was before the job
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
 }
 
@@ -237,7 +281,7 @@ TEST(BaseCompThread, AJobCountsAsRunningFromItsMakingToItsEnd)
     EXPECT_TRUE(state->Running());
     ASSERT_TRUE(PumpUntil([&] { return !state->Running(); }));
     EXPECT_TRUE(PumpUntil([&] { return destroyed.load(); }));
-    EXPECT_TRUE(w.UpdateBtn->Enabled());
+    EXPECT_FALSE(w.UpdateBtn->Enabled());   // as it was before the job
     EXPECT_EQ(changes, 4);
 }
 

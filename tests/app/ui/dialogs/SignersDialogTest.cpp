@@ -252,7 +252,7 @@ TEST_F(SignersDialog, TheBranchEditTakesFourDigitsOnly)
 }
 
 // The name edit takes as many characters as the list's column holds; a longer name that still
-// reaches the list (set by the program) is refused naming the parameter, never stored cut.
+// reaches the list (set by the program) is refused by the column, never stored cut.
 TEST_F(SignersDialog, ANameLongerThanTheColumnIsNeitherTypedNorStoredCut)
 {
     Start();
@@ -289,7 +289,7 @@ TEST_F(SignersDialog, ANameLongerThanTheColumnIsNeitherTypedNorStoredCut)
             error = e.Message();
         }
         EXPECT_TRUE(error.startsWith(c.prefix)) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String("parameter 'fio': 101 characters given, 100 allowed"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("String or binary data would be truncated"))) << error.toStdString();
     }
     EXPECT_EQ(Count(QStringLiteral("DararedSigners")), before);
     EXPECT_EQ(Count(QStringLiteral("DararedSigners WHERE fio LIKE 'ЖЖЖ%'")), 0);

@@ -3,6 +3,7 @@
 #include "app/ui/views/ViewsFixture.h"
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Dialogs.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
 
@@ -103,9 +104,28 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_EQ(int(rows.size()), 1 + dm->CompareMemTableEh->RecordCount() + w->InvDBGridEh->FooterRowCount());
     EXPECT_EQ(rows.front().first(), Columns()->Items(0)->Title()->Caption());
 
-    script.ThenFiles({Target(QStringLiteral("нет папки/x.csv"))});
-    EXPECT_THROW(w->ExportCSVMMBtnClick(w->ExportCSVMMBtn), EFCreateError);
+    // a file that cannot be written is named, with the reason, in the user's words
+    const auto refusal = [&](const QString& file) {
+        script.ThenFiles({file});
+        try {
+            w->ExportCSVMMBtnClick(w->ExportCSVMMBtn);
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString noFolder = Target(QStringLiteral("нет папки/x.csv"));
+    EXPECT_EQ(refusal(noFolder), QStringLiteral("Файл \"%1\" не записан: папка \"%2\" не найдена.").arg(noFolder, Target(QStringLiteral("нет папки"))));
     EXPECT_EQ(Boxes().size(), 1);  // no second completion message
+    EXPECT_FALSE(Columns()->Items(0)->Visible());
+    // the disk fills up halfway: the file is not left behind half written
+    const QString full = Target(QStringLiteral("полный диск.csv"));
+    {
+        TFileSizeLimit limit(1024);
+        EXPECT_EQ(refusal(full), QStringLiteral("Файл \"%1\" не записан: ошибка записи на диск.").arg(full));
+    }
+    EXPECT_FALSE(QFile::exists(full));
+    EXPECT_EQ(Boxes().size(), 1);
     EXPECT_FALSE(Columns()->Items(0)->Visible());
 }
 

@@ -277,6 +277,21 @@ TEST_F(PrintCommands, WhileThePagesAreLaidOutTheWindowsOtherCommandsDoNothing)
     EXPECT_TRUE(w->UpdateBtn->Enabled());
 }
 
+// Right after start-up nothing is loaded and the refresh is off: a print gives the window back
+// as it found it, the refresh still off.
+TEST_F(PrintCommands, APrintRightAfterStartUpLeavesTheRefreshOff)
+{
+    ASSERT_FALSE(w->UpdateBtn->Enabled());
+    watch.Changes = 0;
+    w->ExportPrintMMBtnClick(w->ExportPrintMMBtn);
+    EXPECT_EQ(watch.Changes, 2);   // the window's controls were taken and given back
+    EXPECT_FALSE(w->Printing());
+    EXPECT_FALSE(w->UpdateBtn->Enabled());
+    EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
+    EXPECT_TRUE(w->MainPageControl->Enabled());
+    EXPECT_TRUE(w->ExportMMBtn->Enabled());
+}
+
 TEST_F(PrintCommands, APrintIsRefusedWhileAJobRuns)
 {
     w->JobState()->SetRunning(true);

@@ -39,6 +39,26 @@ protected:
         EXPECT_EQ(user.Calls.size(), asked);
     }
 
+    // The fitted widths keep the proportions of the widths the form gives its columns (each
+    // within the pixel that rounding and the spread of the remainder may move it).
+    static void ExpectFittedInProportion(TDBGridEh* g, const std::vector<int>& FormWidths)
+    {
+        SCOPED_TRACE(g->Name().toStdString());
+        std::vector<TColumnEh*> shown;
+        for (int i = 0; i < g->Columns()->Count(); ++i)
+            if (g->Columns()->Items(i)->Visible())
+                shown.push_back(g->Columns()->Items(i));
+        ASSERT_EQ(shown.size(), FormWidths.size());
+        int fitted = 0, given = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            fitted += shown[i]->Width();
+            given += FormWidths[i];
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR(shown[i]->Width(), double(FormWidths[i]) * fitted / given, 1.5)
+                << shown[i]->Title()->Caption().toStdString();
+    }
+
     // Every visible column lies inside the grid's client area.
     static void ExpectColumnsInside(TDBGridEh* g)
     {
@@ -92,17 +112,42 @@ TEST_F(GridPanelsJourney, FittedGridsShowEveryColumnInside)
     w->MainPageControl->SetActivePageIndex(3);
     testsupport::WaitEvents(50);
     ExpectColumnsInside(w->InvoicesDuplDBGridEh);
+    {
+        // the branch column, given no width, has the default one
+        TDBGridEh* g = w->InvoicesDuplDBGridEh;
+        ExpectFittedInProportion(g, {86, 240, g->Columns()->Items(2)->InitWidth()});
+        EXPECT_GT(g->Columns()->Items(1)->Width(), 2 * g->Columns()->Items(0)->Width());
+    }
     // and the list dialog's
     user.Then([&](TDialogCall& c) {
         if (auto* f = dynamic_cast<TfrmZeroExcludeSettings*>(c.Form)) {
             TDBGridEh* g = f->ZeroExcludeDBGridEh;
             ExpectColumnsInside(g);
+            ExpectFittedInProportion(g, {90, 320});
         } else {
             ADD_FAILURE() << "not the zero-exclusion list";
         }
         return int(mrCancel);
     });
     w->ZeroExcludeMMBtn->Click();
+    user.Then([&](TDialogCall& c) {
+        if (auto* f = dynamic_cast<TfrmFilterSettings*>(c.Form))
+            ExpectFittedInProportion(f->FilterSettingsDBGridEh, {90, 320});
+        else
+            ADD_FAILURE() << "not the signers list";
+        return int(mrCancel);
+    });
+    w->FilterSettingsMMBtn->Click();
+    // the ledger entries under a result row
+    w->MainPageControl->SetActivePageIndex(0);
+    testsupport::WaitEvents(50);
+    const QString group = GroupWithEntries();
+    ASSERT_FALSE(group.isEmpty());
+    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
+        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    ExpectFittedInProportion(w->SubInvDBGridEh, {105, 95, 95, 89, 111, 203});
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/PopupMenus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "app/ui/uAddUpdZeroExclude.h"
 #include "app/ui/uZeroExcludeSettings.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -186,4 +190,116 @@ TEST_F(KeyboardJourney, F10AndAltSelectTheMainMenusFirstTitleAndEscTwiceGivesThe
         ServerKey(grid, Qt::Key_Down);
         EXPECT_NE(rows->CompareBookmarks(rows->GetBookmark(), at), 0) << "Down after the menu did not reach the grid";
     }
+}
+
+// Tab onto "Исключить из выборки…" shows its focus mark at once: the screen shows the face the
+// box paints while focused, which differs from its face before.
+TEST_F(KeyboardJourney, TabOntoTheCheckBoxShowsItsFocusMark)
+{
+    TCheckBox* box = w->SelfProvCB;
+    w->LoadExcelFileBtn->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return w->LoadExcelFileBtn->Focused(); }));
+    ASSERT_TRUE(WaitFor([&] { return OffFromOwnPainting(box, ScreenShot(box)) == 0; }));
+    const QImage before = ScreenShot(box);
+    ServerKey(w->LoadExcelFileBtn->Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return box->Focused(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = ScreenShot(box);
+        return shot != before && OffFromOwnPainting(box, shot) == 0;
+    })) << "the screen kept the face without the focus mark";
+    // The mark is the only change: the box itself is not stepped by Tab.
+    EXPECT_FALSE(box->Checked());
+}
+
+// The saved result's menu, right-clicked: "Показать все" and "Скрыть проверенные" stand in a
+// column of their own after a bar as one radio pair, the first one marked; the other one,
+// clicked in that column, takes the mark and hides the checked rows.
+TEST_F(KeyboardJourney, TheResultsMenuGivesItsTwoViewsAsARadioPairInAColumnOfTheirOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    user.Then(IDOK);
+    w->SaveStateMMBtn->Click();
+    ASSERT_TRUE(WaitForJob());
+    w->LoadStateMMBtn->Click();
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(w->ShowsSavedResult());
+
+    QStringList texts;
+    QList<QRect> at;
+    QList<bool> marked;
+    bool onePair = false;
+    WhenMenuShows([&](QMenu* m) {
+        // the screen shows the columns the menu paints, once the server has mapped it
+        EXPECT_TRUE(WaitFor([&] {
+            return vcltest::MaxDiff(m->grab().toImage().convertToFormat(QImage::Format_RGB32), ScreenShot(m)) <= 8;
+        }));
+        ScreenShot(m, QStringLiteral("result_menu"));
+        const QList<QAction*> a = m->actions();
+        for (QAction* i : a) {
+            texts << i->text();
+            at << MenuItemGeometry(m, i);
+            marked << i->isChecked();
+        }
+        onePair = a.size() == 4 && a[2]->actionGroup() && a[2]->actionGroup() == a[3]->actionGroup() &&
+                  a[2]->actionGroup()->isExclusive() && !a[0]->actionGroup();
+        if (a.size() == 4)
+            ClickMenuAction(m, a[3]);
+        else
+            m->close();
+    });
+    QWidget* grid = Grid()->Widget();
+    const TRect r =
+        Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
+    const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
+    QApplication::sendEvent(grid, &menu);
+    WaitEvents(20);
+
+    ASSERT_EQ(texts, (QStringList{QStringLiteral("Отметить проверенным"), QStringLiteral("Отметить непроверенным"),
+                                  QStringLiteral("Показать все"), QStringLiteral("Скрыть проверенные")}));
+    EXPECT_TRUE(onePair);
+    EXPECT_EQ(marked, (QList<bool>{false, false, true, false}));
+    EXPECT_EQ(at[2].top(), at[0].top());
+    EXPECT_GT(at[2].left(), at[0].right());
+    EXPECT_EQ(at[3].left(), at[2].left());
+    EXPECT_EQ(at[3].top(), at[2].bottom() + 1);
+    EXPECT_TRUE(w->ShowNotHideStatePMBtn->Checked);
+    EXPECT_FALSE(w->ShowAllStatePMBtn->Checked);
+    EXPECT_EQ(GridData(Grid())->Filter(), QStringLiteral("hide=0"));
+    EXPECT_TRUE(GridData(Grid())->Filtered());
+}
+
+// Right-clicked over the live result, the result's menu does not open, and nothing is said.
+TEST_F(KeyboardJourney, TheResultsMenuStaysClosedOverTheLiveResult)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(w->ShowsLiveResult());
+    const size_t boxes = user.Calls.size();
+    bool shown = false;
+    WhenMenuShows([&](QMenu* m) {
+        shown = true;
+        m->close();
+    });
+    QWidget* grid = Grid()->Widget();
+    const TRect r =
+        Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
+    const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &release);
+    // a menu that opens runs its loop inside this call, until the closing above
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
+    QApplication::sendEvent(grid, &menu);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(user.Calls.size(), boxes);
 }

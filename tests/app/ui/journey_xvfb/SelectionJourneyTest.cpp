@@ -2,12 +2,13 @@
 // counterparty, two groups open, sorted by a title click. Chosen with Shift and the arrows across
 // the two groups, or by a mouse drag within one group and across two; Ctrl+C (which the form does
 // not offer until copying is switched on) puts exactly the records the block paints, in the order
-// shown, with the column footers after them; and the window's CSV export still writes the whole
-// result.
+// shown, with the column footers after them; Esc drops a block also on a group row; and the
+// window's CSV export still writes the whole result.
 #include "support/ProgramUnderWindowManager.h"
 
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Clipbrd.h"
+#include <QThread>
 
 using namespace journey;
 
@@ -89,6 +90,10 @@ protected:
             QApplication::sendEvent(widget, &e);
             testsupport::WaitEvents(30);
         };
+        // A drag starts with a single press: the hand rests longer than the double-click time
+        // since an earlier click (ClickRow on the same cell makes one when the steps between are
+        // quick), as a user's would.
+        QThread::msleep(GetDoubleClickTime() + 50);
         send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         // through the middle of the way, as a hand moves
         send(QEvent::MouseMove, TPoint((from.X + to.X) / 2, (from.Y + to.Y) / 2), Qt::NoButton, Qt::LeftButton);
@@ -168,6 +173,21 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
         EXPECT_EQ(int(readback::ReadCsv(csv).size()), 1 + Result()->RecordCount() + Grid()->FooterRowCount());
     }
 
+    // Back up onto the second group's row, the block still standing: Esc there drops it as it
+    // does on a record.
+    {
+        SCOPED_TRACE("Esc on a group row");
+        Grid()->SetFocus();
+        testsupport::WaitEvents(50);
+        Key(Qt::Key_Up, Qt::ShiftModifier);
+        Key(Qt::Key_Up, Qt::ShiftModifier);
+        ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+        Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+        EXPECT_EQ(PaintedSelected(1), QStringList());
+    }
+
     // A drag from one record to the next of the same group takes both.
     {
         SCOPED_TRACE("a drag within one group");
@@ -197,6 +217,45 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
         EXPECT_EQ(PaintedSelected(1), expected);
         ExpectCopyIsThePaintedBlock(1, 2, expected);
     }
+}
+
+// Shift+End and Shift+Home take a record's cells to the last or first column shown; a plain step
+// aside drops the block.
+TEST_F(SelectionJourney, ShiftEndAndHomeTakeTheRecordsCellsToTheEdgeColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    const auto [first, second] = OpenTwoNeighbouringGroups();
+    ASSERT_FALSE(first.isEmpty()) << "no two neighbouring groups of two records";
+    const std::vector<int> rows = RecordRowsOf(first);
+    int last = -1;
+    for (int i = 0; i < Grid()->Columns()->Count(); ++i)
+        if (Grid()->Columns()->Items(i)->Visible())
+            last = i;
+    const int firstShown = Grid()->FirstVisibleColumn()->Index();
+    const int start = firstShown + 1;
+    ASSERT_TRUE(Grid()->Columns()->Items(start)->Visible());
+    ASSERT_GT(last, start);
+    QString invoice;
+    BookmarkOfRow(rows[0], &invoice);
+    ClickRow(rows[0], start);
+
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(Grid()->Selection()->Rect()->LeftCol(), start);
+    EXPECT_EQ(Grid()->Selection()->Rect()->RightCol(), last);
+    EXPECT_EQ(PaintedSelected(last), QStringList{invoice});
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_EQ(Grid()->Selection()->SelectionType(), gstRectangle);
+    EXPECT_EQ(Grid()->Selection()->Rect()->LeftCol(), firstShown);
+    EXPECT_EQ(Grid()->Selection()->Rect()->RightCol(), start);
+    EXPECT_EQ(Grid()->SelectedIndex(), firstShown);
+    EXPECT_EQ(PaintedSelected(firstShown), QStringList{invoice});
+
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(PaintedSelected(start), QStringList());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // and a reconciliation saved, loaded and checked off row by row.
 #include "support/ProgramOnXServer.h"
 
-#include "app/engine/run/Reference.h"
+#include "app/engine/run/ResultTexts.h"
 #include "platform/rtl/VarOrder.h"
 #include "platform/vcl/Menus.h"
 #include "support/MenuWaiting.h"
@@ -18,41 +18,9 @@ using namespace journey;
 
 namespace {
 
-QString MoneyText(const runref::Money& m) { return m ? QString::number(*m) : QStringLiteral("-"); }
-QString MoneyText(TField* f) { return f->IsNull() ? QStringLiteral("-") : QString::number(f->AsCurrency().Value / 10); }
-
-QStringList Sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
-
-// The rows a dataset lets through its filter, as the result rows of the reckoning are written.
-QStringList ResultRows(TDataSet* t)
-{
-    QStringList rows;
-    for (t->First(); !t->Eof(); t->Next()) {
-        TField* filial = t->FieldByName(QStringLiteral("filial"));
-        TField* id = t->FieldByName(QStringLiteral("idPredpr"));
-        rows << QStringList{t->FieldByName(QStringLiteral("invoicefullname"))->AsString(),
-                            MoneyText(t->FieldByName(QStringLiteral("ndsexcel"))),
-                            MoneyText(t->FieldByName(QStringLiteral("ndsspr"))),
-                            MoneyText(t->FieldByName(QStringLiteral("ndsinvoice"))),
-                            filial->IsNull() ? QStringLiteral("-") : filial->AsString(),
-                            id->IsNull() ? QStringLiteral("-") : id->AsString()}
-                    .join(u'|');
-    }
-    t->First();
-    return Sorted(rows);
-}
-
-QString RowText(const runref::TResultRow& r)
-{
-    return QStringList{r.Invoice, MoneyText(r.NdsExcel), MoneyText(r.NdsSpr), MoneyText(r.NdsInvoice),
-                       r.Filial ? QString::number(*r.Filial) : QStringLiteral("-"),
-                       r.IdPredpr ? QString::number(*r.IdPredpr) : QStringLiteral("-")}
-        .join(u'|');
-}
+using runref::ResultRows;
+using runref::RowText;
+using runref::Sorted;
 
 QStringList Expected(const std::vector<runref::TResultRow>& rows, const std::function<bool(const runref::TResultRow&)>& keep)
 {

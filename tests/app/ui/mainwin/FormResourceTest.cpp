@@ -126,3 +126,24 @@ TEST_F(MainWindow, TheResultViewsHandlersAreBoundToTheirControls)
     EXPECT_TRUE(f->FiltersPanel->Visible());
     EXPECT_EQ(f->ShowFiltersBtn->Caption(), QStringLiteral("Скрыть фильтры"));
 }
+
+// In branch mode "Сохранить сверку" stays off after a job gives the menu back, even with a
+// reconciliation to save: F5 starts nothing there, F6 still loads.
+TEST_F(MainWindow, InBranchModeSavingStaysOffAfterEveryJob)
+{
+    Start(QStringLiteral("5"));
+    ASSERT_TRUE(dm->IsFilial);
+    w->Show();
+    ASSERT_NO_FATAL_FAILURE(ImportWorkbook());
+    ChooseGeneratedPeriod();
+    w->UpdateBtnClick(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(dm->CompareMemTableEh->Active());
+    EXPECT_TRUE(w->StateMMBtn->Enabled());
+    EXPECT_FALSE(w->SaveStateMMBtn->Enabled());
+    const size_t boxes = user.Calls.size();
+    PressKey(w->InvDBGridEh, Qt::Key_F5);
+    EXPECT_FALSE(w->JobState()->Running());
+    EXPECT_EQ(user.Calls.size(), boxes);
+    EXPECT_TRUE(w->LoadStateMMBtn->Enabled());
+}

@@ -175,7 +175,8 @@ TEST_P(UnreadableBranch, EndsTheRunWithItsBoxAndLeavesTheSavedReconciliation)
     EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(user.Calls.back().Text.contains(branch.Name)) << user.Calls.back().Text.toStdString();
     EXPECT_TRUE(w->MainStatusBar->SimpleText().contains(branch.Name)) << w->MainStatusBar->SimpleText().toStdString();
-    EXPECT_TRUE(w->UpdateBtn->Enabled());
+    // as it was before the run: a window opened anew has loaded no workbook
+    EXPECT_EQ(w->UpdateBtn->Enabled(), !atStartUp);
     EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
     EXPECT_TRUE(w->MainPageControl->Enabled());
     EXPECT_TRUE(w->StateMMBtn->Enabled());
@@ -212,12 +213,53 @@ TEST_F(MainWindowJobs, WithoutTheSummaryDatabaseTheWindowOpensAndTheJobsSaySo)
     EXPECT_EQ(user.Calls[2].Caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(user.Calls[2].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: "))) << user.Calls[2].Text.toStdString();
     EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
-    EXPECT_TRUE(w->UpdateBtn->Enabled());
+    EXPECT_FALSE(w->UpdateBtn->Enabled());   // nothing was loaded
 
     // the refresh cannot read the signers list: the application's error box, no job
     user.Then(IDOK);
     GuardedCall([&] { w->UpdateBtnClick(w->UpdateBtn); });
     EXPECT_EQ(user.Calls.size(), 4u);
     EXPECT_FALSE(w->JobState()->Running());
+    EXPECT_FALSE(w->UpdateBtn->Enabled());
+}
+
+// The refresh reads the loaded workbook: it comes on with the first workbook that loads, a
+// refused one before leaves it off, and a refused one after leaves it on (the previous load
+// stands).
+TEST_F(MainWindowJobs, TheRefreshComesOnWithTheFirstWorkbookThatLoads)
+{
+    Start();
+    const QString bad = dir.filePath(QStringLiteral("не книга.xlsx"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no workbook");
+    }
+    const auto load = [&](const QString& file, bool refused) {
+        if (!w->XLSOpenDialog->FileName().isEmpty())
+            user.Then(IDYES);   // "already loaded: go on?"
+        user.ThenFiles({file});
+        if (refused)
+            user.Then(IDOK);
+        w->LoadExcelFileBtnClick(w->LoadExcelFileBtn);
+        ASSERT_TRUE(WaitForJob());
+        if (refused) {
+            EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
+            EXPECT_TRUE(user.Calls.back().Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
+        }
+        EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
+        EXPECT_TRUE(w->MainPageControl->Enabled());
+    };
+    ASSERT_FALSE(w->UpdateBtn->Enabled());
+    load(bad, true);
+    EXPECT_FALSE(w->UpdateBtn->Enabled());
+    load(dir.filePath(QStringLiteral("desk_audit.xlsx")), false);
     EXPECT_TRUE(w->UpdateBtn->Enabled());
+    load(bad, true);
+    EXPECT_TRUE(w->UpdateBtn->Enabled());
+    // and the refresh then runs over the workbook that stands
+    ChooseGeneratedPeriod();
+    w->UpdateBtnClick(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_GT(dm->CompareMemTableEh->RecordCount(), 0);
 }

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "platform/rtl/IniFiles.h"
+#include "support/AsOtherUser.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
@@ -134,4 +135,40 @@ TEST_F(MainWindow, WithoutConfigIniNothingIsReadOrWritten)
     TCloseAction action = caFree;
     w->FormClose(w.get(), action);
     EXPECT_FALSE(QFile::exists(TfrmComparer::ConfigPath));
+}
+
+// A user who may not write the program's folder: the setting cannot be kept, which is said
+// once, in Russian, naming the file, and the window closes all the same. An unchanged setting
+// needs no writing and says nothing. Runs as a user who is not root, for whom permissions count.
+TEST_F(MainWindow, AConfigIniThatCannotBeWrittenIsSaidOnceAndTheWindowCloses)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    Start();
+    const QByteArray before = [&] {
+        QFile f(IniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    // nothing changed: nothing to write, nothing said
+    w->Show();
+    w->Close();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(user.Calls.empty());
+
+    w->Show();
+    w->SelfProvCB->SetChecked(!w->SelfProvCB->Checked());
+    user.Then(IDOK);
+    w->Close();
+    EXPECT_FALSE(w->Visible());
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Настройка \"Исключить из выборки проводки на себя\" не сохранена: не удаётся "
+                                                 "записать файл настроек \"%1\": файл доступен только для чтения.")
+                                      .arg(IniPath()));
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }

@@ -190,4 +190,101 @@ TEST_F(FilterPanel, WhileAJobFillsATableTheCommandWaitsForTheJobsEnd)
     EXPECT_EQ(w->FilialRG->ItemIndex(), -1);
 }
 
+// The texts select the rows they name over a reconciled period: a branch's rows, rows without
+// a branch that one of its signers signed or that nobody signed, and within them the mismatches.
+TEST_F(FilterPanel, TheFiltersShowTheRowsTheirConditionsName)
+{
+    ASSERT_NO_FATAL_FAILURE(Reconcile());
+    TDataSet* t = dm->CompareMemTableEh;
+    t->SetFiltered(false);
+    // Three rows of other branches lose their branch: one signed by the person who becomes the
+    // chosen branch's only signer, one signed by nobody, one signed by someone else.
+    const int n = Branch.toInt();
+    QString signer;
+    int moved = 0;
+    TField* filial = t->FieldByName("filial");
+    TField* fio = t->FieldByName("signerfio");
+    const bool filialReadOnly = filial->ReadOnly(), fioReadOnly = fio->ReadOnly();
+    filial->SetReadOnly(false);
+    fio->SetReadOnly(false);
+    // changed here only, not in the reconciliation's table behind it
+    TMemTableEh* live = dm->CompareMemTableEh;
+    TDataDriverEh* driver = live->DataDriver();
+    live->SetDataDriver(nullptr);
+    for (t->First(); !t->Eof() && moved < 3; t->Next()) {
+        if (filial->IsNull() || filial->AsInteger() == n || fio->IsNull())
+            continue;
+        if (moved == 1 && fio->AsString() == signer)
+            continue;
+        t->Edit();
+        filial->Clear();
+        if (moved == 0)
+            signer = fio->AsString();
+        else if (moved == 2)
+            fio->Clear();
+        t->Post();
+        ++moved;
+    }
+    live->SetDataDriver(driver);
+    filial->SetReadOnly(filialReadOnly);
+    fio->SetReadOnly(fioReadOnly);
+    ASSERT_EQ(moved, 3);
+    dm->SvodMDBConnection->Execute(QStringLiteral("DELETE FROM DararedSigners"));
+    dm->InsertDararedSigner(int16_t(n), signer);
+
+    struct TRow {
+        QString key;
+        Variant filial, signer, excel, spr;
+    };
+    std::vector<TRow> all;
+    for (t->First(); !t->Eof(); t->Next())
+        all.push_back({t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("docnumber")->AsString() + u'|' +
+                           t->FieldByName("filial")->AsString(),
+                       t->FieldByName("filial")->Value(), t->FieldByName("signerfio")->Value(),
+                       t->FieldByName("ndsexcel")->Value(), t->FieldByName("ndsspr")->Value()});
+    auto shown = [&] {
+        QStringList out;
+        for (t->First(); !t->Eof(); t->Next())
+            out << t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("docnumber")->AsString() + u'|' +
+                       t->FieldByName("filial")->AsString();
+        out.sort();
+        return out;
+    };
+    auto expected = [&](const std::function<bool(const TRow&)>& Keep) {
+        QStringList out;
+        for (const TRow& r : all)
+            if (Keep(r))
+                out << r.key;
+        out.sort();
+        return out;
+    };
+    auto ofBranch = [&](const TRow& r) {
+        if (!r.filial.IsNull())
+            return r.filial.AsInteger() == n;
+        return r.signer.IsNull() || r.signer.AsString() == signer;
+    };
+    auto mismatch = [](const TRow& r) {
+        return r.excel.IsNull() || r.spr.IsNull() || r.excel.AsDouble() != r.spr.AsDouble();
+    };
+
+    w->ShowMatchesCB->SetChecked(false);
+    w->FilialRG->SetItemIndex(-1);
+    w->FilterBtnClick(w->FilterBtn);
+    const QStringList mismatches = expected(mismatch);
+    EXPECT_EQ(shown(), mismatches);
+    EXPECT_LT(mismatches.size(), int(all.size()));
+
+    w->ShowMatchesCB->SetChecked(true);
+    w->FilialRG->SetItemIndex(0);
+    w->FilterBtnClick(w->FilterBtn);
+    const QStringList branch = expected(ofBranch);
+    EXPECT_EQ(shown(), branch);
+    EXPECT_FALSE(branch.isEmpty());
+    EXPECT_LT(branch.size(), int(all.size()));
+
+    w->ShowMatchesCB->SetChecked(false);
+    w->FilterBtnClick(w->FilterBtn);
+    EXPECT_EQ(shown(), expected([&](const TRow& r) { return ofBranch(r) && mismatch(r); }));
+}
+
 }  // namespace

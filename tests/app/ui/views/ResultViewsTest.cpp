@@ -5,6 +5,8 @@
 
 #include "platform/ado/ADODB.h"
 
+#include <map>
+
 using namespace viewstests;
 
 namespace {
@@ -184,6 +186,73 @@ TEST_F(ResultViews, OnlyRowsWithCertificateVatOpenTheirLedgerEntries)
     }
     EXPECT_GT(without, 0);
     EXPECT_GT(shown, 0);
+}
+
+// The saved reconciliation's rows open their saved ledger entries, and every row of the
+// organisation-wide duplicates opens the entries of its own certificate.
+TEST_F(ResultViews, SavedRowsAndOrganisationDuplicatesOpenTheirOwnLedgerEntries)
+{
+    // what the detail query is asked with
+    auto RowKey = [](TDataSet* Row) {
+        QStringList k;
+        for (const char* f : {"docnumber", "numdocpart", "numbuhspr", "idPredpr", "invoicefullname", "docdate", "filial"})
+            k << Row->FieldByName(QString::fromLatin1(f))->AsString();
+        return k.join(u'|');
+    };
+    // the live entries of each row with certificate VAT
+    std::map<QString, QStringList> live;
+    auto entries = [](TADOQuery* q) {
+        QStringList out;
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->FieldByName("NSF")->AsString() + u'|' + q->FieldByName("numdoc")->AsString() + u'|' +
+                       q->FieldByName("summ")->AsString();
+        out.sort();
+        return out;
+    };
+    TMemTableEh* t = dm->CompareMemTableEh;
+    for (t->First(); !t->Eof(); t->Next()) {
+        if (t->FieldByName("ndsspr")->IsNull())
+            continue;
+        bool canShow = true;
+        w->InvDBGridEhRowDetailPanelShow(w->InvDBGridEh, canShow);
+        EXPECT_TRUE(live.emplace(RowKey(t), entries(dm->SelectSprProvQ)).second) << RowKey(t).toStdString();
+    }
+    ASSERT_FALSE(live.empty());
+
+    TDataSet* dup = dm->SelectSvodDuplesOblpo;
+    ASSERT_GT(dup->RecordCount(), 0) << "the generated run has organisation-wide duplicates";
+    int dupShown = 0;
+    for (dup->First(); !dup->Eof(); dup->Next()) {
+        bool canShow = true;
+        w->DuplicatesOblpoDBGridEhRowDetailPanelShow(w->DuplicatesOblpoDBGridEh, canShow);
+        EXPECT_TRUE(canShow);
+        const QString inv = dup->FieldByName("invoicefullname")->AsString();
+        for (const QString& e : entries(dm->SelectSprProvQ)) {
+            EXPECT_EQ(e.section(u'|', 0, 0).mid(2), inv);
+            ++dupShown;
+        }
+    }
+    EXPECT_GT(dupShown, 0);
+
+    ASSERT_NO_FATAL_FAILURE(LoadSaved());
+    EXPECT_EQ(w->SubInvDBGridEh->DataSource(), dm->SelectTmpDararedProvDS);
+    TMemTableEh* saved = dm->TmpDararedInvMemTableEh;
+    int compared = 0;
+    for (saved->First(); !saved->Eof(); saved->Next()) {
+        bool has = false;
+        w->InvDBGridEhCheckRowHaveDetailPanel(w->InvDBGridEh, has);
+        EXPECT_EQ(has, !saved->FieldByName("ndsspr")->IsNull());
+        if (!has)
+            continue;
+        bool canShow = true;
+        w->InvDBGridEhRowDetailPanelShow(w->InvDBGridEh, canShow);
+        ASSERT_TRUE(dm->SelectTmpDararedProv->Active());
+        const auto it = live.find(RowKey(saved));
+        ASSERT_NE(it, live.end());
+        EXPECT_EQ(entries(dm->SelectTmpDararedProv), it->second) << it->first.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, int(live.size()));
 }
 
 }  // namespace

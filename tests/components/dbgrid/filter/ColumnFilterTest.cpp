@@ -356,3 +356,28 @@ TEST_F(ColumnFilter, OperandTextsAreQuotedOnlyWhereTheyWouldReadOtherwise)
 }
 
 }  // namespace
+
+// The filter row writes in the grid's font, in blue, until its own font is set; a grid font set
+// after the grid was made (as a form does when it streams its fonts in) is followed too.
+TEST_F(ColumnFilter, TheFilterRowFontFollowsTheGridFontUntilSet)
+{
+    TSTDBGridEhFilter* f = grid->STFilter();
+    grid->Font()->SetSize(14);
+    grid->Font()->SetName(QStringLiteral("Tahoma"));
+    EXPECT_EQ(f->Font()->GetSize(), 14);
+    EXPECT_EQ(f->Font()->GetName(), "Tahoma");
+    EXPECT_EQ(f->Font()->GetColor(), TColor(16711680));
+    EXPECT_TRUE(f->ParentFont());
+    // The filter row stands as high as the data rows of that font.
+    f->SetVisible(true);
+    const int filterRow = grid->TopDataOffset() - 1;
+    EXPECT_EQ(grid->RowHeights(filterRow), grid->RowHeights(filterRow + 1));
+
+    f->Font()->SetSize(20);
+    EXPECT_FALSE(f->ParentFont());
+    grid->Font()->SetSize(9);
+    EXPECT_EQ(f->Font()->GetSize(), 20);
+    f->SetParentFont(true);
+    EXPECT_EQ(f->Font()->GetSize(), 9);
+    EXPECT_EQ(f->Font()->GetColor(), TColor(16711680));
+}

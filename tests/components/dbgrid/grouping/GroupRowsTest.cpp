@@ -2,6 +2,7 @@
 // current row and the table's cursor follow each other, the keys on group rows expand, collapse
 // and move, appending joins the last group, and group rows are painted as one band.
 #include "support/DBGridFixtures.h"
+#include "support/GroupedGrid.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 
@@ -148,6 +149,41 @@ TEST_F(GroupedGrid, KeysOnAGroupRowExpandCollapseAndToggle)
         ASSERT_EQ(grid->CurGroupDataNode(), RowNode(0));
         Key(s.Key, s.Mods);
         EXPECT_EQ(Rows(), s.Rows) << "key " << s.Key;
+    }
+}
+
+// Esc on a group row drops the selection whatever dghClearSelection says; Tab and Insert drop
+// it as a click does, that is only with dghClearSelection.
+TEST_F(GroupedGrid, KeysOnAGroupRowClearTheSelectionAsOnARecord)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgEditing});
+    GroupByKind(false);
+    struct Case {
+        const char* name;
+        int Key;
+        bool clearOption;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"Esc", Qt::Key_Escape, false, true},
+        {"Tab", Qt::Key_Tab, true, true},
+        {"Tab keeping the selection", Qt::Key_Tab, false, false},
+        {"Insert", Qt::Key_Insert, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetOptionsEh(c.clearOption ? grid->OptionsEh() | TDBGridEhOptions{dghClearSelection}
+                                         : grid->OptionsEh() - TDBGridEhOptions{dghClearSelection});
+        grid->SetRow(grid->TopDataOffset());
+        PumpDBGrid();
+        ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        grid->Selection()->SelectAll();
+        ASSERT_EQ(grid->Selection()->SelectionType(), gstAll);
+        Key(c.Key);
+        EXPECT_EQ(grid->Selection()->SelectionType(), c.cleared ? gstNon : gstAll);
+        if (table->State() == dsInsert)
+            table->Cancel();
+        PumpDBGrid();
     }
 }
 
@@ -721,4 +757,55 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
         ASSERT_GT(std::count(straight.begin(), straight.end(), '\n'), rows);
         EXPECT_EQ(snapshot(reading), straight);
     }
+}
+
+// A block of cells takes the group footer rows it spans and no other: a footer row stands for
+// no record, so the current record being inside the block says nothing of it.
+TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    groups()->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+    footer->SetVisible(true);
+    footer->SetColor(clYellow);
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    PumpDBGrid();
+    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    grid->SetFocus();
+    PumpDBGrid();
+    const int name = Col(QStringLiteral("Name"))->Index();
+    const auto footerColor = [&](int DataRow) {
+        QImage img(grid->Width(), grid->Height(), QImage::Format_RGB32);
+        grid->Widget()->render(&img);
+        const TRect cell = grid->CellRect(grid->DataToRawColumn(name), grid->TopDataOffset() + DataRow);
+        const QRgb c = img.pixel(cell.Left + 3, cell.Top + 2);
+        return RGB(qRed(c), qGreen(c), qBlue(c));
+    };
+    const auto block = [&](int From, int To) {
+        grid->Selection()->Rect()->Select(name, BookmarkWhere(table, QStringLiteral("Code"), Variant(From)), false);
+        table->Locate(QStringLiteral("Code"), Variant(To), TLocateOptions());
+        grid->Selection()->Rect()->Select(name, table->GetBookmark(), true);
+        PumpDBGrid();
+        ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    };
+    const TColor yellow = ColorToRGB(clYellow);
+    // R1 to R3: both footers lie outside
+    ASSERT_NO_FATAL_FAILURE(block(1, 3));
+    EXPECT_EQ(footerColor(3), yellow);
+    EXPECT_EQ(footerColor(6), yellow);
+    // R3 to R2: the first group's footer lies inside, the second's outside
+    ASSERT_NO_FATAL_FAILURE(block(3, 2));
+    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_EQ(footerColor(6), yellow);
+    // selected records, the current one among them: no footer
+    grid->Selection()->Clear();
+    for (int code : {1, 3, 2}) {
+        table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    PumpDBGrid();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRecordBookmarks);
+    EXPECT_EQ(footerColor(3), yellow);
+    EXPECT_EQ(footerColor(6), yellow);
 }

@@ -109,6 +109,24 @@ TEST_F(GridKeys, CtrlFSearchesWithoutPauseUntilEnterAndCtrlEnterFindsTheNext)
     EXPECT_FALSE(grid->InplaceSearching());
 }
 
+// Ctrl+F during a search typing started keeps the search and takes its pause away.
+TEST_F(GridKeys, CtrlFDuringATypedSearchTakesItsPauseAway)
+{
+    // (with the find dialog a second Ctrl+F would open it)
+    TDBGridEhOptions opts = grid->OptionsEh() | TDBGridEhOptions{dghIncSearch, dghPreferIncSearch};
+    opts.Exclude(dghDialogFind);
+    grid->SetOptionsEh(opts);
+    SelectColumn(QStringLiteral("Name"));
+    Type(QStringLiteral("ив"));
+    ASSERT_TRUE(grid->InplaceSearchTimerActive());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(grid->InplaceSearching());
+    EXPECT_FALSE(grid->InplaceSearchTimerActive());
+    EXPECT_EQ(grid->InplaceSearchTimeOut(), -1);
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ив"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Иванов"));
+}
+
 TEST_F(GridKeys, AMoveTheSearchDidNotMakeEndsIt)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
@@ -513,6 +531,64 @@ TEST_F(GridKeys, RightEndAndHomeScrollTheWholeCurrentCellIntoView)
         Key(Qt::Key_Home);
         expectShown("Home after End");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without whole-row selection a multi-selection grows as a block of cells: Shift+End and
+// Shift+Home take the row's cells to the last or first column, Shift+PageDown and Shift+PageUp a
+// page of records; a page or a column step without Shift drops the block.
+TEST_F(GridKeys, ShiftEndAndShiftPagesGrowABlockOfCells)
+{
+    for (int i = 5; i <= 30; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i)), Variant(1.0), Variant(QStringLiteral("A"))});
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    const int last = grid->VisibleAxisBars()->Count() - 1;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    auto block = [this] {
+        TDBGridEhSelection* sel = grid->Selection();
+        if (sel->SelectionType() != gstRectangle)
+            return QStringLiteral("none");
+        const int top = table->InstantReadIndexOfBookmark(sel->Rect()->TopRow()) + 1;
+        const int bottom = table->InstantReadIndexOfBookmark(sel->Rect()->BottomRow()) + 1;
+        return QStringLiteral("cols %1-%2 recs %3-%4")
+            .arg(sel->Rect()->LeftCol()).arg(sel->Rect()->RightCol()).arg(top).arg(bottom);
+    };
+    grid->SetSelectedIndex(1);
+    table->SetRecNo(2);
+    WaitEvents(20);
+    Key(Qt::Key_End, shift);
+    EXPECT_EQ(block(), QStringLiteral("cols 1-%1 recs 2-2").arg(last));
+    EXPECT_EQ(grid->SelectedIndex(), last);
+    Key(Qt::Key_Home, shift);
+    EXPECT_EQ(block(), QStringLiteral("cols 0-1 recs 2-2"));
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+
+    grid->Selection()->Clear();
+    table->SetRecNo(1);
+    WaitEvents(20);
+    const int page = grid->VisibleDataRowCount();
+    ASSERT_LT(page + 1, table->RecordCount()) << "a page leaves records below";
+    Key(Qt::Key_PageDown, shift);
+    EXPECT_EQ(table->RecNo(), 1 + page);
+    EXPECT_EQ(block(), QStringLiteral("cols 0-0 recs 1-%1").arg(1 + page));
+    Key(Qt::Key_PageUp, shift);
+    EXPECT_EQ(table->RecNo(), 1);
+    EXPECT_EQ(block(), QStringLiteral("none")) << "back on its anchor the block is one cell";
+    // A page without Shift leaves a block behind as a click does.
+    Key(Qt::Key_Down, shift);
+    ASSERT_EQ(block(), QStringLiteral("cols 0-0 recs 1-2"));
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(table->RecNo(), 2 + page);
+    EXPECT_EQ(block(), QStringLiteral("none"));
+    // So does a step to the next column.
+    Key(Qt::Key_Right, shift);
+    ASSERT_EQ(block(), QStringLiteral("cols 0-1 recs %1-%1").arg(2 + page));
+    Key(Qt::Key_Right);
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+    EXPECT_EQ(block(), QStringLiteral("none"));
 }
 
 }  // namespace

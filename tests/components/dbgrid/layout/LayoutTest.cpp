@@ -187,6 +187,51 @@ TEST_F(LayoutGrid, FittingSpreadsTheRoundingFromTheLastColumn)
     EXPECT_EQ(Col("Code")->Width(), 100) << "switching off gives the initial widths back";
 }
 
+// A grid read from its form text fits its columns from the widths the text gives them.
+TEST_F(LayoutGrid, AFittedGridReadFromItsFormKeepsTheGivenProportions)
+{
+    RegisterClasses<TDBGridEh>();
+    const QString text = QStringLiteral(
+        "object Form: TForm\n"
+        "  object Fitted: TDBGridEh\n"
+        "    Left = 5\n"
+        "    Top = 5\n"
+        "    Width = 400\n"
+        "    Height = 200\n"
+        "    AutoFitColWidths = True\n"
+        "    Columns = <\n"
+        "      item\n"
+        "        FieldName = 'Code'\n"
+        "        Width = 40\n"
+        "      end\n"
+        "      item\n"
+        "        FieldName = 'Name'\n"
+        "        Width = 120\n"
+        "      end\n"
+        "      item\n"
+        "        FieldName = 'Sum'\n"
+        "        Width = 80\n"
+        "      end>\n"
+        "  end\n"
+        "end\n");
+    auto other = CreateUnique<TForm>(nullptr);
+    other->SetBounds(0, 0, 420, 220);
+    ReadComponentRes(text.toUtf8(), other.get());
+    auto* fitted = dynamic_cast<TDBGridEh*>(other->FindComponent(QStringLiteral("Fitted")));
+    ASSERT_NE(fitted, nullptr);
+    fitted->SetParent(other.get());
+    other->Show();
+    fitted->Handle();
+    PumpDBGrid();
+    TDBGridColumnsEh* cols = fitted->Columns();
+    ASSERT_EQ(cols->Count(), 3);
+    const int total = cols->Items(0)->Width() + cols->Items(1)->Width() + cols->Items(2)->Width();
+    ASSERT_GT(total, 240) << "the grid is wider than the given widths";
+    const int given[] = {40, 120, 80};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(cols->Items(i)->Width(), double(given[i]) * total / 240, 1.0) << i;
+}
+
 TEST_F(LayoutGrid, FittingColumnsWithoutWidthsShareTheRoom)
 {
     ThreeFittingColumns();
@@ -373,6 +418,27 @@ TEST_F(LayoutGrid, OptimisingAColumnFitsTheSelectedColumnsToo)
     EXPECT_LT(Col("Name")->Width(), 300);
     EXPECT_LT(Col("Sum")->Width(), 300);
     EXPECT_EQ(Col("Kind")->Width(), 300);
+}
+
+// The column's own fitting measures every row and fits that column alone, whatever is selected.
+TEST_F(LayoutGrid, AColumnFitsItselfOverAllRows)
+{
+    table->Last();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Очень длинное имя"));
+    table->Post();
+    table->First();
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (const char* f : {"Code", "Name", "Sum", "Kind"})
+        Col(f)->SetWidth(300);
+    grid->Selection()->Columns()->Select(Col("Code"), false);
+    grid->Selection()->Columns()->Select(Col("Name"), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    TColumnEh* name = Col("Name");
+    name->OptimizeWidth();
+    EXPECT_EQ(name->Width(), 5 + MeasureCanvasEh(name->Font())->TextWidth(QStringLiteral("Очень длинное имя")));
+    EXPECT_EQ(Col("Code")->Width(), 300);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
 }
 
 }  // namespace

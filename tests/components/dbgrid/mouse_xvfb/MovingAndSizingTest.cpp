@@ -297,3 +297,37 @@ TEST_F(GridDragOnXServer, CancelModeEndsARecordDragWithoutMovingAndATracedSizing
 }
 
 }  // namespace
+
+namespace {
+
+// Esc while a column's border is being dragged gives the sizing up: the column keeps its width.
+TEST_F(GridDragOnXServer, EscWhileSizingAColumnGivesTheSizingUp)
+{
+    for (bool traced : {false, true}) {
+        SCOPED_TRACE(traced);
+        TDBGridEhOptions opts = grid->OptionsEh();
+        if (traced)
+            opts.Include(dghTraceColSizing);
+        else
+            opts.Exclude(dghTraceColSizing);
+        grid->SetOptionsEh(opts);
+        WaitEvents(30);
+        const int w0 = grid->Columns()->Items(0)->Width();
+        const TRect r = grid->CellRect(grid->DataToRawColumn(0), 0);
+        const TPoint border(r.Right, (r.Top + r.Bottom) / 2);
+        ASSERT_TRUE(grid->IsSizingPos(border.X, border.Y));
+        Press(border);
+        MoveTo(TPoint(border.X + 30, border.Y));
+        ASSERT_EQ(grid->Columns()->Items(0)->Width(), traced ? w0 + 30 : w0) << "traced sizing widens at once";
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(grid->GridState(), gsNormalEh);
+        EXPECT_EQ(grid->SizingLineRect().Width(), 0) << "no sizing line left behind";
+        MoveTo(TPoint(border.X + 50, border.Y));
+        Release(TPoint(border.X + 50, border.Y));
+        EXPECT_EQ(grid->Columns()->Items(0)->Width(), traced ? w0 + 30 : w0);
+        grid->Columns()->Items(0)->SetWidth(w0);
+        PauseClicks();
+    }
+}
+
+}  // namespace

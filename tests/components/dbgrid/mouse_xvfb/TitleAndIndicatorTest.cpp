@@ -85,3 +85,61 @@ TEST_F(GridMouseOnXServer, SelectedRowsShowTheirCheckBoxAndHighlightInTheIndicat
 }
 
 }  // namespace
+
+namespace {
+
+// With multi-line titles a title button is the column's own leaf: a press on the header above
+// it, which other columns share, sorts nothing; a filter button sits in the leaf too.
+TEST_F(GridMouseOnXServer, AMultiTitleHeaderIsNoTitleButtonOfTheColumnUnderIt)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
+    int sorted = 0;
+    grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) { ++sorted; });
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("Контрагент|Код"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Контрагент|Имя"));
+    grid->TitleParams()->SetMultiTitle(true);
+    grid->LayoutChanged();
+    WaitEvents(50);
+    const int raw = grid->DataToRawColumn(0);
+    const TRect cell = grid->CellRect(raw, 0);
+    THeadTreeNode* leaf = grid->LeafFieldArr()[0].FLeaf;
+    ASSERT_NE(leaf->Host, nullptr);
+    ASSERT_LT(leaf->Height + 4, cell.Height()) << "no header above the leaf";
+    const int x = (cell.Left + cell.Right) / 2;
+    const TPoint header(x, cell.Top + 3);
+    const TPoint inLeaf(x, cell.Bottom - leaf->Height / 2);
+
+    Click(header, Qt::NoModifier);
+    EXPECT_EQ(sorted, 0);
+    EXPECT_EQ(grid->Columns()->Items(0)->Title()->SortMarker(), smNoneEh);
+    Click(inLeaf, Qt::NoModifier);
+    EXPECT_EQ(sorted, 1);
+    EXPECT_NE(grid->Columns()->Items(0)->Title()->SortMarker(), smNoneEh);
+
+    // Pressed in the leaf, released on the header: no click.
+    QWidget* w = grid->Widget();
+    auto send = [&](QEvent::Type Type, TPoint P, Qt::MouseButtons Buttons) {
+        const QPointF at(P.X, P.Y);
+        QMouseEvent e(Type, at, w->mapToGlobal(at), Qt::LeftButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const TPoint inLeafAgain(x + 6, inLeaf.Y);
+    send(QEvent::MouseButtonPress, inLeafAgain, Qt::LeftButton);
+    send(QEvent::MouseMove, header, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, header, Qt::NoButton);
+    WaitEvents(20);
+    EXPECT_EQ(sorted, 1);
+
+    // The filter button of the leaf is hit where it is drawn, in the leaf.
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    grid->LayoutChanged();
+    WaitEvents(50);
+    const TRect button = grid->TitleFilterButtonAt(raw, 0);
+    const TRect cellNow = grid->CellRect(raw, 0);
+    leaf = grid->LeafFieldArr()[0].FLeaf;
+    EXPECT_GE(button.Top, cellNow.Bottom - leaf->Height) << "the button is hit outside its leaf";
+    EXPECT_LE(button.Bottom, cellNow.Bottom);
+}
+
+}  // namespace

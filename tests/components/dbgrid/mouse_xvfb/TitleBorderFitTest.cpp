@@ -38,6 +38,8 @@ protected:
 TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
 {
     TColumnEh* name = Column(QStringLiteral("Name"));
+    int doubleClicks = 0;
+    grid->OnDblClick = TNotifyEvent([&](TObject*) { ++doubleClicks; });
     const int fitted =
         5 + MeasureCanvasEh(name->Font())->TextWidth(QStringLiteral("Самое длинное имя в таблице"));
     // Without the option the double click changes nothing.
@@ -46,6 +48,7 @@ TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
     MouseClick(p);
     MouseClick(p);
     EXPECT_EQ(name->Width(), 30);
+    EXPECT_EQ(doubleClicks, 1);
 
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDblClickOptimizeColWidth});
     WaitEvents(600);   // the next click is no double click of the last one
@@ -53,6 +56,7 @@ TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
     MouseClick(p);
     MouseClick(p);
     EXPECT_EQ(name->Width(), fitted);
+    EXPECT_EQ(doubleClicks, 1) << "a fitting double click is no double click";
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
 }
 

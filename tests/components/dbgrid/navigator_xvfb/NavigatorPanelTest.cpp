@@ -161,6 +161,33 @@ TEST_F(Navigator, ARectangleOverAGroupedGridTotalsTheRecordsItShows)
               QStringLiteral(" Sum: 4    Count: 2    Average: 2    Min: 1    Max: 3 "));
 }
 
+// Up from a group's first record onto its group row leaves the table on that record: the
+// buttons that act on a record follow the row all the same.
+TEST_F(Navigator, RecordButtonsFollowTheRowBetweenAGroupRowAndItsFirstRecord)
+{
+    for (table->First(); !table->Eof(); table->Next()) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(Code() % 2 == 1 ? QStringLiteral("A") : QStringLiteral("B"));
+        table->Post();
+    }
+    GroupRowsBy(grid, Column(QStringLiteral("Name")));
+    table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
+    WaitEvents(50);
+    ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataSetRecordEh);
+    struct Step {
+        Qt::Key key;
+        bool onRecord;
+    };
+    for (const Step& s : {Step{Qt::Key_Up, false}, Step{Qt::Key_Down, true}}) {
+        Key(s.key);
+        ASSERT_EQ(Code(), 2) << "the table stays on the group's first record";
+        EXPECT_EQ(grid->CurGroupDataNode()->NodeType(), s.onRecord ? dntDataSetRecordEh : dntDataGroupEh);
+        for (TNavigateBtnEh b : {nbInsertEh, nbDeleteEh, nbEditEh})
+            EXPECT_EQ(Button(b)->Enabled(), s.onRecord) << "key " << int(s.key) << " button " << int(b);
+        EXPECT_TRUE(Button(nbRefreshEh)->Enabled());
+    }
+}
+
 TEST_F(Navigator, TheRecordCountTellsTheSelectedRows)
 {
     EXPECT_EQ(Nav()->RecordsInfoText(), QStringLiteral("5"));

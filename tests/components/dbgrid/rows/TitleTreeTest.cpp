@@ -1,6 +1,9 @@
 // The title tree built from captions with "|" levels, and the node operations it rests on.
 #include "support/DBGridFixtures.h"
 
+#include "components/foundation/ToolCtrlsEh.h"
+#include "platform/vcl/ImgList.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -189,3 +192,122 @@ TEST_F(GridTitleTree, LayoutBuildsTheTreeFromColumnCaptions)
     EXPECT_FALSE(grid->IsUseMultiTitle());
     EXPECT_GT(grid->TitleRowHeight(), 0);
 }
+
+namespace {
+
+class GridTitleLeaves : public testsupport::DBGridOverMemTable {
+protected:
+    // Code, then Name under the header НДС.
+    void SetUp() override
+    {
+        testsupport::DBGridOverMemTable::SetUp();
+        grid->Columns()->Clear();
+        for (const char* f : {"Code", "Name"}) {
+            TColumnEh* c = grid->Columns()->Add();
+            c->SetFieldName(QString::fromLatin1(f));
+            c->SetWidth(120);
+        }
+        grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("НДС|Справка"));
+        grid->TitleParams()->SetMultiTitle(true);
+        grid->LayoutChanged();
+    }
+    TColumnEh* Name() { return grid->Columns()->Items(1); }
+    THeadTreeNode* NameLeaf() { return grid->LeafFieldArr()[1].FLeaf; }
+    void FilterRow(TDBGridFilterButtonDrawTimeEh DrawTime, bool InTitles = true)
+    {
+        grid->STFilter()->SetVisible(true);
+        grid->STFilter()->SetLocation(InTitles ? stflInTitleFilterEh : stflUnderTitleFilterEh);
+        grid->STFilter()->SetFilterButtonDrawTime(DrawTime);
+        grid->LayoutChanged();
+    }
+};
+
+// The room kept right of a leaf's text: the sort marker's, and the filter button's while the
+// button is always drawn in the title.
+TEST_F(GridTitleLeaves, ALeafKeepsRoomForItsSortMarkerAndItsFilterButton)
+{
+    FilterRow(fbdtAlwaysEh);
+    const int button = Name()->Title()->GetFilterButtonAreaWidth();
+    ASSERT_GT(button, 0);
+    struct Case {
+        bool marker;
+        bool filterShown;
+        TDBGridFilterButtonDrawTimeEh drawTime;
+        int indent;
+    } cases[] = {
+        {false, true, fbdtAlwaysEh, button},      {true, true, fbdtAlwaysEh, 16 + button},
+        {true, true, fbdtWhenRowHotEh, 16},       {false, true, fbdtWhenCellHotEh, 0},
+        {true, false, fbdtAlwaysEh, 16},          {false, false, fbdtAlwaysEh, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "marker " << c.marker << ", filter " << c.filterShown << ", draw time "
+                                        << int(c.drawTime));
+        Name()->Title()->SetSortMarker(c.marker ? smDownEh : smNoneEh);
+        FilterRow(c.drawTime, c.filterShown);
+        EXPECT_EQ(NameLeaf()->WIndent, c.indent);
+    }
+}
+
+// A caption that fits beside the marker but not beside marker and button takes two lines, so
+// the titles grow for the text as it is drawn.
+TEST_F(GridTitleLeaves, TheTitleGrowsWhenTheFilterButtonLeavesTooLittleRoom)
+{
+    Name()->Title()->SetSortMarker(smDownEh);
+    FilterRow(fbdtWhenRowHotEh);
+    const int button = Name()->Title()->GetFilterButtonAreaWidth();
+    const QString leafText = QStringLiteral("Справка о доходах");
+    Name()->Title()->SetCaption(QStringLiteral("НДС|") + leafText);
+    const int textWidth = MeasureCanvasEh(Name()->Title()->Font())->TextWidth(leafText);
+    // The leaf's width is the column's with its line: 4 of margin, 16 of marker and a few spare.
+    Name()->SetWidth(textWidth + 4 + 16 + 4);
+    grid->LayoutChanged();
+    ASSERT_LT(textWidth + 4 + 16, NameLeaf()->Width);
+    ASSERT_GT(textWidth + 4 + 16 + button, NameLeaf()->Width);
+    const int oneLine = NameLeaf()->Height;
+    const int titleOneLine = grid->TitleRowHeight();
+
+    FilterRow(fbdtAlwaysEh);
+    EXPECT_GT(NameLeaf()->Height, oneLine);
+    EXPECT_GT(grid->TitleRowHeight(), titleOneLine);
+}
+
+TEST_F(GridTitleLeaves, RowPanelTitlesAreSingleLine)
+{
+    ASSERT_TRUE(grid->IsUseMultiTitle());
+    grid->RowPanel()->SetActive(true);
+    EXPECT_FALSE(grid->IsUseMultiTitle());
+    grid->RowPanel()->SetActive(false);
+    EXPECT_TRUE(grid->IsUseMultiTitle());
+}
+
+}  // namespace
+
+namespace {
+
+// A title image beside the caption narrows its room as it is drawn; an image in place of the
+// caption leaves one line whatever the caption.
+TEST_F(GridTitleLeaves, ATitleImageBesideTheCaptionNarrowsItsRoom)
+{
+    const QString leafText = QStringLiteral("Справка о доходах");
+    Name()->Title()->SetCaption(QStringLiteral("НДС|") + leafText);
+    const int textWidth = MeasureCanvasEh(Name()->Title()->Font())->TextWidth(leafText);
+    Name()->SetWidth(textWidth + 4 + 6);
+    grid->LayoutChanged();
+    const int oneLine = NameLeaf()->Height;
+
+    auto* images = Create<TImageList>(form.get());
+    images->SetWidth(20);
+    images->SetHeight(16);
+    grid->SetTitleImages(images);
+    Name()->Title()->SetImageIndex(0);
+    Name()->Title()->SetShowImageAndText(true);
+    grid->LayoutChanged();
+    EXPECT_GT(NameLeaf()->Height, oneLine);
+
+    Name()->Title()->SetShowImageAndText(false);
+    Name()->SetWidth(30);
+    grid->LayoutChanged();
+    EXPECT_EQ(NameLeaf()->Height, oneLine);
+}
+
+}  // namespace

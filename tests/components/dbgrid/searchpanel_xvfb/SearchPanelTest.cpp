@@ -5,6 +5,7 @@
 #include "support/GridOnXServer.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "components/foundation/ToolCtrlsEh.h"
 
 #include <QThread>
 
@@ -30,10 +31,12 @@ protected:
             table->AppendRecord({Variant(i + 1), Variant(names[i]), Variant(notes[i])});
         table->First();
         grid->SearchPanel()->SetEnabled(true);
+        BeforeShow();
         ShowAndFocus(form.get(), grid);
         grid->SetFocus();
         WaitEvents(50);
     }
+    virtual void BeforeShow() {}
     TDBGridSearchPanelControlEh* Panel() { return grid->SearchPanelControl(); }
     TNavFindEditEh* Editor() { return Panel()->FindEditor(); }
     int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
@@ -72,6 +75,31 @@ TEST_F(SearchPanel, ShowsAboveTheRowsWhileEnabled)
     WaitEvents(20);
     EXPECT_TRUE(Panel()->Visible());
     EXPECT_EQ(Editor()->Text(), QStringLiteral("ив"));
+}
+
+// A tinted grid: its panel takes the tint, the idle editor a blend of it with the window colour.
+class TintedSearchPanel : public SearchPanel {
+protected:
+    void BeforeShow() override { grid->SetColor(TColor(RGB(200, 220, 240))); }
+};
+
+TEST_F(TintedSearchPanel, TheEditorIsDimmedIntoThePanelUntilEntered)
+{
+    const TColor idle = BlendColors(Panel()->Color(), clWindow, 170);
+    ASSERT_NE(PixelOf(idle), PixelOf(clWindow));
+    auto editorPixel = [this](const QString& Name) {
+        const QImage shot = ScreenShot(Editor()->Widget(), Name);
+        return shot.pixel(shot.width() - 3, shot.height() / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(editorPixel(QStringLiteral("search-editor-idle")), PixelOf(idle));
+    EnterPanel();
+    ASSERT_TRUE(Editor()->Focused());
+    WaitEvents(30);
+    EXPECT_EQ(editorPixel(QStringLiteral("search-editor-entered")), PixelOf(clWindow));
+    Key(Qt::Key_Escape);
+    WaitEvents(30);
+    ASSERT_FALSE(Editor()->Focused());
+    EXPECT_EQ(editorPixel(QStringLiteral("search-editor-left")), PixelOf(idle));
 }
 
 TEST_F(SearchPanel, TypingFindsTheFirstCellAndDownAndUpStepThroughTheHits)

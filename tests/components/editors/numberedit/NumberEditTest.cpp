@@ -318,6 +318,34 @@ TEST_F(NumberEditTest, PasteReplacesTheValueOrLeavesTheText)
     EXPECT_DOUBLE_EQ(Val(), 3456.75);
 }
 
+// Ctrl+V with more decimals than the edit keeps is refused as typing them is, not rounded.
+TEST_F(NumberEditTest, PasteWithMoreDecimalsThanKeptIsRefusedAsTypingIs)
+{
+    struct Case { unsigned Places; const char* Pasted; bool Taken; double After; };
+    const Case cases[] = {
+        {2, "0.125", false, 12.5}, {2, "0,125", false, 12.5}, {2, "0,120", false, 12.5}, {2, "0.12", true, 0.12},
+        {1, "1,5E3", true, 1500},  {0, "3,5", false, 12.5},   {0, "3,", false, 12.5},   {0, "7", true, 7},
+        {3, "0.125", true, 0.125},
+    };
+    Focus(edit);
+    for (const Case& c : cases) {
+        edit->SetDecimalPlaces(c.Places);
+        edit->SetValue(Variant(12.5));
+        const QString before = edit->Text();
+        Clipboard()->SetAsText(QString::fromUtf8(c.Pasted));
+        testsupport::Key(edit, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+        EXPECT_DOUBLE_EQ(Val(), c.After) << c.Places << " " << c.Pasted;
+        if (!c.Taken) {
+            EXPECT_EQ(edit->Text(), before) << c.Places << " " << c.Pasted;
+        }
+    }
+    // Typing the third decimal is refused alike.
+    edit->SetDecimalPlaces(2);
+    edit->SetValue(Variant::Null());
+    Type(QStringLiteral("0,125"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("0,12"));
+}
+
 TEST_F(NumberEditTest, CalculatorDropsDownAndHandsItsValueBack)
 {
     Bind(QStringLiteral("Sum"));

@@ -172,3 +172,32 @@ TEST_F(RichDataFixture, RtfTextWritesTheFieldAndPlainValuesLoadAsText)
     EXPECT_FALSE(IsRtfTextEh(" {\\rtf1}"));
     EXPECT_TRUE(IsRtfTextEh("{urtf1 x}"));
 }
+
+// A rich edit of no field keeps its document in the form; a bound one leaves it to the field.
+TEST_F(RichDataFixture, ADocumentOfItsOwnIsStoredWithTheForm)
+{
+    RegisterClasses<TForm, TDBRichEditEh>();
+    auto own = CreateUnique<TForm>(nullptr);
+    own->SetBounds(0, 0, 300, 200);
+    auto* edit = Create<TDBRichEditEh>(own.get());
+    edit->SetName("LetterEdit");
+    edit->SetParent(own.get());
+    edit->SetBounds(10, 10, 200, 100);
+    own->Show();
+    edit->SetRtfText(QString::fromLatin1(BoldRtf));
+    ASSERT_TRUE(edit->HandleAllocated());
+    const QString text = ComponentToText(own.get());
+    EXPECT_TRUE(text.contains(QStringLiteral("RtfText ="))) << text.toStdString();
+
+    auto back = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(ComponentToBinary(own.get()), back.get());
+    auto* read = dynamic_cast<TDBRichEditEh*>(back->FindComponent(QStringLiteral("LetterEdit")));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Document()->toPlainText(), U("Итого к оплате"));
+    EXPECT_TRUE(read->RtfText().contains(QStringLiteral("\\b"))) << "the bold part came back plain";
+
+    // Empty, nothing is stored; bound to a field, neither.
+    edit->SetRtfText(QString());
+    EXPECT_FALSE(ComponentToText(own.get()).contains(QStringLiteral("RtfText")));
+    EXPECT_FALSE(ComponentToText(Form.get()).contains(QStringLiteral("RtfText")));
+}

@@ -14,11 +14,17 @@
 #include "support/DialogScript.h"
 #include "support/Utf8.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -324,4 +330,88 @@ TEST_F(FormFixture, SavingAppendsRtfUnlessTheNameHasItAndAsksBeforeOverwriting)
     QFile f(dir.filePath("report.rtf"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(PlainOf(QString::fromLatin1(f.readAll())), U("Итог"));
+}
+
+namespace {
+
+// A drag of the files over the editor of the form, through the form's window as the window
+// system hands drags in; the drop is made only when the form takes the drag.
+struct DragResult {
+    bool Entered = false;
+    bool Dropped = false;
+};
+DragResult DragOverEditor(TRichEditWinEh* Form, QMimeData* Data)
+{
+    QWidget* top = Form->Widget()->window();
+    QWindow* window = top->windowHandle();
+    const QWidget* editor = Form->Editor->Widget();
+    const QPointF at = editor->mapTo(top, QPointF(editor->width() / 2.0, editor->height() / 2.0));
+    DragResult r;
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    r.Entered = enter.isAccepted();
+    if (!r.Entered) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return r;
+    }
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QDropEvent drop(at, Qt::CopyAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    r.Dropped = drop.isAccepted();
+    return r;
+}
+
+}  // namespace
+
+// Files dropped on the form: the first one is loaded as an opened file is; a drag of plain
+// text is no drop of files.
+TEST_F(FormFixture, TheFirstFileDroppedOnTheFormIsLoaded)
+{
+    QTemporaryDir dir;
+    const QString letter = dir.filePath(U("Письмо.rtf"));
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(RtfOf(U("Привет"), true).toLatin1());
+    }
+    const QString other = dir.filePath("other.txt");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("other");
+    }
+    auto params = CreateUnique<TDynVarsEh>(nullptr);
+    params->CreateDynVar(QString(), Variant(U("старый текст")));
+    Form->SetDynParams(params.get());
+    testsupport::TDialogScript user;
+    user.Then([&](TDialogCall&) {
+        Form->Editor->SetSelStart(0);
+        Form->Editor->SetSelText("x");
+        EXPECT_EQ(Form->ModifiedText(), "Modified");
+
+        QMimeData text;
+        text.setText(letter);
+        const DragResult refused = DragOverEditor(Form, &text);
+        EXPECT_FALSE(refused.Entered) << "a text is taken as files";
+        EXPECT_EQ(Form->Editor->Document()->toPlainText(), U("xстарый текст"));
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(letter), QUrl::fromLocalFile(other)});
+        const DragResult dropped = DragOverEditor(Form, &files);
+        EXPECT_TRUE(dropped.Entered);
+        EXPECT_TRUE(dropped.Dropped);
+        EXPECT_EQ(Form->Editor->Document()->toPlainText(), U("Привет"));
+        Form->Editor->SetSelStart(1);
+        Form->SelectionChange(Form);
+        EXPECT_TRUE(Form->BoldButton->Down()) << "the file was not read as formatted text";
+        EXPECT_EQ(Form->ModifiedText(), "");
+        EXPECT_FALSE(Form->Editor->ReadOnly());
+        Form->OKButton->Click();
+        return 0;
+    });
+    EXPECT_EQ(Form->ShowModal(), mrOk);
+    EXPECT_EQ(PlainOf(params->GetItem(0)->AsString()), U("Привет"));
+    Form->SetDynParams(nullptr);
 }

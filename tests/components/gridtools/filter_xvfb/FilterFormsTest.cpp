@@ -65,6 +65,42 @@ TEST_F(FilterForms, SearchNarrowsTheRowsAndSelectAllTicksOnlyThose)
     EXPECT_EQ(f->ListValuesCheckingState(), (std::vector<bool>{true, true, true, false, false}));
 }
 
+TEST_F(FilterForms, TheSearchBoxsClearButtonShowsItsPictureAndClears)
+{
+    TDBGridFilterDropDownForm* f = OpenTitleDropDown(QStringLiteral("Name"));
+    ASSERT_TRUE(f->Showing());
+    TDBEditEh* search = f->SearchEdit();
+    search->SetText(QStringLiteral("ив"));
+    WaitEvents(50);
+    TEditButtonEh* clear = search->EditButtons()->Items(0);
+    ASSERT_TRUE(clear->Enabled());
+    TEditButtonControlEh* button = search->GetEditButtonControlByEditButton(clear);
+    ASSERT_NE(button, nullptr);
+    // The button's rectangle within the search box's window.
+    const TPoint topLeft = search->ScreenToClient(button->ClientToScreen(TPoint(0, 0)));
+    const TRect r(topLeft.X, topLeft.Y, topLeft.X + button->Width(), topLeft.Y + button->Height());
+    const QImage shot = ScreenShot(search->Widget(), QStringLiteral("filter-search-clear"));
+    int ink = 0;
+    for (int y = std::max(0, r.Top); y < std::min(shot.height(), r.Bottom); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(shot.width(), r.Right); ++x)
+            ink += (shot.pixel(x, y) & 0xFFFFFF) == PixelOf(clBlack);
+    EXPECT_GT(ink, 5) << "the cancel picture is drawn on the button";
+    const TPoint mid((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    // Pressed where the window system would deliver it: the innermost window under the point.
+    QWidget* w = search->Widget();
+    const QPoint g = w->mapToGlobal(QPoint(mid.X, mid.Y));
+    QWidget* target = w->childAt(QPoint(mid.X, mid.Y)) ? w->childAt(QPoint(mid.X, mid.Y)) : w;
+    const QPointF local(target->mapFromGlobal(g));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(g), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(g), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    WaitEvents(50);
+    EXPECT_EQ(search->Text(), QString());
+    EXPECT_EQ(Rows(f).size(), 6) << "every value shows again";
+}
+
 // The shared form belongs to the application, which may free it before the process ends: the
 // next request makes a new one instead of handing out the freed one.
 TEST_F(FilterForms, AFreedDropDownFormIsMadeAnewOnTheNextRequest)

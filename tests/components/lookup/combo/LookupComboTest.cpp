@@ -128,6 +128,26 @@ TEST_F(LookupComboTest, DropDownStyleKeepsFreeTextWithANullKey)
     EXPECT_EQ(combo->DataLink()->DataIndependentValue.AsString(), QStringLiteral("Новое предприятие"));
 }
 
+TEST_F(LookupComboTest, DropDownStyleCutLeavesTheKeyOfTheTextLeft)
+{
+    combo->SetStyle(csDropDownEh);
+    combo->SetKeyValue(Variant(30));
+    ASSERT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    combo->SetSelStart(3);
+    combo->SetSelLength(int(combo->Text().size()) - 3);
+    Key(combo, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Бел"));
+    EXPECT_TRUE(combo->KeyValue().IsNull()) << "the text left names no row";
+    // Cut back to a whole entry: its key.
+    combo->SetText(QStringLiteral("Абвгд"));
+    ASSERT_TRUE(combo->KeyValue().IsNull());
+    combo->SetSelStart(3);
+    combo->SetSelLength(2);
+    Key(combo, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Абв"));
+    EXPECT_EQ(KeyNow(), 10);
+}
+
 TEST_F(LookupComboTest, TrailingBlanksAndManyMatches)
 {
     // Several rows start with "А": the first in list order is taken.

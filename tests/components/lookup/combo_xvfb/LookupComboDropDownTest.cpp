@@ -38,6 +38,36 @@ void TypeText(const QString& Text)
         Press(c.toUpper().unicode(), QString(c));
 }
 
+// A left-button drag on W from Start to End (W's coordinates when the drag starts), moved in a
+// few steps; W may move while it is dragged (a grip follows the corner it sizes).
+void Drag(QWidget* W, QPointF Start, QPointF End)
+{
+    const QPointF from = W->mapToGlobal(Start), to = W->mapToGlobal(End);
+    QMouseEvent press(QEvent::MouseButtonPress, Start, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W, &press);
+    WaitEvents(20);
+    for (int step = 1; step <= 3; ++step) {
+        const QPointF g = from + (to - from) * step / 3;
+        QMouseEvent move(QEvent::MouseMove, W->mapFromGlobal(g), g, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(W, &move);
+        WaitEvents(20);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, W->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(W, &release);
+    WaitEvents(100);
+}
+
+// The visible columns' widths with their lines.
+int ColumnsSpan(TPopupDataGridEh* Grid)
+{
+    const int line = Grid->Options().Contains(dgColLines) ? Grid->GridLineWidth() : 0;
+    int sum = 0;
+    for (int i = 0; i < Grid->Columns()->Count(); ++i)
+        sum += Grid->Columns()->Items(i)->Width() + line;
+    return sum;
+}
+
 class LookupComboDropDown : public ::testing::Test {
 public:
     std::unique_ptr<TForm> form;
@@ -364,6 +394,147 @@ TEST_F(LookupComboDropDown, AutoDropOpensTheListOnTheFirstLetter)
     EXPECT_EQ(combo->DataList()->KeyValue().AsInteger(), 40);
     Press(Qt::Key_Escape);
     EXPECT_FALSE(combo->ListVisible());
+}
+
+TEST_F(LookupComboDropDown, TheColumnsFillTheListWidenedWithTheGrip)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetSizable(true);
+    ASSERT_TRUE(box->AutoFitColWidths());
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    EXPECT_EQ(ColumnsSpan(grid), grid->GridClientWidth());
+    const int name = grid->Columns()->Items(0)->Width(), code = grid->Columns()->Items(1)->Width();
+    TSizeGripPanelEh* grip = grid->ExtraSizeGripControl() && grid->ExtraSizeGripControl()->Visible()
+                                 ? grid->ExtraSizeGripControl()
+                                 : grid->CornerScrollBarPanelControl();
+    ASSERT_TRUE(grip && grip->Visible());
+    const QPointF start(grip->Width() / 2, grip->Height() / 2);
+    Drag(grip->Widget(), start, start + QPointF(120, 0));
+    ASSERT_TRUE(combo->ListVisible());
+    EXPECT_EQ(grid->Width(), combo->Width() + 120);
+    // Both columns grew, each by its share, and together they fill the list again.
+    EXPECT_EQ(ColumnsSpan(grid), grid->GridClientWidth());
+    EXPECT_GT(grid->Columns()->Items(0)->Width(), name);
+    EXPECT_GT(grid->Columns()->Items(1)->Width(), code);
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(LookupComboDropDown, AColumnBorderDraggedTakesTheListsEdgeAlong)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetShowTitles(true);
+    box->SetOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgColumnResizeEh});
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    const int width = grid->Width();
+    const int name = grid->Columns()->Items(0)->Width(), code = grid->Columns()->Items(1)->Width();
+    // The border between the two columns, in the title row.
+    const TRect title = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const QPointF start(title.Right - 1, (title.Top + title.Bottom) / 2);
+    Drag(grid->Widget(), start, start + QPointF(40, 0));
+    ASSERT_TRUE(combo->ListVisible());
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), name + 40);
+    EXPECT_EQ(grid->Columns()->Items(1)->Width(), code) << "the other column keeps its width";
+    EXPECT_EQ(grid->Width(), width + 40);
+    EXPECT_EQ(ColumnsSpan(grid), grid->GridClientWidth());
+    // Narrower again: the list follows back.
+    const QPointF back(title.Right + 40 - 1, start.y());
+    Drag(grid->Widget(), back, back - QPointF(60, 0));
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), name - 20);
+    EXPECT_EQ(grid->Width(), width - 20);
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(LookupComboDropDown, CtrlClickedTitlesOfTheOpenListSortWhenCtrlIsLetGo)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetShowTitles(true);
+    box->SetOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgAutoSortMarkingEh, dlgMultiSortMarkingEh});
+    box->ColumnDefValues()->Title()->SetTitleButton(true);
+    int sortings = 0;
+    QList<int> clicked;
+    combo->OnDropDownBoxSortMarkingChanged = [&](TObject*) { ++sortings; };
+    combo->OnDropDownBoxTitleBtnClick = [&](TObject*, int, TColumnEh* Column) { clicked << Column->Index(); };
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 2);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(focus, &ctrlDown);
+    WaitEvents(20);
+    QWidget* w = grid->Widget();
+    for (int col : {0, 1}) {
+        const TRect title = grid->CellRect(grid->DataToRawColumn(col), 0);
+        const QPointF at((title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ControlModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::ControlModifier);
+        QApplication::sendEvent(w, &release);
+        WaitEvents(30);
+    }
+    EXPECT_EQ(clicked, QList<int>({0, 1}));
+    EXPECT_EQ(sortings, 0) << "the markers wait for Ctrl";
+    EXPECT_NE(grid->Columns()->Items(0)->Title()->SortMarker(), smNoneEh);
+    EXPECT_NE(grid->Columns()->Items(1)->Title()->SortMarker(), smNoneEh) << "the first marker kept beside it";
+    ASSERT_TRUE(combo->ListVisible());
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &ctrlUp);
+    WaitEvents(30);
+    EXPECT_EQ(sortings, 1) << "Ctrl let go settles both markers at once";
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(LookupComboDropDown, MultiTitlesShareTheirCommonTopCaption)
+{
+    combo->SetListField(QStringLiteral("NamePredprShort;idPredpr"));
+    box->SetShowTitles(true);
+    TGridAxisBarsEh* columns = box->Columns();
+    columns->Add()->SetFieldName(QStringLiteral("NamePredprShort"));
+    columns->Add()->SetFieldName(QStringLiteral("idPredpr"));
+    columns->Items(0)->Title()->SetCaption(QStringLiteral("Предприятие|Название"));
+    columns->Items(1)->Title()->SetCaption(QStringLiteral("Предприятие|Код"));
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    const int singleTitle = grid->RowHeights(0);
+    Press(Qt::Key_Escape);
+
+    box->SetUseMultiTitle(true);
+    grid = Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GT(grid->RowHeights(0), singleTitle) << "two title levels";
+    // Each level is a caption line with the list's title margin of 5 pixels.
+    const int line = MeasureCanvasEh(grid->TitleParams()->Font())->TextHeight(QStringLiteral("Wg"));
+    EXPECT_LE(grid->RowHeights(0), 2 * (line + 5) + 1);
+    // One caption over both columns: its cell spans them.
+    const TRect name = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const TRect code = grid->CellRect(grid->DataToRawColumn(1), 0);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-multititle"));
+    const int topLevel = name.Top + (name.Bottom - name.Top) / 4;
+    // No column line between the two columns in the shared top caption.
+    EXPECT_EQ(shot.pixel(name.Right, topLevel) & 0xFFFFFF, shot.pixel(name.Right - 3, topLevel) & 0xFFFFFF);
+    EXPECT_GE(code.Left, name.Right);
+    EXPECT_EQ(grid->VisibleDataRowCount(), 7) << "the rows still show under the taller titles";
+    Press(Qt::Key_Escape);
+}
+
+TEST_F(LookupComboDropDown, TheOpenListStandsRaisedAboveTheForm)
+{
+    TPopupDataGridEh* grid = Open();
+    ASSERT_NE(grid, nullptr);
+    WaitEvents(50);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-raised-list"));
+    const int midY = shot.height() / 2, midX = shot.width() / 2;
+    EXPECT_EQ(shot.pixel(0, midY) & 0xFFFFFF, PixelOf(cl3DLight)) << "left edge";
+    EXPECT_EQ(shot.pixel(midX, 0) & 0xFFFFFF, PixelOf(cl3DLight)) << "top edge";
+    EXPECT_EQ(shot.pixel(shot.width() - 1, midY) & 0xFFFFFF, PixelOf(cl3DDkShadow)) << "right edge";
+    EXPECT_EQ(shot.pixel(midX, shot.height() - 1) & 0xFFFFFF, PixelOf(cl3DDkShadow)) << "bottom edge";
+    Press(Qt::Key_Escape);
 }
 
 }  // namespace

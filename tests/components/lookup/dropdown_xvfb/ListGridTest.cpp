@@ -141,6 +141,43 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
     EXPECT_EQ(shot.pixel(data.Right - 4, data.Top + 3) & 0xFFFFFF, PixelOf(clWindow)) << "no data row is chosen";
 }
 
+TEST_F(ListGrid, TheTitlesAreDrawnFlat)
+{
+    Fill(3);
+    MakeGrid(listSource, QStringLiteral("Name;Code"), 3);
+    grid->SetShowTitles(true);
+    WaitEvents(50);
+    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-flat-titles"));
+    // A raised title would end in the shadow colour at its right and bottom edges.
+    const TRect r = grid->CellRect(0, 0);
+    EXPECT_NE(shot.pixel(r.Right - 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, PixelOf(clBtnShadow));
+    EXPECT_NE(shot.pixel((r.Left + r.Right) / 2, r.Bottom - 1) & 0xFFFFFF, PixelOf(clBtnShadow));
+    EXPECT_EQ(shot.pixel(r.Right - 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, PixelOf(grid->TitleParams()->Color()));
+}
+
+TEST_F(ListGrid, OverTheSpecialRowTheCursorOffersNoColumnSizing)
+{
+    Fill(3);
+    MakeGrid(listSource, QStringLiteral("Name;Code"), 3);
+    grid->SetShowTitles(true);
+    grid->SetLookupOptions(TDBLookupGridEhOptions{dlgColLinesEh, dlgColumnResizeEh});
+    ShowSpecialRow(QStringLiteral("(все);*"), false);
+    WaitEvents(50);
+    const int border = grid->CellRect(grid->DataToRawColumn(0), 0).Right;
+    const TRect title = grid->CellRect(grid->DataToRawColumn(0), 0);
+    const TRect special = grid->CellRect(grid->DataToRawColumn(0), grid->TopDataOffset() - 1);
+    ASSERT_GE(special.Top, title.Bottom);
+    Send(grid, grid, QEvent::MouseMove, TPoint(border, (title.Top + title.Bottom) / 2), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(grid->Widget()->cursor().shape(), Qt::SplitHCursor) << "the titles size the columns";
+    Send(grid, grid, QEvent::MouseMove, TPoint(border, (special.Top + special.Bottom) / 2), Qt::NoButton,
+         Qt::NoButton);
+    EXPECT_EQ(grid->Widget()->cursor().shape(), Qt::ArrowCursor);
+    // A press there takes the special row, as the cursor says.
+    Press(grid, TPoint(border, (special.Top + special.Bottom) / 2));
+    Release(grid, TPoint(border, (special.Top + special.Bottom) / 2));
+    EXPECT_TRUE(grid->SpecRowSelected());
+}
+
 // ---------------------------------------------------------------- vertical scroll bar
 
 TEST_F(ListGrid, AListWithoutRecordNumbersGivesAThumbOfThreeStates)

@@ -391,4 +391,31 @@ TEST_F(LookupGridMovedColumns, AMovedStoredColumnReordersOnlyTheSpecialRow)
     EXPECT_EQ(SpecCells(grid), (QStringList{"-1", "(все)"}));
 }
 
+// A list of notes: the grid shows and reports each note's text.
+class LookupGridOverNotes : public DBGridOnFormOf<TDBLookupGridEh> {};
+
+TEST_F(LookupGridOverNotes, ANoteListShowsTheNotesThemselves)
+{
+    auto* table = Create<TMemTableEh>(form.get());
+    table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    table->FieldDefs()->Add(QStringLiteral("Note"), ftMemo);
+    table->CreateDataSet();
+    const QString notes[] = {QStringLiteral("первая заметка"), QStringLiteral("вторая заметка")};
+    for (int i = 0; i < 2; ++i) {
+        table->Append();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(i + 1);
+        table->FieldByName(QStringLiteral("Note"))->SetAsString(notes[i]);
+        table->Post();
+    }
+    table->First();
+    Bind(table);
+    grid->SetKeyField(QStringLiteral("Code"));
+    grid->SetListField(QStringLiteral("Note"));
+    PumpDBGrid();
+    grid->SetKeyValue(Variant(2));
+    EXPECT_EQ(grid->SelectedItem(), notes[1]);
+    ASSERT_EQ(grid->Columns()->Count(), 1);
+    EXPECT_EQ(grid->Columns()->Items(0)->DisplayText(), notes[1]);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // grid's keys that call them.
 #include "ClipboardFixtures.h"
 
+#include "platform/vcl/Clipbrd.h"
+
 #include <random>
 
 using namespace cliptest;
@@ -11,6 +13,9 @@ namespace {
 
 const QString kEightBit = QStringLiteral("application/x-dovrelin-cp1251-text");
 const QString kInterchange = QStringLiteral("application/x-qt-windows-mime;value=\"VCLDBIF\"");
+
+// The fixture's name hides the application's clipboard.
+TClipboard* TheClipboard() { return Clipboard(); }
 
 class Clipboard : public EditGrid {
 protected:
@@ -92,7 +97,7 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
                                        "-8\t\"q\";\tx\r\nя\t\t\r\n"
                                        "\t2\t-2,5\t");
     EXPECT_EQ(d->data(QStringLiteral("text/csv")).toStdString(), "\"Code\";\"Name\";\"Sum\";\"Day\"\r\n"
-                                                                 "\"7\";\"Ёж {a}\\b ?\";\"-2,5\";\"01.04.2020\"\r\n"
+                                                                 "\"7\";\"Ёж {a}\\b ★\";\"-2,5\";\"01.04.2020\"\r\n"
                                                                  "\"-8\";\"\"\"q\"\";\tx\r\nя\";\"\";\"\"\r\n"
                                                                  "\"\";\"2\";\"-2,5\";\"\"");
     // Every row opens with the same cell edges and borders; only the shading differs.
@@ -210,15 +215,31 @@ TEST_F(Clipboard, EveryFormatIsWhatItsWriterAloneMakesOfRandomGridsAndSelections
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
         text.truncate(text.indexOf(QChar(0)) >= 0 ? text.indexOf(QChar(0)) : text.size());
         EXPECT_EQ(d->text().toStdString(), text.toStdString());
-        // CSV in UTF-8, ending where the platform's block does: at its first zero.
+        // CSV in UTF-8, ending where the platform's block does: at its first zero; in the code
+        // page it is the CSV writer's.
         QByteArray csv = Export(MakeExporter<TDBGridEhExportAsCSV>, g, all);
         csv.truncate(csv.indexOf('\0') >= 0 ? csv.indexOf('\0') : csv.size());
-        EXPECT_EQ(d->data(QStringLiteral("text/csv")), CP1251ToUnicode(csv).toUtf8());
+        EXPECT_EQ(UnicodeToCP1251(QString::fromUtf8(d->data(QStringLiteral("text/csv")))), csv);
+        EXPECT_EQ(TheClipboard()->AsBuffer(CF_CSV), csv + '\0');
         EXPECT_EQ(d->data(QStringLiteral("text/rtf")), Export(MakeExporter<TDBGridEhExportAsRTF>, g, all));
         EXPECT_EQ(d->data(kInterchange), Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, g, all));
         if (HasFailure())
             break;
     }
+}
+
+// Other programs read the CSV with every character of the cells; the program's own "Csv"
+// format keeps its code page.
+TEST_F(Clipboard, CsvKeepsTheCharactersOutsideTheCodePage)
+{
+    TDBGridEh* g = MakeGrid(500, {{"Name", ftWideString, 30}},
+                            {{Variant(QStringLiteral("Łódź Ω 中文 €"))}, {Variant(QStringLiteral("\"𝄞\";Ё"))}});
+    CopyGridSelectionToClipboard(g, true);
+    const QMimeData* d = SystemClipboard();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(QString::fromUtf8(d->data(QStringLiteral("text/csv"))),
+              QStringLiteral("\"Name\"\r\n\"Łódź Ω 中文 €\"\r\n\"\"\"𝄞\"\";Ё\""));
+    EXPECT_EQ(TheClipboard()->AsBuffer(CF_CSV), QByteArray("\"Name\"\r\n\"??d? ? ?? \x88\"\r\n\"\"\"?\"\";\xA8\"") + '\0');
 }
 
 // The interchange format first, then UTF-16 text, then 8-bit text; nothing when none is there.

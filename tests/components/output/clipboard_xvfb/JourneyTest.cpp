@@ -85,6 +85,31 @@ TEST_F(ClipboardJourney, ABlockGoesFromOneGridToAnotherWithItsTypesAndIsCutAndDe
     EXPECT_EQ(Table(source)->RecordCount(), 4);
 }
 
+// Ctrl+V of texts the fields do not take asks about each in Russian, naming the text.
+TEST_F(ClipboardJourney, APasteAsksAboutEachValueTheFieldsRefuseInRussian)
+{
+    TDBGridEh* target = MakeGrid(5, {{"Day", ftDate}, {"Sum", ftFloat}, {"Code", ftInteger}, {"Flag", ftBoolean}},
+                                 {{Variant::FromDate(43922), Variant(1.5), Variant(7), Variant(true)}});
+    target->SetEditActions(AllEditActions);
+    ShowFocused(target);
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("P1b\tNaN\tx1\tможет быть"));
+    SetSystemClipboard(text);
+    TDialogScript script;
+    script.Then(mrYes).Then(mrYes).Then(mrYes).Then(mrYes);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QStringList asked;
+    for (const TDialogCall& call : script.Calls)
+        asked << call.Text;
+    EXPECT_EQ(asked.join(u'|').toStdString(),
+              "Ошибка при вставке значения:\n'P1b' — не дата\n\nИгнорировать ошибку?|"
+              "Ошибка при вставке значения:\n'NaN' — не число\n\nИгнорировать ошибку?|"
+              "Ошибка при вставке значения:\n'x1' — не число\n\nИгнорировать ошибку?|"
+              "Ошибка при вставке значения:\n'может быть' — не логическое значение для поля 'Flag'\n\nИгнорировать "
+              "ошибку?");
+    EXPECT_EQ(Dump(Table(target)).toStdString(), "Date 01.04.2020 | Double 1,5 | Integer 7 | Boolean True");
+}
+
 // A grouped grid writes its records in table order without group rows, then its footers.
 TEST_F(ClipboardJourney, AGroupedGridWithFootersReadsBackFromRtf)
 {

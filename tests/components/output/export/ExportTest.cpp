@@ -2,6 +2,7 @@
 // worksheets by FreeXL; text by its exact bytes.
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
+#include "platform/rtl/Guards.h"
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 #include "support/FileSizeLimit.h"
@@ -86,6 +87,31 @@ TEST_F(ExportFixture, TextHasTitleRecordsAndFooterSeparatedWithoutATrailingLineE
     const QByteArray utf16 = ToBytes(MakeExporter<TDBGridEhExportAsUnicodeText>);
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
     EXPECT_EQ(text, QStringLiteral("1\tАльфа\t10,5\r\n2\tБета\t20\r\n3\tГамма\t\r\n\t3\t30,5"));
+}
+
+TEST_F(ExportFixture, TextCarriesNumbersInTheirEditFormWhereTheGridPrefersIt)
+{
+    auto* sum = dynamic_cast<TNumericField*>(table->FieldByName(QStringLiteral("Sum")));
+    ASSERT_NE(sum, nullptr);
+    sum->SetDisplayFormat(QStringLiteral("0.00 р"));
+    sum->SetEditFormat(QStringLiteral("0.###"));
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    auto detach = Finally([this] { grid->SetCenter(nullptr); });
+
+    // By default the text shows what the grid shows.
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
+              UnicodeToCP1251(QStringLiteral(
+                  "Code\tName\tSum\r\n1\tАльфа\t10,50 р\r\n2\tБета\t20,00 р\r\n3\tГамма\t\r\n\t3\t30,50 р")));
+
+    center.PreferEditFormatForNumberFields = true;
+    // Numbers of the records in their edit form, in both text writers; texts and footers as shown.
+    const QString edit = QStringLiteral("Code\tName\tSum\r\n1\tАльфа\t10,5\r\n2\tБета\t20\r\n3\tГамма\t\r\n\t3\t30,50 р");
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>), UnicodeToCP1251(edit));
+    const QByteArray utf16 = ToBytes(MakeExporter<TDBGridEhExportAsUnicodeText>);
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2), edit);
+    // The CSV writer keeps the shown text.
+    EXPECT_TRUE(ToBytes(MakeExporter<TDBGridEhExportAsCSV>).contains(UnicodeToCP1251(QStringLiteral("\"10,50 р\""))));
 }
 
 TEST_F(ExportFixture, CsvCellsWithQuotesSeparatorsLineBreaksAndLeadingZerosReadBackWhole)

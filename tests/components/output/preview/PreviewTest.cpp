@@ -10,6 +10,7 @@
 #include "components/output/PrvFrmEh.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
 #include <QDir>
@@ -273,6 +274,55 @@ TEST_F(PreviewFixture, AClickZoomsAroundThePointAndADragPans)
     EXPECT_EQ(Box->HorzPosition(), 50);
     EXPECT_EQ(Box->VertPosition(), 80);
     EXPECT_EQ(page->Cursor(), crMagnifierEh);
+}
+
+TEST_F(PreviewFixture, DraggingTheSplitterReshapesTheToolbar)
+{
+    Form->Show();
+    TToolBar* bar = Form->tbrMain;
+    TSplitter* split = Form->Splitter;
+    QWidget* w = split->Parent()->Widget();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        const QPointF at(p);
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    // One drag of the splitter that leaves the bar Height high.
+    auto dragTo = [&](int Height) {
+        const QPoint start(100, split->Top() + 1);
+        const QPoint end = start + QPoint(0, Height - bar->Height());
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(QEvent::MouseMove, end, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+        ASSERT_EQ(bar->Height(), Height);
+    };
+    ASSERT_EQ(Form->imlMain->Count(), 7);
+    ASSERT_EQ(Form->imlMain->Width(), 32);
+    EXPECT_TRUE(bar->ShowCaptions());
+    EXPECT_EQ(bar->Images(), nullptr);
+    const int captionsOnly = Form->tbtPrint->Height();
+
+    struct Step {
+        int Height;
+        bool Images, Captions;
+    };
+    // Taller than 40: icons alone; taller than 54: captions come under them; back to 41 or less:
+    // captions go again; 24 or less: the captions alone.
+    const Step steps[] = {{45, true, false}, {60, true, true}, {35, true, false}, {23, false, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Height);
+        dragTo(s.Height);
+        EXPECT_EQ(bar->Images() != nullptr, s.Images);
+        EXPECT_EQ(bar->ShowCaptions(), s.Captions);
+        if (s.Images && !s.Captions) {
+            EXPECT_EQ(Form->tbtPrint->Width(), 39);
+            EXPECT_EQ(Form->tbtPrint->Height(), 38);
+        }
+        if (s.Images && s.Captions) {
+            EXPECT_GT(Form->tbtPrint->Height(), 38);   // the caption under the icon
+        }
+    }
+    EXPECT_EQ(Form->tbtPrint->Height(), captionsOnly);
 }
 
 TEST_F(PreviewFixture, StopFromTheWindowEndsAJobStillRecording)

@@ -1,6 +1,7 @@
 // Printing a data grid to the PDF printer and reading the file back with poppler's tools.
 #include "components/output/DBGridEhImpExp.h"
 #include "components/output/PdfReadBack.h"
+#include "components/output/PrintMeasuring.h"
 #include "components/output/PrnDbgeh.h"
 #include "components/output/PrntsEh.h"
 #include "components/output/PrvFrmEh.h"
@@ -897,6 +898,209 @@ TEST_F(GridPrint, ARowPanelGridPrintsEachRecordAsItsPanel)
 }
 
 // The application's result grid: fourteen amount columns, too wide for a portrait page.
+// Texts that repeat over the rows are measured once per column and scale: the print comes out
+// as when every cell is measured, its widths, wrapped lines and page breaks alike. Names wrap
+// between words, a long word is cut inside, other texts fit their lines; one column is bold.
+TEST_F(GridPrint, TextsMeasuredOnceGiveTheWidthsWrapsAndPagesOfEveryCellMeasured)
+{
+    auto* t = Create<TMemTableEh>(form.get());
+    t->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    t->FieldDefs()->Add(QStringLiteral("Name"), ftString, 200);
+    t->FieldDefs()->Add(QStringLiteral("Word"), ftString, 100);
+    t->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
+    t->CreateDataSet();
+    const QString longName = QStringLiteral(
+        "Общество с ограниченной ответственностью «Торговый дом Бета и партнёры» Минский район, "
+        "деревня Боровляны, улица Первомайская, дом 12, корпус 3");
+    const QString names[] = {QStringLiteral("Альфа"), longName, QStringLiteral("Гамма Дельта")};
+    const QString words[] = {QStringLiteral("Без-пробелов-очень-длинное-слово-что-не-влезает-в-свой-столбец-никогда"),
+                             QStringLiteral("Коротко"), QStringLiteral("x")};
+    for (int i = 0; i < 240; ++i) {
+        t->Append();
+        t->FieldByName(QStringLiteral("Code"))->SetAsInteger(i % 13);
+        t->FieldByName(QStringLiteral("Name"))->SetAsString(names[i % 3]);
+        // Some texts come once only.
+        t->FieldByName(QStringLiteral("Word"))->SetAsString(i % 5 == 0 ? QStringLiteral("№%1-А").arg(i) : words[i % 3]);
+        t->FieldByName(QStringLiteral("Sum"))->SetAsFloat((i % 7) * 1234.5 + (i % 11 == 0 ? i : 0));
+        t->Post();
+    }
+    t->First();
+    Bind(t);
+    grid->Columns()->Clear();
+    for (const char* f : {"Code", "Name", "Word", "Sum"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+    }
+    grid->Columns()->Items(1)->SetWidth(120);
+    grid->Columns()->Items(2)->SetWidth(80);
+    grid->Columns()->Items(2)->Font()->SetStyle(TFontStyles{fsBold});
+
+    const bool before = PrintTextsMeasuredOnce();
+    auto restore = Finally([before] { SetPrintTextsMeasuredOnce(before); });
+    // Optimal widths fitted to the page measure every text twice, at full and at the fitted
+    // scale; the columns' own widths make the long texts wrap.
+    const TPrintDBGridEhOptions options[] = {{pghFitGridToPageWidth, pghRowAutoStretch, pghOptimalColWidths},
+                                             {pghRowAutoStretch}};
+    for (const TPrintDBGridEhOptions& o : options) {
+        prn->SetOptions(o);
+        SetPrintTextsMeasuredOnce(false);
+        const QString every = PrintToPdf(QStringLiteral("every.pdf"));
+        SetPrintTextsMeasuredOnce(true);
+        const QString once = PrintToPdf(QStringLiteral("once.pdf"));
+
+        ASSERT_GT(PageCount(every), 1);
+        EXPECT_EQ(PageCount(once), PageCount(every));
+        const std::vector<TWordBox> a = Words(every), b = Words(once);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i].Text, a[i].Text) << i;
+            EXPECT_EQ(b[i].Page, a[i].Page) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMin, a[i].XMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].YMin, a[i].YMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMax, a[i].XMax) << a[i].Text.toStdString();
+        }
+        if (o.Contains(pghOptimalColWidths))
+            continue;
+        // The long name wrapped: its first and last words stand on different lines.
+        auto first = [&](const QString& Text) {
+            for (const TWordBox& w : b)
+                if (w.Text == Text)
+                    return w;
+            TWordBox none;
+            none.Page = -1;
+            return none;
+        };
+        const TWordBox opening = first(QStringLiteral("Общество")), closing = first(QStringLiteral("Боровляны,"));
+        ASSERT_EQ(opening.Page, 0);
+        ASSERT_EQ(closing.Page, 0);
+        EXPECT_GT(closing.YMin, opening.YMax);
+    }
+}
+
+// Without the page count in a header or footer, pages are drawn while the rows are still being
+// measured: each as soon as the row that no longer fits it is measured. They must be the very
+// pages drawn after the walk, which a footer counting the pages waits for: the footer is given
+// the same words once as the count and once as plain text.
+TEST_F(GridPrint, PagesDrawnDuringTheWalkAreThoseDrawnAfterIt)
+{
+    AddRows(1300);
+    for (int i = 0; i < 1300; i += 97) {
+        table->SetRecNo(i + 1);
+        table->Edit();
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(
+            QStringLiteral("Строка %1 с длинным названием, что переносится на другую строку ячейки").arg(i));
+        table->Post();
+    }
+    table->First();
+    grid->Columns()->Items(1)->SetWidth(90);
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    prn->SetOptions(TPrintDBGridEhOptions{pghFitGridToPageWidth, pghRowAutoStretch});
+    prn->BeforeGridText()->Add(QStringLiteral("Перед таблицей"));
+    prn->AfterGridText()->Add(QStringLiteral("После таблицы"));
+
+    // A recorder that notes whether the walk still went on once a page was done.
+    struct TWalkWatch : TPageDroppingPrinter {
+        bool WalkAfterAPage = false;
+        void LayoutProgress(const QString& Text) override
+        {
+            if (Pages > 1 && Text.startsWith(QStringLiteral("Разбивка на страницы")))
+                WalkAfterAPage = true;
+        }
+    };
+    auto print = [&](const QString& Footer, const QString& Name, bool* WalkAfterAPage) {
+        prn->PageFooter()->CenterText()->Clear();
+        prn->PageFooter()->CenterText()->Add(Footer);
+        TWalkWatch watch;
+        prn->PrintTo(&watch);
+        *WalkAfterAPage = watch.WalkAfterAPage;
+        return PrintToPdf(Name);
+    };
+    auto compare = [&](const QString& Case) {
+        SCOPED_TRACE(Case.toStdString());
+        bool counted = true, plain = false;
+        const QString after = print(QStringLiteral("Лист &[Page] из &[Pages]"), Case + QStringLiteral("-after.pdf"), &counted);
+        const int pages = PageCount(after);
+        ASSERT_GT(pages, 5);
+        const QString during =
+            print(QStringLiteral("Лист &[Page] из %1").arg(pages), Case + QStringLiteral("-during.pdf"), &plain);
+        EXPECT_FALSE(counted);
+        EXPECT_TRUE(plain);
+
+        ASSERT_EQ(PageCount(during), pages);
+        const std::vector<TWordBox> a = Words(after), b = Words(during);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(b[i].Text, a[i].Text) << i;
+            EXPECT_EQ(b[i].Page, a[i].Page) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMin, a[i].XMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].YMin, a[i].YMin) << a[i].Text.toStdString();
+            EXPECT_DOUBLE_EQ(b[i].XMax, a[i].XMax) << a[i].Text.toStdString();
+        }
+        const QStringList texts = PagesText(during);
+        EXPECT_TRUE(texts.front().contains(QStringLiteral("Перед таблицей")));
+        EXPECT_TRUE(texts.back().contains(QStringLiteral("После таблицы")));
+        // The footer counts every row once.
+        EXPECT_TRUE(texts.back().contains(QString::number(table->RecordCount()))) << texts.back().toStdString();
+    };
+    compare(QStringLiteral("rows"));
+
+    // Grouped: group rows, group footers and the whole data's group footer among the rows.
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    groups->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+    footer->SetVisible(true);
+    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
+    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+    groups->SetActive(true);
+    TColumnEh* sum = grid->FindFieldColumn(QStringLiteral("Sum"));
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+    compare(QStringLiteral("groups"));
+}
+
+// A job stopped while the rows are still measured keeps the pages it drew meanwhile, as a job
+// stopped while drawing does; one stopped before any page was drawn keeps none.
+TEST_F(GridPrint, AJobStoppedDuringTheWalkKeepsThePagesItDrew)
+{
+    AddRows(1300);
+    prn->SetOptions(TPrintDBGridEhOptions{pghRowAutoStretch});
+    // Stopped as the walk shows its progress, once a page is done.
+    struct TStopInWalk : TPrinterPreview {
+        int AfterPages = 0;
+        int PagesAtStop = -1;
+        TStopInWalk() : TPrinterPreview(nullptr)
+        {
+            PrivatePrinter()->SetPrinterIndex(Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        }
+        void LayoutProgress(const QString& Text) override
+        {
+            TPrinterPreview::LayoutProgress(Text);
+            if (Text.startsWith(QStringLiteral("Разбивка на страницы")) && PageCount() > AfterPages && !Aborted()) {
+                PagesAtStop = PageCount();
+                Abort();
+            }
+        }
+    };
+    TStopInWalk drawing;
+    drawing.AfterPages = 1;
+    prn->PrintTo(&drawing);
+    EXPECT_TRUE(drawing.Aborted());
+    EXPECT_FALSE(drawing.Printing());
+    EXPECT_GT(drawing.PagesAtStop, 1);
+    EXPECT_EQ(drawing.PageCount(), drawing.PagesAtStop);
+
+    // Counting the pages, nothing is drawn before the walk ends: stopped in it, none is kept.
+    prn->PageFooter()->CenterText()->Add(QStringLiteral("&[Page] из &[Pages]"));
+    TStopInWalk counting;
+    prn->PrintTo(&counting);
+    EXPECT_TRUE(counting.Aborted());
+    EXPECT_EQ(counting.PagesAtStop, 1);   // the first page, begun but not drawn on
+    EXPECT_EQ(counting.PageCount(), 0);
+}
+
 class FittedGridPrint : public GridPrint {
 public:
     static constexpr int Columns = 14;

@@ -182,28 +182,29 @@ TEST_F(CopyRowsTest, AFailedRunKeepsTheRowsBeforeItAndAFailedReadRunsNothing)
     }
 }
 
-// A field's text longer than the parameter it goes to ends the copy naming the parameter, on
-// both roads, rather than arriving cut.
-TEST_F(CopyRowsTest, AFieldLongerThanItsParameterEndsTheCopyByName)
+// A field's text longer than the parameter it goes to arrives whole, on both roads: its column
+// takes it without the blanks past its size, and refuses other excess, which ends the copy.
+TEST_F(CopyRowsTest, AFieldLongerThanItsParameterLandsAsTheServerHasIt)
 {
     branch->Execute(QStringLiteral("CREATE TABLE src(k int, t varchar(10))\n"
-                                   "INSERT INTO src VALUES (1, 'ab')\nINSERT INTO src VALUES (2, 'abcdefgh')"));
+                                   "INSERT INTO src VALUES (1, 'ab')\nINSERT INTO src VALUES (2, 'abcde   ')\n"
+                                   "INSERT INTO src VALUES (3, 'abcdefgh')\nINSERT INTO src VALUES (4, 'cd')"));
     for (int road = 0; road < 2; ++road) {
         SCOPED_TRACE(road);
         TCustomADODataSet::SetCopyWithoutOpen(road == 0);
-        conn->Execute(QStringLiteral("IF OBJECT_ID('tempdb..#u') IS NOT NULL DROP TABLE #u\nCREATE TABLE #u(t varchar(10))"));
+        conn->Execute(QStringLiteral("IF OBJECT_ID('tempdb..#u') IS NOT NULL DROP TABLE #u\nCREATE TABLE #u(t varchar(5))"));
         TADOQuery* src = Source(QStringLiteral("Src%1").arg(++reads), {"SELECT k, t FROM src ORDER BY k"},
                                 {{"k", Create<TIntegerField>(&owner)}, {"t", Create<TStringField>(&owner)}});
         TADOQuery* ins = Q(QStringLiteral("Ins%1").arg(reads), {"INSERT INTO #u (t) VALUES (:t)"});
-        Param(ins, "t", ftString, 5);
+        Param(ins, "t", ftString, 3);
         QString error;
         try {
             src->CopyRows(ins, {{"t", "t", TCopyRead::AsString}}, [](const std::function<void()>& work) { work(); });
         } catch (const Exception& e) {
             error = e.Message();
         }
-        EXPECT_TRUE(error.contains(QLatin1String("parameter 't': 8 characters given, 5 allowed"))) << qPrintable(error);
-        EXPECT_EQ(Table(QStringLiteral("SELECT t FROM #u")), QStringList{"ab"});
+        EXPECT_TRUE(error.startsWith(QLatin1String("String or binary data would be truncated"))) << qPrintable(error);
+        EXPECT_EQ(Table(QStringLiteral("SELECT t + '|' FROM #u")), (QStringList{"ab|", "abcde|"}));
     }
 }
 

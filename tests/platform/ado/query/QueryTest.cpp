@@ -323,46 +323,43 @@ TEST_F(QueryTest, BadInputRaisesClearErrors)
     EXPECT_EQ(message([&] { conn->Session(); }), QStringLiteral("SvodMDBConnection: Connection is closed"));
 }
 
-// A text longer than its parameter's declared size is refused by name before any statement of
-// the batch runs; one that fits is stored whole. A variable the batch fills from the parameter
-// would otherwise hold the text cut to the variable's size.
-TEST_F(QueryTest, ATextLongerThanItsParameterIsRefusedByNameAndNothingIsStored)
+// A text longer than its parameter's declared size is not cut by it: a column takes it without
+// the blanks past its size and refuses other excess (its statement only), a variable cuts it.
+TEST_F(QueryTest, ATextLongerThanItsParameterLandsAsTheServerHasIt)
 {
-    conn->Execute(QStringLiteral("CREATE TABLE names(n varchar(300))"));
+    conn->Execute(QStringLiteral("CREATE TABLE names(n varchar(10))"));
     struct Case {
         const char* name;
         QStringList sql;
-        int size;
+        const char* value;
+        QStringList stored;   // the table afterwards
+        bool refused;
     };
     const Case cases[] = {
-        {"InsQ", {"INSERT INTO names(n) VALUES (:fio)"}, 100},
-        {"VarQ", {"DECLARE @fio varchar(100)", "SET @fio = :fio", "INSERT INTO names(n) VALUES (@fio)"}, 100},
-        {"AfterQ", {"INSERT INTO names(n) VALUES ('before')", "INSERT INTO names(n) VALUES (:fio)"}, 200},
+        {"InsQ", {"INSERT INTO names(n) VALUES (:fio)"}, "ЖЖЖЖЖЖЖЖЖя   ", {"ЖЖЖЖЖЖЖЖЖя"}, false},
+        {"InsQ", {"INSERT INTO names(n) VALUES (:fio)"}, "ЖЖЖЖЖЖЖЖЖя ь", {}, true},
+        {"VarQ", {"DECLARE @fio varchar(8)", "SET @fio = :fio", "INSERT INTO names(n) VALUES (@fio)"}, "ЖЖЖЖЖЖЖЖЖя ь", {"ЖЖЖЖЖЖЖЖ"}, false},
+        {"AfterQ", {"INSERT INTO names(n) VALUES (:fio)", "INSERT INTO names(n) VALUES ('after')"}, "ЖЖЖЖЖЖЖЖЖяь", {"after"}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.value);
         conn->Execute(QStringLiteral("DELETE FROM names"));
-        TADOQuery* q = Q(QString::fromLatin1(c.name), c.sql);
+        TADOQuery* q = Q(QStringLiteral("%1%2").arg(QLatin1String(c.name)).arg(quint64(&c - cases)), c.sql);
         q->Parameters()->ParamByName("fio")->SetDataType(ftString);
-        q->Parameters()->ParamByName("fio")->SetSize(c.size);
-        const QString fits = QString(c.size - 1, u'Ж') + u'я', over = fits + u'ь';
-        q->Parameters()->ParamByName("fio")->SetValue(over);
+        q->Parameters()->ParamByName("fio")->SetSize(5);
+        q->Parameters()->ParamByName("fio")->SetValue(QString::fromUtf8(c.value));
         QString error;
         try {
             q->ExecSQL();
         } catch (const Exception& e) {
             error = e.Message();
         }
-        EXPECT_TRUE(error.contains(QLatin1String("parameter 'fio'"))) << error.toStdString();
-        EXPECT_TRUE(error.contains(QStringLiteral("%1 characters given, %2 allowed").arg(c.size + 1).arg(c.size)))
-            << error.toStdString();
-        EXPECT_EQ(conn->Execute(QStringLiteral("UPDATE names SET n = n")), 0);   // nothing of the batch ran
-
-        q->Parameters()->ParamByName("fio")->SetValue(fits);
-        q->ExecSQL();
-        TADOQuery* read = Q(QStringLiteral("Stored%1").arg(QLatin1String(c.name)), {"SELECT n FROM names WHERE n <> 'before'"});
+        EXPECT_EQ(error.contains(QLatin1String("String or binary data would be truncated")), c.refused) << error.toStdString();
+        TADOQuery* read = Q(QStringLiteral("Stored%1").arg(quint64(&c - cases)), {"SELECT n + '|' FROM names"});
         read->Open();
-        EXPECT_EQ(Rows(read), QStringList{fits});
+        QStringList want;
+        for (const QString& n : c.stored) want << n + u'|';
+        EXPECT_EQ(Rows(read), want);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 using namespace vcltest;
+using testsupport::ClickMenuAction;
 using testsupport::WhenMenuShows;
 
 namespace {
@@ -178,4 +179,90 @@ TEST_F(PopupFixture, KeyboardRequestAndAlignment)
         EXPECT_EQ(shown.top(), corner.Y);
     }
     EXPECT_TRUE(Clicked.isEmpty());
+}
+
+// Items that start a new column stand beside the ones before, after a bar for a bar break;
+// radio items show round marks, not check marks; the mouse and the arrow keys reach the
+// items of either column.
+TEST_F(PopupFixture, ABreakStartsAColumnAfterABarAndRadioItemsShowRoundMarks)
+{
+    auto* menu = Create<TPopupMenu>(Form);
+    auto add = [&](const char* Caption) { return AddItem(menu->Items(), QString::fromUtf8(Caption)); };
+    add("Отметить проверенным");
+    add("Отметить непроверенным")->Checked = true;   // a check mark, to tell from a round one
+    TMenuItem* all = add("Показать все");
+    TMenuItem* hide = add("Скрыть проверенные");
+    for (TMenuItem* radio : {all, hide}) {
+        radio->RadioItem = true;
+        radio->GroupIndex = 1;
+        radio->AutoCheck = true;
+    }
+    all->Break = mbBarBreak;
+    all->Checked = true;
+
+    QList<QRect> at;
+    QRect window;
+    QImage face;
+    QColor bar;
+    WhenMenuShows([&](QMenu* m) {
+        window = m->rect();
+        for (QAction* a : m->actions())
+            at << MenuItemGeometry(m, a);
+        face = m->grab().toImage();
+        bar = m->palette().color(QPalette::Dark);
+        ClickMenuAction(m, m->actions().at(3));
+    });
+    menu->Popup(200, 200);
+    ASSERT_EQ(at.size(), 4);
+    // two columns of two, the second one right of the first, both from the same top
+    EXPECT_EQ(at[1].top(), at[0].bottom() + 1);
+    EXPECT_GT(at[2].left(), at[0].right());
+    EXPECT_EQ(at[2].top(), at[0].top());
+    EXPECT_EQ(at[3].top(), at[2].bottom() + 1);
+    EXPECT_EQ(at[3].left(), at[2].left());
+    EXPECT_TRUE(window.contains(at[3]));
+    EXPECT_LT(window.height(), at[0].height() * 4);
+    // the bar: a column between the two in the shadow colour down both rows
+    int barColumns = 0;
+    for (int x = at[0].right() + 1; x < at[2].left(); ++x) {
+        bool down = true;
+        for (int y = at[0].top(); y <= at[1].bottom(); ++y)
+            down = down && face.pixel(x, y) == bar.rgb();
+        barColumns += down;
+    }
+    EXPECT_EQ(barColumns, 1);
+    // the checked radio item's mark is round, unlike the check mark; the other radio has none
+    // the mark's column, left of every caption
+    const int side = std::min(at[0].height(), 21) - 1;
+    auto mark = [&](int Item) { return face.copy(at[Item].left(), at[Item].top(), side, side); };
+    auto blank = [&](const QImage& Img) {
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x)
+                if (Img.pixel(x, y) != Img.pixel(0, 0))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(blank(mark(2)));
+    EXPECT_NE(mark(2), mark(1));
+    EXPECT_TRUE(blank(mark(3)));
+    // the click in the second column chose its item, which took the group's mark
+    EXPECT_EQ(Clicked, QStringList{QStringLiteral("Скрыть проверенные")});
+    EXPECT_TRUE(hide->Checked);
+    EXPECT_FALSE(all->Checked);
+
+    // Right goes to the second column, Down within it, Left back to the first at that height.
+    Clicked.clear();
+    QStringList path;
+    WhenMenuShows([&](QMenu* m) {
+        m->setActiveAction(m->actions().at(0));
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Return}) {
+            path << m->activeAction()->text();
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(m, &press);
+        }
+    });
+    menu->Popup(200, 200);
+    EXPECT_EQ(path, (QStringList{QStringLiteral("Отметить проверенным"), QStringLiteral("Показать все"),
+                                 QStringLiteral("Скрыть проверенные"), QStringLiteral("Отметить непроверенным")}));
+    EXPECT_EQ(Clicked, QStringList{QStringLiteral("Отметить непроверенным")});
 }

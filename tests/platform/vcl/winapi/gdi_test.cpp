@@ -408,10 +408,11 @@ TEST(AlphaBlend, ConstantAlphaMixesHalfWay)
     EXPECT_NEAR(int(Rgb(img, 1, 1) & 0xFF), 127, 2);
 }
 
-// Numbers are measured by adding their characters' advances where the font allows it: the width
-// must be the one shaping the whole text gives, in every font, style and size, for any mix of
-// digits, signs, separators and spaces (a kerned pair or a rounding slip moves right-justified
-// figures by a pixel).
+// Numbers are measured by adding their characters' advances and their pairs' kerning where the
+// font allows it: the width must be the one shaping the whole text gives, in every font, style
+// and size (also a printer's, where more pairs are kerned), for any mix of digits, signs,
+// separators and spaces (a kerned pair or a rounding slip moves right-justified figures by a
+// pixel).
 TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
 {
     const QString chars = QStringLiteral("0123456789.,-+ \u00A0");
@@ -422,11 +423,15 @@ TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
     };
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int kerned = 0;
     for (const Face& face : {Face{"DejaVu Sans", 11, false, false}, Face{"DejaVu Sans", 13, true, false},
                              Face{"DejaVu Serif", 12, false, true}, Face{"DejaVu Sans Mono", 11, false, false},
                              Face{"Nimbus Sans", 14, false, false}, Face{"C059", 17, true, true},
-                             Face{"URW Gothic", 10, false, false}}) {
+                             Face{"URW Gothic", 10, false, false}, Face{"DejaVu Sans", 67, false, false},
+                             Face{"DejaVu Sans", 92, true, false}, Face{"Nimbus Sans", 75, false, false},
+                             Face{"DejaVu Serif", 83, false, false}}) {
         SCOPED_TRACE(face.family);
+        SCOPED_TRACE(face.pixels);
         Canvas c(10, 10);
         QFont f(QString::fromLatin1(face.family));
         f.setPixelSize(face.pixels);
@@ -434,7 +439,11 @@ TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
         f.setItalic(face.italic);
         DCSetFont(c.DC, f);
         const QFontMetrics shaped(f, &c.Img);
-        std::vector<QString> texts = {QStringLiteral("-1 234,50"), QStringLiteral("1.25"), QStringLiteral("11"),
+        const QFontMetricsF exact(f, &c.Img);
+        for (const QChar a : chars)
+            for (const QChar b : chars)
+                kerned += exact.horizontalAdvance(QString(a) + b) != exact.horizontalAdvance(a) + exact.horizontalAdvance(b);
+        std::vector<QString> texts = {QStringLiteral("-1 234,50"), QStringLiteral("4.7,"), QStringLiteral("-1 234,567.40"), QStringLiteral("1.25"), QStringLiteral("11"),
                                       QStringLiteral("  7"), QStringLiteral("+0"), QStringLiteral("1\u00A0000")};
         for (int i = 0; i < 400; ++i) {
             QString s;
@@ -446,6 +455,8 @@ TEST(TextMetrics, NumbersAreAsWideAsShapingMakesThem)
         for (const QString& s : texts)
             ASSERT_EQ(c.W(s), shaped.horizontalAdvance(s)) << s.toStdString();
     }
+    // Some of the faces kern pairs of these characters, so the kerned road is taken.
+    EXPECT_GT(kerned, 0);
 }
 
 // Numbers are drawn unshaped where the font allows it: the pixels must be those the toolkit's own

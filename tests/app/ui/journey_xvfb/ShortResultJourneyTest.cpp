@@ -1,0 +1,102 @@
+// The result grid after "Обновить" with its groups closed, fewer rows than the grid has room
+// for: every counterparty row takes the mouse, down to the last one above the footers; and a
+// second "Обновить" brings the rows back in the order of the sort markers the titles show.
+#include "support/ProgramOnXServer.h"
+
+#include "platform/rtl/VarOrder.h"
+
+#include <map>
+
+using namespace journey;
+
+namespace {
+
+class ShortResultJourney : public ProgramOnXServer {
+protected:
+    // The dates of each counterparty's records in the order its group shows them.
+    std::map<QString, std::vector<Variant>> DatesByGroup()
+    {
+        std::map<QString, std::vector<Variant>> out;
+        TDataSet* t = GridData(Grid());
+        for (t->First(); !t->Eof(); t->Next())
+            out[t->FieldByName(QStringLiteral("namepredpr"))->AsString()].push_back(
+                t->FieldByName(QStringLiteral("datetrans"))->Value());
+        t->First();
+        return out;
+    }
+    static bool Descending(const std::vector<Variant>& Dates)
+    {
+        for (size_t i = 1; i < Dates.size(); ++i)
+            if (VarOrder(Dates[i - 1], Dates[i]) < 0)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(ShortResultJourney, EveryCounterpartyRowTakesTheMouseDownToTheLast)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const int count = Tree()->FlatVisibleCount();
+    ASSERT_GE(count, 3);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(Tree()->GetFlatVisibleItem(i)->NodeType(), dntDataGroupEh);
+        ASSERT_FALSE(Tree()->GetFlatVisibleItem(i)->Expanded()) << "the groups start closed";
+    }
+    // the rows end above the footers, with room to spare: the grid is short
+    ASSERT_GT(Grid()->FullFooterRowCount(), 0);
+    ASSERT_EQ(Grid()->TopRow(), Grid()->TopDataOffset());
+    ASSERT_EQ(Grid()->RowCount(), RowOfFlatIndex(count));
+    const int col = Grid()->DataToRawColumn(1);
+    const TRect last = Grid()->CellRect(col, RowOfFlatIndex(count - 1));
+    const TRect footer = Grid()->CellRect(col, Grid()->RowCount());
+    ASSERT_FALSE(IsRectEmpty(footer));
+    ASSERT_LT(last.Bottom + last.Height(), footer.Top);
+
+    // from the last row up, so the rows under an opened group stay where they are
+    for (int i = count - 1; i >= 0; --i) {
+        TGroupDataTreeNodeEh* node = Tree()->GetFlatVisibleItem(i);
+        const QString name = node->DisplayValue();
+        SCOPED_TRACE(name.toStdString());
+        ClickRow(i, 1);
+        EXPECT_EQ(Grid()->Row(), RowOfFlatIndex(i)) << "a click makes the row current";
+        ASSERT_NO_FATAL_FAILURE(ToggleGroup(name));
+        EXPECT_TRUE(node->Expanded()) << "its [+] opens it";
+        EXPECT_GT(Tree()->FlatVisibleCount(), count);
+        // a click elsewhere between, so the second on the box is no double click
+        ClickRow(i, 1);
+        EXPECT_EQ(Grid()->Row(), RowOfFlatIndex(i));
+        ASSERT_NO_FATAL_FAILURE(ToggleGroup(name));
+        EXPECT_FALSE(node->Expanded());
+        ASSERT_EQ(Tree()->FlatVisibleCount(), count);
+    }
+}
+
+TEST_F(ShortResultJourney, RefreshKeepsTheRowsInTheOrderOfTheSortMarkers)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    // "ЭСЧФ|Дата соверш.": a date title starts descending
+    Click(Grid(), TitlePoint(3));
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
+    const auto before = DatesByGroup();
+    bool someOrderToKeep = false;
+    for (const auto& [group, dates] : before) {
+        EXPECT_TRUE(Descending(dates)) << group.toStdString();
+        someOrderToKeep = someOrderToKeep || dates.size() > 2;
+    }
+    ASSERT_TRUE(someOrderToKeep);
+
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh) << "the marker stays";
+    ASSERT_EQ(Grid()->SortMarkedColumns()->Count(), 1);
+    const auto after = DatesByGroup();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [group, dates] : after)
+        EXPECT_TRUE(Descending(dates)) << group.toStdString();
+}
+
+}  // namespace

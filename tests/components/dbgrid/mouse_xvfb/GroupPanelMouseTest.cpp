@@ -1,0 +1,146 @@
+// The group panel under the mouse on a real X server: a column title carried up onto the panel
+// groups by its column, carried back down it moves as a column again, a level box carried down
+// onto the titles ends its grouping, and cancel mode or Esc on a group row end a drag.
+#include "MouseDrag.h"
+
+#include "components/foundation/GridToolCtrlsEh.h"
+
+using namespace testsupport;
+
+namespace {
+
+class GroupPanelMouse : public GridMouseDrag {
+protected:
+    // Sums 10, 10, 20, 20, 20 over the five records; an empty group panel above the titles.
+    void SetUp() override
+    {
+        GridMouseDrag::SetUp();
+        if (IsSkipped())
+            return;
+        for (int code = 1; code <= 5; ++code) {
+            table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
+            table->Edit();
+            table->FieldByName(QStringLiteral("Sum"))->SetAsInteger(code <= 2 ? 10 : 20);
+            table->Post();
+        }
+        table->First();
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+        groups()->SetGroupPanelVisible(true);
+        groups()->SetActive(true);
+        WaitEvents(50);
+    }
+    TDBGridEhDataGroupsEh* groups() { return grid->DataGrouping(); }
+    int DataRows() { return grid->RowCount() - grid->TopDataOffset(); }
+    TPoint PanelPoint(int X) { return TPoint(X, groups()->Top() + grid->GroupPanelHeight() / 2); }
+    TPoint BoxCentre(int ActiveIndex)
+    {
+        const TRect b = groups()->ActiveDBGroupLevel(ActiveIndex)->GroupPanelRect();
+        return TPoint((b.Left + b.Right) / 2, groups()->Top() + (b.Top + b.Bottom) / 2);
+    }
+    // The title of a column pressed and carried past the drag threshold: the column moves.
+    void PickTitle(const QString& FieldName, TPoint& At)
+    {
+        At = CellPoint(RawCol(FieldName), grid->TopDataOffset() - 1);
+        Press(At);
+        At.X -= 5;
+        MoveTo(At);
+    }
+};
+
+}  // namespace
+
+TEST_F(GroupPanelMouse, ATitleDroppedOnThePanelGroupsAndItsBoxCarriedToTheTitlesUngroups)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    ASSERT_EQ(grid->GridState(), gsColMovingEh);
+    MoveTo(PanelPoint(at.X));
+    EXPECT_EQ(grid->GridState(), gsNormalEh) << "the panel takes the drag";
+    EXPECT_EQ(grid->DBGridEhState(), dgsGroupPanelTitleMoving);
+    Release(PanelPoint(at.X));
+
+    ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(groups()->ActiveDBGroupLevel(0)->Column(), Column(QStringLiteral("Sum")));
+    EXPECT_FALSE(Column(QStringLiteral("Sum"))->Visible());
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_EQ(DataRows(), 2) << "two groups, collapsed";
+    EXPECT_EQ(grid->MoveLineRect().Width(), 0);
+
+    // The box carried down onto the titles: the grouping by it ends and its column shows again.
+    PauseClicks();
+    const TPoint box = BoxCentre(0);
+    Press(box);
+    const TPoint title = CellPoint(RawCol(QStringLiteral("Name")), grid->TopDataOffset() - 1);
+    MoveTo(TPoint(box.X, (box.Y + title.Y) / 2));
+    MoveTo(title);
+    Release(title);
+
+    EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
+    EXPECT_TRUE(Column(QStringLiteral("Sum"))->Visible());
+    EXPECT_EQ(DataRows(), 5);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+}
+
+TEST_F(GroupPanelMouse, ATitleCarriedOverThePanelAndBackMovesAsAColumn)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    MoveTo(PanelPoint(at.X));
+    ASSERT_EQ(grid->DBGridEhState(), dgsGroupPanelTitleMoving);
+
+    // Back down in front of the first column: the column move goes on and ends there.
+    const TRect first = grid->CellRect(grid->DataToRawColumn(0), grid->TopDataOffset() - 1);
+    const TPoint target(first.Left + 3, (first.Top + first.Bottom) / 2);
+    MoveTo(target);
+    EXPECT_EQ(grid->GridState(), gsColMovingEh);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    Release(target);
+
+    EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), QStringLiteral("Sum"));
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+}
+
+// Cancel mode (the focus going elsewhere) in the middle of a drag over the panel ends it: the
+// insertion mark goes, and the release that follows groups nothing.
+TEST_F(GroupPanelMouse, CancelModeEndsADragOverThePanel)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    MoveTo(PanelPoint(at.X));
+    ASSERT_EQ(grid->DBGridEhState(), dgsGroupPanelTitleMoving);
+    ASSERT_TRUE(GetGridMoveLine()->Visible());
+
+    grid->Perform(WM_CANCELMODE);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+    MoveTo(PanelPoint(at.X + 10));
+    Release(PanelPoint(at.X + 10));
+    EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
+    EXPECT_TRUE(Column(QStringLiteral("Sum"))->Visible());
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+}
+
+// Esc while a title is being dragged and the current row is a group row ends the move as it
+// does on a record: the columns stay as they were.
+TEST_F(GroupPanelMouse, EscOnAGroupRowEndsAColumnMove)
+{
+    TPoint at;
+    PickTitle(QStringLiteral("Sum"), at);
+    MoveTo(PanelPoint(at.X));
+    Release(PanelPoint(at.X));
+    ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+    PauseClicks();
+
+    const QStringList before = {grid->Columns()->Items(0)->FieldName(), grid->Columns()->Items(1)->FieldName()};
+    PickTitle(QStringLiteral("Name"), at);
+    ASSERT_EQ(grid->GridState(), gsColMovingEh);
+    const TRect first = grid->CellRect(grid->DataToRawColumn(0), grid->TopDataOffset() - 1);
+    const TPoint target(first.Left + 3, (first.Top + first.Bottom) / 2);
+    MoveTo(target);
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+    Release(target);
+    EXPECT_EQ(QStringList({grid->Columns()->Items(0)->FieldName(), grid->Columns()->Items(1)->FieldName()}), before);
+}
