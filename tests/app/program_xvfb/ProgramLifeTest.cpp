@@ -3,6 +3,7 @@
 #include "app/engine/DemoData.h"
 #include "support/AppEnvironment.h"
 #include "support/PrivateXServer.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,8 +22,6 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
