@@ -28,6 +28,23 @@ namespace {
 
 class KeyboardJourney : public ProgramAsMainWindow {
 protected:
+    // The right button pressed and let go on the first shown row's first cell, and the context
+    // menu asked for there; a menu that opens runs its loop inside this call.
+    void RightClickTheFirstRow()
+    {
+        QWidget* grid = Grid()->Widget();
+        const TRect r =
+            Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
+        const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &release);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
+        QApplication::sendEvent(grid, &menu);
+    }
     // A click on the main menu's first title as the mouse gives it: true when a menu opened
     // (it is closed again).
     bool MainMenuOpensOnAClick()
@@ -247,18 +264,7 @@ TEST_F(KeyboardJourney, TheResultsMenuGivesItsTwoViewsAsARadioPairInAColumnOfThe
         else
             m->close();
     });
-    QWidget* grid = Grid()->Widget();
-    const TRect r =
-        Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
-    const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &release);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
-    QApplication::sendEvent(grid, &menu);
+    RightClickTheFirstRow();
     WaitEvents(20);
 
     ASSERT_EQ(texts, (QStringList{QStringLiteral("Отметить проверенным"), QStringLiteral("Отметить непроверенным"),
@@ -286,19 +292,7 @@ TEST_F(KeyboardJourney, TheResultsMenuStaysClosedOverTheLiveResult)
         shown = true;
         m->close();
     });
-    QWidget* grid = Grid()->Widget();
-    const TRect r =
-        Grid()->CellRect(Grid()->DataToRawColumn(Grid()->FirstVisibleColumn()->Index()), Grid()->TopDataOffset());
-    const QPoint on(r.Left + 20, (r.Top + r.Bottom) / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(grid->mapToGlobal(on)), Qt::RightButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid, &release);
-    // a menu that opens runs its loop inside this call, until the closing above
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, on, grid->mapToGlobal(on));
-    QApplication::sendEvent(grid, &menu);
+    RightClickTheFirstRow();
     EXPECT_FALSE(shown);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(user.Calls.size(), boxes);
