@@ -35,6 +35,21 @@ struct ResultFixture : ::testing::Test {
                          Variant(hide), Variant(status)});
     }
 
+    // Persistent fields: the data fields and a calculated status text, "StatusText".
+    void AddCalculatedStatusText()
+    {
+        TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
+        TFieldDefs defs(t);
+        ds->BuildFieldDefsFromStruct(&defs);
+        for (int i = 0; i < defs.Count(); ++i)
+            defs.Items(i)->CreateField(t);
+        auto* st = Create<TStringField>(t);
+        st->SetFieldName("StatusText");
+        st->SetFieldKind(fkCalculated);
+        st->SetSize(30);
+        st->SetDataSet(t);
+    }
+
     void OpenSample()
     {
         t->Open();
@@ -308,17 +323,7 @@ TEST_F(ResultFixture, NullsComeFirstAscendingAndLastDescending)
 
 TEST_F(ResultFixture, ACalculatedStatusSortsByItsValueInBrackets)
 {
-    // persistent fields: the data fields and a calculated status text
-    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
-    TFieldDefs defs(t);
-    ds->BuildFieldDefsFromStruct(&defs);
-    for (int i = 0; i < defs.Count(); ++i)
-        defs.Items(i)->CreateField(t);
-    auto* st = Create<TStringField>(t);
-    st->SetFieldName("StatusText");
-    st->SetFieldKind(fkCalculated);
-    st->SetSize(30);
-    st->SetDataSet(t);
+    AddCalculatedStatusText();
     t->OnCalcFields = [](TDataSet* d) {
         const int s = d->FieldByName("status")->AsInteger();
         d->FieldByName("StatusText")->SetAsString(s == 10 ? "в" : s == 255 ? "а" : "б");
@@ -337,16 +342,7 @@ TEST_F(ResultFixture, ACalculatedStatusSortsByItsValueInBrackets)
 // tests as calculated for that record.
 TEST_F(ResultFixture, AFilterProcedureReadsTheCalculatedValueOfTheRecordItTests)
 {
-    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
-    TFieldDefs defs(t);
-    ds->BuildFieldDefsFromStruct(&defs);
-    for (int i = 0; i < defs.Count(); ++i)
-        defs.Items(i)->CreateField(t);
-    auto* st = Create<TStringField>(t);
-    st->SetFieldName("StatusText");
-    st->SetFieldKind(fkCalculated);
-    st->SetSize(30);
-    st->SetDataSet(t);
+    AddCalculatedStatusText();
     t->OnCalcFields = [](TDataSet* d) {
         d->FieldByName("StatusText")->SetAsString(d->FieldByName("status")->AsInteger() == 1 ? "Выставлен" : "Ошибка");
     };

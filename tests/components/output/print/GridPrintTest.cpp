@@ -37,6 +37,21 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<TPrintDBGridEh> prn = CreateUnique<TPrintDBGridEh>(nullptr);
 
+    // Grouped by a "Kind" column shown for it, groups open, each group's footer summing "Sum".
+    void GroupByKindWithSumFooters()
+    {
+        grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->SetDefaultStateExpanded(true);
+        TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+        footer->SetVisible(true);
+        auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
+        level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+        groups->SetActive(true);
+        TColumnEh* sum = grid->FindFieldColumn(QStringLiteral("Sum"));
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    }
+
     void SetUp() override
     {
         DBGridOverMemTable::SetUp();
@@ -329,16 +344,7 @@ TEST_F(GridPrint, AWideGridSplitsIntoBandsUnlessFittedToThePageWidth)
 TEST_F(GridPrint, GroupRowsAndGroupFootersPrintAndTheTotalsCountDataRowsOnly)
 {
     AddRows(200);   // kind "C": a group that runs over several pages
-    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
-    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
-    groups->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
-    footer->SetVisible(true);
-    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
-    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
-    groups->SetActive(true);
-    TColumnEh* sum = grid->FindFieldColumn(QStringLiteral("Sum"));
-    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    GroupByKindWithSumFooters();
     grid->SetFooterRowCount(1);
     grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
     PumpDBGrid();
@@ -1047,16 +1053,7 @@ TEST_F(GridPrint, PagesDrawnDuringTheWalkAreThoseDrawnAfterIt)
     compare(QStringLiteral("rows"));
 
     // Grouped: group rows, group footers and the whole data's group footer among the rows.
-    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
-    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
-    groups->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
-    footer->SetVisible(true);
-    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
-    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
-    groups->SetActive(true);
-    TColumnEh* sum = grid->FindFieldColumn(QStringLiteral("Sum"));
-    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    GroupByKindWithSumFooters();
     PumpDBGrid();
     compare(QStringLiteral("groups"));
 }
