@@ -11,15 +11,6 @@
 
 namespace {
 
-std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
-{
-    auto list = std::make_unique<TColumnsEhList>();
-    if (TAxisBarsEhList* bars = Grid->VisibleAxisBars())
-        for (int i = 0; i < bars->Count(); ++i)
-            list->Add(bars->Items(i));
-    return list;
-}
-
 // The grid's current group or footer row. The grid answers the table's moves by making the
 // current record's own row current, so after the walk a collapsed group would stand open with
 // its first record current: the row is put back, and its group closed again.
@@ -68,6 +59,16 @@ Currency TDBGridEhExport::FooterValue(int Row, int Col) const
 {
     const size_t i = size_t(Col + Row * (FExpCols ? FExpCols->Count() : 0));
     return i < FFooterValues.size() ? FFooterValues[i] : Currency();
+}
+
+
+std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
+{
+    auto list = std::make_unique<TColumnsEhList>();
+    if (TAxisBarsEhList* bars = Grid->VisibleAxisBars())
+        for (int i = 0; i < bars->Count(); ++i)
+            list->Add(bars->Items(i));
+    return list;
 }
 
 namespace {
