@@ -160,9 +160,12 @@ QString TLoadExcelProcess::RowErrorsText() const
 // the window (branch filter), so it is read once, on the UI thread, and not touched again.
 void TLoadExcelProcess::TakeSignerSnapshot()
 {
+    // the branch number reaches the statement only as a number: anything else ends the import
+    // with the message that names Config.ini, before the table is touched
+    const int filial = FilialSqlNumber(FFilial);
     QStringList names;
-    Synchronize(TThreadMethod([this, &names] {
-        CompDM->GetSignersByFilial(Variant(FFilial));
+    Synchronize(TThreadMethod([filial, &names] {
+        CompDM->GetSignersByFilial(Variant(filial));
         TADOQuery* q = CompDM->SelectSignersByFilialQ;
         for (q->First(); !q->Eof(); q->Next())
             names << q->FieldByName(QStringLiteral("fio"))->AsString();

@@ -713,6 +713,21 @@ TEST_F(Import, BranchModeKeepsTheBranchsRows)
     ExpectWindowRestored();
 }
 
+// In branch mode the signers are asked for by the branch's number: a configured branch that is
+// no number ends the import with the message that names Config.ini, the previous load kept.
+TEST_F(Import, ABranchNumberThatIsNoIntegerEndsTheImport)
+{
+    Start(QStringLiteral("2 OR 1=1"));
+    WriteBook(Path(QStringLiteral("p.xlsx")), {Caption(), Invoice(kN1)});
+    Run({Path(QStringLiteral("p.xlsx"))});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QString text = boxes.Boxes[0].Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Номер филиала \"2 OR 1=1\" в Config.ini"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Загрузка отменена, прежние данные не изменены."))) << text.toStdString();
+    EXPECT_FALSE(WorkbookLoaded());
+    ExpectWindowRestored();
+}
+
 // The window may re-open the shared signer query while the job runs (its branch filter);
 // the job goes on with the signers it took at the start.
 TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
