@@ -500,6 +500,15 @@ TEST_F(DataCycle, ParametersByPassMode)
     EXPECT_EQ(vars.GetItem(0)->Name(), QString());
 }
 
+// Field names to pass mean nothing to an edit without data: its own value goes to the form.
+TEST_F(DropDownCycle, PassedFieldNamesWithoutDataFallBackToThePassMode)
+{
+    Params.SetPassFieldNames("Code;Name");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Form->Picked.AsString(), QStringLiteral("abc"));
+    SendKey(Edit->Widget(), Qt::Key_Escape);
+}
+
 TEST_F(DataCycle, WriteBackByFieldNamesPostsAndSkipsMissingValues)
 {
     Params.SetAssignBackFieldNames("Code;Name");
