@@ -270,13 +270,35 @@ void TCustomDropDownFormEh::PaintBorder(HDC DC)
 
 bool TCustomDropDownFormEh::PlaceAgainst(const TRect& R, TDropDownAlign Align)
 {
-    const TAlignment a = Align == daRight ? taRightJustify : Align == daCenter ? taCenter : taLeftJustify;
-    TPoint pos;
-    // The placement also tells the form, by the size-grip notice, which corners face away.
-    PlaceDropDownInWorkArea(R, this, a, pos);
-    SetBounds(pos.X, pos.Y, Width(), Height());
-    const bool below = pos.Y >= R.Bottom;
+    // The work area of the control's own screen, so that a form of an edit on a second screen
+    // opens there.
+    const TRect wa = WorkAreaNearestToRect(R);
+    int left = R.Left, top = R.Bottom + 1;
+    int width = Width(), height = Height();
+    if (Align == daRight)
+        left = R.Right - width;
+    else if (Align == daCenter)
+        left = R.Left - (width - R.Width()) / 2;
+    width = std::min(width, wa.Width());
+    if (left + width > wa.Right)
+        left = wa.Right - width;
+    if (left < wa.Left)
+        left = wa.Left;
+    bool below = true;
+    if (top + height > wa.Bottom && wa.Bottom - R.Bottom < R.Top - wa.Top) {
+        top = R.Top - height;
+        below = false;
+    }
+    if (top < wa.Top) {
+        height -= wa.Top - top;
+        top = wa.Top;
+    }
+    if (top + height > wa.Bottom)
+        height = wa.Bottom - top;
+    SetBounds(left, top, width, std::max(0, height));
     FDropLayout = below ? dlUnderControlEh : dlAboveControlEh;
+    // The grips take the corners away from the control.
+    SetGripCorners(below);
     return below;
 }
 

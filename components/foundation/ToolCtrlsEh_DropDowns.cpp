@@ -189,13 +189,12 @@ void TDropDownFormCallParamsEh::InitDynParams(TDynVarsEh* DynParams)
 void TDropDownFormCallParamsEh::FillDynParams(TDynVarsEh* DynParams, TDataSet* DataSet, const QString& FieldName,
                                               const std::function<Variant()>& FieldValue) const
 {
-    if (!FPassFieldNames.isEmpty()) {
-        if (DataSet) {
-            std::vector<TField*> fields;
-            DataSet->GetFieldList(fields, FPassFieldNames);
-            for (TField* f : fields)
-                DynParams->CreateDynVar(f->FieldName(), f->Value());
-        }
+    // Named fields need a dataset to be found in; without one the pass mode decides.
+    if (!FPassFieldNames.isEmpty() && DataSet) {
+        std::vector<TField*> fields;
+        DataSet->GetFieldList(fields, FPassFieldNames);
+        for (TField* f : fields)
+            DynParams->CreateDynVar(f->FieldName(), f->Value());
         return;
     }
     switch (FPassParams) {

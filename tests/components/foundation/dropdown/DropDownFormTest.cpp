@@ -190,9 +190,9 @@ TEST_F(DropDownCycle, OkReturnsTheValueThroughTheNamedValuesAndReleasesTheButton
     EXPECT_TRUE(Form->Showing());
     EXPECT_TRUE(ButtonControl->AlwaysDown());
     EXPECT_EQ(Form->Picked.AsString(), QStringLiteral("abc"));
-    // Opened under the edit, without taking the keyboard from it.
+    // Opened one pixel under the edit, without taking the keyboard from it.
     EXPECT_EQ(Form->DropLayout(), dlUnderControlEh);
-    EXPECT_EQ(Form->Top(), Edit->ClientToScreen(TPoint(0, 0)).Y + Edit->Height());
+    EXPECT_EQ(Form->Top(), Edit->ClientToScreen(TPoint(0, 0)).Y + Edit->Height() + 1);
     EXPECT_TRUE(Edit->Focused());
 
     // Typing goes to the form; Enter accepts.
@@ -500,6 +500,15 @@ TEST_F(DataCycle, ParametersByPassMode)
     EXPECT_EQ(vars.GetItem(0)->Name(), QString());
 }
 
+// Field names to pass mean nothing to an edit without data: its own value goes to the form.
+TEST_F(DropDownCycle, PassedFieldNamesWithoutDataFallBackToThePassMode)
+{
+    Params.SetPassFieldNames("Code;Name");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Form->Picked.AsString(), QStringLiteral("abc"));
+    SendKey(Edit->Widget(), Qt::Key_Escape);
+}
+
 TEST_F(DataCycle, WriteBackByFieldNamesPostsAndSkipsMissingValues)
 {
     Params.SetAssignBackFieldNames("Code;Name");
@@ -562,10 +571,10 @@ TEST_F(FormPlacement, AboveWhenThereIsMoreRoomThereElseCutBelow)
     EXPECT_EQ(Form->Height(), 300);
     EXPECT_EQ(Form->RightGripPosition(), sgpTopRight);
     EXPECT_EQ(Form->LeftGripPosition(), sgpTopLeft);
-    // Near the top, less room above: below, cut to the work area.
+    // Near the top, less room above: below, a pixel apart, cut to the work area.
     Run(Bounds(WA.Left + 50, WA.Top + 30, 100, 20), 150, WA.Height(), daLeft);
     EXPECT_EQ(Form->DropLayout(), dlUnderControlEh);
-    EXPECT_EQ(Form->Top(), WA.Top + 50);
+    EXPECT_EQ(Form->Top(), WA.Top + 51);
     EXPECT_EQ(Form->Top() + Form->Height(), WA.Bottom);
     EXPECT_EQ(Form->RightGripPosition(), sgpBottomRight);
 }

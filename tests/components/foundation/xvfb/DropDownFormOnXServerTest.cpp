@@ -64,7 +64,7 @@ TEST(DropDownFormOnXServer, OpensAsItsOwnWindowAndLeavesTheFocusWithTheEdit)
         QWidget* w = form->Widget();
         ASSERT_TRUE(w->isWindow());
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->geometry().top(), origin.Y + edit->Height());
+        EXPECT_EQ(w->geometry().top(), origin.Y + edit->Height() + 1);
         // The edit keeps the keyboard and its form stays the active window.
         EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
         EXPECT_TRUE(host->Widget()->isActiveWindow());
