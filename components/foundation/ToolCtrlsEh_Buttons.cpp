@@ -95,6 +95,9 @@ void EllipsisGlyph(HDC dc, const TRect& g, bool pressed, bool enabled, bool them
     std::vector<Run> runs;
     for (int dx : {-(gap + d), 0, gap + d})
         AddBlock(runs, x + dx, y, d, d);
+    // Disabled dots are embossed in both looks: the highlight copy goes under the gradient too.
+    if (themed && !enabled)
+        PaintRuns(dc, runs, 1, 1, Sys(COLOR_BTNHIGHLIGHT));
     PaintShape(dc, runs, enabled, themed, Sys(COLOR_BTNTEXT));
 }
 

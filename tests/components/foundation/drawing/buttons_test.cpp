@@ -1,6 +1,7 @@
 #include "platform/vcl/VclTestSupport.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
+#include "platform/vcl/Themes.h"
 
 using namespace vcltest;
 
@@ -75,6 +76,21 @@ TEST_F(CacheFixture, ClassicRaisedButtonWithEllipsis)
         EXPECT_EQ(s.At(x + 1, 8), 0u) << x;
     }
     EXPECT_EQ(s.At(5, 7), SysRgb(COLOR_BTNFACE));
+}
+
+// A disabled ellipsis is embossed when themed as well: a highlight copy one pixel down and right
+// of each dot, under the grey gradient.
+TEST_F(CacheFixture, ThemedDisabledEllipsisKeepsItsHighlightCopy)
+{
+    SetStyleServicesEnabled(true);
+    Surface s(16, 16);
+    DrawButtonByStyle(s.C(), bcsEllipsisEh, TRect(0, 0, 16, 16), false, false, false, false, false);
+    SetStyleServicesEnabled(false);
+    // Glyph area 12 wide from 2: dots of 2 with gaps of 2, the middle one at (7, 7).
+    for (int x : {3, 7, 11}) {
+        EXPECT_EQ(s.At(x + 2, 9), SysRgb(COLOR_BTNHIGHLIGHT)) << x;
+        EXPECT_NE(s.At(x, 7), SysRgb(COLOR_BTNHIGHLIGHT)) << x;
+    }
 }
 
 TEST_F(CacheFixture, ClassicFlatFrameOnlyWhenActive)

@@ -250,6 +250,49 @@ TEST_F(GridFixture, TriangleGripTakesOnlyTheMouseInsideItsTriangle)
     EXPECT_TRUE(under->Log.isEmpty());
 }
 
+// The grip's ridges sit in the corner it was moved to (a drop-down above its editor moves it to
+// a top corner); an inactive grip is a plain square.
+TEST_F(GridFixture, CornerGripPaintsItsRidgesInItsOwnCorner)
+{
+    auto* grip = Create<TSizeGripPanelEh>(Form);
+    grip->SetParent(Form);
+    grip->SetBounds(100, 50, 17, 17);
+    const QRgb face = vcltest::ToRgb(ColorToRGB(clBtnFace));
+    auto render = [&] {
+        TBitmap bmp(17, 17);
+        grip->PaintTo(bmp.Canvas(), 0, 0);
+        return bmp.Image().copy();
+    };
+    // Pixels of the painted ridges within a 5 x 5 square at (x, y).
+    auto ridges = [&](const QImage& img, int x, int y) {
+        int n = 0;
+        for (int j = y; j < y + 5; ++j)
+            for (int i = x; i < x + 5; ++i)
+                n += vcltest::Rgb(img, i, j) != face ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        TSizeGripPosition Pos;
+        TPoint Corner, Opposite;   // top-left of 5 x 5 squares
+    } cases[] = {
+        {sgpBottomRight, TPoint(12, 12), TPoint(0, 0)},
+        {sgpBottomLeft, TPoint(0, 12), TPoint(12, 0)},
+        {sgpTopLeft, TPoint(0, 0), TPoint(12, 12)},
+        {sgpTopRight, TPoint(12, 0), TPoint(0, 12)},
+    };
+    grip->SetGripActiveStatus(gasAlwaysEh);
+    for (const Case& k : cases) {
+        grip->SetPosition(k.Pos);
+        const QImage img = render();
+        EXPECT_GT(ridges(img, k.Corner.X, k.Corner.Y), 5) << int(k.Pos);
+        EXPECT_EQ(ridges(img, k.Opposite.X, k.Opposite.Y), 0) << int(k.Pos);
+    }
+    grip->SetGripActiveStatus(gasNeverEh);
+    const QImage plain = render();
+    for (const Case& k : cases)
+        EXPECT_EQ(ridges(plain, k.Corner.X, k.Corner.Y), 0) << int(k.Pos);
+}
+
 // What is on the screen after a scroll (moved pixels plus the repainted strip) must be what a
 // full repaint gives, in both reading directions (right to left the lines are drawn on a mirrored
 // canvas and the scrolled block is mirrored too).
