@@ -915,10 +915,21 @@ bool TCustomMemTableEh::GetFieldData(TField* Field, Variant& Value)
         Value = Variant::Null();
         return false;
     }
+    // Old and current values come from the cursor's record, not from the edit buffer, whose
+    // values are those of the edit in progress.
+    const TDataSetState s = State();
+    TMTRecBuf fromRecord;
+    if ((s == dsOldValue || s == dsCurValue) && !FInstantReadMode && b->MemRec && b->BookmarkFlag == bfCurrent
+        && (Field->IsDataField() || b->RecView)) {
+        fromRecord.MemRec = b->MemRec;
+        fromRecord.RecView = b->RecView;
+        fromRecord.UseMemRec = true;
+        b = &fromRecord;
+    }
     if (Field->FieldKind() == fkAggregate)
         Value = AggregateFieldValue(Field);
     else
-        Value = State() == dsOldValue ? b->GetOldValue(Field) : b->GetValue(Field);
+        Value = s == dsOldValue ? b->GetOldValue(Field) : b->GetValue(Field);
     if (OnGetFieldValue)
         OnGetFieldValue(this, Field, Value);
     return !(Value.IsNull() || Value.IsEmpty());

@@ -388,17 +388,11 @@ bool TExprEvaluator::MatchLikePattern(const QString& AText, const QString& APatt
 {
     if (AText == APattern)
         return true;
+    // A run of "%" is one; a "_" beside a "%" still takes one character.
     QString pattern = APattern;
     for (;;) {
         const QString before = pattern;
         pattern.replace(QStringLiteral("%%"), QStringLiteral("%"));
-        if (pattern == before)
-            break;
-    }
-    for (;;) {
-        const QString before = pattern;
-        pattern.replace(QStringLiteral("_%"), QStringLiteral("%"));
-        pattern.replace(QStringLiteral("%_"), QStringLiteral("%"));
         if (pattern == before)
             break;
     }
@@ -423,7 +417,8 @@ bool TExprEvaluator::MatchLikePattern(const QString& AText, const QString& APatt
     const int pl = int(pattern.size()), tl = int(text.size());
     while (p < pl && t < tl) {
         const QChar pc = pattern[p];
-        if (pc == text[t] || pc == u'_') {
+        // "%" is always the wildcard, also where the text holds a "%" itself.
+        if (pc != u'%' && (pc == text[t] || pc == u'_')) {
             ++p;
             ++t;
             continue;
@@ -452,8 +447,11 @@ bool TExprEvaluator::MatchLikePattern(const QString& AText, const QString& APatt
     }
     if (t < tl)
         return false;
-    if (p < pl)
-        return pattern[p] == u'%';
+    // The text is used up: what is left of the pattern must take no character ("a%c" does
+    // not match "a").
+    for (; p < pl; ++p)
+        if (pattern[p] != u'%')
+            return false;
     return true;
 }
 

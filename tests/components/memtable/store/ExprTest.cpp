@@ -171,6 +171,12 @@ TEST(LikePattern, Cases)
         {"abc", "a_c", true}, {"abc", "a%b%b%c", false}, {"abc", "abc%", true}, {"", "%", true},
         {"", "a%", false}, {"abc", "%c", true}, {"abc", "%b%", true}, {"abc", "a%%c", true},
         {"abcd", "a_%_d", true}, {"abc", "b%", false}, {"abc", "%x", false}, {"abc", "ab", false},
+        // what is left of the pattern when the text ends must take no character
+        {"a", "a%c", false}, {"ab", "a%b%", true}, {"a", "a%%", true},
+        // a "_" beside a "%" still takes one character
+        {"a", "a_%", false}, {"ab", "a_%", true}, {"", "_%", false}, {"x", "%_", true}, {"a", "a%_", false},
+        // "%" in the pattern is the wildcard also where the text holds a "%"
+        {"a%bc", "a%c", true}, {"50%", "50%", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDataSetExprParserEh::MatchLikePattern(c.text, c.pattern, false), c.expected)

@@ -198,6 +198,32 @@ TEST_F(TableFixture, AWriteCopiesTheRecordIntoTheBufferAndTheRecordChangesOnlyAt
     EXPECT_EQ(VarToStr(r->GetDataValue(1, dvvValueEh)), QStringLiteral("changed"));
 }
 
+TEST_F(TableFixture, OldAndCurrentValuesOfAnEditAreTheRecordsNotTheEdits)
+{
+    OpenWith(2);
+    t->Next();
+    TField* name = t->FieldByName("Name");
+    t->Edit();
+    name->SetAsString(QStringLiteral("edited"));
+    EXPECT_EQ(VarToStr(name->OldValue()), QStringLiteral("n2"));
+    EXPECT_EQ(VarToStr(name->CurValue()), QStringLiteral("n2"));
+    EXPECT_EQ(VarToStr(name->NewValue()), QStringLiteral("edited"));
+    EXPECT_EQ(name->AsString(), QStringLiteral("edited"));
+    t->Post();
+    EXPECT_EQ(VarToStr(name->OldValue()), QStringLiteral("edited"));
+
+    // Under cached updates the old value is the one from before the first unapplied change.
+    t->SetCachedUpdates(true);
+    t->Edit();
+    name->SetAsString(QStringLiteral("first"));
+    t->Post();
+    t->Edit();
+    name->SetAsString(QStringLiteral("second"));
+    EXPECT_EQ(VarToStr(name->OldValue()), QStringLiteral("edited"));
+    EXPECT_EQ(VarToStr(name->CurValue()), QStringLiteral("first"));
+    t->Cancel();
+}
+
 TEST_F(TableFixture, WritesOutsideEditAndToReadOnlyFieldsAreRefused)
 {
     OpenWith(1);
