@@ -918,6 +918,10 @@ int TCustomSQLDataDriverEh::DoUpdateRecord(TMemTableDataEh* MemTableData, TMemor
         if (freeOnEof)
             delete cursor;
     });
+    // No row changed: the row is gone from the server, a failed write and not an applied one.
+    // (-1, an unknown count, is taken as written.)
+    if (result == 0 && (status == usModified || status == usDeleted) && command->CommandType() != cthSelectQuery)
+        DatabaseError(QString::fromLatin1(DataDriverRecordNotFound), this);
     GetBackUpdatedValues(MemRec, command, cursor);
     return result;
 }

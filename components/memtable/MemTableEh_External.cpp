@@ -14,7 +14,7 @@ void TCustomMemTableEh::SetExternalMemData(TCustomMemTableEh* Value)
     // A chain of attachments ends at a table with a store of its own.
     for (TCustomMemTableEh* t = Value; t; t = t->FExternalMemData)
         if (t == this)
-            throw Exception(QStringLiteral("Circular ExternalMemData link"));
+            throw Exception(QString::fromLatin1(DBMsg::CircularDataLink));
     const bool wasActive = Active() && !ComponentState().Contains(csDestroying);
     Close();
     if (FExternalMemData) {

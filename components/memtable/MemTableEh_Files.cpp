@@ -278,6 +278,33 @@ void TCustomMemTableEh::CopyStructure(TDataSet* Source)
     DropForeignDefs(FieldDefs());
 }
 
+void TCustomMemTableEh::CreateDataSet()
+{
+    CheckInactive();
+    // Persistent fields decide the structure, not definitions left by an earlier open.
+    if (FieldCount() > 0)
+        FieldDefs()->Clear();
+    if (FieldDefs()->Count() == 0)
+        for (TField* f : Fields()->List())
+            if ((f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc) && IsForeignToStore(f->DataType()))
+                DatabaseErrorFmt(QStringLiteral("Field '%s' is of an unknown type"), {f->DisplayName()}, this);
+    TMTDataStructEh* st = FMemData->DataStruct();
+    if (FieldDefs()->Count() > 0) {
+        FMemData->ResetRecords();
+        st->BeginUpdate();
+        st->Clear();
+        st->BuildStructFromFieldDefs(FieldDefs());
+        st->EndUpdate(true);
+    } else if (FieldCount() > 0) {
+        FMemData->ResetRecords();
+        st->BeginUpdate();
+        st->Clear();
+        st->BuildStructFromFields(Fields());
+        st->EndUpdate(true);
+    }
+    Open();
+}
+
 void TCustomMemTableEh::DestroyTable()
 {
     Close();

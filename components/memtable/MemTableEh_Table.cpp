@@ -402,30 +402,12 @@ void TCustomMemTableEh::InternalClose()
         FDataDriver->ConsumerClosed(this);
 }
 
-void TCustomMemTableEh::CreateDataSet()
-{
-    CheckInactive();
-    TMTDataStructEh* st = FMemData->DataStruct();
-    if (FieldDefs()->Count() > 0) {
-        FMemData->ResetRecords();
-        st->BeginUpdate();
-        st->Clear();
-        st->BuildStructFromFieldDefs(FieldDefs());
-        st->EndUpdate(true);
-    } else if (FieldCount() > 0) {
-        FMemData->ResetRecords();
-        st->BeginUpdate();
-        st->Clear();
-        st->BuildStructFromFields(Fields());
-        st->EndUpdate(true);
-    }
-    Open();
-}
-
 void TCustomMemTableEh::EmptyTable()
 {
-    if (Active())
-        CheckBrowseMode();
+    // a closed table keeps its records, as closing does
+    if (!Active())
+        return;
+    CheckBrowseMode();
     {
         BeginViewUpdate();
         bool done = false;
@@ -435,10 +417,8 @@ void TCustomMemTableEh::EmptyTable()
         FRecordPos = -1;
         done = true;
     }
-    if (Active()) {
-        ClearBuffers();
-        Resync({});
-    }
+    ClearBuffers();
+    Resync({});
 }
 
 void TCustomMemTableEh::StoreStructChanged(TMemTableDataEh*)

@@ -245,3 +245,52 @@ TEST_F(SQLDriverTest, ServerTypesAreRegisteredOnce)
     EXPECT_EQ(ErrorOf([] { RegisterServerSpecOperationsEh("MSSQL", [] { return new TServerSpecOperationsEh(); }); }),
               "Server type with name: \"MSSQL\" is already registered");
 }
+
+// An update or delete whose row another user removed meanwhile changes nothing on the server:
+// that is a failed write, not an applied one, on the given and on the generated statements.
+TEST_F(SQLDriverTest, AWriteToARowGoneFromTheServerIsAnErrorAndTheChangeStaysPending)
+{
+    struct Case { bool generated; bool del; } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "generated " << c.generated << " delete " << c.del);
+        t->Close();
+        conn->Execute(QStringLiteral("DELETE FROM DararedSigners"));
+        conn->Execute(QStringLiteral("SET IDENTITY_INSERT DararedSigners ON"));
+        conn->Execute(QStringLiteral("INSERT INTO DararedSigners(idRecord, filial, fio) VALUES (1, 1, 'Иванов'), (2, 2, 'Петров')"));
+        conn->Execute(QStringLiteral("SET IDENTITY_INSERT DararedSigners OFF"));
+        if (c.generated) {
+            UseGeneratedStatements({dsoDynamicSQLUpdateEh, dsoDynamicSQLDeleteEh});
+        } else {
+            drv->DynaSQLParams()->SetOptions({});
+            drv->SetUpdateSQL("UPDATE DararedSigners SET fio = :fio WHERE idRecord = :OLD_idRecord");
+            drv->SetDeleteSQL("DELETE FROM DararedSigners WHERE idRecord = :OLD_idRecord");
+        }
+        t->SetCachedUpdates(true);
+        t->Open();
+        conn->Execute(QStringLiteral("DELETE FROM DararedSigners WHERE idRecord = 1"));
+        t->First();
+        if (c.del) {
+            t->Delete();
+        } else {
+            t->Edit();
+            t->FieldByName("fio")->SetAsString("Иванова");
+            t->Post();
+        }
+        t->Last();
+        t->Edit();
+        t->FieldByName("fio")->SetAsString("Петрова");
+        t->Post();
+        EXPECT_EQ(ErrorOf([&] { t->ApplyUpdates(-1); }), "record not found");
+        EXPECT_TRUE(t->HasCachedChanges());
+        drv->OnUpdateError = [](TDataDriverEh*, TMemTableDataEh*, TMemoryRecordEh*, TUpdateErrorActionEh& a) {
+            a = ueaCountinueSkip;
+        };
+        EXPECT_EQ(t->ApplyUpdates(-1), 1);
+        EXPECT_EQ(Db(), QStringList({"2|2|Петрова|NULL"}));
+        ASSERT_EQ(t->RecordsStore()->RecordsList()->DeltaList().size(), 1u);
+        EXPECT_NE(t->RecordsStore()->RecordsList()->DeltaList()[0]->UpdateError(), nullptr);
+        drv->OnUpdateError = {};
+        t->CancelUpdates();
+        t->SetCachedUpdates(false);
+    }
+}

@@ -43,7 +43,12 @@ TEST_F(ExternalStoreTest, DriverAndExternalStoreExcludeEachOther)
     other->SetDataDriver(drv);
     EXPECT_NE(ErrorOf([&] { other->SetExternalMemData(t); }), "<no error>");
     EXPECT_EQ(other->ExternalMemData(), nullptr);
-    EXPECT_NE(ErrorOf([&] { t->SetExternalMemData(t); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { t->SetExternalMemData(t); }), "Circular datalinks are not allowed");
+    // nor through another table: t would show the store of a table that shows t's
+    auto* third = Create<TMemTableEh>(&owner);
+    third->SetExternalMemData(t);
+    EXPECT_EQ(ErrorOf([&] { t->SetExternalMemData(third); }), "Circular datalinks are not allowed");
+    EXPECT_EQ(t->ExternalMemData(), nullptr);
 }
 
 TEST_F(ExternalStoreTest, TableLosingItsSourceGoesBackToItsOwnStore)

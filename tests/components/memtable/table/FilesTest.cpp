@@ -224,6 +224,49 @@ TEST_F(FilesTest, CopyStructureDropsTypesTheStoreCannotHold)
     EXPECT_EQ(t->FieldCount(), 2);
 }
 
+// Persistent fields decide the structure over definitions left by an earlier open, and a field
+// the store cannot hold is refused before anything changes.
+TEST_F(FilesTest, CreateDataSetBuildsFromTheFieldsAndRefusesATypeTheStoreCannotHold)
+{
+    auto* x = Create<TMemTableEh>(&owner);
+    auto add = [&](TField* f, const char* name) {
+        f->SetFieldName(name);
+        f->SetDataSet(x);
+        return f;
+    };
+    add(Create<TIntegerField>(x), "Code")->SetAutoGenerateValue(arAutoInc);
+    static_cast<TStringField*>(add(Create<TStringField>(x), "Name"))->SetSize(10);
+    x->CreateDataSet();
+    x->AppendRecord({Variant::Null(), Variant("a")});
+    x->Close();
+    static_cast<TStringField*>(add(Create<TStringField>(x), "Note"))->SetSize(20);
+    x->CreateDataSet();
+    EXPECT_EQ(x->RecordsStore()->DataStruct()->Count(), 3);
+    EXPECT_EQ(x->RecordCount(), 0);
+    EXPECT_TRUE(x->RecordsStore()->DataStruct()->DataFields(0)->GetAutoIncrement());
+    x->AppendRecord({Variant::Null(), Variant("b"), Variant("c")});
+    EXPECT_EQ(x->FieldByName("Note")->AsString(), "c");
+    x->Close();
+
+    add(Create<TSingleField>(x), "Weight")->SetDisplayLabel(QStringLiteral("Вес"));
+    EXPECT_EQ(ErrorOf([&] { x->CreateDataSet(); }), QStringLiteral("Field 'Вес' is of an unknown type"));
+    EXPECT_FALSE(x->Active());
+    EXPECT_EQ(x->RecordsStore()->DataStruct()->Count(), 3);
+    EXPECT_EQ(x->RecordsStore()->RecordsList()->Count(), 1);
+}
+
+TEST_F(FilesTest, EmptyTableEmptiesAnOpenTableOnly)
+{
+    OpenWith(3);
+    t->Close();
+    t->EmptyTable();
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 3);
+    t->EmptyTable();
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_TRUE(t->Eof());
+}
+
 // ---------------------------------------------------------------- files
 
 TEST_F(FilesTest, FilesRoundTripInBothFormsAndKeepTheOpenState)
