@@ -88,6 +88,12 @@ DOV_PUBLISHED(TDBComboBoxEh)
     P.Prop("MaxLength", &C::MaxLength, &C::SetMaxLength).Default(0);
     P.Prop("Text", &C::Text, &C::SetText);
     P.Prop("WordWrap", &C::WordWrap, &C::SetWordWrap).Default(false);
+    P.Event("OnButtonClick", &C::OnButtonClick);
+    P.Event("OnButtonDown", &C::OnButtonDown);
+    P.Event("OnCloseUp", &C::OnCloseUp);
+    P.Event("OnDropDown", &C::OnDropDown);
+    P.Event("OnGetItemImageIndex", &C::OnGetItemImageIndex);
+    P.Prop("OnNotInList", &C::OnNotInList, &C::SetOnNotInList);
 }
 
 TDBComboBoxEh::TDBComboBoxEh(TComponent* AOwner) : TCustomDBComboBoxEh(AOwner) {}
