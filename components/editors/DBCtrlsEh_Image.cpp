@@ -33,6 +33,8 @@ DOV_PUBLISHED(TDBImageEh)
     P.Prop("ReadOnly", &TCustomDBImageEh::ReadOnly, &TCustomDBImageEh::SetReadOnly).Default(false);
     P.Prop("SelectionDrawStyle", &TCustomDBImageEh::SelectionDrawStyle, &TCustomDBImageEh::SetSelectionDrawStyle)
         .Default(sdsDefaultEh);
+    P.Event("OnButtonClick", &TCustomDBImageEh::OnButtonClick);
+    P.Event("OnButtonDown", &TCustomDBImageEh::OnButtonDown);
 }
 
 // ---------------------------------------------------------------- creation
