@@ -158,6 +158,7 @@ public:
 };
 
 class TControlEmptyDataInfoEh : public TPersistent {
+    DOV_PERSISTENT(TControlEmptyDataInfoEh, TPersistent)
 public:
     explicit TControlEmptyDataInfoEh(IEmptyDataInfoHostEh* Control);
     ~TControlEmptyDataInfoEh() override;

@@ -1,6 +1,7 @@
 // The combo box edit: items and key items, the value and text flow, searching and completing
 // typed text, keys, the mouse, and the drop-down list.
 #include "components/editors/DBCtrlsEh.h"
+#include "components/editors/DBCtrlsEh_Published.h"
 
 #include "components/foundation/GridsEh.h"
 #include "platform/rtl/Guards.h"
@@ -71,29 +72,28 @@ DOV_PUBLISHED(TCustomDBComboBoxEh) {}
 
 DOV_PUBLISHED(TDBComboBoxEh)
 {
-    P.Prop("Alignment", &TDBComboBoxEh::Alignment, &TDBComboBoxEh::SetAlignment)
-        .Stored(&TDBComboBoxEh::IsAlignmentStored);
-    P.Prop("CaseInsensitiveTextSearch", &TDBComboBoxEh::CaseInsensitiveTextSearch,
-           &TDBComboBoxEh::SetCaseInsensitiveTextSearch).Default(true);
-    P.Prop("DataField", &TDBComboBoxEh::DataField, &TDBComboBoxEh::SetDataField);
-    P.Prop("DataSource", &TDBComboBoxEh::DataSource, &TDBComboBoxEh::SetDataSource);
-    P.Prop("DropDownBox", &TDBComboBoxEh::DropDownBox, &TDBComboBoxEh::SetDropDownBox);
-    P.Prop("EditButton", &TDBComboBoxEh::EditButton, &TDBComboBoxEh::SetEditButton);
-    P.Prop("EditButtons", &TDBComboBoxEh::EditButtons, &TDBComboBoxEh::SetEditButtons);
-    P.Prop("EditMask", &TDBComboBoxEh::EditMask, &TDBComboBoxEh::SetEditMask)
-        .Stored(&TDBComboBoxEh::IsEditMaskStored);
-    P.Prop("Flat", &TDBComboBoxEh::Flat, &TDBComboBoxEh::SetFlat).Default(false);
-    P.Prop("Images", &TDBComboBoxEh::Images, &TDBComboBoxEh::SetImages);
-    P.Prop("Items", &TDBComboBoxEh::Items, &TDBComboBoxEh::SetItems);
-    P.Prop("KeyItems", &TDBComboBoxEh::KeyItems, &TDBComboBoxEh::SetKeyItems);
-    P.Prop("LimitTextToListValues", &TDBComboBoxEh::LimitTextToListValues,
-           &TDBComboBoxEh::SetLimitTextToListValues).Stored(&TDBComboBoxEh::LimitTextToListValuesStored);
-    P.Prop("LimitTextToListValuesStored", &TDBComboBoxEh::LimitTextToListValuesStored,
-           &TDBComboBoxEh::SetLimitTextToListValuesStored).Default(false);
-    P.Prop("MaxLength", &TDBComboBoxEh::MaxLength, &TDBComboBoxEh::SetMaxLength).Default(0);
-    P.Prop("ReadOnly", &TDBComboBoxEh::ReadOnly, &TDBComboBoxEh::SetReadOnly).Default(false);
-    P.Prop("Text", &TDBComboBoxEh::Text, &TDBComboBoxEh::SetText);
-    P.Prop("WordWrap", &TDBComboBoxEh::WordWrap, &TDBComboBoxEh::SetWordWrap).Default(false);
+    using C = TDBComboBoxEh;
+    PublishDBEditCommonEh(P);
+    P.Prop("CaseInsensitiveTextSearch", &C::CaseInsensitiveTextSearch, &C::SetCaseInsensitiveTextSearch)
+        .Default(true);
+    P.Prop("DropDownBox", &C::DropDownBox, &C::SetDropDownBox);
+    P.Prop("EditButton", &C::EditButton, &C::SetEditButton);
+    P.Prop("EditMask", &C::EditMask, &C::SetEditMask).Stored(&C::IsEditMaskStored);
+    P.Prop("Items", &C::Items, &C::SetItems);
+    P.Prop("KeyItems", &C::KeyItems, &C::SetKeyItems);
+    P.Prop("LimitTextToListValues", &C::LimitTextToListValues, &C::SetLimitTextToListValues)
+        .Stored(&C::LimitTextToListValuesStored);
+    P.Prop("LimitTextToListValuesStored", &C::LimitTextToListValuesStored, &C::SetLimitTextToListValuesStored)
+        .Default(false);
+    P.Prop("MaxLength", &C::MaxLength, &C::SetMaxLength).Default(0);
+    P.Prop("Text", &C::Text, &C::SetText);
+    P.Prop("WordWrap", &C::WordWrap, &C::SetWordWrap).Default(false);
+    P.Event("OnButtonClick", &C::OnButtonClick);
+    P.Event("OnButtonDown", &C::OnButtonDown);
+    P.Event("OnCloseUp", &C::OnCloseUp);
+    P.Event("OnDropDown", &C::OnDropDown);
+    P.Event("OnGetItemImageIndex", &C::OnGetItemImageIndex);
+    P.Prop("OnNotInList", &C::OnNotInList, &C::SetOnNotInList);
 }
 
 TDBComboBoxEh::TDBComboBoxEh(TComponent* AOwner) : TCustomDBComboBoxEh(AOwner) {}

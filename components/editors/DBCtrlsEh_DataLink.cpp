@@ -327,6 +327,18 @@ void TEditImageEh::Assign(TPersistent* Source)
 // TControlEmptyDataInfoEh
 // ============================================================================================
 
+// Goes with the edit's form: the font only once it is the hint's own, the alignment only
+// once it was set on the hint.
+DOV_PUBLISHED(TControlEmptyDataInfoEh)
+{
+    using C = TControlEmptyDataInfoEh;
+    P.Prop("Alignment", &C::Alignment, &C::SetAlignment).Stored(&C::AlignmentIsStored);
+    P.Prop("AlignmentIsStored", &C::AlignmentIsStored, &C::SetAlignmentIsStored).Default(false);
+    P.Prop("Font", &C::Font, &C::SetFont).Stored(&C::IsFontStored);
+    P.Prop("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+    P.Prop("Text", &C::Text, &C::SetText);
+}
+
 TControlEmptyDataInfoEh::TControlEmptyDataInfoEh(IEmptyDataInfoHostEh* Control)
     : FControl(Control), FFont(Create<TFont>())
 {

@@ -1,5 +1,6 @@
 // The date/time edit: edit formats, reading and composing typed dates, stepping, the control.
 #include "DBCtrlsEh_DateTime.h"
+#include "components/editors/DBCtrlsEh_Published.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 #include "components/foundation/core/DynVarsEh.h"
@@ -405,8 +406,7 @@ DOV_PUBLISHED(TCustomDBDateTimeEditEh) {}
 DOV_PUBLISHED(TDBDateTimeEditEh)
 {
     using E = TDBDateTimeEditEh;
-    P.Prop("ControlLabel", &E::ControlLabel);
-    P.Prop("ControlLabelLocation", &E::ControlLabelLocation);
+    PublishControlLabelEh(P);
     P.Prop("Alignment", &E::Alignment, &E::SetAlignment).Stored(&E::IsAlignmentStored);
     P.Prop("AlwaysShowBorder", &E::AlwaysShowBorder, &E::SetAlwaysShowBorder).Default(false);
     P.Prop("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
@@ -423,6 +423,11 @@ DOV_PUBLISHED(TDBDateTimeEditEh)
     P.Prop("ReadOnly", &E::ReadOnly, &E::SetReadOnly).Default(false);
     P.Prop("ShowHint", &E::ShowHint, &E::SetShowHint).Default(false);
     P.Prop("Tooltips", &E::Tooltips, &E::SetTooltips).Default(false);
+    P.Prop("AutoSelect", [](const E* e) { return e->AutoSelect; }, [](E* e, bool v) { e->AutoSelect = v; })
+        .Default(true);
+    P.Prop("WantTabs", &E::WantTabs, &E::SetWantTabs).Default(false);
+    P.Prop("WantReturns", &E::WantReturns, &E::SetWantReturns).Default(false);
+    P.Prop("WordWrap", &E::WordWrap, &E::SetWordWrap).Default(false);
     P.Prop("Kind", &E::Kind, &E::SetKind).Stored(&E::IsKindStored);
     P.Prop("EditFormat", &E::EditFormat, &E::SetEditFormat).Stored(&E::IsEditFormatStored);
     P.Prop("Value", &E::Value, &E::SetValue);

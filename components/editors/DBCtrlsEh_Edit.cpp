@@ -1,6 +1,7 @@
 // The data-aware edit: creation, the value and text flow between field and control, keys,
 // focus, read-only logic and in-place services.
 #include "components/editors/DBCtrlsEh.h"
+#include "components/editors/DBCtrlsEh_Published.h"
 
 #include "components/foundation/core/DynVarsEh.h"
 #include "components/foundation/GridsEh.h"
@@ -38,8 +39,7 @@ DOV_PUBLISHED(TCustomDBEditEh) {}
 
 DOV_PUBLISHED(TDBEditEh)
 {
-    P.Prop("ControlLabel", &TDBEditEh::ControlLabel);
-    P.Prop("ControlLabelLocation", &TDBEditEh::ControlLabelLocation);
+    PublishControlLabelEh(P);
     P.Prop("Alignment", &TDBEditEh::Alignment, &TDBEditEh::SetAlignment).Stored(&TDBEditEh::IsAlignmentStored);
     P.Prop("AlwaysShowBorder", &TDBEditEh::AlwaysShowBorder, &TDBEditEh::SetAlwaysShowBorder).Default(false);
     P.Prop("AutoSelect", [](const TDBEditEh* e) { return e->AutoSelect; },

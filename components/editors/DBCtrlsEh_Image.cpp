@@ -1,4 +1,5 @@
 #include "DBCtrlsEh.h"
+#include "DBCtrlsEh_Published.h"
 
 #include "PictureEditFormsEh.h"
 #include "components/foundation/core/DynVarsEh.h"
@@ -20,8 +21,7 @@ DOV_PUBLISHED(TDBImageEh)
 {
     P.Prop("AutoDisplay", &TCustomDBImageEh::AutoDisplay, &TCustomDBImageEh::SetAutoDisplay).Default(true);
     P.Prop("BorderStyle", &TCustomDBImageEh::BorderStyle, &TCustomDBImageEh::SetBorderStyle).Default(bsSingle);
-    P.Prop("ControlLabel", &TCustomDBImageEh::ControlLabel);
-    P.Prop("ControlLabelLocation", &TCustomDBImageEh::ControlLabelLocation);
+    PublishControlLabelEh(P);
     P.Prop("DataField", &TCustomDBImageEh::DataField, &TCustomDBImageEh::SetDataField);
     P.Prop("DataSource", &TCustomDBImageEh::DataSource, &TCustomDBImageEh::SetDataSource);
     P.Prop("DynProps", &TCustomDBImageEh::DynProps);
@@ -33,6 +33,8 @@ DOV_PUBLISHED(TDBImageEh)
     P.Prop("ReadOnly", &TCustomDBImageEh::ReadOnly, &TCustomDBImageEh::SetReadOnly).Default(false);
     P.Prop("SelectionDrawStyle", &TCustomDBImageEh::SelectionDrawStyle, &TCustomDBImageEh::SetSelectionDrawStyle)
         .Default(sdsDefaultEh);
+    P.Event("OnButtonClick", &TCustomDBImageEh::OnButtonClick);
+    P.Event("OnButtonDown", &TCustomDBImageEh::OnButtonDown);
 }
 
 // ---------------------------------------------------------------- creation

@@ -1,5 +1,6 @@
 // The number edit: value and text, keys, steps, display and edit formats, the calculator.
 #include "components/editors/DBCtrlsEh.h"
+#include "components/editors/DBCtrlsEh_Published.h"
 
 #include "components/editors/CalculatorEh.h"
 #include "platform/rtl/Guards.h"
@@ -47,6 +48,8 @@ DOV_PUBLISHED(TCustomDBNumberEditEh) {}
 
 DOV_PUBLISHED(TDBNumberEditEh)
 {
+    PublishDBEditCommonEh(P);
+    P.Prop("WordWrap", &TDBNumberEditEh::WordWrap, &TDBNumberEditEh::SetWordWrap).Default(false);
     P.Prop("currency", &TDBNumberEditEh::currency, &TDBNumberEditEh::SetCurrency)
         .Stored(&TDBNumberEditEh::IsCurrencyStored);
     P.Prop("DecimalPlaces", &TDBNumberEditEh::DecimalPlaces, &TDBNumberEditEh::SetDecimalPlaces).Default(2);
@@ -58,6 +61,8 @@ DOV_PUBLISHED(TDBNumberEditEh)
         .Stored(&TDBNumberEditEh::IsMaxValueStored);
     P.Prop("MinValue", &TDBNumberEditEh::MinValue, &TDBNumberEditEh::SetMinValue)
         .Stored(&TDBNumberEditEh::IsMinValueStored);
+    // The value, not its text: the text follows the formats.
+    P.Prop("Value", &TDBNumberEditEh::Value, &TDBNumberEditEh::SetValue);
     P.Prop("EditButton", &TDBNumberEditEh::EditButton, &TDBNumberEditEh::SetEditButton);
     P.Event("OnButtonClick", &TDBNumberEditEh::OnButtonClick);
     P.Event("OnButtonDown", &TDBNumberEditEh::OnButtonDown);

@@ -4,6 +4,7 @@
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/GridsEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "platform/rtl/Filer.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "support/AppEnvironment.h"
@@ -522,3 +523,58 @@ TEST_F(ComboBoxTest, KeyBasedBoxMirrorsRightToLeftByTheAlignmentItShows)
     EXPECT_EQ(List()->Left(), origin.X - border);
     combo->CloseUp(false);
 }
+
+namespace {
+
+// A form with handlers for its combo box, as a form resource names them.
+class TComboHandlersForm : public TForm {
+    DOV_PERSISTENT(TComboHandlersForm, TForm)
+public:
+    explicit TComboHandlersForm(TComponent* AOwner) : TForm(AOwner) {}
+    QStringList NotInList;
+    int DropDowns = 0;
+    void KindNotInList(TObject*, QString NewText, bool&) { NotInList << NewText; }
+    void KindDropDown(TObject*) { ++DropDowns; }
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TComboHandlersForm)
+{
+    P.Method("KindNotInList", &TComboHandlersForm::KindNotInList);
+    P.Method("KindDropDown", &TComboHandlersForm::KindDropDown);
+}
+
+namespace {
+
+// The handlers go with the form and are bound to the new form's methods; the not-in-list
+// handler again lets a key-based box take texts outside its list.
+TEST(ComboBoxStreaming, HandlersComeBackBoundToTheFormsMethods)
+{
+    RegisterClasses<TDBComboBoxEh, TComboHandlersForm>();
+    auto form = CreateUnique<TComboHandlersForm>(nullptr);
+    auto* combo = Create<TDBComboBoxEh>(form.get());
+    combo->SetName(QStringLiteral("Kind"));
+    combo->SetParent(form.get());
+    combo->KeyItems()->SetText(QStringLiteral("1\n2"));
+    combo->Items()->SetText(QStringLiteral("Приход\nРасход"));
+    combo->SetOnNotInList(TNotInListEventEh(form.get(), &TComboHandlersForm::KindNotInList));
+    combo->OnDropDown = TNotifyEvent(form.get(), &TComboHandlersForm::KindDropDown);
+    const QString text = ComponentToText(form.get());
+
+    auto copy = CreateUnique<TComboHandlersForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), copy.get());
+    auto* kind = dynamic_cast<TDBComboBoxEh*>(copy->FindComponent(QStringLiteral("Kind")));
+    ASSERT_NE(kind, nullptr) << text.toStdString();
+    EXPECT_FALSE(kind->LimitTextToListValues()) << text.toStdString();
+    bool recheck = false;
+    ASSERT_TRUE(kind->OnNotInList());
+    kind->OnNotInList()(kind, QStringLiteral("Возврат"), recheck);
+    EXPECT_EQ(copy->NotInList, QStringList{QStringLiteral("Возврат")});
+    ASSERT_TRUE(kind->OnDropDown);
+    kind->OnDropDown(kind);
+    EXPECT_EQ(copy->DropDowns, 1);
+    EXPECT_TRUE(form->NotInList.isEmpty());
+}
+
+}  // namespace

@@ -3,10 +3,12 @@
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/rtl/Filer.h"
 #include "platform/vcl/ImgList.h"
 #include "support/AppEnvironment.h"
 
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -252,6 +254,57 @@ TEST(ValueTextTest, SafeVarToStrNeverRaises)
     EXPECT_EQ(SafeVarToStr(VarArrayOf({Variant(1)})), QString());
     EXPECT_EQ(SafeVarToStr(Variant(42)), QStringLiteral("42"));
     EXPECT_EQ(SafeVarToStr(Variant(QStringLiteral("текст"))), QStringLiteral("текст"));
+}
+
+}  // namespace
+
+namespace {
+
+// The edit's hint text goes with its form: the text, an alignment set on the hint, and a
+// font only once it is the hint's own; an untouched hint writes nothing.
+TEST(EmptyDataInfoStreaming, HintTextAlignmentAndOwnFontGoWithTheForm)
+{
+    RegisterClasses<TDBEditEh>();
+    struct Case {
+        const char* name;
+        std::function<void(TControlEmptyDataInfoEh*)> set;
+        bool written;
+        bool fontWritten;
+    };
+    const Case cases[] = {
+        {"untouched", [](TControlEmptyDataInfoEh*) {}, false, false},
+        {"text only", [](TControlEmptyDataInfoEh* i) { i->SetText(QStringLiteral("Введите ИНН")); }, true, false},
+        {"own alignment and font",
+         [](TControlEmptyDataInfoEh* i) {
+             i->SetText(QStringLiteral("Введите ИНН"));
+             i->SetAlignment(taCenter);
+             i->Font()->SetColor(clRed);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = CreateUnique<TForm>(nullptr);
+        auto* edit = Create<TDBEditEh>(form.get());
+        edit->SetName(QStringLiteral("Inn"));
+        edit->SetParent(form.get());
+        c.set(edit->EmptyDataInfo());
+        const QString text = ComponentToText(form.get());
+        EXPECT_EQ(text.contains(QStringLiteral("EmptyDataInfo.")), c.written) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("EmptyDataInfo.Font.")), c.fontWritten) << text.toStdString();
+
+        auto copyForm = CreateUnique<TForm>(nullptr);
+        ReadComponentRes(text.toUtf8(), copyForm.get());
+        auto* copy = dynamic_cast<TDBEditEh*>(copyForm->FindComponent(QStringLiteral("Inn")));
+        ASSERT_NE(copy, nullptr);
+        TControlEmptyDataInfoEh* mine = edit->EmptyDataInfo();
+        TControlEmptyDataInfoEh* theirs = copy->EmptyDataInfo();
+        EXPECT_EQ(theirs->Text(), mine->Text());
+        EXPECT_EQ(theirs->Alignment(), mine->Alignment());
+        EXPECT_EQ(theirs->AlignmentIsStored(), mine->AlignmentIsStored());
+        EXPECT_EQ(theirs->ParentFont(), mine->ParentFont());
+        EXPECT_EQ(theirs->Font()->GetColor(), mine->Font()->GetColor());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/ErrorCapture.h"
+#include "support/MenuWaiting.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/DropDownFormEh.h"
@@ -251,6 +252,44 @@ TEST_F(EditButtonsTest, ShortcutsClickEnabledButtonsOnly)
     b->SetEnabled(false);
     edit->HandleKeyPress('K', QChar(11), {ssCtrl});
     EXPECT_EQ(clicks, 1);
+}
+
+// A button with a menu pops it up under itself on the press and comes up again at once: the
+// control is not left held or capturing, and the release that follows opens nothing more.
+TEST_F(EditButtonsTest, MenuButtonPopsItsMenuAndComesUpAtOnce)
+{
+    auto* menu = Create<TPopupMenu>(form.get());
+    auto* item = Create<TMenuItem>(menu);
+    item->Caption = QStringLiteral("Очистить");
+    int chosen = 0;
+    item->OnClick = [&](TObject*) { ++chosen; };
+    menu->Items()->Add(item);
+    TEditButtonEh* b = edit->EditButtons()->Add();
+    b->SetDropdownMenu(menu);
+    int shows = 0;
+    QAction* first = nullptr;
+    auto chooseFirst = [&](QMenu* m) {
+        ++shows;
+        first = m->actions().value(0);
+        if (first)
+            testsupport::ClickMenuAction(m, first);
+        else
+            m->close();
+    };
+    testsupport::WhenMenuShows(chooseFirst);
+    TEditButtonControlEh* c = edit->GetEditButtonControlByEditButton(b);
+    ASSERT_NE(c, nullptr);
+    c->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(menu->PopupPoint(), c->ClientToScreen(TPoint(0, c->Height())));
+    EXPECT_EQ(c->PushState(), bsUpEh);
+    EXPECT_FALSE(c->MouseCapture());
+    // The user's own release of the button arrives afterwards and opens nothing.
+    c->Perform(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    Pump();
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(c->PushState(), bsUpEh);
 }
 
 TEST_F(EditButtonsTest, FirstDefaultActionButtonSkipsInvisibleOnes)

@@ -525,3 +525,57 @@ TEST_F(ImageControlTest, TheLabelShowsTheFieldsName)
     image->SetDataField(QString());
     EXPECT_EQ(image->GetControlLabelCaption(), QStringLiteral("PhotoImage"));
 }
+
+namespace {
+
+// A form with a handler for its image's button, as a form resource names it.
+class TPhotoForm : public TForm {
+    DOV_PERSISTENT(TPhotoForm, TForm)
+public:
+    explicit TPhotoForm(TComponent* AOwner) : TForm(AOwner) {}
+    int Clicks = 0;
+    void LogoButtonClick(TObject*, bool& Handled)
+    {
+        ++Clicks;
+        Handled = true;
+    }
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TPhotoForm)
+{
+    P.Method("LogoButtonClick", &TPhotoForm::LogoButtonClick);
+}
+
+namespace {
+
+// The label goes inline as a part of the image, and the button's handler is bound to the
+// new form's method.
+TEST(ImageStreaming, LabelAndButtonHandlerComeBackWithTheForm)
+{
+    RegisterClasses<TPhotoForm, TDBImageEh>();
+    auto form = CreateUnique<TPhotoForm>(nullptr);
+    auto* image = Create<TDBImageEh>(form.get());
+    image->SetName(QStringLiteral("Logo"));
+    image->SetParent(form.get());
+    image->ControlLabel()->SetCaption(QStringLiteral("Логотип"));
+    image->ControlLabel()->SetVisible(true);
+    image->OnButtonClick = TButtonClickEventEh(form.get(), &TPhotoForm::LogoButtonClick);
+    const QString text = ComponentToText(form.get());
+
+    auto back = CreateUnique<TPhotoForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), back.get());
+    auto* read = dynamic_cast<TDBImageEh*>(back->FindComponent(QStringLiteral("Logo")));
+    ASSERT_NE(read, nullptr) << text.toStdString();
+    EXPECT_EQ(read->ControlLabel()->Caption(), QStringLiteral("Логотип")) << text.toStdString();
+    EXPECT_TRUE(read->ControlLabel()->Visible());
+    EXPECT_EQ(read->ControlLabel()->Parent(), back.get());
+    ASSERT_TRUE(read->OnButtonClick);
+    bool handled = false;
+    read->OnButtonClick(read, handled);
+    EXPECT_EQ(back->Clicks, 1);
+    EXPECT_EQ(form->Clicks, 0);
+}
+
+}  // namespace
