@@ -174,17 +174,21 @@ TYPED_TEST(LookupGridRegimes, DraggingWithTheButtonHeldTracksTheRowUnderTheMouse
 {
     auto* g = this->grid;
     QWidget* w = g->Widget();
-    auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
+    auto deliver = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
         QMouseEvent e(t, QPointF(at), w->mapToGlobal(QPointF(at)), b, held, Qt::NoModifier);
         QApplication::sendEvent(w, &e);
+    };
+    auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
+        deliver(t, at, b, held);
         PumpDBGrid();
     };
     send(QEvent::MouseButtonPress, this->RowPoint(0), Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
     send(QEvent::MouseMove, this->RowPoint(2), Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(3)));
-    // Above the window the selection steps up one record at a time.
-    send(QEvent::MouseMove, QPoint(5, -20), Qt::NoButton, Qt::LeftButton);
+    // Above the window the selection steps up one record at once, and on with the scroll timer
+    // (read before any event is let through: on a slow machine a tick may already be due).
+    deliver(QEvent::MouseMove, QPoint(5, -20), Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(2)));
     send(QEvent::MouseButtonRelease, this->RowPoint(0), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(VarSameValue(g->KeyValue(), Variant(1)));
