@@ -475,6 +475,10 @@ public:
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
+    // Titles without values of their own follow the title parameters; multi-line titles are
+    // centred.
+    TAlignment GetDefaultTitleAlignment() override;
+    TColor GetDefaultTitleColor() override;
     TAxisGridDataLinkEh* CreateDataLink() override;
     TGridAxisBarsEh* CreateAxisBars() override;
     TAxisBarDefValuesEh* CreateAxisBarDefValues() override;
