@@ -665,6 +665,13 @@ void TCustomDBGridEh::GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Backg
 
 QString TCustomDBGridEh::GetAxisBarsPropertyName() { return QStringLiteral("Columns"); }
 
+// The columns outlive the title parameters while the grid is torn down.
+TAlignment TCustomDBGridEh::GetDefaultTitleAlignment()
+{
+    return FTitleParams && FTitleParams->MultiTitle() ? taCenter : taLeftJustify;
+}
+TColor TCustomDBGridEh::GetDefaultTitleColor() { return FTitleParams ? FTitleParams->Color() : FixedColor(); }
+
 TAxisGridDataLinkEh* TCustomDBGridEh::CreateDataLink() { return Create<TGridDataLinkEh>(this); }
 
 TGridAxisBarsEh* TCustomDBGridEh::CreateAxisBars()

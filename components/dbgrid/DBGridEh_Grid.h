@@ -475,6 +475,10 @@ public:
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
+    // Titles without values of their own follow the title parameters; multi-line titles are
+    // centred.
+    TAlignment GetDefaultTitleAlignment() override;
+    TColor GetDefaultTitleColor() override;
     TAxisGridDataLinkEh* CreateDataLink() override;
     TGridAxisBarsEh* CreateAxisBars() override;
     TAxisBarDefValuesEh* CreateAxisBarDefValues() override;
@@ -1119,6 +1123,9 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     bool CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint CellPos, TPoint GridPos,
                          TShiftState Shift) override;
+    // A cell click the grid's own event left unprocessed goes on to the grid's center.
+    void DefaultCellMouseClick(TGridCoord Cell, TMouseButton Button, TShiftState Shift, const TRect& ACellRect,
+                               TPoint GridMousePos, TPoint CellMousePos) override;
     // The cells that follow the mouse: any with dghHotTrack; else the titles that hold filter
     // buttons and the indicator.
     bool CellHotTrackable(int ACol, int ARow) override;

@@ -184,6 +184,19 @@ TYPED_TEST(CellPainting, FooterShowsItsTextAndTheEventsColour)
     EXPECT_GE(drawn, 4);
 }
 
+// The title colour set on the grid's title parameters fills every title without a colour of
+// its own; a column's own title colour still wins.
+TEST_F(DBGridOverMemTable, TitlesTakeTheGridsTitleColourUnlessTheirOwnIsSet)
+{
+    const TColor titles = TColor(0x0080FFFF), own = TColor(0x00FFC080);
+    grid->TitleParams()->SetColor(titles);
+    grid->Columns()->Items(1)->Title()->SetColor(own);
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(0), 0), Rgb(titles));
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(1), 0), Rgb(own));
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(3), 0), Rgb(titles));
+}
+
 TEST_F(DBGridOverMemTable, RecordNumbersWithAZeroStepPaint)
 {
     TDBGridEhOptions o = grid->OptionsEh();
