@@ -395,6 +395,11 @@ void TColumnEh::SetAutoFitColWidth(bool Value)
     if (Value == FAutoFitColWidth)
         return;
     FAutoFitColWidth = Value;
+    // In a fitted grid the column goes back to the width it is fitted from, whichever way it
+    // switches: a column leaving the fit keeps its own share, not the last fitted width.
+    if (TCustomDBGridEh* grid = Grid())
+        if (grid->AutoFitColWidthsActive() && !GridLoading(grid))
+            SetWidth(FInitWidth);
     Changed(false);
 }
 
@@ -962,10 +967,31 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
         if (raw < grid->ColCount()) {
             grid->InvalidateCol(raw);
             const int line = grid->Options().Contains(dgColLines) ? grid->GridLineWidth() : 0;
-            if (column->FullWidth() != grid->ColWidths(raw) - line)
-                grid->SetColWidths(raw, column->Visible() && column->FullWidth() > 0 ? column->FullWidth() + line : 0);
-            else if (grid->UseMultiTitle())
+            if (!grid->AutoFitColWidthsActive()) {
+                if (column->FullWidth() != grid->ColWidths(raw) - line)
+                    grid->SetColWidths(raw,
+                                       column->Visible() && column->FullWidth() > 0 ? column->FullWidth() + line : 0);
+                else if (grid->UseMultiTitle())
+                    grid->LayoutChanged();
+            } else if (grid->LayoutLock() == 0 && grid->ColWidths(raw) > 0) {
+                // A width given to a fitted column changes its share: the column is fitted from
+                // the share the new width stands for, the next column gives or takes the
+                // difference, and the grid fits them again. Inside a layout the fitting itself
+                // sets the widths.
+                int shown = grid->ColWidths(raw) - line;
+                if (column == grid->FirstVisibleColumn())
+                    shown -= grid->ExtraFirstColumnWidth() + grid->RowDetailGlyphAreaWidth();
+                const int oldInit = column->InitWidth();
+                const int newInit =
+                    shown < 1 ? column->Width()
+                              : int((int64_t(oldInit) * column->Width() + shown / 2) / shown);
+                column->SetInitWidth(newInit);
+                if (column->Index() + 1 < Count()) {
+                    TColumnEh* next = Items(column->Index() + 1);
+                    next->SetInitWidth(std::max(0, next->InitWidth() + oldInit - newInit));
+                }
                 grid->LayoutChanged();
+            }
         }
     } else {
         SetSortMarkedColumns();
