@@ -531,18 +531,26 @@ void TColumnEh::SetTextArea(TRect& ARect)
 {
     if (AlwaysShowEditButton())
         ARect.Right -= EditButtonsWidth();
+    // The first column's text starts after the tree, the detail expander and the group indent.
     if (TCustomDBGridEh* grid = Grid())
         if (IsFirstVisibleColumn(this))
-            ARect.Left += grid->GetCellTreeElmentsAreaWidth();
+            ARect.Left +=
+                grid->GetCellTreeElmentsAreaWidth() + grid->RowDetailGlyphAreaWidth() + grid->ExtraFirstColumnWidth();
     if (ImageList() && ShowImageAndText())
         ARect.Left += ImageList()->Width() + 5;
 }
 
 void TColumnEh::GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params)
 {
+    auto* params = dynamic_cast<TColCellParamsEh*>(Params);
+    if (!params)
+        return;
+    // The grid's center speaks first; the column's own handler has the last word.
+    if (TCustomDBGridEh* grid = Grid())
+        if (TDBGridEhCenter* center = grid->ActualCenter())
+            center->GetColCellParams(grid, this, params);
     if (FOnGetCellParams)
-        if (auto* params = dynamic_cast<TColCellParamsEh*>(Params))
-            FOnGetCellParams(this, EditMode, params);
+        FOnGetCellParams(this, EditMode, params);
 }
 
 void TColumnEh::SetOnGetCellParams(const TGetColCellParamsEventEh& Value)
