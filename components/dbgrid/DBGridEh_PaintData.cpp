@@ -166,7 +166,12 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
 
     TInstantReadScope reading(this, DataRow);
     TColCellParamsEh* params = DataCellParams();
-    const QString text = column->DisplayText();
+    // The incremental search over numbers matches their edit text when the center prefers it:
+    // the searched column then shows that text, so the typed part lands on what it matched.
+    TField* field = column->Field();
+    const bool editText = FInplaceSearching && ACol == Col() && field && field->FieldKind() != fkLookup &&
+                          dynamic_cast<TNumericField*>(field) && ActualCenter()->PreferEditFormatForNumberFields;
+    const QString text = editText ? column->EditText() : column->DisplayText();
 
     // Odd and even rows only colour columns that keep the grid's colour.
     TColor background = c->Brush()->GetColor();

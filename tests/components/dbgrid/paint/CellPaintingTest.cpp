@@ -4,6 +4,7 @@
 // being filled by a job (controls disabled) is not read at all.
 #include "support/DBGridFixtures.h"
 #include "platform/winapi/NumberText.h"
+#include "platform/rtl/Guards.h"
 
 #include <QImage>
 #include <QWidget>
@@ -234,6 +235,51 @@ TEST_F(DBGridOverMemTable, AFrameIsTheSameWithNumbersDrawnUnshaped)
     EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->TopDataOffset())), 0);
     EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->RowCount())), 0);
     EXPECT_TRUE(shaped == unshaped);
+}
+
+}  // namespace
+
+namespace {
+
+// While the incremental search runs over a number column and the center prefers the edit
+// format for numbers, that column shows its numbers as they are typed; other columns, and the
+// column once the search is over, show their display texts.
+TEST_F(DBGridOverMemTable, IncrementalSearchOverNumbersShowsTheirEditText)
+{
+    TDBGridEhCenter center;
+    center.PreferEditFormatForNumberFields = true;
+    grid->SetCenter(&center);
+    auto restore = Finally([this] { grid->SetCenter(DBGridEhDefaultCenter()); });
+    auto* sum = static_cast<TNumericField*>(table->FieldByName(QStringLiteral("Sum")));
+    sum->SetDisplayFormat(QStringLiteral("0.00 'руб'"));
+    sum->SetEditFormat(QStringLiteral("0.##"));
+    std::map<std::pair<int, int>, QString> shown;
+    grid->OnAdvDrawDataCell = [&](TCustomDBGridEh*, TGridCoord, TGridCoord AreaCell, TColumnEh* Column,
+                                  const TRect&, TColCellParamsEh* Params, bool&) {
+        shown[{Column->Index(), AreaCell.Y}] = Params->FText;
+    };
+    TColumnEh* sumColumn = grid->Columns()->Items(2);
+    ASSERT_EQ(sumColumn->FieldName(), QStringLiteral("Sum"));
+    grid->SetSelectedIndex(sumColumn->Index());
+
+    Painted(grid);
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->DisplayText());
+
+    grid->StartInplaceSearch(QStringLiteral("1"), -1, ltdAllEh);
+    ASSERT_TRUE(grid->InplaceSearching());
+    shown.clear();
+    grid->Invalidate();
+    Painted(grid);
+    table->First();
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->Text());
+    EXPECT_NE(sum->Text(), sum->DisplayText());
+    EXPECT_EQ(shown[std::make_pair(0, 0)], QStringLiteral("1")) << "another column";
+
+    grid->StopInplaceSearch();
+    shown.clear();
+    grid->Invalidate();
+    Painted(grid);
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->DisplayText());
 }
 
 }  // namespace
