@@ -192,8 +192,10 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
     params->FThe3DRect = DataCellHas3DFrame(ACol, ARow, AState);
     params->FDrawCellByThemes = false;
     params->FXFrameOffs = params->FThe3DRect ? 1 : 2;
-    params->FYFrameOffs = DataCellVertOffsetEh(params->FXFrameOffs + 1, Flat(), false,
-                                               StdDefaultTextHeight() >= StdDefaultRowHeight() - 1);
+    params->FYFrameOffs = params->FXFrameOffs;
+    for (const bool less : {Flat(), StdDefaultTextHeight() >= StdDefaultRowHeight() - 1})
+        if (less && params->FYFrameOffs > 0)
+            --params->FYFrameOffs;
 
     TColor paramColor = params->FBackground;
     TGridDrawState state = params->FState;

@@ -283,3 +283,37 @@ TEST_F(DBGridOverMemTable, IncrementalSearchOverNumbersShowsTheirEditText)
 }
 
 }  // namespace
+
+namespace {
+
+// The text offsets handed to the cell events: 2 pixels, 1 with a 3-D frame; the vertical one a
+// pixel less again in a flat grid.
+TEST_F(DBGridOverMemTable, CellEventsGetTheTextOffsetsOfTheFrame)
+{
+    struct Case {
+        bool Frame, Flat;
+        int X, Y;
+    };
+    const bool textFillsRow = grid->StdDefaultTextHeight() >= grid->StdDefaultRowHeight() - 1;
+    ASSERT_FALSE(textFillsRow);
+    int x = -1, y = -1;
+    grid->OnAdvDrawDataCell = [&](TCustomDBGridEh*, TGridCoord, TGridCoord, TColumnEh*, const TRect&,
+                                  TColCellParamsEh* Params, bool&) {
+        x = Params->FXFrameOffs;
+        y = Params->FYFrameOffs;
+    };
+    for (const Case& c : {Case{false, false, 2, 2}, Case{true, false, 1, 1}, Case{true, true, 1, 0},
+                          Case{false, true, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.Frame << " flat " << c.Flat);
+        TDBGridEhOptions options = grid->OptionsEh();
+        grid->SetOptionsEh(c.Frame ? options.Include(dghData3D) : options.Exclude(dghData3D));
+        grid->SetFlat(c.Flat);
+        x = y = -1;
+        grid->Invalidate();
+        Painted(grid);
+        EXPECT_EQ(x, c.X);
+        EXPECT_EQ(y, c.Y);
+    }
+}
+
+}  // namespace
