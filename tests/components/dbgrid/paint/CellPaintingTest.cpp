@@ -317,3 +317,48 @@ TEST_F(DBGridOverMemTable, CellEventsGetTheTextOffsetsOfTheFrame)
 }
 
 }  // namespace
+
+namespace {
+
+int PixelsOf(const QImage& img, const TRect& r, TColor Color)
+{
+    const uint32_t want = Rgb(Color);
+    int n = 0;
+    for (int y = std::max(0, r.Top); y < std::min(img.height(), r.Bottom); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(img.width(), r.Right); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
+
+// The current row's indicator shows the search glyph while the incremental search runs.
+TEST_F(DBGridOverMemTable, TheIndicatorShowsTheSearchGlyphWhileSearching)
+{
+    const TRect current = grid->CellRect(0, grid->Row());
+    EXPECT_EQ(PixelsOf(Painted(grid), current, DBGridEhInplaceSearchColor), 0);
+    grid->StartInplaceSearch(QStringLiteral("А"), -1, ltdAllEh);
+    ASSERT_TRUE(grid->InplaceSearching());
+    grid->Invalidate();
+    EXPECT_GT(PixelsOf(Painted(grid), grid->CellRect(0, grid->Row()), DBGridEhInplaceSearchColor), 0);
+    grid->StopInplaceSearch();
+}
+
+// With record numbers the first footer row's indicator tells the number of records.
+TEST_F(DBGridOverMemTable, TheFirstFooterRowCountsTheRecordsBesideTheNumbers)
+{
+    grid->SetFooterRowCount(2);
+    PumpDBGrid();
+    const int footer = grid->RowCount();
+    // Inside the cell, away from its lines and edges.
+    auto inside = [&](int ARow) {
+        TRect r = grid->CellRect(0, ARow);
+        InflateRect(r, -3, -3);
+        return r;
+    };
+    EXPECT_EQ(InkIn(Painted(grid), inside(footer)), 0) << "no numbers, no count";
+    grid->SetOptionsEh(grid->OptionsEh().Include(dghShowRecNo));
+    const QImage img = Painted(grid);
+    EXPECT_GT(InkIn(img, inside(footer)), 0);
+    EXPECT_EQ(InkIn(img, inside(footer + 1)), 0) << "the second footer row";
+}
+
+}  // namespace
