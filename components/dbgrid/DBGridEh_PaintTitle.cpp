@@ -283,6 +283,15 @@ void TCustomDBGridEh::DrawTitleGroupCaptions(THeadTreeNode* Leaf, TColumnEh* Col
     st.BackColor = ColumnDefValues()->Title()->Color();
     if (ActualStyle()->IsCustomStyleActive() && st.BackColor == clBtnFace)
         st.BackColor = InternalFixedColor();
+    // A header belongs to the selection only when everything is selected.
+    if (FSelection && FSelection->SelectionType() == gstAll) {
+        const int col = DataToRawColumn(Column->Index());
+        int dataCol = 0, dataRow = 0;
+        const TCellAreaTypeEh cellType = CellAreaType(col, 0, dataCol, dataRow);
+        st.CellMultiSelected = true;
+        st.Highlight =
+            HighlightNonDataCellColor(col, 0, c->Font(), st.BackColor, true, AState, cellType, dataRow, dataCol);
+    }
     const bool gradient = tp->GetActualFillStyle() == cfstGradientEh &&
                           (ThemesEnabledEh() || ActualStyle()->GradientEnabledInClassicTheme());
     const bool plain = !st.DrawByThemes && !gradient;
