@@ -1015,6 +1015,11 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
             }
     if (grid->LayoutLock() == 0)
         grid->InvalidateEditor();
+    // Group footer items stand by position under the columns: they follow moved, added and
+    // removed columns.
+    if (TDBGridEhDataGroupsEh* grouping = grid->DataGrouping())
+        if (grouping->Active() && !DBGridAccess::Destroying(grid))
+            grouping->ColumnsChanged();
     if (!DBGridAccess::Destroying(grid))
         grid->UpdateEditButtonsBox();
 }
