@@ -676,23 +676,27 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, TGridDrawState AState, 
         return;
     }
     FooterRow -= DataGroupFooterRowCount();
-    c->Font()->Assign(FooterFont());
-    TColor background = FooterColor();
-    TAlignment alignment = taLeftJustify;
+    // The column's footer of the row gives font, colour, alignment, wrapping and ellipsis.
+    TColumnFooterEh* footer = column ? column->UsedFooter(FooterRow) : nullptr;
+    c->Font()->Assign(footer ? footer->Font() : FooterFont());
+    TColor background = footer ? footer->Color() : FooterColor();
+    TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
     QString text;
-    if (column) {
-        TColumnFooterEh* footer = column->UsedFooter(FooterRow);
-        if (footer)
-            alignment = footer->Alignment();
+    if (column)
         GetFooterValue(FooterRow, column, text);
-    }
     if (OnGetFooterParams.Assigned())
         OnGetFooterParams(this, DataCol, FooterRow, column, c->Font(), background, alignment, state, text);
+    int dataCol = 0, dataRow = 0;
+    const TCellAreaTypeEh cellType = CellAreaType(ACol, ARow, dataCol, dataRow);
+    const bool selected = CellMultiSelected(ACol, ARow, TBookmark(), DataCol);
+    HighlightNonDataCellColor(ACol, ARow, c->Font(), background, selected, state, cellType, dataRow, DataCol);
     c->Brush()->SetColor(background);
     c->Brush()->SetStyle(bsSolid);
-    if (DefaultDrawing())
-        WriteCellText(column, c, true, 0, 0, true, false, column ? column->Layout() : tlTop, alignment, text, top,
-                      margin, true, r);
+    if (DefaultDrawing()) {
+        const bool wrap = footer && footer->WordWrap() && AllowWordWrap();
+        WriteCellText(column, c, !wrap, 0, 0, footer ? footer->EndEllipsis() : true, wrap,
+                      column ? column->Layout() : tlTop, alignment, text, top, margin, true, r);
+    }
     if (frame)
         DrawCellEdge(c, ARect, Flat(), true, true, false, false);
     if (OnDrawFooterCell.Assigned())

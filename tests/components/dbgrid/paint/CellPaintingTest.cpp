@@ -362,3 +362,25 @@ TEST_F(DBGridOverMemTable, TheFirstFooterRowCountsTheRecordsBesideTheNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+// A footer cell is painted in its footer's colour and font.
+TEST_F(DBGridOverMemTable, FooterCellsTakeTheirFootersColourAndFont)
+{
+    grid->SetFooterRowCount(1);
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->Footer()->SetValueType(fvtStaticText);
+    name->Footer()->SetValue(QStringLiteral("Итого"));
+    name->Footer()->SetColor(clYellow);
+    name->Footer()->Font()->SetColor(clRed);
+    PumpDBGrid();
+    const int col = grid->DataToRawColumn(1);
+    const int footer = grid->RowCount();
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, col, footer), Rgb(clYellow));
+    EXPECT_GT(PixelsOf(img, grid->CellRect(col, footer), clRed), 0) << "the text in the footer's font colour";
+    EXPECT_NE(CellPixel(img, grid, grid->DataToRawColumn(0), footer), Rgb(clYellow)) << "another column's";
+}
+
+}  // namespace
