@@ -809,3 +809,29 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
 }
+
+// The group footer's items stand under their columns: a column moved or added by code takes its
+// item along or gets one, and the total in the group row goes with its column.
+TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
+{
+    groups()->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+    footer->SetVisible(true);
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TColumnEh* sum = Col(QStringLiteral("Sum"));
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+
+    sum->SetIndex(0);
+    PumpDBGrid();
+    ASSERT_EQ(sum->Index(), 0);
+    EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(sum), 0);
+    EXPECT_EQ(footer->ColumnItems()->Items(0)->ValueType(), gfvSumEh);
+
+    TColumnEh* added = grid->Columns()->Add();
+    added->SetFieldName(QStringLiteral("Code"));
+    PumpDBGrid();
+    EXPECT_EQ(footer->ColumnItems()->Count(), grid->Columns()->Count());
+    EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(added), added->Index());
+}

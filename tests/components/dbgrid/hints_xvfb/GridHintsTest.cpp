@@ -165,3 +165,38 @@ TEST_F(GridHintsOnXServer, DataHintEventsFireGridFirstAndCanReplaceTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// The first column's cell grows by the row detail expander and the group indent, its text keeps
+// the column's width: a text too wide for that still shows in a tool tip.
+TEST_F(GridHintsOnXServer, TheFirstColumnsTextRoomExcludesTheExpanderAndTheGroupIndent)
+{
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    code->SetVisible(false);
+    name->SetToolTips(true);
+    const QString text = QStringLiteral("ООО 2");
+    name->SetWidth(MeasureCanvasEh(name->Font())->TextWidth(text));
+    WaitEvents(30);
+    int row = grid->TopDataOffset() + 1;
+    auto inText = [&] {
+        const TRect r = grid->CellRect(RawCol("Name"), row);
+        return TPoint(r.Right - 4, (r.Top + r.Bottom) / 2);
+    };
+    ASSERT_EQ(HintAt(inText()), text) << "the text does not fit its column";
+
+    grid->RowDetailPanel()->SetActive(true);
+    WaitEvents(30);
+    EXPECT_EQ(HintAt(inText()), text) << "beside the expander";
+
+    grid->RowDetailPanel()->SetActive(false);
+    GroupOpenBy(QStringLiteral("Code"));
+    WaitEvents(30);
+    ASSERT_GE(grid->ExtraFirstColumnWidth(), 18);
+    // Every code is a group of one: group 1, record 1, group 2, record 2.
+    row = grid->TopDataOffset() + 3;
+    EXPECT_EQ(HintAt(inText()), text) << "after the group indent";
+}
+
+}  // namespace

@@ -469,3 +469,35 @@ TEST_F(LayoutGrid, ARowSettingOutOfRangeIsIgnoredAndTheGridPaints)
     grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), TDBGridEhRestoreParams{grpRowHeightEh});
     EXPECT_EQ(grid->RowLines(), 2);
 }
+
+namespace {
+
+// A column leaving the fit takes back the width it is fitted from; the others share the rest.
+TEST_F(LayoutGrid, AColumnLeavingTheFitTakesItsInitialWidth)
+{
+    ThreeFittingColumns();
+    Col("Code")->SetWidth(50);
+    grid->SetWidth(200);
+    grid->SetMinAutoFitWidth(Available302());
+    grid->SetAutoFitColWidths(true);
+    ASSERT_NE(Col("Code")->Width(), 50) << "fitted";
+    const int init = Col("Code")->InitWidth();
+    Col("Code")->SetAutoFitColWidth(false);
+    EXPECT_EQ(Col("Code")->Width(), init);
+    EXPECT_EQ(Col("Code")->Width() + Col("Name")->Width() + Col("Sum")->Width(), 302);
+}
+
+// A width given to a fitted column by code changes its share; the columns still fill the grid.
+TEST_F(LayoutGrid, AWidthGivenToAFittedColumnIsFittedAgain)
+{
+    ThreeFittingColumns();
+    grid->SetWidth(200);
+    grid->SetMinAutoFitWidth(Available302());
+    grid->SetAutoFitColWidths(true);
+    Col("Code")->SetWidth(51);
+    EXPECT_NEAR(Col("Code")->Width(), 51, 1);
+    EXPECT_EQ(Col("Code")->Width() + Col("Name")->Width() + Col("Sum")->Width(), 302);
+    EXPECT_GT(Col("Name")->Width(), Col("Sum")->Width()) << "the next column took the room given up";
+}
+
+}  // namespace

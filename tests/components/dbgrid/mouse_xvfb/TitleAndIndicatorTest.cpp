@@ -2,6 +2,7 @@
 // Ctrl is let go in the focused grid; selected rows painted in the indicator with their check
 // boxes.
 #include "support/GridOnXServer.h"
+#include "support/MenuWaiting.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -184,3 +185,34 @@ TEST_F(GridMouseOnXServer, ACellClickTheGridLeavesGoesOnToItsCenter)
     EXPECT_EQ(seen.size(), 1);
     grid->SetCenter(nullptr);
 }
+
+namespace {
+
+// The indicator title sinks while its menu is up, and its drop-down sign shows there.
+TEST_F(GridMouseOnXServer, TheIndicatorTitleSinksWhileItsMenuIsUp)
+{
+    grid->SetOptionsEh(grid->OptionsEh().Include(dghFixed3D));
+    grid->IndicatorTitle()->TitleButton = true;
+    WaitEvents(50);
+    auto corner = [&] {
+        grid->Repaint();
+        WaitEvents(30);
+        const TRect r = grid->CellRect(0, 0);
+        return grid->Widget()->grab(QRect(r.Left, r.Top, r.Width(), r.Height())).toImage();
+    };
+    const QImage raised = corner();
+    QImage down;
+    WhenMenuShows([&](QMenu* m) {
+        down = corner();
+        m->close();
+    });
+    Click(CellPoint(0, 0), Qt::NoModifier);
+    ASSERT_FALSE(down.isNull()) << "no menu";
+    EXPECT_NE(down, raised);
+    EXPECT_EQ(corner(), raised) << "up again once the menu is gone";
+
+    grid->IndicatorTitle()->SetShowDropDownSign(true);
+    EXPECT_NE(corner(), raised) << "the drop-down sign";
+}
+
+}  // namespace

@@ -134,3 +134,25 @@ TEST_F(TitleTreePainting, LeafCaptionsAreCentredUnlessTheirTitleSaysOtherwise)
     const int pInk = firstInk(plain, p.Left + 1, p.Right - 2, p.Top + 1, p.Bottom - 1);
     EXPECT_TRUE(pInk > p.Left && pInk < p.Left + 8) << pInk - p.Left;
 }
+
+// With everything selected the group captions are highlighted like the leaves under them.
+TEST_F(TitleTreePainting, GroupCaptionsTakeTheHighlightWhenEverythingIsSelected)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    PumpDBGrid();
+    const int off = grid->IndicatorOffset();
+    const TRect a = grid->CellRect(off, 0);
+    THeadTreeNode* leaf = grid->LeafFieldArr()[0].FLeaf;
+    const int leafTop = a.Bottom - leaf->Height + 1;
+    // Near the left end of each band, clear of text and lines.
+    auto header = [&](const QImage& img) { return img.pixel(a.Left + 3, a.Top + 3) & 0xFFFFFF; };
+    auto leafPixel = [&](const QImage& img) { return img.pixel(a.Left + 3, leafTop + 2) & 0xFFFFFF; };
+    const QImage plain = Painted();
+    ASSERT_EQ(header(plain), leafPixel(plain));
+    grid->Selection()->SelectAll();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstAll);
+    grid->Invalidate();
+    const QImage all = Painted();
+    EXPECT_NE(leafPixel(all), leafPixel(plain)) << "the leaf is highlighted";
+    EXPECT_EQ(header(all), leafPixel(all));
+}
