@@ -1418,6 +1418,8 @@ public:
 protected:
     // The panel cell scrolls by pixels.
     bool HorzSmoothStep() override;
+    // In a row panel the editor sits on the place of the panel column under the keyboard.
+    TRect GetEditRect(int ACol, int ARow) override;
     // The detail window belongs to the grid; the controls on it to the form.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void ReadState(TReader* Reader) override;

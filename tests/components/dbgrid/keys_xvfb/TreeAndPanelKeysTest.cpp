@@ -188,3 +188,33 @@ TEST_F(PanelKeys, TypingSearchesTheCellUnderTheKeyboard)
 }
 
 }  // namespace
+
+namespace {
+
+// The editor sits on the place of the panel cell under the keyboard, not over the whole panel,
+// and moving to the next place of the same record keeps what was typed.
+TEST_F(PanelKeys, TheEditorSitsOnThePlaceAndTabKeepsTheTypedTextForTheNextPlace)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    TInplaceEdit* editor = grid->InplaceEditor();
+    const auto placeOf = [this](const char* Field) {
+        return grid->RowPanelPlaceRect(Column(QString::fromLatin1(Field)), grid->Row());
+    };
+    EXPECT_EQ(editor->BoundsRect(), placeOf("Name"));
+    Type(QStringLiteral("а"));
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(PanelField(), QStringLiteral("Kind"));
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Петрова"));
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(editor->Text(), QStringLiteral("A"));
+    EXPECT_EQ(editor->BoundsRect(), placeOf("Kind"));
+    EXPECT_EQ(editor->SelLength(), 1) << "the new place's text is selected whole";
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    table->Cancel();
+}
+
+}  // namespace
