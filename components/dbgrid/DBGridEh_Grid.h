@@ -1567,6 +1567,9 @@ protected:
     // the wheel before the rows do.
     void CMMouseWheel(TMessage& M) override;
     // The title and footer tool tip of a cell; false when there is none.
+    // The column a hint over Cell is about, and the rectangle it covers (a panel's place).
+    TColumnEh* HintColumnAt(TGridCoord Cell);
+    TRect HintCellRect(TGridCoord Cell, TColumnEh* Column);
     bool TitleToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);

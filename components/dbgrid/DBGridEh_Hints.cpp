@@ -100,10 +100,10 @@ void TCustomDBGridEh::CMHintShowPause(TMessage& M)
     TGridCoord cell;
     if (!pause || !HintCellOf(this, FHitTest, FIndicatorOffset, cell))
         return;
-    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    TColumnEh* column = HintColumnAt(cell);
     if (!column)
         return;
-    const TRect r = CellRect(cell.X, cell.Y);
+    const TRect r = HintCellRect(cell, column);
     const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);
     bool processed = false;
     int hintPause = Application->HintPause;
@@ -137,16 +137,15 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
     TGridCoord cell;
     if (!HintCellOf(this, FHitTest, FIndicatorOffset, cell))
         return;
-    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    TColumnEh* column = HintColumnAt(cell);
     if (!column)
         return;
-    // Each cell asks for its own hint, also when this one shows none.
-    info->CursorRect = CellRect(cell.X, cell.Y);
+    // Each cell (each place of a row panel) asks for its own hint, also when this one shows none.
+    info->CursorRect = HintCellRect(cell, column);
 
     const bool lastTitleRow = cell.Y + 1 == GetTitleRowsCount();
     if (lastTitleRow && !column->Title()->Hint().isEmpty()) {
         info->HintStr = GetShortHint(column->Title()->Hint());
-        info->CursorRect = CellRect(cell.X, cell.Y);
         return;
     }
     // No tool tip while a drag holds the mouse or Ctrl is down.
@@ -209,11 +208,25 @@ TRect MirroredInClient(TCustomDBGridEh* Grid, TRect R)
 
 }  // namespace
 
+TColumnEh* TCustomDBGridEh::HintColumnAt(TGridCoord Cell)
+{
+    // A row panel is one grid column: the place under the mouse names the column.
+    if (RowPanelActive())
+        return RowPanelColumnAt(FHitTest.X, FHitTest.Y);
+    return PaintedColumn(RawToDataColumn(Cell.X));
+}
+
+TRect TCustomDBGridEh::HintCellRect(TGridCoord Cell, TColumnEh* Column)
+{
+    return RowPanelActive() ? RowPanelPlaceRect(Column, Cell.Y) : CellRect(Cell.X, Cell.Y);
+}
+
 bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
 {
     auto* title = static_cast<TColumnTitleEh*>(Column->Title());
-    TRect r = CellRect(Cell.X, Cell.Y);
-    const bool rtl = Column->UseRightToLeftAlignment();
+    TRect r = HintCellRect(Cell, Column);
+    // A panel's place is mirrored inside its cell already.
+    const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
     if (rtl)
         r = MirroredInClient(this, r);
     int rightEdge = r.Left + Column->Width();
@@ -267,8 +280,8 @@ bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInf
     TColumnFooterEh* footer = footerRow >= 0 ? Column->UsedFooter(footerRow) : nullptr;
     if (!footer || !footer->ToolTips())
         return false;
-    TRect r = CellRect(Cell.X, Cell.Y);
-    const bool rtl = Column->UseRightToLeftAlignment();
+    TRect r = HintCellRect(Cell, Column);
+    const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
     if (rtl)
         r = MirroredInClient(this, r);
     const int rightEdge = r.Left + Column->Width();
@@ -294,7 +307,7 @@ bool TCustomDBGridEh::DataHint(TGridCoord Cell, TColumnEh* Column, THintInfo& In
         if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(dataRow))
             if (node->NodeType() == dntDataGroupEh || node->NodeType() == dntDataGroupFooterEh)
                 return false;
-    TRect r = CellRect(Cell.X, Cell.Y);
+    TRect r = HintCellRect(Cell, Column);
     if (RowDetailPanel()->Visible() && IsCurrentDataRow(dataRow))
         r.Bottom = std::min(r.Bottom, r.Top + GetDataRowHeight(dataRow));
     const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);

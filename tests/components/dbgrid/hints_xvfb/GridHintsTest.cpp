@@ -165,3 +165,29 @@ TEST_F(GridHintsOnXServer, DataHintEventsFireGridFirstAndCanReplaceTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// In a row panel the place under the mouse decides the hint: Code and Name share the panel's
+// line, and only Name shows its long text.
+TEST_F(GridHintsOnXServer, InARowPanelThePlaceUnderTheMouseDecidesTheHint)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    name->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    grid->RowPanel()->SetActive(true);
+    WaitEvents(50);
+    const int top = grid->TopDataOffset();
+    const auto placePoint = [this](TColumnEh* C, int ARow) {
+        const TRect r = grid->RowPanelPlaceRect(C, ARow);
+        return TPoint(r.Left + 8, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_EQ(HintAt(placePoint(name, top)), kLongName);
+    EXPECT_EQ(HintAt(placePoint(code, top)), QString());
+    EXPECT_EQ(HintAt(placePoint(name, 0)), QStringLiteral("Наименование контрагента полностью"));
+    EXPECT_EQ(HintAt(placePoint(code, 0)), QString());
+}
+
+}  // namespace
