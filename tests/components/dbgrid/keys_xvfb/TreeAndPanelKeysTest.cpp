@@ -218,3 +218,28 @@ TEST_F(PanelKeys, TheEditorSitsOnThePlaceAndTabKeepsTheTypedTextForTheNextPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// A place scrolled out of sight comes back into view when its editor opens.
+TEST_F(PanelKeys, OpeningTheEditorScrollsItsPlaceBackIntoView)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    Column(QStringLiteral("Name"))->SetWidth(420);
+    WaitEvents(30);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    grid->SetLeftPos(0);
+    WaitEvents(30);
+    ASSERT_EQ(grid->HorzScrollPos(), 0);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_GT(grid->HorzScrollPos(), 0);
+    const TRect place = grid->RowPanelPlaceRect(Column(QStringLiteral("Name")), grid->Row());
+    EXPECT_LE(place.Right, grid->ClientWidth());
+    EXPECT_EQ(grid->InplaceEditor()->BoundsRect(), place);
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    table->Cancel();
+}
+
+}  // namespace
