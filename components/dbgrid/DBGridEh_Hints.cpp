@@ -162,7 +162,7 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
         shown = TitleToolTip(cell, column, *info);
     else if (cell.Y >= top && cell.Y < top + DataRowCount() && FDataLink->Active())
         shown = DataHint(cell, column, *info);
-    else if (cell.Y >= RowCount() && FooterRowCount() > 0)
+    else if (cell.Y >= RowCount() && FullFooterRowCount() > 0)
         shown = FooterToolTip(cell, column, *info);
     if (!shown)
         info->HintStr.clear();
@@ -275,7 +275,25 @@ bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo
 
 bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
 {
-    // The whole data's group footer rows come first and carry no column footer.
+    // The whole data's group footer rows come first: a total too wide for its cell shows whole.
+    if (TGroupDataTreeNodeEh* node = DataGroupFooterNode(Cell.Y - RowCount())) {
+        TGridDataGroupFooterEh* groupFooter = node->DataGroupFooter();
+        const int idx = groupFooter->ColumnItems()->ItemIndexByColumn(Column);
+        if (idx < 0)
+            return false;
+        TGridDataGroupFooterColumnItemEh* item = groupFooter->ColumnItems()->Items(idx);
+        const Variant value = FDataLink && FDataLink->Active() ? item->AggrValue(node) : Variant::Null();
+        TRect r = HintCellRect(Cell, Column);
+        const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
+        if (rtl)
+            r = MirroredInClient(this, r);
+        FHintFont->Assign(item->Font());
+        Canvas()->Font()->Assign(item->Font());
+        Canvas()->Brush()->SetColor(item->Color());
+        TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
+        return ShowCellToolTip(this, canvas, rtl, r, r.Left + Column->Width(), item->Alignment(), false, FInterlinear,
+                               item->ConvertToDisplayText(value), Info);
+    }
     const int footerRow = Cell.Y - RowCount() - DataGroupFooterRowCount();
     TColumnFooterEh* footer = footerRow >= 0 ? Column->UsedFooter(footerRow) : nullptr;
     if (!footer || !footer->ToolTips())

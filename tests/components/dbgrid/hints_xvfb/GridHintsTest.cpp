@@ -191,3 +191,28 @@ TEST_F(GridHintsOnXServer, InARowPanelThePlaceUnderTheMouseDecidesTheHint)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole data's group footer row: a total too wide for its narrow cell shows whole in a tool
+// tip, a cell without a total shows none.
+TEST_F(GridHintsOnXServer, AGroupFooterTotalThatDoesNotFitShowsWhole)
+{
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+    footer->SetVisible(true);
+    GroupOpenBy(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(code));
+    item->SetValueType(gfvSumEh);
+    item->SetDisplayFormat(QStringLiteral("#,##0.00 руб."));
+    code->SetWidth(40);
+    WaitEvents(50);
+    ASSERT_EQ(grid->DataGroupFooterRowCount(), 1);
+    const int row = grid->RowCount();
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Code"), row)), item->ConvertToDisplayText(Variant(820)));
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), row)), QString());
+}
+
+}  // namespace
