@@ -1425,6 +1425,8 @@ public:
 protected:
     // The panel cell scrolls by pixels.
     bool HorzSmoothStep() override;
+    // In a row panel the editor sits on the place of the panel column under the keyboard.
+    TRect GetEditRect(int ACol, int ARow) override;
     // The detail window belongs to the grid; the controls on it to the form.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void ReadState(TReader* Reader) override;
@@ -1572,6 +1574,9 @@ protected:
     // the wheel before the rows do.
     void CMMouseWheel(TMessage& M) override;
     // The title and footer tool tip of a cell; false when there is none.
+    // The column a hint over Cell is about, and the rectangle it covers (a panel's place).
+    TColumnEh* HintColumnAt(TGridCoord Cell);
+    TRect HintCellRect(TGridCoord Cell, TColumnEh* Column);
     bool TitleToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);

@@ -199,4 +199,51 @@ TEST_F(GridHintsOnXServer, TheFirstColumnsTextRoomExcludesTheExpanderAndTheGroup
     EXPECT_EQ(HintAt(inText()), text) << "after the group indent";
 }
 
+// In a row panel the place under the mouse decides the hint: Code and Name share the panel's
+// line, and only Name shows its long text.
+TEST_F(GridHintsOnXServer, InARowPanelThePlaceUnderTheMouseDecidesTheHint)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    name->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    grid->RowPanel()->SetActive(true);
+    WaitEvents(50);
+    const int top = grid->TopDataOffset();
+    const auto placePoint = [this](TColumnEh* C, int ARow) {
+        const TRect r = grid->RowPanelPlaceRect(C, ARow);
+        return TPoint(r.Left + 8, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_EQ(HintAt(placePoint(name, top)), kLongName);
+    EXPECT_EQ(HintAt(placePoint(code, top)), QString());
+    EXPECT_EQ(HintAt(placePoint(name, 0)), QStringLiteral("Наименование контрагента полностью"));
+    EXPECT_EQ(HintAt(placePoint(code, 0)), QString());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole data's group footer row: a total too wide for its narrow cell shows whole in a tool
+// tip, a cell without a total shows none.
+TEST_F(GridHintsOnXServer, AGroupFooterTotalThatDoesNotFitShowsWhole)
+{
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+    footer->SetVisible(true);
+    GroupOpenBy(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(code));
+    item->SetValueType(gfvSumEh);
+    item->SetDisplayFormat(QStringLiteral("#,##0.00 руб."));
+    code->SetWidth(40);
+    WaitEvents(50);
+    ASSERT_EQ(grid->DataGroupFooterRowCount(), 1);
+    const int row = grid->RowCount();
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Code"), row)), item->ConvertToDisplayText(Variant(820)));
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), row)), QString());
+}
+
 }  // namespace
