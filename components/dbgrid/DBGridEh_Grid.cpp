@@ -195,6 +195,11 @@ void TCustomDBGridEh::SetOptions(TDBGridOptions Value)
     grid = grid | (GetGridOptions() & TGridOptionsEh{goColSizingEh, goColMovingEh});
     SetGridOptions(grid);
 
+    // Without multi-select no selection of several rows or cells may stay behind; cleared
+    // while the old options still say the selected rows list is in use.
+    if (FOptions.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect))
+        ResetSelection();
+
     if (!IsLoading())
         SyncColumnSizingOptions(Value, FOptionsEh);
 

@@ -1491,6 +1491,12 @@ protected:
     bool CanEditAxisBar(int Index) override;
     bool IsAlwaysShowEditor() override;
     TInplaceEdit* CreateEditor() override;
+    // The sort markers of a column's drop-down list follow the titles'.
+    TSortMarkerStyleEh GetSortMarkerStyle() override;
+    // The focus frame is the grid style's choice.
+    bool GetDrawFocusFrame() override;
+    // A column's own grid column in the current row.
+    void GetAxisBarCurrentCell(TAxisBarEh* Bar, int& ACol, int& ARow) override;
     void DoExit() override;
     void KeyPress(QChar& Key) override;
     void WMChar(TMessage& M) override;

@@ -835,3 +835,41 @@ TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
     EXPECT_EQ(footer->ColumnItems()->Count(), grid->Columns()->Count());
     EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(added), added->Index());
 }
+
+// A grouped grid that gets its table again sorts it by its markers; an ungrouped grid, or one
+// whose titles do not drive sorting, leaves the order to whoever opened the table.
+TEST_F(GroupedGrid, ATableBoundToAGroupedGridIsSortedByTheMarkers)
+{
+    // Stored columns, as a form has them, outlive the rebinding below.
+    grid->Columns()->SetState(csCustomized);
+    groups()->SetDefaultStateExpanded(true);
+    AddLevel(QStringLiteral("Kind"));
+    struct Case {
+        bool grouped, autoSortMarking;
+        int sorts;
+    };
+    for (const Case c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "grouped " << c.grouped << ", auto sort marking " << c.autoSortMarking);
+        groups()->SetActive(c.grouped);
+        grid->SetOptionsEh(c.autoSortMarking ? grid->OptionsEh() << dghAutoSortMarking
+                                             : grid->OptionsEh() >> dghAutoSortMarking);
+        table->SortByFields(QStringLiteral("Code"));
+        Col(QStringLiteral("Code"))->Title()->SetSortMarker(smDownEh);
+        int sorts = 0;
+        grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) {
+            ++sorts;
+            EXPECT_EQ(grid->DataLink()->DataSet(), table) << "the grid already sees the table";
+            table->SortByFields(QStringLiteral("Code DESC"));
+        });
+
+        grid->SetDataSource(nullptr);
+        grid->SetDataSource(src);
+        PumpDBGrid();
+        grid->OnSortMarkingChanged = TNotifyEvent();
+        EXPECT_EQ(sorts, c.sorts);
+        if (c.sorts) {
+            EXPECT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R3", "R1", "G:Kind: B (1)", "R2"}));
+        }
+        Col(QStringLiteral("Code"))->Title()->SetSortMarker(smNoneEh);
+    }
+}

@@ -295,6 +295,33 @@ TEST_F(LayoutGrid, OptimisationMeasuresRowsUpToTheLimitAndKeepsThePosition)
     EXPECT_EQ(name->Width(), 50);
 }
 
+// A footer is fitted as the grid paints it: the text, font and alignment the application's
+// event gives it, not the footer's own.
+TEST_F(LayoutGrid, OptimisationFitsTheFooterTheEventPaints)
+{
+    grid->SetFooterRowCount(1);
+    TColumnEh* kind = Col("Kind");
+    kind->Footer()->SetValue(QStringLiteral("A"));
+    kind->Footer()->SetValueType(fvtStaticText);
+    const QString shown = QStringLiteral("Итого по всем видам записей");
+    grid->OnGetFooterParams = [&](TObject*, int, int, TColumnEh* Column, TFont* AFont, TColor&,
+                                  TAlignment& Alignment, TGridDrawState, QString& Text) {
+        if (Column != kind)
+            return;
+        Text = shown;
+        AFont->SetSize(AFont->GetSize() + 4);
+        Alignment = taRightJustify;
+    };
+    TFont big;
+    big.Assign(kind->Footer()->Font());
+    big.SetSize(big.GetSize() + 4);
+    const int expected = 6 + MeasureCanvasEh(&big)->TextWidth(shown);
+
+    grid->OptimizeColsWidth({kind}, -1, 0);
+    EXPECT_EQ(kind->Width(), expected);
+    EXPECT_EQ(kind->Footer()->Font()->GetSize(), big.GetSize() - 4) << "the footer's own font is left alone";
+}
+
 // A title wider than its data fits its caption; a filter button inside the title needs its
 // room too, one under the titles does not.
 TEST_F(LayoutGrid, FittingATitleCountsItsFilterButton)
