@@ -395,6 +395,11 @@ void TColumnEh::SetAutoFitColWidth(bool Value)
     if (Value == FAutoFitColWidth)
         return;
     FAutoFitColWidth = Value;
+    // In a fitted grid the column goes back to the width it is fitted from, whichever way it
+    // switches: a column leaving the fit keeps its own share, not the last fitted width.
+    if (TCustomDBGridEh* grid = Grid())
+        if (grid->AutoFitColWidthsActive() && !GridLoading(grid))
+            SetWidth(FInitWidth);
     Changed(false);
 }
 
@@ -526,18 +531,26 @@ void TColumnEh::SetTextArea(TRect& ARect)
 {
     if (AlwaysShowEditButton())
         ARect.Right -= EditButtonsWidth();
+    // The first column's text starts after the tree, the detail expander and the group indent.
     if (TCustomDBGridEh* grid = Grid())
         if (IsFirstVisibleColumn(this))
-            ARect.Left += grid->GetCellTreeElmentsAreaWidth();
+            ARect.Left +=
+                grid->GetCellTreeElmentsAreaWidth() + grid->RowDetailGlyphAreaWidth() + grid->ExtraFirstColumnWidth();
     if (ImageList() && ShowImageAndText())
         ARect.Left += ImageList()->Width() + 5;
 }
 
 void TColumnEh::GetColCellParams(bool EditMode, TAxisColCellParamsEh* Params)
 {
+    auto* params = dynamic_cast<TColCellParamsEh*>(Params);
+    if (!params)
+        return;
+    // The grid's center speaks first; the column's own handler has the last word.
+    if (TCustomDBGridEh* grid = Grid())
+        if (TDBGridEhCenter* center = grid->ActualCenter())
+            center->GetColCellParams(grid, this, params);
     if (FOnGetCellParams)
-        if (auto* params = dynamic_cast<TColCellParamsEh*>(Params))
-            FOnGetCellParams(this, EditMode, params);
+        FOnGetCellParams(this, EditMode, params);
 }
 
 void TColumnEh::SetOnGetCellParams(const TGetColCellParamsEventEh& Value)
@@ -962,10 +975,31 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
         if (raw < grid->ColCount()) {
             grid->InvalidateCol(raw);
             const int line = grid->Options().Contains(dgColLines) ? grid->GridLineWidth() : 0;
-            if (column->FullWidth() != grid->ColWidths(raw) - line)
-                grid->SetColWidths(raw, column->Visible() && column->FullWidth() > 0 ? column->FullWidth() + line : 0);
-            else if (grid->UseMultiTitle())
+            if (!grid->AutoFitColWidthsActive()) {
+                if (column->FullWidth() != grid->ColWidths(raw) - line)
+                    grid->SetColWidths(raw,
+                                       column->Visible() && column->FullWidth() > 0 ? column->FullWidth() + line : 0);
+                else if (grid->UseMultiTitle())
+                    grid->LayoutChanged();
+            } else if (grid->LayoutLock() == 0 && grid->ColWidths(raw) > 0) {
+                // A width given to a fitted column changes its share: the column is fitted from
+                // the share the new width stands for, the next column gives or takes the
+                // difference, and the grid fits them again. Inside a layout the fitting itself
+                // sets the widths.
+                int shown = grid->ColWidths(raw) - line;
+                if (column == grid->FirstVisibleColumn())
+                    shown -= grid->ExtraFirstColumnWidth() + grid->RowDetailGlyphAreaWidth();
+                const int oldInit = column->InitWidth();
+                const int newInit =
+                    shown < 1 ? column->Width()
+                              : int((int64_t(oldInit) * column->Width() + shown / 2) / shown);
+                column->SetInitWidth(newInit);
+                if (column->Index() + 1 < Count()) {
+                    TColumnEh* next = Items(column->Index() + 1);
+                    next->SetInitWidth(std::max(0, next->InitWidth() + oldInit - newInit));
+                }
                 grid->LayoutChanged();
+            }
         }
     } else {
         SetSortMarkedColumns();
@@ -981,6 +1015,11 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
             }
     if (grid->LayoutLock() == 0)
         grid->InvalidateEditor();
+    // Group footer items stand by position under the columns: they follow moved, added and
+    // removed columns.
+    if (TDBGridEhDataGroupsEh* grouping = grid->DataGrouping())
+        if (grouping->Active() && !DBGridAccess::Destroying(grid))
+            grouping->ColumnsChanged();
     if (!DBGridAccess::Destroying(grid))
         grid->UpdateEditButtonsBox();
 }

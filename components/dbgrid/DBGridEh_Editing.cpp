@@ -119,3 +119,19 @@ bool TCustomDBGridEh::InsertingUntouched()
 }
 
 TInplaceEdit* TCustomDBGridEh::CreateEditor() { return Create<TDBGridInplaceEdit>(this); }
+
+// ---------------------------------------------------------------- defaults of painting
+
+TSortMarkerStyleEh TCustomDBGridEh::GetSortMarkerStyle() { return TitleParams()->SortMarkerStyle(); }
+
+bool TCustomDBGridEh::GetDrawFocusFrame()
+{
+    TDBGridEhStyle* style = ActualStyle();
+    return style ? style->IsDrawFocusRect() : TCustomDBAxisGridEh::GetDrawFocusFrame();
+}
+
+void TCustomDBGridEh::GetAxisBarCurrentCell(TAxisBarEh* Bar, int& ACol, int& ARow)
+{
+    ACol = Bar ? DataToRawColumn(Bar->Index()) : Col();
+    ARow = Row();
+}

@@ -1052,6 +1052,9 @@ void TCustomDBGridEh::ShowEditor()
 {
     if (FFilterEditMode)
         StopEditFilter();
+    // The place being edited may have been scrolled out of sight since it became current.
+    if (RowPanelActive())
+        ScrollRowPanelColumnIntoView(FInRowPanelCol);
     TCustomDBAxisGridEh::ShowEditor();
 }
 

@@ -195,6 +195,11 @@ void TCustomDBGridEh::SetOptions(TDBGridOptions Value)
     grid = grid | (GetGridOptions() & TGridOptionsEh{goColSizingEh, goColMovingEh});
     SetGridOptions(grid);
 
+    // Without multi-select no selection of several rows or cells may stay behind; cleared
+    // while the old options still say the selected rows list is in use.
+    if (FOptions.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect))
+        ResetSelection();
+
     if (!IsLoading())
         SyncColumnSizingOptions(Value, FOptionsEh);
 
@@ -664,6 +669,13 @@ void TCustomDBGridEh::GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Backg
 }
 
 QString TCustomDBGridEh::GetAxisBarsPropertyName() { return QStringLiteral("Columns"); }
+
+// The columns outlive the title parameters while the grid is torn down.
+TAlignment TCustomDBGridEh::GetDefaultTitleAlignment()
+{
+    return FTitleParams && FTitleParams->MultiTitle() ? taCenter : taLeftJustify;
+}
+TColor TCustomDBGridEh::GetDefaultTitleColor() { return FTitleParams ? FTitleParams->Color() : FixedColor(); }
 
 TAxisGridDataLinkEh* TCustomDBGridEh::CreateDataLink() { return Create<TGridDataLinkEh>(this); }
 

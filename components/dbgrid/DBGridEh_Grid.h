@@ -475,6 +475,10 @@ public:
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
+    // Titles without values of their own follow the title parameters; multi-line titles are
+    // centred.
+    TAlignment GetDefaultTitleAlignment() override;
+    TColor GetDefaultTitleColor() override;
     TAxisGridDataLinkEh* CreateDataLink() override;
     TGridAxisBarsEh* CreateAxisBars() override;
     TAxisBarDefValuesEh* CreateAxisBarDefValues() override;
@@ -1119,6 +1123,9 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     bool CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint CellPos, TPoint GridPos,
                          TShiftState Shift) override;
+    // A cell click the grid's own event left unprocessed goes on to the grid's center.
+    void DefaultCellMouseClick(TGridCoord Cell, TMouseButton Button, TShiftState Shift, const TRect& ACellRect,
+                               TPoint GridMousePos, TPoint CellMousePos) override;
     // The cells that follow the mouse: any with dghHotTrack; else the titles that hold filter
     // buttons and the indicator.
     bool CellHotTrackable(int ACol, int ARow) override;
@@ -1418,6 +1425,8 @@ public:
 protected:
     // The panel cell scrolls by pixels.
     bool HorzSmoothStep() override;
+    // In a row panel the editor sits on the place of the panel column under the keyboard.
+    TRect GetEditRect(int ACol, int ARow) override;
     // The detail window belongs to the grid; the controls on it to the form.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void ReadState(TReader* Reader) override;
@@ -1482,6 +1491,12 @@ protected:
     bool CanEditAxisBar(int Index) override;
     bool IsAlwaysShowEditor() override;
     TInplaceEdit* CreateEditor() override;
+    // The sort markers of a column's drop-down list follow the titles'.
+    TSortMarkerStyleEh GetSortMarkerStyle() override;
+    // The focus frame is the grid style's choice.
+    bool GetDrawFocusFrame() override;
+    // A column's own grid column in the current row.
+    void GetAxisBarCurrentCell(TAxisBarEh* Bar, int& ACol, int& ARow) override;
     void DoExit() override;
     void KeyPress(QChar& Key) override;
     void WMChar(TMessage& M) override;
@@ -1565,6 +1580,9 @@ protected:
     // the wheel before the rows do.
     void CMMouseWheel(TMessage& M) override;
     // The title and footer tool tip of a cell; false when there is none.
+    // The column a hint over Cell is about, and the rectangle it covers (a panel's place).
+    TColumnEh* HintColumnAt(TGridCoord Cell);
+    TRect HintCellRect(TGridCoord Cell, TColumnEh* Column);
     bool TitleToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool FooterToolTip(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);
     bool DataHint(TGridCoord Cell, TColumnEh* Column, struct THintInfo& Info);

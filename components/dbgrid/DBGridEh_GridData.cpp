@@ -62,6 +62,9 @@ void TCustomDBGridEh::LinkActive(bool Value)
     if (Value && FSumList)
         FSumList->RecalcAllIfStale();
     if (FIntMemTable) {
+        // A grouped grid shows the table in the order of its sort markers from the start.
+        if (Value && FDataGrouping->IsGroupingWorks())
+            ApplySortMarking();
         if (!IsLoading())
             MTEventReceived(-1, mtViewDataChangedEh, -1);
         UpdateRowCount();

@@ -100,10 +100,10 @@ void TCustomDBGridEh::CMHintShowPause(TMessage& M)
     TGridCoord cell;
     if (!pause || !HintCellOf(this, FHitTest, FIndicatorOffset, cell))
         return;
-    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    TColumnEh* column = HintColumnAt(cell);
     if (!column)
         return;
-    const TRect r = CellRect(cell.X, cell.Y);
+    const TRect r = HintCellRect(cell, column);
     const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);
     bool processed = false;
     int hintPause = Application->HintPause;
@@ -137,16 +137,15 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
     TGridCoord cell;
     if (!HintCellOf(this, FHitTest, FIndicatorOffset, cell))
         return;
-    TColumnEh* column = PaintedColumn(RawToDataColumn(cell.X));
+    TColumnEh* column = HintColumnAt(cell);
     if (!column)
         return;
-    // Each cell asks for its own hint, also when this one shows none.
-    info->CursorRect = CellRect(cell.X, cell.Y);
+    // Each cell (each place of a row panel) asks for its own hint, also when this one shows none.
+    info->CursorRect = HintCellRect(cell, column);
 
     const bool lastTitleRow = cell.Y + 1 == GetTitleRowsCount();
     if (lastTitleRow && !column->Title()->Hint().isEmpty()) {
         info->HintStr = GetShortHint(column->Title()->Hint());
-        info->CursorRect = CellRect(cell.X, cell.Y);
         return;
     }
     // No tool tip while a drag holds the mouse or Ctrl is down.
@@ -163,7 +162,7 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
         shown = TitleToolTip(cell, column, *info);
     else if (cell.Y >= top && cell.Y < top + DataRowCount() && FDataLink->Active())
         shown = DataHint(cell, column, *info);
-    else if (cell.Y >= RowCount() && FooterRowCount() > 0)
+    else if (cell.Y >= RowCount() && FullFooterRowCount() > 0)
         shown = FooterToolTip(cell, column, *info);
     if (!shown)
         info->HintStr.clear();
@@ -209,11 +208,25 @@ TRect MirroredInClient(TCustomDBGridEh* Grid, TRect R)
 
 }  // namespace
 
+TColumnEh* TCustomDBGridEh::HintColumnAt(TGridCoord Cell)
+{
+    // A row panel is one grid column: the place under the mouse names the column.
+    if (RowPanelActive())
+        return RowPanelColumnAt(FHitTest.X, FHitTest.Y);
+    return PaintedColumn(RawToDataColumn(Cell.X));
+}
+
+TRect TCustomDBGridEh::HintCellRect(TGridCoord Cell, TColumnEh* Column)
+{
+    return RowPanelActive() ? RowPanelPlaceRect(Column, Cell.Y) : CellRect(Cell.X, Cell.Y);
+}
+
 bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
 {
     auto* title = static_cast<TColumnTitleEh*>(Column->Title());
-    TRect r = CellRect(Cell.X, Cell.Y);
-    const bool rtl = Column->UseRightToLeftAlignment();
+    TRect r = HintCellRect(Cell, Column);
+    // A panel's place is mirrored inside its cell already.
+    const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
     if (rtl)
         r = MirroredInClient(this, r);
     int rightEdge = r.Left + Column->Width();
@@ -262,13 +275,31 @@ bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo
 
 bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
 {
-    // The whole data's group footer rows come first and carry no column footer.
+    // The whole data's group footer rows come first: a total too wide for its cell shows whole.
+    if (TGroupDataTreeNodeEh* node = DataGroupFooterNode(Cell.Y - RowCount())) {
+        TGridDataGroupFooterEh* groupFooter = node->DataGroupFooter();
+        const int idx = groupFooter->ColumnItems()->ItemIndexByColumn(Column);
+        if (idx < 0)
+            return false;
+        TGridDataGroupFooterColumnItemEh* item = groupFooter->ColumnItems()->Items(idx);
+        const Variant value = FDataLink && FDataLink->Active() ? item->AggrValue(node) : Variant::Null();
+        TRect r = HintCellRect(Cell, Column);
+        const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
+        if (rtl)
+            r = MirroredInClient(this, r);
+        FHintFont->Assign(item->Font());
+        Canvas()->Font()->Assign(item->Font());
+        Canvas()->Brush()->SetColor(item->Color());
+        TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
+        return ShowCellToolTip(this, canvas, rtl, r, r.Left + Column->Width(), item->Alignment(), false, FInterlinear,
+                               item->ConvertToDisplayText(value), Info);
+    }
     const int footerRow = Cell.Y - RowCount() - DataGroupFooterRowCount();
     TColumnFooterEh* footer = footerRow >= 0 ? Column->UsedFooter(footerRow) : nullptr;
     if (!footer || !footer->ToolTips())
         return false;
-    TRect r = CellRect(Cell.X, Cell.Y);
-    const bool rtl = Column->UseRightToLeftAlignment();
+    TRect r = HintCellRect(Cell, Column);
+    const bool rtl = Column->UseRightToLeftAlignment() && !RowPanelActive();
     if (rtl)
         r = MirroredInClient(this, r);
     const int rightEdge = r.Left + Column->Width();
@@ -294,7 +325,7 @@ bool TCustomDBGridEh::DataHint(TGridCoord Cell, TColumnEh* Column, THintInfo& In
         if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(dataRow))
             if (node->NodeType() == dntDataGroupEh || node->NodeType() == dntDataGroupFooterEh)
                 return false;
-    TRect r = CellRect(Cell.X, Cell.Y);
+    TRect r = HintCellRect(Cell, Column);
     if (RowDetailPanel()->Visible() && IsCurrentDataRow(dataRow))
         r.Bottom = std::min(r.Bottom, r.Top + GetDataRowHeight(dataRow));
     const TPoint inCell(FHitTest.X - r.Left, FHitTest.Y - r.Top);

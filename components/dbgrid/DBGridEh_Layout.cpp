@@ -355,11 +355,27 @@ void TCustomDBGridEh::OptimizeColsWidth(const std::vector<TColumnEh*>& ColumnsLi
         TColumnEh* c = ColumnsList[i];
         for (int f = 0; f < FooterRowCount(); ++f) {
             TColumnFooterEh* footer = c->UsedFooter(f);
+            // The footer is measured as it is painted: the application's event may change its
+            // text, font and alignment.
             QString text;
             GetFooterValue(f, c, text);
-            const int margin = footer->Alignment() == taLeftJustify ? 5 : 6;
-            if (!text.isEmpty())
-                widths[i] = std::max(widths[i], margin + MeasureCanvasEh(footer->Font())->TextWidth(text));
+            TFont font;
+            font.Assign(footer->Font());
+            TColor background = footer->Color();
+            TAlignment alignment = footer->Alignment();
+            GetFooterParams(c->Index(), f, c, &font, background, alignment, TGridDrawState(), text);
+            if (text.isEmpty())
+                continue;
+            const int margin = alignment == taLeftJustify ? 5 : 6;
+            TCanvas* canvas = MeasureCanvasEh(&font);
+            int measured = canvas->TextWidth(text);
+            if (footer->WordWrap() && AllowWordWrap()) {
+                // A wrapped footer keeps to the cell: only a word wider than it widens the column.
+                TRect r(0, 0, std::max(c->Width() - margin, 1), 0);
+                DrawText(canvas->Handle(), text, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                measured = r.Width();
+            }
+            widths[i] = std::max(widths[i], margin + measured);
         }
         c->SetWidth(widths[i]);
     }

@@ -91,8 +91,14 @@ void TCustomDBGridEh::GetGridLineParams(int ACol, int ARow, TGridCellBorderTypeE
             Color = footer->GetVertLineColor();
     };
 
-    if (area == vctTitleEh || area == vctSubTitleEh) {
+    if (area == vctTitleEh) {
         titleRule();
+    } else if (area == vctSubTitleEh) {
+        // The band under the titles: the title's lines in the filter row's colours.
+        titleRule();
+        TSTDBGridEhFilter* filter = STFilter();
+        if (vert ? filter->IsVertLineColorStored() : filter->IsHorzLineColorStored())
+            Color = vert ? filter->GetVertLineColor() : filter->GetHorzLineColor();
     } else if (indicatorCol && (!vert && area == vctFooterEh && indicator->HorzLines())) {
         Color = indicator->GetHorzLineColor();
         if (firstFooterTop)
@@ -133,13 +139,17 @@ void TCustomDBGridEh::GetGridLineParams(int ACol, int ARow, TGridCellBorderTypeE
     bool boundary = false;
     if ((BorderType == cbtRightEh && ACol == lastCol) || trailingLeft) {
         TColor color = clNone;
+        // In a fitted grid the last column reaches the grid's edge: no boundary of its own there.
+        const bool fitted = AutoFitColWidthsActive();
         if (area == vctTitleEh || area == vctSubTitleEh) {
-            if (boundaries || title->VertLines() || trailingLeft) {
+            if (boundaries || (!fitted && title->VertLines()) || trailingLeft) {
                 boundary = true;
-                color = area == vctTitleEh ? DarkerLine(title->GetVertLineColor(), title->GetHorzLineColor()) : dark;
+                color = area == vctTitleEh
+                            ? DarkerLine(title->GetVertLineColor(), title->GetHorzLineColor())
+                            : DarkerLine(STFilter()->GetVertLineColor(), STFilter()->GetHorzLineColor());
             }
         } else if (area == vctFooterEh) {
-            if (boundaries || (footer->HorzLines() && ACol == lastCol) || trailingLeft) {
+            if (boundaries || (!fitted && footer->HorzLines() && ACol == lastCol) || trailingLeft) {
                 boundary = true;
                 color = DarkerLine(footer->GetVertLineColor(), footer->GetHorzLineColor());
             }

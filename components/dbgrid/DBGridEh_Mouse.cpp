@@ -280,6 +280,12 @@ void TCustomDBGridEh::CancelGridState()
     TCustomDBAxisGridEh::CancelGridState();
 }
 
+void TCustomDBGridEh::DefaultCellMouseClick(TGridCoord Cell, TMouseButton Button, TShiftState Shift, const TRect&,
+                                            TPoint, TPoint CellMousePos)
+{
+    ActualCenter()->CellMouseClick(this, Cell, Button, Shift, CellMousePos.X, CellMousePos.Y);
+}
+
 bool TCustomDBGridEh::CanCellDblClick(TGridCoord Cell, TMouseButton Button, TPoint CellPos, TPoint GridPos,
                                       TShiftState Shift)
 {

@@ -166,7 +166,12 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
 
     TInstantReadScope reading(this, DataRow);
     TColCellParamsEh* params = DataCellParams();
-    const QString text = column->DisplayText();
+    // The incremental search over numbers matches their edit text when the center prefers it:
+    // the searched column then shows that text, so the typed part lands on what it matched.
+    TField* field = column->Field();
+    const bool editText = FInplaceSearching && ACol == Col() && field && field->FieldKind() != fkLookup &&
+                          dynamic_cast<TNumericField*>(field) && ActualCenter()->PreferEditFormatForNumberFields;
+    const QString text = editText ? column->EditText() : column->DisplayText();
 
     // Odd and even rows only colour columns that keep the grid's colour.
     TColor background = c->Brush()->GetColor();
@@ -187,8 +192,10 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
     params->FThe3DRect = DataCellHas3DFrame(ACol, ARow, AState);
     params->FDrawCellByThemes = false;
     params->FXFrameOffs = params->FThe3DRect ? 1 : 2;
-    params->FYFrameOffs = DataCellVertOffsetEh(params->FXFrameOffs + 1, Flat(), false,
-                                               StdDefaultTextHeight() >= StdDefaultRowHeight() - 1);
+    params->FYFrameOffs = params->FXFrameOffs;
+    for (const bool less : {Flat(), StdDefaultTextHeight() >= StdDefaultRowHeight() - 1})
+        if (less && params->FYFrameOffs > 0)
+            --params->FYFrameOffs;
 
     TColor paramColor = params->FBackground;
     TGridDrawState state = params->FState;

@@ -283,6 +283,15 @@ void TCustomDBGridEh::DrawTitleGroupCaptions(THeadTreeNode* Leaf, TColumnEh* Col
     st.BackColor = ColumnDefValues()->Title()->Color();
     if (ActualStyle()->IsCustomStyleActive() && st.BackColor == clBtnFace)
         st.BackColor = InternalFixedColor();
+    // A header belongs to the selection only when everything is selected.
+    if (FSelection && FSelection->SelectionType() == gstAll) {
+        const int col = DataToRawColumn(Column->Index());
+        int dataCol = 0, dataRow = 0;
+        const TCellAreaTypeEh cellType = CellAreaType(col, 0, dataCol, dataRow);
+        st.CellMultiSelected = true;
+        st.Highlight =
+            HighlightNonDataCellColor(col, 0, c->Font(), st.BackColor, true, AState, cellType, dataRow, dataCol);
+    }
     const bool gradient = tp->GetActualFillStyle() == cfstGradientEh &&
                           (ThemesEnabledEh() || ActualStyle()->GradientEnabledInClassicTheme());
     const bool plain = !st.DrawByThemes && !gradient;
@@ -454,15 +463,49 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     const TCellAreaTypeEh cellType = CellAreaType(ACol, ARow, dc, dr);
     const bool frame = CellHave3DFrame(ACol, ARow, AState, ARect);
     TColor color = cellType.VertType == ::vctTitleEh ? TitleParams()->Color() : IndicatorParams()->Color();
-    c->Brush()->SetColor(color);
+    const bool showRecNo = OptionsEh().Contains(dghShowRecNo);
     c->Brush()->SetStyle(bsSolid);
+    if (cellType.VertType != ::vctDataEh) {
+        // The corner, the filter band and the footer rows: highlighted while everything is
+        // selected; the corner sinks while its menu is up.
+        bool highlighted = false;
+        if (FSelection && FSelection->SelectionType() == gstAll)
+            highlighted = HighlightNonDataCellColor(ACol, ARow, c->Font(), color, true, AState, cellType, DataRow,
+                                                    DataCol);
+        const bool corner = cellType.VertType == ::vctTitleEh;
+        const bool pressed = corner && FIndicatorTitleDown;
+        c->Brush()->SetColor(color);
+        c->FillRect(ARect);
+        if (frame)
+            DrawCellEdge(c, ARect, Flat(), true, true, highlighted, pressed);
+        if (corner && IndicatorTitle()->ShowDropDownSign()) {
+            TRect sign(ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom);
+            if (pressed)
+                OffsetRect(sign, 2, 2);
+            DrawIndicatorDropDownSign(sign, highlighted);
+        }
+        // The record count under the numbers, unless the scroll bar's panel tells it already.
+        if (cellType.VertType == ::vctFooterEh && DataRow == 0 && showRecNo) {
+            auto* bar = dynamic_cast<THorzDBGridEhScrollBar*>(HorzScrollBar());
+            const bool infoShown = bar && bar->ExtraPanel()->Visible() &&
+                                   bar->ExtraPanel()->VisibleItems().Contains(gsbiRecordsInfoEh);
+            TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+            const int count = ds && ds->Active() && DataRowsReadable() ? ds->RecordCount() : 0;
+            if (!infoShown && count >= 1) {
+                c->Font()->Assign(Font());
+                c->Font()->SetSize(c->Font()->GetSize() - 1);
+                WriteCellText(nullptr, c, true, 0, 0, false, false, tlCenter, taCenter, QString::number(count), 0, 0,
+                              false, ARect);
+                c->Font()->Assign(Font());
+            }
+        }
+        return;
+    }
+    c->Brush()->SetColor(color);
     c->FillRect(ARect);
     if (frame)
         DrawCellEdge(c, ARect, Flat(), true, true, false, false);
-    if (cellType.VertType != ::vctDataEh)
-        return;
 
-    const bool showRecNo = OptionsEh().Contains(dghShowRecNo);
     const int glyphWidth = Options().Contains(dgIndicator) ? (showRecNo ? 9 : 11) : 0;
     const int glyphOffset = showRecNo ? 0 : 1;
     TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
@@ -501,7 +544,7 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
         DrawCheckBoxGlyph(c->Handle(), glyph, selected ? cbChecked : cbUnchecked, false, false, Flat(), true);
     }
     if (glyphWidth > 0 && current) {
-        int kind = selected ? 1 : 0;
+        int kind = selected ? 1 : (FInplaceSearching ? 4 : 0);
         if (ds->State() == dsEdit)
             kind = 2;
         else if (ds->State() == dsInsert)
@@ -569,6 +612,11 @@ void TCustomDBGridEh::DrawIndicatorGlyph(const TRect& ARect, int GlyphKind, int 
 void TCustomDBGridEh::DrawIndicatorDropDownSign(const TRect& ARect, bool Highlighted)
 {
     TCanvas* c = Canvas();
+    if (!ThemesEnabledEh()) {
+        if (TCustomImageList* images = DBGridEhSortMarkerImages())
+            DrawClippedImage(images, nullptr, c, ARect, 2, 0, taCenter, ARect);
+        return;
+    }
     if (ARect.Height() < 7)
         return;
     const TColor from = Highlighted ? BlendColorsPercent(clWhite, clBlack, 7) : BlendColorsPercent(cl3DDkShadow, clBlack, 30);
@@ -628,23 +676,27 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, TGridDrawState AState, 
         return;
     }
     FooterRow -= DataGroupFooterRowCount();
-    c->Font()->Assign(FooterFont());
-    TColor background = FooterColor();
-    TAlignment alignment = taLeftJustify;
+    // The column's footer of the row gives font, colour, alignment, wrapping and ellipsis.
+    TColumnFooterEh* footer = column ? column->UsedFooter(FooterRow) : nullptr;
+    c->Font()->Assign(footer ? footer->Font() : FooterFont());
+    TColor background = footer ? footer->Color() : FooterColor();
+    TAlignment alignment = footer ? footer->Alignment() : taLeftJustify;
     QString text;
-    if (column) {
-        TColumnFooterEh* footer = column->UsedFooter(FooterRow);
-        if (footer)
-            alignment = footer->Alignment();
+    if (column)
         GetFooterValue(FooterRow, column, text);
-    }
     if (OnGetFooterParams.Assigned())
         OnGetFooterParams(this, DataCol, FooterRow, column, c->Font(), background, alignment, state, text);
+    int dataCol = 0, dataRow = 0;
+    const TCellAreaTypeEh cellType = CellAreaType(ACol, ARow, dataCol, dataRow);
+    const bool selected = CellMultiSelected(ACol, ARow, TBookmark(), DataCol);
+    HighlightNonDataCellColor(ACol, ARow, c->Font(), background, selected, state, cellType, dataRow, DataCol);
     c->Brush()->SetColor(background);
     c->Brush()->SetStyle(bsSolid);
-    if (DefaultDrawing())
-        WriteCellText(column, c, true, 0, 0, true, false, column ? column->Layout() : tlTop, alignment, text, top,
-                      margin, true, r);
+    if (DefaultDrawing()) {
+        const bool wrap = footer && footer->WordWrap() && AllowWordWrap();
+        WriteCellText(column, c, !wrap, 0, 0, footer ? footer->EndEllipsis() : true, wrap,
+                      column ? column->Layout() : tlTop, alignment, text, top, margin, true, r);
+    }
     if (frame)
         DrawCellEdge(c, ARect, Flat(), true, true, false, false);
     if (OnDrawFooterCell.Assigned())

@@ -400,7 +400,7 @@ void TDBGridTitleParamsEh::SetRowHeight(int Value)
     if (Value == FRowHeight)
         return;
     FRowHeight = Value;
-    LayoutChanged();
+    HeightChanged();
 }
 
 void TDBGridTitleParamsEh::SetRowLines(int Value)
@@ -408,7 +408,7 @@ void TDBGridTitleParamsEh::SetRowLines(int Value)
     if (Value == FRowLines)
         return;
     FRowLines = Value;
-    LayoutChanged();
+    HeightChanged();
 }
 
 TSortMarkerStyleEh TDBGridTitleParamsEh::DefaultSortMarkerStyle() const { return StyleSortMarkerStyle(FGrid); }
@@ -445,6 +445,17 @@ void TDBGridTitleParamsEh::SetBorderInFillStyle(bool Value)
         return;
     FBorderInFillStyle = Value;
     LayoutChanged();
+}
+
+void TDBGridTitleParamsEh::HeightChanged()
+{
+    // The group panel's level boxes take the title row's height: with the panel shown its own
+    // relayout lays out the grid and the boxes again.
+    TDBGridEhDataGroupsEh* grouping = FGrid->DataGrouping();
+    if (grouping && grouping->GroupPanelVisible())
+        FGrid->GroupPanelChanged();
+    else
+        LayoutChanged();
 }
 
 void TDBGridTitleParamsEh::LinesChanged()

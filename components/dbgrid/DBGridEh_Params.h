@@ -152,6 +152,8 @@ private:
     friend class TRefWatcher;
     void Watch(TComponent* Old, TComponent* New);
     void ComponentRemoved(TComponent* AComponent);
+    // RowHeight or RowLines changed.
+    void HeightChanged();
 
     TRefWatcher* FWatcher;
     TColor FColor = clBtnFace;

@@ -241,6 +241,14 @@ void TCustomDBGridEh::SetInRowPanelCol(int Value)
 {
     if (Value < 0 || Value >= Columns()->Count())
         return;
+    // What was typed into the place being left goes into its own field first, as when the
+    // current column changes outside the panel; a refused text keeps the place.
+    if (Value != FInRowPanelCol && FDataLink->Active()) {
+        const int before = FInRowPanelCol;
+        FDataLink->UpdateRecord();
+        if (FInRowPanelCol != before)
+            return;
+    }
     ScrollRowPanelColumnIntoView(Value);
     FInRowPanelCol = Value;
     InvalidateEditor();
@@ -267,6 +275,23 @@ void TCustomDBGridEh::ScrollRowPanelColumnIntoView(int ColumnIndex)
 }
 
 bool TCustomDBGridEh::HorzSmoothStep() { return RowPanelActive() || TCustomDBAxisGridEh::HorzSmoothStep(); }
+
+TRect TCustomDBGridEh::GetEditRect(int ACol, int ARow)
+{
+    if (!RowPanelActive() || FInRowPanelCol < 0 || FInRowPanelCol >= Columns()->Count())
+        return TCustomDBAxisGridEh::GetEditRect(ACol, ARow);
+    TColumnEh* column = Columns()->Items(FInRowPanelCol);
+    TRect r = RowPanelPlaceRect(column, ARow);
+    // The detail panel's glyph strip stays clear at the leading edge of the first column.
+    constexpr int GlyphStrip = 18;
+    if (RowDetailPanel()->Active() && column == FirstVisibleColumn() && r.Width() > GlyphStrip) {
+        if (UseRightToLeftAlignment())
+            r.Right -= GlyphStrip;
+        else
+            r.Left += GlyphStrip;
+    }
+    return r;
+}
 
 void TCustomDBGridEh::LayoutRowPanelColumns()
 {

@@ -223,8 +223,10 @@ bool TDBGridEhStyle::HighlightDataCellColor(TCustomDBGridEh* Grid, int ACol, int
     } else {
         focusHighlight = Grid->Focused() && optionsEh.Contains(dghHighlightFocus);
         const bool editorFocused = Grid->InplaceEditor() && Grid->InplaceEditor()->Focused();
+        // While something is selected only the selection is highlighted, not the current row.
         if (optionsEh.Contains(dghRowHighlight) && DataRow + Grid->TopDataOffset() == Grid->Row() &&
-            DataCol != Grid->SelectedIndex() && (alwaysShowSelection || focusHighlight || editorFocused)) {
+            Grid->Selection()->SelectionType() == gstNon && DataCol != Grid->SelectedIndex() &&
+            (alwaysShowSelection || focusHighlight || editorFocused)) {
             focusHighlight = true;
             AState.Include(gdSelected);
         }

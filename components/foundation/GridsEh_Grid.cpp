@@ -418,7 +418,10 @@ void TCustomGridEh::SetDrawStyle(TGridDrawStyleEh* Value)
         FDrawStyle->RemoveChangeNotification(this);
     FDrawStyle = nullptr;
     if (!Value) {
+        // back on the default style (or on none): either way the grid draws anew
         UseDefaultDrawStyle();
+        if (FDrawStyle)
+            DrawStyleChanged();
         return;
     }
     FDrawStyle = Value;

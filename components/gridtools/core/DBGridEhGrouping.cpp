@@ -408,7 +408,9 @@ void ForEachFooter(TGridDataGroupsEh* Groups, F&& Step)
 
 void TGridDataGroupsEh::ColumnsChanged()
 {
-    if (!FColumsLoaded || !FActive || !FGrid)
+    // A grid built by code is never loaded: its columns count as loaded whenever it is not
+    // reading a form, or its footer items would stay behind moved columns.
+    if (!FActive || !FGrid || (!FColumsLoaded && FGrid->ComponentState().Contains(csLoading)))
         return;
     bool changed = false;
     ForEachFooter(this, [&](TGridDataGroupFooterEh* footer) { changed = footer->SyncColumnItems(FGrid->AxisBars()) || changed; });

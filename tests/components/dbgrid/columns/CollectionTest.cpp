@@ -3,6 +3,7 @@
 #include "ColumnsFixtures.h"
 
 #include "components/foundation/PropFilerEh.h"
+#include "platform/rtl/Guards.h"
 
 using namespace testsupport;
 
@@ -120,4 +121,24 @@ TEST_F(ColumnsOverMemTable, DropDownBoxEventsKeepTheirValueWithoutADataList)
     col->OnDropDownBoxTitleBtnClick()(nullptr, 0, col);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(col->OnDropDownBoxSortMarkingChanged());
+}
+
+// The grid's center fills the cell parameters before the column's own handler changes them.
+TEST_F(ColumnsOverMemTable, TheCenterFillsCellParametersBeforeTheColumnsHandler)
+{
+    class TMarkingCenter : public TDBGridEhCenter {
+    public:
+        void GetColCellParams(TCustomDBGridEh*, TColumnEh*, TColCellParamsEh* Params) override
+        {
+            Params->FText += QStringLiteral("+center");
+        }
+    } center;
+    grid->SetCenter(&center);
+    auto restore = Finally([this] { grid->SetCenter(DBGridEhDefaultCenter()); });
+    TColumnEh* col = Col("Name");
+    col->SetOnGetCellParams([](TObject*, bool, TColCellParamsEh* Params) { Params->FText += QStringLiteral("+column"); });
+    TColCellParamsEh params;
+    params.FText = QStringLiteral("text");
+    col->GetColCellParams(false, &params);
+    EXPECT_EQ(params.FText, QStringLiteral("text+center+column"));
 }

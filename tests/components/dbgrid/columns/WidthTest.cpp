@@ -1,6 +1,9 @@
 // The column's width model: default widths from the field, limits, and what reaches the grid.
 #include "ColumnsFixtures.h"
 
+#include <QMap>
+#include <QSet>
+
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Streams.h"
 #include "platform/winapi/WinGdi.h"
@@ -134,6 +137,26 @@ TEST_F(ColumnsOverMemTable, RowHeightGrowsForWrappedTextOnlyWhenFittingRows)
     EXPECT_GT(fitted, standard);
     col->SetWordWrap(false);
     EXPECT_EQ(col->CalcRowHeight(), standard);   // one line fits the standard height
+}
+
+// A fitted row asks every column's cell event; each sees its own grid column, not the current
+// one, so an event that decides by the column gets the right answer.
+TEST_F(ColumnsOverMemTable, CellEventsOfFittedRowsSeeTheirOwnColumn)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
+    grid->SetCol(grid->DataToRawColumn(Col("Code")->Index()));
+    QMap<QString, QSet<int>> seen;
+    for (const char* f : {"Code", "Name"}) {
+        TColumnEh* c = Col(f);
+        c->SetOnGetCellParams([&seen, c](TObject*, bool, TColCellParamsEh* Params) {
+            seen[c->FieldName()] << Params->FCol;
+        });
+    }
+    grid->UpdateAllDataRowHeights();
+    for (const char* f : {"Code", "Name"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(seen.value(QString::fromLatin1(f)), QSet<int>{grid->DataToRawColumn(Col(f)->Index())});
+    }
 }
 
 TEST_F(ColumnsOverMemTable, ColumnSettingsSurviveStreaming)

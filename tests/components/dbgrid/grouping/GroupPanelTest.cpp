@@ -163,3 +163,19 @@ TEST_F(GroupPanel, LevelsNamedInAFormStreamFindTheirColumnsAfterLoading)
     PumpDBGrid();
     EXPECT_EQ(loaded->RowCount() - loaded->TopDataOffset(), 2);
 }
+
+// The level boxes are as high as a title row: a lower title row set while the panel shows
+// lowers the boxes and the panel with them.
+TEST_F(GroupPanel, LevelBoxesFollowATitleRowHeightSetWhileThePanelShows)
+{
+    ShowPanel();
+    DropColumn(QStringLiteral("Kind"), 10);
+    ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
+    const int before = Box(0).Height();
+    const int panelBefore = grid->GroupPanelHeight();
+    grid->TitleParams()->SetRowHeight(8);
+    PumpDBGrid();
+    EXPECT_LT(Box(0).Height(), before);
+    EXPECT_LT(grid->GroupPanelHeight(), panelBefore);
+    EXPECT_EQ(grid->CellRect(1, 0).Top, grid->GroupPanelHeight()) << "the titles start under the panel";
+}

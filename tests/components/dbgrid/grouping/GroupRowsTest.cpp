@@ -809,3 +809,67 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
 }
+
+// The group footer's items stand under their columns: a column moved or added by code takes its
+// item along or gets one, and the total in the group row goes with its column.
+TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
+{
+    groups()->SetDefaultStateExpanded(true);
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+    footer->SetVisible(true);
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TColumnEh* sum = Col(QStringLiteral("Sum"));
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(sum))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+
+    sum->SetIndex(0);
+    PumpDBGrid();
+    ASSERT_EQ(sum->Index(), 0);
+    EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(sum), 0);
+    EXPECT_EQ(footer->ColumnItems()->Items(0)->ValueType(), gfvSumEh);
+
+    TColumnEh* added = grid->Columns()->Add();
+    added->SetFieldName(QStringLiteral("Code"));
+    PumpDBGrid();
+    EXPECT_EQ(footer->ColumnItems()->Count(), grid->Columns()->Count());
+    EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(added), added->Index());
+}
+
+// A grouped grid that gets its table again sorts it by its markers; an ungrouped grid, or one
+// whose titles do not drive sorting, leaves the order to whoever opened the table.
+TEST_F(GroupedGrid, ATableBoundToAGroupedGridIsSortedByTheMarkers)
+{
+    // Stored columns, as a form has them, outlive the rebinding below.
+    grid->Columns()->SetState(csCustomized);
+    groups()->SetDefaultStateExpanded(true);
+    AddLevel(QStringLiteral("Kind"));
+    struct Case {
+        bool grouped, autoSortMarking;
+        int sorts;
+    };
+    for (const Case c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "grouped " << c.grouped << ", auto sort marking " << c.autoSortMarking);
+        groups()->SetActive(c.grouped);
+        grid->SetOptionsEh(c.autoSortMarking ? grid->OptionsEh() << dghAutoSortMarking
+                                             : grid->OptionsEh() >> dghAutoSortMarking);
+        table->SortByFields(QStringLiteral("Code"));
+        Col(QStringLiteral("Code"))->Title()->SetSortMarker(smDownEh);
+        int sorts = 0;
+        grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) {
+            ++sorts;
+            EXPECT_EQ(grid->DataLink()->DataSet(), table) << "the grid already sees the table";
+            table->SortByFields(QStringLiteral("Code DESC"));
+        });
+
+        grid->SetDataSource(nullptr);
+        grid->SetDataSource(src);
+        PumpDBGrid();
+        grid->OnSortMarkingChanged = TNotifyEvent();
+        EXPECT_EQ(sorts, c.sorts);
+        if (c.sorts) {
+            EXPECT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R3", "R1", "G:Kind: B (1)", "R2"}));
+        }
+        Col(QStringLiteral("Code"))->Title()->SetSortMarker(smNoneEh);
+    }
+}

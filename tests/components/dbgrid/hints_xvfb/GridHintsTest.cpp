@@ -165,3 +165,85 @@ TEST_F(GridHintsOnXServer, DataHintEventsFireGridFirstAndCanReplaceTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// The first column's cell grows by the row detail expander and the group indent, its text keeps
+// the column's width: a text too wide for that still shows in a tool tip.
+TEST_F(GridHintsOnXServer, TheFirstColumnsTextRoomExcludesTheExpanderAndTheGroupIndent)
+{
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    code->SetVisible(false);
+    name->SetToolTips(true);
+    const QString text = QStringLiteral("ООО 2");
+    name->SetWidth(MeasureCanvasEh(name->Font())->TextWidth(text));
+    WaitEvents(30);
+    int row = grid->TopDataOffset() + 1;
+    auto inText = [&] {
+        const TRect r = grid->CellRect(RawCol("Name"), row);
+        return TPoint(r.Right - 4, (r.Top + r.Bottom) / 2);
+    };
+    ASSERT_EQ(HintAt(inText()), text) << "the text does not fit its column";
+
+    grid->RowDetailPanel()->SetActive(true);
+    WaitEvents(30);
+    EXPECT_EQ(HintAt(inText()), text) << "beside the expander";
+
+    grid->RowDetailPanel()->SetActive(false);
+    GroupOpenBy(QStringLiteral("Code"));
+    WaitEvents(30);
+    ASSERT_GE(grid->ExtraFirstColumnWidth(), 18);
+    // Every code is a group of one: group 1, record 1, group 2, record 2.
+    row = grid->TopDataOffset() + 3;
+    EXPECT_EQ(HintAt(inText()), text) << "after the group indent";
+}
+
+// In a row panel the place under the mouse decides the hint: Code and Name share the panel's
+// line, and only Name shows its long text.
+TEST_F(GridHintsOnXServer, InARowPanelThePlaceUnderTheMouseDecidesTheHint)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    name->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    grid->RowPanel()->SetActive(true);
+    WaitEvents(50);
+    const int top = grid->TopDataOffset();
+    const auto placePoint = [this](TColumnEh* C, int ARow) {
+        const TRect r = grid->RowPanelPlaceRect(C, ARow);
+        return TPoint(r.Left + 8, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_EQ(HintAt(placePoint(name, top)), kLongName);
+    EXPECT_EQ(HintAt(placePoint(code, top)), QString());
+    EXPECT_EQ(HintAt(placePoint(name, 0)), QStringLiteral("Наименование контрагента полностью"));
+    EXPECT_EQ(HintAt(placePoint(code, 0)), QString());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole data's group footer row: a total too wide for its narrow cell shows whole in a tool
+// tip, a cell without a total shows none.
+TEST_F(GridHintsOnXServer, AGroupFooterTotalThatDoesNotFitShowsWhole)
+{
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    TGridDataGroupFooterEh* footer = groups->Footers()->Add();
+    footer->SetVisible(true);
+    GroupOpenBy(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(code));
+    item->SetValueType(gfvSumEh);
+    item->SetDisplayFormat(QStringLiteral("#,##0.00 руб."));
+    code->SetWidth(40);
+    WaitEvents(50);
+    ASSERT_EQ(grid->DataGroupFooterRowCount(), 1);
+    const int row = grid->RowCount();
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Code"), row)), item->ConvertToDisplayText(Variant(820)));
+    EXPECT_EQ(HintAt(CellPoint(RawCol("Name"), row)), QString());
+}
+
+}  // namespace

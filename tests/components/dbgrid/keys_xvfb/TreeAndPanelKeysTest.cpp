@@ -188,3 +188,58 @@ TEST_F(PanelKeys, TypingSearchesTheCellUnderTheKeyboard)
 }
 
 }  // namespace
+
+namespace {
+
+// The editor sits on the place of the panel cell under the keyboard, not over the whole panel,
+// and moving to the next place of the same record keeps what was typed.
+TEST_F(PanelKeys, TheEditorSitsOnThePlaceAndTabKeepsTheTypedTextForTheNextPlace)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    TInplaceEdit* editor = grid->InplaceEditor();
+    const auto placeOf = [this](const char* Field) {
+        return grid->RowPanelPlaceRect(Column(QString::fromLatin1(Field)), grid->Row());
+    };
+    EXPECT_EQ(editor->BoundsRect(), placeOf("Name"));
+    Type(QStringLiteral("а"));
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(PanelField(), QStringLiteral("Kind"));
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Петрова"));
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(editor->Text(), QStringLiteral("A"));
+    EXPECT_EQ(editor->BoundsRect(), placeOf("Kind"));
+    EXPECT_EQ(editor->SelLength(), 1) << "the new place's text is selected whole";
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    table->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// A place scrolled out of sight comes back into view when its editor opens.
+TEST_F(PanelKeys, OpeningTheEditorScrollsItsPlaceBackIntoView)
+{
+    grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellEh);
+    Column(QStringLiteral("Name"))->SetWidth(420);
+    WaitEvents(30);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(PanelField(), QStringLiteral("Name"));
+    grid->SetLeftPos(0);
+    WaitEvents(30);
+    ASSERT_EQ(grid->HorzScrollPos(), 0);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_GT(grid->HorzScrollPos(), 0);
+    const TRect place = grid->RowPanelPlaceRect(Column(QStringLiteral("Name")), grid->Row());
+    EXPECT_LE(place.Right, grid->ClientWidth());
+    EXPECT_EQ(grid->InplaceEditor()->BoundsRect(), place);
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    table->Cancel();
+}
+
+}  // namespace

@@ -295,6 +295,33 @@ TEST_F(LayoutGrid, OptimisationMeasuresRowsUpToTheLimitAndKeepsThePosition)
     EXPECT_EQ(name->Width(), 50);
 }
 
+// A footer is fitted as the grid paints it: the text, font and alignment the application's
+// event gives it, not the footer's own.
+TEST_F(LayoutGrid, OptimisationFitsTheFooterTheEventPaints)
+{
+    grid->SetFooterRowCount(1);
+    TColumnEh* kind = Col("Kind");
+    kind->Footer()->SetValue(QStringLiteral("A"));
+    kind->Footer()->SetValueType(fvtStaticText);
+    const QString shown = QStringLiteral("Итого по всем видам записей");
+    grid->OnGetFooterParams = [&](TObject*, int, int, TColumnEh* Column, TFont* AFont, TColor&,
+                                  TAlignment& Alignment, TGridDrawState, QString& Text) {
+        if (Column != kind)
+            return;
+        Text = shown;
+        AFont->SetSize(AFont->GetSize() + 4);
+        Alignment = taRightJustify;
+    };
+    TFont big;
+    big.Assign(kind->Footer()->Font());
+    big.SetSize(big.GetSize() + 4);
+    const int expected = 6 + MeasureCanvasEh(&big)->TextWidth(shown);
+
+    grid->OptimizeColsWidth({kind}, -1, 0);
+    EXPECT_EQ(kind->Width(), expected);
+    EXPECT_EQ(kind->Footer()->Font()->GetSize(), big.GetSize() - 4) << "the footer's own font is left alone";
+}
+
 // A title wider than its data fits its caption; a filter button inside the title needs its
 // room too, one under the titles does not.
 TEST_F(LayoutGrid, FittingATitleCountsItsFilterButton)
@@ -469,3 +496,35 @@ TEST_F(LayoutGrid, ARowSettingOutOfRangeIsIgnoredAndTheGridPaints)
     grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), TDBGridEhRestoreParams{grpRowHeightEh});
     EXPECT_EQ(grid->RowLines(), 2);
 }
+
+namespace {
+
+// A column leaving the fit takes back the width it is fitted from; the others share the rest.
+TEST_F(LayoutGrid, AColumnLeavingTheFitTakesItsInitialWidth)
+{
+    ThreeFittingColumns();
+    Col("Code")->SetWidth(50);
+    grid->SetWidth(200);
+    grid->SetMinAutoFitWidth(Available302());
+    grid->SetAutoFitColWidths(true);
+    ASSERT_NE(Col("Code")->Width(), 50) << "fitted";
+    const int init = Col("Code")->InitWidth();
+    Col("Code")->SetAutoFitColWidth(false);
+    EXPECT_EQ(Col("Code")->Width(), init);
+    EXPECT_EQ(Col("Code")->Width() + Col("Name")->Width() + Col("Sum")->Width(), 302);
+}
+
+// A width given to a fitted column by code changes its share; the columns still fill the grid.
+TEST_F(LayoutGrid, AWidthGivenToAFittedColumnIsFittedAgain)
+{
+    ThreeFittingColumns();
+    grid->SetWidth(200);
+    grid->SetMinAutoFitWidth(Available302());
+    grid->SetAutoFitColWidths(true);
+    Col("Code")->SetWidth(51);
+    EXPECT_NEAR(Col("Code")->Width(), 51, 1);
+    EXPECT_EQ(Col("Code")->Width() + Col("Name")->Width() + Col("Sum")->Width(), 302);
+    EXPECT_GT(Col("Name")->Width(), Col("Sum")->Width()) << "the next column took the room given up";
+}
+
+}  // namespace

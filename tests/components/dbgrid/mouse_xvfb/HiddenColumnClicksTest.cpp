@@ -6,6 +6,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/PopupMenus.h"
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
@@ -83,6 +85,69 @@ TEST_F(HiddenColumnClicks, TheLastColumnHiddenWhileScrolledToItTakesNoClick)
     ExpectOnlyShownColumnsAlong(Middle(sumCell).Y);
     ClickAt(Middle(sumCell));
     EXPECT_NE(SelectedField(), QStringLiteral("Sum"));
+}
+
+}  // namespace
+
+namespace {
+
+// Hidden while the table's controls are disabled (as while a job fills it), while the grid is
+// not shown, and while the row detail panel is open: each time the place goes to the next column.
+TEST_F(HiddenColumnClicks, TheColumnsPlaceIsFreedWhateverTheGridIsDoing)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Before, After;
+    };
+    const Case cases[] = {
+        {"controls disabled", [&] { table->DisableControls(); }, [&] { table->EnableControls(); }},
+        {"grid not shown", [&] { grid->SetVisible(false); }, [&] { grid->SetVisible(true); }},
+        {"detail panel open",
+         [&] {
+             grid->RowDetailPanel()->SetActive(true);
+             grid->RowDetailPanel()->SetHeight(40);
+             WaitEvents(30);
+             grid->RowDetailPanel()->SetVisible(true);
+         },
+         [&] {
+             grid->RowDetailPanel()->SetVisible(false);
+             grid->RowDetailPanel()->SetActive(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Column(QStringLiteral("Name"))->SetVisible(true);
+        WaitEvents(30);
+        c.Before();
+        WaitEvents(30);
+        const TRect nameCell = grid->CellRect(RawCol(QStringLiteral("Name")), grid->TopDataOffset());
+        Column(QStringLiteral("Name"))->SetVisible(false);
+        WaitEvents(30);
+        c.After();
+        WaitEvents(30);
+        ExpectOnlyShownColumnsAlong(Middle(nameCell).Y);
+    }
+}
+
+// In a grouped grid whose group column is hidden and whose detail panel is active (the result
+// grid's layout), the first shown column moves over and back, and a column hidden after it
+// still gives its place up.
+TEST_F(HiddenColumnClicks, AGroupedGridsFirstColumnComesAndGoes)
+{
+    grid->RowDetailPanel()->SetActive(true);
+    GroupOpenBy(QStringLiteral("Code"));
+    Column(QStringLiteral("Code"))->SetVisible(false);
+    WaitEvents(30);
+    const TRect nameCell = grid->CellRect(RawCol(QStringLiteral("Name")), grid->TopDataOffset() + 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Column(QStringLiteral("Name"))->SetVisible(false);
+        WaitEvents(30);
+        ExpectOnlyShownColumnsAlong(Middle(nameCell).Y);
+        Column(QStringLiteral("Name"))->SetVisible(true);
+        Column(QStringLiteral("Code"))->SetVisible(round == 0);
+        WaitEvents(30);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Ctrl is let go in the focused grid; selected rows painted in the indicator with their check
 // boxes.
 #include "support/GridOnXServer.h"
+#include "support/MenuWaiting.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -140,6 +141,78 @@ TEST_F(GridMouseOnXServer, AMultiTitleHeaderIsNoTitleButtonOfTheColumnUnderIt)
     leaf = grid->LeafFieldArr()[0].FLeaf;
     EXPECT_GE(button.Top, cellNow.Bottom - leaf->Height) << "the button is hit outside its leaf";
     EXPECT_LE(button.Bottom, cellNow.Bottom);
+}
+
+}  // namespace
+
+// A click on a cell that the grid's own cell-click event leaves unprocessed goes on to the
+// grid's center, whose event learns the cell, the button and the point inside the cell.
+TEST_F(GridMouseOnXServer, ACellClickTheGridLeavesGoesOnToItsCenter)
+{
+    TDBGridEhCenter center;
+    grid->SetCenter(&center);
+    struct Seen {
+        TCustomGridEh* Grid;
+        TGridCoord Cell;
+        TMouseButton Button;
+        int X, Y;
+    };
+    QList<Seen> seen;
+    center.OnCellMouseClick = [&](TCustomGridEh* G, TGridCoord Cell, TMouseButton Button, TShiftState, int X, int Y,
+                                  bool&) { seen << Seen{G, Cell, Button, X, Y}; };
+    bool gridTakes = false;
+    int gridClicks = 0;
+    grid->OnCellMouseClick = [&](TCustomGridEh*, TGridCoord, TMouseButton, TShiftState, int, int, bool& Processed) {
+        ++gridClicks;
+        Processed = gridTakes;
+    };
+    const int col = grid->DataToRawColumn(1), row = grid->TopDataOffset() + 2;
+    const TRect cell = grid->CellRect(col, row);
+    Click(TPoint(cell.Left + 7, cell.Top + 4), Qt::NoModifier);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].Grid, grid);
+    EXPECT_EQ(seen[0].Cell.X, col);
+    EXPECT_EQ(seen[0].Cell.Y, row);
+    EXPECT_EQ(seen[0].Button, mbLeft);
+    EXPECT_EQ(seen[0].X, 7);
+    EXPECT_EQ(seen[0].Y, 4);
+
+    // (another row, so that the press makes no double click)
+    gridTakes = true;
+    const TRect next = grid->CellRect(col, row + 1);
+    Click(TPoint(next.Left + 7, next.Top + 4), Qt::NoModifier);
+    EXPECT_EQ(gridClicks, 2);
+    EXPECT_EQ(seen.size(), 1);
+    grid->SetCenter(nullptr);
+}
+
+namespace {
+
+// The indicator title sinks while its menu is up, and its drop-down sign shows there.
+TEST_F(GridMouseOnXServer, TheIndicatorTitleSinksWhileItsMenuIsUp)
+{
+    grid->SetOptionsEh(grid->OptionsEh().Include(dghFixed3D));
+    grid->IndicatorTitle()->TitleButton = true;
+    WaitEvents(50);
+    auto corner = [&] {
+        grid->Repaint();
+        WaitEvents(30);
+        const TRect r = grid->CellRect(0, 0);
+        return grid->Widget()->grab(QRect(r.Left, r.Top, r.Width(), r.Height())).toImage();
+    };
+    const QImage raised = corner();
+    QImage down;
+    WhenMenuShows([&](QMenu* m) {
+        down = corner();
+        m->close();
+    });
+    Click(CellPoint(0, 0), Qt::NoModifier);
+    ASSERT_FALSE(down.isNull()) << "no menu";
+    EXPECT_NE(down, raised);
+    EXPECT_EQ(corner(), raised) << "up again once the menu is gone";
+
+    grid->IndicatorTitle()->SetShowDropDownSign(true);
+    EXPECT_NE(corner(), raised) << "the drop-down sign";
 }
 
 }  // namespace

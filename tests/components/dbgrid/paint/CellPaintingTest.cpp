@@ -4,6 +4,7 @@
 // being filled by a job (controls disabled) is not read at all.
 #include "support/DBGridFixtures.h"
 #include "platform/winapi/NumberText.h"
+#include "platform/rtl/Guards.h"
 
 #include <QImage>
 #include <QWidget>
@@ -184,6 +185,19 @@ TYPED_TEST(CellPainting, FooterShowsItsTextAndTheEventsColour)
     EXPECT_GE(drawn, 4);
 }
 
+// The title colour set on the grid's title parameters fills every title without a colour of
+// its own; a column's own title colour still wins.
+TEST_F(DBGridOverMemTable, TitlesTakeTheGridsTitleColourUnlessTheirOwnIsSet)
+{
+    const TColor titles = TColor(0x0080FFFF), own = TColor(0x00FFC080);
+    grid->TitleParams()->SetColor(titles);
+    grid->Columns()->Items(1)->Title()->SetColor(own);
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(0), 0), Rgb(titles));
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(1), 0), Rgb(own));
+    EXPECT_EQ(CellPixel(img, grid, grid->DataToRawColumn(3), 0), Rgb(titles));
+}
+
 TEST_F(DBGridOverMemTable, RecordNumbersWithAZeroStepPaint)
 {
     TDBGridEhOptions o = grid->OptionsEh();
@@ -234,6 +248,152 @@ TEST_F(DBGridOverMemTable, AFrameIsTheSameWithNumbersDrawnUnshaped)
     EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->TopDataOffset())), 0);
     EXPECT_GT(InkIn(unshaped, grid->CellRect(col, grid->RowCount())), 0);
     EXPECT_TRUE(shaped == unshaped);
+}
+
+}  // namespace
+
+namespace {
+
+// While the incremental search runs over a number column and the center prefers the edit
+// format for numbers, that column shows its numbers as they are typed; other columns, and the
+// column once the search is over, show their display texts.
+TEST_F(DBGridOverMemTable, IncrementalSearchOverNumbersShowsTheirEditText)
+{
+    TDBGridEhCenter center;
+    center.PreferEditFormatForNumberFields = true;
+    grid->SetCenter(&center);
+    auto restore = Finally([this] { grid->SetCenter(DBGridEhDefaultCenter()); });
+    auto* sum = static_cast<TNumericField*>(table->FieldByName(QStringLiteral("Sum")));
+    sum->SetDisplayFormat(QStringLiteral("0.00 'руб'"));
+    sum->SetEditFormat(QStringLiteral("0.##"));
+    std::map<std::pair<int, int>, QString> shown;
+    grid->OnAdvDrawDataCell = [&](TCustomDBGridEh*, TGridCoord, TGridCoord AreaCell, TColumnEh* Column,
+                                  const TRect&, TColCellParamsEh* Params, bool&) {
+        shown[{Column->Index(), AreaCell.Y}] = Params->FText;
+    };
+    TColumnEh* sumColumn = grid->Columns()->Items(2);
+    ASSERT_EQ(sumColumn->FieldName(), QStringLiteral("Sum"));
+    grid->SetSelectedIndex(sumColumn->Index());
+
+    Painted(grid);
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->DisplayText());
+
+    grid->StartInplaceSearch(QStringLiteral("1"), -1, ltdAllEh);
+    ASSERT_TRUE(grid->InplaceSearching());
+    shown.clear();
+    grid->Invalidate();
+    Painted(grid);
+    table->First();
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->Text());
+    EXPECT_NE(sum->Text(), sum->DisplayText());
+    EXPECT_EQ(shown[std::make_pair(0, 0)], QStringLiteral("1")) << "another column";
+
+    grid->StopInplaceSearch();
+    shown.clear();
+    grid->Invalidate();
+    Painted(grid);
+    EXPECT_EQ(shown[std::make_pair(2, 0)], sum->DisplayText());
+}
+
+}  // namespace
+
+namespace {
+
+// The text offsets handed to the cell events: 2 pixels, 1 with a 3-D frame; the vertical one a
+// pixel less again in a flat grid.
+TEST_F(DBGridOverMemTable, CellEventsGetTheTextOffsetsOfTheFrame)
+{
+    struct Case {
+        bool Frame, Flat;
+        int X, Y;
+    };
+    const bool textFillsRow = grid->StdDefaultTextHeight() >= grid->StdDefaultRowHeight() - 1;
+    ASSERT_FALSE(textFillsRow);
+    int x = -1, y = -1;
+    grid->OnAdvDrawDataCell = [&](TCustomDBGridEh*, TGridCoord, TGridCoord, TColumnEh*, const TRect&,
+                                  TColCellParamsEh* Params, bool&) {
+        x = Params->FXFrameOffs;
+        y = Params->FYFrameOffs;
+    };
+    for (const Case& c : {Case{false, false, 2, 2}, Case{true, false, 1, 1}, Case{true, true, 1, 0},
+                          Case{false, true, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.Frame << " flat " << c.Flat);
+        TDBGridEhOptions options = grid->OptionsEh();
+        grid->SetOptionsEh(c.Frame ? options.Include(dghData3D) : options.Exclude(dghData3D));
+        grid->SetFlat(c.Flat);
+        x = y = -1;
+        grid->Invalidate();
+        Painted(grid);
+        EXPECT_EQ(x, c.X);
+        EXPECT_EQ(y, c.Y);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int PixelsOf(const QImage& img, const TRect& r, TColor Color)
+{
+    const uint32_t want = Rgb(Color);
+    int n = 0;
+    for (int y = std::max(0, r.Top); y < std::min(img.height(), r.Bottom); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(img.width(), r.Right); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
+
+// The current row's indicator shows the search glyph while the incremental search runs.
+TEST_F(DBGridOverMemTable, TheIndicatorShowsTheSearchGlyphWhileSearching)
+{
+    const TRect current = grid->CellRect(0, grid->Row());
+    EXPECT_EQ(PixelsOf(Painted(grid), current, DBGridEhInplaceSearchColor), 0);
+    grid->StartInplaceSearch(QStringLiteral("А"), -1, ltdAllEh);
+    ASSERT_TRUE(grid->InplaceSearching());
+    grid->Invalidate();
+    EXPECT_GT(PixelsOf(Painted(grid), grid->CellRect(0, grid->Row()), DBGridEhInplaceSearchColor), 0);
+    grid->StopInplaceSearch();
+}
+
+// With record numbers the first footer row's indicator tells the number of records.
+TEST_F(DBGridOverMemTable, TheFirstFooterRowCountsTheRecordsBesideTheNumbers)
+{
+    grid->SetFooterRowCount(2);
+    PumpDBGrid();
+    const int footer = grid->RowCount();
+    // Inside the cell, away from its lines and edges.
+    auto inside = [&](int ARow) {
+        TRect r = grid->CellRect(0, ARow);
+        InflateRect(r, -3, -3);
+        return r;
+    };
+    EXPECT_EQ(InkIn(Painted(grid), inside(footer)), 0) << "no numbers, no count";
+    grid->SetOptionsEh(grid->OptionsEh().Include(dghShowRecNo));
+    const QImage img = Painted(grid);
+    EXPECT_GT(InkIn(img, inside(footer)), 0);
+    EXPECT_EQ(InkIn(img, inside(footer + 1)), 0) << "the second footer row";
+}
+
+}  // namespace
+
+namespace {
+
+// A footer cell is painted in its footer's colour and font.
+TEST_F(DBGridOverMemTable, FooterCellsTakeTheirFootersColourAndFont)
+{
+    grid->SetFooterRowCount(1);
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->Footer()->SetValueType(fvtStaticText);
+    name->Footer()->SetValue(QStringLiteral("Итого"));
+    name->Footer()->SetColor(clYellow);
+    name->Footer()->Font()->SetColor(clRed);
+    PumpDBGrid();
+    const int col = grid->DataToRawColumn(1);
+    const int footer = grid->RowCount();
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, col, footer), Rgb(clYellow));
+    EXPECT_GT(PixelsOf(img, grid->CellRect(col, footer), clRed), 0) << "the text in the footer's font colour";
+    EXPECT_NE(CellPixel(img, grid, grid->DataToRawColumn(0), footer), Rgb(clYellow)) << "another column's";
 }
 
 }  // namespace

@@ -104,3 +104,55 @@ TEST_F(TitleTreePainting, EveryPaintDrawsTheGroupsAgain)
     EXPECT_EQ(Ink(first, a.Left, grid->CellRect(off + 1, 0).Right, a.Top + 1, leafTop - 1),
               Ink(second, a.Left, grid->CellRect(off + 1, 0).Right, a.Top + 1, leafTop - 1));
 }
+
+// Under multi-line titles a leaf caption stands in the middle of its column unless its title
+// names an alignment of its own; plain titles keep to the left.
+TEST_F(TitleTreePainting, LeafCaptionsAreCentredUnlessTheirTitleSaysOtherwise)
+{
+    // The leftmost dark column of a band.
+    const auto firstInk = [](const QImage& img, int x0, int x1, int top, int bottom) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(img.pixel(x, y)) < 110)
+                    return x;
+        return -1;
+    };
+    grid->Columns()->Items(1)->Title()->SetAlignment(taLeftJustify);
+    const QImage img = Painted();
+    const int off = grid->IndicatorOffset();
+    const TRect a = grid->CellRect(off, 0), b = grid->CellRect(off + 1, 0);
+    const int leafTop = a.Bottom - grid->LeafFieldArr()[0].FLeaf->Height + 1;
+    double mean = 0;
+    ASSERT_GT(Ink(img, a.Left, a.Right - 2, leafTop, a.Bottom - 1, &mean), 10);
+    EXPECT_NEAR(mean, (a.Left + a.Right) / 2.0, 6.0);
+    const int bInk = firstInk(img, b.Left + 1, b.Right - 2, leafTop, b.Bottom - 1);
+    EXPECT_TRUE(bInk > b.Left && bInk < b.Left + 8) << bInk - b.Left;
+
+    grid->TitleParams()->SetMultiTitle(false);
+    const QImage plain = Painted();
+    const TRect p = grid->CellRect(off, 0);
+    const int pInk = firstInk(plain, p.Left + 1, p.Right - 2, p.Top + 1, p.Bottom - 1);
+    EXPECT_TRUE(pInk > p.Left && pInk < p.Left + 8) << pInk - p.Left;
+}
+
+// With everything selected the group captions are highlighted like the leaves under them.
+TEST_F(TitleTreePainting, GroupCaptionsTakeTheHighlightWhenEverythingIsSelected)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    PumpDBGrid();
+    const int off = grid->IndicatorOffset();
+    const TRect a = grid->CellRect(off, 0);
+    THeadTreeNode* leaf = grid->LeafFieldArr()[0].FLeaf;
+    const int leafTop = a.Bottom - leaf->Height + 1;
+    // Near the left end of each band, clear of text and lines.
+    auto header = [&](const QImage& img) { return img.pixel(a.Left + 3, a.Top + 3) & 0xFFFFFF; };
+    auto leafPixel = [&](const QImage& img) { return img.pixel(a.Left + 3, leafTop + 2) & 0xFFFFFF; };
+    const QImage plain = Painted();
+    ASSERT_EQ(header(plain), leafPixel(plain));
+    grid->Selection()->SelectAll();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstAll);
+    grid->Invalidate();
+    const QImage all = Painted();
+    EXPECT_NE(leafPixel(all), leafPixel(plain)) << "the leaf is highlighted";
+    EXPECT_EQ(header(all), leafPixel(all));
+}

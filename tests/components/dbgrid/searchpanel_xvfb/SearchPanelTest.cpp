@@ -278,3 +278,16 @@ TEST_F(SearchPanel, TypingFasterThanTheSearchesFinishStaysResponsive)
 }
 
 }  // namespace
+
+// A click on a record while the panel's editor searches still picks that record.
+TEST_F(SearchPanel, AClickOnARecordWhileSearchingPicksIt)
+{
+    EnterPanel();
+    Type(QStringLiteral("ив"));
+    WaitEvents(50);
+    ASSERT_TRUE(grid->SearchEditorMode());
+    ASSERT_EQ(Code(), 2) << "Иванов holds the first hit";
+    const int col = RawCol(QStringLiteral("Name"));
+    MouseClick(CellPoint(col, grid->TopDataOffset() + 4));
+    EXPECT_EQ(Code(), 5);
+}

@@ -98,6 +98,30 @@ TYPED_TEST(Selection, ClosingTheDataSetClearsEveryKind)
     EXPECT_EQ(this->sel()->SelectionType(), gstNon);
 }
 
+TYPED_TEST(Selection, SwitchingMultiSelectOffClearsRowsAndRectangles)
+{
+    const TDBGridOptions single = this->grid->Options() >> dgMultiSelect;
+    const TDBGridOptions multi = this->grid->Options() << dgMultiSelect;
+    // Rows first, then a rectangle: either must be gone once several rows cannot be chosen.
+    this->BookmarkOf(2);
+    this->grid->SelectedRows()->SetCurrentRowSelected(true);
+    this->BookmarkOf(3);
+    this->grid->SelectedRows()->SetCurrentRowSelected(true);
+    ASSERT_EQ(this->grid->SelectedRows()->Count(), 2);
+    this->grid->SetOptions(single);
+    EXPECT_EQ(this->grid->SelectedRows()->Count(), 0);
+    EXPECT_EQ(this->sel()->SelectionType(), gstNon);
+    EXPECT_FALSE(this->grid->CellMultiSelected(0, this->grid->TopDataOffset(), this->BookmarkOf(3), -1));
+
+    this->grid->SetOptions(multi);
+    this->sel()->Rect()->Select(0, this->BookmarkOf(1), false);
+    this->sel()->Rect()->Select(1, this->BookmarkOf(2), true);
+    ASSERT_EQ(this->sel()->SelectionType(), gstRectangle);
+    this->grid->SetOptions(single);
+    EXPECT_EQ(this->sel()->SelectionType(), gstNon);
+    EXPECT_FALSE(this->sel()->DataCellSelected(1, this->BookmarkOf(2)));
+}
+
 TYPED_TEST(Selection, EverythingSelectsFixedAndDataCellsAlike)
 {
     this->sel()->SelectAll();

@@ -107,6 +107,46 @@ TEST_F(GridLines, BoundaryLines)
     EXPECT_EQ(trailing.Color, clNavy);
 }
 
+// The band under the titles (the filter row) draws the title's lines in the filter row's colours.
+TEST_F(GridLines, TheFilterBandTakesTheFilterRowsLineColours)
+{
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflUnderTitleFilterEh);
+    PumpDBGrid();
+    const int band = grid->TopDataOffset() - 1;
+    ASSERT_GT(band, 0) << "no band under the titles";
+    TDBGridTitleParamsEh* title = grid->TitleParams();
+    title->SetVertLines(true);
+    title->SetHorzLines(true);
+    title->SetVertLineColor(clGreen);
+    title->SetHorzLineColor(clMaroon);
+    EXPECT_EQ(Ask(DataCol(0), band, cbtRightEh).Color, clGreen) << "no colours of its own";
+    grid->STFilter()->SetVertLineColor(clRed);
+    grid->STFilter()->SetHorzLineColor(clBlue);
+    EXPECT_EQ(Ask(DataCol(0), band, cbtRightEh).Color, clRed);
+    EXPECT_EQ(Ask(DataCol(0), band, cbtBottomEh).Color, clBlue);
+    EXPECT_EQ(Ask(DataCol(0), 0, cbtRightEh).Color, clGreen) << "the titles keep theirs";
+    // Its boundary takes the darker of the filter row's colours.
+    const Line boundary = Ask(LastCol(), band, cbtRightEh);
+    EXPECT_TRUE(boundary.Visible);
+    EXPECT_EQ(boundary.Color, clBlue);
+}
+
+// The last title's right line is a boundary by the title's lines only while widths are not fitted.
+TEST_F(GridLines, AFittedGridsLastTitleLineIsNoBoundary)
+{
+    TDBGridTitleParamsEh* title = grid->TitleParams();
+    title->SetVertLines(true);
+    title->SetVertLineColor(clWhite);
+    title->SetHorzLineColor(clNavy);
+    EXPECT_EQ(Ask(LastCol(), 0, cbtRightEh).Color, clNavy);
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    const Line line = Ask(LastCol(), 0, cbtRightEh);
+    EXPECT_TRUE(line.Visible);
+    EXPECT_EQ(line.Color, clWhite);
+}
+
 // ---- tree elements ----
 
 struct TreeRow {

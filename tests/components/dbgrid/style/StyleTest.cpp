@@ -273,6 +273,23 @@ TEST_F(HighlightRules, RowHighlightTintsTheCurrentRowOfAFocusedGrid)
     grid->EndUpdate();
 }
 
+// While records are selected the current row is not tinted as a whole: only the selection is.
+TEST_F(HighlightRules, RowHighlightLeavesTheCurrentRowPlainWhileRecordsAreSelected)
+{
+    Focus();
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRowHighlight});
+    grid->SetCol(grid->DataToRawColumn(0));
+    table->Next();
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    table->Prior();
+    PumpDBGrid();
+    ASSERT_NE(grid->Selection()->SelectionType(), gstNon);
+    TColor color = clWindow;
+    EXPECT_FALSE(Highlight(1, TGridDrawState{}, false, color));
+    EXPECT_EQ(color, clWindow);
+}
+
 TEST_F(HighlightRules, CurrentCellTakesTheSelectionColours)
 {
     Focus();

@@ -136,9 +136,13 @@ TEST_F(GridFixture, DrawStyleAttachment)
     Grid->SetDrawStyle(own);
     EXPECT_FALSE(def->GridInChangeNotification(Grid));
     EXPECT_TRUE(own->GridInChangeNotification(Grid));
-    delete own;   // the grid goes back to the default style
+    ValidateRect(Grid->Handle(), nullptr);
+    delete own;   // the grid goes back to the default style and draws itself anew
     EXPECT_EQ(Grid->DrawStyle(), def);
     EXPECT_TRUE(def->GridInChangeNotification(Grid));
+    TRect dirty;
+    EXPECT_TRUE(GetUpdateRect(Grid->Handle(), &dirty, false));
+    EXPECT_EQ(dirty, Grid->ClientRect());
 }
 
 TEST_F(GridFixture, CellExtentsGoWithTheComponentWhenAsked)
