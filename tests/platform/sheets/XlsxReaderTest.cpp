@@ -828,8 +828,8 @@ TEST_F(XlsxStretchTest, StringTableGivesEveryItemAsTheGeneralReader)
 // The scanner reads a run of the usual cells, and the rows between them, by a short road of its
 // own; a cell or row it finds one more space in ("<c  r=...", "<row  r=...") goes the long road.
 // Damaged sheets, each read once as written and once with that space, must give the same cells
-// or both be refused. DOV_FUZZ_ROUNDS raises the
-// count (the sanitizer pass does).
+// or both be refused. DOV_FUZZ_ROUNDS raises the count (the sanitizer pass does);
+// DOV_FUZZ_PART=K/N reads only rounds K, K+N, K+2N... of them, so N processes share the rounds.
 TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
 {
     const char* const shapes[] = {
@@ -861,6 +861,9 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
     }
     const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- eE+";
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
+    const QStringList part = qEnvironmentVariable("DOV_FUZZ_PART", QStringLiteral("0/1")).split(u'/');
+    ASSERT_EQ(part.size(), 2);
+    const int partIndex = part[0].toInt(), parts = std::max(1, part[1].toInt());
     XlsxStretchBytes = 1024;
     XlsxParts p = CaseParts();
     int read = 0;
@@ -875,6 +878,9 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
             default: sheet.remove(at, 1 + int(rnd() % 3)); break;
             }
         }
+        // Every part draws every round's damage, so a round is the same whichever part reads it.
+        if (round % parts != partIndex)
+            continue;
         SCOPED_TRACE(sheet.toStdString());
         p.SheetData = QString::fromUtf8(sheet);
         WriteXlsx(Path("damaged short.xlsx"), p);
@@ -909,7 +915,7 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
             }
         }
     }
-    EXPECT_GT(read, rounds / 10);   // the damage leaves enough sheets readable to compare
+    EXPECT_GT(read, rounds / parts / 10);   // the damage leaves enough sheets readable to compare
 }
 
 // What a general XML reader refuses, the scanner refuses too, naming the file and the part.
