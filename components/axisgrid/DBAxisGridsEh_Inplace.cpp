@@ -4,6 +4,8 @@
 
 #include "DBAxisGridsEh_Grid.h"
 #include "DBAxisGridsEh_CellParams.h"
+#include "DBAxisGridsEh_Draw.h"
+#include "DBAxisGridsEh_DropDowns.h"
 #include "DBAxisGridsEh_Collections.h"
 #include "components/editors/DBCtrlsEh_ButtonsBox.h"
 #include "components/foundation/PlatformBridgeEh.h"
@@ -436,15 +438,10 @@ void TDBAxisGridInplaceEdit::UpdateImageIndex()
     int index = -1;
     TField* field = bar->Field();
     if (!HasEntries(bar->PickList())) {
-        if (field && IsNumericType(field->DataType()) && !field->IsNull()) {
-            try {
-                const double v = field->AsFloat();
-                if (v >= double(INT32_MIN) && v <= double(INT32_MAX))
-                    index = int(v);
-            } catch (const Exception&) {
-                index = -1;
-            }
-        }
+        // The same reading as the cell's image, so the picture does not change when the
+        // editor opens or the user types.
+        if (field && IsNumericType(field->DataType()) && !field->IsNull())
+            index = FieldAsInteger(field, -1);
     } else {
         index = bar->PickList()->IndexOf(Text());
     }
@@ -503,10 +500,20 @@ void TDBAxisGridInplaceEdit::ShowAcceptedText(const QString& Text, int SelFromPo
     TCustomMaskEdit::SetEditText(Text);
     SetSelStart(SelFromPos);
     SetSelLength(int(Text.size()) - SelFromPos);
-    if (SetKey)
+    if (SetKey) {
         grid->SetEditKeyValue(Key);
+        ShowDataListKey(Key);
+    }
     grid->SetEditText(grid->Col(), grid->Row(), Text);
     UpdateImageIndex();
+}
+
+void TDBAxisGridInplaceEdit::ShowDataListKey(const Variant& Key)
+{
+    // Enter takes the list's key, so an open list must show what the editor now holds.
+    if (FListVisible && FDataList && FActiveList == FDataList)
+        if (auto* dl = dynamic_cast<IAxisBarDataListEh*>(FDataList))
+            dl->SetKeyValue(Key);
 }
 
 void TDBAxisGridInplaceEdit::ShowPickListIndex(int Index)
@@ -637,6 +644,7 @@ void TDBAxisGridInplaceEdit::SyncEditKeyValue()
         ds->Locate(listField, Variant(Text()), TLocateOptions{loCaseInsensitive}))
         key = GetFieldsArrayValues(ds, GetFieldsArrayByNames(ds, nullptr, keyFields));
     grid->SetEditKeyValue(key);
+    ShowDataListKey(key);
 }
 
 // ---------------------------------------------------------------- stepping
@@ -973,6 +981,7 @@ void TDBAxisGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
                     grid->SetEditKeyValue(Variant::Null());
                     grid->SetEditText(grid->Col(), grid->Row(), QString());
                     TCustomMaskEdit::SetEditText(QString());
+                    ShowDataListKey(Variant::Null());
                     if (FListVisible && bar->DropDownBox()->ListSourceAutoFilter())
                         ApplyListAutoFilter(QString());
                 }
@@ -1045,6 +1054,7 @@ void TDBAxisGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
             TCustomMaskEdit::SetEditText(t);
             grid->SetEditText(grid->Col(), grid->Row(), t);
             grid->SetEditKeyValue(bar->DropDownSpecRow()->Value());
+            ShowDataListKey(bar->DropDownSpecRow()->Value());
             SelectAll();
         }
         Key = 0;

@@ -828,7 +828,15 @@ public:
     void SetCtl3D(bool) override {}
     void SetParentCtl3D(bool) override {}
     Variant KeyValue() override { return Key; }
-    void SetKeyValue(const Variant& Value) override { Key = Value; }
+    // As a real list does: the row of the key becomes the selected one.
+    void SetKeyValue(const Variant& Value) override
+    {
+        Key = Value;
+        Selected.clear();
+        if (TDataSet* ds = Source ? Source->DataSet() : nullptr; ds && !Value.IsNull() && !KeyFieldName.isEmpty() &&
+                                                             ds->Locate(KeyFieldName, Value, {}))
+            Selected = ds->FieldByName(ListFieldName_)->AsString();
+    }
     bool LocateKey() override { return !Key.IsNull() && !Selected.isEmpty(); }
     QString SelectedItem() override { return Selected; }
     void ResetHighlightSubstr(const QString& Text) override { Highlight = Text; }
@@ -974,6 +982,44 @@ TEST_P(DataListGrid, AutoFilterHighlightsTheTextAndIsRemovedWhenTheListCloses)
         EXPECT_TRUE(kinds->Filter().isEmpty());
         EXPECT_EQ(list->Highlight, QString());
         grid->HideEditor();
+    }
+}
+
+// Typing or deleting in the cell while the list is open moves the list along, so Enter takes
+// what the cell shows, not the row the list opened on.
+TEST_P(DataListGrid, EnterAfterTypingIntoTheOpenListTakesTheTypedItem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TDBAxisGridInplaceEdit*)> act;
+        Variant expected;
+    } cases[] = {
+        {"typed", [](TDBAxisGridInplaceEdit* e) { e->SelectAll(); SendKey(e, Qt::Key_B, Qt::NoModifier, QStringLiteral("B")); },
+         Variant(QStringLiteral("B"))},
+        {"deleted", [](TDBAxisGridInplaceEdit* e) { e->SelectAll(); SendKey(e, Qt::Key_Delete); }, Variant::Null()},
+    };
+    kind->SetLimitTextToListValues(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->First();
+        TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+        ASSERT_NE(editor, nullptr);
+        TFakeDataListEh* list = List(editor);
+        ASSERT_NE(list, nullptr);
+        SendKey(editor, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(list->Visible());
+        c.act(editor);
+        EXPECT_TRUE(list->Key == c.expected) << "the open list shows " << VarToStr(list->Key).toStdString();
+        SendKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_FALSE(list->Visible());
+        EXPECT_EQ(Field(QStringLiteral("Kind"))->AsString(), VarToStr(c.expected));
+        grid->HideEditor();
+        if (table->State() == dsEdit)
+            table->Cancel();
+        table->First();
+        table->Edit();
+        Field(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
     }
 }
 
