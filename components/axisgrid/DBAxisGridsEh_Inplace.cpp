@@ -887,7 +887,13 @@ void TDBAxisGridInplaceEdit::WndProc(TMessage& Message)
                                     (IsCalendarEditStyle(FEditStyle) && (key == VK_LEFT || key == VK_RIGHT));
                 if (routed) {
                     FActiveList->Perform(msg, Message.WParam, Message.LParam);
-                    if (IsPickListEditStyle(FEditStyle) && FPickList && FActiveList == FPickList) {
+                    if (IsLookupEditStyle(FEditStyle) && FDataList && FActiveList == FDataList) {
+                        // The cell shows the row the list moved to; Escape takes the old text back.
+                        if (auto* dl = dynamic_cast<IAxisBarDataListEh*>(FDataList); dl && dl->SelectedItem() != Text()) {
+                            TCustomMaskEdit::SetEditText(dl->SelectedItem());
+                            SelectAll();
+                        }
+                    } else if (IsPickListEditStyle(FEditStyle) && FPickList && FActiveList == FPickList) {
                         const int i = FPickList->ItemIndex();
                         if (i >= 0 && i < FPickList->Items()->Count() && FPickList->Items()->Strings(i) != Text()) {
                             TCustomMaskEdit::SetEditText(FPickList->Items()->Strings(i));

@@ -846,6 +846,22 @@ public:
     void SetOnDrawMemoText(bool) override {}
 
 protected:
+    // Up and Down move to the neighbouring row, as a list grid does.
+    void KeyDown(Word& AKey, TShiftState Shift) override
+    {
+        TCustomControl::KeyDown(AKey, Shift);
+        TDataSet* ds = Source ? Source->DataSet() : nullptr;
+        if (!ds || (AKey != VK_DOWN && AKey != VK_UP))
+            return;
+        if (Key.IsNull() || !ds->Locate(KeyFieldName, Key, {}))
+            ds->First();
+        else if (AKey == VK_DOWN)
+            ds->Next();
+        else
+            ds->Prior();
+        Key = ds->FieldByName(KeyFieldName)->Value();
+        Selected = ds->FieldByName(ListFieldName_)->AsString();
+    }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override
     {
         TCustomControl::MouseUp(Button, Shift, X, Y);
@@ -1020,6 +1036,37 @@ TEST_P(DataListGrid, EnterAfterTypingIntoTheOpenListTakesTheTypedItem)
         table->Edit();
         Field(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
         table->Post();
+    }
+}
+
+// Moving through the open list shows its row in the cell; Enter writes the row, Escape
+// writes nothing.
+TEST_P(DataListGrid, TheCellShowsTheRowTheKeysMoveTheListTo)
+{
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        table->First();
+        TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+        ASSERT_NE(editor, nullptr);
+        TFakeDataListEh* list = List(editor);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(editor->Text(), QStringLiteral("A"));
+        SendKey(editor, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(list->Visible());
+        SendKey(editor, Qt::Key_Down);
+        SendKey(editor, Qt::Key_Down);
+        EXPECT_EQ(list->Selected, QStringLiteral("B"));
+        EXPECT_EQ(editor->Text(), QStringLiteral("B"));
+        EXPECT_EQ(editor->SelText(), QStringLiteral("B"));
+        if (accept)
+            SendKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else
+            SendKey(editor, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        EXPECT_FALSE(list->Visible());
+        EXPECT_EQ(Field(QStringLiteral("Kind"))->AsString(), accept ? QStringLiteral("B") : QStringLiteral("A"));
+        if (table->State() != dsBrowse)
+            table->Cancel();
+        grid->HideEditor();
     }
 }
 
