@@ -461,7 +461,9 @@ void TDBAxisGridInplaceEdit::PaintImage(HDC DC)
     TCustomDBAxisGridEh* grid = GetGrid();
     const int w = bar->ImageList()->Width();
     int x = 2;
-    if (grid && grid->HasIntMemTable() && grid->AxisBars()->Items(0) == bar)
+    // Where the text rectangle makes room for the tree, the image moves with it.
+    if (grid && grid->HasIntMemTable() && grid->GetCellTreeElmentsAreaWidth() > 0 &&
+        grid->VisibleAxisBars()->Count() > 0 && grid->VisibleAxisBars()->Items(0) == bar)
         x += grid->GetCellTreeElmentsAreaWidth();
     if (grid && grid->UseRightToLeftAlignment())
         x = Width() - x - w;
@@ -473,9 +475,10 @@ void TDBAxisGridInplaceEdit::PaintImage(HDC DC)
 void TDBAxisGridInplaceEdit::PaintWindow(HDC DC)
 {
     TAxisBarEh* bar = GetAxisBar();
+    // The edit paints its whole client area; the image beside the text goes on top.
+    TInplaceEdit::PaintWindow(DC);
     if (bar && bar->ImageList() && bar->ShowImageAndText())
         PaintImage(DC);
-    TInplaceEdit::PaintWindow(DC);
 }
 
 void TDBAxisGridInplaceEdit::UserChange()
