@@ -798,7 +798,9 @@ void TDBAxisGridInplaceEdit::DragButtonIntoList(TEditButtonControlEh* Control, i
     if (!FListVisible || !FActiveList || !Control->MouseCapture())
         return;
     TPoint p = FActiveList->ScreenToClient(Control->ClientToScreen(TPoint(X, Y)));
-    if (!PtInRect(FActiveList->ClientRect(), p))
+    // Only the rows select: the titles of a data list do not.
+    IAxisBarDataListEh* dl = FActiveList == FDataList ? dynamic_cast<IAxisBarDataListEh*>(FDataList) : nullptr;
+    if (!PtInRect(dl ? dl->DataRect() : FActiveList->ClientRect(), p))
         return;
     Control->Perform(WM_CANCELMODE, 0, 0);
     FActiveList->Perform(WM_LBUTTONDOWN, 0, MAKELPARAM(WORD(p.X), WORD(p.Y)));

@@ -840,7 +840,14 @@ public:
     bool LocateKey() override { return !Key.IsNull() && !Selected.isEmpty(); }
     QString SelectedItem() override { return Selected; }
     void ResetHighlightSubstr(const QString& Text) override { Highlight = Text; }
-    TRect DataRect() override { return ClientRect(); }
+    TRect DataRect() override
+    {
+        TRect r = ClientRect();
+        r.Top += TitleHeight;
+        return r;
+    }
+    int TitleHeight = 0;
+    int Presses = 0;
     void SetOnMouseCloseUp(const TDataListMouseCloseUpEventEh& Value) override { CloseUpEvent = Value; }
     void SetOnColumnMoved(const TDataListColumnMovedEventEh&) override {}
     void SetOnDrawMemoText(bool) override {}
@@ -861,6 +868,11 @@ protected:
             ds->Prior();
         Key = ds->FieldByName(KeyFieldName)->Value();
         Selected = ds->FieldByName(ListFieldName_)->AsString();
+    }
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override
+    {
+        ++Presses;
+        TCustomControl::MouseDown(Button, Shift, X, Y);
     }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override
     {
@@ -1068,6 +1080,31 @@ TEST_P(DataListGrid, TheCellShowsTheRowTheKeysMoveTheListTo)
             table->Cancel();
         grid->HideEditor();
     }
+}
+
+// Pressing the button and dragging into the open list presses the row under the mouse; its
+// titles are no row.
+TEST_P(DataListGrid, DraggingTheButtonIntoTheListPressesOnlyItsRows)
+{
+    TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+    ASSERT_NE(editor, nullptr);
+    TFakeDataListEh* list = List(editor);
+    ASSERT_NE(list, nullptr);
+    list->TitleHeight = 16;
+    TEditButtonControlEh* button = MainButton(editor);
+    ASSERT_NE(button, nullptr);
+    Press(button, TPoint(3, 3));
+    ASSERT_TRUE(list->Visible());
+    ASSERT_TRUE(button->MouseCapture());
+    auto dragTo = [&](TPoint InList) {
+        const TPoint p = button->ScreenToClient(list->ClientToScreen(InList));
+        button->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD(p.X), WORD(p.Y)));
+    };
+    dragTo(TPoint(5, 5));
+    EXPECT_EQ(list->Presses, 0) << "a drag over the titles pressed the list";
+    dragTo(TPoint(5, 16 + 5));
+    EXPECT_EQ(list->Presses, 1);
+    editor->CloseUp(false);
 }
 
 const auto kRegimes = ::testing::Values(false, true);
