@@ -4,6 +4,8 @@
 
 #include "DBAxisGridsEh_Grid.h"
 #include "DBAxisGridsEh_CellParams.h"
+#include "DBAxisGridsEh_Draw.h"
+#include "DBAxisGridsEh_DropDowns.h"
 #include "DBAxisGridsEh_Collections.h"
 #include "components/editors/DBCtrlsEh_ButtonsBox.h"
 #include "components/foundation/PlatformBridgeEh.h"
@@ -436,15 +438,10 @@ void TDBAxisGridInplaceEdit::UpdateImageIndex()
     int index = -1;
     TField* field = bar->Field();
     if (!HasEntries(bar->PickList())) {
-        if (field && IsNumericType(field->DataType()) && !field->IsNull()) {
-            try {
-                const double v = field->AsFloat();
-                if (v >= double(INT32_MIN) && v <= double(INT32_MAX))
-                    index = int(v);
-            } catch (const Exception&) {
-                index = -1;
-            }
-        }
+        // The same reading as the cell's image, so the picture does not change when the
+        // editor opens or the user types.
+        if (field && IsNumericType(field->DataType()) && !field->IsNull())
+            index = FieldAsInteger(field, -1);
     } else {
         index = bar->PickList()->IndexOf(Text());
     }
@@ -464,7 +461,9 @@ void TDBAxisGridInplaceEdit::PaintImage(HDC DC)
     TCustomDBAxisGridEh* grid = GetGrid();
     const int w = bar->ImageList()->Width();
     int x = 2;
-    if (grid && grid->HasIntMemTable() && grid->AxisBars()->Items(0) == bar)
+    // Where the text rectangle makes room for the tree, the image moves with it.
+    if (grid && grid->HasIntMemTable() && grid->GetCellTreeElmentsAreaWidth() > 0 &&
+        grid->VisibleAxisBars()->Count() > 0 && grid->VisibleAxisBars()->Items(0) == bar)
         x += grid->GetCellTreeElmentsAreaWidth();
     if (grid && grid->UseRightToLeftAlignment())
         x = Width() - x - w;
@@ -476,9 +475,10 @@ void TDBAxisGridInplaceEdit::PaintImage(HDC DC)
 void TDBAxisGridInplaceEdit::PaintWindow(HDC DC)
 {
     TAxisBarEh* bar = GetAxisBar();
+    // The edit paints its whole client area; the image beside the text goes on top.
+    TInplaceEdit::PaintWindow(DC);
     if (bar && bar->ImageList() && bar->ShowImageAndText())
         PaintImage(DC);
-    TInplaceEdit::PaintWindow(DC);
 }
 
 void TDBAxisGridInplaceEdit::UserChange()
@@ -503,10 +503,20 @@ void TDBAxisGridInplaceEdit::ShowAcceptedText(const QString& Text, int SelFromPo
     TCustomMaskEdit::SetEditText(Text);
     SetSelStart(SelFromPos);
     SetSelLength(int(Text.size()) - SelFromPos);
-    if (SetKey)
+    if (SetKey) {
         grid->SetEditKeyValue(Key);
+        ShowDataListKey(Key);
+    }
     grid->SetEditText(grid->Col(), grid->Row(), Text);
     UpdateImageIndex();
+}
+
+void TDBAxisGridInplaceEdit::ShowDataListKey(const Variant& Key)
+{
+    // Enter takes the list's key, so an open list must show what the editor now holds.
+    if (FListVisible && FDataList && FActiveList == FDataList)
+        if (auto* dl = dynamic_cast<IAxisBarDataListEh*>(FDataList))
+            dl->SetKeyValue(Key);
 }
 
 void TDBAxisGridInplaceEdit::ShowPickListIndex(int Index)
@@ -637,6 +647,7 @@ void TDBAxisGridInplaceEdit::SyncEditKeyValue()
         ds->Locate(listField, Variant(Text()), TLocateOptions{loCaseInsensitive}))
         key = GetFieldsArrayValues(ds, GetFieldsArrayByNames(ds, nullptr, keyFields));
     grid->SetEditKeyValue(key);
+    ShowDataListKey(key);
 }
 
 // ---------------------------------------------------------------- stepping
@@ -787,7 +798,9 @@ void TDBAxisGridInplaceEdit::DragButtonIntoList(TEditButtonControlEh* Control, i
     if (!FListVisible || !FActiveList || !Control->MouseCapture())
         return;
     TPoint p = FActiveList->ScreenToClient(Control->ClientToScreen(TPoint(X, Y)));
-    if (!PtInRect(FActiveList->ClientRect(), p))
+    // Only the rows select: the titles of a data list do not.
+    IAxisBarDataListEh* dl = FActiveList == FDataList ? dynamic_cast<IAxisBarDataListEh*>(FDataList) : nullptr;
+    if (!PtInRect(dl ? dl->DataRect() : FActiveList->ClientRect(), p))
         return;
     Control->Perform(WM_CANCELMODE, 0, 0);
     FActiveList->Perform(WM_LBUTTONDOWN, 0, MAKELPARAM(WORD(p.X), WORD(p.Y)));
@@ -879,7 +892,13 @@ void TDBAxisGridInplaceEdit::WndProc(TMessage& Message)
                                     (IsCalendarEditStyle(FEditStyle) && (key == VK_LEFT || key == VK_RIGHT));
                 if (routed) {
                     FActiveList->Perform(msg, Message.WParam, Message.LParam);
-                    if (IsPickListEditStyle(FEditStyle) && FPickList && FActiveList == FPickList) {
+                    if (IsLookupEditStyle(FEditStyle) && FDataList && FActiveList == FDataList) {
+                        // The cell shows the row the list moved to; Escape takes the old text back.
+                        if (auto* dl = dynamic_cast<IAxisBarDataListEh*>(FDataList); dl && dl->SelectedItem() != Text()) {
+                            TCustomMaskEdit::SetEditText(dl->SelectedItem());
+                            SelectAll();
+                        }
+                    } else if (IsPickListEditStyle(FEditStyle) && FPickList && FActiveList == FPickList) {
                         const int i = FPickList->ItemIndex();
                         if (i >= 0 && i < FPickList->Items()->Count() && FPickList->Items()->Strings(i) != Text()) {
                             TCustomMaskEdit::SetEditText(FPickList->Items()->Strings(i));
@@ -973,6 +992,7 @@ void TDBAxisGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
                     grid->SetEditKeyValue(Variant::Null());
                     grid->SetEditText(grid->Col(), grid->Row(), QString());
                     TCustomMaskEdit::SetEditText(QString());
+                    ShowDataListKey(Variant::Null());
                     if (FListVisible && bar->DropDownBox()->ListSourceAutoFilter())
                         ApplyListAutoFilter(QString());
                 }
@@ -1045,6 +1065,7 @@ void TDBAxisGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift)
             TCustomMaskEdit::SetEditText(t);
             grid->SetEditText(grid->Col(), grid->Row(), t);
             grid->SetEditKeyValue(bar->DropDownSpecRow()->Value());
+            ShowDataListKey(bar->DropDownSpecRow()->Value());
             SelectAll();
         }
         Key = 0;

@@ -152,6 +152,8 @@ protected:
     bool InTextRectX(int X);
     bool IsLimitedToList();
     void ShowPickListIndex(int Index);
+    // The open data list follows the key the editor took from typing, pasting or deleting.
+    void ShowDataListKey(const Variant& Key);
 
     TWinControl* FActiveList = nullptr;
     QString FCharKeyStr;

@@ -828,16 +828,52 @@ public:
     void SetCtl3D(bool) override {}
     void SetParentCtl3D(bool) override {}
     Variant KeyValue() override { return Key; }
-    void SetKeyValue(const Variant& Value) override { Key = Value; }
+    // As a real list does: the row of the key becomes the selected one.
+    void SetKeyValue(const Variant& Value) override
+    {
+        Key = Value;
+        Selected.clear();
+        if (TDataSet* ds = Source ? Source->DataSet() : nullptr; ds && !Value.IsNull() && !KeyFieldName.isEmpty() &&
+                                                             ds->Locate(KeyFieldName, Value, {}))
+            Selected = ds->FieldByName(ListFieldName_)->AsString();
+    }
     bool LocateKey() override { return !Key.IsNull() && !Selected.isEmpty(); }
     QString SelectedItem() override { return Selected; }
     void ResetHighlightSubstr(const QString& Text) override { Highlight = Text; }
-    TRect DataRect() override { return ClientRect(); }
+    TRect DataRect() override
+    {
+        TRect r = ClientRect();
+        r.Top += TitleHeight;
+        return r;
+    }
+    int TitleHeight = 0;
+    int Presses = 0;
     void SetOnMouseCloseUp(const TDataListMouseCloseUpEventEh& Value) override { CloseUpEvent = Value; }
     void SetOnColumnMoved(const TDataListColumnMovedEventEh&) override {}
     void SetOnDrawMemoText(bool) override {}
 
 protected:
+    // Up and Down move to the neighbouring row, as a list grid does.
+    void KeyDown(Word& AKey, TShiftState Shift) override
+    {
+        TCustomControl::KeyDown(AKey, Shift);
+        TDataSet* ds = Source ? Source->DataSet() : nullptr;
+        if (!ds || (AKey != VK_DOWN && AKey != VK_UP))
+            return;
+        if (Key.IsNull() || !ds->Locate(KeyFieldName, Key, {}))
+            ds->First();
+        else if (AKey == VK_DOWN)
+            ds->Next();
+        else
+            ds->Prior();
+        Key = ds->FieldByName(KeyFieldName)->Value();
+        Selected = ds->FieldByName(ListFieldName_)->AsString();
+    }
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override
+    {
+        ++Presses;
+        TCustomControl::MouseDown(Button, Shift, X, Y);
+    }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override
     {
         TCustomControl::MouseUp(Button, Shift, X, Y);
@@ -975,6 +1011,100 @@ TEST_P(DataListGrid, AutoFilterHighlightsTheTextAndIsRemovedWhenTheListCloses)
         EXPECT_EQ(list->Highlight, QString());
         grid->HideEditor();
     }
+}
+
+// Typing or deleting in the cell while the list is open moves the list along, so Enter takes
+// what the cell shows, not the row the list opened on.
+TEST_P(DataListGrid, EnterAfterTypingIntoTheOpenListTakesTheTypedItem)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TDBAxisGridInplaceEdit*)> act;
+        Variant expected;
+    } cases[] = {
+        {"typed", [](TDBAxisGridInplaceEdit* e) { e->SelectAll(); SendKey(e, Qt::Key_B, Qt::NoModifier, QStringLiteral("B")); },
+         Variant(QStringLiteral("B"))},
+        {"deleted", [](TDBAxisGridInplaceEdit* e) { e->SelectAll(); SendKey(e, Qt::Key_Delete); }, Variant::Null()},
+    };
+    kind->SetLimitTextToListValues(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->First();
+        TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+        ASSERT_NE(editor, nullptr);
+        TFakeDataListEh* list = List(editor);
+        ASSERT_NE(list, nullptr);
+        SendKey(editor, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(list->Visible());
+        c.act(editor);
+        EXPECT_TRUE(list->Key == c.expected) << "the open list shows " << VarToStr(list->Key).toStdString();
+        SendKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_FALSE(list->Visible());
+        EXPECT_EQ(Field(QStringLiteral("Kind"))->AsString(), VarToStr(c.expected));
+        grid->HideEditor();
+        if (table->State() == dsEdit)
+            table->Cancel();
+        table->First();
+        table->Edit();
+        Field(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
+    }
+}
+
+// Moving through the open list shows its row in the cell; Enter writes the row, Escape
+// writes nothing.
+TEST_P(DataListGrid, TheCellShowsTheRowTheKeysMoveTheListTo)
+{
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        table->First();
+        TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+        ASSERT_NE(editor, nullptr);
+        TFakeDataListEh* list = List(editor);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(editor->Text(), QStringLiteral("A"));
+        SendKey(editor, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(list->Visible());
+        SendKey(editor, Qt::Key_Down);
+        SendKey(editor, Qt::Key_Down);
+        EXPECT_EQ(list->Selected, QStringLiteral("B"));
+        EXPECT_EQ(editor->Text(), QStringLiteral("B"));
+        EXPECT_EQ(editor->SelText(), QStringLiteral("B"));
+        if (accept)
+            SendKey(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else
+            SendKey(editor, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        EXPECT_FALSE(list->Visible());
+        EXPECT_EQ(Field(QStringLiteral("Kind"))->AsString(), accept ? QStringLiteral("B") : QStringLiteral("A"));
+        if (table->State() != dsBrowse)
+            table->Cancel();
+        grid->HideEditor();
+    }
+}
+
+// Pressing the button and dragging into the open list presses the row under the mouse; its
+// titles are no row.
+TEST_P(DataListGrid, DraggingTheButtonIntoTheListPressesOnlyItsRows)
+{
+    TDBAxisGridInplaceEdit* editor = EditorOn(kind);
+    ASSERT_NE(editor, nullptr);
+    TFakeDataListEh* list = List(editor);
+    ASSERT_NE(list, nullptr);
+    list->TitleHeight = 16;
+    TEditButtonControlEh* button = MainButton(editor);
+    ASSERT_NE(button, nullptr);
+    Press(button, TPoint(3, 3));
+    ASSERT_TRUE(list->Visible());
+    ASSERT_TRUE(button->MouseCapture());
+    auto dragTo = [&](TPoint InList) {
+        const TPoint p = button->ScreenToClient(list->ClientToScreen(InList));
+        button->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD(p.X), WORD(p.Y)));
+    };
+    dragTo(TPoint(5, 5));
+    EXPECT_EQ(list->Presses, 0) << "a drag over the titles pressed the list";
+    dragTo(TPoint(5, 16 + 5));
+    EXPECT_EQ(list->Presses, 1);
+    editor->CloseUp(false);
 }
 
 const auto kRegimes = ::testing::Values(false, true);

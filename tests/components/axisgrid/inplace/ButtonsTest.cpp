@@ -159,6 +159,27 @@ TEST_P(ButtonsTest, ImageFollowsTheTextAndAnUnknownTextShowsTheNotInListImage)
     EXPECT_EQ(r.Left, 3 + 16 + 5);
 }
 
+// A number's image is the one the cell shows, before and after the user types.
+TEST_P(ButtonsTest, NumberImageStaysTheCellsWhileTyping)
+{
+    MakeGrid({QStringLiteral("Name"), QStringLiteral("Price")});
+    auto* images = Create<TImageList>(&owner);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    Bar(1)->SetImageList(images);
+    Bar(1)->SetShowImageAndText(true);
+    goods->Edit();
+    goods->FieldByName(QStringLiteral("Price"))->SetAsFloat(2.6);
+    goods->Post();
+    const int cellImage = Bar(1)->GetImageIndex();
+    ASSERT_EQ(cellImage, 3);
+    TDBAxisGridInplaceEdit* e = EditBar(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ImageIndex(), cellImage);
+    Type(e, QStringLiteral("1"));
+    EXPECT_EQ(e->ImageIndex(), cellImage);
+}
+
 TEST_P(ButtonsTest, WrappedTextKeepsUpAndDownInsideUnlessTheGridAlwaysShowsTheEditor)
 {
     MakeGrid({QStringLiteral("Name")});

@@ -4,6 +4,8 @@
 #include "EditorOnXServer.h"
 #include "support/WidgetInput.h"
 
+#include "platform/vcl/ImgList.h"
+
 using namespace testsupport;
 
 namespace {
@@ -77,6 +79,49 @@ TEST_F(EditorTree, TheEditorShowsTheTreeElementsAndStartsItsTextAfterThem)
         EXPECT_GT(ink, 0) << "the node element is not painted in the editor";
         Esc();
     }
+}
+
+// With the first column hidden the tree stands in the next one; the cell's image follows the
+// tree elements there, as the text does, instead of lying over them.
+TEST_F(EditorTree, TheImageOfTheFirstShownColumnStandsAfterTheTreeElements)
+{
+    grid->Columns()->Items(0)->SetVisible(false);
+    auto* images = Create<TImageList>(form.get());
+    images->SetWidth(16);
+    images->SetHeight(16);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images->AddImage(red);
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->SetImageList(images);
+    name->SetShowImageAndText(true);
+    name->SetNotInKeyListIndex(0);
+    table->SetRecNo(1);
+    OpenOn(QStringLiteral("Name"));
+    WaitEvents(50);
+    const int area = grid->GetCellTreeElmentsAreaWidth();
+    ASSERT_EQ(area, 18);
+    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(Editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->ImageIndex(), 0);
+    TRect text;
+    editor->GetEditTextRect(text);
+    ASSERT_GE(text.Left, area + 16);
+
+    const QImage shot = ScreenShot(Editor());
+    auto redIn = [&](int From, int To) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = From; x < To; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(redIn(0, area), 0) << "the image lies over the tree elements";
+    EXPECT_GT(redIn(area, text.Left), 0) << "the image is not beside the text";
+    Esc();
 }
 
 }  // namespace
