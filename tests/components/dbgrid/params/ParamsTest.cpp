@@ -419,6 +419,8 @@ TEST_F(ScrollBarDefaultsTest, ColumnsScrollByPixelsAndRowsByWholeRows)
     EXPECT_EQ(grid->HorzScrollPos(), 37);
     grid->ScrollByCode(false, SB_RIGHT, 0, true);
     EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "the last column ends at the edge";
+    grid->SetLeftCol(grid->LeftCol() + 1);
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "no empty band after the last column";
     grid->SetBounds(grid->Left(), grid->Top(), grid->Width() + 10, grid->Height());
     PumpDBGrid();
     EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "a wider grid pulls back to the new end";
