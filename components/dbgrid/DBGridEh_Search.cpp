@@ -690,6 +690,8 @@ void TDBGridEhScrollBarPanel::SetVisibleItems(TGridSBItemsEh Value)
 THorzDBGridEhScrollBar::THorzDBGridEhScrollBar(TCustomGridEh* AGrid, TScrollBarKind AKind)
     : TGridScrollBarEh(AGrid, AKind), FExtraPanel(new TDBGridEhScrollBarPanel(this))
 {
+    // Columns are wide and few: they scroll by pixels.
+    SetSmoothStep(true);
 }
 
 THorzDBGridEhScrollBar::~THorzDBGridEhScrollBar() = default;

@@ -173,7 +173,12 @@ void TCustomGridEh::SetLeftCol(int Value)
 {
     if (Value < FixedColCount() || Value >= ColCount())
         RaiseIndexError("Grid index out of range");
-    FHorzAxis->SetRolStartVisPos(FHorzAxis->RolLocCelPosArr(Value - FixedColCount()));
+    int64_t pos = FHorzAxis->RolLocCelPosArr(Value - FixedColCount());
+    // By pixels the view ends where the last column meets the edge; a start past that would
+    // show an empty band until the next layout pulls the view back with a jump.
+    if (HorzSmoothStep())
+        pos = FHorzAxis->CheckRolStartVisPos(pos);
+    FHorzAxis->SetRolStartVisPos(pos);
 }
 
 void TCustomGridEh::SetTopRow(int Value)

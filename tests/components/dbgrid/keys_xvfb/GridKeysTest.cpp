@@ -4,6 +4,8 @@
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -519,10 +521,23 @@ TEST_F(GridKeys, RightEndAndHomeScrollTheWholeCurrentCellIntoView)
             EXPECT_LE(r.Right, grid->ClientWidth()) << after << " at column " << grid->Col();
         };
         expectShown("Home");
+        int cutCells = 0;
         for (int i = 0; i < 3; ++i) {
+            std::vector<TRect> before;
+            for (int col = 0; col < grid->ColCount(); ++col)
+                before.push_back(grid->CellRect(col, grid->Row()));
             Key(Qt::Key_Right);
             expectShown("Right");
+            // Columns scroll by pixels: a cell cut by the right edge moves by just its hidden part.
+            const TRect b = before[size_t(grid->Col())];
+            const int width = grid->ColWidths(grid->Col());
+            if (b.Width() == 0 || b.Width() == width)
+                continue;
+            ++cutCells;
+            EXPECT_EQ(grid->CellRect(grid->Col(), grid->Row()).Left, b.Left - (width - b.Width()))
+                << "Right to column " << grid->Col();
         }
+        EXPECT_GT(cutCells, 0);
         EXPECT_EQ(SelectedField(), QStringLiteral("Kind"));
         Key(Qt::Key_Home);
         Key(Qt::Key_End);

@@ -152,7 +152,7 @@ TEST_F(GridCursorsAndTimers, CellDragAboveTheRowsScrollsUpAndStopsOnRelease)
 }
 
 // Pressing the title's bottom strip selects columns; held 5 pixels right of the data area the
-// columns scroll and join the selection every 150 ms.
+// columns scroll and join the selection every 150 ms, until the last column is whole.
 TEST_F(GridCursorsAndTimers, ColumnSelectionHeldRightOfTheDataScrollsTheColumns)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
@@ -163,11 +163,12 @@ TEST_F(GridCursorsAndTimers, ColumnSelectionHeldRightOfTheDataScrollsTheColumns)
     Press(TPoint(title.Left + 10, title.Bottom - 3));
     ASSERT_EQ(grid->DBGridEhState(), dgsColSelecting);
     EXPECT_EQ(grid->Selection()->SelectionType(), gstColumns);
-    const int left0 = grid->LeftCol();
     MoveTo(TPoint(grid->DataRect().Right + 5, title.Top + 5));
     EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), 150);
-    WaitEvents(500);
-    EXPECT_GT(grid->LeftCol(), left0);
+    EXPECT_TRUE(WaitFor([&] { return grid->Selection()->Columns()->Count() == 3; }, 5000));
+    // Columns go by pixels: the view stops with the last column at the edge, no empty band after it.
+    TGridAxisDataEh* h = grid->HorzAxis();
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen());
     Release(TPoint(grid->DataRect().Right + 5, title.Top + 5));
     EXPECT_EQ(grid->Selection()->Columns()->Count(), 3);
     EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), -1);

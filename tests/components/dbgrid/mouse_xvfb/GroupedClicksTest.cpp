@@ -74,11 +74,11 @@ TEST_F(GroupedClicks, AClickOnACheckBoxOfAnotherRowTicksItWithoutScrolling)
     const int top = grid->TopDataOffset();
     const int done = RawCol(QStringLiteral("Done"));
     SelectColumn(QStringLiteral("Code"));
-    // The check box column scrolled into view by the scroll bar.
-    grid->SetLeftCol(RawCol(QStringLiteral("Sum")));
+    // The check box column scrolled into view by the scroll bar, which goes by pixels.
+    grid->ScrollByCode(false, SB_RIGHT, 0, true);
     WaitEvents(50);
-    const int left = grid->LeftCol();
-    ASSERT_GT(grid->CellRect(done, top + 1).Width(), 20);
+    const int64_t pos = grid->HorzScrollPos();
+    ASSERT_EQ(grid->CellRect(done, top + 1).Width(), grid->ColWidths(done));
     struct Case {
         int row;
         int code;
@@ -86,10 +86,34 @@ TEST_F(GroupedClicks, AClickOnACheckBoxOfAnotherRowTicksItWithoutScrolling)
     for (const Case& c : cases) {
         ASSERT_FALSE(Done(c.code));
         HandClick(CellPoint(done, top + c.row));
-        EXPECT_EQ(grid->LeftCol(), left) << "row " << c.row;
+        EXPECT_EQ(grid->HorzScrollPos(), pos) << "row " << c.row;
         EXPECT_TRUE(Done(c.code)) << "row " << c.row;
         EXPECT_EQ(Code(), c.code) << "row " << c.row;
     }
+}
+
+// A column cut by the right edge is scrolled by just the hidden pixels, so its start stays
+// where the click found it and the view does not jump by a column.
+TEST_F(GroupedClicks, AClickOnAPartlyShownCellScrollsItsHiddenPixelsIntoView)
+{
+    const int top = grid->TopDataOffset();
+    SelectColumn(QStringLiteral("Code"));
+    grid->ScrollByCode(false, SB_RIGHT, 0, true);
+    const int64_t end = grid->HorzScrollPos();
+    grid->ScrollByCode(false, SB_LINELEFT, 0, true);
+    grid->ScrollByCode(false, SB_LINELEFT, 0, true);
+    WaitEvents(50);
+    const int done = RawCol(QStringLiteral("Done"));
+    const int width = grid->ColWidths(done);
+    const TRect cut = grid->CellRect(done, top + 2);
+    ASSERT_GT(cut.Width(), 20);
+    ASSERT_LT(cut.Width(), width);
+    HandClick(TPoint(cut.Left + 10, (cut.Top + cut.Bottom) / 2));
+    EXPECT_EQ(SelectedField(), QStringLiteral("Done"));
+    EXPECT_EQ(grid->HorzScrollPos(), end);
+    const TRect whole = grid->CellRect(done, top + 2);
+    EXPECT_EQ(whole.Width(), width);
+    EXPECT_EQ(whole.Left, cut.Left - (width - cut.Width()));
 }
 
 }  // namespace

@@ -227,17 +227,20 @@ TEST_F(GridDragOnXServer, TitleHeldPastTheRightEdgeScrollsTheColumnsUntilRelease
         grid->Columns()->Items(i)->SetWidth(260);
     WaitEvents(50);
     const int left0 = grid->LeftCol();
+    const int last = grid->DataToRawColumn(grid->Columns()->Count() - 1);
     const TPoint from = CellPoint(grid->DataToRawColumn(0), 0);
     Press(from);
     MoveTo(TPoint(from.X + 10, from.Y));
     MoveTo(TPoint(grid->ClientWidth() + 30, from.Y));   // outside, right
-    WaitEvents(600);
-    EXPECT_GT(grid->LeftCol(), left0);
+    // The columns go by pixels, past whole columns, until the move line stands after the last.
+    EXPECT_TRUE(WaitFor([&] { return grid->LeftCol() > left0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return grid->MoveLineRect().Left == grid->CellRect(last, 0).Right; }, 5000));
+    EXPECT_EQ(grid->CellRect(last, 0).Width(), grid->ColWidths(last)) << "the last column whole";
     Release(TPoint(grid->ClientWidth() + 30, from.Y));
     EXPECT_EQ(grid->Columns()->Items(grid->Columns()->Count() - 1)->FieldName(), QStringLiteral("Code"));
-    const int after = grid->LeftCol();
+    const int64_t after = grid->HorzScrollPos();
     WaitEvents(200);
-    EXPECT_EQ(grid->LeftCol(), after) << "no timer after the release";
+    EXPECT_EQ(grid->HorzScrollPos(), after) << "no timer after the release";
 }
 
 TEST_F(GridDragOnXServer, RecordMovesRefusedByTheHandlerLeaveTheLineAndTheRecords)

@@ -396,3 +396,32 @@ TEST_F(BackgroundTest, ExcludedAreasMoveTheEdgesToTheDataCells)
     bg->SetExcludeFooter(true);
     EXPECT_EQ(bg->BoundRect(), TRect(whole.Left, whole.Top, whole.Right, footer.Top));
 }
+
+// Columns are few and wide, rows many: the horizontal bar moves by pixels, the vertical one by
+// whole rows, and the bar's line, end and thumb land where they say.
+class ScrollBarDefaultsTest : public DBGridOverMemTable {};
+
+TEST_F(ScrollBarDefaultsTest, ColumnsScrollByPixelsAndRowsByWholeRows)
+{
+    EXPECT_TRUE(grid->HorzScrollBar()->SmoothStep());
+    EXPECT_FALSE(grid->VertScrollBar()->SmoothStep());
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetWidth(250);
+    PumpDBGrid();
+    TGridAxisDataEh* h = grid->HorzAxis();
+    const int left = grid->LeftCol();
+    ASSERT_GT(h->RolLen(), h->RolClientLen());
+
+    grid->ScrollByCode(false, SB_LINERIGHT, 0, true);
+    EXPECT_EQ(grid->HorzScrollPos(), h->GetScrollStep());
+    EXPECT_EQ(grid->LeftCol(), left) << "the first column only partly scrolled out";
+    grid->ScrollByCode(false, SB_THUMBPOSITION, 37, true);
+    EXPECT_EQ(grid->HorzScrollPos(), 37);
+    grid->ScrollByCode(false, SB_RIGHT, 0, true);
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "the last column ends at the edge";
+    grid->SetLeftCol(grid->LeftCol() + 1);
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "no empty band after the last column";
+    grid->SetBounds(grid->Left(), grid->Top(), grid->Width() + 10, grid->Height());
+    PumpDBGrid();
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "a wider grid pulls back to the new end";
+}
