@@ -1,4 +1,5 @@
 #include "GridToolCtrlsEh.h"
+#include "ToolCtrlsEh_Grip.h"
 
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/WinUser.h"
@@ -224,26 +225,7 @@ void TSizeGripPanelEh::Paint()
     c->FillRect(ClientRect());
     if (!IsActive())
         return;
-    // The grip's ridges in the triangle of its corner, drawn as for the bottom-right corner and
-    // mirrored into the others, so a grip moved to another corner points the right way.
-    const int w = Width(), h = Height();
-    auto map = [&](int x, int y) {
-        if (FPosition == sgpBottomLeft || FPosition == sgpTopLeft)
-            x = w - 1 - x;
-        if (FPosition == sgpTopLeft || FPosition == sgpTopRight)
-            y = h - 1 - y;
-        return TPoint(x, y);
-    };
-    const TColor colors[4] = {clBtnHighlight, clBtnShadow, clBtnShadow, clBtnFace};
-    const int n = std::min(w, h);
-    for (int o = 0; o < n; ++o) {
-        const TColor color = colors[o % 4];
-        c->Pen()->SetColor(color);
-        const TPoint a = map(w - 1, h - n + o), b = map(w - n + o, h - 1);
-        c->MoveTo(a.X, a.Y);
-        c->LineTo(b.X, b.Y);
-        c->SetPixels(b.X, b.Y, color);
-    }
+    DrawSizeGripRidgesEh(c, Width(), Height(), FPosition);
 }
 
 void TSizeGripPanelEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)

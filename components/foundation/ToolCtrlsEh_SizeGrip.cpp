@@ -1,5 +1,6 @@
 // The size grip of drop-down windows.
 #include "ToolCtrlsEh.h"
+#include "ToolCtrlsEh_Grip.h"
 
 #include <algorithm>
 
@@ -198,31 +199,31 @@ void TSizeGripEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         FDragging = false;
 }
 
-void TSizeGripEh::Paint()
+void DrawSizeGripRidgesEh(TCanvas* Canvas, int W, int H, TSizeGripPosition Position)
 {
-    TCanvas* c = Canvas();
-    const int w = Width(), h = Height();
-    c->Brush()->SetColor(FColor);
-    c->FillRect(ClientRect());
-    // Mirrors a bottom-right drawing into the grip's corner.
     auto map = [&](int x, int y) {
-        if (FPosition == sgpBottomLeft || FPosition == sgpTopLeft)
-            x = w - 1 - x;
-        if (FPosition == sgpTopLeft || FPosition == sgpTopRight)
-            y = h - 1 - y;
+        if (Position == sgpBottomLeft || Position == sgpTopLeft)
+            x = W - 1 - x;
+        if (Position == sgpTopLeft || Position == sgpTopRight)
+            y = H - 1 - y;
         return TPoint(x, y);
     };
     const TColor colors[4] = {clBtnHighlight, clBtnShadow, clBtnShadow, clBtnFace};
-    // Lines parallel to the triangle's long side, one pixel nearer the corner each.
-    for (int i = 1; i < w; i += 4)
-        for (int k = 0; k < 4; ++k) {
-            const int o = i - 1 + k;
-            if (o >= std::min(w, h))
-                break;
-            c->Pen()->SetColor(colors[k]);
-            const TPoint a = map(w - 1, o), b = map(o, h - 1);
-            c->MoveTo(a.X, a.Y);
-            c->LineTo(b.X, b.Y);
-            c->SetPixels(b.X, b.Y, colors[k]);
-        }
+    const int n = std::min(W, H);
+    for (int o = 0; o < n; ++o) {
+        const TColor color = colors[o % 4];
+        Canvas->Pen()->SetColor(color);
+        const TPoint a = map(W - 1, H - n + o), b = map(W - n + o, H - 1);
+        Canvas->MoveTo(a.X, a.Y);
+        Canvas->LineTo(b.X, b.Y);
+        Canvas->SetPixels(b.X, b.Y, color);
+    }
+}
+
+void TSizeGripEh::Paint()
+{
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(FColor);
+    c->FillRect(ClientRect());
+    DrawSizeGripRidgesEh(c, Width(), Height(), FPosition);
 }
