@@ -406,27 +406,8 @@ DOV_PUBLISHED(TCustomDBDateTimeEditEh) {}
 DOV_PUBLISHED(TDBDateTimeEditEh)
 {
     using E = TDBDateTimeEditEh;
-    PublishControlLabelEh(P);
-    P.Prop("Alignment", &E::Alignment, &E::SetAlignment).Stored(&E::IsAlignmentStored);
-    P.Prop("AlwaysShowBorder", &E::AlwaysShowBorder, &E::SetAlwaysShowBorder).Default(false);
-    P.Prop("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
-    P.Prop("DataField", &E::DataField, &E::SetDataField);
-    P.Prop("DataSource", &E::DataSource, &E::SetDataSource);
-    P.Prop("DynProps", &E::DynProps, &E::SetDynProps);
+    PublishDBEditCommonEh(P);
     P.Prop("EditButton", &E::EditButton, &E::SetEditButton);
-    P.Prop("EditButtons", &E::EditButtons, &E::SetEditButtons);
-    P.Prop("EmptyDataInfo", &E::EmptyDataInfo, &E::SetEmptyDataInfo);
-    P.Prop("Flat", &E::Flat, &E::SetFlat).Default(false);
-    P.Prop("HighlightRequired", &E::HighlightRequired, &E::SetHighlightRequired).Default(false);
-    P.Prop("Images", &E::Images, &E::SetImages);
-    P.Prop("MRUList", &E::MRUList, &E::SetMRUList);
-    P.Prop("ReadOnly", &E::ReadOnly, &E::SetReadOnly).Default(false);
-    P.Prop("ShowHint", &E::ShowHint, &E::SetShowHint).Default(false);
-    P.Prop("Tooltips", &E::Tooltips, &E::SetTooltips).Default(false);
-    P.Prop("AutoSelect", [](const E* e) { return e->AutoSelect; }, [](E* e, bool v) { e->AutoSelect = v; })
-        .Default(true);
-    P.Prop("WantTabs", &E::WantTabs, &E::SetWantTabs).Default(false);
-    P.Prop("WantReturns", &E::WantReturns, &E::SetWantReturns).Default(false);
     P.Prop("WordWrap", &E::WordWrap, &E::SetWordWrap).Default(false);
     P.Prop("Kind", &E::Kind, &E::SetKind).Stored(&E::IsKindStored);
     P.Prop("EditFormat", &E::EditFormat, &E::SetEditFormat).Stored(&E::IsEditFormatStored);

@@ -39,28 +39,9 @@ DOV_PUBLISHED(TCustomDBEditEh) {}
 
 DOV_PUBLISHED(TDBEditEh)
 {
-    PublishControlLabelEh(P);
-    P.Prop("Alignment", &TDBEditEh::Alignment, &TDBEditEh::SetAlignment).Stored(&TDBEditEh::IsAlignmentStored);
-    P.Prop("AlwaysShowBorder", &TDBEditEh::AlwaysShowBorder, &TDBEditEh::SetAlwaysShowBorder).Default(false);
-    P.Prop("AutoSelect", [](const TDBEditEh* e) { return e->AutoSelect; },
-           [](TDBEditEh* e, bool v) { e->AutoSelect = v; }).Default(true);
-    P.Prop("AutoSize", &TDBEditEh::AutoSize, &TDBEditEh::SetAutoSize).Default(true);
-    P.Prop("DataField", &TDBEditEh::DataField, &TDBEditEh::SetDataField);
-    P.Prop("DataSource", &TDBEditEh::DataSource, &TDBEditEh::SetDataSource);
-    P.Prop("DynProps", &TDBEditEh::DynProps, &TDBEditEh::SetDynProps);
-    P.Prop("EditButtons", &TDBEditEh::EditButtons, &TDBEditEh::SetEditButtons);
-    P.Prop("EmptyDataInfo", &TDBEditEh::EmptyDataInfo, &TDBEditEh::SetEmptyDataInfo);
+    PublishDBEditCommonEh(P);
     P.Prop("EditMask", &TDBEditEh::EditMask, &TDBEditEh::SetEditMask).Stored(&TDBEditEh::IsEditMaskStored);
-    P.Prop("Flat", &TDBEditEh::Flat, &TDBEditEh::SetFlat).Default(false);
-    P.Prop("HighlightRequired", &TDBEditEh::HighlightRequired, &TDBEditEh::SetHighlightRequired).Default(false);
-    P.Prop("Images", &TDBEditEh::Images, &TDBEditEh::SetImages);
-    P.Prop("MRUList", &TDBEditEh::MRUList, &TDBEditEh::SetMRUList);
-    P.Prop("ReadOnly", &TDBEditEh::ReadOnly, &TDBEditEh::SetReadOnly).Default(false);
-    P.Prop("ShowHint", &TDBEditEh::ShowHint, &TDBEditEh::SetShowHint).Default(false);
     P.Prop("Text", &TDBEditEh::Text, &TDBEditEh::SetText);
-    P.Prop("Tooltips", &TDBEditEh::Tooltips, &TDBEditEh::SetTooltips).Default(false);
-    P.Prop("WantTabs", &TDBEditEh::WantTabs, &TDBEditEh::SetWantTabs).Default(false);
-    P.Prop("WantReturns", &TDBEditEh::WantReturns, &TDBEditEh::SetWantReturns).Default(false);
     P.Prop("WordWrap", &TDBEditEh::WordWrap, &TDBEditEh::SetWordWrap).Default(false);
 }
 

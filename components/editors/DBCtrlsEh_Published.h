@@ -14,7 +14,7 @@ void PublishControlLabelEh(TPublished<C>& P)
     P.Prop("ControlLabelLocation", &C::ControlLabelLocation);
 }
 
-// The settings every edit of the family shares, in the order the plain edit writes them.
+// The settings every edit of the family shares.
 template <class C>
 void PublishDBEditCommonEh(TPublished<C>& P)
 {
