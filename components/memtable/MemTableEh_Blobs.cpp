@@ -123,10 +123,6 @@ void TMemBlobStreamEh::StoreFieldData()
     if (!FBuffer || (s != dsEdit && s != dsInsert) || s != FState || !FDataSet->GetCurrentRecBuf(cur) || cur != FBuffer
         || cur->MemRec != FRec)
         DatabaseError(QString::fromLatin1(DBMsg::NotEditing), FDataSet);
-    const TFieldType t = FField->DataType();
-    if (t == ftFmtMemo || t == ftParadoxOle || t == ftDBaseOle || t == ftTypedBinary)
-        DatabaseErrorFmt(QStringLiteral("Неподдерживаемый тип (%s) для поля %s"),
-                         {QString::fromLatin1(FieldTypeName(t)), FField->DisplayName()}, FDataSet);
     FDataSet->SetFieldData(FField, StreamAsFieldValue());
 }
 

@@ -924,6 +924,11 @@ void TCustomMemTableEh::SetFieldData(TField* Field, const Variant& Value)
     const bool quiet = s == dsCalcFields || s == dsFilter || s == dsNewValue || s == dsInternalCalc;
     if (Field->IsDataField() || (s != dsCalcFields && s != dsInternalCalc && s != dsFilter))
         CheckFieldWrite(Field);
+    // These kinds are kept and read as loaded, but the table has no way to write them.
+    const TFieldType t = Field->DataType();
+    if (t == ftFmtMemo || t == ftParadoxOle || t == ftDBaseOle || t == ftTypedBinary)
+        DatabaseErrorFmt(QStringLiteral("Неподдерживаемый тип (%s) для поля %s"),
+                         {QString::fromLatin1(FieldTypeName(t)), Field->DisplayName()}, this);
     TMTRecBuf* b = nullptr;
     if (!GetCurrentRecBuf(b, true) || !b)
         return;

@@ -181,4 +181,54 @@ TEST(RefObjectFieldTest, HoldsAFullWidthObjectReference)
     EXPECT_EQ(ErrorOf([&] { loose->Value(); }), "Field 'Loose' has no dataset");
 }
 
+
+// ---------------------------------------------------------------- kinds kept but not written
+
+TEST_F(BlobStreamTest, KindsTheTableCannotWriteAreRefusedAndKeepTheirLoadedValue)
+{
+    struct Case {
+        TFieldType type;
+        const char* field;
+        Variant stored;
+    };
+    const Case cases[] = {
+        {ftFmtMemo, "Rtf", Variant::FromString("{\\rtf1 a}")},
+        {ftParadoxOle, "POle", VarArrayFromBytes(QByteArray("\x01\x02", 2))},
+        {ftDBaseOle, "DOle", VarArrayFromBytes(QByteArray("\x03", 1))},
+        {ftTypedBinary, "Typed", VarArrayFromBytes(QByteArray("\x00\xFF", 2))},
+    };
+    auto* u = Create<TMemTableEh>(owner.get());
+    TMTDataStructEh* ds = u->RecordsStore()->DataStruct();
+    for (const Case& c : cases)
+        ds->BuildDataFieldForDef(c.field, c.type, 0, 0);
+    // The values arrive as a load puts them, straight into the store.
+    TMemoryRecordEh* r = u->RecordsStore()->RecordsList()->NewRecord();
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        r->SetDataValue(i, dvvValueEh, cases[i].stored);
+    r->Post();
+    u->Open();
+    ASSERT_EQ(u->RecordCount(), 1);
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.field);
+        TField* f = u->FieldByName(c.field);
+        const QString refused = QStringLiteral("Неподдерживаемый тип (%1) для поля %2")
+                                    .arg(QString::fromLatin1(FieldTypeName(c.type)), QString::fromLatin1(c.field));
+        EXPECT_FALSE(f->IsNull());   // reading is fine
+        u->Edit();
+        EXPECT_EQ(ErrorOf([&] { f->SetAsVariant(Variant::Null()); }), refused);
+        EXPECT_EQ(ErrorOf([&] { f->SetAsString("new"); }), refused);
+        handled.clear();
+        {
+            std::unique_ptr<TStream> s(u->CreateBlobStream(f, bmWrite));
+            s->WriteBytes(QByteArray("zz"));
+        }
+        EXPECT_EQ(handled, std::vector<QString>{refused});
+        u->Post();
+        EXPECT_EQ(CompareValuesEh(r->Data()[i], c.stored), 0);
+        EXPECT_FALSE(f->IsNull());
+    }
+}
+
 }  // namespace
