@@ -252,8 +252,12 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
 
 int TMTOrderByList::GetFieldIndex(const QString& FieldName)
 {
-    TField* f = FTable->FindField(FieldName);
-    return f ? f->Index() : -1;
+    if (TField* f = FTable->FindField(FieldName))
+        return f->Index();
+    // A closed table may not have made its fields yet; the store's fields are the ones it will have.
+    if (!FTable->Active() && FTable->RecordsStore()->DataStruct()->FieldIndex(FieldName) >= 0)
+        return FTable->RecordsStore()->DataStruct()->FieldIndex(FieldName);
+    return -1;
 }
 
 void TCustomMemTableEh::SetSortOrder(const QString& Value)
@@ -299,7 +303,8 @@ TOrderByList* TCustomMemTableEh::ViewParseOrderBy(const QString& Text)
 
 void TCustomMemTableEh::SortByOrderText(const QString& OrderByStr)
 {
-    if (OrderByStr.isEmpty() || !Active())
+    // A closed table sorts nothing, but a text it cannot parse is refused all the same.
+    if (OrderByStr.isEmpty())
         return;
     std::unique_ptr<TOrderByList> list(ParseOrderByText(OrderByStr));
     SortRecords(list.get());

@@ -361,8 +361,12 @@ TEST_F(ResultFixture, AFilterProcedureReadsTheCalculatedValueOfTheRecordItTests)
 
 TEST_F(ResultFixture, SortErrorsAndCasesThatDoNothing)
 {
-    t->SortByFields("id");   // closed: nothing
+    // Closed: a good text sorts nothing, a bad one is refused as on an open table.
+    t->SortByFields("id DESC");
+    EXPECT_EQ(ErrorOf([&] { t->SortByFields("nosuch"); }), QStringLiteral(" Field - \"nosuch\" not found."));
+    EXPECT_EQ(ErrorOf([&] { t->SortByFields("id status"); }), QStringLiteral(" Invalid token - \"status\""));
     OpenSample();
+    EXPECT_EQ(Ids(), "1,2,3,4,5,6");
     EXPECT_EQ(ErrorOf([&] { t->SortByFields("nosuch"); }), QStringLiteral(" Field - \"nosuch\" not found."));
     EXPECT_EQ(Ids(), "1,2,3,4,5,6");
     {
