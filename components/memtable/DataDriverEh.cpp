@@ -26,6 +26,13 @@ DOV_PUBLISHED(TDataSetDriverEh)
     P.Prop("KeyFields", &TDataSetDriverEh::KeyFields, &TDataSetDriverEh::SetKeyFields);
     P.Prop("ProviderDataSet", &TDataSetDriverEh::ProviderDataSet, &TDataSetDriverEh::SetProviderDataSet);
     P.Prop("ResolveToDataSet", &TDataSetDriverEh::ResolveToDataSet, &TDataSetDriverEh::SetResolveToDataSet).Default(true);
+    P.Event("OnAssignFieldValue", &TDataSetDriverEh::OnAssignFieldValue);
+    P.Event("OnBuildDataStruct", &TDataSetDriverEh::OnBuildDataStruct);
+    P.Event("OnProduceDataReader", &TDataSetDriverEh::OnProduceDataReader);
+    P.Event("OnReadRecord", &TDataSetDriverEh::OnReadRecord);
+    P.Event("OnRefreshRecord", &TDataSetDriverEh::OnRefreshRecord);
+    P.Event("OnUpdateError", &TDataSetDriverEh::OnUpdateError);
+    P.Event("OnUpdateRecord", &TDataSetDriverEh::OnUpdateRecord);
 }
 
 TDataDriverEh::TDataDriverEh(TComponent* AOwner) : TComponent(AOwner) {}

@@ -158,7 +158,12 @@ QString TMacroVarsEh::Substitute(const QString& Text) const
 
 // ---------------------------------------------------------------- commands
 
-DOV_PUBLISHED(TCustomSQLCommandEh) {}
+DOV_PUBLISHED(TCustomSQLCommandEh)
+{
+    P.Prop("CommandText", &TCustomSQLCommandEh::CommandText, &TCustomSQLCommandEh::SetCommandText);
+    P.Prop("CommandType", &TCustomSQLCommandEh::CommandType, &TCustomSQLCommandEh::SetCommandType)
+        .Stored(&TCustomSQLCommandEh::IsCommandTypeStored);
+}
 
 TCustomSQLCommandEh::TCustomSQLCommandEh(TCustomSQLDataDriverEh* ADataDriver)
     : FCommandText(std::make_unique<TStringList>()), FDataDriver(ADataDriver)
@@ -587,7 +592,14 @@ void TSQLDataDriverResolver::GetBackUpdatedValues(TCustomSQLDataDriverEh* Driver
 
 // ---------------------------------------------------------------- the driver
 
-DOV_PUBLISHED(TCustomSQLDataDriverEh) {}
+DOV_PUBLISHED(TCustomSQLDataDriverEh)
+{
+    P.Prop("DeleteCommand", &TCustomSQLDataDriverEh::DeleteCommand);
+    P.Prop("GetrecCommand", &TCustomSQLDataDriverEh::GetrecCommand);
+    P.Prop("InsertCommand", &TCustomSQLDataDriverEh::InsertCommand);
+    P.Prop("SelectCommand", &TCustomSQLDataDriverEh::SelectCommand);
+    P.Prop("UpdateCommand", &TCustomSQLDataDriverEh::UpdateCommand);
+}
 
 TCustomSQLDataDriverEh::TCustomSQLDataDriverEh(TComponent* AOwner)
     : TDataDriverEh(AOwner), FSpecParams(std::make_unique<TStringList>()),
