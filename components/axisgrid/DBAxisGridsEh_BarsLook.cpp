@@ -1049,6 +1049,7 @@ void TAxisBarEh::PublishLookProperties(TPublished<TAxisBarEh>& P)
         .Stored(&TAxisBarEh::IsDblClickNextValStored);
     P.Prop("DropDownBox", &TAxisBarEh::DropDownBox, &TAxisBarEh::SetDropDownBox);
     P.Prop("DropDownRows", &TAxisBarEh::DropDownRows, &TAxisBarEh::SetDropDownRows).Default(7);
+    P.Prop("DropDownSpecRow", &TAxisBarEh::DropDownSpecRow, &TAxisBarEh::SetDropDownSpecRow);
     P.Prop("DropDownShowTitles", &TAxisBarEh::DropDownShowTitles, &TAxisBarEh::SetDropDownShowTitles)
         .NoDefault()
         .Stored(&TAxisBarEh::IsDropDownShowTitlesStored);
@@ -1073,6 +1074,7 @@ void TAxisBarEh::PublishLookProperties(TPublished<TAxisBarEh>& P)
         .Stored(&TAxisBarEh::IsLimitTextToListValuesStored);
     P.Prop("LookupDisplayFields", &TAxisBarEh::LookupDisplayFields, &TAxisBarEh::SetLookupDisplayFields)
         .Stored(&TAxisBarEh::IsLookupDisplayFieldsStored);
+    P.Prop("MRUList", &TAxisBarEh::MRUList, &TAxisBarEh::SetMRUList);
     P.Prop("PopupMenu", &TAxisBarEh::PopupMenu, &TAxisBarEh::SetPopupMenu);
     P.Prop("Title", &TAxisBarEh::Title, &TAxisBarEh::SetTitle);
     P.Prop("ToolTips", &TAxisBarEh::ToolTips, &TAxisBarEh::SetToolTips).NoDefault().Stored(&TAxisBarEh::IsToolTipsStored);
