@@ -327,6 +327,7 @@ class TEditButtonEh;
 
 // The image lists of a button's four states, with an index for each (not owned).
 class TEditButtonImagesEh : public TPersistent {
+    DOV_PERSISTENT(TEditButtonImagesEh, TPersistent)
 public:
     explicit TEditButtonImagesEh(TEditButtonEh* AOwner) : FOwner(AOwner) {}
     void Assign(TPersistent* Source) override;
