@@ -24,6 +24,11 @@ void TAxisBarLookupGridOwnerEh::RegisterFreeNotification(TComponent* AComponent)
 
 ILookupListGridEh* TAxisBarLookupGridOwnerEh::GetDataList() { return FBar->DataList(); }
 
+ILookupListGridEh* TAxisBarLookupGridOwnerEh::ExistingDataList()
+{
+    return FBar->DataListExists() ? FBar->DataList() : nullptr;
+}
+
 TDBLookupGridEhOptions TAxisBarLookupGridOwnerEh::GetOptions()
 {
     ILookupListGridEh* list = FBar->DataList();
@@ -431,6 +436,16 @@ DOV_PUBLISHED(TColumnDropDownBoxEh)
         .Default(lsftBeginsWithEh);
     P.Prop("UseMultiTitle", &TColumnDropDownBoxEh::UseMultiTitle, &TColumnDropDownBoxEh::SetUseMultiTitle)
         .Default(false);
+    P.Prop("Columns", &TColumnDropDownBoxEh::Columns, &TColumnDropDownBoxEh::SetColumns)
+        .Stored(&TColumnDropDownBoxEh::IsColumnsStored);
+    P.Prop("ColumnDefValues", &TColumnDropDownBoxEh::ColumnDefValues, &TColumnDropDownBoxEh::SetColumnDefValues)
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
+    P.Prop("Options", &TColumnDropDownBoxEh::Options, &TColumnDropDownBoxEh::SetOptions)
+        .Default(TDBLookupGridEhOptions{dlgColLinesEh})
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
+    P.Prop("SortLocal", &TColumnDropDownBoxEh::SortLocal, &TColumnDropDownBoxEh::SetSortLocal)
+        .Default(false)
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
 }
 
 TColumnDropDownBoxEh::TColumnDropDownBoxEh(TPersistent* AOwner, ILookupGridOwner* OwnerIntf)
@@ -518,8 +533,14 @@ void TColumnDropDownBoxEh::SetColumns(TGridAxisBarsEh* Value)
 
 bool TColumnDropDownBoxEh::IsColumnsStored() const
 {
-    TGridAxisBarsEh* columns = Columns();
+    ILookupListGridEh* list = FOwnerIntf ? FOwnerIntf->ExistingDataList() : nullptr;
+    TGridAxisBarsEh* columns = list ? list->ListColumns() : nullptr;
     return columns && columns->State() == csCustomized;
+}
+
+bool TColumnDropDownBoxEh::IsDataListStored() const
+{
+    return FOwnerIntf && FOwnerIntf->ExistingDataList();
 }
 
 TAxisBarDefValuesEh* TColumnDropDownBoxEh::ColumnDefValues() const
