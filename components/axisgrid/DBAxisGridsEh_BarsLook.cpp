@@ -24,6 +24,11 @@ void TAxisBarLookupGridOwnerEh::RegisterFreeNotification(TComponent* AComponent)
 
 ILookupListGridEh* TAxisBarLookupGridOwnerEh::GetDataList() { return FBar->DataList(); }
 
+ILookupListGridEh* TAxisBarLookupGridOwnerEh::ExistingDataList()
+{
+    return FBar->DataListExists() ? FBar->DataList() : nullptr;
+}
+
 TDBLookupGridEhOptions TAxisBarLookupGridOwnerEh::GetOptions()
 {
     ILookupListGridEh* list = FBar->DataList();
@@ -431,6 +436,16 @@ DOV_PUBLISHED(TColumnDropDownBoxEh)
         .Default(lsftBeginsWithEh);
     P.Prop("UseMultiTitle", &TColumnDropDownBoxEh::UseMultiTitle, &TColumnDropDownBoxEh::SetUseMultiTitle)
         .Default(false);
+    P.Prop("Columns", &TColumnDropDownBoxEh::Columns, &TColumnDropDownBoxEh::SetColumns)
+        .Stored(&TColumnDropDownBoxEh::IsColumnsStored);
+    P.Prop("ColumnDefValues", &TColumnDropDownBoxEh::ColumnDefValues, &TColumnDropDownBoxEh::SetColumnDefValues)
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
+    P.Prop("Options", &TColumnDropDownBoxEh::Options, &TColumnDropDownBoxEh::SetOptions)
+        .Default(TDBLookupGridEhOptions{dlgColLinesEh})
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
+    P.Prop("SortLocal", &TColumnDropDownBoxEh::SortLocal, &TColumnDropDownBoxEh::SetSortLocal)
+        .Default(false)
+        .Stored(&TColumnDropDownBoxEh::IsDataListStored);
 }
 
 TColumnDropDownBoxEh::TColumnDropDownBoxEh(TPersistent* AOwner, ILookupGridOwner* OwnerIntf)
@@ -518,8 +533,14 @@ void TColumnDropDownBoxEh::SetColumns(TGridAxisBarsEh* Value)
 
 bool TColumnDropDownBoxEh::IsColumnsStored() const
 {
-    TGridAxisBarsEh* columns = Columns();
+    ILookupListGridEh* list = FOwnerIntf ? FOwnerIntf->ExistingDataList() : nullptr;
+    TGridAxisBarsEh* columns = list ? list->ListColumns() : nullptr;
     return columns && columns->State() == csCustomized;
+}
+
+bool TColumnDropDownBoxEh::IsDataListStored() const
+{
+    return FOwnerIntf && FOwnerIntf->ExistingDataList();
 }
 
 TAxisBarDefValuesEh* TColumnDropDownBoxEh::ColumnDefValues() const
@@ -1049,6 +1070,7 @@ void TAxisBarEh::PublishLookProperties(TPublished<TAxisBarEh>& P)
         .Stored(&TAxisBarEh::IsDblClickNextValStored);
     P.Prop("DropDownBox", &TAxisBarEh::DropDownBox, &TAxisBarEh::SetDropDownBox);
     P.Prop("DropDownRows", &TAxisBarEh::DropDownRows, &TAxisBarEh::SetDropDownRows).Default(7);
+    P.Prop("DropDownSpecRow", &TAxisBarEh::DropDownSpecRow, &TAxisBarEh::SetDropDownSpecRow);
     P.Prop("DropDownShowTitles", &TAxisBarEh::DropDownShowTitles, &TAxisBarEh::SetDropDownShowTitles)
         .NoDefault()
         .Stored(&TAxisBarEh::IsDropDownShowTitlesStored);
@@ -1073,6 +1095,7 @@ void TAxisBarEh::PublishLookProperties(TPublished<TAxisBarEh>& P)
         .Stored(&TAxisBarEh::IsLimitTextToListValuesStored);
     P.Prop("LookupDisplayFields", &TAxisBarEh::LookupDisplayFields, &TAxisBarEh::SetLookupDisplayFields)
         .Stored(&TAxisBarEh::IsLookupDisplayFieldsStored);
+    P.Prop("MRUList", &TAxisBarEh::MRUList, &TAxisBarEh::SetMRUList);
     P.Prop("PopupMenu", &TAxisBarEh::PopupMenu, &TAxisBarEh::SetPopupMenu);
     P.Prop("Title", &TAxisBarEh::Title, &TAxisBarEh::SetTitle);
     P.Prop("ToolTips", &TAxisBarEh::ToolTips, &TAxisBarEh::SetToolTips).NoDefault().Stored(&TAxisBarEh::IsToolTipsStored);

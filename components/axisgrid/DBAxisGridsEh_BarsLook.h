@@ -70,6 +70,8 @@ public:
     virtual void RegisterFreeNotification(TComponent* AComponent) = 0;
     // Made on first use; nullptr when no maker is registered.
     virtual ILookupListGridEh* GetDataList() = 0;
+    // The data list only when it is already there: writing a form must not make one.
+    virtual ILookupListGridEh* ExistingDataList() { return GetDataList(); }
     virtual TDBLookupGridEhOptions GetOptions() = 0;
     virtual void SetOptions(TDBLookupGridEhOptions Value) = 0;
 };
@@ -80,6 +82,7 @@ public:
     explicit TAxisBarLookupGridOwnerEh(TAxisBarEh* Bar) : FBar(Bar) {}
     void RegisterFreeNotification(TComponent* AComponent) override;
     ILookupListGridEh* GetDataList() override;
+    ILookupListGridEh* ExistingDataList() override;
     TDBLookupGridEhOptions GetOptions() override;
     void SetOptions(TDBLookupGridEhOptions Value) override;
 
@@ -240,6 +243,8 @@ public:
     void SetOptions(TDBLookupGridEhOptions Value);
     bool SortLocal() const;
     void SetSortLocal(bool Value);
+    // Only a data list that exists holds settings of its own to store.
+    bool IsDataListStored() const;
 
     // Not published here (the lookup combo box publishes them).
     TDropDownAlign Align() const { return FAlign; }

@@ -153,6 +153,7 @@ using TSetDropDownEventEh = Delegate<void(TObject* Sender)>;
 
 // The most recently used texts of an edit control, oldest first.
 class TMRUListEh : public TPersistent {
+    DOV_PERSISTENT(TMRUListEh, TPersistent)
 public:
     explicit TMRUListEh(TPersistent* AOwner);
     ~TMRUListEh() override;
@@ -214,6 +215,7 @@ void ParseSpecRowCellsText(const QString& Text, TStrings* Cells);
 
 // The extra row of a lookup list that stands for one key value.
 class TSpecRowEh : public TPersistent {
+    DOV_PERSISTENT(TSpecRowEh, TPersistent)
 public:
     explicit TSpecRowEh(TPersistent* Owner);
     ~TSpecRowEh() override;
@@ -325,6 +327,7 @@ class TEditButtonEh;
 
 // The image lists of a button's four states, with an index for each (not owned).
 class TEditButtonImagesEh : public TPersistent {
+    DOV_PERSISTENT(TEditButtonImagesEh, TPersistent)
 public:
     explicit TEditButtonImagesEh(TEditButtonEh* AOwner) : FOwner(AOwner) {}
     void Assign(TPersistent* Source) override;

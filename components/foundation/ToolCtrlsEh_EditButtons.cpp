@@ -31,6 +31,19 @@ TDrawButtonControlStyleEh EditButtonDrawStyleEh(TEditButtonStyleEh Style)
 
 // ---------------------------------------------------------------- TEditButtonImagesEh
 
+DOV_PUBLISHED(TEditButtonImagesEh)
+{
+    using I = TEditButtonImagesEh;
+    P.Prop("NormalImages", &I::NormalImages, &I::SetNormalImages);
+    P.Prop("HotImages", &I::HotImages, &I::SetHotImages);
+    P.Prop("PressedImages", &I::PressedImages, &I::SetPressedImages);
+    P.Prop("DisabledImages", &I::DisabledImages, &I::SetDisabledImages);
+    P.Prop("NormalIndex", &I::NormalIndex, &I::SetNormalIndex).Default(0);
+    P.Prop("HotIndex", &I::HotIndex, &I::SetHotIndex).Default(0);
+    P.Prop("PressedIndex", &I::PressedIndex, &I::SetPressedIndex).Default(0);
+    P.Prop("DisabledIndex", &I::DisabledIndex, &I::SetDisabledIndex).Default(0);
+}
+
 TPersistent* TEditButtonImagesEh::GetOwner() const
 {
     return FOwner;
@@ -100,8 +113,10 @@ int TEditButtonImagesEh::GetStateIndex(TEditButtonStateEh State) const
 
 DOV_PUBLISHED(TEditButtonEh)
 {
+    P.Prop("Action", &TEditButtonEh::Action, &TEditButtonEh::SetAction);
     P.Prop("DefaultAction", &TEditButtonEh::DefaultAction, &TEditButtonEh::SetDefaultAction)
         .Stored(&TEditButtonEh::IsDefaultActionStored);
+    P.Prop("DropdownMenu", &TEditButtonEh::DropdownMenu, &TEditButtonEh::SetDropdownMenu);
     P.Prop("DropDownFormParams", &TEditButtonEh::DropDownFormParams);
     P.Prop("Enabled", &TEditButtonEh::Enabled, &TEditButtonEh::SetEnabled).Default(true)
         .Stored(&TEditButtonEh::IsEnabledStored);
@@ -115,6 +130,8 @@ DOV_PUBLISHED(TEditButtonEh)
     P.Prop("Visible", &TEditButtonEh::GetVisible, &TEditButtonEh::SetVisible).Default(false)
         .Stored(&TEditButtonEh::IsVisibleStored);
     P.Prop("Width", &TEditButtonEh::Width, &TEditButtonEh::SetWidth).Default(0);
+    P.Prop("OnClick", &TEditButtonEh::OnClick, &TEditButtonEh::SetOnClick);
+    P.Prop("OnDown", &TEditButtonEh::OnDown, &TEditButtonEh::SetOnDown);
 }
 DOV_PUBLISHED(TDropDownEditButtonEh)
 {

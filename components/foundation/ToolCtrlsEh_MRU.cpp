@@ -6,6 +6,22 @@
 
 // ---------------------------------------------------------------- TMRUListEh
 
+// The owning control wires OnSetDropDown and OnSetCloseUp to itself; they are not written.
+DOV_PUBLISHED(TMRUListEh)
+{
+    using M = TMRUListEh;
+    P.Prop("Active", &M::Active, &M::SetActive).Default(false);
+    P.Prop("AutoAdd", &M::AutoAdd, &M::SetAutoAdd).Default(true);
+    P.Prop("CaseSensitive", &M::CaseSensitive, &M::SetCaseSensitive).Default(false);
+    P.Prop("Items", &M::Items, &M::SetItems);
+    P.Prop("Limit", &M::Limit, &M::SetLimit).Default(100);
+    P.Prop("Rows", &M::Rows, &M::SetRows).Default(7);
+    P.Prop("Width", &M::Width, &M::SetWidth).Default(0);
+    P.Prop("CancelIfKeyInQueue", &M::CancelIfKeyInQueue, &M::SetCancelIfKeyInQueue).Default(true);
+    P.Event("OnActiveChanged", &M::OnActiveChanged);
+    P.Event("OnFilterItem", &M::OnFilterItem);
+}
+
 TMRUListEh::TMRUListEh(TPersistent* AOwner) : FItems(new TStringList), FOwner(AOwner) {}
 
 TMRUListEh::~TMRUListEh()
@@ -149,6 +165,18 @@ void ParseSpecRowCellsText(const QString& Text, TStrings* Cells)
             skip(0x1F);
         }
     }
+}
+
+DOV_PUBLISHED(TSpecRowEh)
+{
+    using R = TSpecRowEh;
+    P.Prop("CellsText", &R::CellsText, &R::SetCellsText);
+    P.Prop("Color", &R::Color, &R::SetColor).NoDefault().Stored(&R::ColorAssigned);
+    P.Prop("Font", &R::Font, &R::SetFont).Stored(&R::FontAssigned);
+    P.Prop("ShortCut", &R::ShortCut, &R::SetShortCut).Default(0x8000 | 46);
+    P.Prop("ShowIfNotInKeyList", &R::ShowIfNotInKeyList, &R::SetShowIfNotInKeyList).Default(true);
+    P.Prop("Value", &R::Value, &R::SetValue).Stored(&R::IsValueStored);
+    P.Prop("Visible", &R::Visible, &R::SetVisible).Default(false);
 }
 
 TSpecRowEh::TSpecRowEh(TPersistent* Owner) : FCellsStrings(new TStringList), FFont(new TFont), FOwner(Owner)

@@ -89,3 +89,64 @@ TEST_F(ColumnsOverMemTable, AColumnStreamsInItsOwnOrderAndReadsBackToTheSameText
     EXPECT_EQ(back->InRowLinePos(), 1);
     EXPECT_EQ(ColumnsAsText(grid->Cols()), text);
 }
+
+// The column's special row and MRU list go with it: what was set comes back, what was left
+// alone (a Null value, a colour and font that follow the column) is not written.
+TEST_F(ColumnsOverMemTable, TheSpecialRowAndTheMRUListOfAColumnReadBack)
+{
+    TColumnEh* sum = Col("Sum");
+    ASSERT_NE(sum, nullptr);
+    TSpecRowEh* row = sum->DropDownSpecRow();
+    row->SetCellsText(QStringLiteral("\"Все; итого\";-"));
+    row->SetVisible(true);
+    row->SetShowIfNotInKeyList(false);
+    row->SetShortCut(TShortCut(0x4000 | 'N'));
+    TMRUListEh* mru = sum->MRUList();
+    mru->SetActive(true);
+    mru->SetAutoAdd(false);
+    mru->SetCaseSensitive(true);
+    mru->SetLimit(5);
+    mru->SetRows(3);
+    mru->SetWidth(150);
+    mru->SetCancelIfKeyInQueue(false);
+    mru->Add(QStringLiteral("первый"));
+    mru->Add(QStringLiteral("второй"));
+
+    const QString plain = ColumnsAsText(grid->Cols());
+    for (const char* absent : {"DropDownSpecRow.Value", "DropDownSpecRow.Color", "DropDownSpecRow.Font"})
+        EXPECT_FALSE(plain.contains(QLatin1String(absent))) << absent << "\n" << qPrintable(plain);
+
+    row->SetValue(Variant(-1));
+    row->SetColor(clYellow);
+    row->Font()->SetStyle(TFontStyles{fsBold});
+    const QString text = ColumnsAsText(grid->Cols());
+
+    grid->Cols()->Clear();
+    grid->Cols()->AddAllColumns(true);
+    LoadText(grid->Cols(), text);
+    TColumnEh* back = Col("Sum");
+    ASSERT_NE(back, nullptr);
+    TSpecRowEh* r = back->DropDownSpecRow();
+    EXPECT_EQ(r->CellsText(), QStringLiteral("\"Все; итого\";-")) << qPrintable(text);
+    EXPECT_EQ(r->GetCellText(0), QStringLiteral("Все; итого"));
+    EXPECT_TRUE(r->Visible());
+    EXPECT_FALSE(r->ShowIfNotInKeyList());
+    EXPECT_EQ(r->ShortCut(), TShortCut(0x4000 | 'N'));
+    EXPECT_EQ(r->Value(), Variant(-1));
+    EXPECT_TRUE(r->ColorAssigned());
+    EXPECT_EQ(r->Color(), clYellow);
+    EXPECT_TRUE(r->FontAssigned());
+    EXPECT_TRUE(r->Font()->GetStyle().Contains(fsBold));
+    TMRUListEh* m = back->MRUList();
+    EXPECT_TRUE(m->Active());
+    EXPECT_FALSE(m->AutoAdd());
+    EXPECT_TRUE(m->CaseSensitive());
+    EXPECT_EQ(m->Limit(), 5);
+    EXPECT_EQ(m->Rows(), 3);
+    EXPECT_EQ(m->Width(), 150);
+    EXPECT_FALSE(m->CancelIfKeyInQueue());
+    ASSERT_EQ(m->Items()->Count(), 2);
+    EXPECT_EQ(m->Items()->Strings(0), QStringLiteral("первый"));
+    EXPECT_EQ(m->Items()->Strings(1), QStringLiteral("второй"));
+    EXPECT_EQ(ColumnsAsText(grid->Cols()), text);
+}

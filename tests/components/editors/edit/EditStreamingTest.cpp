@@ -6,7 +6,10 @@
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/rtl/Filer.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/PopupMenus.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -21,6 +24,77 @@ struct EditClass {
     std::function<void(TCustomDBEditEh*)> setOwn;
     std::function<void(TCustomDBEditEh*)> checkOwn;
 };
+
+// A form whose handlers an edit button's events are bound to by name.
+class TButtonsForm : public TForm {
+    DOV_PERSISTENT(TButtonsForm, TForm)
+public:
+    explicit TButtonsForm(TComponent* AOwner) : TForm(AOwner) {}
+    int Clicks = 0;
+    int Downs = 0;
+    void FieldButtonClick(TObject*, bool&) { ++Clicks; }
+    void FieldButtonDown(TObject*, bool, bool&, bool&) { ++Downs; }
+};
+
+DOV_PUBLISHED(TButtonsForm)
+{
+    P.Method("FieldButtonClick", &TButtonsForm::FieldButtonClick);
+    P.Method("FieldButtonDown", &TButtonsForm::FieldButtonDown);
+}
+
+TEST(EditStreaming, AnEditButtonsReferencesEventsAndImagesComeBack)
+{
+    RegisterClasses<TButtonsForm, TDBEditEh, TAction, TPopupMenu, TImageList>();
+    auto form = CreateUnique<TButtonsForm>(nullptr);
+    form->SetName(QStringLiteral("ButtonsForm"));
+    auto* action = Create<TAction>(form.get());
+    action->SetName(QStringLiteral("Pick"));
+    auto* menu = Create<TPopupMenu>(form.get());
+    menu->SetName(QStringLiteral("Choices"));
+    auto* normal = Create<TImageList>(form.get());
+    normal->SetName(QStringLiteral("Normal"));
+    auto* hot = Create<TImageList>(form.get());
+    hot->SetName(QStringLiteral("Hot"));
+    auto* edit = Create<TDBEditEh>(form.get());
+    edit->SetName(QStringLiteral("Field"));
+    edit->SetParent(form.get());
+    TEditButtonEh* b = edit->EditButtons()->Add();
+    b->SetAction(action);
+    b->SetDropdownMenu(menu);
+    b->SetOnClick(TButtonClickEventEh(form.get(), &TButtonsForm::FieldButtonClick));
+    b->SetOnDown(TButtonDownEventEh(form.get(), &TButtonsForm::FieldButtonDown));
+    b->Images()->SetNormalImages(normal);
+    b->Images()->SetHotImages(hot);
+    b->Images()->SetNormalIndex(2);
+    b->Images()->SetHotIndex(3);
+    b->Images()->SetPressedIndex(4);
+    b->Images()->SetDisabledIndex(5);
+    const QString text = ComponentToText(form.get());
+
+    auto copy = CreateUnique<TButtonsForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), copy.get());
+    auto* field = dynamic_cast<TDBEditEh*>(copy->FindComponent(QStringLiteral("Field")));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->EditButtons()->Count(), 1) << text.toStdString();
+    TEditButtonEh* back = field->EditButtons()->Items(0);
+    EXPECT_EQ(back->Action(), copy->FindComponent(QStringLiteral("Pick"))) << text.toStdString();
+    EXPECT_EQ(back->DropdownMenu(), copy->FindComponent(QStringLiteral("Choices")));
+    EXPECT_EQ(back->Images()->NormalImages(), copy->FindComponent(QStringLiteral("Normal")));
+    EXPECT_EQ(back->Images()->HotImages(), copy->FindComponent(QStringLiteral("Hot")));
+    EXPECT_EQ(back->Images()->PressedImages(), nullptr);
+    EXPECT_EQ(back->Images()->NormalIndex(), 2);
+    EXPECT_EQ(back->Images()->HotIndex(), 3);
+    EXPECT_EQ(back->Images()->PressedIndex(), 4);
+    EXPECT_EQ(back->Images()->DisabledIndex(), 5);
+    ASSERT_TRUE(back->OnClick().Assigned());
+    ASSERT_TRUE(back->OnDown().Assigned());
+    bool handled = false, repeat = false;
+    back->OnClick()(back, handled);
+    back->OnDown()(back, true, repeat, handled);
+    EXPECT_EQ(copy->Clicks, 1);
+    EXPECT_EQ(copy->Downs, 1);
+    EXPECT_EQ(ComponentToText(copy.get()).toStdString(), text.toStdString());
+}
 
 TEST(EditStreaming, BindingAndSharedSettingsComeBackForEveryEdit)
 {
