@@ -42,6 +42,8 @@ DOV_PUBLISHED(TDBGridEh)
     P.Prop("FooterParams", &G::FooterParams, &G::SetFooterParams);
     P.Prop("EmptyDataInfo", &G::EmptyDataInfo, &G::SetEmptyDataInfo);
     P.Prop("IndicatorTitle", &G::IndicatorTitle, &G::SetIndicatorTitle);
+    P.Prop("HorzScrollBar", &G::HorzScrollBar);
+    P.Prop("VertScrollBar", &G::VertScrollBar);
     P.Prop("SearchPanel", &G::SearchPanel, &G::SetSearchPanel);
     P.Prop("STFilter", &G::STFilter, &G::SetSTFilter);
     P.Prop("PopupMenuParams", &G::PopupMenuParams, &G::SetPopupMenuParams);

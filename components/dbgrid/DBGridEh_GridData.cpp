@@ -190,6 +190,8 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
         return;
     if (FTitleParams && TitleImages() == AComponent)
         SetTitleImages(nullptr);
+    if (FIndicatorTitle && FIndicatorTitle->DropdownMenu == AComponent)
+        FIndicatorTitle->DropdownMenu = nullptr;
     if (FRowDetailPanel && FRowDetailPanel->ActiveControl() == AComponent)
         FRowDetailPanel->SetActiveControl(nullptr);
     if (FStyle && AComponent == FStyle) {

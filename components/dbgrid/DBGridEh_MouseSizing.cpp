@@ -79,10 +79,27 @@ void TCustomDBGridEh::ColumnMoved(int FromIndex, int ToIndex)
     const int from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
     if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count())
         return;
-    // The grid's widths moved already; the columns follow, so a layout keeps the new order.
-    Columns()->Items(from)->SetIndex(to);
-    if (OnColumnMoved.Assigned())
-        OnColumnMoved(this, from, to);
+    const bool filterEditing = FFilterEditMode && FilterColumn();
+    {
+        // The filter editor stays where it is until the columns settle, then moves once.
+        FSTFilter->BeginUpdate();
+        auto settled = Finally([this] { FSTFilter->EndUpdate(); });
+        // The grid's widths moved already; the columns follow, so a layout keeps the new order.
+        Columns()->Items(from)->SetIndex(to);
+        // The open filter editor keeps its column: its text is stored into that column's filter.
+        if (filterEditing) {
+            if (FFilterCol == from)
+                FFilterCol = to;
+            else if (from < FFilterCol && FFilterCol <= to)
+                --FFilterCol;
+            else if (to <= FFilterCol && FFilterCol < from)
+                ++FFilterCol;
+        }
+        if (OnColumnMoved.Assigned())
+            OnColumnMoved(this, from, to);
+    }
+    if (filterEditing && FFilterEditMode)
+        UpdateFilterEdit(false);
 }
 
 // ---------------------------------------------------------------- live column sizing

@@ -554,8 +554,16 @@ void TCustomDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TCol
     const TAxisBarEhType kind = Column->GetBarType();
     if (kind == ctCommon || kind == ctPickList || kind == ctLookupField || kind == ctKeyPickList) {
         const bool wrap = Column->WordWrap() && Column->CurLineWordWrap(StdDefaultRowHeight());
+        QString text = Column->DisplayText();
+        // Handlers call this while a row is being painted; the row is the one the cell
+        // parameters were filled for, so a repeat of the row above stays hidden here too.
+        if (Column->HideDuplicates() && HasIntMemTable() && DataRowsReadable()) {
+            const int dataRow = DataCellParams()->FRow - TopDataOffset();
+            if (dataRow > 0 && CheckColumnDuplicateValues(Column, dataRow, true, text))
+                text.clear();
+        }
         WriteCellText(Column, c, !wrap, 0, 0, Column->EndEllipsis(), wrap, Column->Layout(), Column->Alignment(),
-                      Column->DisplayText(), top, margin, true, r);
+                      text, top, margin, true, r);
     } else if (kind == ctKeyImageList) {
         c->FillRect(r);
         int index = Column->GetImageIndex();

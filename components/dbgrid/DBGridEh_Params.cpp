@@ -764,6 +764,7 @@ void TDBGridBackgroundDataEh::SetExcludeFooter(bool Value)
 DOV_PUBLISHED(TDBGridEhIndicatorTitle)
 {
     using T = TDBGridEhIndicatorTitle;
+    P.Prop("DropdownMenu", &T::DropdownMenu);
     P.Prop("ShowDropDownSign", &T::ShowDropDownSign, &T::SetShowDropDownSign).Default(false);
     P.Prop("TitleButton", &T::TitleButton).Default(false);
     P.Prop("UseGlobalMenu", &T::UseGlobalMenu).Default(true);
@@ -779,6 +780,7 @@ void TDBGridEhIndicatorTitle::Assign(TPersistent* Source)
         return;
     }
     SetShowDropDownSign(src->ShowDropDownSign());
+    DropdownMenu = src->DropdownMenu;
     TitleButton = src->TitleButton;
     UseGlobalMenu = src->UseGlobalMenu;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TVertDBGridEhScrollBar : public TGridScrollBarEh {
+    DOV_PERSISTENT(TVertDBGridEhScrollBar, TGridScrollBarEh)
 public:
     using TGridScrollBarEh::TGridScrollBarEh;
 };
@@ -49,6 +50,7 @@ private:
 };
 
 class THorzDBGridEhScrollBar : public TGridScrollBarEh {
+    DOV_PERSISTENT(THorzDBGridEhScrollBar, TGridScrollBarEh)
 public:
     THorzDBGridEhScrollBar(TCustomGridEh* AGrid, TScrollBarKind AKind);
     ~THorzDBGridEhScrollBar() override;

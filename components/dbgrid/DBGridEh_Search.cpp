@@ -687,6 +687,29 @@ void TDBGridEhScrollBarPanel::SetVisibleItems(TGridSBItemsEh Value)
         nav->SetVisibleItems(Value);
 }
 
+// The bars' settings go with the form; Visible is read from old forms but never written, its
+// value lives in VisibleMode.
+DOV_PUBLISHED(THorzDBGridEhScrollBar)
+{
+    using T = THorzDBGridEhScrollBar;
+    P.Prop("Visible", &T::GetVisible, &T::SetVisible).Default(true).Stored(false);
+    P.Prop("ExtraPanel", &T::ExtraPanel, &T::SetExtraPanel);
+    P.Prop("Height", &T::Size, &T::SetSize).Default(0);
+    P.Prop("SmoothStep", &T::SmoothStep, &T::SetSmoothStep).Default(true);
+    P.Prop("VisibleMode", &T::VisibleMode, &T::SetVisibleMode).Default(sbAutoShowEh);
+    P.Prop("Tracking", &T::Tracking, &T::SetTracking).Default(true);
+}
+
+DOV_PUBLISHED(TVertDBGridEhScrollBar)
+{
+    using T = TVertDBGridEhScrollBar;
+    P.Prop("Visible", &T::GetVisible, &T::SetVisible).Default(true).Stored(false);
+    P.Prop("SmoothStep", &T::SmoothStep, &T::SetSmoothStep).Default(false);
+    P.Prop("VisibleMode", &T::VisibleMode, &T::SetVisibleMode).Default(sbAutoShowEh);
+    P.Prop("Width", &T::Size, &T::SetSize).Default(0);
+    P.Prop("Tracking", &T::Tracking, &T::SetTracking).Default(true);
+}
+
 THorzDBGridEhScrollBar::THorzDBGridEhScrollBar(TCustomGridEh* AGrid, TScrollBarKind AKind)
     : TGridScrollBarEh(AGrid, AKind), FExtraPanel(new TDBGridEhScrollBarPanel(this))
 {

@@ -270,7 +270,8 @@ public:
     void SetUseMultiTitle(bool Value) override { TDBLookupGridEh::SetUseMultiTitle(Value); }
     void SetListSource(TDataSource* Value) override { TDBLookupGridEh::SetListSource(Value); }
     int GetColumnsWidthToFit() override { return TDBLookupGridEh::GetColumnsWidthToFit(); }
-    void SetSortMarkerStyle(int Value) override { FSortMarkerStyle = Value; }
+    // The owning grid's marker style, kept where the titles read it.
+    void SetSortMarkerStyle(int Value) override { TitleParams()->SetSortMarkerStyle(TSortMarkerStyleEh(Value)); }
     void SetSizeGripAlwaysShow(bool Value) override { TCustomDBGridEh::SetSizeGripAlwaysShow(Value); }
     void SetCtl3D(bool Value) override;
     void SetParentCtl3D(bool Value) override { FParentCtl3D = Value; }
@@ -310,7 +311,6 @@ protected:
     bool FCtl3D = true;
     bool FParentCtl3D = true;
     bool FSortLocal = false;
-    int FSortMarkerStyle = 0;
     QString FHighlightText;
     TColor FHighlightColor = clNone;
     TDataListColumnMovedEventEh FOnColumnMoved;

@@ -34,6 +34,40 @@ TEST_F(GridDragOnXServer, TitleDraggedInFrontOfTheFirstMovesTheColumnAndReportsC
     EXPECT_TRUE(grid->MoveLineRect().Width() == 0);
 }
 
+// A column dragged while a filter cell is being edited: the editor stays with its column and
+// over that column's filter cell, so what is typed lands in the right filter.
+TEST_F(GridDragOnXServer, FilterEditorFollowsItsColumnWhenAnotherColumnMoves)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    grid->STFilter()->SetVisible(true);
+    WaitEvents(30);
+    const int filterRow = grid->TopDataOffset() - 1;
+    ASSERT_GT(filterRow, 0);
+    const TPoint nameFilter = CellPoint(RawCol(QStringLiteral("Name")), filterRow);
+    Press(nameFilter);
+    Release(nameFilter);
+    ASSERT_TRUE(grid->FilterEditMode());
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    PauseClicks();
+
+    const TPoint from = CellPoint(RawCol(QStringLiteral("Sum")), 0);
+    const TRect first = grid->CellRect(grid->DataToRawColumn(0), 0);
+    Press(from);
+    MoveTo(TPoint(from.X - 10, from.Y));
+    MoveTo(TPoint(first.Left + 3, from.Y));
+    Release(TPoint(first.Left + 3, from.Y));
+    ASSERT_EQ(grid->Columns()->Items(0)->FieldName(), QStringLiteral("Sum"));
+
+    EXPECT_TRUE(grid->FilterEditMode());
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    TWinControl* editor = grid->FilterEdit();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Widget()->isVisible());
+    const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), filterRow);
+    EXPECT_GE(editor->Left(), cell.Left);
+    EXPECT_LE(editor->Left() + editor->Width(), cell.Right + 1);
+}
+
 TEST_F(GridDragOnXServer, ColumnDragThatLeavesTheGridAndComesBackStillMoves)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});

@@ -164,6 +164,38 @@ TYPED_TEST(CellPainting, HiddenDuplicatesShowTheFirstValueOnly)
     EXPECT_EQ(img.pixel(midX, second.Bottom) & 0xFFFFFF, Rgb(TColor(0x00F0F0F0)));
 }
 
+// A handler that repaints cells through the default routine still hides the repeats of the
+// row above, as the grid's own painting does.
+TEST_F(DBGridOverMemTable, HandlersDefaultDrawingHidesDuplicatesToo)
+{
+    TColumnEh* kind = grid->Columns()->Items(3);
+    kind->SetHideDuplicates(true);
+    TDataSet* ds = DataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        ds->Post();
+    }
+    ds->First();
+    grid->SetCol(grid->DataToRawColumn(0));
+    int drawn = 0;
+    grid->OnDrawColumnCell = [&](TObject*, const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State) {
+        if (Column != kind)
+            return;
+        ++drawn;
+        grid->Canvas()->Brush()->SetColor(clWhite);
+        grid->Canvas()->FillRect(Rect);
+        grid->DefaultDrawColumnCell(Rect, DataCol, Column, State);
+    };
+    const QImage img = Painted(grid);
+    ASSERT_GE(drawn, 3);
+    const int off = grid->TopDataOffset();
+    const int col = grid->DataToRawColumn(3);
+    EXPECT_GT(InkIn(img, grid->CellRect(col, off + 0)), 0);
+    EXPECT_EQ(InkIn(img, grid->CellRect(col, off + 1)), 0);
+    EXPECT_EQ(InkIn(img, grid->CellRect(col, off + 2)), 0);
+}
+
 TYPED_TEST(CellPainting, FooterShowsItsTextAndTheEventsColour)
 {
     this->grid->SetFooterRowCount(1);

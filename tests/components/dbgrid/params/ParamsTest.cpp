@@ -2,6 +2,7 @@
 // the grid's font, effective fill styles, line parameters and the empty-data text.
 #include "support/DBGridFixtures.h"
 
+#include "platform/rtl/Filer.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/PopupMenus.h"
 #include "platform/vcl/Themes.h"
@@ -367,6 +368,58 @@ TEST_F(ParamsTest, TitleForgetsItsMenuAndImagesWhenTheyAreFreed)
     delete images;
     EXPECT_EQ(grid->TitleParams()->PopupMenu(), nullptr);
     EXPECT_EQ(grid->TitleImages(), nullptr);
+}
+
+// The scroll bars' settings and the indicator title's menu are written with the form and come
+// back as written; settings left at their defaults are not written at all.
+TEST_F(ParamsTest, ScrollBarSettingsAndTheIndicatorMenuGoWithTheForm)
+{
+    RegisterClasses<TForm, TDBGridEh, TPopupMenu, TDataSource>();
+    form->SetName(QStringLiteral("GridForm"));
+    const QString plain = ComponentToText(form.get());
+    EXPECT_FALSE(plain.contains(QStringLiteral("ScrollBar."))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("DropdownMenu"))) << plain.toStdString();
+
+    auto* menu = Create<TPopupMenu>(form.get());
+    menu->SetName(QStringLiteral("TitleMenu"));
+    grid->IndicatorTitle()->DropdownMenu = menu;
+    auto* horz = static_cast<THorzDBGridEhScrollBar*>(grid->HorzScrollBar());
+    horz->SetSmoothStep(false);
+    horz->SetTracking(false);
+    horz->SetSize(11);
+    horz->ExtraPanel()->SetVisible(true);
+    grid->VertScrollBar()->SetSmoothStep(true);
+    grid->VertScrollBar()->SetVisibleMode(sbAlwaysShowEh);
+    grid->VertScrollBar()->SetSize(13);
+    const QString text = ComponentToText(form.get());
+    EXPECT_FALSE(text.contains(QStringLiteral("ScrollBar.Visible ="))) << text.toStdString();
+
+    auto copy = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), copy.get());
+    auto* read = dynamic_cast<TDBGridEh*>(copy->FindComponent(QStringLiteral("Grid")));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->IndicatorTitle()->DropdownMenu, copy->FindComponent(QStringLiteral("TitleMenu")));
+    EXPECT_NE(read->IndicatorTitle()->DropdownMenu, nullptr);
+    auto* readHorz = static_cast<THorzDBGridEhScrollBar*>(read->HorzScrollBar());
+    EXPECT_FALSE(readHorz->SmoothStep());
+    EXPECT_FALSE(readHorz->Tracking());
+    EXPECT_EQ(readHorz->Size(), 11);
+    EXPECT_TRUE(readHorz->ExtraPanel()->Visible());
+    EXPECT_TRUE(read->VertScrollBar()->SmoothStep());
+    EXPECT_EQ(read->VertScrollBar()->VisibleMode(), sbAlwaysShowEh);
+    EXPECT_EQ(read->VertScrollBar()->Size(), 13);
+    EXPECT_TRUE(read->VertScrollBar()->Tracking());
+    // The grid reads back exactly as written (the forms differ only in being shown).
+    const auto gridPart = [](const QString& T) { return T.mid(T.indexOf(QStringLiteral("object Grid:"))).toStdString(); };
+    EXPECT_EQ(gridPart(ComponentToText(copy.get())), gridPart(text));
+
+    // Old forms that hide a bar through Visible still hide it.
+    ReadComponentRes("object Grid: TDBGridEh\n  VertScrollBar.Visible = False\nend\n", read);
+    EXPECT_EQ(read->VertScrollBar()->VisibleMode(), sbNeverShowEh);
+
+    // A freed menu is forgotten.
+    delete menu;
+    EXPECT_EQ(grid->IndicatorTitle()->DropdownMenu, nullptr);
 }
 
 // ============================================================================================

@@ -188,4 +188,29 @@ TEST_F(ColumnDataList, TheColumnDropsDownItsListAndTakesTheRowClicked)
     EXPECT_EQ(table->FieldByName(QStringLiteral("Kind"))->AsString(), QStringLiteral("C"));
 }
 
+// The list shows its sort markers in the owning grid's marker style: the titles read it from
+// the list's own title parameters.
+TEST_F(ColumnDataList, TheDroppedListTakesTheGridsSortMarkerStyle)
+{
+    grid->TitleParams()->SetSortMarkerStyle(smstSolidEh);
+    TColumnEh* kind = grid->FindFieldColumn(QStringLiteral("Kind"));
+    auto* popup = dynamic_cast<TPopupDataGridEh*>(kind->DataList()->ListControl());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->TitleParams()->SortMarkerStyle(), smstSolidEh);
+
+    table->First();
+    grid->SetSelectedIndex(kind->Index());
+    grid->SetFocus();
+    grid->SetEditorMode(true);
+    grid->ShowEditor();
+    PumpDBGrid();
+    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->DropDown();
+    PumpDBGrid();
+    ASSERT_TRUE(popup->Visible());
+    EXPECT_EQ(popup->TitleParams()->SortMarkerStyle(), smstSolidEh);
+    editor->CloseUp(false);
+}
+
 }  // namespace
