@@ -147,6 +147,22 @@ public:
         kind->DropDownBox()->SetListFieldNames(QStringLiteral("Kind;Caption"));
         PumpDBGrid();
     }
+    // Opens the first record's Kind cell in the editor and drops its list down.
+    TDBAxisGridInplaceEdit* DropKindList()
+    {
+        table->First();
+        grid->SetSelectedIndex(grid->FindFieldColumn(QStringLiteral("Kind"))->Index());
+        grid->SetFocus();
+        grid->SetEditorMode(true);
+        grid->ShowEditor();
+        PumpDBGrid();
+        auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+        if (editor) {
+            editor->DropDown();
+            PumpDBGrid();
+        }
+        return editor;
+    }
 };
 
 TEST_F(ColumnDataList, TheColumnDropsDownItsListAndTakesTheRowClicked)
@@ -158,16 +174,8 @@ TEST_F(ColumnDataList, TheColumnDropsDownItsListAndTakesTheRowClicked)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->Name(), QStringLiteral("DataList"));
 
-    table->First();
-    grid->SetSelectedIndex(kind->Index());
-    grid->SetFocus();
-    grid->SetEditorMode(true);
-    grid->ShowEditor();
-    PumpDBGrid();
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+    auto* editor = DropKindList();
     ASSERT_NE(editor, nullptr);
-    editor->DropDown();
-    PumpDBGrid();
     ASSERT_TRUE(popup->Visible());
     EXPECT_EQ(popup->KeyField(), QStringLiteral("Kind"));
     EXPECT_EQ(popup->Columns()->Count(), 2);
@@ -198,16 +206,8 @@ TEST_F(ColumnDataList, TheDroppedListTakesTheGridsSortMarkerStyle)
     ASSERT_NE(popup, nullptr);
     ASSERT_NE(popup->TitleParams()->SortMarkerStyle(), smstSolidEh);
 
-    table->First();
-    grid->SetSelectedIndex(kind->Index());
-    grid->SetFocus();
-    grid->SetEditorMode(true);
-    grid->ShowEditor();
-    PumpDBGrid();
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+    auto* editor = DropKindList();
     ASSERT_NE(editor, nullptr);
-    editor->DropDown();
-    PumpDBGrid();
     ASSERT_TRUE(popup->Visible());
     EXPECT_EQ(popup->TitleParams()->SortMarkerStyle(), smstSolidEh);
     editor->CloseUp(false);
