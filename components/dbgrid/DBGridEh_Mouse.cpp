@@ -921,20 +921,12 @@ bool TCustomDBGridEh::MouseTimerTick(unsigned Id)
 void TCustomDBGridEh::AutoScrollStep()
 {
     const TRect r = DataRect();
-    // By pixels the view ends where the last column meets the edge: a step right stops there
-    // rather than starting the next column beyond it with an empty band after the last.
-    auto columnRight = [this] {
-        if (HorzSmoothStep())
-            HorzAxis()->SafeSetRolStartVisCel(LeftCol() + 1 - FixedColCount(), sstByPixelEh);
-        else
-            SetLeftCol(LeftCol() + 1);
-    };
     if (FDBGridEhState == dgsColSelecting) {
         const TPoint p = CursorClientPos();
         if (p.X >= r.Right) {
             const int last = LastFullVisibleCol();
             if (last < ColCount() - 1 && last != LeftCol())
-                columnRight();
+                SetLeftCol(LeftCol() + 1);
             if (TColumnEh* column = PaintedColumn(RawToDataColumn(LastFullVisibleCol())))
                 Selection()->Columns()->SelectShift(column);
             StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (p.X - r.Right)));
@@ -990,7 +982,7 @@ void TCustomDBGridEh::AutoScrollStep()
             if (dirX < 0 && LeftCol() > FixedColCount())
                 SetLeftCol(LeftCol() - 1);
             else if (dirX > 0 && LastFullVisibleCol() < ColCount() - 1)
-                columnRight();
+                SetLeftCol(LeftCol() + 1);
         }
         // The panel is one grid column: a sideways drag does not walk its cells.
         if (FDBGridEhState != dgsRowSelecting && dirX != 0 && FDataTracking && !RowPanelActive())
