@@ -31,6 +31,14 @@ public:
         level->SetColumn(Col(FieldName));
         return level;
     }
+    // Every group expanded, with one group footer shown.
+    TGridDataGroupFooterEh* ExpandedWithAFooter()
+    {
+        groups()->SetDefaultStateExpanded(true);
+        TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
+        footer->SetVisible(true);
+        return footer;
+    }
     void GroupByKind(bool Expanded)
     {
         groups()->SetDefaultStateExpanded(Expanded);
@@ -271,9 +279,7 @@ TEST_F(GroupedGrid, ThreeLevelsPaintTheEnclosingLevelsColoursInFront)
 
 TEST_F(GroupedGrid, GroupFootersFollowTheGroupsAndTheFirstCanMoveIntoTheGroupRow)
 {
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     TDBGridEhDataGroupLevelEh* level = AddLevel(QStringLiteral("Kind"));
     level->SetColor(clYellow);
     groups()->SetActive(true);
@@ -357,9 +363,7 @@ TEST_F(GroupedGrid, ARebuildUnderTheCurrentRecordLeavesTheGridOnThatRecord)
 
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     AddLevel(QStringLiteral("Kind"));
     groups()->SetActive(true);
     TGridDataGroupFooterColumnItemEh* item =
@@ -460,9 +464,7 @@ TEST_F(GroupedGrid, ReSortsOfALargeTableKeepEachRowOnItsOwnRecord)
     for (int code = 4; code <= 700; ++code)
         AddDBGridRow(table, code, QStringLiteral("N%1").arg(code), Variant(double(code * 37 % 101) / 4),
                      QString(QChar(u'A' + code * 7 % 13)));
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     TDBGridEhDataGroupLevelEh* level = AddLevel(QStringLiteral("Kind"));
     TGridDataGroupFooterColumnItemEh* item =
         footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
@@ -593,9 +595,7 @@ TEST_F(GroupedGrid, CurrentGroupRowIsHighlightedWithOrWithoutFocus)
 // change a height depends on must still reach the rows.
 TEST_F(GroupedGrid, RowHeightsFollowWhatTheyDependOnThroughRecordEdits)
 {
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     TDBGridEhDataGroupLevelEh* level = AddLevel(QStringLiteral("Kind"));
     groups()->SetActive(true);
     PumpDBGrid();
@@ -656,9 +656,7 @@ TEST_F(GroupedGrid, TheWholeDatasGroupFootersAreShownAheadOfTheColumnFooters)
     grid->SetFooterRowCount(1);
     Col(QStringLiteral("Name"))->Footer()->SetValueType(fvtStaticText);
     Col(QStringLiteral("Name"))->Footer()->SetValue(QStringLiteral("Итого за период:"));
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     groups()->Footers()->Add();   // an invisible footer takes no row
     AddLevel(QStringLiteral("Kind"));
     groups()->SetActive(true);
@@ -764,9 +762,7 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
 TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     footer->SetColor(clYellow);
     AddLevel(QStringLiteral("Kind"));
     groups()->SetActive(true);
@@ -814,9 +810,7 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
 // item along or gets one, and the total in the group row goes with its column.
 TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
 {
-    groups()->SetDefaultStateExpanded(true);
-    TGridDataGroupFooterEh* footer = groups()->Footers()->Add();
-    footer->SetVisible(true);
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
     AddLevel(QStringLiteral("Kind"));
     groups()->SetActive(true);
     TColumnEh* sum = Col(QStringLiteral("Sum"));
