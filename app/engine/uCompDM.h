@@ -224,6 +224,9 @@ public:
     TDataSetDriverEh *SelectSvodInvDSDEh = nullptr, *SelectTmpDararedInvDSDEh = nullptr;
     // The result tables and their calculated fields (uCompDM_ResultTables.cpp).
     TMemTableEh *CompareMemTableEh = nullptr, *TmpDararedInvMemTableEh = nullptr;
+    // The order the live result's rows stand in ("" when not known): a reconciliation sorts them
+    // as the grid's markers show, and the grid then has no need to sort them again.
+    QString CompareOrder;
     TDataSource *CompareMemTableEhDS = nullptr, *TmpDararedInvMemTableEhDS = nullptr;
     static QString GetStatusText(int16_t code);
     // The icons of the main window's menus and buttons (16 and 24 pixels), filled from the

@@ -77,6 +77,7 @@ void TCompareData::Execute()
         for (TDataSet* ds : lists)
             SyncDisableControls(ds);
         // closing the table closes its query too; a failure here is reported like any other
+        CompDM->CompareOrder.clear();
         result->Close();
         SyncControlsEnabled(false);
         SyncStatusText(QStringLiteral("Получение информации из временной таблицы..."));
@@ -176,7 +177,9 @@ void TCompareData::Run(QString& branch)
         TStepClock clock(FTimes.OpenAndSort);
         TMemTableEh* result = dm->CompareMemTableEh;
         result->Open();
-        result->SortByFields(FResultOrder.isEmpty() ? QStringLiteral("namepredpr,invoicefullname") : FResultOrder);
+        const QString order = FResultOrder.isEmpty() ? QStringLiteral("namepredpr,invoicefullname") : FResultOrder;
+        result->SortByFields(order);
+        dm->CompareOrder = order;
         result->First();
     }
     TStepClock clock(FTimes.DuplesAndTotals);

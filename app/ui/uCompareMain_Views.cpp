@@ -190,8 +190,11 @@ void TfrmComparer::InvDBGridEhSortMarkingChanged(TObject* Sender)
 void TfrmComparer::ApplyGridSortMarkers(TCustomDBGridEh* Grid)
 {
     const QString order = GridSortOrder(Grid);
-    if (!order.isEmpty())
-        CompDM->CompareMemTableEh->SortByFields(order);
+    // (the grid asks again when it gets the table back from a reconciliation that sorted it so)
+    if (order.isEmpty() || order == CompDM->CompareOrder)
+        return;
+    CompDM->CompareMemTableEh->SortByFields(order);
+    CompDM->CompareOrder = order;
 }
 
 QString TfrmComparer::GridSortOrder(TCustomDBGridEh* Grid) const

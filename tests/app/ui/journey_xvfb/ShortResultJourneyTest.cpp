@@ -5,6 +5,9 @@
 
 #include "platform/rtl/VarOrder.h"
 
+#include <QApplication>
+
+#include <algorithm>
 #include <map>
 
 using namespace journey;
@@ -97,6 +100,16 @@ TEST_F(ShortResultJourney, RefreshKeepsTheRowsInTheOrderOfTheSortMarkers)
     EXPECT_EQ(after.size(), before.size());
     for (const auto& [group, dates] : after)
         EXPECT_TRUE(Descending(dates)) << group.toStdString();
+
+    // The refresh came sorted, and a marker turned afterwards still sorts the rows.
+    // a hand's pause, so the press is no double click with the first title click
+    testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+    Click(Grid(), TitlePoint(3));
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
+    for (auto [group, dates] : DatesByGroup()) {
+        std::reverse(dates.begin(), dates.end());
+        EXPECT_TRUE(Descending(dates)) << "ascending in " << group.toStdString();
+    }
 }
 
 }  // namespace
