@@ -67,12 +67,14 @@ void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass Ex
                                : nullptr;
         const bool nameWasVisible = name && name->Visible();
         const bool checkWasVisible = check && check->Visible();
-        // The columns come back also when the export fails.
+        const int64_t horzPos = grid->HorzScrollPos();
+        // The columns come back also when the export fails, and the view stays where it was.
         auto restore = Finally([&] {
             if (name)
                 name->SetVisible(nameWasVisible);
             if (check)
                 check->SetVisible(checkWasVisible);
+            grid->SetHorzScrollPos(grid->HorzAxis()->CheckRolStartVisPos(horzPos));
         });
         if (name)
             name->SetVisible(true);

@@ -510,13 +510,8 @@ TRect TCustomDBGridEh::FilterEditRect()
     if (RowPanelActive()) {
         r = RowPanelPlaceRect(column, filterRow);
     } else {
+        // The first column's cell already holds the group indent and the detail glyph's room.
         r = CellRect(GridColumnOf(column), filterRow);
-        if (column == FirstVisibleColumn()) {
-            if (GroupingRowsShown())
-                r.Left -= ExtraFirstColumnWidth();
-            if (RowDetailPanel()->Active())
-                r.Left -= 18;
-        }
     }
     r.Left += 1;
     return r;

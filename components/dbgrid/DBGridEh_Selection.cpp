@@ -741,8 +741,14 @@ void TCustomDBGridEh::SelectionChangedNotify()
 
 int TCustomDBGridEh::GridColumnOf(TColumnEh* Column) const
 {
-    const int i = VisibleAxisBars()->IndexOf(Column);
-    return i < 0 ? -1 : i + FIndicatorOffset;
+    if (!Column || !Column->Visible() || VisibleAxisBars()->IndexOf(Column) < 0)
+        return -1;
+    // Every column keeps its grid column, a hidden one at no width; a row panel shows them all
+    // in one cell.
+    if (RowPanelActive() && ColCount() == FIndicatorOffset + 1)
+        return FIndicatorOffset;
+    const int raw = DataToRawColumn(Column->Index());
+    return raw < ColCount() ? raw : -1;
 }
 
 void TCustomDBGridEh::InvalidateColumnEh(TColumnEh* Column)

@@ -127,3 +127,27 @@ TEST_F(FilterRowJourney, AmountsTypedAsShownAreTaken)
 }
 
 }  // namespace
+
+namespace {
+
+// The counterparty column before them is hidden: each editor still opens over the cell clicked,
+// the first shown one (with the group indent and the detail glyph) within its cell too.
+TEST_F(FilterRowJourney, EachFilterEditorOpensOverTheCellClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_FALSE(Grid()->Columns()->Items(0)->Visible());
+    Grid()->STFilter()->SetVisible(true);
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    for (const char* f : {"invoicefullname", "StatusText", "datetrans"}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(EditFilterOf(Col(f)));
+        const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(Col(f)), Grid()->TopDataOffset() - 1);
+        TWinControl* editor = Grid()->FilterEdit();
+        EXPECT_GE(editor->Left(), cell.Left);
+        EXPECT_LE(editor->Left() + editor->Width(), cell.Right + 1);
+        EXPECT_GT(editor->Width(), cell.Width() / 2);
+    }
+}
+
+}  // namespace

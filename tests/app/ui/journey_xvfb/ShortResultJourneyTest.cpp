@@ -113,3 +113,58 @@ TEST_F(ShortResultJourney, RefreshKeepsTheRowsInTheOrderOfTheSortMarkers)
 }
 
 }  // namespace
+
+namespace {
+
+// An export shows the counterparty column and hides the check column while it writes: the
+// grid comes back scrolled as it was, its bar and its clicks at the same places, for the live
+// result and for the saved one.
+TEST_F(ShortResultJourney, AnExportLeavesTheGridScrolledAsItWas)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    TDBGridEh* g = Grid();
+    struct View {
+        int64_t Pos;
+        int BarPos, BarMin, BarMax, BarPage;
+        std::vector<int> Cols;
+        bool operator==(const View&) const = default;
+    };
+    auto view = [&] {
+        View v{};
+        v.Pos = g->HorzScrollPos();
+        g->HorzScrollBar()->GetScrollBarParams(v.BarPos, v.BarMin, v.BarMax, v.BarPage);
+        const TRect first = g->CellRect(g->DataToRawColumn(1), g->TopDataOffset());
+        for (int x = 0; x < g->ClientWidth(); x += 3)
+            v.Cols.push_back(g->MouseCoord(x, (first.Top + first.Bottom) / 2).X);
+        return v;
+    };
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "live");
+        if (saved) {
+            user.Then(IDOK);
+            Key(Qt::Key_F5);
+            ASSERT_TRUE(WaitForJob());
+            Key(Qt::Key_F6);
+            ASSERT_TRUE(WaitForJob());
+            ASSERT_TRUE(g->Columns()->Items(16)->Visible());
+        }
+        // scrolled to the right end, and to the middle
+        for (const int64_t want : {int64_t(1) << 40, int64_t(300)}) {
+            g->SetHorzScrollPos(g->HorzAxis()->CheckRolStartVisPos(want));
+            testsupport::WaitEvents(30);
+            const View before = view();
+            ASSERT_GT(before.Pos, 0);
+            user.Calls.clear();
+            user.ThenFiles({dir.filePath(QStringLiteral("Сверка.csv"))}).Then(IDOK);
+            Key(Qt::Key_T, Qt::ControlModifier);
+            ASSERT_EQ(user.Calls.size(), 2u);
+            testsupport::WaitEvents(30);
+            const View after = view();
+            EXPECT_EQ(after.Pos, before.Pos);
+            EXPECT_TRUE(after == before);
+        }
+    }
+}
+
+}  // namespace

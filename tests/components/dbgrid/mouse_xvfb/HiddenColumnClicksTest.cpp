@@ -151,3 +151,41 @@ TEST_F(HiddenColumnClicks, AGroupedGridsFirstColumnComesAndGoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A hidden column keeps its grid column at no width: the filter editor opens over the cell
+// clicked, also with a hidden column before it, and moves with that cell when another column
+// is hidden while it is open; a click on the cell lands in the editor.
+TEST_F(HiddenColumnClicks, TheFilterEditorLiesOverItsOwnCellPastHiddenColumns)
+{
+    grid->STFilter()->SetVisible(true);
+    Column(QStringLiteral("Code"))->SetVisible(false);
+    WaitEvents(30);
+    const int filterRow = grid->TopDataOffset() - 1;
+    ASSERT_GE(filterRow, 0);
+    auto sumFilterCell = [&] { return grid->CellRect(RawCol(QStringLiteral("Sum")), filterRow); };
+    auto expectOverSumCell = [&] {
+        ASSERT_TRUE(grid->FilterEditMode());
+        ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+        TWinControl* editor = grid->FilterEdit();
+        const TRect cell = sumFilterCell();
+        EXPECT_TRUE(editor->Widget()->isVisible());
+        EXPECT_GE(editor->Left(), cell.Left);
+        EXPECT_LE(editor->Left() + editor->Width(), cell.Right + 1);
+        EXPECT_GT(editor->Width(), cell.Width() / 2);
+        const TPoint inCell = grid->ClientToScreen(Middle(cell));
+        EXPECT_EQ(QApplication::widgetAt(inCell.X, inCell.Y), editor->Widget());
+    };
+    ClickAt(Middle(sumFilterCell()));
+    expectOverSumCell();
+    Column(QStringLiteral("Name"))->SetVisible(false);
+    WaitEvents(30);
+    expectOverSumCell();
+    Column(QStringLiteral("Name"))->SetVisible(true);
+    Column(QStringLiteral("Code"))->SetVisible(true);
+    WaitEvents(30);
+    expectOverSumCell();
+}
+
+}  // namespace
