@@ -875,9 +875,11 @@ void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertP
     // in view, while the columns scroll under it: a copied picture would show both twice.
     if (horz && HandleAllocated() && GroupingRowsShown())
         Invalidate();
-    // The filter editor stays over its cell.
+    // The filter editor stays over its cell, the detail panel under its row.
     if (FFilterEditMode)
         UpdateFilterEdit(false);
+    if (OldVertPos != VertScrollPos())
+        RowDetailPanelLayoutChanged();
 }
 
 void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,

@@ -118,7 +118,8 @@ void TCustomDBGridEh::AutoFitColumns()
         avail -= indicator;
         if (colLines)
             avail -= int(visible.size()) * GridLineWidth() + (FIndicatorOffset > 0 ? 1 : 0);
-        avail -= FExtraFirstColumnWidth;
+        // The first column's cell also holds the group indent and the detail glyph.
+        avail -= FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
         avail = std::max(0, avail);
         if (fitting == 0)
             return;

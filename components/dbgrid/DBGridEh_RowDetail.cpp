@@ -649,10 +649,15 @@ void TCustomDBGridEh::UpdateRowDetailPanelControl()
             width = std::min(FRowDetailPanel->Width(), room);
         else
             width = std::max(0, room - GridLineWidth());
+        // A panel higher than the room under its row takes what the row gets once scrolled to
+        // the top of the rows: the grid then scrolls the row up to show the panel whole.
         const int roomDown = std::max(0, VertAxis()->ContraStart() - top);
+        const int roomAtTop = std::max(0, VertAxis()->ContraStart() - VertAxis()->FixedBoundary() - rowDataHeight);
         int height = FRowDetailPanel->Height();
-        if (height == 0 || height > roomDown)
+        if (height == 0)
             height = roomDown;
+        else if (height > roomAtTop)
+            height = roomAtTop;
         int left = areaStart + offset;
         if (UseRightToLeftAlignment())
             left = ClientWidth() - left - width;

@@ -528,3 +528,33 @@ TEST_F(LayoutGrid, AWidthGivenToAFittedColumnIsFittedAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The first column also holds the row detail glyph and the group indent: fitted, the columns
+// still end at the grid's right edge and nothing scrolls sideways.
+TEST_F(LayoutGrid, FittedColumnsFillTheGridWithTheDetailGlyphAndTheGroupIndent)
+{
+    struct Case {
+        const char* Name;
+        bool Detail, Grouped;
+    } cases[] = {{"plain", false, false}, {"detail", true, false}, {"grouped", false, true}, {"both", true, true}};
+    ThreeFittingColumns();
+    grid->SetWidth(400);
+    grid->SetAutoFitColWidths(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->RowDetailPanel()->SetActive(c.Detail);
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->GroupLevels()->Clear();
+        if (c.Grouped)
+            static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add())->SetColumn(Col("Kind"));
+        groups->SetActive(c.Grouped);
+        PumpDBGrid();
+        ASSERT_EQ(grid->RowDetailGlyphAreaWidth() > 0, c.Detail);
+        ASSERT_EQ(grid->GroupingRowsShown(), c.Grouped);
+        EXPECT_EQ(grid->HorzAxis()->RolLen(), grid->HorzAxis()->RolClientLen());
+    }
+}
+
+}  // namespace

@@ -189,3 +189,120 @@ TEST_F(HiddenColumnClicks, TheFilterEditorLiesOverItsOwnCellPastHiddenColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// The result grid's make-up: grouped, multi-line titles, a footer, the row detail strip and the
+// filter row. Whatever columns are hidden, widened, scrolled or selected, with the controls or
+// the layout locked, groups toggled and the detail opened, the grid answers the mouse at every
+// point as it does once resized: nothing waits for a resize to come right.
+class GridAnswersAsResized : public GridMouseDrag {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGroupedByKind(500, 260, false);
+        grid->TitleParams()->SetMultiTitle(true);
+        const char* titles[] = {"Код", "Док|Имя", "Док|Сумма", "Вид", "Флаг"};
+        for (int i = 0; i < 5; ++i) {
+            grid->Columns()->Items(i)->Title()->SetCaption(QString::fromUtf8(titles[i]));
+            grid->Columns()->Items(i)->SetWidth(60 + 25 * i);
+        }
+        grid->SetFooterRowCount(1);
+        grid->RowDetailPanel()->SetActive(true);
+        grid->STFilter()->SetVisible(true);
+        ShowAndFocus(form.get(), grid);
+        WaitEvents(30);
+    }
+    // What a press at each point (every 2 pixels across, 4 down) would take.
+    std::string Answers()
+    {
+        char buf[160];
+        snprintf(buf, sizeof buf, "scroll %lld of %lld, rows %d, row %d, top %d, down %lld of %lld\n",
+                 (long long)grid->HorzScrollPos(), (long long)grid->HorzAxis()->RolLen(), grid->RowCount(), grid->Row(),
+                 grid->TopRow(), (long long)grid->VertScrollPos(), (long long)grid->VertAxis()->RolLen());
+        std::string out = buf;
+        for (int y = 0; y < grid->ClientHeight(); y += 4) {
+            snprintf(buf, sizeof buf, "y %d:", y);
+            out += buf;
+            for (int x = 0; x < grid->ClientWidth(); x += 2) {
+                const TGridCoord c = grid->MouseCoord(x, y);
+                int pos = 0, ofs = 0, col = -1;
+                const bool sizing = grid->TitleColSizingHitTest(x, y, pos, ofs, col) == dgsColSizing;
+                bool onBox = false;
+                const bool group = grid->GroupRowAt(x, y, onBox) != nullptr;
+                snprintf(buf, sizeof buf, " %d,%d%s%s%s%s", c.X, c.Y, sizing ? "s" : "", group ? "g" : "",
+                         onBox ? "b" : "", grid->IsPointInRowDetailGlyph(x, y) ? "d" : "");
+                out += buf;
+            }
+            out += "\n";
+        }
+        return out;
+    }
+    void ExpectAsAfterResize(const std::string& What)
+    {
+        WaitEvents(30);
+        const std::string before = Answers();
+        // narrower first: a wider grid could pull the view back from the right end
+        grid->SetWidth(grid->Width() - 1);
+        WaitEvents(30);
+        grid->SetWidth(grid->Width() + 1);
+        WaitEvents(30);
+        const std::string after = Answers();
+        if (before == after)
+            return;
+        size_t i = 0;
+        while (before[i] == after[i])
+            ++i;
+        const size_t line = before.rfind('\n', i) == std::string::npos ? 0 : before.rfind('\n', i) + 1;
+        ADD_FAILURE() << What << "\n" << before.substr(0, before.find('\n')) << "\n" << after.substr(0, after.find('\n'))
+                      << "\nbefore: " << before.substr(line, 200) << "\nafter:  " << after.substr(line, 200);
+    }
+};
+
+TEST_F(GridAnswersAsResized, WhateverHappensToTheColumns)
+{
+    std::srand(1);
+    for (int step = 0; step < 60 && !HasFailure(); ++step) {
+        const int i = std::rand() % 5;
+        const int what = std::rand() % 10;
+        TColumnEh* c = grid->Columns()->Items(i);
+        ExpectAsAfterResize([&] {
+            switch (what) {
+            case 0: c->SetVisible(!c->Visible()); return "shown or hidden";
+            case 1: c->SetWidth(30 + std::rand() % 150); return "widened";
+            case 2: grid->SetHorzScrollPos(grid->HorzAxis()->CheckRolStartVisPos(std::rand() % 400)); return "scrolled";
+            case 3:
+                if (c->Visible())
+                    grid->SetSelectedIndex(i);
+                return "selected";
+            case 4:
+                grid->BeginUpdate();
+                c->SetVisible(!c->Visible());
+                grid->EndUpdate();
+                return "shown or hidden while the grid is updated";
+            case 5:
+                table->DisableControls();
+                c->SetVisible(!c->Visible());
+                table->EnableControls();
+                return "shown or hidden while the controls are disabled";
+            case 6:
+                grid->BeginLayout();
+                c->SetVisible(!c->Visible());
+                grid->Columns()->Items((i + 1) % 5)->SetVisible(true);
+                grid->EndLayout();
+                return "two changed in one layout";
+            case 7: grid->RowDetailPanel()->SetVisible(!grid->RowDetailPanel()->Visible()); return "detail opened or closed";
+            case 8: table->SetRecNo(1 + std::rand() % 5); return "another record";
+            default:
+                if (TGroupDataTreeNodeEh* n = grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
+                    n && n->NodeType() == dntDataGroupEh)
+                    n->SetExpanded(!n->Expanded());
+                return "first group toggled";
+            }
+        }() + std::string(" (step ") + std::to_string(step) + ", column " + std::to_string(i) + ")");
+    }
+}
+
+}  // namespace

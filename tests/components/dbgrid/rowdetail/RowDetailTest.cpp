@@ -90,6 +90,34 @@ TYPED_TEST(RowDetail, WidthAndHeightFollowTheRoomOfTheScrollingArea)
     EXPECT_EQ(this->window()->Height(), roomDown);
 }
 
+// Opened on the last row shown, the panel still gets its height: the row scrolls up to show it
+// whole, and the place stays as it is until the grid changes again.
+TYPED_TEST(RowDetail, OnTheLastRowShownThePanelGetsItsHeightAndTheRowScrollsUp)
+{
+    TCustomDBGridEh* g = this->grid;
+    this->Activate();
+    // room for three of the five records
+    const int dataHeight = g->GetDataRowHeight(0);
+    g->SetHeight(g->Height() - (g->VertAxis()->ContraStart() - g->VertAxis()->FixedBoundary()) + 3 * dataHeight + 4);
+    PumpDBGrid();
+    const int lastShown = g->TopRow() + g->VisibleDataRowCount() - 1;
+    ASSERT_GT(lastShown, g->TopRow());
+    this->DataSet()->MoveBy(lastShown - g->Row());
+    PumpDBGrid();
+    ASSERT_EQ(g->Row(), lastShown);
+    const int height = 2 * dataHeight;
+    ASSERT_LT(g->VertAxis()->ContraStart() - g->CellRect(1, g->Row()).Bottom, height) << "less room under the row";
+    this->panel()->SetHeight(height);
+    this->panel()->SetVisible(true);
+    PumpDBGrid();
+    ASSERT_TRUE(this->window()->Visible());
+    EXPECT_EQ(this->window()->Height(), height);
+    const TRect cell = this->CurrentCell();
+    EXPECT_EQ(this->window()->Top(), cell.Top + dataHeight);
+    EXPECT_LE(this->window()->Top() + this->window()->Height(), g->VertAxis()->ContraStart());
+    EXPECT_GT(g->TopRow(), g->TopDataOffset()) << "the rows scrolled up";
+}
+
 TYPED_TEST(RowDetail, HandlersMayRefuseAndAnEmptyDatasetNeverOpens)
 {
     TCustomDBGridEh* g = this->grid;
