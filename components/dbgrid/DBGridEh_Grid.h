@@ -1432,6 +1432,9 @@ protected:
     void ReadState(TReader* Reader) override;
     // Re-places the panel's window after the grid's layout.
     void RowDetailPanelLayoutChanged();
+    // After the group rows were built again: the panel goes with its record's row, or closes
+    // when the current row is no longer that record.
+    void FollowRowDetailPanel();
     // The panel's title borders: within 3 pixels of a place's right edge sizes its width, of its
     // bottom its height. Index is the column's.
     bool RowPanelSizingState(int X, int Y, TGridStateEh& State, int& Index, int& Pos, int& Ofs);

@@ -144,6 +144,21 @@ void TCustomDBGridEh::FollowGroupRows()
         FCurGroupDataNode = nullptr;
         SelectDataGroupNodeByViewNo(DataRowsReadable() ? FIntMemTable->GetInstantReadCurRow() : -1, false);
     }
+    FollowRowDetailPanel();
+}
+
+void TCustomDBGridEh::FollowRowDetailPanel()
+{
+    if (!FRowDetailPanel || !FRowDetailPanel->Visible())
+        return;
+    // The heights were set afresh: the panel's room is given back to the row it stands under.
+    if (GroupingRowsShown() && !IsRecordNode(FCurGroupDataNode)) {
+        HideRowDetailPanel();
+        return;
+    }
+    CheckRowDetailPanelRecord();
+    if (FRowDetailPanel->Visible())
+        UpdateRowDetailPanelControl();
 }
 
 bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event)
@@ -201,6 +216,7 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
     if (Event == mtRowDeletedEh && cur >= FIntMemTable->InstantReadRowCount())
         return true;
     SelectDataGroupNodeByViewNo(cur, Event == mtRowInsertedEh);
+    FollowRowDetailPanel();
     return true;
 }
 

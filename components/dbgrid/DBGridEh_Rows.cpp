@@ -572,7 +572,9 @@ void TCustomDBGridEh::Resize()
 {
     TCustomDBAxisGridEh::Resize();
     if (UpdateLock() > 0) {
+        // Laid out for the new size once the lock is gone.
         FSizeChanged = true;
+        PostDeferredLayout();
         return;
     }
     if (!HandleAllocated() || IsLoading())

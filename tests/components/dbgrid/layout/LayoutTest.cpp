@@ -558,3 +558,28 @@ TEST_F(LayoutGrid, FittedColumnsFillTheGridWithTheDetailGlyphAndTheGroupIndent)
 }
 
 }  // namespace
+
+namespace {
+
+// Resized while the grid is being updated, fitted columns follow the new width once the update
+// ends, with no second resize needed.
+TEST_F(LayoutGrid, FittedColumnsFollowAResizeMadeDuringAnUpdate)
+{
+    ThreeFittingColumns();
+    grid->SetWidth(400);
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    ASSERT_EQ(grid->HorzAxis()->RolLen(), grid->HorzAxis()->RolClientLen());
+    grid->BeginUpdate();
+    grid->SetWidth(300);
+    grid->EndUpdate();
+    PumpDBGrid();
+    EXPECT_EQ(grid->HorzAxis()->RolLen(), grid->HorzAxis()->RolClientLen());
+    grid->BeginUpdate();
+    grid->SetWidth(500);
+    grid->EndUpdate();
+    PumpDBGrid();
+    EXPECT_EQ(grid->HorzAxis()->RolLen(), grid->HorzAxis()->RolClientLen());
+}
+
+}  // namespace

@@ -117,3 +117,50 @@ TEST_F(GroupedClicks, AClickOnAPartlyShownCellScrollsItsHiddenPixelsIntoView)
 }
 
 }  // namespace
+
+namespace {
+
+// The detail panel of a record goes with the record's row when the group rows are built again:
+// a group above closed and opened, the rows sorted. Its room stays under that row and nowhere
+// else, so the rows that come under its old place take the mouse.
+TEST_F(GroupedClicks, TheDetailPanelGoesWithItsRowWhenTheGroupRowsChange)
+{
+    // rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
+    grid->RowDetailPanel()->SetActive(true);
+    grid->RowDetailPanel()->SetHeight(60);
+    table->SetRecNo(3);
+    WaitEvents(30);
+    const int plain = grid->RowHeights(grid->Row());
+    grid->RowDetailPanel()->SetVisible(true);
+    WaitEvents(30);
+    TWinControl* panel = grid->RowDetailPanelControl();
+    const int dataHeight = grid->GetDataRowHeight(grid->Row() - grid->TopDataOffset());
+    auto expectUnderTheCurrentRow = [&] {
+        ASSERT_TRUE(grid->RowDetailPanel()->Visible());
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 3);
+        const TRect cell = grid->CellRect(grid->DataToRawColumn(1), grid->Row());
+        EXPECT_EQ(panel->Top(), cell.Top + dataHeight);
+        for (int r = grid->TopDataOffset(); r < grid->RowCount(); ++r)
+            EXPECT_EQ(grid->RowHeights(r), r == grid->Row() ? plain + panel->Height() : plain) << "row " << r;
+    };
+    expectUnderTheCurrentRow();
+    TGroupDataTreeNodeEh* first = grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
+    const int oldTop = panel->Top();
+    first->SetExpanded(false);
+    WaitEvents(30);
+    expectUnderTheCurrentRow();
+    ASSERT_LT(panel->Top(), oldTop);
+    // the lower part of the panel's old place is the grid's again
+    const TPoint oldPlace(60, oldTop + panel->Height() - 3);
+    ASSERT_GE(oldPlace.Y, panel->Top() + panel->Height());
+    const TPoint screen = grid->ClientToScreen(oldPlace);
+    EXPECT_EQ(QApplication::widgetAt(screen.X, screen.Y), grid->Widget());
+    first->SetExpanded(true);
+    WaitEvents(30);
+    expectUnderTheCurrentRow();
+    table->SetSortOrder(QStringLiteral("Code DESC"));
+    WaitEvents(30);
+    expectUnderTheCurrentRow();
+}
+
+}  // namespace
