@@ -659,6 +659,8 @@ protected:
     void VertAxisChanged() override;
     void FlatChanged() override;
     void Resize() override;
+    // The filter editor follows its cell whatever moved the cells.
+    void UpdateBoundaries() override;
     void MemTableUpdateRowCount();
     void MemTableUpdateActiveRow(int Distance);
     void FetchVisibleRecords();

@@ -590,6 +590,13 @@ void TCustomDBGridEh::Resize()
     }
 }
 
+void TCustomDBGridEh::UpdateBoundaries()
+{
+    TCustomDBAxisGridEh::UpdateBoundaries();
+    if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible())
+        UpdateFilterEdit(false);
+}
+
 // ---------------------------------------------------------------- current row
 
 void TCustomDBGridEh::UpdateActiveRow()

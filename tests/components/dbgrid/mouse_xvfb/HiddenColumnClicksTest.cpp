@@ -192,10 +192,71 @@ TEST_F(HiddenColumnClicks, TheFilterEditorLiesOverItsOwnCellPastHiddenColumns)
 
 namespace {
 
+// The grid changes under the open filter editor: a column before it hidden inside an update
+// or a layout (as the program does around an export), or the titles growing a line. The editor
+// follows its cell each time, and its old place is the grid's again.
+TEST_F(HiddenColumnClicks, TheOpenFilterEditorFollowsItsCell)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"a column hidden inside an update",
+         [&] {
+             grid->BeginUpdate();
+             Column(QStringLiteral("Code"))->SetVisible(false);
+             grid->EndUpdate();
+         }},
+        {"a column hidden inside a layout",
+         [&] {
+             grid->BeginLayout();
+             Column(QStringLiteral("Code"))->SetVisible(false);
+             grid->EndLayout();
+         }},
+        {"the titles grow a line",
+         [&] {
+             grid->TitleParams()->SetMultiTitle(true);
+             Column(QStringLiteral("Name"))->Title()->SetCaption(QStringLiteral("Док|Имя"));
+         }},
+    };
+    grid->STFilter()->SetVisible(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Column(QStringLiteral("Code"))->SetVisible(true);
+        grid->TitleParams()->SetMultiTitle(false);
+        Column(QStringLiteral("Name"))->Title()->SetCaption(QStringLiteral("Name"));
+        WaitEvents(30);
+        const int filterRow = grid->TopDataOffset() - 1;
+        const TRect oldCell = grid->CellRect(RawCol(QStringLiteral("Sum")), filterRow);
+        ClickAt(Middle(oldCell));
+        ASSERT_TRUE(grid->FilterEditMode());
+        ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Sum")));
+        c.Change();
+        WaitEvents(30);
+        TWinControl* editor = grid->FilterEdit();
+        ASSERT_TRUE(grid->FilterEditMode());
+        ASSERT_TRUE(editor->Widget()->isVisible());
+        const TRect cell = grid->CellRect(RawCol(QStringLiteral("Sum")), grid->TopDataOffset() - 1);
+        ASSERT_NE(cell, oldCell);
+        EXPECT_GE(editor->Left(), cell.Left);
+        EXPECT_LE(editor->Left() + editor->Width(), cell.Right + 1);
+        EXPECT_GE(editor->Top(), cell.Top);
+        EXPECT_LE(editor->Top() + editor->Height(), cell.Bottom + 1);
+        grid->SetFocus();
+        WaitEvents(30);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The result grid's make-up: grouped, multi-line titles, a footer, the row detail strip and the
-// filter row. Whatever columns are hidden, widened, scrolled or selected, with the controls or
-// the layout locked, groups toggled and the detail opened, the grid answers the mouse at every
-// point as it does once resized: nothing waits for a resize to come right.
+// filter row; also with fitted columns. Whatever columns are hidden, widened, scrolled or
+// selected, with the controls or the layout locked, groups toggled, the detail opened and a
+// filter edited, the grid and its windows over the rows answer the mouse at every point as they
+// do once resized: nothing waits for a resize to come right.
 class GridAnswersAsResized : public GridMouseDrag {
 protected:
     void SetUp() override
@@ -223,6 +284,13 @@ protected:
                  (long long)grid->HorzScrollPos(), (long long)grid->HorzAxis()->RolLen(), grid->RowCount(), grid->Row(),
                  grid->TopRow(), (long long)grid->VertScrollPos(), (long long)grid->VertAxis()->RolLen());
         std::string out = buf;
+        // the grid's own windows over its rows: the detail panel and the filter editor
+        for (TWinControl* w : {static_cast<TWinControl*>(grid->RowDetailPanelControl()), static_cast<TWinControl*>(grid->FilterEdit())}) {
+            if (w && w->Widget()->isVisible()) {
+                snprintf(buf, sizeof buf, "window %d,%d %dx%d\n", w->Left(), w->Top(), w->Width(), w->Height());
+                out += buf;
+            }
+        }
         for (int y = 0; y < grid->ClientHeight(); y += 4) {
             snprintf(buf, sizeof buf, "y %d:", y);
             out += buf;
@@ -240,6 +308,7 @@ protected:
         }
         return out;
     }
+    void Walk();
     void ExpectAsAfterResize(const std::string& What)
     {
         WaitEvents(30);
@@ -256,17 +325,18 @@ protected:
         while (before[i] == after[i])
             ++i;
         const size_t line = before.rfind('\n', i) == std::string::npos ? 0 : before.rfind('\n', i) + 1;
-        ADD_FAILURE() << What << "\n" << before.substr(0, before.find('\n')) << "\n" << after.substr(0, after.find('\n'))
+        ADD_FAILURE() << What << "\n" << before.substr(0, before.find("y 0")) << "\n" << after.substr(0, after.find("y 0"))
                       << "\nbefore: " << before.substr(line, 200) << "\nafter:  " << after.substr(line, 200);
     }
 };
 
-TEST_F(GridAnswersAsResized, WhateverHappensToTheColumns)
+// Sixty random steps, the same each run.
+void GridAnswersAsResized::Walk()
 {
     std::srand(1);
     for (int step = 0; step < 60 && !HasFailure(); ++step) {
         const int i = std::rand() % 5;
-        const int what = std::rand() % 10;
+        const int what = std::rand() % 11;
         TColumnEh* c = grid->Columns()->Items(i);
         ExpectAsAfterResize([&] {
             switch (what) {
@@ -295,6 +365,10 @@ TEST_F(GridAnswersAsResized, WhateverHappensToTheColumns)
                 return "two changed in one layout";
             case 7: grid->RowDetailPanel()->SetVisible(!grid->RowDetailPanel()->Visible()); return "detail opened or closed";
             case 8: table->SetRecNo(1 + std::rand() % 5); return "another record";
+            case 10:
+                if (c->Visible())
+                    grid->StartEditFilter(i);
+                return "filter edited";
             default:
                 if (TGroupDataTreeNodeEh* n = grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
                     n && n->NodeType() == dntDataGroupEh)
@@ -303,6 +377,19 @@ TEST_F(GridAnswersAsResized, WhateverHappensToTheColumns)
             }
         }() + std::string(" (step ") + std::to_string(step) + ", column " + std::to_string(i) + ")");
     }
+}
+
+
+TEST_F(GridAnswersAsResized, WhateverHappensToTheColumns)
+{
+    Walk();
+}
+
+TEST_F(GridAnswersAsResized, WhateverHappensToFittedColumns)
+{
+    grid->SetAutoFitColWidths(true);
+    WaitEvents(30);
+    Walk();
 }
 
 }  // namespace
