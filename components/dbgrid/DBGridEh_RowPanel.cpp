@@ -278,8 +278,13 @@ bool TCustomDBGridEh::HorzSmoothStep() { return RowPanelActive() || TCustomDBAxi
 
 TRect TCustomDBGridEh::GetEditRect(int ACol, int ARow)
 {
-    if (!RowPanelActive() || FInRowPanelCol < 0 || FInRowPanelCol >= Columns()->Count())
-        return TCustomDBAxisGridEh::GetEditRect(ACol, ARow);
+    if (!RowPanelActive() || FInRowPanelCol < 0 || FInRowPanelCol >= Columns()->Count()) {
+        TRect r = TCustomDBAxisGridEh::GetEditRect(ACol, ARow);
+        // The row's room for an open detail panel lies under its cells, not in them.
+        if (ARow >= TopDataOffset())
+            r.Bottom = std::max(r.Top, r.Bottom - RowDetailPanelExtraHeight(ARow - TopDataOffset()));
+        return r;
+    }
     TColumnEh* column = Columns()->Items(FInRowPanelCol);
     TRect r = RowPanelPlaceRect(column, ARow);
     // The detail panel's glyph strip stays clear at the leading edge of the first column.

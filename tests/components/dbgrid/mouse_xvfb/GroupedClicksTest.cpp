@@ -164,3 +164,34 @@ TEST_F(GroupedClicks, TheDetailPanelGoesWithItsRowWhenTheGroupRowsChange)
 }
 
 }  // namespace
+
+namespace {
+
+// F2 on a record whose detail panel is open: the cell editor keeps to the row's cells, and the
+// panel under them stays uncovered and takes its clicks.
+TEST_F(GroupedClicks, TheCellEditorKeepsAboveAnOpenDetailPanel)
+{
+    grid->SetOptions(grid->Options() << dgEditing);
+    grid->RowDetailPanel()->SetActive(true);
+    grid->RowDetailPanel()->SetHeight(60);
+    table->SetRecNo(3);
+    SelectColumn(QStringLiteral("Name"));
+    WaitEvents(30);
+    const int plain = grid->RowHeights(grid->Row());
+    grid->RowDetailPanel()->SetVisible(true);
+    WaitEvents(30);
+    TWinControl* panel = grid->RowDetailPanelControl();
+    ASSERT_TRUE(panel->Visible());
+    Key(Qt::Key_F2);
+    TWinControl* editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Widget()->isVisible());
+    const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), grid->Row());
+    EXPECT_EQ(editor->Top(), cell.Top);
+    EXPECT_LE(editor->Top() + editor->Height(), panel->Top());
+    EXPECT_GE(editor->Height(), plain - 2);
+    const TPoint inPanel = grid->ClientToScreen(TPoint((cell.Left + cell.Right) / 2, panel->Top() + 10));
+    EXPECT_NE(QApplication::widgetAt(inPanel.X, inPanel.Y), editor->Widget());
+}
+
+}  // namespace
