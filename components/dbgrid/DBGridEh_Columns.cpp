@@ -408,7 +408,7 @@ int TColumnEh::FullWidth() const
     TCustomDBGridEh* grid = Grid();
     if (!grid || grid->FirstVisibleColumn() != this)
         return Width();
-    return Width() + grid->ExtraFirstColumnWidth() + grid->RowDetailGlyphAreaWidth();
+    return Width() + grid->FirstColumnLeadWidth();
 }
 
 bool TColumnEh::IsWidthStored() const
@@ -535,7 +535,7 @@ void TColumnEh::SetTextArea(TRect& ARect)
     if (TCustomDBGridEh* grid = Grid())
         if (IsFirstVisibleColumn(this))
             ARect.Left +=
-                grid->GetCellTreeElmentsAreaWidth() + grid->RowDetailGlyphAreaWidth() + grid->ExtraFirstColumnWidth();
+                grid->GetCellTreeElmentsAreaWidth() + grid->FirstColumnLeadWidth();
     if (ImageList() && ShowImageAndText())
         ARect.Left += ImageList()->Width() + 5;
 }
@@ -988,7 +988,7 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
                 // sets the widths.
                 int shown = grid->ColWidths(raw) - line;
                 if (column == grid->FirstVisibleColumn())
-                    shown -= grid->ExtraFirstColumnWidth() + grid->RowDetailGlyphAreaWidth();
+                    shown -= grid->FirstColumnLeadWidth();
                 const int oldInit = column->InitWidth();
                 const int newInit =
                     shown < 1 ? column->Width()

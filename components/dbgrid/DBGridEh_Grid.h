@@ -1205,6 +1205,9 @@ public:
     TGroupDataTreeNodeEh* GroupDataNodeOfRow(int DataRow);
     // The group indent in front of the first visible column, and that column.
     int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
+    // What the first visible column's cell holds before the column's own width: the group
+    // indent and the detail glyph's strip.
+    int FirstColumnLeadWidth() const { return FExtraFirstColumnWidth + RowDetailGlyphAreaWidth(); }
     TColumnEh* FirstVisibleColumn();
     TGroupRowParamsEh* GroupRowParams() const { return FGroupRowParams.get(); }
     TGroupFooterParamsEh* GroupFooterParams() const { return FGroupFooterParams.get(); }

@@ -118,8 +118,7 @@ void TCustomDBGridEh::AutoFitColumns()
         avail -= indicator;
         if (colLines)
             avail -= int(visible.size()) * GridLineWidth() + (FIndicatorOffset > 0 ? 1 : 0);
-        // The first column's cell also holds the group indent and the detail glyph.
-        avail -= FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
+        avail -= FirstColumnLeadWidth();
         avail = std::max(0, avail);
         if (fitting == 0)
             return;
@@ -181,7 +180,7 @@ void TCustomDBGridEh::ColWidthsChanged()
         const int raw = DataToRawColumn(c->Index());
         int w = raw < ColCount() ? ColWidths(raw) - line : c->Width();
         if (c == first)
-            w -= FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
+            w -= FirstColumnLeadWidth();
         return w;
     };
     // Most axis changes are the grid taking the columns' own widths: nothing to write back.

@@ -128,7 +128,7 @@ void TCustomDBGridEh::TrackTraceColSizing(int X)
     const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
     int width = CalcSizingLength(FHorzAxis.get()) - line;
     if (Columns()->Items(column) == FirstVisibleColumn())
-        width -= FExtraFirstColumnWidth + RowDetailGlyphAreaWidth();
+        width -= FirstColumnLeadWidth();
     Columns()->Items(column)->SetWidth(std::max(1, width));
 }
 

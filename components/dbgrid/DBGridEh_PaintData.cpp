@@ -192,10 +192,8 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
     params->FThe3DRect = DataCellHas3DFrame(ACol, ARow, AState);
     params->FDrawCellByThemes = false;
     params->FXFrameOffs = params->FThe3DRect ? 1 : 2;
-    params->FYFrameOffs = params->FXFrameOffs;
-    for (const bool less : {Flat(), StdDefaultTextHeight() >= StdDefaultRowHeight() - 1})
-        if (less && params->FYFrameOffs > 0)
-            --params->FYFrameOffs;
+    params->FYFrameOffs = DataCellVertOffsetEh(params->FXFrameOffs, Flat(), false,
+                                               StdDefaultTextHeight() >= StdDefaultRowHeight() - 1);
 
     TColor paramColor = params->FBackground;
     TGridDrawState state = params->FState;

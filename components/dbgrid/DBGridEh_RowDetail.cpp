@@ -642,7 +642,7 @@ void TCustomDBGridEh::UpdateRowDetailPanelControl()
             auto leave = Finally([this] { InstantReadRecordLeave(); });
             treeArea = GetCellTreeElmentsAreaWidth();
         }
-        const int offset = treeArea + (rowRect.Left - areaStart) + ExtraFirstColumnWidth() + RowDetailGlyphWidthEh;
+        const int offset = treeArea + (rowRect.Left - areaStart) + FirstColumnLeadWidth();
         const int room = std::max(0, areaStop - areaStart - offset);
         int width;
         if (FRowDetailPanel->Width() > 0)

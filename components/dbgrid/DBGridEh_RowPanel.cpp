@@ -288,12 +288,12 @@ TRect TCustomDBGridEh::GetEditRect(int ACol, int ARow)
     TColumnEh* column = Columns()->Items(FInRowPanelCol);
     TRect r = RowPanelPlaceRect(column, ARow);
     // The detail panel's glyph strip stays clear at the leading edge of the first column.
-    constexpr int GlyphStrip = 18;
-    if (RowDetailPanel()->Active() && column == FirstVisibleColumn() && r.Width() > GlyphStrip) {
+    const int strip = RowDetailGlyphAreaWidth();
+    if (strip > 0 && column == FirstVisibleColumn() && r.Width() > strip) {
         if (UseRightToLeftAlignment())
-            r.Right -= GlyphStrip;
+            r.Right -= strip;
         else
-            r.Left += GlyphStrip;
+            r.Left += strip;
     }
     return r;
 }

@@ -586,14 +586,13 @@ void TCustomDBGridEh::Resize()
         InvalidateEditor();
     } else {
         UpdateRowCount();
-        UpdateFilterEdit(false);
     }
 }
 
 void TCustomDBGridEh::UpdateBoundaries()
 {
     TCustomDBAxisGridEh::UpdateBoundaries();
-    if (FFilterEditMode && FFilterEdit && FFilterEdit->Visible())
+    if (FFilterEditMode)
         UpdateFilterEdit(false);
 }
 

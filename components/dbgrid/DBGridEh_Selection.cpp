@@ -741,7 +741,7 @@ void TCustomDBGridEh::SelectionChangedNotify()
 
 int TCustomDBGridEh::GridColumnOf(TColumnEh* Column) const
 {
-    if (!Column || !Column->Visible() || VisibleAxisBars()->IndexOf(Column) < 0)
+    if (!Column || !Column->Visible() || Column->Grid() != this)
         return -1;
     // Every column keeps its grid column, a hidden one at no width; a row panel shows them all
     // in one cell.
