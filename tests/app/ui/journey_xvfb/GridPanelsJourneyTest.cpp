@@ -151,3 +151,100 @@ TEST_F(GridPanelsJourney, FittedGridsShowEveryColumnInside)
 }
 
 }  // namespace
+
+namespace {
+
+// The ledger entries of a result row are open when the search panel's filter (Enter) keeps
+// only the rows that hold the row's invoice number: the record's row moves up among the group
+// rows. The entries close with the filter, or stay under that row; they are never left over
+// other rows.
+TEST_F(GridPanelsJourney, OpenEntriesAreNeverLeftOverOtherRowsBySearchFilter)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QString group = GroupWithEntries();
+    ASSERT_FALSE(group.isEmpty());
+    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
+        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    TDataSet* t = GridData(Grid());
+    const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    const int rowBefore = Grid()->Row();
+    TWinControl* panel = Grid()->RowDetailPanelControl();
+    ASSERT_TRUE(panel->Visible());
+
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), Grid()->SearchPanelControl()->FindEditor()->Widget());
+    Type(invoice);
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    testsupport::WaitEvents(50);
+    ASSERT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
+    ASSERT_LT(Grid()->Row(), rowBefore) << "the filter left the rows as they were";
+    EXPECT_EQ(panel->Widget()->isVisible(), Grid()->RowDetailPanel()->Visible());
+    if (panel->Widget()->isVisible()) {
+        const int dataHeight = Grid()->GetDataRowHeight(Grid()->Row() - Grid()->TopDataOffset());
+        const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(1), Grid()->Row());
+        EXPECT_EQ(panel->Top(), cell.Top + dataHeight);
+        EXPECT_GE(Grid()->RowHeights(Grid()->Row()), dataHeight + panel->Height());
+    }
+    EXPECT_TRUE(user.Calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// In a short window the ledger entries of the last result row shown open at their whole height,
+// the rows scrolling up to show them, and F2 in that row edits above them without covering them.
+TEST_F(GridPanelsJourney, EntriesOfTheLastRowShownOpenWholeAndF2KeepsAboveThem)
+{
+    StartProgram(4, kClientWidth, 380);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    for (int i = 0; i < Tree()->FlatVisibleCount(); ++i)
+        if (Tree()->GetFlatVisibleItem(i)->NodeType() == dntDataGroupEh && !Tree()->GetFlatVisibleItem(i)->Expanded())
+            Tree()->GetFlatVisibleItem(i)->SetExpanded(true);
+    testsupport::WaitEvents(50);
+    // the last record with entries, brought to the bottom of the rows
+    TDataSet* t = GridData(Grid());
+    int flat = -1;
+    for (int i = Tree()->FlatVisibleCount() - 1; i >= 0 && flat < 0; --i) {
+        TGroupDataTreeNodeEh* node = Tree()->GetFlatVisibleItem(i);
+        if (node->NodeType() != dntDataSetRecordEh)
+            continue;
+        GridData(Grid())->SetRecNo(node->DataSetRecordViewNo() + 1);
+        if (!t->FieldByName(QStringLiteral("ndsspr"))->IsNull())
+            flat = i;
+    }
+    ASSERT_GE(flat, 0) << "no row with entries";
+    const int row = RowOfFlatIndex(flat);
+    Grid()->SetTopRow(std::max(Grid()->TopDataOffset(), row - Grid()->VisibleDataRowCount() + 1));
+    testsupport::WaitEvents(30);
+    ClickRow(flat, 2);
+    ASSERT_EQ(Grid()->Row(), row);
+    const int panelHeight = Grid()->RowDetailPanel()->Height();
+    ASSERT_LT(Grid()->VertAxis()->ContraStart() - Grid()->CellRect(Grid()->DataToRawColumn(2), row).Bottom, panelHeight)
+        << "room enough under the row: it is not near the bottom";
+    const TPoint glyph = FindInRow(row, [&](int X, int Y) { return Grid()->IsPointInRowDetailGlyph(X, Y); });
+    ASSERT_GE(glyph.X, 0);
+    Click(Grid(), glyph);
+    testsupport::WaitEvents(50);
+    TWinControl* panel = Grid()->RowDetailPanelControl();
+    ASSERT_TRUE(panel->Visible());
+    EXPECT_EQ(panel->Height(), panelHeight);
+    EXPECT_LE(panel->Top() + panel->Height(), Grid()->VertAxis()->ContraStart());
+    const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(2), Grid()->Row());
+    EXPECT_EQ(panel->Top(), cell.Top + Grid()->GetDataRowHeight(Grid()->Row() - Grid()->TopDataOffset()));
+
+    // F2 on the status of that row
+    Grid()->SetSelectedIndex(2);
+    Key(Qt::Key_F2);
+    TWinControl* editor = Grid()->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->Widget()->isVisible());
+    EXPECT_LE(editor->Top() + editor->Height(), panel->Top());
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(user.Calls.empty());
+}
+
+}  // namespace
