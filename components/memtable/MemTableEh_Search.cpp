@@ -134,15 +134,19 @@ bool TMemTableFiltersEh::IsCurRecordInFilter(TMemoryRecordEh* Rec)
 void TMemTableFiltersEh::RecreateFilterExpr()
 {
     for (int i = 0; i < Count(); ++i)
-        FilterItem(i)->RecreateFilterExpr();
+        if (TMemTableFilterItemEh* item = BuiltItem(i))
+            item->RecreateFilterExpr();
+}
+
+TMemTableFilterItemEh* TMemTableFiltersEh::BuiltItem(int Index) const
+{
+    // An item reports its insertion from inside its base constructor, before it is a filter
+    // item; such an item is new, so inactive, and has nothing to say yet.
+    return dynamic_cast<TMemTableFilterItemEh*>(Items(Index));
 }
 
 void TMemTableFiltersEh::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
-    // New items start inactive; the update that follows their insertion comes from inside the
-    // item's base constructor.
-    if (Action == cnAdded)
-        FAdding = true;
     if (Action == cnDeleting || Action == cnExtracting) {
         const auto it = std::find(FActiveFilterItems.begin(), FActiveFilterItems.end(), Item);
         if (it != FActiveFilterItems.end()) {
@@ -154,14 +158,10 @@ void TMemTableFiltersEh::Notify(TCollectionItem* Item, TCollectionNotification A
 
 void TMemTableFiltersEh::Update(TCollectionItem* Item)
 {
-    if (FAdding) {
-        FAdding = false;
-        return;
-    }
     std::vector<TMemTableFilterItemEh*> now;
     for (int i = 0; i < Count(); ++i)
-        if (FilterItem(i)->Filtered())
-            now.push_back(FilterItem(i));
+        if (TMemTableFilterItemEh* item = BuiltItem(i); item && item->Filtered())
+            now.push_back(item);
     if (!Item && !FDirty && now == FActiveFilterItems)
         return;
     FDirty = false;
@@ -211,9 +211,7 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
         RecreateFilterExpr();
     });
     RecreateFilterExpr();
-    // The text shows only while filtering is on; off, the view stays as it is.
-    if (Filtered())
-        AfterFilterChange();
+    AfterFilterChange();
 }
 
 void TCustomMemTableEh::SetFiltered(bool Value)

@@ -114,8 +114,10 @@ TEST_F(ResultFixture, TheMainWindowsFilterTextsSelectTheirRows)
 TEST_F(ResultFixture, AFilterSetWhileNotFilteredIsKeptAndAppliedWhenSwitchedOn)
 {
     OpenSample();
+    t->SetRecNo(4);
     t->SetFilter("hide=1");
     EXPECT_EQ(Ids(), "1,2,3,4,5,6");
+    EXPECT_EQ(t->FieldByName("id")->AsInteger(), 1);   // refiltered all the same
     t->SetFiltered(true);
     EXPECT_EQ(Ids(), "3,6");
     EXPECT_EQ(t->FieldByName("id")->AsInteger(), 3);   // the cursor goes to the first row
@@ -161,6 +163,65 @@ TEST_F(ResultFixture, ExtraFiltersAddToTheTablesFilterAndRefilterWhenChanged)
     EXPECT_TRUE(t->UpdateExtraFilter(a, "filial=3", {}));
     a->SetActive(true);
     EXPECT_EQ(Ids(), "1");
+}
+
+// Extra filters that come in through the collection rather than AddExtraFilter filter all the
+// same, and go on following changes of their items.
+TEST_F(ResultFixture, ExtraFiltersAssignedOrAddedInsideAnUpdateFilter)
+{
+    struct Case {
+        const char* name;
+        std::function<TMemTableFilterItemEh*(TMemTableEh*)> put;
+        bool closed = false;
+    };
+    auto assign = [](TMemTableEh* m) {
+        TMemTableFiltersEh other;
+        TMemTableFilterItemEh* i = other.Add();
+        i->SetFilter("id>3");
+        i->SetActive(true);
+        m->SetExtraFilters(&other);
+        return m->ExtraFilters()->FilterItem(0);
+    };
+    const std::vector<Case> cases = {
+        {"assigned", assign},
+        {"assigned to the closed table", assign, true},
+        {"added inside an update", [](TMemTableEh* m) {
+             TMemTableFiltersEh* f = m->ExtraFilters();
+             f->BeginUpdate();
+             TMemTableFilterItemEh* i = f->Add();
+             i->SetFilter("id>3");
+             i->SetActive(true);
+             f->EndUpdate();
+             return i;
+         }},
+        {"inserted", [](TMemTableEh* m) {
+             TMemTableFiltersEh* f = m->ExtraFilters();
+             f->BeginUpdate();
+             auto* i = static_cast<TMemTableFilterItemEh*>(f->Insert(0));
+             i->SetFilter("id>3");
+             i->SetActive(true);
+             f->EndUpdate();
+             return i;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Fresh : ResultFixture {
+            void TestBody() override {}
+        } f;
+        f.SetUp();
+        TMemTableFilterItemEh* item = c.closed ? c.put(f.t) : nullptr;
+        f.OpenSample();
+        if (!c.closed)
+            item = c.put(f.t);
+        EXPECT_EQ(f.Ids(), "4,5,6");
+        EXPECT_EQ(f.t->ExtraFilters()->ActiveFilterCount(), 1);
+        item->SetFilter("id<3");
+        EXPECT_EQ(f.Ids(), "1,2");
+        TMemTableFiltersEh none;
+        f.t->SetExtraFilters(&none);
+        EXPECT_EQ(f.Ids(), "1,2,3,4,5,6");
+    }
 }
 
 TEST_F(ResultFixture, AFailingFilterRaisesOnceOnTheCallerAndStopsTheRefilter)
@@ -288,6 +349,16 @@ TEST_F(ResultFixture, LookupAndLookupAll)
     Variant two = t->Lookup("id", Variant(4), "namepredpr;invoicefullname");
     ASSERT_TRUE(two.IsArray());
     EXPECT_EQ(VarToStr(two.GetElement(two.ArrayLowBound() + 1)), "B-1");
+    // several result fields: one array of them per match, side by side
+    Variant pairs = t->LookupAll("namepredpr", Variant("Бета"), "id;invoicefullname");
+    ASSERT_TRUE(pairs.IsArray());
+    QStringList got;
+    for (int i = pairs.ArrayLowBound(); i <= pairs.ArrayHighBound(); ++i) {
+        const Variant p = pairs.GetElement(i);
+        ASSERT_TRUE(p.IsArray());
+        got << VarToStr(p.GetElement(p.ArrayLowBound())) + "/" + VarToStr(p.GetElement(p.ArrayHighBound()));
+    }
+    EXPECT_EQ(got.join(u','), "1/B-2,4/B-1,6/B-1");
 }
 
 TEST_F(ResultFixture, SortByTwoFieldsKeepsThePreviousOrderOfTies)
