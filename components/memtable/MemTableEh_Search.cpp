@@ -433,7 +433,7 @@ int TCustomMemTableEh::FindRec(const QString& KeyFields, const Variant& KeyValue
             byFields = true;
     int result = -1;
     const int start = std::max(StartRecIndex, 0);
-    int rows = ViewRowCount();
+    const int rows = ViewRowCount();
     if (byFields) {
         for (int row = start; row < rows && result < 0; ++row)
             if (RecordMatchesKeys(row, fields, KeyValues, Options))
@@ -458,16 +458,20 @@ int TCustomMemTableEh::FindRec(const QString& KeyFields, const Variant& KeyValue
                     result = row;
         }
     }
+    TRecordsListEh* list = FMemData->RecordsList();
     while (result < 0 && FDataDriver && !FDataDriver->ProviderEOF()) {
+        const int had = list->Count();
         {
             BeginViewUpdate();
             auto endUpdate = Finally([this] { EndViewUpdate(false); });
             FetchFromDriver(1);
         }
-        const int now = ViewRowCount();
-        if (now > rows && RecordMatchesKeys(now - 1, fields, KeyValues, Options))
-            result = now - 1;
-        rows = now;
+        // A standing order puts a fetched record in its sorted place, not necessarily last.
+        for (int i = had; i < list->Count() && result < 0; ++i) {
+            const int row = FRecordsView->IndexOf(list->Rec(i));
+            if (row >= start && RecordMatchesKeys(row, fields, KeyValues, Options))
+                result = row;
+        }
     }
     return result;
 }
@@ -516,6 +520,13 @@ Variant TCustomMemTableEh::LookupAll(const QString& KeyFields, const Variant& Ke
 {
     Variant result;
     FRecordsView->SetCatchChanged(false);
+    // Every match is wanted, so the whole provider is read in any case; reading it first keeps
+    // the rows still while they are walked (a standing order would put fetched ones between).
+    if (FDataDriver && !FDataDriver->ProviderEOF()) {
+        BeginViewUpdate();
+        auto endUpdate = Finally([this] { EndViewUpdate(false); });
+        FetchFromDriver(-1);
+    }
     std::vector<Variant> found;
     int start = 0;
     for (;;) {
