@@ -479,6 +479,19 @@ TEST_F(ResultFixture, AStandingSortOrderPlacesNewRecords)
     EXPECT_EQ(t->FieldByName("id")->AsInteger(), 7);
 }
 
+// A new order while a record is being edited posts it first, as any other change of the view
+// does; the rows would otherwise move under the unposted values.
+TEST_F(ResultFixture, ANewSortOrderPostsTheRecordBeingEdited)
+{
+    OpenSample();
+    t->SetRecNo(2);
+    t->Edit();
+    t->FieldByName("invoicefullname")->SetAsString("Z-1");
+    t->SetSortOrder("invoicefullname DESC");
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(Ids(), "2,5,1,4,6,3");
+}
+
 }  // namespace
 
 namespace {
