@@ -135,6 +135,7 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
+    void ReportChanged();
     std::unique_ptr<TDataSetExprParserEh> FFilterExpr;
     bool FActive = false;
     QString FFilter;
@@ -165,9 +166,10 @@ protected:
 private:
     std::vector<TMemTableFilterItemEh*> FActiveFilterItems;
     TCustomMemTableEh* FMemTable;
-    bool FDirty = false;   // a filtering item went away: refilter at the next update
+    bool FDirty = false;   // a filtering item went away or changed: refilter at the next update
     TMemTableFilterItemEh* BuiltItem(int Index) const;
     friend class TCustomMemTableEh;
+    friend class TMemTableFilterItemEh;
 };
 
 // ============================================================================================

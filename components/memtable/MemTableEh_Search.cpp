@@ -46,10 +46,19 @@ void TMemTableFilterItemEh::RecreateFilterExpr()
     }
 }
 
+void TMemTableFilterItemEh::ReportChanged()
+{
+    // Inside an update of the collection the change reaches it only as a change of the whole
+    // collection, whose filtering items may be the same ones: it must refilter all the same.
+    if (TMemTableFiltersEh* c = MemTableFilters())
+        c->FDirty = true;
+    Changed(false);
+}
+
 void TMemTableFilterItemEh::FilterProcChanged()
 {
     if (FActive)
-        Changed(false);
+        ReportChanged();
 }
 
 void TMemTableFilterItemEh::SetActive(bool Value)
@@ -57,7 +66,7 @@ void TMemTableFilterItemEh::SetActive(bool Value)
     if (Value == FActive)
         return;
     FActive = Value;
-    Changed(false);
+    ReportChanged();
 }
 
 void TMemTableFilterItemEh::SetFilter(const QString& Value)
@@ -66,7 +75,7 @@ void TMemTableFilterItemEh::SetFilter(const QString& Value)
         return;
     FFilter = Value;
     if (FActive)
-        Changed(false);
+        ReportChanged();
 }
 
 void TMemTableFilterItemEh::SetOnFilterRecord(const TFilterRecordEvent& Value)
@@ -75,7 +84,7 @@ void TMemTableFilterItemEh::SetOnFilterRecord(const TFilterRecordEvent& Value)
         return;
     FOnFilterRecord = Value;
     if (FActive)
-        Changed(false);
+        ReportChanged();
 }
 
 void TMemTableFilterItemEh::Assign(TPersistent* Source)
@@ -84,7 +93,7 @@ void TMemTableFilterItemEh::Assign(TPersistent* Source)
         FFilter = s->FFilter;
         FOnFilterRecord = s->FOnFilterRecord;
         FActive = s->FActive;
-        Changed(false);
+        ReportChanged();
         return;
     }
     TCollectionItem::Assign(Source);
@@ -377,9 +386,6 @@ bool TCustomMemTableEh::UpdateExtraFilter(TMemTableFilterItemEh* FilterItem, con
         FilterItem->SetFilter(Filter);
         FilterItem->SetOnFilterRecord(FilterProc);
         FExtraFilters->EndUpdate();
-        // the whole-collection update sees the same items: refilter for the new text
-        if (FActive)
-            FExtraFilters->Update(FilterItem);
     } else if (FilterProc == FilterItem->OnFilterRecord()) {
         FilterItem->FilterProcChanged();
     } else {

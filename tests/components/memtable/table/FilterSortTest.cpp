@@ -218,6 +218,10 @@ TEST_F(ResultFixture, ExtraFiltersAssignedOrAddedInsideAnUpdateFilter)
         EXPECT_EQ(f.t->ExtraFilters()->ActiveFilterCount(), 1);
         item->SetFilter("id<3");
         EXPECT_EQ(f.Ids(), "1,2");
+        f.t->ExtraFilters()->BeginUpdate();
+        item->SetFilter("id<>2");
+        f.t->ExtraFilters()->EndUpdate();
+        EXPECT_EQ(f.Ids(), "1,3,4,5,6");
         TMemTableFiltersEh none;
         f.t->SetExtraFilters(&none);
         EXPECT_EQ(f.Ids(), "1,2,3,4,5,6");
