@@ -136,6 +136,7 @@ public:
 
 private:
     void ReportChanged();
+    void CheckFilterText(bool Active, const QString& Text) const;
     std::unique_ptr<TDataSetExprParserEh> FFilterExpr;
     bool FActive = false;
     QString FFilter;
@@ -432,7 +433,7 @@ public:
     TUpdateStatusSet StatusFilter() const { return FRecordsView->StatusFilter(); }
     void SetStatusFilter(TUpdateStatusSet Value);
     TMemTableFiltersEh* ExtraFilters() const { return FExtraFilters.get(); }
-    void SetExtraFilters(TMemTableFiltersEh* Value) { FExtraFilters->Assign(Value); }
+    void SetExtraFilters(TMemTableFiltersEh* Value);
     virtual void RefilterView();
     bool FilterRecordForView(TMemoryRecordEh* Rec);
     // False when FilterRecordForView passes every record (no filter of any kind is on).
@@ -645,6 +646,7 @@ private:
     void SendHeldNotice();
     void RecreateFilterExpr();
     void AfterFilterChange();
+    void CheckExtraFilterText(const QString& Text);
     bool RecordMatchesKeys(int Row, const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
     bool StoredValuesMatch(TMemoryRecordEh* Rec, const std::vector<int>& DataIdx, const Variant& KeyValues);
     Variant ResultFieldValues(const QString& ResultFields);

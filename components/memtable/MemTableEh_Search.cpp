@@ -61,10 +61,17 @@ void TMemTableFilterItemEh::FilterProcChanged()
         ReportChanged();
 }
 
+void TMemTableFilterItemEh::CheckFilterText(bool Active, const QString& Text) const
+{
+    if (TMemTableFiltersEh* c = MemTableFilters(); Active && c && c->MemTable())
+        c->MemTable()->CheckExtraFilterText(Text);
+}
+
 void TMemTableFilterItemEh::SetActive(bool Value)
 {
     if (Value == FActive)
         return;
+    CheckFilterText(Value, FFilter);
     FActive = Value;
     ReportChanged();
 }
@@ -73,6 +80,7 @@ void TMemTableFilterItemEh::SetFilter(const QString& Value)
 {
     if (Value == FFilter)
         return;
+    CheckFilterText(FActive, Value);
     FFilter = Value;
     if (FActive)
         ReportChanged();
@@ -90,6 +98,7 @@ void TMemTableFilterItemEh::SetOnFilterRecord(const TFilterRecordEvent& Value)
 void TMemTableFilterItemEh::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TMemTableFilterItemEh*>(Source)) {
+        CheckFilterText(s->FActive, s->FFilter);
         FFilter = s->FFilter;
         FOnFilterRecord = s->FOnFilterRecord;
         FActive = s->FActive;
@@ -196,6 +205,26 @@ void TCustomMemTableEh::RecreateFilterExpr()
         FFilterExpr = std::move(p);
     }
     FExtraFilters->RecreateFilterExpr();
+}
+
+void TCustomMemTableEh::CheckExtraFilterText(const QString& Text)
+{
+    // A text that does not compile is refused before it is kept: kept, it would fail every
+    // later filter change and open of the table.
+    if (!FActive || Text.isEmpty())
+        return;
+    TDataSetExprParserEh p(this, dsptFilterEh);
+    p.DataStruct = FMemData->DataStruct();
+    p.ParseExpression(Text);
+}
+
+void TCustomMemTableEh::SetExtraFilters(TMemTableFiltersEh* Value)
+{
+    if (Value)
+        for (int i = 0; i < Value->Count(); ++i)
+            if (Value->FilterItem(i)->Active())
+                CheckExtraFilterText(Value->FilterItem(i)->Filter());
+    FExtraFilters->Assign(Value);
 }
 
 void TCustomMemTableEh::AfterFilterChange()
@@ -370,6 +399,7 @@ void TCustomMemTableEh::ResyncAfterViewChange()
 TMemTableFilterItemEh* TCustomMemTableEh::AddExtraFilter(const QString& Filter, const TFilterRecordProcEh& FilterProc)
 {
     TMemTableFilterItemEh* item = FExtraFilters->Add();
+    auto drop = OnFailure([&] { delete item; });
     item->SetFilter(Filter);
     item->SetOnFilterRecord(FilterProc);
     item->SetActive(true);
@@ -383,9 +413,9 @@ bool TCustomMemTableEh::UpdateExtraFilter(TMemTableFilterItemEh* FilterItem, con
         return false;
     if (Filter != FilterItem->Filter()) {
         FExtraFilters->BeginUpdate();
+        auto endUpdate = Finally([this] { FExtraFilters->EndUpdate(); });
         FilterItem->SetFilter(Filter);
         FilterItem->SetOnFilterRecord(FilterProc);
-        FExtraFilters->EndUpdate();
     } else if (FilterProc == FilterItem->OnFilterRecord()) {
         FilterItem->FilterProcChanged();
     } else {

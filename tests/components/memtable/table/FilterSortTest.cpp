@@ -228,6 +228,39 @@ TEST_F(ResultFixture, ExtraFiltersAssignedOrAddedInsideAnUpdateFilter)
     }
 }
 
+// An extra filter text that does not compile is refused by every way in and changes nothing;
+// kept, it would fail every later change of the table's filters.
+TEST_F(ResultFixture, AnExtraFilterTextThatDoesNotCompileIsRefused)
+{
+    OpenSample();
+    TMemTableFilterItemEh* a = t->AddExtraFilter("id>3", {});
+    const QString bad = "id >";
+    const auto refused = [&](const char* how, const std::function<void()>& change) {
+        SCOPED_TRACE(how);
+        EXPECT_NE(ErrorOf(change), QStringLiteral("<no error>"));
+        EXPECT_EQ(t->ExtraFilters()->Count(), 1);
+        EXPECT_EQ(t->ExtraFilters()->UpdateCount(), 0);
+        EXPECT_EQ(a->Filter(), "id>3");
+        EXPECT_EQ(Ids(), "4,5,6");
+    };
+    refused("added", [&] { t->AddExtraFilter(bad, {}); });
+    refused("updated", [&] { t->UpdateExtraFilter(a, bad, {}); });
+    refused("written", [&] { a->SetFilter(bad); });
+    refused("assigned", [&] {
+        TMemTableFiltersEh other;
+        TMemTableFilterItemEh* i = other.Add();
+        i->SetFilter(bad);
+        i->SetActive(true);
+        t->SetExtraFilters(&other);
+    });
+    TMemTableFilterItemEh* off = t->ExtraFilters()->Add();
+    off->SetFilter(bad);   // not filtering: nothing to compile yet
+    EXPECT_NE(ErrorOf([&] { off->SetActive(true); }), QStringLiteral("<no error>"));
+    EXPECT_FALSE(off->Active());
+    SetFilter("id<6");
+    EXPECT_EQ(Ids(), "4,5");
+}
+
 TEST_F(ResultFixture, AFailingFilterRaisesOnceOnTheCallerAndStopsTheRefilter)
 {
     OpenSample();
