@@ -287,19 +287,27 @@ protected:
         user.Calls.clear();
     }
 
+    // The group row of a counterparty with ledger entries, opened (At: its flat index); its
+    // first record follows it.
+    void OpenAGroupWithEntries(int& At)
+    {
+        const QString group = GroupWithEntries();
+        ASSERT_FALSE(group.isEmpty());
+        At = FlatIndexOfGroup(group);
+        ASSERT_GE(At, 0);
+        if (!Tree()->GetFlatVisibleItem(At)->Expanded()) {
+            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+        }
+        ASSERT_TRUE(Tree()->GetFlatVisibleItem(At)->Expanded());
+        ASSERT_EQ(Tree()->GetFlatVisibleItem(At + 1)->NodeType(), dntDataSetRecordEh);
+    }
     // In the saved reconciliation the grid shows, the first record of a counterparty's group
     // with ledger entries clicked, then its "Пров." cell ticked with Space (End goes there): the
     // record is left in edit, as a tick leaves it until the row is left.
     void TickARecord()
     {
-        const QString group = GroupWithEntries();
-        ASSERT_FALSE(group.isEmpty());
-        const int at = FlatIndexOfGroup(group);
-        ASSERT_GE(at, 0);
-        if (!Tree()->GetFlatVisibleItem(at)->Expanded()) {
-            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-        }
-        ASSERT_EQ(Tree()->GetFlatVisibleItem(at + 1)->NodeType(), dntDataSetRecordEh);
+        int at = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
         ClickRow(at + 1, 1);
         TDataSet* t = GridData(Grid());
         Key(Qt::Key_End);

@@ -309,15 +309,8 @@ TEST_F(UserJourney, SavesLoadsAndChecksOffRows)
     EXPECT_EQ(user.Calls.size(), 2u);
 
     // one row: clicked, then "Отметить проверенным" from the popup menu
-    const QString group = GroupWithEntries();
-    ASSERT_FALSE(group.isEmpty());
-    const int at = FlatIndexOfGroup(group);
-    ASSERT_GE(at, 0);
-    if (!Tree()->GetFlatVisibleItem(at)->Expanded()) {
-        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-    }
-    ASSERT_TRUE(Tree()->GetFlatVisibleItem(at)->Expanded());
-    ASSERT_EQ(Tree()->GetFlatVisibleItem(at + 1)->NodeType(), dntDataSetRecordEh);
+    int at = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
     TDataSet* t = GridData(Grid());
     auto chooseFromPopup = [&](int FlatIndex, const QString& Caption) {
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(1), RowOfFlatIndex(FlatIndex));
