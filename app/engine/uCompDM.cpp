@@ -277,6 +277,8 @@ DOV_PUBLISHED(TCompDM)
     P.Method("DataModuleCreate", &TCompDM::DataModuleCreate);
     P.Method("CompareMemTableEhCalcFields", &TCompDM::CompareMemTableEhCalcFields);
     P.Method("TmpDararedInvMemTableEhCalcFields", &TCompDM::TmpDararedInvMemTableEhCalcFields);
+    P.Method("SelectTmpDararedInvDSDEhUpdateRecord", &TCompDM::SelectTmpDararedInvDSDEhUpdateRecord);
+    P.Method("TmpDararedInvMemTableEhPostError", &TCompDM::TmpDararedInvMemTableEhPostError);
 }
 
 namespace {

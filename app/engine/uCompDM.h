@@ -48,6 +48,11 @@ COMPDM_OPERATION_EXCEPTION(EDelZeroExclude);
 
 #undef COMPDM_OPERATION_EXCEPTION
 
+// A check mark of a loaded saved reconciliation that could not be written; the message names
+// the mark and says why. A database error of the saved table, so its post-error handler
+// sees it and gives the edit up.
+DOV_DECLARE_EXCEPTION(EUpdTmpDararedInvException, EDatabaseError);
+
 // A configured branch number that cannot be put into a statement.
 DOV_DECLARE_EXCEPTION(EFilialConfigError, Exception);
 // "Config.ini" that cannot be read, or a summary catalog that cannot be opened: the program
@@ -130,6 +135,9 @@ QString CatalogFault(const QString& connectionString, const QString& error);
 // ---------------------------------------------------------------- the data module
 
 class TDataSetDriverEh;
+class TDataDriverEh;
+class TMemTableDataEh;
+class TMemoryRecordEh;
 class TMemTableEh;
 class TImageList;
 
@@ -234,6 +242,10 @@ public:
     TImageList *ImageList_16 = nullptr, *ImageList_24 = nullptr;
     void CompareMemTableEhCalcFields(TDataSet* DataSet);
     void TmpDararedInvMemTableEhCalcFields(TDataSet* DataSet);
+    // A check mark posted in the saved table is written at once by its row's key; one that
+    // cannot be written raises EUpdTmpDararedInvException, and the table gives the edit up.
+    void SelectTmpDararedInvDSDEhUpdateRecord(TDataDriverEh* Driver, TMemTableDataEh* Data, TMemoryRecordEh* Rec);
+    void TmpDararedInvMemTableEhPostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
 
 protected:
     void DoCreate() override;

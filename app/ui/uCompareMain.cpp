@@ -212,11 +212,19 @@ void TfrmComparer::FormCreate(TObject*)
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
 {
     // An edit still open in the result (a check mark just ticked) is posted, as a move to
-    // another row would post it; a refused post is told and the window stays.
+    // another row would post it. One that cannot be written is told and given up: the window
+    // closes all the same.
     TDataSource* result = InvDBGridEh->DataSource();
     TDataSet* table = result ? result->DataSet() : nullptr;
-    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert))
-        table->CheckBrowseMode();
+    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert)) {
+        try {
+            table->CheckBrowseMode();
+        } catch (...) {
+            if (table->State() == dsEdit || table->State() == dsInsert)
+                table->Cancel();
+            Application->HandleException(this);
+        }
+    }
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
         return;

@@ -4,6 +4,7 @@
 #include "support/ErrorCapture.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
+#include "platform/db/RecordNotFound.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ TEST_F(DriverTest, APostOfARowGoneFromTheProviderRaisesAndTheEditStaysUntilCance
     t->Edit();
     t->FieldByName("hide")->SetAsBoolean(true);
     EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("record not found"));
+    EXPECT_THROW(t->Post(), ERecordNotFound);
     EXPECT_EQ(t->State(), dsEdit);
     EXPECT_TRUE(t->FieldByName("hide")->AsBoolean());
     EXPECT_EQ(q->State(), dsBrowse);
