@@ -202,7 +202,9 @@ QString UpdateDecimalSeparator(const QString& s)
 {
     if (s.isEmpty()) return QStringLiteral("0");
     QString r = s;
-    r.remove(u' ');
+    // every blank nobody sees goes, not only the plain space: office programs group thousands
+    // by no-break spaces, and a pasted amount may bring zero-width marks along
+    r.removeIf([](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
     const QChar sep = FormatSettings.DecimalSeparator;
     if (sep == u',') r.replace(u'.', u',');
     else if (sep == u'.') r.replace(u',', u'.');

@@ -119,7 +119,8 @@ QString SelectSvodInvFilialLine(const QString& filial);   // line Count-3 of Sel
 QString ExcSumFilialLine(const QString& filial);          // last line of ExcSumQ in branch mode
 
 // Normalises a number written as text for the currency conversion under the current
-// locale: "" gives "0", blanks go, and "." or "," become the locale's decimal separator.
+// locale: "" gives "0", blanks go (every space and invisible mark, the no-break ones too), and
+// "." or "," become the locale's decimal separator.
 QString UpdateDecimalSeparator(const QString& s);
 
 // What is wrong with the catalog a connection string names, for the user: the folder or file

@@ -401,6 +401,9 @@ TEST(CellToCurrency, EitherDecimalMarkUnderEitherLocale)
         {Variant(QStringLiteral("1 234,56")), 1234560}, {Variant(QStringLiteral("1 234.56")), 1234560},
         {Variant(QStringLiteral("12 345 678.9")), 12345678900}, {Variant(1234.5), 1234500},
         {Variant(QString()), 0}, {Variant(), 0}, {Variant(QStringLiteral("-0,125")), -125},
+        // blanks nobody sees: no-break, narrow no-break, thin and zero-width spaces, a tab
+        {Variant(QStringLiteral("20\u00A0000,00")), 20000000}, {Variant(QStringLiteral("1\u202F234\u202F567.5")), 1234567500},
+        {Variant(QStringLiteral("\u20091\u2009000,25\t")), 1000250}, {Variant(QStringLiteral("3\u200B000\uFEFF")), 3000000},
     };
     for (QChar sep : {u',', u'.'}) {
         FormatSettings.DecimalSeparator = sep;
@@ -431,6 +434,29 @@ TEST_F(Import, MoneyTextImportsUnderAPointLocale)
     EXPECT_EQ(t[0].Vat, Money(200100));
     EXPECT_EQ(t[0].CostVat, Money(0));
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// Amounts as office programs write them as text: thousands grouped by no-break spaces.
+TEST_F(Import, AmountsGroupedByNoBreakSpacesLoadWhole)
+{
+    Start();
+    TRow nbsp = Invoice(kN1), narrow = Invoice(kN2);
+    nbsp.Text(41, QStringLiteral("100\u00A0000,00")).Text(43, QStringLiteral("20\u00A0000,00")).Text(44, QStringLiteral("120\u00A0000,00"));
+    narrow.Text(41, QStringLiteral("1\u202F000\u202F000,5")).Text(43, QStringLiteral("200\u202F000,1"))
+        .Text(44, QStringLiteral("1\u202F200\u202F000,6"));
+    WriteBook(Path(QStringLiteral("nbsp.xlsx")), {Caption(), nbsp, narrow});
+    Run({Path(QStringLiteral("nbsp.xlsx"))});
+
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].Cost, Money(100000000));
+    EXPECT_EQ(t[0].Vat, Money(20000000));
+    EXPECT_EQ(t[0].CostVat, Money(120000000));
+    EXPECT_EQ(t[1].Cost, Money(1000000500));
+    EXPECT_EQ(t[1].Vat, Money(200000100));
+    EXPECT_EQ(t[1].CostVat, Money(1200000600));
+    ExpectWindowRestored();
 }
 
 TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
