@@ -198,6 +198,13 @@ QString ExcSumFilialLine(const QString& filial)
     return QStringLiteral("WHERE ISNULL(csig.filial,exc.dopunn)=") + QString::number(FilialSqlNumber(filial));
 }
 
+QString ExcSumCounterpartyCondition(int64_t idPredpr)
+{
+    // every row of "#svod_inv" is the chosen counterparty's, so the comparison shows a workbook
+    // row for it when a branch row has its number or, unmatched, when the workbook names it
+    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv))").arg(idPredpr);
+}
+
 QString UpdateDecimalSeparator(const QString& s)
 {
     if (s.isEmpty()) return QStringLiteral("0");

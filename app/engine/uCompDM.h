@@ -117,6 +117,9 @@ int FilialSqlNumber(const QString& filial);
 // The placeholder lines that carry the configured branch, built from a checked number.
 QString SelectSvodInvFilialLine(const QString& filial);   // line Count-3 of SelectSvodInv in branch mode
 QString ExcSumFilialLine(const QString& filial);          // last line of ExcSumQ in branch mode
+// With a counterparty chosen, what limits ExcSumQ to the workbook rows the comparison shows for
+// it (after "WHERE", or after the branch condition and "AND").
+QString ExcSumCounterpartyCondition(int64_t idPredpr);
 
 // Normalises a number written as text for the currency conversion under the current
 // locale: "" gives "0", blanks go (every space and invisible mark, the no-break ones too), and

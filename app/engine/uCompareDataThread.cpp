@@ -190,7 +190,11 @@ void TCompareData::Run(QString& branch)
 
     TADOQuery* excSum = dm->ExcSumQ;
     excSum->Close();
-    SetLine(excSum, excSum->SQL()->Count() - 1, excSumFilialLine);
+    // the total is that of the rows shown: with a counterparty chosen, its rows alone
+    SetLine(excSum, excSum->SQL()->Count() - 1,
+            idPredpr > 0 ? (dm->IsFilial ? excSumFilialLine + QStringLiteral(" AND ") : QStringLiteral("WHERE ")) +
+                               ExcSumCounterpartyCondition(idPredpr)
+                         : excSumFilialLine);
     excSum->Open();
     dm->SprSumQ->Close();
     dm->SprSumQ->Open();

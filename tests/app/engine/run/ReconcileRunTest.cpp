@@ -122,6 +122,9 @@ TEST_P(ReconcileOptions, AgreeWithTheGeneratedFacts)
     }
     if (c.ChooseCounterparty) {
         EXPECT_LT(ref.Result.size(), all.Result.size());
+        // the workbook total is the counterparty's too, no longer the whole workbook's
+        // (ExpectRunMatches holds it against the reference)
+        EXPECT_LT(ref.ExcSum, all.ExcSum);
     }
 }
 
