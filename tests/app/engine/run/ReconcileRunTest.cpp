@@ -355,6 +355,8 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), saved);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 2);
+    // the checked rows' entries are the run's own: kept once, not beside a copy
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")), runref::Compute(model, {}).SprRows);
 
     Load();
     ASSERT_TRUE(t->Active());
@@ -381,6 +383,69 @@ TEST_F(ReconcileRun, ACheckedRowWhoseAmountsChangedStaysBesideTheNewOne)
     Save();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), saved + 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 1);
+}
+
+// The saved ledger entries of the current row of a saved table, read as the window's detail
+// panel reads them.
+QStringList SavedEntries(TDataSet* row)
+{
+    TADOQuery* q = CompDM->SelectTmpDararedProv;
+    const auto text = [row](const char* f) { return row->FieldByName(f)->AsString(); };
+    CompDM->SelectSprProv(q, text("docnumber"), text("numdocpart"), text("numbuhspr"), text("idPredpr"), text("invoicefullname"),
+                          row->FieldByName("docdate")->AsDateTime(), int16_t(row->FieldByName("filial")->AsInteger()));
+    QStringList out;
+    for (q->First(); !q->Eof(); q->Next()) {
+        QStringList e;
+        for (TField* f : q->Fields()->List()) e << f->AsString();
+        out << e.join(u'|');
+    }
+    return Sorted(out);
+}
+
+// A checked row that a save keeps keeps its ledger entries: a later save of one counterparty's
+// result leaves those of another counterparty's checked row, and those of a checked row the new
+// result has too are there once.
+TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
+{
+    Start();
+    Import();
+    Reconcile();
+    Save();
+    Load();
+    const int64_t chosen = model.Enterprises[1].Id;
+    TMemTableEh* t = dm->TmpDararedInvMemTableEh;
+    ASSERT_TRUE(t->Active());
+    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
+    const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
+    bool other = false, same = false;
+    int64_t otherEntries = 0;
+    for (t->First(); !t->Eof() && !(other && same); t->Next()) {
+        if (t->FieldByName("ndsspr")->IsNull()) continue;
+        const bool ofChosen = t->FieldByName("idPredpr")->AsLargeInt() == chosen;
+        if ((ofChosen && same) || (!ofChosen && other)) continue;
+        const QStringList entries = SavedEntries(t);
+        if (entries.isEmpty()) continue;
+        (ofChosen ? same : other) = true;
+        if (!ofChosen) otherEntries = entries.size();
+        checked[key()] = entries;
+        t->Edit();
+        t->FieldByName("hide")->SetAsBoolean(true);
+        t->Post();
+    }
+    ASSERT_TRUE(other && same);
+
+    Reconcile(chosen);
+    boxes.Boxes.clear();
+    Save();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    Load();
+    ASSERT_TRUE(t->Active());
+    std::map<QString, QStringList> after;
+    for (t->First(); !t->Eof(); t->Next())
+        if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
+    EXPECT_EQ(after, checked);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
+              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + otherEntries);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)
