@@ -218,6 +218,25 @@ QString UpdateDecimalSeparator(const QString& s)
     return r;
 }
 
+std::optional<TTextTooLong> FindTextTooLong(const TADOQuery* Query)
+{
+    TParameters* ps = Query->Parameters();
+    for (int i = 0; i < ps->Count(); ++i) {
+        const TParameter* p = ps->Items(i);
+        if (p->Size() <= 0 || !VarIsStr(p->Value())) continue;
+        QString text = p->Value().AsString();
+        // the server drops blanks past the column's size without a word
+        while (text.endsWith(u' ')) text.chop(1);
+        if (text.size() > p->Size()) return TTextTooLong{p->Name(), int(text.size()), p->Size()};
+    }
+    return std::nullopt;
+}
+
+QString TextTooLongText(int Length, int Limit)
+{
+    return QStringLiteral("длина текста %1, допустимо не более %2").arg(Length).arg(Limit);
+}
+
 // ---------------------------------------------------------------- the data module
 
 TCompDM* CompDM = nullptr;

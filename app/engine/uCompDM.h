@@ -126,6 +126,17 @@ QString ExcSumCounterpartyCondition(int64_t idPredpr);
 // "." or "," become the locale's decimal separator.
 QString UpdateDecimalSeparator(const QString& s);
 
+// A text parameter of a statement longer than its column: the server refuses the row.
+struct TTextTooLong {
+    QString Param;
+    int Length = 0;   // without the trailing blanks the server drops
+    int Limit = 0;    // the parameter's size, which is its column's
+};
+// The first such parameter among the values Query holds, if any.
+std::optional<TTextTooLong> FindTextTooLong(const TADOQuery* Query);
+// "длина текста 63, допустимо не более 50": what the user reads of it.
+QString TextTooLongText(int Length, int Limit);
+
 // What is wrong with the catalog a connection string names, for the user: the folder or file
 // by its path and the fault (missing, a folder, unreadable, empty, damaged, read-only, busy),
 // with the engine's error where that says more.

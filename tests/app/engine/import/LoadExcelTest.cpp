@@ -382,10 +382,46 @@ TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
     EXPECT_EQ(Table().front().NamePredpr, prefix + fits);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QString said = boxes.Boxes[0].Text;
-    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2)) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("String or binary data would be truncated"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2 +
+                              QStringLiteral(": в столбце 4 (наименование контрагента) длина текста 189, допустимо не более 188")))
+        << said.toStdString();
     EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
     EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
+    ExpectWindowRestored();
+}
+
+// A text too long for its column is told by the workbook column it comes from, with its length
+// and the length the column takes, so the user can shorten it there.
+TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
+{
+    Start();
+    const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
+    struct Case {
+        TRow Row;
+        QString Invoice, Reason;
+    };
+    const std::vector<Case> cases = {
+        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в столбце 11 (получатель) длина текста 201, допустимо не более 200")},
+        {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
+         QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
+        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
+        // the name follows the UNN and the branch number in its column of the table
+        {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
+         QStringLiteral("в столбце 4 (наименование контрагента) длина текста 200, допустимо не более 183")},
+    };
+    std::vector<TRow> rows{Caption()};
+    for (const Case& c : cases) rows.push_back(c.Row);
+    rows.push_back(Invoice(QStringLiteral("190000001-2024-0000000006")));
+    WriteBook(Path(QStringLiteral("long.xlsx")), rows);
+    Run({Path(QStringLiteral("long.xlsx"))});
+
+    EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000006")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    QStringList want{QStringLiteral("Не загружено строк: %1.").arg(cases.size())};
+    for (size_t i = 0; i < cases.size(); ++i)
+        want << QStringLiteral("long.xlsx, строка %1, ЭСЧФ %2: %3").arg(i + 2).arg(cases[i].Invoice, cases[i].Reason);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'), want);
     ExpectWindowRestored();
 }
 

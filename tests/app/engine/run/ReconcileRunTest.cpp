@@ -3,7 +3,9 @@
 // branches, and the result, duplicate lists, totals and status held against a reference
 // worked out from the generated facts (Reference.cpp), not from the statements.
 #include "RunFixture.h"
+#include "platform/ado/SqlEngine.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <stdexcept>
 
@@ -295,6 +297,80 @@ TEST_F(ReconcileRun, ABranchNumberThatIsNoIntegerIsNeverSent)
     ExpectWindowRestored();
     // nothing was created, let alone compared
     EXPECT_ANY_THROW(Count(QStringLiteral("SELECT COUNT(*) FROM #svod_inv")));
+}
+
+// A branch's text too long for its column in a summary table ends the run, as any refused row
+// does, with the column as the result grids title it, the lengths, and the document to put
+// right in that branch's books.
+TEST_F(ReconcileRun, ABranchTextTooLongForItsColumnIsNamedWithItsDocument)
+{
+    const QString number = QStringLiteral("\\d{9,10}-\\d{4}-\\d{10}");
+    const QString document = QStringLiteral("(бух\\. справка \\d+, )?документ № \\S+ от \\d\\d\\.\\d\\d\\.\\d{4}, ");
+    struct Case {
+        const char* Name;
+        std::function<void(TSqlSession& main, TSqlSession& buh, const runref::TReference& ref)> Spoil;
+        QString Refusal;   // after "Объект: <branch>\r\n", a pattern
+    };
+    const QString wordy(160, u'Я');
+    const std::vector<Case> cases = {
+        {"a ledger entry's e-invoice", [](TSqlSession&, TSqlSession& buh, const runref::TReference&) {
+             // an accounting whose certificates take longer e-invoice texts than the summary
+             const QString columns = QStringLiteral("NSF, Summ, DataDoc, NumDoc, numDocPart, NumBuhSpr, idPredpr, mes, "
+                                                    "idSchetSubSchetDT, PrizAUDT, idSchetSubSchetKT, PrizAUKT, PrizRej, Sv");
+             buh.Execute(QStringLiteral("SELECT %1 INTO kept FROM tbSpravka").arg(columns));
+             buh.Execute(QStringLiteral("DROP TABLE tbSpravka"));
+             QString create = demo::BuhSchemaSql().section(QStringLiteral("CREATE TABLE "), 1, 1).prepend(QStringLiteral("CREATE TABLE "));
+             ASSERT_TRUE(create.startsWith(QStringLiteral("CREATE TABLE tbSpravka"))) << create.toStdString();
+             buh.Execute(create.replace(QStringLiteral("NSF varchar(30)"), QStringLiteral("NSF varchar(40)")));
+             buh.Execute(QStringLiteral("INSERT INTO tbSpravka (%1) SELECT %1 FROM kept").arg(columns));
+             buh.Execute(QStringLiteral("UPDATE tbSpravka SET NSF=NSF+'/ИСПР'"));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_prov с текстом: в столбце \"ЭСЧФ\" длина текста 32, "
+                        "допустимо не более 30 \\(") + document + QStringLiteral("ЭСЧФ 1-") + number + QStringLiteral("/ИСПР\\)")},
+        {"a duplicate entry's counterparty", [&wordy](TSqlSession& main, TSqlSession&, const runref::TReference&) {
+             main.Execute(QStringLiteral("UPDATE tbPredpr SET namePredpr='%1'").arg(wordy));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_duples с текстом: в столбце \"Контрагент\" длина текста "
+                        "160, допустимо не более 150 \\(") + document + QStringLiteral("ЭСЧФ ") + number + QStringLiteral("\\)")},
+        {"an e-invoice number", [this](TSqlSession& main, TSqlSession&, const runref::TReference& ref) {
+             // a supplier with a ten-digit UNN, none of whose e-invoices is a duplicate entry's
+             const demo::TDemoBranch& b = model.Branches[0];
+             int chosen = 0;
+             for (const demo::TDemoLocalEnterprise& e : b.Enterprises) {
+                 const QString prefix = e.Unn + u'-';
+                 const auto has = [&](const QString& n) { return n.startsWith(prefix); };
+                 const bool rows = std::any_of(ref.SvodInv.begin(), ref.SvodInv.end(),
+                                               [&](const auto& r) { return r.Filial == b.Number && has(r.FullName); });
+                 const bool duples = std::any_of(ref.Duples.begin(), ref.Duples.end(), [&](const auto& d) { return has(d.InvFullName); });
+                 if (e.LocalId > 2 && rows && !duples && !chosen) chosen = e.LocalId;
+             }
+             ASSERT_NE(chosen, 0);
+             main.Execute(QStringLiteral("UPDATE tbPredpr SET unn=unn+'7' WHERE idPredpr=%1").arg(chosen));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_inv с текстом: в столбце \"ЭСЧФ / Номер\" длина текста "
+                        "26, допустимо не более 25 \\(") + document + QStringLiteral("ЭСЧФ \\d{10}-\\d{4}-\\d{10}\\)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        const demo::TDemoBranch& b = model.Branches[0];
+        {
+            auto main = TSqlSession::Connect(demo::DemoConnectionString(Path(b.Folder), QStringLiteral("MainDataBase")));
+            auto buh = TSqlSession::Connect(demo::DemoConnectionString(Path(b.Folder), QStringLiteral("buh")));
+            c.Spoil(*main, *buh, runref::Compute(model, {}));
+        }
+        Import();
+        Reconcile();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QRegularExpression want(u'^' + QRegularExpression::escape(QStringLiteral("Объект: ") + b.Name + QStringLiteral("\r\n")) +
+                                      c.Refusal + u'$');
+        EXPECT_TRUE(want.match(boxes.Boxes[0].Text).hasMatch()) << boxes.Boxes[0].Text.toStdString();
+        EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Ошибка при получении информации в объекте: ") + b.Name);
+        EXPECT_FALSE(dm->CompareMemTableEh->Active());
+        ExpectWindowRestored();
+        TearDown();
+        boxes.Boxes.clear();
+    }
 }
 
 TEST_F(ReconcileRun, ARepeatedRunReplacesTheTablesAndTheResult)
