@@ -622,10 +622,10 @@ void TCustomForm::Show()
     if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
         w->activateWindow();
     DoShow();
-    // Without a control of its own choosing a dialog starts in its first control in tab order
+    // Without a control of its own choosing a window starts in its first control in tab order
     // that can take the focus, so that what the user types first lands there; a window shown
     // without activation (a drop-down) leaves the keyboard where it is.
-    const bool activates = FModal && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
+    const bool activates = !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
     if (activates && (!FActiveControl || !FActiveControl->CanFocus()))
         if (TWinControl* first = FindNextControl(nullptr, true, true, false))
             FActiveControl = first;
