@@ -1,6 +1,7 @@
 // The result grid after "Обновить" with its groups closed, fewer rows than the grid has room
 // for: every counterparty row takes the mouse, down to the last one above the footers; and a
-// second "Обновить" brings the rows back in the order of the sort markers the titles show.
+// second "Обновить", like a saved reconciliation loaded, brings the rows in the order of the
+// sort markers the titles show.
 #include "support/ProgramOnXServer.h"
 
 #include "platform/rtl/VarOrder.h"
@@ -103,6 +104,39 @@ TEST_F(ShortResultJourney, RefreshKeepsTheRowsInTheOrderOfTheSortMarkers)
 
     // The refresh came sorted, and a marker turned afterwards still sorts the rows.
     // a hand's pause, so the press is no double click with the first title click
+    testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+    Click(Grid(), TitlePoint(3));
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
+    for (auto [group, dates] : DatesByGroup()) {
+        std::reverse(dates.begin(), dates.end());
+        EXPECT_TRUE(Descending(dates)) << "ascending in " << group.toStdString();
+    }
+}
+
+// A saved reconciliation loaded with F6 comes in the order of the markers the titles show, as
+// the rows of a refresh do, and a marker turned while it shows sorts its rows.
+TEST_F(ShortResultJourney, TheLoadedReconciliationFollowsTheSortMarkers)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->SetFocus();
+    testsupport::WaitEvents(50);
+    Click(Grid(), TitlePoint(3));
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
+    user.Then(IDOK);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitForJob());
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(w->ShowsSavedResult());
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh) << "the marker stays";
+    bool someOrderToKeep = false;
+    for (const auto& [group, dates] : DatesByGroup()) {
+        EXPECT_TRUE(Descending(dates)) << group.toStdString();
+        someOrderToKeep = someOrderToKeep || dates.size() > 2;
+    }
+    ASSERT_TRUE(someOrderToKeep);
+
     testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
     Click(Grid(), TitlePoint(3));
     ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
