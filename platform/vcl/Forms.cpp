@@ -990,7 +990,9 @@ void TApplication::Initialize()
         static char* argv[] = {name, nullptr};
         gQtApplication = new QApplication(argc, argv);
     }
-    // The toolkit's own dialogs (files, printing) speak Russian like the program.
+    // The toolkit's own dialogs (files, printing) speak Russian like the program, its words
+    // and the names it takes from the locale (kinds of files, paper sizes) alike.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     static QPointer<QTranslator> translator;   // goes with the Qt application
     if (!translator) {
         translator = new QTranslator(QCoreApplication::instance());
