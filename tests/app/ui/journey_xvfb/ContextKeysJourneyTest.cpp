@@ -32,6 +32,13 @@ protected:
     }
 
     static bool Active(TCustomForm* f) { return WaitFor([&] { return f->Widget()->isActiveWindow(); }); }
+    // The modal form the script is asked about, once it is up and active; nullptr otherwise.
+    template <typename T> static T* ActiveForm(TDialogCall& Call)
+    {
+        auto* form = dynamic_cast<T*>(Call.Form);
+        EXPECT_NE(form, nullptr) << Call.Caption.toStdString();
+        return form && Active(form) ? form : nullptr;
+    }
     static bool HasKeyboard(TWinControl* c)
     {
         return WaitFor([&] { return c->Focused() && QApplication::focusWidget() == c->Widget(); });
@@ -131,17 +138,15 @@ TEST_F(ContextKeysJourney, AKeyboardOnlyPassTicksARowAndEditsTheSignersList)
     QPoint listAt, listCell;
     QString added, changeCaption, changeFio, changeFilial;
     user.Then([&](TDialogCall& c) {
-        auto* list = dynamic_cast<TfrmFilterSettings*>(c.Form);
-        EXPECT_NE(list, nullptr);
-        if (!list || !Active(list))
+        auto* list = ActiveForm<TfrmFilterSettings>(c);
+        if (!list)
             return int(mrCancel);
         TDBGridEh* grid = list->FilterSettingsDBGridEh;
         EXPECT_TRUE(HasKeyboard(grid)) << "the list opened with the keyboard away from its grid";
         // the menu key: "Добавить", the record typed and saved with Enter
         user.Then([&](TDialogCall& r) {
-            auto* record = dynamic_cast<TfrmAddUpdDararedSigner*>(r.Form);
-            EXPECT_NE(record, nullptr);
-            if (!record || !Active(record) || !HasKeyboard(record->FilialEdit))
+            auto* record = ActiveForm<TfrmAddUpdDararedSigner>(r);
+            if (!record || !HasKeyboard(record->FilialEdit))
                 return int(mrCancel);
             ServerType(record->Widget(), QStringLiteral("77"));
             ServerKey(record->Widget(), Qt::Key_Tab);
@@ -157,9 +162,8 @@ TEST_F(ContextKeysJourney, AKeyboardOnlyPassTicksARowAndEditsTheSignersList)
         EXPECT_TRUE(dm->SelectDararedSingersQ->Locate(QStringLiteral("fio"), Variant(fio), {}));
         WaitEvents(30);
         user.Then([&](TDialogCall& r) {
-            auto* record = dynamic_cast<TfrmAddUpdDararedSigner*>(r.Form);
-            EXPECT_NE(record, nullptr);
-            if (!record || !Active(record))
+            auto* record = ActiveForm<TfrmAddUpdDararedSigner>(r);
+            if (!record)
                 return int(mrCancel);
             changeCaption = record->Caption();
             changeFilial = record->FilialEdit->Text();
@@ -216,9 +220,8 @@ TEST_F(ContextKeysJourney, BothListsOpenTheirMenuAtTheCurrentRowForEitherKey)
         QStringList captions;
         QPoint at, cell;
         user.Then([&](TDialogCall& call) {
-            auto* form = dynamic_cast<TCustomForm*>(call.Form);
-            EXPECT_NE(form, nullptr);
-            if (!form || !Active(form))
+            auto* form = ActiveForm<TCustomForm>(call);
+            if (!form)
                 return int(mrCancel);
             TDBGridEh* grid = nullptr;
             for (int i = 0; i < form->ComponentCount() && !grid; ++i)
@@ -243,9 +246,8 @@ TEST_F(ContextKeysJourney, EscClosesTheSearchDialog)
     TModalResult afterEsc = mrNone;
     bool closed = false;
     user.Then([&](TDialogCall& c) {
-        auto* search = dynamic_cast<TfrmSearch*>(c.Form);
-        EXPECT_NE(search, nullptr);
-        if (!search || !Active(search) || !HasKeyboard(search->SearchEdit))
+        auto* search = ActiveForm<TfrmSearch>(c);
+        if (!search || !HasKeyboard(search->SearchEdit))
             return int(mrCancel);
         ServerType(search->Widget(), QStringLiteral("хлеб"));
         ServerKey(search->Widget(), Qt::Key_Return);
