@@ -250,6 +250,8 @@ public:
     // The order the live result's rows stand in ("" when not known): a reconciliation sorts them
     // as the grid's markers show, and the grid then has no need to sort them again.
     QString CompareOrder;
+    // The same for the saved reconciliation's rows, which its load sorts.
+    QString TmpDararedOrder;
     TDataSource *CompareMemTableEhDS = nullptr, *TmpDararedInvMemTableEhDS = nullptr;
     static QString GetStatusText(int16_t code);
     // The icons of the main window's menus and buttons (16 and 24 pixels), filled from the
