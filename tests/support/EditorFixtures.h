@@ -68,6 +68,8 @@ public:
         edit->SetParent(form.get());
         edit->SetBounds(10, 10, 200, 21);
         other = PlaceOn<TDBEditEh>(form.get(), 10, 60, 200, 21);
+        // The form starts in the other edit, so the editor shows its unfocused face first.
+        other->SetTabOrder(0);
         form->Show();
         Pump();
     }

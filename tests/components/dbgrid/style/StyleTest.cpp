@@ -234,6 +234,13 @@ public:
         style = grid->Style();
         ASSERT_NE(style, nullptr);
         style->SetLuminateSelection(true);
+        // The grid starts without the focus; the tests that want it take it.
+        auto* away = Create<TCustomControl>(form.get());
+        away->SetParent(form.get());
+        away->SetTabStop(true);
+        away->SetBounds(5, 390, 50, 5);
+        away->SetFocus();
+        PumpDBGrid();
     }
     void Focus()
     {

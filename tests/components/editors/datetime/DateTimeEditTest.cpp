@@ -91,6 +91,7 @@ protected:
         edit->SetDataSource(src);
         edit->SetDataField(QStringLiteral("Stamp"));
         other = PlaceOn<TDBEditEh>(form.get(), 10, 60, 160, 22);
+        other->SetTabOrder(0);   // the form starts there, so the date edit is entered by the test
         ShowActive(form.get());
     }
 

@@ -34,6 +34,7 @@ protected:
     std::unique_ptr<TForm> form;
     TMemTableEh* t = nullptr;
     TDataSource* src = nullptr;
+    TCustomControl* away = nullptr;   // first in tab order: the form starts there, not in a box
 
     void SetUp() override
     {
@@ -48,6 +49,10 @@ protected:
         t->AppendRecord({Variant(true)});
         src = Create<TDataSource>(form.get());
         src->SetDataSet(t);
+        away = Create<TCustomControl>(form.get());
+        away->SetParent(form.get());
+        away->SetTabStop(true);
+        away->SetBounds(10, 200, 50, 20);
     }
     void TearDown() override
     {
@@ -205,11 +210,7 @@ TEST_F(CheckBoxOnXServer, ReadOnlyFaceDoesNotChangeUnderTheMouse)
     EXPECT_EQ(ro->State(), cbChecked);
     EXPECT_EQ(t->State(), dsBrowse);
     // With the focus and the mouse gone again the face is as before the click.
-    auto* other = Create<TCustomControl>(form.get());
-    other->SetParent(form.get());
-    other->SetTabStop(true);
-    other->SetBounds(10, 200, 50, 20);
-    other->SetFocus();
+    away->SetFocus();
     ro->Perform(CM_MOUSELEAVE, 0, 0);
     WaitEvents(200);
     EXPECT_FALSE(ro->Focused());

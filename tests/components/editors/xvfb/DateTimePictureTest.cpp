@@ -57,6 +57,7 @@ TEST(DateTimeEditPicture, FacesAsPainted)
         auto* other = Create<TDBEditEh>(form.get());
         other->SetParent(form.get());
         other->SetBounds(20, 70, 160, 22);
+        other->SetTabOrder(0);   // the form starts there; the focused face is entered below
         edit->SetValue(Variant::FromDate(EncodeDate(2024, 3, 15)));
         edit->SetReadOnly(f.ReadOnly);
         if (f.RightToLeft)
