@@ -289,7 +289,7 @@ void TfrmComparer::UpdateBtnClick(TObject*)
     auto* job = new TCompareData(true, idPredpr, FirstDTP->DateTime(), SecondDTP->DateTime(), SelfProvCB->Checked(),
                                  FJobState, cols->Items(8)->Footer(), cols->Items(9)->Footer(), cols->Items(11)->Footer());
     // the new rows come in the order the titles' markers show
-    job->SetResultOrder(GridSortOrder(InvDBGridEh));
+    job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->CompareMemTableEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();
@@ -335,6 +335,8 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
         return;
     BindResultGrid(true);
     auto* job = new TLoadDararedState(true, SelectedPredprId(), FJobState);
+    // the saved rows come in the order the titles' markers show, as a refresh's do
+    job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->TmpDararedInvMemTableEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();
