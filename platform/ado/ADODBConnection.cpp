@@ -1,6 +1,7 @@
 // The connection component and the parameter collection of the queries.
 #include "ADODB.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "SqlFieldTypes.h"
 
 #include "platform/rtl/Filer.h"
@@ -59,7 +60,7 @@ void TADOConnection::Loaded()
 
 void TADOConnection::Open()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (FSession)
         return;
     if (FConnectionString.trimmed().isEmpty())
@@ -79,6 +80,10 @@ void TADOConnection::Open()
         FSession = TSqlSession::Connect(info);
     }
     ++FGeneration;
+    {
+        std::lock_guard<std::mutex> b(FBusyTextMutex);
+        FBusyText = FSession->BusyText();
+    }
     FConnected = true;
     if (AfterConnect)
         AfterConnect(this);
@@ -86,7 +91,7 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (!FSession)
         return;
     const bool destroying = FComponentState.Contains(csDestroying);
@@ -104,9 +109,23 @@ void TADOConnection::Close()
         AfterDisconnect(this);
 }
 
+std::unique_lock<std::recursive_timed_mutex> TADOConnection::Lock() const
+{
+    std::unique_lock<std::recursive_timed_mutex> g(FMutex, std::defer_lock);
+    if (FCommandTimeout <= 0 || !IsUIThread()) {
+        g.lock();
+        return g;
+    }
+    if (!g.try_lock_for(std::chrono::seconds(FCommandTimeout))) {
+        std::lock_guard<std::mutex> b(FBusyTextMutex);
+        throw ESqlError(FBusyText.isEmpty() ? QStringLiteral("Query timeout expired") : FBusyText);
+    }
+    return g;
+}
+
 TSqlSession& TADOConnection::Session() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (!FSession)
         DatabaseError(QStringLiteral("Connection is closed"), const_cast<TADOConnection*>(this));
     return *FSession;
@@ -114,51 +133,51 @@ TSqlSession& TADOConnection::Session() const
 
 int64_t TADOConnection::Execute(const QString& CommandText)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Open();
     return FSession->Execute(CommandText, {}, FCommandTimeout);
 }
 
 void TADOConnection::BeginTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().BeginTrans();
 }
 
 void TADOConnection::CommitTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().CommitTrans();
 }
 
 void TADOConnection::RollbackTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().RollbackTrans();
 }
 
 bool TADOConnection::InTransaction() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     return FSession && FSession->InTransaction();
 }
 
 QString TADOConnection::ProviderName() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     return FSession ? FSession->ProviderName() : QString();
 }
 
 void TADOConnection::RegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::lock_guard<std::recursive_timed_mutex> g(FMutex);   // bookkeeping: never refused
     if (std::find(FDataSets.begin(), FDataSets.end(), ds) == FDataSets.end())
         FDataSets.push_back(ds);
 }
 
 void TADOConnection::UnRegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::lock_guard<std::recursive_timed_mutex> g(FMutex);   // bookkeeping: never refused
     FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ds), FDataSets.end());
 }
 
