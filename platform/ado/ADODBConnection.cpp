@@ -7,8 +7,21 @@
 #include "platform/rtl/Filer.h"
 
 #include <algorithm>
+#include <mutex>
 
 // ---------------------------------------------------------------- TADOConnection
+
+namespace {
+
+// Guards the connections' lists of datasets, apart from the connections' own locks: a query
+// made on the UI thread must not wait for a job's statement.
+std::mutex& ClientsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
 
 TADOConnection::TADOConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -98,7 +111,12 @@ void TADOConnection::Close()
     if (!destroying && BeforeDisconnect)
         BeforeDisconnect(this);
     // the datasets' rows came from this session; its temporary tables go with it
-    for (TCustomADODataSet* ds : std::vector<TCustomADODataSet*>(FDataSets)) {
+    std::vector<TCustomADODataSet*> clients;
+    {
+        std::lock_guard<std::mutex> c(ClientsMutex());
+        clients = FDataSets;
+    }
+    for (TCustomADODataSet* ds : clients) {
         if (ds->Active() && !ds->ComponentState().Contains(csDestroying))
             ds->Close();
         ds->FCommand.reset();
@@ -170,14 +188,14 @@ QString TADOConnection::ProviderName() const
 
 void TADOConnection::RegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_timed_mutex> g(FMutex);   // bookkeeping: never refused
+    std::lock_guard<std::mutex> g(ClientsMutex());
     if (std::find(FDataSets.begin(), FDataSets.end(), ds) == FDataSets.end())
         FDataSets.push_back(ds);
 }
 
 void TADOConnection::UnRegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_timed_mutex> g(FMutex);   // bookkeeping: never refused
+    std::lock_guard<std::mutex> g(ClientsMutex());
     FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ds), FDataSets.end());
 }
 

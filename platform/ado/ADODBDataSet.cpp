@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 struct TCustomADODataSet::RecBuf {
     int Id = -1;   // row id in the block; for an inserted buffer the row it stands before
@@ -19,6 +20,46 @@ struct TCustomADODataSet::RecBuf {
 };
 
 namespace {
+
+// Destroying a prepared command takes its session's lock, which another thread's statement may
+// hold for long (waiting for another program): a command dropped then is parked and goes once
+// its connection's lock is next held.
+std::mutex g_parkedMutex;
+std::vector<std::pair<const TADOConnection*, std::unique_ptr<TSqlCommand>>> g_parked;
+
+void DropCommand(std::unique_ptr<TSqlCommand>& Command, const TADOConnection* Owner)
+{
+    if (!Command)
+        return;
+    if (Owner) {
+        std::unique_lock<std::recursive_timed_mutex> held(Owner->Mutex(), std::try_to_lock);
+        if (!held.owns_lock()) {
+            std::lock_guard<std::mutex> g(g_parkedMutex);
+            g_parked.emplace_back(Owner, std::move(Command));
+            return;
+        }
+        Command.reset();
+        return;
+    }
+    Command.reset();
+}
+
+// Called with Owner's lock held.
+void DropParked(const TADOConnection* Owner)
+{
+    std::vector<std::unique_ptr<TSqlCommand>> gone;
+    {
+        std::lock_guard<std::mutex> g(g_parkedMutex);
+        for (auto it = g_parked.begin(); it != g_parked.end();) {
+            if (it->first == Owner) {
+                gone.push_back(std::move(it->second));
+                it = g_parked.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
 
 const char* const kNotSingleTable = "Insufficient key column information for updating or refreshing";
 
@@ -205,7 +246,7 @@ void TCustomADODataSet::SetPrepared(bool v)
     if (v)
         PrepareCommand();
     else
-        FCommand.reset();
+        DropCommand(FCommand, FCommandConnection);
 }
 
 TADOConnection& TCustomADODataSet::CheckConnection()
@@ -227,6 +268,7 @@ TSqlCommand& TCustomADODataSet::PrepareCommand()
 {
     TADOConnection& c = CheckConnection();
     std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    DropParked(&c);
     if (!FCommand || FCommandConnection != &c || FCommandGeneration != c.Generation()) {
         FCommand.reset();
         const QString text = CommandText();
@@ -248,7 +290,7 @@ TSqlCommand& TCustomADODataSet::PrepareCommand()
 
 void TCustomADODataSet::CommandTextChanged()
 {
-    FCommand.reset();
+    DropCommand(FCommand, FCommandConnection);
     if (FParamCheck && !ComponentState().Contains(csLoading))
         FParameters->ParseSQL(CommandText(), true);
 }
