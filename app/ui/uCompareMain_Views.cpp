@@ -120,7 +120,17 @@ void TfrmComparer::FilterBtnClick(TObject*)
         }
     } else {
         branch = FilialRG->Items()->Strings(branchIndex);
-        const QString signers = CompDM->GetSignersByFilial(Variant(branch));
+        QString signers;
+        try {
+            signers = CompDM->GetSignersByFilial(Variant(branch));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            // the catalog busy with a save that waits for another program, for one: no table filtered
+            Application->MessageBox(QStringLiteral("Фильтр по филиалу %1 не применён: ").arg(branch) + e.Message(),
+                                    QStringLiteral("Внимание"), MB_OK | MB_ICONWARNING);
+            return;
+        }
         // Rows of the branch, and rows without a branch that one of its signers signed or
         // that nobody signed.
         QString condition;

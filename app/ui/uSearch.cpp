@@ -87,7 +87,17 @@ void TfrmSearch::SearchBtnClick(TObject*)
     const QString column = SearchRG->ItemIndex() == 1 ? QStringLiteral("UNN") : QStringLiteral("namePredpr");
     SetLineFromEnd(SearchQuery->SQL(), kSearchFromEnd, QStringLiteral("AND ") + column + QStringLiteral(" LIKE :SearchText"));
     SearchQuery->Parameters()->ParamByName(QStringLiteral("SearchText"))->SetValue(Variant(ContainsLikePattern(SearchEdit->Text())));
-    SearchQuery->Open();
+    try {
+        SearchQuery->Open();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // the catalog busy with a save that waits for another program, for one
+        SelectCurrentHit();
+        Application->MessageBox(QStringLiteral("Поиск не выполнен: ") + e.Message(), QStringLiteral("Внимание"),
+                                MB_OK | MB_ICONWARNING);
+        return;
+    }
     SearchQuery->First();
     SelectCurrentHit();
 }

@@ -1,13 +1,27 @@
 // The connection component and the parameter collection of the queries.
 #include "ADODB.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "SqlFieldTypes.h"
 
 #include "platform/rtl/Filer.h"
 
 #include <algorithm>
+#include <mutex>
 
 // ---------------------------------------------------------------- TADOConnection
+
+namespace {
+
+// Guards the connections' lists of datasets, apart from the connections' own locks: a query
+// made on the UI thread must not wait for a job's statement.
+std::mutex& ClientsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
 
 TADOConnection::TADOConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -59,7 +73,7 @@ void TADOConnection::Loaded()
 
 void TADOConnection::Open()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (FSession)
         return;
     if (FConnectionString.trimmed().isEmpty())
@@ -79,6 +93,10 @@ void TADOConnection::Open()
         FSession = TSqlSession::Connect(info);
     }
     ++FGeneration;
+    {
+        std::lock_guard<std::mutex> b(FBusyTextMutex);
+        FBusyText = FSession->BusyText();
+    }
     FConnected = true;
     if (AfterConnect)
         AfterConnect(this);
@@ -86,14 +104,19 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (!FSession)
         return;
     const bool destroying = FComponentState.Contains(csDestroying);
     if (!destroying && BeforeDisconnect)
         BeforeDisconnect(this);
     // the datasets' rows came from this session; its temporary tables go with it
-    for (TCustomADODataSet* ds : std::vector<TCustomADODataSet*>(FDataSets)) {
+    std::vector<TCustomADODataSet*> clients;
+    {
+        std::lock_guard<std::mutex> c(ClientsMutex());
+        clients = FDataSets;
+    }
+    for (TCustomADODataSet* ds : clients) {
         if (ds->Active() && !ds->ComponentState().Contains(csDestroying))
             ds->Close();
         ds->FCommand.reset();
@@ -104,9 +127,23 @@ void TADOConnection::Close()
         AfterDisconnect(this);
 }
 
+std::unique_lock<std::recursive_timed_mutex> TADOConnection::Lock() const
+{
+    std::unique_lock<std::recursive_timed_mutex> g(FMutex, std::defer_lock);
+    if (FCommandTimeout <= 0 || !IsUIThread()) {
+        g.lock();
+        return g;
+    }
+    if (!g.try_lock_for(std::chrono::seconds(FCommandTimeout))) {
+        std::lock_guard<std::mutex> b(FBusyTextMutex);
+        throw ESqlError(FBusyText.isEmpty() ? QStringLiteral("Query timeout expired") : FBusyText);
+    }
+    return g;
+}
+
 TSqlSession& TADOConnection::Session() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     if (!FSession)
         DatabaseError(QStringLiteral("Connection is closed"), const_cast<TADOConnection*>(this));
     return *FSession;
@@ -114,51 +151,51 @@ TSqlSession& TADOConnection::Session() const
 
 int64_t TADOConnection::Execute(const QString& CommandText)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Open();
     return FSession->Execute(CommandText, {}, FCommandTimeout);
 }
 
 void TADOConnection::BeginTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().BeginTrans();
 }
 
 void TADOConnection::CommitTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().CommitTrans();
 }
 
 void TADOConnection::RollbackTrans()
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     Session().RollbackTrans();
 }
 
 bool TADOConnection::InTransaction() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     return FSession && FSession->InTransaction();
 }
 
 QString TADOConnection::ProviderName() const
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::unique_lock<std::recursive_timed_mutex> g = Lock();
     return FSession ? FSession->ProviderName() : QString();
 }
 
 void TADOConnection::RegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::lock_guard<std::mutex> g(ClientsMutex());
     if (std::find(FDataSets.begin(), FDataSets.end(), ds) == FDataSets.end())
         FDataSets.push_back(ds);
 }
 
 void TADOConnection::UnRegisterClient(TCustomADODataSet* ds)
 {
-    std::lock_guard<std::recursive_mutex> g(FMutex);
+    std::lock_guard<std::mutex> g(ClientsMutex());
     FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ds), FDataSets.end());
 }
 

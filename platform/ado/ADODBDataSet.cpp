@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 struct TCustomADODataSet::RecBuf {
     int Id = -1;   // row id in the block; for an inserted buffer the row it stands before
@@ -19,6 +20,46 @@ struct TCustomADODataSet::RecBuf {
 };
 
 namespace {
+
+// Destroying a prepared command takes its session's lock, which another thread's statement may
+// hold for long (waiting for another program): a command dropped then is parked and goes once
+// its connection's lock is next held.
+std::mutex g_parkedMutex;
+std::vector<std::pair<const TADOConnection*, std::unique_ptr<TSqlCommand>>> g_parked;
+
+void DropCommand(std::unique_ptr<TSqlCommand>& Command, const TADOConnection* Owner)
+{
+    if (!Command)
+        return;
+    if (Owner) {
+        std::unique_lock<std::recursive_timed_mutex> held(Owner->Mutex(), std::try_to_lock);
+        if (!held.owns_lock()) {
+            std::lock_guard<std::mutex> g(g_parkedMutex);
+            g_parked.emplace_back(Owner, std::move(Command));
+            return;
+        }
+        Command.reset();
+        return;
+    }
+    Command.reset();
+}
+
+// Called with Owner's lock held.
+void DropParked(const TADOConnection* Owner)
+{
+    std::vector<std::unique_ptr<TSqlCommand>> gone;
+    {
+        std::lock_guard<std::mutex> g(g_parkedMutex);
+        for (auto it = g_parked.begin(); it != g_parked.end();) {
+            if (it->first == Owner) {
+                gone.push_back(std::move(it->second));
+                it = g_parked.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
 
 const char* const kNotSingleTable = "Insufficient key column information for updating or refreshing";
 
@@ -205,7 +246,7 @@ void TCustomADODataSet::SetPrepared(bool v)
     if (v)
         PrepareCommand();
     else
-        FCommand.reset();
+        DropCommand(FCommand, FCommandConnection);
 }
 
 TADOConnection& TCustomADODataSet::CheckConnection()
@@ -226,7 +267,8 @@ TADOConnection& TCustomADODataSet::CheckConnection()
 TSqlCommand& TCustomADODataSet::PrepareCommand()
 {
     TADOConnection& c = CheckConnection();
-    std::lock_guard<std::recursive_mutex> g(c.Mutex());
+    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    DropParked(&c);
     if (!FCommand || FCommandConnection != &c || FCommandGeneration != c.Generation()) {
         FCommand.reset();
         const QString text = CommandText();
@@ -248,7 +290,7 @@ TSqlCommand& TCustomADODataSet::PrepareCommand()
 
 void TCustomADODataSet::CommandTextChanged()
 {
-    FCommand.reset();
+    DropCommand(FCommand, FCommandConnection);
     if (FParamCheck && !ComponentState().Contains(csLoading))
         FParameters->ParseSQL(CommandText(), true);
 }
@@ -307,7 +349,7 @@ void TCustomADODataSet::BindParam(TSqlParam& sp, const TParameter* p, const QStr
 int64_t TCustomADODataSet::ExecuteCommand()
 {
     TADOConnection& c = CheckConnection();
-    std::lock_guard<std::recursive_mutex> g(c.Mutex());
+    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
     TSqlCommand& cmd = PrepareCommand();
     FRowsAffected = cmd.Execute(BindParams());
     return FRowsAffected;
@@ -390,7 +432,7 @@ void TCustomADODataSet::InternalInitFieldDefs()
 {
     if (!FHaveColumns) {
         TADOConnection& c = CheckConnection();
-        std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
         auto r = PrepareCommand().Open(BindParams());
         FColumns = r->Columns();
         FColCount = int(FColumns.size());
@@ -459,7 +501,7 @@ void TCustomADODataSet::InternalOpen()
 {
     TADOConnection& c = CheckConnection();
     {
-        std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
         std::unique_ptr<TSqlResult> r = OpenResult();
         ReadResult(*r);
         r.reset();   // the statements after the row set run now
@@ -505,7 +547,7 @@ void TCustomADODataSet::InternalClose()
 void TCustomADODataSet::InternalRefresh()
 {
     TADOConnection& c = CheckConnection();
-    std::lock_guard<std::recursive_mutex> g(c.Mutex());
+    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
     std::unique_ptr<TSqlResult> r = PrepareCommand().Open(BindParams());
     if (int(r->Columns().size()) != FColCount)
         Fail(QStringLiteral("The result of the query changed its columns"));
@@ -1048,7 +1090,7 @@ void TCustomADODataSet::WriteBack(Write kind, RecBuf* b)
     }
 
     TADOConnection& conn = CheckConnection();
-    std::lock_guard<std::recursive_mutex> g(conn.Mutex());
+    std::unique_lock<std::recursive_timed_mutex> g = conn.Lock();
     TSqlSession& s = conn.Session();
     // The row's own statements take the connection's time-out, not the one of the query that
     // read the rows: an edit waits for another program's lock no longer than that.
@@ -1196,7 +1238,7 @@ QString TCustomADODataSet::PSGetKeyFields() const
 int64_t TCustomADODataSet::PSExecuteStatement(const QString& SQL, TParams* AParams)
 {
     TADOConnection& c = CheckConnection();
-    std::lock_guard<std::recursive_mutex> g(c.Mutex());
+    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
     TSqlParams params;
     if (AParams)
         for (int i = 0; i < AParams->Count(); ++i) {
@@ -1388,7 +1430,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     std::vector<bool> passStored(Map.size(), false);   // by entry of Map: passed on as those bytes
     {
         TADOConnection& c = CheckConnection();
-        std::lock_guard<std::recursive_mutex> g(c.Mutex());
+        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
         storedBytes = storedBytes && c.Session().TakesStoredValues();
         std::unique_ptr<TSqlResult> r = OpenResult();
         // a column goes as text only when every field of it is a plain text field, read only for
@@ -1562,7 +1604,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
             reached = r;
             try {
                 TADOConnection& c = Target->CheckConnection();
-                std::lock_guard<std::recursive_mutex> g(c.Mutex());
+                std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
                 TSqlCommand& cmd = Target->PrepareCommand();
                 if (&cmd != prepared) {
                     prepared = &cmd;

@@ -214,6 +214,9 @@ public:
     // Whether its commands take date-times and decimals as its own stored bytes
     // (TSqlParam::Stored) from its results and those of sessions of the same engine.
     virtual bool TakesStoredValues() const { return false; }
+    // What an action is told when the session stays busy past its time-out (the embedded
+    // engine names its catalog file). Taken without the session's lock.
+    virtual QString BusyText() const { return QStringLiteral("Query timeout expired"); }
 
     // Held by every call of the session, its commands and results.
     std::recursive_mutex& Mutex() const { return FLink->Mutex; }

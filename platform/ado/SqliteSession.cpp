@@ -362,6 +362,7 @@ public:
     QString ProviderName() const override { return QStringLiteral("SQLite"); }
     bool TakesUtf8Params() const override { return true; }
     bool TakesStoredValues() const override { return true; }
+    QString BusyText() const override { return FBusyText; }
 
     // SchemaProvider
     bool TableColumns(const QString& schema, const QString& table, std::vector<TSqlColumn>& cols) override;
@@ -401,6 +402,7 @@ public:
     // What a failure of the catalog files themselves (busy, read-only, disk full, damaged,
     // unreadable) means for the user, naming the files; empty for any other failure.
     QString catalogFault(int rc) const;
+    QString FBusyText;   // set once opened: read without the lock
     void exec(const QString& sql);
     void upgradeDecimals(const QString& schema);
     void startDeadline(int seconds);
@@ -685,6 +687,7 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
             FLockTables.insert(schema, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
     }
+    FBusyText = catalogFault(SQLITE_BUSY);
 }
 
 // In a transaction, a catalog's write lock is taken before the transaction first reads or

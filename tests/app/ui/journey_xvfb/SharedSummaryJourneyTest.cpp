@@ -4,8 +4,11 @@
 #include "support/ProgramOnXServer.h"
 #include "support/ThreadSanitizer.h"
 
+#include "app/ui/uSearch.h"
 #include "platform/ado/SqlEngine.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 using namespace journey;
 
@@ -167,6 +170,132 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
     EXPECT_FALSE(TableHide(key));
     ASSERT_TRUE(other.Release());
     EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+// Another program holds the summary catalog's write lock and this window's save (F5) waits for
+// it inside a statement, holding the connection. What the window then does on the connection
+// waits for the save no longer than the connection's time-out: a box names the busy file and
+// what was not done, and the window stays usable and closes at once.
+class WhileASaveWaits : public SharedSummary {
+protected:
+    testsupport::TCatalogLockHolder other;
+
+    void TearDown() override
+    {
+        other.Release();
+        SharedSummary::TearDown();
+    }
+    QString BusyText() const
+    {
+        return QStringLiteral("Файл базы данных \"%1\" занят другой программой. Повторите действие позже.")
+            .arg(QDir::toNativeSeparators(CatalogFile()));
+    }
+    // The save started while the other program holds the lock (for a minute at most), waiting.
+    void SaveMeetsAnotherProgramsLock()
+    {
+        dm->SvodMDBConnection->SetCommandTimeout(2);
+        ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+        Key(Qt::Key_F5);
+        ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+            << w->MainStatusBar->SimpleText().toStdString();
+        ASSERT_TRUE(w->JobState()->Running());
+    }
+    // The window asked to close (unless it is closed already) goes at once and says nothing;
+    // once the other program lets go, the save goes through.
+    void ClosesAtOnceAndTheSaveEnds()
+    {
+        const size_t told = user.Calls.size();
+        if (w->Widget()->isVisible())
+            AskToClose();
+        EXPECT_FALSE(w->Widget()->isVisible());
+        EXPECT_EQ(user.Calls.size(), told) << "closing told something";
+        EXPECT_TRUE(w->JobState()->Running()) << "the save did not wait for the other program";
+        user.Then(IDOK);
+        ASSERT_TRUE(other.Release());
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(user.Calls.size(), told + 1);
+        EXPECT_EQ(user.Calls.back().Text, QStringLiteral("Сохранение завершено"));
+    }
+};
+
+TEST_F(WhileASaveWaits, ASearchIsToldBusyAndNotRun)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+
+    QString hit = QStringLiteral("unset");
+    user.Then([&](TDialogCall& c) {
+        auto* f = dynamic_cast<TfrmSearch*>(c.Form);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(mrCancel);
+        f->SearchEdit->SetFocus();
+        testsupport::WaitEvents(30);
+        Type(QStringLiteral("1"));
+        Click(f->SearchBtn);
+        hit = f->SearchStatusBar->SimpleText();
+        return int(mrCancel);
+    });
+    user.Then(IDOK);
+    Click(w->SearchBtn);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Поиск не выполнен: ") + BusyText());
+    EXPECT_EQ(hit, QString());
+    EXPECT_EQ(w->SelectedPredprId(), 0);
+    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+}
+
+TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Click(w->ShowFiltersBtn);
+    ASSERT_TRUE(w->FiltersPanel->Visible());
+    const QString branch = QString::number(model.Branches.at(1).Number);
+    const int index = w->FilialRG->Items()->IndexOf(branch);
+    ASSERT_GE(index, 0);
+    const TRect box = w->FilialRG->ButtonRect(index);
+    Click(w->FilialRG, TPoint(box.Left + 6, (box.Top + box.Bottom) / 2));
+    ASSERT_EQ(w->FilialRG->ItemIndex(), index);
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+
+    user.Then(IDOK);
+    Click(w->FilterBtn);
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Фильтр по филиалу %1 не применён: ").arg(branch) + BusyText());
+    for (TDBGridEh* g : {w->InvDBGridEh, w->DuplicatesFilialDBGridEh, w->DuplicatesOblpoDBGridEh})
+        EXPECT_FALSE(GridData(g)->Filtered()) << g->Name().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+}
+
+// A tick left in edit, then F5: closing the window posts the tick, which cannot be written
+// while the save holds the connection for the other program's lock.
+TEST_F(WhileASaveWaits, ATickPostedOnClosingIsToldBusyAndTakenBack)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    TDataSet* t = GridData(Grid());
+    const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+    ASSERT_EQ(t->State(), dsEdit);
+
+    user.Then(IDOK);
+    AskToClose();
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: ").arg(invoice) + BusyText());
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_FALSE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
+    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+    EXPECT_EQ(SqlColumn(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide = 1")).at(0).AsInt64(), 0);
 }
 
 }  // namespace

@@ -144,6 +144,56 @@ TEST_F(UpdateTest, AnEditWaitsForAnotherProgramsLockNoLongerThanTheConnectionsTi
     EXPECT_EQ(Table(), (QStringList{"1|1|Иванов", "2|2|Петров", "3|9|Другой"}));
 }
 
+// A job's thread holds the connection for a statement that waits for another program's write
+// lock. The UI thread waits for the connection no longer than the connection's time-out and is
+// told the catalog is busy; the job's statement waits on and goes through once the lock is let go.
+TEST_F(UpdateTest, TheUIThreadWaitsBehindAStatementHeldUpByAnotherProgramNoLongerThanTheTimeOut)
+{
+    conn->SetCommandTimeout(1);
+    TADOQuery* insert = Q("InsQ", {"INSERT INTO DararedSigners(filial, fio) VALUES (3, 'Сидоров')"});
+    insert->SetCommandTimeout(600);
+    auto other = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("maindatabase")));
+    other->BeginTrans();
+    other->Execute(QStringLiteral("INSERT INTO DararedSigners(filial, fio) VALUES (9, 'Другой')"));
+    // the other program lets go once the UI thread is done, or after a while
+    std::atomic<bool> done{false}, waits{false};
+    std::thread letGo([&] {
+        for (int i = 0; i < 1500 && !done; ++i)
+            QThread::msleep(10);
+        other->CommitTrans();
+    });
+    QString jobError;
+    std::thread job([&] {
+        TLockWaitWatch watch([&](bool Waiting) { waits = waits || Waiting; });
+        try {
+            conn->BeginTrans();
+            insert->ExecSQL();
+            conn->CommitTrans();
+        } catch (const Exception& e) {
+            jobError = e.Message();
+        }
+    });
+    for (int i = 0; i < 3000 && !waits; ++i)
+        QThread::msleep(10);
+    const bool jobWaited = waits;
+    q->Close();
+    QString error;
+    try {
+        q->Open();
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    done = true;
+    letGo.join();
+    job.join();
+    EXPECT_TRUE(jobWaited);
+    EXPECT_EQ(error, QStringLiteral("Файл базы данных \"%1\" занят другой программой. Повторите действие позже.")
+                         .arg(QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(QStringLiteral("maindatabase.sqlite")))));
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(jobError, QString());
+    EXPECT_EQ(Table(), (QStringList{"1|1|Иванов", "2|2|Петров", "3|9|Другой", "4|3|Сидоров"}));
+}
+
 TEST_F(QueryTest, ABitColumnIsWrittenAsOneOrZero)
 {
     conn->Execute(QStringLiteral("CREATE TABLE tmpDararedInv(idRecord int IDENTITY(1,1) PRIMARY KEY, inv varchar(25), hide bit NOT NULL DEFAULT (0))\n"
