@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -141,9 +142,23 @@ void TBookmarkListEh::FollowTableRows()
         records.insert(GetItem(i).mid(RowPart));
     }
     IMemTableEh* table = FGrid->IntMemTable();
+    const int rows = table->InstantReadRowCount();
+    // Mostly nothing moved (an edit posted): each entry still reads back at its own row.
+    bool moved = false;
+    for (int i = 0; i < Count() && !moved; ++i) {
+        int32_t row = 0;
+        std::memcpy(&row, GetItem(i).constData(), RowPart);
+        if (row < 1 || row > rows) {
+            moved = true;
+            break;
+        }
+        TInstantReadGuardEh read(table, row - 1);
+        moved = ds->Bookmark() != GetItem(i);
+    }
+    if (!moved)
+        return;
     std::vector<TBookmark> now;
     now.reserve(size_t(records.size()));
-    const int rows = table->InstantReadRowCount();
     for (int r = 0; r < rows && qsizetype(now.size()) < records.size(); ++r) {
         TInstantReadGuardEh read(table, r);
         const TBookmark bm = ds->Bookmark();

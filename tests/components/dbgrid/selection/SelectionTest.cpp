@@ -388,7 +388,9 @@ TEST_F(SelectedTableRows, StayWithTheirRecordsWhereverTheRowsMove)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A fresh form and table for each case.
         TearDown();
+        form = CreateUnique<TForm>(nullptr);
         SetUp();
         TBMListEh* rows = grid->SelectedRows();
         BookmarkOf(1);
