@@ -218,7 +218,7 @@ void TCustomDBGridEh::SetOptions(TDBGridOptions Value)
     if (!(changed & layoutOptions).Empty())
         LayoutChanged();
     if (changed.Contains(dgRowLines))
-        UpdateAllDataRowHeights();
+        DataRowHeightsChanged();
     if (InplaceEditorVisible())
         InvalidateEditor();
 }
@@ -293,7 +293,7 @@ void TCustomDBGridEh::SetOptionsEh(TDBGridEhOptions Value)
     }
 
     if (old.Contains(dghAutoFitRowHeight) != Value.Contains(dghAutoFitRowHeight))
-        UpdateAllDataRowHeights();
+        DataRowHeightsChanged();
     if (old.Contains(dghShowRecNo) != Value.Contains(dghShowRecNo))
         CheckIndicatorColWidthChanged();
     LayoutChanged();
@@ -359,7 +359,7 @@ void TCustomDBGridEh::SetRowHeight(int Value)
         return;
     FNewRowHeight = Value;
     LayoutChanged();
-    UpdateAllDataRowHeights();
+    DataRowHeightsChanged();
 }
 
 void TCustomDBGridEh::SetRowLines(int Value)
@@ -369,7 +369,7 @@ void TCustomDBGridEh::SetRowLines(int Value)
         return;
     FRowLines = Value;
     LayoutChanged();
-    UpdateAllDataRowHeights();
+    DataRowHeightsChanged();
 }
 
 void TCustomDBGridEh::SetRowSizingAllowed(bool Value)

@@ -526,6 +526,8 @@ protected:
     int FRowselCheckboxesWidth = 0;
     int FLastVisibleCol = 0;
     bool FColWidthsChanged = false;
+    // A setting the row heights depend on changed inside an update: they follow its layout.
+    bool FDataRowHeightsDue = false;
     bool FSizeChanged = false;
 
     int FPressedCol = -1;
@@ -595,6 +597,8 @@ public:
     // The standard data row height from the font alone ("Wg" and the row margin).
     void CalcStdDefaultRowHeight();
     void UpdateAllDataRowHeights();
+    // After a change of what the heights depend on: at once, or with the layout an update waits for.
+    void DataRowHeightsChanged();
     void UpdateAllGridDataRowHeights();
     void UpdateFooterRowHeights();
     void UpdateGroupFooterRowHeights();

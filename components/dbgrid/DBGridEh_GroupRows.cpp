@@ -1217,12 +1217,20 @@ TGroupDataTreeNodeEh* TCustomDBGridEh::GroupRowAt(int X, int Y, bool& OnExpandBo
     OnExpandBox = false;
     const TGridCoord cell = MouseCoord(X, Y);
     TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
-    if (!IsGroupNode(node) || cell.X < FixedColCount())
+    // The frozen columns are data columns too: only the indicator is outside the band.
+    if (!IsGroupNode(node) || cell.X < FixedColCount() - FrozenColCount())
         return nullptr;
-    int left = CellRect(FixedColCount(), cell.Y).Left;
-    if (LeftCol() > FixedColCount())
-        for (int c = FixedColCount(); c < LeftCol(); ++c)
-            left -= ColWidths(c);
+    // The band starts at the frozen columns, which do not scroll; without them at the first
+    // data column, scrolled out to the left as far as the columns are.
+    int left = 0;
+    if (FrozenColCount() > 0) {
+        left = CellRect(FixedColCount() - FrozenColCount(), cell.Y).Left;
+    } else {
+        left = CellRect(FixedColCount(), cell.Y).Left;
+        if (LeftCol() > FixedColCount())
+            for (int c = FixedColCount(); c < LeftCol(); ++c)
+                left -= ColWidths(c);
+    }
     if (UseRightToLeftAlignment())
         X = ClientWidth() - X;
     const int boxLeft = left + (node->Level() - 1) * GroupLevelIndentEh;

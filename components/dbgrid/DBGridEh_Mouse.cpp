@@ -193,7 +193,7 @@ bool TCustomDBGridEh::CellTreeElementMouseDown(int X, int Y, bool TestOnly)
     return true;
 }
 
-void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState, TObject* Node, int X, int Y)
+void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TObject* Node, int X, int Y)
 {
     auto* node = static_cast<TGroupDataTreeNodeEh*>(Node);
     bool onBox = false;
@@ -202,7 +202,16 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState, TObject* 
         const bool detailShown = RowDetailPanel()->Visible();
         if (detailShown)
             HideRowDetailPanel();
-        ToggleGroupNodeExpanded(node);
+        TGridDataGroupLevelEh* level = Shift.Contains(ssCtrl) ? node->DataGroupLevel() : nullptr;
+        if (level) {
+            // Ctrl takes the whole level along: closed when this group was open, else opened.
+            if (node->Expanded())
+                level->CollapseNodes();
+            else
+                level->ExpandNodes();
+        } else {
+            ToggleGroupNodeExpanded(node);
+        }
         if (detailShown && !RowDetailPanel()->Visible())
             RowDetailPanel()->SetVisible(true);
         return;

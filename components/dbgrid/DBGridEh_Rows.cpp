@@ -305,6 +305,16 @@ void TCustomDBGridEh::UpdateAllDataRowHeights()
     UpdateFooterRowHeights();
 }
 
+void TCustomDBGridEh::DataRowHeightsChanged()
+{
+    // The heights come from the standard height, which only the layout computes; inside an
+    // update the layout waits for its end, and the heights must not run ahead of it.
+    if (UpdateLock() > 0)
+        FDataRowHeightsDue = true;
+    else
+        UpdateAllDataRowHeights();
+}
+
 void TCustomDBGridEh::UpdateAllGridDataRowHeights()
 {
     if (GroupingRowsShown()) {
@@ -502,9 +512,11 @@ void TCustomDBGridEh::MemTableUpdateRowCount()
         ResetRowsToStdHeight();
     }
 
-    if (HandleAllocated() && FColWidthsChanged && DataRowsReadable() && DataRowCount() == InstantReadRecordCount()) {
+    if (HandleAllocated() && (FColWidthsChanged || FDataRowHeightsDue) && DataRowsReadable() &&
+        DataRowCount() == InstantReadRecordCount()) {
         UpdateAllDataRowHeights();
         FColWidthsChanged = false;
+        FDataRowHeightsDue = false;
     }
 
     if (DataRowsReadable())

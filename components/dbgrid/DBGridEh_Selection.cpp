@@ -7,7 +7,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/winapi/WinUser.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -110,7 +113,7 @@ void TBookmarkListEh::SetCurrentRowSelected(bool Value)
 void TBookmarkListEh::InvalidateCache()
 {
     TBMListEh::InvalidateCache();
-    if (!FGrid || !FGrid->Selection())
+    if (FFollowingRows || !FGrid || !FGrid->Selection())
         return;
     TDBGridEhSelection* sel = FGrid->Selection();
     if (Count() > 0 && sel->SelectionType() != gstRecordBookmarks) {
@@ -120,6 +123,65 @@ void TBookmarkListEh::InvalidateCache()
     }
     sel->UpdateState();
     FGrid->SelectionChangedNotify();
+}
+
+// An in-memory table's bookmark is the row it was taken at followed by the record: once the
+// rows shift (a sort, a filter, a record added above) a bookmark read now of a selected record
+// no longer equals its entry, and the selected rows would paint and toggle as unselected.
+void TBookmarkListEh::FollowTableRows()
+{
+    TDataSet* ds = OpenDataSetEh(FGrid);
+    if (Count() == 0 || !ds || !FGrid->GridHasIntMemTable() || !FGrid->DataRowsReadable() || ds->State() != dsBrowse)
+        return;
+    constexpr qsizetype RowPart = 4;
+    QSet<QByteArray> records;
+    for (int i = 0; i < Count(); ++i) {
+        // Without the record part there is nothing to follow.
+        if (GetItem(i).size() <= RowPart)
+            return;
+        records.insert(GetItem(i).mid(RowPart));
+    }
+    IMemTableEh* table = FGrid->IntMemTable();
+    const int rows = table->InstantReadRowCount();
+    // Mostly nothing moved (an edit posted): each entry still reads back at its own row.
+    bool moved = false;
+    for (int i = 0; i < Count() && !moved; ++i) {
+        int32_t row = 0;
+        std::memcpy(&row, GetItem(i).constData(), RowPart);
+        if (row < 1 || row > rows) {
+            moved = true;
+            break;
+        }
+        TInstantReadGuardEh read(table, row - 1);
+        moved = ds->Bookmark() != GetItem(i);
+    }
+    if (!moved)
+        return;
+    std::vector<TBookmark> now;
+    now.reserve(size_t(records.size()));
+    for (int r = 0; r < rows && qsizetype(now.size()) < records.size(); ++r) {
+        TInstantReadGuardEh read(table, r);
+        const TBookmark bm = ds->Bookmark();
+        if (records.contains(bm.mid(RowPart)))
+            now.push_back(bm);
+    }
+    bool same = int(now.size()) == Count();
+    for (int i = 0; same && i < Count(); ++i)
+        same = now[size_t(i)] == GetItem(i);
+    if (same)
+        return;
+    {
+        // One notice for the whole list, not one per entry.
+        FFollowingRows = true;
+        auto done = Finally([this] { FFollowingRows = false; });
+        for (int i = 0; i < int(now.size()); ++i)
+            SetItem(i, now[size_t(i)]);
+        for (int i = Count() - 1; i >= int(now.size()); --i)
+            DeleteItem(i);
+    }
+    InvalidateCache();
+    UpdateState();
+    Invalidate();
 }
 
 void TBookmarkListEh::UpdateState()
@@ -604,6 +666,7 @@ void TDBGridEhSelection::Refresh()
                 FGrid->Invalidate();
         }
     } else if (FSelectionType == gstRecordBookmarks && Rows()->DataSet()) {
+        Rows()->FollowTableRows();
         Rows()->Refresh();
     }
 }

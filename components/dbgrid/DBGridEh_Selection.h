@@ -46,6 +46,8 @@ public:
     // objects in RowsRef.
     void AssignAsBaseRef(TBookmarkListEh* Source);
     void SetCurrentRowSelected(bool Value) override;
+    // Takes the entries again where their records stand now in the grid's in-memory table.
+    void FollowTableRows();
 
 protected:
     TDataSet* GetDataSet() const override;
@@ -56,6 +58,7 @@ protected:
 private:
     TCustomDBGridEh* FGrid;
     TObjectList* FRowsRef;
+    bool FFollowingRows = false;
 };
 
 // ============================================================================================

@@ -195,3 +195,47 @@ TEST_F(GroupedClicks, TheCellEditorKeepsAboveAnOpenDetailPanel)
 }
 
 }  // namespace
+
+namespace {
+
+// With a frozen column the band, and its box, start at the frozen area.
+TEST_F(GroupedClicks, TheExpandBoxOfAGroupRowBesideAFrozenColumnTakesItsClick)
+{
+    const int top = grid->TopDataOffset();
+    TGroupDataTreeNodeEh* groupA = grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
+    grid->SetFrozenCols(1);
+    WaitEvents(50);
+    ASSERT_EQ(grid->FrozenColCount(), 1);
+    const TRect frozen = grid->CellRect(grid->FixedColCount() - 1, top);
+    const TPoint box(frozen.Left + 9, (frozen.Top + frozen.Bottom) / 2);
+    HandClick(box);
+    EXPECT_FALSE(groupA->Expanded());
+    grid->SetLeftCol(RawCol(QStringLiteral("Sum")));
+    WaitEvents(50);
+    HandClick(box);
+    EXPECT_TRUE(groupA->Expanded());
+}
+
+// Ctrl with a click on the box closes every group of that level when the group was open, and
+// opens them all when it was closed.
+TEST_F(GroupedClicks, CtrlClickOnTheExpandBoxClosesOrOpensEveryGroupOfTheLevel)
+{
+    const int top = grid->TopDataOffset();
+    TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+    TGroupDataTreeNodeEh* groupA = tree->GetFlatVisibleItem(0);
+    TGroupDataTreeNodeEh* groupB = tree->GetFlatVisibleItem(4);
+    ASSERT_TRUE(groupA->Expanded());
+    ASSERT_TRUE(groupB->Expanded());
+    const TRect first = grid->CellRect(grid->FixedColCount(), top);
+    const TPoint box(first.Left + 9, (first.Top + first.Bottom) / 2);
+    MouseClick(box, Qt::ControlModifier);
+    WaitEvents(600);
+    EXPECT_FALSE(groupA->Expanded());
+    EXPECT_FALSE(groupB->Expanded());
+    MouseClick(box, Qt::ControlModifier);
+    WaitEvents(600);
+    EXPECT_TRUE(groupA->Expanded());
+    EXPECT_TRUE(groupB->Expanded());
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace testsupport;
 
 namespace {
@@ -216,3 +218,48 @@ TEST_F(GridMouseOnXServer, TheIndicatorTitleSinksWhileItsMenuIsUp)
 }
 
 }  // namespace
+
+// Records Ctrl-clicked in the indicator, then a title click sorting the table the other way (as
+// the application does in its sort handler): the same records stay selected in their new rows,
+// and a Ctrl-click on one of them unselects it.
+TEST_F(GridMouseOnXServer, RecordsSelectedBeforeASortStaySelectedInTheirNewRows)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoSortMarking});
+    grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) {
+        TColumnEh* c = grid->SortMarkedColumns()->Count() ? grid->SortMarkedColumns()->Items(0) : nullptr;
+        if (c)
+            table->SortByFields(c->FieldName() + (static_cast<TColumnTitleEh*>(c->Title())->SortMarker() == smUpEh ? QString() : QStringLiteral(" DESC")));
+    });
+    const int top = grid->TopDataOffset();
+    Click(CellPoint(0, top), Qt::ControlModifier);
+    Click(CellPoint(0, top + 1), Qt::ControlModifier);
+    ASSERT_EQ(grid->SelectedRows()->Count(), 2);
+
+    // Names run 4, 3, 2, 1 down the codes: sorted by name the codes come 4, 3, 2, 1 (or the other way).
+    Click(CellPoint(grid->DataToRawColumn(1), 0), Qt::NoModifier);
+    ASSERT_EQ(grid->SortMarkedColumns()->Count(), 1);
+    auto selectedCodes = [&] {
+        QList<int> codes;
+        for (int r = 0; r < grid->RowCount() - top; ++r) {
+            TInstantReadGuardEh read(table, r);
+            if (grid->Selection()->DataCellSelected(0, table->Bookmark()))
+                codes << table->FieldByName(QStringLiteral("Code"))->AsInteger();
+        }
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    };
+    EXPECT_EQ(selectedCodes(), (QList<int>{1, 2}));
+
+    // Code 1 is now in the last row or the first; a Ctrl-click there takes it out.
+    int rowOfOne = -1;
+    for (int r = 0; r < grid->RowCount() - top && rowOfOne < 0; ++r) {
+        TInstantReadGuardEh read(table, r);
+        if (table->FieldByName(QStringLiteral("Code"))->AsInteger() == 1)
+            rowOfOne = r;
+    }
+    ASSERT_GE(rowOfOne, 0);
+    Click(CellPoint(0, top + rowOfOne), Qt::ControlModifier);
+    EXPECT_EQ(selectedCodes(), QList<int>{2});
+    EXPECT_EQ(grid->SelectedRows()->Count(), 1);
+}

@@ -3,6 +3,9 @@
 // fills the table with its controls disabled.
 #include "support/DBGridFixtures.h"
 
+#include <functional>
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -125,6 +128,39 @@ TEST_F(GridOverTable, RowHeightsFitTheirContentOnlyWhenAsked)
     grid->UpdateAllDataRowHeights();
     for (int r = top; r < grid->RowCount(); ++r)
         ASSERT_EQ(grid->GridRowHeightWithoutLine(r), std) << r;
+}
+
+// A row setting changed inside an update reaches rows fitted to their content once the update's
+// layout has computed the new standard height, not before it.
+TEST_F(GridOverTable, FittedRowsTakeARowSettingChangedInsideAnUpdate)
+{
+    Open(5);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
+    const int top = grid->TopDataOffset();
+    struct Case {
+        const char* what;
+        bool layout;   // BeginLayout, else BeginUpdate
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"row height in a layout", true, [this] { grid->SetRowHeight(40); }},
+        {"row height back in an update", false, [this] { grid->SetRowHeight(0); }},
+        {"row lines in an update", false, [this] { grid->SetRowLines(2); }},
+        {"row lines off in a layout", true, [this] { grid->SetRowLines(0); }},
+        {"grid lines off in an update", false,
+         [this] { grid->SetOptions(grid->Options() - TDBGridOptions{dgRowLines}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = grid->StdDefaultRowHeight();
+        c.layout ? grid->BeginLayout() : grid->BeginUpdate();
+        c.change();
+        c.layout ? grid->EndLayout() : grid->EndUpdate();
+        PumpDBGrid();
+        ASSERT_NE(grid->StdDefaultRowHeight(), before) << "the case changes nothing";
+        for (int r = top; r < grid->RowCount(); ++r)
+            EXPECT_EQ(grid->GridRowHeightWithoutLine(r), grid->StdDefaultRowHeight()) << r;
+    }
 }
 
 // While a job fills the table (its controls disabled) the grid must not read rows; it keeps

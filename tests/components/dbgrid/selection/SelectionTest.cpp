@@ -362,3 +362,52 @@ TYPED_TEST(Selection, SelectedRowsThatAreGoneAreDroppedWhenTheDataChanges)
 }
 
 }  // namespace
+
+namespace {
+
+class SelectedTableRows : public Selection<DBGridOverMemTable> {};
+
+// Records 1 and 3 selected; whatever moves their rows, they stay the selected ones, as a bookmark
+// read now of each record (what painting and clicks ask with) finds them.
+TEST_F(SelectedTableRows, StayWithTheirRecordsWhereverTheRowsMove)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TMemTableEh*)> change;
+    };
+    const std::vector<Case> cases = {
+        {"sorted the other way", [](TMemTableEh* t) { t->SortByFields(QStringLiteral("Code DESC")); }},
+        {"a filter hides the row above", [](TMemTableEh* t) {
+             t->SetFilter(QStringLiteral("Code <> 2"));
+             t->SetFiltered(true);
+         }},
+        {"a record inserted at the top", [](TMemTableEh* t) {
+             t->First();
+             t->InsertRecord({Variant(0), Variant(QStringLiteral("Ноль")), Variant(1.0), Variant(QStringLiteral("B"))});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh form and table for each case.
+        TearDown();
+        form = CreateUnique<TForm>(nullptr);
+        SetUp();
+        TBMListEh* rows = grid->SelectedRows();
+        BookmarkOf(1);
+        rows->SetCurrentRowSelected(true);
+        BookmarkOf(3);
+        rows->SetCurrentRowSelected(true);
+        c.change(table);
+        PumpDBGrid();
+        for (int code : {0, 1, 2, 3}) {
+            if (!table->Locate(QStringLiteral("Code"), Variant(code), {}))
+                continue;
+            const bool selected = code == 1 || code == 3;
+            EXPECT_EQ(sel()->DataCellSelected(0, table->Bookmark()), selected) << code;
+            EXPECT_EQ(rows->CurrentRowSelected(), selected) << code;
+        }
+        EXPECT_EQ(rows->Count(), 2);
+    }
+}
+
+}  // namespace
