@@ -1,5 +1,6 @@
 // The connection component and the parameter collection of the queries.
 #include "ADODB.h"
+#include "ADODBParked.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
 #include "SqlFieldTypes.h"
@@ -121,6 +122,8 @@ void TADOConnection::Close()
             ds->Close();
         ds->FCommand.reset();
     }
+    // commands set aside while the session was busy are finalized while it still exists
+    DropParkedCommands(this);
     FConnected = false;
     FSession.reset();
     if (!destroying && AfterDisconnect)

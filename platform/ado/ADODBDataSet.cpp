@@ -2,6 +2,7 @@
 // read into one block of Variants (the static cursor) and the framework's record buffers are
 // copies of rows of that block. Changes of a single-table result are written back at once.
 #include "ADODB.h"
+#include "ADODBParked.h"
 #include "platform/rtl/Guards.h"
 #include "SqlFieldTypes.h"
 #include "platform/db/DBCommon.h"
@@ -42,23 +43,6 @@ void DropCommand(std::unique_ptr<TSqlCommand>& Command, const TADOConnection* Ow
         return;
     }
     Command.reset();
-}
-
-// Called with Owner's lock held.
-void DropParked(const TADOConnection* Owner)
-{
-    std::vector<std::unique_ptr<TSqlCommand>> gone;
-    {
-        std::lock_guard<std::mutex> g(g_parkedMutex);
-        for (auto it = g_parked.begin(); it != g_parked.end();) {
-            if (it->first == Owner) {
-                gone.push_back(std::move(it->second));
-                it = g_parked.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
 }
 
 const char* const kNotSingleTable = "Insufficient key column information for updating or refreshing";
@@ -105,6 +89,23 @@ QString Quoted(const QString& column)
 }
 
 }  // namespace
+
+// Called with Owner's lock held.
+void DropParkedCommands(const TADOConnection* Owner)
+{
+    std::vector<std::unique_ptr<TSqlCommand>> gone;
+    {
+        std::lock_guard<std::mutex> g(g_parkedMutex);
+        for (auto it = g_parked.begin(); it != g_parked.end();) {
+            if (it->first == Owner) {
+                gone.push_back(std::move(it->second));
+                it = g_parked.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
 
 // ---------------------------------------------------------------- filter expressions
 
@@ -268,7 +269,7 @@ TSqlCommand& TCustomADODataSet::PrepareCommand()
 {
     TADOConnection& c = CheckConnection();
     std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
-    DropParked(&c);
+    DropParkedCommands(&c);
     if (!FCommand || FCommandConnection != &c || FCommandGeneration != c.Generation()) {
         FCommand.reset();
         const QString text = CommandText();
