@@ -208,8 +208,9 @@ void TPopupListboxItemEhSort::Execute(TCustomListboxEh* Listbox, int, TShiftStat
         return;
     if (TGridDataGroupLevelEh* level = GetGroupLevel(Listbox)) {
         // The same mapping of markers to orders as everywhere else.
-        level->SetSortOrder(grid->Center() ? grid->Center()->GetSortOrderForSortMarker(grid, column, FSortState)
-                                           : (FSortState == smUpEh ? soAscEh : soDescEh));
+        TDBGridEhCenter* center = grid->ActualCenter();
+        level->SetSortOrder(center ? center->GetSortOrderForSortMarker(grid, column, FSortState)
+                                   : (FSortState == smUpEh ? soAscEh : soDescEh));
         return;
     }
     if (!column)
@@ -272,7 +273,7 @@ void TPopupListboxItemEhSpec::Execute(TCustomListboxEh* Listbox, int, TShiftStat
         break;
     }
     if (FType == ptFilterSpecItemClearFilter ||
-        (grid->Center() && grid->Center()->FilterEditCloseUpApplyFilter()) || grid->STFilter()->InstantApply())
+        (grid->ActualCenter() && grid->ActualCenter()->FilterEditCloseUpApplyFilter()) || grid->STFilter()->InstantApply())
         grid->InternalApplyFilter();
 }
 
