@@ -1063,7 +1063,12 @@ public:
         auto* column = dynamic_cast<TColumnEh*>(FTarget);
         if (!column)
             return;
-        column->SetWidth(Value);
+        // A fitted grid keeps the stored width as the column's share, not as its width.
+        TCustomDBGridEh* grid = column->Grid();
+        if (grid && grid->AutoFitColWidths())
+            column->SetInitWidth(Value);
+        else
+            column->SetWidth(Value);
     }
 };
 
