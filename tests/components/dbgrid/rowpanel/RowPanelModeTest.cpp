@@ -243,3 +243,26 @@ TEST_F(RowPanelMode, NavigationBetweenPlacesFollowsTheirLines)
     EXPECT_EQ(cols->GetTopColumn(sum), code);
     EXPECT_EQ(cols->GetBottomColumn(name), sum);
 }
+
+// With fitted columns the panel fills the client width beside the indicator, and follows the
+// grid's width; the places keep touching.
+TEST_F(RowPanelMode, FittedColumnsFillTheClientWidth)
+{
+    PlaceColumns();
+    Activate();
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    auto room = [this] {
+        return grid->HorzAxis()->GridClientLen() - grid->ColWidths(0) - (g() > 0 ? 1 : 0);
+    };
+    for (int width : {0, 420, 700}) {
+        if (width)
+            grid->SetBounds(grid->Left(), grid->Top(), width, grid->Height());
+        PumpDBGrid();
+        EXPECT_NEAR(grid->RowPanelMasterCellWidth() + g(), room(), 1) << width;
+        EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), grid->RowPanelMasterCellWidth() + g()) << width;
+        const TColumnEhInRowPanelPlacement& code = Col(QStringLiteral("Code"))->InRowPanelPlacement();
+        const TColumnEhInRowPanelPlacement& name = Col(QStringLiteral("Name"))->InRowPanelPlacement();
+        EXPECT_EQ(code.Left + code.Width + g(), name.Left) << width;
+    }
+}
