@@ -916,9 +916,20 @@ void TDBGridColumnsEh::SetSortMarkedColumns()
     }
 }
 
+namespace {
+// Tab goes line by line through a row panel's places.
+bool TabsByPanelLines(TCustomDBGridEh* Grid)
+{
+    return Grid && Grid->RowPanel()->Active() &&
+           Grid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityEh;
+}
+}  // namespace
+
 TColumnEh* TDBGridColumnsEh::GetNextTabColumn(TColumnEh* ForColumn, bool GoForward)
 {
     TCustomDBGridEh* grid = Grid();
+    if (TabsByPanelLines(grid))
+        return GetNextHorzColumn(ForColumn, GoForward, true, true);
     const int stop = Count() - (grid ? grid->ContraColCount() : 0);
     for (int i = ForColumn->Index() + (GoForward ? 1 : -1); i >= 0 && i < stop; i += GoForward ? 1 : -1)
         if (Items(i)->IsEditable())
@@ -937,10 +948,104 @@ TColumnEh* TDBGridColumnsEh::GetFirstTabColumn()
 TColumnEh* TDBGridColumnsEh::GetLastTabColumn()
 {
     TCustomDBGridEh* grid = Grid();
+    if (TabsByPanelLines(grid)) {
+        // The rightmost place of the lowest line.
+        TColumnEh* last = nullptr;
+        for (int i = 0; i < Count(); ++i) {
+            TColumnEh* c = Items(i);
+            if (!c->Visible() || !c->IsEditable())
+                continue;
+            const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+            const TColumnEhInRowPanelPlacement* q = last ? &last->InRowPanelPlacement() : nullptr;
+            if (!q || p.Top > q->Top || (p.Top == q->Top && p.Left > q->Left))
+                last = c;
+        }
+        return last;
+    }
     for (int i = Count() - (grid ? grid->ContraColCount() : 0) - 1; i >= 0; --i)
         if (Items(i)->Visible() && Items(i)->IsEditable())
             return Items(i);
     return nullptr;
+}
+
+TColumnEh* TDBGridColumnsEh::GetNextHorzColumn(TColumnEh* ForColumn, bool GoForward, bool CheckEditable,
+                                               bool NextLine)
+{
+    const TColumnEhInRowPanelPlacement& from = ForColumn->InRowPanelPlacement();
+    auto candidate = [&](TColumnEh* C) {
+        return C != ForColumn && C->Visible() && (!CheckEditable || C->IsEditable());
+    };
+    // On ForColumn's own line.
+    TColumnEh* result = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TColumnEh* c = Items(i);
+        if (!candidate(c))
+            continue;
+        const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+        if (p.Top != from.Top)
+            continue;
+        const TColumnEhInRowPanelPlacement* best = result ? &result->InRowPanelPlacement() : nullptr;
+        if (GoForward) {
+            if (p.DataCellLeft > from.DataCellLeft && (!best || p.Left < best->Left))
+                result = c;
+        } else if (p.Left < from.Left && (!best || p.Left > best->Left)) {
+            result = c;
+        }
+    }
+    if (result || !NextLine)
+        return result ? result : ForColumn;
+    // The nearest line after (before) it, from its leading (trailing) place.
+    for (int i = 0; i < Count(); ++i) {
+        TColumnEh* c = Items(i);
+        if (!candidate(c))
+            continue;
+        const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+        if (GoForward ? p.Top <= from.Top : p.Top >= from.Top)
+            continue;
+        const TColumnEhInRowPanelPlacement* best = result ? &result->InRowPanelPlacement() : nullptr;
+        if (!best || (GoForward ? p.Top <= best->Top && p.Left <= best->Left
+                                : p.Top >= best->Top && p.Left >= best->Left))
+            result = c;
+    }
+    return result ? result : ForColumn;
+}
+
+TColumnEh* TDBGridColumnsEh::GetNextVertColumn(TColumnEh* ForColumn, bool GoForward)
+{
+    const TColumnEhInRowPanelPlacement& from = ForColumn->InRowPanelPlacement();
+    // Up and down keep to the stretch of the column the moves started from.
+    const TColumnEhInRowPanelPlacement& base =
+        (FUpDownBaseColumn ? FUpDownBaseColumn : ForColumn)->InRowPanelPlacement();
+    TColumnEh* result = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TColumnEh* c = Items(i);
+        if (!c->Visible())
+            continue;
+        const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+        if (p.Left > base.Left + base.Width || p.Left + p.Width < base.Left)
+            continue;
+        if (GoForward ? p.Top <= from.Top + from.Height : p.Top >= from.Top)
+            continue;
+        const TColumnEhInRowPanelPlacement* best = result ? &result->InRowPanelPlacement() : nullptr;
+        if (!best || (GoForward ? p.Top < best->Top : p.Top > best->Top) ||
+            (p.Top == best->Top && p.Left < best->Left))
+            result = c;
+    }
+    return result ? result : ForColumn;
+}
+
+TColumnEh* TDBGridColumnsEh::GetTopColumn(TColumnEh* Column)
+{
+    for (TColumnEh* up = GetNextVertColumn(Column, false); up != Column; up = GetNextVertColumn(Column, false))
+        Column = up;
+    return Column;
+}
+
+TColumnEh* TDBGridColumnsEh::GetBottomColumn(TColumnEh* Column)
+{
+    for (TColumnEh* down = GetNextVertColumn(Column, true); down != Column; down = GetNextVertColumn(Column, true))
+        Column = down;
+    return Column;
 }
 
 void TDBGridColumnsEh::SetScrollVisibleColumns(TColumnEh* First, TColumnEh* Last)
@@ -1063,7 +1168,12 @@ public:
         auto* column = dynamic_cast<TColumnEh*>(FTarget);
         if (!column)
             return;
-        column->SetWidth(Value);
+        // A fitted grid keeps the stored width as the column's share, not as its width.
+        TCustomDBGridEh* grid = column->Grid();
+        if (grid && grid->AutoFitColWidths())
+            column->SetInitWidth(Value);
+        else
+            column->SetWidth(Value);
     }
 };
 

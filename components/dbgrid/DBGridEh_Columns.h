@@ -401,9 +401,20 @@ public:
     void SetSortMarkedColumns();
 
     // ---- navigation between columns ----
+    // In row panel mode with line-by-line tab order Tab walks the panel's lines (see
+    // GetNextHorzColumn); otherwise the collection's order. ForColumn when there is no next.
     TColumnEh* GetNextTabColumn(TColumnEh* ForColumn, bool GoForward);
     TColumnEh* GetFirstTabColumn();
     TColumnEh* GetLastTabColumn();
+    // Row panel places: the next column on ForColumn's line in the direction (editable ones only
+    // with CheckEditable), with NextLine the nearest one on the next (previous) lines; ForColumn
+    // when there is none.
+    TColumnEh* GetNextHorzColumn(TColumnEh* ForColumn, bool GoForward, bool CheckEditable, bool NextLine);
+    // Row panel places: the nearest column below (above) ForColumn that overlaps the up/down
+    // base column horizontally; ForColumn when there is none.
+    TColumnEh* GetNextVertColumn(TColumnEh* ForColumn, bool GoForward);
+    TColumnEh* GetTopColumn(TColumnEh* Column);
+    TColumnEh* GetBottomColumn(TColumnEh* Column);
 
     // The column from which up/down moves keep their horizontal position (row panel mode).
     TColumnEh* UpDownBaseColumn() const { return FUpDownBaseColumn; }

@@ -218,8 +218,8 @@ void TSTColumnFilterEh::InternalSetExpressionStr(const QString& Value)
     }
     TSTFilterDefaultOperatorEh defaultOperator = fdoAuto;
     if (TCustomDBGridEh* grid = Grid())
-        if (grid->Center())
-            defaultOperator = grid->Center()->GetSTFilterDefaultOperator(grid, FColumn, e);
+        if (TDBGridEhCenter* center = grid->ActualCenter())
+            defaultOperator = center->GetSTFilterDefaultOperator(grid, FColumn, e);
     try {
         ParseSTFilterExpressionText(Value, e, defaultOperator);
     } catch (const ESTFilterOperandErrorEh& E) {

@@ -208,8 +208,9 @@ void TPopupListboxItemEhSort::Execute(TCustomListboxEh* Listbox, int, TShiftStat
         return;
     if (TGridDataGroupLevelEh* level = GetGroupLevel(Listbox)) {
         // The same mapping of markers to orders as everywhere else.
-        level->SetSortOrder(grid->Center() ? grid->Center()->GetSortOrderForSortMarker(grid, column, FSortState)
-                                           : (FSortState == smUpEh ? soAscEh : soDescEh));
+        TDBGridEhCenter* center = grid->ActualCenter();
+        level->SetSortOrder(center ? center->GetSortOrderForSortMarker(grid, column, FSortState)
+                                   : (FSortState == smUpEh ? soAscEh : soDescEh));
         return;
     }
     if (!column)
@@ -272,7 +273,7 @@ void TPopupListboxItemEhSpec::Execute(TCustomListboxEh* Listbox, int, TShiftStat
         break;
     }
     if (FType == ptFilterSpecItemClearFilter ||
-        (grid->Center() && grid->Center()->FilterEditCloseUpApplyFilter()) || grid->STFilter()->InstantApply())
+        (grid->ActualCenter() && grid->ActualCenter()->FilterEditCloseUpApplyFilter()) || grid->STFilter()->InstantApply())
         grid->InternalApplyFilter();
 }
 
@@ -960,8 +961,11 @@ void TCustomDBGridEh::InplaceEditorKeyDown(TWinControl* Control, Word& Key, TShi
     const int len = int(filterEdit->Text().size());
     const int selStart = std::min(filterEdit->SelStart(), filterEdit->SelStart() + filterEdit->SelLength());
     const int selEnd = std::max(filterEdit->SelStart(), filterEdit->SelStart() + filterEdit->SelLength());
-    const bool atEnd = selEnd == len && (selStart == selEnd || selStart == 0);
-    const bool atStart = selStart == 0 && (selEnd == 0 || selEnd == len);
+    // The caret decides, not the selection alone: a whole text selected on entering the cell
+    // has its caret at the end, so Left and Home still move inside the text first.
+    const int caret = filterEdit->CaretPos();
+    const bool atEnd = caret == len && selEnd == len && (selStart == selEnd || selStart == 0);
+    const bool atStart = caret == 0 && selStart == 0 && (selEnd == 0 || selEnd == len);
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool none = Shift == TShiftState();
     switch (Key) {

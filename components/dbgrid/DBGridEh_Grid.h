@@ -1401,6 +1401,8 @@ public:
     // The layout's part in row panel mode: places the columns and sorts them by their places;
     // then the rows, titles and footers take the panel's height.
     void LayoutRowPanelColumns();
+    // Fitted columns: the places are scaled to the client width.
+    void FitRowPanelColumns();
     void ApplyRowPanelHeights();
     // Lines under and after a column's place in a panel cell.
     void DrawRowPanelPlaceLines(const TRect& Cell, const TRect& Place, TColor Color);

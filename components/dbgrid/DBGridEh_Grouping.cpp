@@ -389,8 +389,8 @@ void TCustomDBGridEh::LayoutGroupPanel()
         if (!column)
             continue;
         QString caption;
-        if (Center())
-            Center()->GetGroupLevelCaption(this, column, caption);
+        if (TDBGridEhCenter* center = ActualCenter())
+            center->GetGroupLevelCaption(this, column, caption);
         int right = left + TextWidthIn(Font(), caption) + column->Title()->ImageAreaWidth() + FInterlinear + 7 + 16;
         if (FilterRowInTitle())
             right += column->Title()->GetFilterButtonAreaWidth();
@@ -458,7 +458,8 @@ void TCustomDBGridEh::DrawGroupPanelLevel(const TRect& ARect, TDBGridEhDataGroup
     TDBGirdDrawTitleStateEh st;
     st.Down = FDBGridEhState == dgsGroupPanelTitleDown && FPressedDataGroupLevelIdx == levelIdx && FGroupPanelPressed;
     st.The3DRect = OptionsEh().Contains(dghFixed3D);
-    Center()->GetGroupLevelCaption(this, column, st.Caption);
+    if (TDBGridEhCenter* center = ActualCenter())
+        center->GetGroupLevelCaption(this, column, st.Caption);
     st.BackColor = column->Title()->Color();
     st.DrawFilterButton = FilterRowInTitle();
     st.SortMarker = Level->SortOrder() == soAscEh ? smUpEh : smDownEh;
@@ -618,7 +619,7 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
                     FDataGrouping->ActiveDBGroupLevel(drop)->Index());
             return;
         }
-        if (Center() && !Center()->ColumnValueTypeIsComparable(this, column))
+        if (ActualCenter() && !ActualCenter()->ColumnValueTypeIsComparable(this, column))
             throw Exception(QString::fromUtf8(SGroupingNotPossible));
         const int at = drop < FDataGrouping->ActiveGroupLevelsCount()
                            ? FDataGrouping->ActiveDBGroupLevel(drop)->Index()

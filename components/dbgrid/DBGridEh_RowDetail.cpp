@@ -236,13 +236,13 @@ void TRowDetailPanelEh::SetVisible(bool Value)
     if (!g->BeingDestroyed()) {
         bool allowed = true;
         if (Value) {
-            if (g->Center())
-                g->Center()->RowDetailPanelShow(g, allowed);
+            if (TDBGridEhCenter* center = g->ActualCenter())
+                center->RowDetailPanelShow(g, allowed);
             if (g->OnRowDetailPanelShow.Assigned())
                 g->OnRowDetailPanelShow(g, allowed);
         } else {
-            if (g->Center())
-                g->Center()->RowDetailPanelHide(g, allowed);
+            if (TDBGridEhCenter* center = g->ActualCenter())
+                center->RowDetailPanelHide(g, allowed);
             if (g->OnRowDetailPanelHide.Assigned())
                 g->OnRowDetailPanelHide(g, allowed);
         }

@@ -327,6 +327,22 @@ void TCustomDBGridEh::LayoutRowPanelColumns()
         FInRowPanelCol = keyboard->Index();
 }
 
+void TCustomDBGridEh::FitRowPanelColumns()
+{
+    // The panel's places are scaled so that the panel fills the client width beside the
+    // indicator; neighbouring places keep touching.
+    const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    int avail = HorzAxis()->GridClientLen();
+    if (FIndicatorOffset > 0)
+        avail -= ColWidths(0);
+    if (line > 0)
+        --avail;
+    if (avail <= 0 || FMasterCellWidth <= 0)
+        return;
+    Columns()->ScaleWidths(FMasterCellWidth + line, avail);
+    UpdateColWidths();
+}
+
 void TCustomDBGridEh::ApplyRowPanelHeights()
 {
     // The standard row height counts its line; titles and footers get theirs added.

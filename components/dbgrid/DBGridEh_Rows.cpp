@@ -1099,8 +1099,12 @@ void TCustomDBGridEh::InternalLayout()
             if (Columns()->Items(i)->Visible())
                 VisibleAxisBars()->Add(Columns()->Items(i));
         UpdateColWidths();
-        if (AutoFitColWidthsActive() && HandleAllocated() && !panel)
-            AutoFitColumns();
+        if (AutoFitColWidthsActive() && HandleAllocated()) {
+            if (panel)
+                FitRowPanelColumns();
+            else
+                AutoFitColumns();
+        }
         CalcStdRowAndTitleHeights();
         UpdateFooterRowHeights();
         if (panel)

@@ -279,6 +279,9 @@ public:
             return;
         }
         if (FTable) {
+            // The last record is the driver's last, as the dataset's Last would read it.
+            if (!Forward)
+                FetchMore(-1);
             FRow = Forward ? 0 : FRowCount - 1;
             if (FRowCount == 0)
                 FForwardEnd = FBackwardEnd = true;
@@ -307,6 +310,8 @@ public:
             return;
         }
         if (FTable) {
+            if (FRow + 1 >= FRowCount)
+                FetchMore(FetchBatch);
             FForwardEnd = FRow + 1 >= FRowCount;
             if (!FForwardEnd)
                 ++FRow;
@@ -419,6 +424,21 @@ private:
         }
     }
 
+    // A table whose driver still holds records reads on past its last row, as the dataset's own
+    // moves would (all of them for Count -1). Rows picked by a selection or ordered by the group
+    // tree are all read already. True when rows came.
+    bool FetchMore(int Count)
+    {
+        if (!FTable || FGrouped || FSelKind != gstNon)
+            return false;
+        LeaveRow();
+        FRecRow = -1;
+        const int before = FRowCount;
+        FTable->FetchRecords(Count);
+        FRowCount = FTable->InstantReadRowCount();
+        return FRowCount > before;
+    }
+
     bool AtRectRow(bool Top) const
     {
         if (FTable)
@@ -433,6 +453,8 @@ private:
             FTable->InstantReadLeave();
         }
     }
+
+    static constexpr int FetchBatch = 256;
 
     TCustomDBGridEh* FGrid;
     TDataSet* FDataSet;

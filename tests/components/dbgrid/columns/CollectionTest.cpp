@@ -81,6 +81,25 @@ TEST_F(ColumnsOverMemTable, ColumnsIndexInterceptorReadsAndReordersByFieldName)
     EXPECT_EQ(Col("Sum")->Width(), 77);
 }
 
+// A width stored for a column of a fitted grid is the column's share: it comes back as the width
+// the column is fitted from, and the fitting then decides the width itself.
+TEST_F(ColumnsOverMemTable, AStoredWidthOfAFittedGridsColumnComesBackAsItsShare)
+{
+    RegisterColumnPropertyInterceptors();
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    TColumnEh* sum = Col("Sum");
+    const int fitted = sum->Width();
+    std::unique_ptr<TStoragePropertyInterceptor> icpt(
+        StoragePropertyInterceptorFor(&TColumnEh::StaticClassInfo())(sum));
+    SetOrdProp(icpt.get(), QStringLiteral("Width"), 3 * fitted);
+    EXPECT_EQ(sum->InitWidth(), 3 * fitted);
+    EXPECT_EQ(sum->Width(), fitted);
+    grid->LayoutChanged();
+    EXPECT_GT(sum->Width(), fitted) << "a larger share takes more of the grid";
+    EXPECT_LT(sum->Width(), 3 * fitted);
+}
+
 TEST(VariantToQuotedListText, PlainValuesAndArrays)
 {
     EXPECT_EQ(VariantToQuotedListText(Variant(5)), QStringLiteral("5"));

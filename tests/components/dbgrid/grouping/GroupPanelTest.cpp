@@ -111,6 +111,30 @@ TEST_F(GroupPanel, ColumnWhoseValuesCannotBeComparedIsRefused)
     EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
 }
 
+// A grid whose center was taken away (set to none, as a freed center leaves its grids) is
+// served by the default center: the boxes take their captions from it, paint, and a column that
+// cannot be compared is still refused.
+TEST_F(GroupPanel, AGridWithoutItsOwnCenterAsksTheDefaultOne)
+{
+    ShowPanel();
+    DropColumn(QStringLiteral("Kind"), 10);
+    const int width = Box(0).Width();
+    groups()->SetGroupPanelVisible(false);
+    grid->SetCenter(nullptr);
+    ShowPanel();
+    EXPECT_EQ(Box(0).Width(), width) << "the box has room for its caption";
+    QImage img(grid->Width(), grid->Height(), QImage::Format_RGB32);
+    grid->Widget()->render(&img);
+
+    table->Close();
+    table->FieldDefs()->Add(QStringLiteral("Pic"), ftBlob);
+    table->CreateDataSet();
+    grid->Columns()->RebuildColumns();
+    PumpDBGrid();
+    EXPECT_THROW(DropColumn(QStringLiteral("Pic"), 10), Exception);
+    EXPECT_EQ(groups()->ActiveGroupLevelsCount(), 0);
+}
+
 TEST_F(GroupPanel, ClickOnALevelBoxReversesItsGroups)
 {
     Col(QStringLiteral("Kind"))->Title()->SetTitleButton(true);

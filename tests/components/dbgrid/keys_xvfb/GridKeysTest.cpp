@@ -4,6 +4,8 @@
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
+#include "components/memtable/DataDriverEh.h"
+
 #include <vector>
 
 using namespace testsupport;
@@ -74,6 +76,31 @@ TEST_F(GridKeys, TypingSearchesFromTheFirstRecordAndTheNextOnesWrap)
     Type(QStringLiteral("ел"));
     EXPECT_EQ(CurrentName(), QStringLiteral("Ёлкин"));
     EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ёл"));
+}
+
+// A table whose driver still holds most of its rows: what is typed is found among them too.
+TEST_F(GridKeys, TypingFindsARecordTheDriverHadNotReadYet)
+{
+    TMemTableEh* source = Create<TMemTableEh>(form.get());
+    source->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    source->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    source->CreateDataSet();
+    for (int i = 1; i <= 300; ++i)
+        source->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i))});
+    source->First();
+    auto* driver = Create<TDataSetDriverEh>(form.get());
+    driver->SetProviderDataSet(source);
+    table->Close();
+    table->FieldDefs()->Clear();
+    table->SetDataDriver(driver);
+    table->Open();
+    WaitEvents(30);
+    ASSERT_LT(table->RecordsStore()->RecordsList()->Count(), 100);
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+    SelectColumn(QStringLiteral("Name"));
+    Type(QStringLiteral("имя 250"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Имя 250"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Имя 250"));
 }
 
 TEST_F(GridKeys, EachTypedCharacterRestartsThePauseThatEndsTheSearch)

@@ -203,3 +203,66 @@ TEST_F(RowPanelMode, APressPicksTheRecordAndTheColumnUnderIt)
         EXPECT_EQ(grid->InRowPanelCol(), c.column->Index()) << c.code;
     }
 }
+
+// Tab by lines walks each line of the panel left to right, then the next line; Tab by columns
+// keeps the placement order. Up and down stay over the place the moves started from.
+TEST_F(RowPanelMode, NavigationBetweenPlacesFollowsTheirLines)
+{
+    PlaceColumns();
+    Activate();
+    TDBGridColumnsEh* cols = grid->Columns();
+    TColumnEh* code = Col(QStringLiteral("Code"));
+    TColumnEh* name = Col(QStringLiteral("Name"));
+    TColumnEh* sum = Col(QStringLiteral("Sum"));
+    TColumnEh* kind = Col(QStringLiteral("Kind"));
+    ASSERT_EQ(Order(), QStringList({"Code", "Sum", "Name", "Kind"}));
+    EXPECT_EQ(cols->GetNextTabColumn(code, true), sum) << "by columns";
+
+    grid->RowPanel()->SetTabNavigationType(rpntLeftToRightPriorityEh);
+    struct Step {
+        TColumnEh* from;
+        bool forward;
+        TColumnEh* to;
+    };
+    for (const Step& s : {Step{code, true, name}, Step{name, true, kind}, Step{kind, true, sum}, Step{sum, true, sum},
+                          Step{sum, false, kind}, Step{kind, false, name}, Step{code, false, code}})
+        EXPECT_EQ(cols->GetNextTabColumn(s.from, s.forward), s.to)
+            << s.from->FieldName().toStdString() << (s.forward ? " forward" : " back");
+    EXPECT_EQ(cols->GetFirstTabColumn(), code);
+    EXPECT_EQ(cols->GetLastTabColumn(), sum) << "the last place of the lowest line";
+    name->SetReadOnly(true);
+    EXPECT_EQ(cols->GetNextTabColumn(code, true), kind);
+    EXPECT_EQ(cols->GetNextHorzColumn(code, true, false, false), name) << "not checking editability";
+
+    EXPECT_EQ(cols->GetNextVertColumn(code, true), sum);
+    EXPECT_EQ(cols->GetNextVertColumn(sum, false), code) << "the leftmost of the line above";
+    EXPECT_EQ(cols->GetNextVertColumn(kind, true), kind) << "nothing under both lines";
+    cols->SetUpDownBaseColumn(name);
+    EXPECT_EQ(cols->GetNextVertColumn(sum, false), name);
+    cols->SetUpDownBaseColumn(nullptr);
+    EXPECT_EQ(cols->GetTopColumn(sum), code);
+    EXPECT_EQ(cols->GetBottomColumn(name), sum);
+}
+
+// With fitted columns the panel fills the client width beside the indicator, and follows the
+// grid's width; the places keep touching.
+TEST_F(RowPanelMode, FittedColumnsFillTheClientWidth)
+{
+    PlaceColumns();
+    Activate();
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    auto room = [this] {
+        return grid->HorzAxis()->GridClientLen() - grid->ColWidths(0) - (g() > 0 ? 1 : 0);
+    };
+    for (int width : {0, 420, 700}) {
+        if (width)
+            grid->SetBounds(grid->Left(), grid->Top(), width, grid->Height());
+        PumpDBGrid();
+        EXPECT_NEAR(grid->RowPanelMasterCellWidth() + g(), room(), 1) << width;
+        EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), grid->RowPanelMasterCellWidth() + g()) << width;
+        const TColumnEhInRowPanelPlacement& code = Col(QStringLiteral("Code"))->InRowPanelPlacement();
+        const TColumnEhInRowPanelPlacement& name = Col(QStringLiteral("Name"))->InRowPanelPlacement();
+        EXPECT_EQ(code.Left + code.Width + g(), name.Left) << width;
+    }
+}

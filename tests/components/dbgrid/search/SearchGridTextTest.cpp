@@ -3,6 +3,8 @@
 // inside a selection sees, and where a search that finds nothing leaves the grid.
 #include "support/DBGridFixtures.h"
 
+#include "components/memtable/DataDriverEh.h"
+
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
@@ -414,6 +416,62 @@ TYPED_TEST(SearchGridText, AnEscapeWaitingForTheGridStopsASearchThatAllowsIt)
 }
 
 // ---------------------------------------------------------------- the center's road
+
+// An in-memory table whose driver still holds most of the rows: the grid has read only those
+// it shows.
+class SearchOverPartlyFetchedTable : public DBGridOnFormOf<> {
+public:
+    TMemTableEh* table = nullptr;
+    void SetUp() override
+    {
+        DBGridOnFormOf<>::SetUp();
+        TMemTableEh* source = MakeDBGridTable(form.get());
+        for (int i = 1; i <= 300; ++i)
+            AddDBGridRow(source, i, QStringLiteral("Имя %1").arg(i), Variant(double(i)), QStringLiteral("A"));
+        source->First();
+        auto* driver = Create<TDataSetDriverEh>(form.get());
+        driver->SetProviderDataSet(source);
+        table = Create<TMemTableEh>(form.get());
+        table->SetDataDriver(driver);
+        table->Open();
+        Bind(table);
+        grid->SetSelectedIndex(1);
+    }
+    int Read() { return table->RecordsStore()->RecordsList()->Count(); }
+    int Code() { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); }
+};
+
+// The walk reads on as the dataset's own moves would: down past the rows read so far, and up
+// from the first record to the driver's last.
+TEST_F(SearchOverPartlyFetchedTable, RecordsTheDriverStillHoldsAreSearchedToo)
+{
+    ASSERT_LT(Read(), 100);
+    EXPECT_TRUE(SearchGridDataSetText(grid, QString(), QStringLiteral("Имя 250"), {}, ltdDownEh, ltmWholeEh, 0));
+    EXPECT_EQ(Code(), 250);
+    EXPECT_LT(Read(), 300) << "no more is read than the walk reached";
+
+    table->First();
+    EXPECT_TRUE(SearchGridDataSetText(grid, QString(), QStringLiteral("Имя 300"), {}, ltdUpEh, ltmWholeEh, 0));
+    EXPECT_EQ(Code(), 300);
+
+    table->First();
+    EXPECT_FALSE(SearchGridDataSetText(grid, QString(), QStringLiteral("Имя 301"), {}, ltdAllEh, ltmWholeEh, 0));
+    EXPECT_EQ(Code(), 1);
+}
+
+// With a standing order the rows read on land among those already walked; the walk still
+// reaches every record.
+TEST_F(SearchOverPartlyFetchedTable, ASortedTableIsSearchedWhereverTheRowsReadOnLand)
+{
+    table->SetSortOrder(QStringLiteral("Code DESC"));
+    table->First();
+    ASSERT_LT(Read(), 100);
+    for (int code : {120, 299, 3}) {
+        const QString name = QStringLiteral("Имя %1").arg(code);
+        EXPECT_TRUE(SearchGridDataSetText(grid, QString(), name, {}, ltdDownEh, ltmWholeEh, 0)) << code;
+        EXPECT_EQ(Code(), code);
+    }
+}
 
 class LocateTextRoad : public DBGridOverMemTable {};
 

@@ -99,6 +99,36 @@ TEST_F(FilterRow, KeysMoveBetweenFilterCellsAndBackToTheData)
     EXPECT_EQ(CurrentName(), "Петров");
 }
 
+// A cell entered with a text has it all selected and the caret at its end: Left and Home move
+// inside the text first, and only from its start do they leave the cell.
+TEST_F(FilterRow, LeftAndHomeInAWholeSelectedTextStayInTheCell)
+{
+    Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("Ив"));
+    SelectColumn(QStringLiteral("Code"));
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(grid->FilterEditMode());
+    Key(Qt::Key_Right);
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    ASSERT_EQ(grid->FilterEdit()->SelLength(), 2) << "entered with its text selected";
+    Key(Qt::Key_Home);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    EXPECT_EQ(grid->FilterEdit()->CaretPos(), 0);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Code"))) << "from the start Left goes on";
+
+    Key(Qt::Key_Right);
+    ASSERT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    Key(Qt::Key_Left);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Name")));
+    EXPECT_EQ(grid->FilterEdit()->SelLength(), 0);
+    // A selection dragged back to the start has its caret there.
+    Key(Qt::Key_End);
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(grid->FilterEdit()->CaretPos(), 0);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(grid->FilterColumn(), Column(QStringLiteral("Code")));
+}
+
 // Tab steps through the editable filter cells, skipping a column without one; the cell
 // editor and the filter editor never show together.
 TEST_F(FilterRow, TabStepsOverFilterCellsAndTheCellEditorEndsFilterEditing)
