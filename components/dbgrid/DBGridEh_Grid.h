@@ -1234,6 +1234,9 @@ public:
     bool InGroupPanel(int X, int Y);
     // The group row under a point and whether the point is on its expand box.
     TGroupDataTreeNodeEh* GroupRowAt(int X, int Y, bool& OnExpandBox);
+    // The whole cell a group row's band starts in (the first data column's, or the frozen
+    // area's), where the columns are scrolled to: the band's leading edge for painting and mouse.
+    TRect GroupRowBandLeadCell(int ARow);
     // Expands a collapsed group row or collapses an expanded one, keeping the current row.
     void ToggleGroupNodeExpanded(TGroupDataTreeNodeEh* Node);
     int PressedDataGroupLevelIdx() const { return FPressedDataGroupLevelIdx; }

@@ -887,8 +887,8 @@ void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertP
 {
     const bool horz = OldHorzPos != HorzScrollPos();
     TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
-    // A group row keeps its box and text at the left edge and cuts its text at the first total
-    // in view, while the columns scroll under it: a copied picture would show both twice.
+    // A group row cuts its text at the first total in view, which changes as totals scroll
+    // out: a copied picture would keep pieces of the old text.
     if (horz && HandleAllocated() && GroupingRowsShown())
         Invalidate();
     // The filter editor stays over its cell, the detail panel under its row.
@@ -931,12 +931,7 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
 
     // The band runs from the first data column (or the frozen area) to the last visible column.
     TRect band = ARect;
-    for (int c = ACol - 1; c >= FixedColCount() && c >= LeftCol(); --c)
-        band.Left -= ColWidths(c);
-    if (ACol > FixedColCount() && LeftCol() > FixedColCount() && ACol == LeftCol())
-        band.Left = CellRect(FixedColCount(), ARow).Left;
-    if (FrozenColCount() > 0)
-        band.Left = CellRect(FixedColCount() - FrozenColCount(), ARow).Left;
+    band.Left = GroupRowBandLeadCell(ARow).Left;
     {
         int right = ARect.Right;
         for (int c = ACol + 1; c < ColCount(); ++c)
@@ -1219,15 +1214,18 @@ TGroupDataTreeNodeEh* TCustomDBGridEh::GroupRowAt(int X, int Y, bool& OnExpandBo
     TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
     if (!IsGroupNode(node) || cell.X < FixedColCount())
         return nullptr;
-    int left = CellRect(FixedColCount(), cell.Y).Left;
-    if (LeftCol() > FixedColCount())
-        for (int c = FixedColCount(); c < LeftCol(); ++c)
-            left -= ColWidths(c);
-    if (UseRightToLeftAlignment())
-        X = ClientWidth() - X;
-    const int boxLeft = left + (node->Level() - 1) * GroupLevelIndentEh;
-    OnExpandBox = X >= boxLeft && X < boxLeft + GroupLevelIndentEh;
+    const TRect lead = GroupRowBandLeadCell(cell.Y);
+    const int distance = UseRightToLeftAlignment() ? lead.Right - 1 - X : X - lead.Left;
+    const int boxStart = (node->Level() - 1) * GroupLevelIndentEh;
+    OnExpandBox = distance >= boxStart && distance < boxStart + GroupLevelIndentEh;
     return node;
+}
+
+TRect TCustomDBGridEh::GroupRowBandLeadCell(int ARow)
+{
+    // Unclipped: scrolled by pixels, the band's start lies left of the view like its column's.
+    const int first = FixedColCount() - FrozenColCount();
+    return CalcCellRangeRect(TGridRect{first, ARow, first, ARow}, false);
 }
 
 void TCustomDBGridEh::ToggleGroupNodeExpanded(TGroupDataTreeNodeEh* Node)
