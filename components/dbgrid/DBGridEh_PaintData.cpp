@@ -514,6 +514,14 @@ bool TCustomDBGridEh::CheckColumnDuplicateValues(TColumnEh* Column, int DataRow,
     // The previous row only counts while it is on the screen.
     if (CheckPrevRow && other + TopDataOffset() < TopRow())
         return false;
+    // A group row reads as its first record and a footer as the record above it: neither is a
+    // neighbour whose value a record repeats.
+    if (GroupingRowsShown())
+        for (const int row : {DataRow, other}) {
+            TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(row);
+            if (!node || node->NodeType() != dntDataSetRecordEh)
+                return false;
+        }
     Variant value;
     const bool byEvent = Column->OnGetHideDuplicatesValue.Assigned();
     if (byEvent) {

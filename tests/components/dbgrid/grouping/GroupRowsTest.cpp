@@ -867,3 +867,28 @@ TEST_F(GroupedGrid, ATableBoundToAGroupedGridIsSortedByTheMarkers)
         Col(QStringLiteral("Code"))->Title()->SetSortMarker(smNoneEh);
     }
 }
+
+// A group row reads as its group's first record, but no record repeats a group row: the value
+// of each group's first record shows, the repeats under it do not.
+TEST_F(GroupedGrid, HiddenDuplicatesStartAgainUnderEveryGroupRow)
+{
+    TColumnEh* kind = Col(QStringLiteral("Kind"));
+    kind->SetHideDuplicates(true);
+    GroupByKind(true);
+    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"}));
+    grid->SetCol(grid->DataToRawColumn(Col(QStringLiteral("Code"))->Index()));
+    PumpDBGrid();
+    QImage img(grid->Width(), grid->Height(), QImage::Format_RGB32);
+    grid->Widget()->render(&img);
+    const auto ink = [&](int DataRow) {
+        const TRect r = grid->CellRect(grid->DataToRawColumn(kind->Index()), grid->TopDataOffset() + DataRow);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x)
+                n += qGray(img.pixel(x, y)) < 110;
+        return n;
+    };
+    EXPECT_GT(ink(1), 0) << "R1 under its group row";
+    EXPECT_EQ(ink(2), 0) << "R3 repeats R1";
+    EXPECT_GT(ink(4), 0) << "R2 under its group row";
+}
