@@ -370,6 +370,12 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
     }
 
     if (buttons) {
+        // The buttons leave parts of their strip bare (the columns beside them, the room under
+        // buttons lower than the cell): the cell's background goes there first.
+        if (!filled) {
+            c->Brush()->SetColor(Params->FBackground);
+            c->FillRect(TRect(textRect.Right, fillRect.Top, fillRect.Right, fillRect.Bottom));
+        }
         const int transparency = GetEditButtonTransparency(Cell.X, Cell.Y, Params, AreaRect);
         int x = textRect.Right;
         TAxisBarMainEditButtonEh* main = Column->EditButton();
