@@ -1246,6 +1246,8 @@ public:
     virtual void DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,
                                    const TRect& ARect);
     virtual void DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect);
+    // The indent over part of a record's row; the lines that close the row only where it ends.
+    void DrawGroupIndentPart(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect, bool RowEnds);
     virtual void DrawGroupFooterCell(int ACol, int ARow, int DataCol, TGroupDataTreeNodeEh* Node,
                                      TGridDrawState AState, const TRect& ARect);
     virtual void DrawGroupFooterIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect);
@@ -1351,8 +1353,9 @@ public:
     // In the first visible column of a grid with the panel active: the glyph of a row that has
     // a panel, else an empty strip. Returns the width taken (0 elsewhere).
     int DrawRowDetailStrip(int DataRow, const TRect& ARect, TGridDrawState State);
-    // Under the current row's data, while its panel is open: the grid's colour; the cell
-    // keeps the data part (ARect is cut to it).
+    // Under the current row's data, while its panel is open: the grid's colour, and the group
+    // indent going on down in the cell that has one; the cell keeps the data part (ARect is cut
+    // to it).
     void DrawRowDetailArea(int ACol, TRect& ARect);
     // A press in the glyph strip of a data row that has a panel.
     virtual bool IsRowDetailGlyphClick(TMouseButton Button, TShiftState Shift, int X, int Y);

@@ -1079,6 +1079,12 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
 
 void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect)
 {
+    // A row with its detail panel open ends under the panel, where the indent goes on.
+    DrawGroupIndentPart(DataRow, Node, ARect, RowDetailPanelExtraHeight(DataRow) == 0);
+}
+
+void TCustomDBGridEh::DrawGroupIndentPart(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect, bool RowEnds)
+{
     TCanvas* cv = Canvas();
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
     const TRect area(ARect.Left, ARect.Top, ARect.Left + FExtraFirstColumnWidth, ARect.Bottom);
@@ -1091,7 +1097,7 @@ void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh*
         cv->Pen()->SetColor(GridLineParams()->GetDataHorzColor());
     else if (IsFooterNode(next))
         cv->Pen()->SetColor(FooterParams()->HorzLineColor());
-    if (!IsRecordNode(next))
+    if (RowEnds && !IsRecordNode(next))
         PolylineRTL({TPoint(area.Left, area.Bottom - 1), TPoint(area.Right, area.Bottom - 1)});
 
     const bool shift = FDataGrouping->ShiftFolldataGroupRow();
@@ -1111,7 +1117,7 @@ void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh*
             cv->Pen()->SetColor(GridLineParams()->GetDataVertColor());
             PolylineRTL({TPoint(box.Right - 1, box.Top), TPoint(box.Right - 1, box.Bottom)});
             const bool groupEnds = !next || next->Level() <= anc->Level();
-            if (Options().Contains(dgRowLines) && groupEnds) {
+            if (RowEnds && Options().Contains(dgRowLines) && groupEnds) {
                 cv->Pen()->SetColor(GridLineParams()->GetDataHorzColor());
                 PolylineRTL({TPoint(box.Left, box.Bottom - 1), TPoint(box.Right, box.Bottom - 1)});
             }

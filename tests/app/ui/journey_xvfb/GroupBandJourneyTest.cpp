@@ -1,6 +1,7 @@
 // The counterparty rows of the result grid, which is wider than its window: scrolled sideways
 // by pixels, each row's [+] box is where a press opens the group, as far as it is in view, and
-// a press on the counterparty's name leaves the group as it is.
+// a press on the counterparty's name leaves the group as it is; the cream band of the groups
+// goes on beside open ledger entries down to the next row.
 #include "support/GroupBoxUnderScroll.h"
 #include "support/ProgramOnXServer.h"
 
@@ -30,6 +31,31 @@ TEST_F(GroupBandJourney, TheBoxOpensTheGroupWhereItIsDrawnAtEveryScroll)
     for (const int pos : {0, 4, 12, 30, width - 10, width + 25})
         ASSERT_NO_FATAL_FAILURE(box.Check(pos, other, current));
     EXPECT_TRUE(user.Calls.empty());
+}
+
+TEST_F(GroupBandJourney, TheGroupsBandGoesOnBesideOpenEntries)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QString group = GroupWithEntries();
+    ASSERT_FALSE(group.isEmpty());
+    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
+        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    TDBGridEh* g = Grid();
+    const int row = g->Row();
+    const TRect cell = g->CellRect(g->DataToRawColumn(g->FirstVisibleColumn()->Index()), row);
+    const int dataBottom = cell.Top + g->GetDataRowHeight(row - g->TopDataOffset());
+    TWinControl* panel = g->RowDetailPanelControl();
+    ASSERT_TRUE(panel->Visible());
+    ASSERT_EQ(panel->Top(), dataBottom);
+    ASSERT_EQ(g->ExtraFirstColumnWidth(), 18);
+    const TColor cream = g->DataGrouping()->GroupLevels()->Items(0)->Color();
+    const QImage img = testsupport::SettledShot(g, QStringLiteral("group-band-open-entries"));
+    // the band's inside, from the record's data down to the panel's bottom
+    const TRect band(cell.Left + 2, cell.Top + 2, cell.Left + 15, panel->Top() + panel->Height() - 2);
+    EXPECT_EQ(testsupport::PixelsIn(img, band, cream), band.Width() * band.Height());
 }
 
 }  // namespace
