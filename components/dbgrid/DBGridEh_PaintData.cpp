@@ -482,20 +482,9 @@ bool TCustomDBGridEh::HighlightDataCellColor(int DataCol, int DataRow, const QSt
     TGroupDataTreeNodeEh* node = multiSelected && GroupingRowsShown() ? GroupDataNodeOfRow(DataRow) : nullptr;
     if (node && node->NodeType() == dntDataGroupFooterEh) {
         // A group footer row reads no record: the dataset's current one says nothing of it. It
-        // goes with everything and with its column, and with a block only where the block spans it.
-        switch (FSelection->SelectionType()) {
-        case gstAll:
-        case gstColumns: multiSelected = FSelection->DataCellSelected(DataCol, TBookmark()); break;
-        case gstRectangle: {
-            TDBGridEhSelectionRect* rect = FSelection->Rect();
-            int top = -1, bottom = -1;
-            multiSelected = DataCol >= rect->LeftCol() && DataCol <= rect->RightCol() &&
-                            DataRowRangeOf(rect->Anchor().Row, rect->ShiftCell().Row, top, bottom, false) &&
-                            DataRow >= top && DataRow <= bottom;
-            break;
-        }
-        default: multiSelected = false; break;
-        }
+        // goes with everything and with its column only; a block holds records.
+        const TDBGridEhSelectionType kind = FSelection->SelectionType();
+        multiSelected = (kind == gstAll || kind == gstColumns) && FSelection->DataCellSelected(DataCol, TBookmark());
     } else if (multiSelected) {
         multiSelected = FSelection->DataCellSelected(DataCol, ds->Bookmark());
     }

@@ -757,9 +757,9 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
     }
 }
 
-// A block of cells takes the group footer rows it spans and no other: a footer row stands for
-// no record, so the current record being inside the block says nothing of it.
-TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
+// A group footer row stands for no record: it shows as selected with its column or with
+// everything, never with a block of cells or with selected records, whatever it lies between.
+TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyWithItsColumnOrEverything)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
@@ -790,11 +790,11 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     ASSERT_NO_FATAL_FAILURE(block(1, 3));
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
-    // R3 to R2: the first group's footer lies inside, the second's outside
+    // R3 to R2: the first group's footer lies between
     ASSERT_NO_FATAL_FAILURE(block(3, 2));
-    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
-    // selected records, the current one among them: no footer
+    // selected records, the current one among them
     grid->Selection()->Clear();
     for (int code : {1, 3, 2}) {
         table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
@@ -804,6 +804,16 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     ASSERT_EQ(grid->Selection()->SelectionType(), gstRecordBookmarks);
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
+    // its column, and everything
+    grid->Selection()->Columns()->Select(Col(QStringLiteral("Name")), false);
+    PumpDBGrid();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_NE(footerColor(6), yellow);
+    grid->Selection()->SelectAll();
+    PumpDBGrid();
+    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_NE(footerColor(6), yellow);
 }
 
 // The group footer's items stand under their columns: a column moved or added by code takes its
