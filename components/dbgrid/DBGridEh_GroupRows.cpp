@@ -486,14 +486,9 @@ void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)
 void TCustomDBGridEh::SelectDataGroupNodeByViewNo(int ViewNo, bool ShowAll)
 {
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    // A number no record node holds (none, or a record the tree does not know) makes no other
+    // row current in its stead: the grid and the table's cursor stay where they are.
     TGroupDataTreeNodeEh* node = ViewNo >= 0 ? tree->GetNodeByRecordViewNo(ViewNo) : nullptr;
-    if (!node) {
-        if (tree->FlatVisibleCount() > 0)
-            SetCurGroupDataNode(tree->GetFlatVisibleItem(0), true);
-        else
-            FCurGroupDataNode = nullptr;
-        return;
-    }
     if (ShowAll)
         SetCurGroupDataNode(node, true);
     else

@@ -902,3 +902,21 @@ TEST_F(GroupedGrid, HiddenDuplicatesStartAgainUnderEveryGroupRow)
     EXPECT_EQ(ink(2), 0) << "R3 repeats R1";
     EXPECT_GT(ink(4), 0) << "R2 under its group row";
 }
+
+// A row number that no node has (a record the tree does not hold) makes no other row current:
+// the grid stays on its row and the table's cursor on its record.
+TEST_F(GroupedGrid, ARowNumberWithoutANodeMovesNoRow)
+{
+    GroupByKind(true);
+    table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
+    PumpDBGrid();
+    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"}));
+    ASSERT_EQ(CurDataRow(), 4);
+    for (const int viewNo : {-1, table->RecordCount() + 5})
+        for (const bool showAll : {true, false}) {
+            grid->SelectDataGroupNodeByViewNo(viewNo, showAll);
+            PumpDBGrid();
+            EXPECT_EQ(CurDataRow(), 4) << viewNo << " " << showAll;
+            EXPECT_EQ(Code(), 2) << viewNo << " " << showAll;
+        }
+}
