@@ -272,6 +272,18 @@ protected:
         EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
     }
 
+    // The ledger entries of the first counterparty that has some, opened under its first record
+    // with entries (the group opened first when it is closed).
+    void OpenSomeEntries()
+    {
+        const QString group = GroupWithEntries();
+        ASSERT_FALSE(group.isEmpty());
+        if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
+            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    }
+
     // The workbook loaded and the generated period reconciled through the window's buttons.
     void ReconcileThroughTheButtons()
     {

@@ -37,12 +37,7 @@ TEST_F(GroupBandJourney, TheGroupsBandGoesOnBesideOpenEntries)
 {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    const QString group = GroupWithEntries();
-    ASSERT_FALSE(group.isEmpty());
-    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
-        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-    }
-    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    ASSERT_NO_FATAL_FAILURE(OpenSomeEntries());
     TDBGridEh* g = Grid();
     const int row = g->Row();
     const TRect cell = g->CellRect(g->DataToRawColumn(g->FirstVisibleColumn()->Index()), row);
