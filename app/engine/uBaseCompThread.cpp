@@ -99,6 +99,7 @@ void TJobState::SetRunning(bool Value)
                 item->SetEnabled(enabled);
         }
         FWasEnabled.clear();
+        ShowWaitNotice(QString());
     }
     const bool was = Running();
     FRunning = Value;
@@ -184,6 +185,24 @@ void TJobState::SetProgressBarStyle(TProgressBarStyle Style)
         FProgressBar->SetStyle(Style);
 }
 
+void TJobState::ShowWaitNotice(const QString& Notice)
+{
+    DOV_ASSERT_UI_THREAD();
+    if (!Notice.isEmpty()) {
+        if (FWaitNotice.isEmpty())
+            FTextBeforeNotice = FStatusBar ? FStatusBar->SimpleText() : QString();
+        FWaitNotice = Notice;
+        ShowStatusText(Notice);
+        return;
+    }
+    if (FWaitNotice.isEmpty())
+        return;
+    // a text the job has set since stays
+    if (FStatusBar && FStatusBar->SimpleText() == FWaitNotice)
+        FStatusBar->SetSimpleText(FTextBeforeNotice);
+    FWaitNotice.clear();
+}
+
 // Lives on the UI thread's side: the window frees its state object and its parts there, and
 // the hand-off methods reach them there too, so a freed one is never reached.
 class TBaseCompThread::TControlWatch : public TComponent {
@@ -228,6 +247,9 @@ TBaseCompThread::TBaseCompThread(bool CreateSuspended, TJobState* State)
     FWatch->Watch(FState);
     if (FState)
         FState->AddJob(1);
+    FNoticeState = FState;
+    if (FState)
+        FNoticeStateAlive = FState->FAlive;
 }
 
 TBaseCompThread::TBaseCompThread(bool CreateSuspended, TProgressBar* AProgressBar, TStatusBar* AStatusBar,
@@ -237,6 +259,8 @@ TBaseCompThread::TBaseCompThread(bool CreateSuspended, TProgressBar* AProgressBa
 {
     FOwnState->SetControls(AProgressBar, AStatusBar, APageControl, ALoadExcelFileBtn, AUpdateBtn, AInsPanel, AMainMenu);
     FState = FOwnState.get();
+    FNoticeState = FState;
+    FNoticeStateAlive = FState->FAlive;
 }
 
 TBaseCompThread::~TBaseCompThread()
@@ -371,4 +395,12 @@ void TBaseCompThread::SyncDisableControls(TDataSet* DataSet)
 void TBaseCompThread::SyncEnableControls(TDataSet* DataSet)
 {
     Synchronize(TThreadMethod(DataSet, &TDataSet::EnableControls));
+}
+
+void TBaseCompThread::QueueWaitNotice(const QString& Notice)
+{
+    QueueOnUIThread([state = FNoticeState, alive = FNoticeStateAlive, Notice] {
+        if (!alive.expired())
+            state->ShowWaitNotice(Notice);
+    });
 }

@@ -41,6 +41,9 @@ public:
     void SetRefreshReady();
     void ShowStatusText(const QString& Text);
     void SetProgressBarStyle(TProgressBarStyle Style);
+    // While a job waits for something outside the program, the status bar says so (Notice);
+    // an empty Notice gives back the text it covered. The end of the job ends it too.
+    void ShowWaitNotice(const QString& Notice);
 
     // A command that has to wait for the running job runs from the event loop once no job
     // runs any more; one of the same Name still waiting is replaced (the last one pressed).
@@ -63,6 +66,7 @@ private:
     // Each control's Enabled when the controls were taken, given back when they are released.
     std::vector<std::pair<TComponent*, bool>> FWasEnabled;
     int FJobs = 0;   // jobs made over this state that have not ended yet
+    QString FWaitNotice, FTextBeforeNotice;
     std::vector<std::pair<QString, std::function<void()>>> FAfterJob;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);   // a queued run finds the state gone
 
@@ -115,6 +119,10 @@ protected:
     // the new rows there.
     void SyncDisableControls(TDataSet* DataSet);
     void SyncEnableControls(TDataSet* DataSet);
+    // The wait notice (TJobState::ShowWaitNotice) handed over without waiting for the UI
+    // thread: it is said from inside a statement that holds the connection the UI thread may
+    // itself be waiting for.
+    void QueueWaitNotice(const QString& Notice);
 
     // Runs Work in one transaction of Connection and commits what was written, also when
     // Work fails; a failed commit is the job's error (CommitWhatWasWritten).
@@ -131,6 +139,10 @@ protected:
 
 private:
     TJobState* FState = nullptr;            // nullptr once the window has freed it
+    // For notices queued from the job's thread: the state as the job was made over it, and
+    // whether it still lives (asked on the UI thread only).
+    TJobState* FNoticeState = nullptr;
+    std::weak_ptr<int> FNoticeStateAlive;
     std::unique_ptr<TJobState> FOwnState;   // made by the seven-control constructor
     void ReleaseControls();
     // Forgets the window's state object when the window frees it while the job still runs.

@@ -198,15 +198,43 @@ QString ExcSumFilialLine(const QString& filial)
     return QStringLiteral("WHERE ISNULL(csig.filial,exc.dopunn)=") + QString::number(FilialSqlNumber(filial));
 }
 
+QString ExcSumCounterpartyCondition(int64_t idPredpr)
+{
+    // every row of "#svod_inv" is the chosen counterparty's, so the comparison shows a workbook
+    // row for it when a branch row has its number or, unmatched, when the workbook names it
+    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv))").arg(idPredpr);
+}
+
 QString UpdateDecimalSeparator(const QString& s)
 {
     if (s.isEmpty()) return QStringLiteral("0");
     QString r = s;
-    r.remove(u' ');
+    // every blank nobody sees goes, not only the plain space: office programs group thousands
+    // by no-break spaces, and a pasted amount may bring zero-width marks along
+    r.removeIf([](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
     const QChar sep = FormatSettings.DecimalSeparator;
     if (sep == u',') r.replace(u'.', u',');
     else if (sep == u'.') r.replace(u',', u'.');
     return r;
+}
+
+std::optional<TTextTooLong> FindTextTooLong(const TADOQuery* Query)
+{
+    TParameters* ps = Query->Parameters();
+    for (int i = 0; i < ps->Count(); ++i) {
+        const TParameter* p = ps->Items(i);
+        if (p->Size() <= 0 || !VarIsStr(p->Value())) continue;
+        QString text = p->Value().AsString();
+        // the server drops blanks past the column's size without a word
+        while (text.endsWith(u' ')) text.chop(1);
+        if (text.size() > p->Size()) return TTextTooLong{p->Name(), int(text.size()), p->Size()};
+    }
+    return std::nullopt;
+}
+
+QString TextTooLongText(int Length, int Limit)
+{
+    return QStringLiteral("длина текста %1, допустимо не более %2").arg(Length).arg(Limit);
 }
 
 // ---------------------------------------------------------------- the data module
@@ -277,6 +305,8 @@ DOV_PUBLISHED(TCompDM)
     P.Method("DataModuleCreate", &TCompDM::DataModuleCreate);
     P.Method("CompareMemTableEhCalcFields", &TCompDM::CompareMemTableEhCalcFields);
     P.Method("TmpDararedInvMemTableEhCalcFields", &TCompDM::TmpDararedInvMemTableEhCalcFields);
+    P.Method("SelectTmpDararedInvDSDEhUpdateRecord", &TCompDM::SelectTmpDararedInvDSDEhUpdateRecord);
+    P.Method("TmpDararedInvMemTableEhPostError", &TCompDM::TmpDararedInvMemTableEhPostError);
 }
 
 namespace {

@@ -48,6 +48,11 @@ COMPDM_OPERATION_EXCEPTION(EDelZeroExclude);
 
 #undef COMPDM_OPERATION_EXCEPTION
 
+// A check mark of a loaded saved reconciliation that could not be written; the message names
+// the mark and says why. A database error of the saved table, so its post-error handler
+// sees it and gives the edit up.
+DOV_DECLARE_EXCEPTION(EUpdTmpDararedInvException, EDatabaseError);
+
 // A configured branch number that cannot be put into a statement.
 DOV_DECLARE_EXCEPTION(EFilialConfigError, Exception);
 // "Config.ini" that cannot be read, or a summary catalog that cannot be opened: the program
@@ -117,10 +122,25 @@ int FilialSqlNumber(const QString& filial);
 // The placeholder lines that carry the configured branch, built from a checked number.
 QString SelectSvodInvFilialLine(const QString& filial);   // line Count-3 of SelectSvodInv in branch mode
 QString ExcSumFilialLine(const QString& filial);          // last line of ExcSumQ in branch mode
+// With a counterparty chosen, what limits ExcSumQ to the workbook rows the comparison shows for
+// it (after "WHERE", or after the branch condition and "AND").
+QString ExcSumCounterpartyCondition(int64_t idPredpr);
 
 // Normalises a number written as text for the currency conversion under the current
-// locale: "" gives "0", blanks go, and "." or "," become the locale's decimal separator.
+// locale: "" gives "0", blanks go (every space and invisible mark, the no-break ones too), and
+// "." or "," become the locale's decimal separator.
 QString UpdateDecimalSeparator(const QString& s);
+
+// A text parameter of a statement longer than its column: the server refuses the row.
+struct TTextTooLong {
+    QString Param;
+    int Length = 0;   // without the trailing blanks the server drops
+    int Limit = 0;    // the parameter's size, which is its column's
+};
+// The first such parameter among the values Query holds, if any.
+std::optional<TTextTooLong> FindTextTooLong(const TADOQuery* Query);
+// "длина текста 63, допустимо не более 50": what the user reads of it.
+QString TextTooLongText(int Length, int Limit);
 
 // What is wrong with the catalog a connection string names, for the user: the folder or file
 // by its path and the fault (missing, a folder, unreadable, empty, damaged, read-only, busy),
@@ -130,6 +150,9 @@ QString CatalogFault(const QString& connectionString, const QString& error);
 // ---------------------------------------------------------------- the data module
 
 class TDataSetDriverEh;
+class TDataDriverEh;
+class TMemTableDataEh;
+class TMemoryRecordEh;
 class TMemTableEh;
 class TImageList;
 
@@ -227,6 +250,8 @@ public:
     // The order the live result's rows stand in ("" when not known): a reconciliation sorts them
     // as the grid's markers show, and the grid then has no need to sort them again.
     QString CompareOrder;
+    // The same for the saved reconciliation's rows, which its load sorts.
+    QString TmpDararedOrder;
     TDataSource *CompareMemTableEhDS = nullptr, *TmpDararedInvMemTableEhDS = nullptr;
     static QString GetStatusText(int16_t code);
     // The icons of the main window's menus and buttons (16 and 24 pixels), filled from the
@@ -234,6 +259,10 @@ public:
     TImageList *ImageList_16 = nullptr, *ImageList_24 = nullptr;
     void CompareMemTableEhCalcFields(TDataSet* DataSet);
     void TmpDararedInvMemTableEhCalcFields(TDataSet* DataSet);
+    // A check mark posted in the saved table is written at once by its row's key; one that
+    // cannot be written raises EUpdTmpDararedInvException, and the table gives the edit up.
+    void SelectTmpDararedInvDSDEhUpdateRecord(TDataDriverEh* Driver, TMemTableDataEh* Data, TMemoryRecordEh* Rec);
+    void TmpDararedInvMemTableEhPostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
 
 protected:
     void DoCreate() override;

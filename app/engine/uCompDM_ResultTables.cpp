@@ -1,7 +1,10 @@
-// The data module's result tables: status texts of an e-invoice and the calculated fields of
-// the reconciliation result and of a loaded saved reconciliation.
+// The data module's result tables: status texts of an e-invoice, the calculated fields of the
+// reconciliation result and of a loaded saved reconciliation, and the check marks written
+// from the latter.
 #include "uCompDM.h"
 
+#include "components/memtable/DataDriverEh.h"
+#include "platform/db/RecordNotFound.h"
 #include "components/memtable/MemTableEh.h"
 
 QString TCompDM::GetStatusText(int16_t code)
@@ -41,4 +44,31 @@ void TCompDM::CompareMemTableEhCalcFields(TDataSet*)
 void TCompDM::TmpDararedInvMemTableEhCalcFields(TDataSet*)
 {
     CalcResultFields(TmpDararedInvMemTableEh);
+}
+
+void TCompDM::SelectTmpDararedInvDSDEhUpdateRecord(TDataDriverEh* Driver, TMemTableDataEh* Data, TMemoryRecordEh* Rec)
+{
+    try {
+        Driver->DefaultUpdateRecord(Data, Rec);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        QString mark = QStringLiteral("Отметка «Пров.»");
+        const int invoice = Data->DataStruct()->FieldIndex(QStringLiteral("invoicefullname"));
+        const QString number = invoice >= 0 ? VarToStr(Rec->GetDataValue(invoice, dvvValueEh)).trimmed() : QString();
+        if (!number.isEmpty())
+            mark += QStringLiteral(" ЭСЧФ ") + number;
+        // Another save deletes the unchecked rows and writes them again under new numbers.
+        if (dynamic_cast<const ERecordNotFound*>(&e))
+            throw EUpdTmpDararedInvException(mark + QStringLiteral(" не записана: сохранённая сверка изменена другим "
+                                                                   "сохранением. Загрузите сверку заново (F6)."));
+        throw EUpdTmpDararedInvException(mark + QStringLiteral(" не записана: ") + e.Message());
+    }
+}
+
+// The mark not written is taken back: the table shows what the catalog holds.
+void TCompDM::TmpDararedInvMemTableEhPostError(TDataSet* DataSet, EDatabaseError& E, TDataAction&)
+{
+    if (dynamic_cast<EUpdTmpDararedInvException*>(&E))
+        DataSet->Cancel();
 }

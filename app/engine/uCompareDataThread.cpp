@@ -6,6 +6,13 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
 
+// How the user knows a row of a summary table when it is refused: the caption of each text
+// column where the result grids show it, and the parameters that name the row's document.
+struct TRowWords {
+    std::vector<std::pair<const char*, const char*>> Captions;   // parameter, caption ("group|title")
+    const char *Certificate, *DocNumber, *DocDate, *Invoice;
+};
+
 namespace {
 
 const QString kNoEnterprise = QStringLiteral("-- Условие для предприятия");
@@ -20,6 +27,55 @@ void SetPeriod(TADOQuery* q, TDateTime first, TDateTime second, bool delSelfProv
     SetParam(q, QStringLiteral("FirstDate"), Variant(DateToStr(first)));
     SetParam(q, QStringLiteral("SecondDate"), Variant(DateToStr(second)));
     SetParam(q, QStringLiteral("delSelfProv"), Variant(delSelfProv));
+}
+
+const TRowWords kLedgerWords{{{"numbuhspr", "№ бух. справки"},
+                              {"numdoc", "№ документа"},
+                              {"numdocpart", "Часть документа"},
+                              {"globalcode", "Код контрагента"},
+                              {"NSF", "ЭСЧФ"}},
+                             "numbuhspr", "numdoc", "datadoc", "NSF"};
+const TRowWords kDuplicateWords{{{"numbuhdup", "Справка|№ бух. спр."},
+                                 {"docnumberdup", "Справка|№ документа"},
+                                 {"numbuhsv", "ЭСЧФ|№ бух. спр"},
+                                 {"invfullname", "ЭСЧФ|Номер"},
+                                 {"namepredpr", "Контрагент"}},
+                                "numbuhdup", "docnumberdup", "docdatedup", "invfullname"};
+const TRowWords kInvoiceWords{{{"invoicefullname", "ЭСЧФ|Номер"},
+                               {"docnumber", "Документ|Номер"},
+                               {"svplace", "Свер."},
+                               {"numbuhspr", "№ бух. справки"},
+                               {"numdocpart", "Часть документа"}},
+                              "numbuhspr", "docnumber", "docdate", "invoicefullname"};
+
+// A row the summary table refused for a text too long for its column, in the user's words: the
+// column, the lengths, and the document to put right in the branch's books. Any other refusal
+// keeps the server's message.
+QString RefusedRowText(const TADOQuery* Target, const TRowWords& Words, const QString& Message)
+{
+    const std::optional<TTextTooLong> tooLong = FindTextTooLong(Target);
+    if (!tooLong)
+        return Message;
+    QString caption = tooLong->Param;
+    for (const auto& [param, title] : Words.Captions)
+        if (tooLong->Param.compare(QLatin1String(param), Qt::CaseInsensitive) == 0)
+            caption = QString::fromUtf8(title).replace(u'|', QStringLiteral(" / "));
+    const auto value = [Target](const char* param) { return Target->Parameters()->ParamByName(QString::fromLatin1(param))->Value(); };
+    const auto text = [&value](const char* param) { return VarToStr(value(param)).trimmed(); };
+    QStringList document;
+    if (const QString n = text(Words.Certificate); !n.isEmpty())
+        document << QStringLiteral("бух. справка ") + n;
+    QString doc;
+    if (const QString n = text(Words.DocNumber); !n.isEmpty())
+        doc = QStringLiteral(" № ") + n;
+    if (const Variant d = value(Words.DocDate); !VarIsNull(d) && !VarIsEmpty(d) && VarToDateTime(d) != 0)
+        doc += QStringLiteral(" от ") + DateToStr(VarToDateTime(d));
+    if (!doc.isEmpty())
+        document << QStringLiteral("документ") + doc;
+    if (const QString n = text(Words.Invoice); !n.isEmpty())
+        document << QStringLiteral("ЭСЧФ ") + n;
+    return QStringLiteral("в столбце \"%1\" ").arg(caption) + TextTooLongText(tooLong->Length, tooLong->Limit) +
+           (document.isEmpty() ? QString() : QStringLiteral(" (") + document.join(QStringLiteral(", ")) + u')');
 }
 
 class TStepClock {
@@ -190,7 +246,11 @@ void TCompareData::Run(QString& branch)
 
     TADOQuery* excSum = dm->ExcSumQ;
     excSum->Close();
-    SetLine(excSum, excSum->SQL()->Count() - 1, excSumFilialLine);
+    // the total is that of the rows shown: with a counterparty chosen, its rows alone
+    SetLine(excSum, excSum->SQL()->Count() - 1,
+            idPredpr > 0 ? (dm->IsFilial ? excSumFilialLine + QStringLiteral(" AND ") : QStringLiteral("WHERE ")) +
+                               ExcSumCounterpartyCondition(idPredpr)
+                         : excSumFilialLine);
     excSum->Open();
     dm->SprSumQ->Close();
     dm->SprSumQ->Open();
@@ -234,10 +294,24 @@ void TCompareData::CollectBranch(const QString& branch, const QString& server)
 }
 
 template <class E>
-void TCompareData::CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map)
+void TCompareData::CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map, const TRowWords& Words)
 {
-    From->CopyRows(Target, Map, [](const std::function<void()>& work) { InTransaction(CompDM->SvodMDBConnection, work); },
-                   [](const Exception& e) { throw E::Caught(e.Message()); });
+    bool refused = false;
+    From->CopyRows(
+        Target, Map,
+        [Target, &Words, &refused](const std::function<void()>& work) {
+            InTransaction(CompDM->SvodMDBConnection, [&] {
+                try {
+                    work();
+                } catch (const Exception& e) {
+                    if (!refused)
+                        throw;
+                    // the copy has left the refused row's values in the parameters by now
+                    throw E::Caught(RefusedRowText(Target, Words, e.Message()));
+                }
+            });
+        },
+        [&refused](const Exception&) { refused = true; });
 }
 
 // Text, date and money values are read as such here: an empty one is stored as "", the
@@ -261,7 +335,7 @@ void TCompareData::CopyLedgerEntries()
         {QStringLiteral("globalcode"), QStringLiteral("globalcode"), R::Value},
         {QStringLiteral("filial"), QStringLiteral("dopUNN"), R::AsSmallint},
         {QStringLiteral("NSF"), QStringLiteral("NSF"), R::AsString}};
-    CopyIntoSummary<EInsSprProvException>(q, CompDM->InsSprProvQ, map);
+    CopyIntoSummary<EInsSprProvException>(q, CompDM->InsSprProvQ, map, kLedgerWords);
 }
 
 void TCompareData::CopyDuplicateEntries()
@@ -281,7 +355,7 @@ void TCompareData::CopyDuplicateEntries()
         {QStringLiteral("sumdup"), QStringLiteral("sprSum"), R::AsCurrency},
         {QStringLiteral("invtotalvat"), QStringLiteral("totalVat"), R::AsCurrency},
         {QStringLiteral("dopUNN"), QStringLiteral("dopUNN"), R::AsSmallint}};
-    CopyIntoSummary<EInsSvodDuplesException>(q, CompDM->InsSvodDuplesQ, map);
+    CopyIntoSummary<EInsSvodDuplesException>(q, CompDM->InsSvodDuplesQ, map, kDuplicateWords);
 }
 
 // Every value passes unchanged: NULLs stay NULL.
@@ -299,7 +373,7 @@ void TCompareData::CopyInvoices()
         value("totalcostinv", "totalCost"),  value("totalcostvatinv", "totalCostVat"), value("svplace", "Svplace"),
         value("numbuhspr", "NumBuhSpr"),     value("numdocpart", "NumDocPart"),    value("docnumber", "docNumber"),
         value("docdate", "docDate"),         value("filial", "dopUnn")};
-    CopyIntoSummary<EInsSvodInvException>(q, CompDM->InsSvodInvQ, map);
+    CopyIntoSummary<EInsSvodInvException>(q, CompDM->InsSvodInvQ, map, kInvoiceWords);
 }
 
 void TCompareData::SetFooters()

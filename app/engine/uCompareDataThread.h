@@ -12,6 +12,7 @@
 class TColumnFooterEh;
 class TADOQuery;
 struct TCopyParam;
+struct TRowWords;
 
 // Where a run spent its time (nanoseconds, summed over the branches); read after WaitFor.
 struct TCompareStepTimes {
@@ -66,9 +67,10 @@ private:
     void CopyDuplicateEntries();
     void CopyInvoices();
     // The rows of From inserted by Target in one transaction of the summary database; a failed
-    // insert becomes E.
+    // insert becomes E, told in Words when a text is too long for its column.
     template <class E>
-    static void CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map);
+    static void CopyIntoSummary(TADOQuery* From, TADOQuery* Target, const std::vector<TCopyParam>& Map,
+                                const TRowWords& Words);
     void BorrowFooterGrids();
     void SetFooters();
     void SetFooter(int Index, TColumnFooterEh* Footer, const QString& Text);

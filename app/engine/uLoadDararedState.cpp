@@ -29,6 +29,7 @@ void TLoadDararedState::Execute()
         try {
             SyncDisableControls(table);
             controlsDisabled = true;
+            CompDM->TmpDararedOrder.clear();
             table->Close();
             q->Close();
             q->SQL()->SetStrings(2, idPredpr > 0 ? QStringLiteral("WHERE ISNULL(idPredpr,0)=") + QString::number(idPredpr)
@@ -36,7 +37,9 @@ void TLoadDararedState::Execute()
             q->Open();
             if (!q->IsEmpty()) {
                 table->Open();
-                table->SortByFields(QStringLiteral("namepredpr,invoicefullname"));
+                const QString order = FResultOrder.isEmpty() ? QStringLiteral("namepredpr,invoicefullname") : FResultOrder;
+                table->SortByFields(order);
+                CompDM->TmpDararedOrder = order;
                 table->First();
             } else
                 SyncInfoDialog(QStringLiteral("Сохранённые данные не найдены."));

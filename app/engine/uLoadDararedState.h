@@ -12,10 +12,14 @@ public:
                       TPageControl* PageControl, TButton* LoadExcelFileBtn, TButton* UpdateBtn, TPanel* InsPanel,
                       TMainMenu* MainMenu);
     TLoadDararedState(bool CreateSuspended, int64_t idPredpr, TJobState* State);
+    // The order the saved rows come in (as SortByFields takes it); set before Start. Empty:
+    // by counterparty and e-invoice number.
+    void SetResultOrder(const QString& Order) { FResultOrder = Order; }
 
 protected:
     void Execute() override;
 
 private:
     int64_t idPredpr;   // 0 or less: all counterparties
+    QString FResultOrder;
 };

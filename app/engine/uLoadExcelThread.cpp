@@ -46,6 +46,28 @@ QStringList LackingColumns(int colCount)
 // 1 January 1753 (day -53688, any time of it) to 31 December 9999.
 constexpr TDateTime kFirstDay = -53688, kPastLastDay = 2958466;
 
+// The workbook column a text too long for the table comes from, told so the user can shorten
+// it there; the counterparty's name shares its column with the UNN and branch put before it.
+QString TooLongColumnText(const TTextTooLong& Text, int NamePrefix)
+{
+    struct TColumn {
+        const char* Param;
+        int Col;
+        const char* Meaning;
+    };
+    static const TColumn columns[] = {{"namePredpr", 4, "наименование контрагента"}, {"recipientname", 11, "получатель"},
+                                      {"signerfio", 14, "подписавший"},            {"invoicefullname", 15, "номер ЭСЧФ"},
+                                      {"docnumber", 38, "номер документа"}};
+    for (const TColumn& c : columns) {
+        if (Text.Param.compare(QLatin1String(c.Param), Qt::CaseInsensitive) != 0)
+            continue;
+        const int prefix = c.Col == 4 ? NamePrefix : 0;
+        return QStringLiteral("в столбце %1 (%2) ").arg(c.Col).arg(QString::fromUtf8(c.Meaning)) +
+               TextTooLongText(Text.Length - prefix, Text.Limit - prefix);
+    }
+    return QStringLiteral("значение \"%1\" ").arg(Text.Param) + TextTooLongText(Text.Length, Text.Limit);
+}
+
 }  // namespace
 
 TLoadExcelProcess::TLoadExcelProcess(bool CreateSuspended, TStrings* AFilePaths, TProgressBar* ProgressBar,
@@ -293,7 +315,15 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
     const Currency totalcostvatinv = money(44);
-    CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
-                            CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
-                            totalcostvatinv, docdate, dopunn);
+    try {
+        CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
+                                CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
+                                totalcostvatinv, docdate, dopunn);
+    } catch (const EInsExcelTempException&) {
+        const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
+        if (!tooLong)
+            throw;
+        throw ERowError(TooLongColumnText(*tooLong, int(namePredpr.size() - name.size())));
+    }
 }
+

@@ -4,6 +4,7 @@
 #include "uCompDM.h"
 
 #include "components/memtable/MemTableEh.h"
+#include "platform/ado/SqlEngine.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ void TSaveDararedState::Execute()
 {
     bool saved = false;
     bool controlsDisabled = false;
+    // Another program writing the summary catalog holds the save up to its statements'
+    // time-out: the status bar says why nothing moves meanwhile.
+    TLockWaitWatch lockWait([this](bool Waiting) {
+        QueueWaitNotice(Waiting ? QStringLiteral("Сводная база занята другой программой, ожидание…") : QString());
+    });
     try {
         SyncControlsEnabled(false);
         SyncProgressBarStyle(pbstMarquee);

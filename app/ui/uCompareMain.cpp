@@ -212,11 +212,19 @@ void TfrmComparer::FormCreate(TObject*)
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
 {
     // An edit still open in the result (a check mark just ticked) is posted, as a move to
-    // another row would post it; a refused post is told and the window stays.
+    // another row would post it. One that cannot be written is told and given up: the window
+    // closes all the same.
     TDataSource* result = InvDBGridEh->DataSource();
     TDataSet* table = result ? result->DataSet() : nullptr;
-    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert))
-        table->CheckBrowseMode();
+    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert)) {
+        try {
+            table->CheckBrowseMode();
+        } catch (...) {
+            if (table->State() == dsEdit || table->State() == dsInsert)
+                table->Cancel();
+            Application->HandleException(this);
+        }
+    }
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
         return;
@@ -281,7 +289,7 @@ void TfrmComparer::UpdateBtnClick(TObject*)
     auto* job = new TCompareData(true, idPredpr, FirstDTP->DateTime(), SecondDTP->DateTime(), SelfProvCB->Checked(),
                                  FJobState, cols->Items(8)->Footer(), cols->Items(9)->Footer(), cols->Items(11)->Footer());
     // the new rows come in the order the titles' markers show
-    job->SetResultOrder(GridSortOrder(InvDBGridEh));
+    job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->CompareMemTableEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();
@@ -327,6 +335,8 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
         return;
     BindResultGrid(true);
     auto* job = new TLoadDararedState(true, SelectedPredprId(), FJobState);
+    // the saved rows come in the order the titles' markers show, as a refresh's do
+    job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->TmpDararedInvMemTableEh));
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
     job->Start();

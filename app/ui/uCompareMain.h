@@ -122,10 +122,11 @@ public:
 
     // Filtering off, the text set, filtering on; a table a job is filling keeps its filter.
     void SetGridFilter(TCustomDBGridEh* Grid, const QString& Text);
-    // The sort markers of the grid, in marking order, become the live result's order.
+    // The sort markers of the grid, in marking order, become the order of the result it shows
+    // (the live one or a saved one).
     void ApplyGridSortMarkers(TCustomDBGridEh* Grid);
-    // That order as SortByFields takes it; empty without markers the live result can follow.
-    QString GridSortOrder(TCustomDBGridEh* Grid) const;
+    // That order as SortByFields takes it for the table; empty without markers it can follow.
+    QString GridSortOrder(TCustomDBGridEh* Grid, TDataSet* Table) const;
     // The check mark of the selected rows of the saved reconciliation (or of its current row
     // when none is selected); each one is written at once.
     void MarkSelectedRows(bool Value);

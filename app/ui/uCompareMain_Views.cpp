@@ -180,8 +180,8 @@ void TfrmComparer::ShowFiltersBtnClick(TObject*)
 
 void TfrmComparer::InvDBGridEhSortMarkingChanged(TObject* Sender)
 {
-    TMemTableEh* live = CompDM->CompareMemTableEh;
-    if (!live->Active() || JobOwns(live) || live->RecordCount() == 0)
+    TMemTableEh* table = ShowsSavedResult() ? CompDM->TmpDararedInvMemTableEh : CompDM->CompareMemTableEh;
+    if (!table->Active() || JobOwns(table) || table->RecordCount() == 0)
         return;
     if (auto* grid = dynamic_cast<TCustomDBGridEh*>(Sender))
         ApplyGridSortMarkers(grid);
@@ -189,26 +189,28 @@ void TfrmComparer::InvDBGridEhSortMarkingChanged(TObject* Sender)
 
 void TfrmComparer::ApplyGridSortMarkers(TCustomDBGridEh* Grid)
 {
-    const QString order = GridSortOrder(Grid);
-    // (the grid asks again when it gets the table back from a reconciliation that sorted it so)
-    if (order.isEmpty() || order == CompDM->CompareOrder)
+    const bool saved = ShowsSavedResult();
+    TMemTableEh* table = saved ? CompDM->TmpDararedInvMemTableEh : CompDM->CompareMemTableEh;
+    QString& noted = saved ? CompDM->TmpDararedOrder : CompDM->CompareOrder;
+    const QString order = GridSortOrder(Grid, table);
+    // (the grid asks again when it gets the table back from a job that sorted it so)
+    if (order.isEmpty() || order == noted)
         return;
-    CompDM->CompareMemTableEh->SortByFields(order);
-    CompDM->CompareOrder = order;
+    table->SortByFields(order);
+    noted = order;
 }
 
-QString TfrmComparer::GridSortOrder(TCustomDBGridEh* Grid) const
+QString TfrmComparer::GridSortOrder(TCustomDBGridEh* Grid, TDataSet* Table) const
 {
     TColumnsEhList* marked = Grid->SortMarkedColumns();
     if (!marked || marked->Count() == 0)
         return QString();
-    TMemTableEh* live = CompDM->CompareMemTableEh;
     QStringList parts;
     for (int i = 0; i < marked->Count(); ++i) {
         TColumnEh* column = marked->Items(i);
-        // A column the live result has no field for (the saved table's check mark) is left out.
+        // A column the table has no field for is left out.
         const QString field = column->FieldName();
-        if (field.isEmpty() || !live->FindField(field))
+        if (field.isEmpty() || !Table->FindField(field))
             continue;
         parts << field + (column->Title()->SortMarker() == smUpEh ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }

@@ -103,6 +103,15 @@ void TfrmSearch::DBNavigator1Click(TObject*, TNavigateBtn)
     SelectCurrentHit();
 }
 
+void TfrmSearch::CMDialogKey(TMessage& M)
+{
+    TForm::CMDialogKey(M);
+    if (M.Result == 0 && M.WParam == VK_ESCAPE) {
+        SetModalResult(mrCancel);
+        M.Result = 1;
+    }
+}
+
 void TfrmSearch::SelectCurrentHit()
 {
     const bool none = !SearchQuery->Active() || SearchQuery->IsEmpty();

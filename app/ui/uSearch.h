@@ -34,6 +34,10 @@ public:
     void SearchRGClick(TObject* Sender);
     void DBNavigator1Click(TObject* Sender, TNavigateBtn Button);
 
+protected:
+    // Esc closes the dialog as a Cancel button would.
+    void CMDialogKey(TMessage& M) override;
+
 private:
     void SelectCurrentHit();
 };

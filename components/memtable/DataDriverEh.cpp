@@ -3,6 +3,7 @@
 #include "DataDriverEh.h"
 
 #include "MemTableEh.h"
+#include "platform/db/RecordNotFound.h"
 #include "platform/rtl/Guards.h"
 
 #include <typeinfo>
@@ -377,7 +378,7 @@ int TDataDriverEh::DefaultUpdateRecord(TMemTableDataEh* MemTableData, TMemoryRec
         // A row that is gone is an update error, not a success: the change stays pending
         // unless the error action says otherwise.
         if (idx.empty() || !p->Locate(keys, keyValues, {}))
-            DatabaseError(QString::fromLatin1(DataDriverRecordNotFound), this);
+            RecordNotFoundError(QString::fromLatin1(DataDriverRecordNotFound), this);
         if (status == usDeleted && p->CompareBookmarks(p->Bookmark(), saved) == 0)
             saved.clear();
     }

@@ -3,6 +3,7 @@
 #include "DataDriverEh_SQL.h"
 
 #include "MemTableEh.h"
+#include "platform/db/RecordNotFound.h"
 #include "platform/rtl/Guards.h"
 
 #include <map>
@@ -933,7 +934,7 @@ int TCustomSQLDataDriverEh::DoUpdateRecord(TMemTableDataEh* MemTableData, TMemor
     // No row changed: the row is gone from the server, a failed write and not an applied one.
     // (-1, an unknown count, is taken as written.)
     if (result == 0 && (status == usModified || status == usDeleted) && command->CommandType() != cthSelectQuery)
-        DatabaseError(QString::fromLatin1(DataDriverRecordNotFound), this);
+        RecordNotFoundError(QString::fromLatin1(DataDriverRecordNotFound), this);
     GetBackUpdatedValues(MemRec, command, cursor);
     return result;
 }

@@ -135,6 +135,8 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
+    void ReportChanged();
+    void CheckFilterText(bool Active, const QString& Text) const;
     std::unique_ptr<TDataSetExprParserEh> FFilterExpr;
     bool FActive = false;
     QString FFilter;
@@ -165,9 +167,10 @@ protected:
 private:
     std::vector<TMemTableFilterItemEh*> FActiveFilterItems;
     TCustomMemTableEh* FMemTable;
-    bool FDirty = false;   // a filtering item went away: refilter at the next update
-    bool FAdding = false;  // an item is being constructed: it cannot be asked anything yet
+    bool FDirty = false;   // a filtering item went away or changed: refilter at the next update
+    TMemTableFilterItemEh* BuiltItem(int Index) const;
     friend class TCustomMemTableEh;
+    friend class TMemTableFilterItemEh;
 };
 
 // ============================================================================================
@@ -430,7 +433,7 @@ public:
     TUpdateStatusSet StatusFilter() const { return FRecordsView->StatusFilter(); }
     void SetStatusFilter(TUpdateStatusSet Value);
     TMemTableFiltersEh* ExtraFilters() const { return FExtraFilters.get(); }
-    void SetExtraFilters(TMemTableFiltersEh* Value) { FExtraFilters->Assign(Value); }
+    void SetExtraFilters(TMemTableFiltersEh* Value);
     virtual void RefilterView();
     bool FilterRecordForView(TMemoryRecordEh* Rec);
     // False when FilterRecordForView passes every record (no filter of any kind is on).
@@ -643,6 +646,7 @@ private:
     void SendHeldNotice();
     void RecreateFilterExpr();
     void AfterFilterChange();
+    void CheckExtraFilterText(const QString& Text);
     bool RecordMatchesKeys(int Row, const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
     bool StoredValuesMatch(TMemoryRecordEh* Rec, const std::vector<int>& DataIdx, const Variant& KeyValues);
     Variant ResultFieldValues(const QString& ResultFields);

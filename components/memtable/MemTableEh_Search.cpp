@@ -46,27 +46,44 @@ void TMemTableFilterItemEh::RecreateFilterExpr()
     }
 }
 
+void TMemTableFilterItemEh::ReportChanged()
+{
+    // Inside an update of the collection the change reaches it only as a change of the whole
+    // collection, whose filtering items may be the same ones: it must refilter all the same.
+    if (TMemTableFiltersEh* c = MemTableFilters())
+        c->FDirty = true;
+    Changed(false);
+}
+
 void TMemTableFilterItemEh::FilterProcChanged()
 {
     if (FActive)
-        Changed(false);
+        ReportChanged();
+}
+
+void TMemTableFilterItemEh::CheckFilterText(bool Active, const QString& Text) const
+{
+    if (TMemTableFiltersEh* c = MemTableFilters(); Active && c && c->MemTable())
+        c->MemTable()->CheckExtraFilterText(Text);
 }
 
 void TMemTableFilterItemEh::SetActive(bool Value)
 {
     if (Value == FActive)
         return;
+    CheckFilterText(Value, FFilter);
     FActive = Value;
-    Changed(false);
+    ReportChanged();
 }
 
 void TMemTableFilterItemEh::SetFilter(const QString& Value)
 {
     if (Value == FFilter)
         return;
+    CheckFilterText(FActive, Value);
     FFilter = Value;
     if (FActive)
-        Changed(false);
+        ReportChanged();
 }
 
 void TMemTableFilterItemEh::SetOnFilterRecord(const TFilterRecordEvent& Value)
@@ -75,16 +92,17 @@ void TMemTableFilterItemEh::SetOnFilterRecord(const TFilterRecordEvent& Value)
         return;
     FOnFilterRecord = Value;
     if (FActive)
-        Changed(false);
+        ReportChanged();
 }
 
 void TMemTableFilterItemEh::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TMemTableFilterItemEh*>(Source)) {
+        CheckFilterText(s->FActive, s->FFilter);
         FFilter = s->FFilter;
         FOnFilterRecord = s->FOnFilterRecord;
         FActive = s->FActive;
-        Changed(false);
+        ReportChanged();
         return;
     }
     TCollectionItem::Assign(Source);
@@ -134,15 +152,19 @@ bool TMemTableFiltersEh::IsCurRecordInFilter(TMemoryRecordEh* Rec)
 void TMemTableFiltersEh::RecreateFilterExpr()
 {
     for (int i = 0; i < Count(); ++i)
-        FilterItem(i)->RecreateFilterExpr();
+        if (TMemTableFilterItemEh* item = BuiltItem(i))
+            item->RecreateFilterExpr();
+}
+
+TMemTableFilterItemEh* TMemTableFiltersEh::BuiltItem(int Index) const
+{
+    // An item reports its insertion from inside its base constructor, before it is a filter
+    // item; such an item is new, so inactive, and has nothing to say yet.
+    return dynamic_cast<TMemTableFilterItemEh*>(Items(Index));
 }
 
 void TMemTableFiltersEh::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
-    // New items start inactive; the update that follows their insertion comes from inside the
-    // item's base constructor.
-    if (Action == cnAdded)
-        FAdding = true;
     if (Action == cnDeleting || Action == cnExtracting) {
         const auto it = std::find(FActiveFilterItems.begin(), FActiveFilterItems.end(), Item);
         if (it != FActiveFilterItems.end()) {
@@ -154,14 +176,10 @@ void TMemTableFiltersEh::Notify(TCollectionItem* Item, TCollectionNotification A
 
 void TMemTableFiltersEh::Update(TCollectionItem* Item)
 {
-    if (FAdding) {
-        FAdding = false;
-        return;
-    }
     std::vector<TMemTableFilterItemEh*> now;
     for (int i = 0; i < Count(); ++i)
-        if (FilterItem(i)->Filtered())
-            now.push_back(FilterItem(i));
+        if (TMemTableFilterItemEh* item = BuiltItem(i); item && item->Filtered())
+            now.push_back(item);
     if (!Item && !FDirty && now == FActiveFilterItems)
         return;
     FDirty = false;
@@ -189,6 +207,26 @@ void TCustomMemTableEh::RecreateFilterExpr()
     FExtraFilters->RecreateFilterExpr();
 }
 
+void TCustomMemTableEh::CheckExtraFilterText(const QString& Text)
+{
+    // A text that does not compile is refused before it is kept: kept, it would fail every
+    // later filter change and open of the table.
+    if (!FActive || Text.isEmpty())
+        return;
+    TDataSetExprParserEh p(this, dsptFilterEh);
+    p.DataStruct = FMemData->DataStruct();
+    p.ParseExpression(Text);
+}
+
+void TCustomMemTableEh::SetExtraFilters(TMemTableFiltersEh* Value)
+{
+    if (Value)
+        for (int i = 0; i < Value->Count(); ++i)
+            if (Value->FilterItem(i)->Active())
+                CheckExtraFilterText(Value->FilterItem(i)->Filter());
+    FExtraFilters->Assign(Value);
+}
+
 void TCustomMemTableEh::AfterFilterChange()
 {
     RefilterView();
@@ -211,9 +249,7 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
         RecreateFilterExpr();
     });
     RecreateFilterExpr();
-    // The text shows only while filtering is on; off, the view stays as it is.
-    if (Filtered())
-        AfterFilterChange();
+    AfterFilterChange();
 }
 
 void TCustomMemTableEh::SetFiltered(bool Value)
@@ -363,6 +399,7 @@ void TCustomMemTableEh::ResyncAfterViewChange()
 TMemTableFilterItemEh* TCustomMemTableEh::AddExtraFilter(const QString& Filter, const TFilterRecordProcEh& FilterProc)
 {
     TMemTableFilterItemEh* item = FExtraFilters->Add();
+    auto drop = OnFailure([&] { delete item; });
     item->SetFilter(Filter);
     item->SetOnFilterRecord(FilterProc);
     item->SetActive(true);
@@ -376,12 +413,9 @@ bool TCustomMemTableEh::UpdateExtraFilter(TMemTableFilterItemEh* FilterItem, con
         return false;
     if (Filter != FilterItem->Filter()) {
         FExtraFilters->BeginUpdate();
+        auto endUpdate = Finally([this] { FExtraFilters->EndUpdate(); });
         FilterItem->SetFilter(Filter);
         FilterItem->SetOnFilterRecord(FilterProc);
-        FExtraFilters->EndUpdate();
-        // the whole-collection update sees the same items: refilter for the new text
-        if (FActive)
-            FExtraFilters->Update(FilterItem);
     } else if (FilterProc == FilterItem->OnFilterRecord()) {
         FilterItem->FilterProcChanged();
     } else {
@@ -435,7 +469,7 @@ int TCustomMemTableEh::FindRec(const QString& KeyFields, const Variant& KeyValue
             byFields = true;
     int result = -1;
     const int start = std::max(StartRecIndex, 0);
-    int rows = ViewRowCount();
+    const int rows = ViewRowCount();
     if (byFields) {
         for (int row = start; row < rows && result < 0; ++row)
             if (RecordMatchesKeys(row, fields, KeyValues, Options))
@@ -460,16 +494,20 @@ int TCustomMemTableEh::FindRec(const QString& KeyFields, const Variant& KeyValue
                     result = row;
         }
     }
+    TRecordsListEh* list = FMemData->RecordsList();
     while (result < 0 && FDataDriver && !FDataDriver->ProviderEOF()) {
+        const int had = list->Count();
         {
             BeginViewUpdate();
             auto endUpdate = Finally([this] { EndViewUpdate(false); });
             FetchFromDriver(1);
         }
-        const int now = ViewRowCount();
-        if (now > rows && RecordMatchesKeys(now - 1, fields, KeyValues, Options))
-            result = now - 1;
-        rows = now;
+        // A standing order puts a fetched record in its sorted place, not necessarily last.
+        for (int i = had; i < list->Count() && result < 0; ++i) {
+            const int row = FRecordsView->IndexOf(list->Rec(i));
+            if (row >= start && RecordMatchesKeys(row, fields, KeyValues, Options))
+                result = row;
+        }
     }
     return result;
 }
@@ -518,6 +556,13 @@ Variant TCustomMemTableEh::LookupAll(const QString& KeyFields, const Variant& Ke
 {
     Variant result;
     FRecordsView->SetCatchChanged(false);
+    // Every match is wanted, so the whole provider is read in any case; reading it first keeps
+    // the rows still while they are walked (a standing order would put fetched ones between).
+    if (FDataDriver && !FDataDriver->ProviderEOF()) {
+        BeginViewUpdate();
+        auto endUpdate = Finally([this] { EndViewUpdate(false); });
+        FetchFromDriver(-1);
+    }
     std::vector<Variant> found;
     int start = 0;
     for (;;) {

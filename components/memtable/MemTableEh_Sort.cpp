@@ -264,6 +264,9 @@ void TCustomMemTableEh::SetSortOrder(const QString& Value)
 {
     if (Value == FSortOrder)
         return;
+    // The rows move under the cursor: an unposted edit would be read over.
+    if (Active())
+        CheckBrowseMode();
     // The view parses first: a text it rejects is not kept.
     if (Active())
         FRecordsView->SetSortOrder(Value);

@@ -148,6 +148,16 @@ void TPreviewFormEh::Timer1Timer(TObject*)
 void TPreviewFormEh::tbStopClick(TObject*) { PreviewEh1->Printer()->Abort(); }
 void TPreviewFormEh::tbCloseClick(TObject*) { Close(); }
 
+void TPreviewFormEh::CMDialogKey(TMessage& M)
+{
+    TForm::CMDialogKey(M);
+    if (M.Result != 0 || M.WParam != VK_ESCAPE)
+        return;
+    M.Result = 1;
+    if (tbClose->Enabled())
+        tbClose->Click();
+}
+
 void TPreviewFormEh::mniScaleClick(TObject* Sender)
 {
     if (auto* item = dynamic_cast<TMenuItem*>(Sender))

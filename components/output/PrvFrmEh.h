@@ -67,6 +67,10 @@ public:
     // icons with captions under them, by the height it is given.
     void tbrMainResize(TObject* Sender);
 
+protected:
+    // Esc works the close button.
+    void CMDialogKey(TMessage& M) override;
+
 private:
     void StepPage(TToolButton* Button);
     TToolButton* FPressedButton = nullptr;

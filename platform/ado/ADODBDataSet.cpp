@@ -5,6 +5,7 @@
 #include "platform/rtl/Guards.h"
 #include "SqlFieldTypes.h"
 #include "platform/db/DBCommon.h"
+#include "platform/db/RecordNotFound.h"
 
 #include <QHash>
 #include <algorithm>
@@ -1049,16 +1050,19 @@ void TCustomADODataSet::WriteBack(Write kind, RecBuf* b)
     TADOConnection& conn = CheckConnection();
     std::lock_guard<std::recursive_mutex> g(conn.Mutex());
     TSqlSession& s = conn.Session();
-    const int64_t n = s.Execute(sql, params, FCommandTimeout);
+    // The row's own statements take the connection's time-out, not the one of the query that
+    // read the rows: an edit waits for another program's lock no longer than that.
+    const int timeout = conn.CommandTimeout();
+    const int64_t n = s.Execute(sql, params, timeout);
     if (n == 0 && kind != Write::Insert)
-        Fail(QString::fromLatin1(DBMsg::RecordNotFound));
+        RecordNotFoundError(QString::fromLatin1(DBMsg::RecordNotFound), this);
     if (kind != Write::Insert)
         return;
 
     // the server's values of the new row: its identity, then the row itself by key
     for (int i = 0; i < FColCount; ++i)
         if (FColumns[i].AutoIncrement && !FColumns[i].BaseColumn.isEmpty()) {
-            auto r = s.Open(QStringLiteral("SELECT SCOPE_IDENTITY()"), {}, FCommandTimeout);
+            auto r = s.Open(QStringLiteral("SELECT SCOPE_IDENTITY()"), {}, timeout);
             std::vector<Variant> row;
             if (r->Next(row) && !row.empty())
                 b->Values[i] = row[0];
@@ -1085,7 +1089,7 @@ void TCustomADODataSet::WriteBack(Write kind, RecBuf* b)
         }
     auto r = s.Open(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table
                         + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")),
-                    keyParams, FCommandTimeout);
+                    keyParams, timeout);
     std::vector<Variant> row;
     if (r->Next(row))
         for (size_t j = 0; j < read.size() && j < row.size(); ++j)

@@ -197,3 +197,45 @@ std::unique_ptr<TSqlResult> TSqlSession::Open(const QString& sql, const TSqlPara
     cmd->SetTimeout(timeout);
     return cmd->Open(params);
 }
+
+// ---------------------------------------------------------------- lock waits
+
+namespace {
+thread_local TLockWaitWatch* tWatch = nullptr;
+}
+
+TLockWaitWatch::TLockWaitWatch(std::function<void(bool Waiting)> Notice) : FNotice(std::move(Notice)), FOuter(tWatch)
+{
+    tWatch = this;
+}
+
+TLockWaitWatch::~TLockWaitWatch()
+{
+    if (FWaiting)
+        Tell(false);
+    tWatch = FOuter;
+}
+
+void TLockWaitWatch::Tell(bool Waiting)
+{
+    FWaiting = Waiting;
+    if (!FNotice)
+        return;
+    try {
+        FNotice(Waiting);
+    } catch (...) {
+        // the statement goes on: a notice that failed is not its error
+    }
+}
+
+void TLockWaitWatch::WaitBegins()
+{
+    if (tWatch && !tWatch->FWaiting)
+        tWatch->Tell(true);
+}
+
+void TLockWaitWatch::WaitEnds()
+{
+    if (tWatch && tWatch->FWaiting)
+        tWatch->Tell(false);
+}

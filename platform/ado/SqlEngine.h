@@ -24,6 +24,7 @@
 #include "platform/rtl/Variants.h"
 
 #include <QMap>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -232,6 +233,29 @@ protected:
         FLink->Session = nullptr;
     }
     std::shared_ptr<Link> FLink = std::make_shared<Link>();
+};
+
+// While one lives on a thread, a statement of that thread that has to wait for another
+// program's write lock on a catalog says so: Notice(true) when the wait begins, Notice(false)
+// once it is over (the lock had or the wait given up). Notice runs on that thread in the
+// middle of the statement, the connection's lock held: it must neither raise nor wait for
+// another thread. The embedded engine tells its waits; a server's lock waits go untold.
+class TLockWaitWatch {
+public:
+    explicit TLockWaitWatch(std::function<void(bool Waiting)> Notice);
+    ~TLockWaitWatch();
+    TLockWaitWatch(const TLockWaitWatch&) = delete;
+    TLockWaitWatch& operator=(const TLockWaitWatch&) = delete;
+
+    // For the engine: a wait of the calling thread begins, or is over (each said once).
+    static void WaitBegins();
+    static void WaitEnds();
+
+private:
+    std::function<void(bool)> FNotice;
+    TLockWaitWatch* FOuter;
+    bool FWaiting = false;
+    void Tell(bool Waiting);
 };
 
 // Sessions of each provider (used by Connect; exposed for tests).

@@ -515,7 +515,10 @@ public:
         {
             auto cleanup = Finally([&] { FSession->cleanup(ctx); });
             auto failed = OnFailure([&] { FSession->endFailedBatch(ctx); });
-            auto deadline = Finally([&] { FSession->stopDeadline(); });
+            auto deadline = Finally([&] {
+                FSession->stopDeadline();
+                TLockWaitWatch::WaitEnds();
+            });
             FSession->runRest(*FProg, 0, ctx);
         }
         ctx.raiseFailure();
@@ -537,12 +540,14 @@ public:
         {
             auto undo = OnFailure([&] {
                 FSession->stopDeadline();
+                TLockWaitWatch::WaitEnds();
                 FSession->endFailedBatch(*ctx);
                 FSession->cleanup(*ctx);
             });
             found = FSession->runNodes(*FProg, FProg->nodes, 0, *ctx, true, &node, &st, &next, hasRow);
         }
         FSession->stopDeadline();
+        TLockWaitWatch::WaitEnds();
         if (!found) {
             FSession->cleanup(*ctx);
             ctx->raiseFailure();
@@ -591,7 +596,10 @@ int busyWait(void* p, int count)
 {
     auto* s = static_cast<SqliteSession*>(p);
     const auto now = std::chrono::steady_clock::now();
-    if (count == 0) s->FBusySince = now;
+    if (count == 0) {
+        s->FBusySince = now;
+        TLockWaitWatch::WaitBegins();
+    }
     if (now >= (s->FDeadlineOn ? s->FDeadline : s->FBusySince + std::chrono::seconds(30))) return 0;
     sqlite3_sleep(count < 10 ? 1 : 10);
     return 1;
@@ -701,6 +709,7 @@ void SqliteSession::lockCatalog(const QString& schema)
     const QByteArray sql = QStringLiteral("DELETE FROM %1.%2 WHERE 0").arg(QuoteId(schema), QuoteId(*table)).toUtf8();
     char* err = nullptr;
     const int rc = sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &err);
+    TLockWaitWatch::WaitEnds();
     if (err) sqlite3_free(err);
     if (rc == SQLITE_OK) return;
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_INTERRUPT) fail(rc);
@@ -848,6 +857,7 @@ void SqliteSession::exec(const QString& sql)
 {
     char* err = nullptr;
     int rc = sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    TLockWaitWatch::WaitEnds();
     if (err) sqlite3_free(err);
     if (rc != SQLITE_OK) fail(rc, sql);
 }

@@ -1,21 +1,36 @@
 #include "DB.h"
 #include "DBCommon.h"
+#include "RecordNotFound.h"
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
 
 // ---------------------------------------------------------------- errors and helpers
 
-void DatabaseError(const QString& Message, TComponent* Component)
+namespace {
+
+QString NamedBy(const QString& Message, TComponent* Component)
 {
     if (Component && !Component->Name().isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(Component->Name(), Message));
-    throw EDatabaseError(Message);
+        return QStringLiteral("%1: %2").arg(Component->Name(), Message);
+    return Message;
+}
+
+}  // namespace
+
+void DatabaseError(const QString& Message, TComponent* Component)
+{
+    throw EDatabaseError(NamedBy(Message, Component));
 }
 
 void DatabaseErrorFmt(const QString& Message, TVarRecs Args, TComponent* Component)
 {
     DatabaseError(Format(Message, Args), Component);
+}
+
+void RecordNotFoundError(const QString& Message, TComponent* Component)
+{
+    throw ERecordNotFound(NamedBy(Message, Component));
 }
 
 TVarType FieldTypeVarType(TFieldType t)

@@ -2023,6 +2023,13 @@ void TWinControl::ShowWindowCursor(TCursor c)
 namespace {
 // Alt pressed with no other key since: letting it go takes the keyboard to the menu bar.
 bool gAltAlone = false;
+
+// A context menu asked for from the keyboard carries no point (-1, -1): the control that
+// shows it places it itself.
+void RequestKeyboardContextMenu(TWinControl* Control)
+{
+    Control->Perform(WM_CONTEXTMENU, WPARAM(Control->HandleIfAllocated()), MAKELPARAM(0xFFFF, 0xFFFF));
+}
 }
 
 void TWinControl::HandleKeyPress(Word Key, QChar Ch, TShiftState Shift, bool AutoRepeat)
@@ -2052,6 +2059,12 @@ void TWinControl::HandleKeyPress(Word Key, QChar Ch, TShiftState Shift, bool Aut
             return;   // the key was cleared: no character follows
         if (hadWidget && !alive)
             return;
+        // Shift+F10 left to the default handling asks for the context menu, as the mouse's
+        // right button does, at no point: the control places it itself.
+        if (Key == VK_F10 && Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+            RequestKeyboardContextMenu(this);
+            return;
+        }
     }
     if (!Ch.isNull()) {
         if (Perform(CN_CHAR, Ch.unicode(), keyData) != 0)
@@ -2067,8 +2080,14 @@ void TWinControl::HandleKeyRelease(Word Key, TShiftState Shift)
     if (Shift.Contains(ssAlt))
         keyData |= 0x20000000;
     QPointer<QWidget> alive(FWidget);
-    if (Key != 0)
-        Perform(Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) ? WM_SYSKEYUP : WM_KEYUP, Key, keyData);
+    const bool hadWidget = FWidget != nullptr;
+    if (Key != 0) {
+        TMessage m{UINT(Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) ? WM_SYSKEYUP : WM_KEYUP), Key, keyData, 0};
+        WndProc(m);
+        // The menu key asks for the context menu once let go, unless the control took it.
+        if (Key == VK_APPS && m.WParam != 0 && !(hadWidget && !alive) && !QApplication::activePopupWidget())
+            RequestKeyboardContextMenu(this);
+    }
     // (a hot key the menu bar took meanwhile has a menu open already)
     if (Key == VK_MENU && gAltAlone && alive && !QApplication::activePopupWidget()) {
         gAltAlone = false;

@@ -4,17 +4,22 @@
 #include "Forms.h"
 #include "Printers.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QTreeView>
 
 namespace {
 
@@ -31,6 +36,43 @@ public:
 
 private:
     QPointer<QWidget> FWidget;
+};
+
+// The file list's columns in the program's Russian: the toolkit writes sizes and dates in the
+// system's language (here not Russian) and has no Russian word for a folder's kind. Dates are
+// written as the program writes them.
+class TRussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (Role != Qt::DisplayRole || !files || !Index.isValid())
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex at = mapToSource(Index);
+        switch (Index.column()) {
+        case 1:
+            // whole kilobytes, rounded up, as the desktop's own lists count them
+            if (files->isDir(at))
+                return QString();
+            return FormatFloat(QStringLiteral("#,##0"), double((files->size(at) + 1023) / 1024)) + QStringLiteral(" КБ");
+        case 2:
+            if (files->isDir(at))
+                return QStringLiteral("Папка");
+            break;
+        case 3: {
+            const QDateTime t = files->lastModified(at);
+            if (!t.isValid())
+                return QString();
+            const TDateTime when = EncodeDate(t.date().year(), t.date().month(), t.date().day()) +
+                                   EncodeTime(t.time().hour(), t.time().minute(), 0, 0);
+            return FormatDateTime(FormatSettings.ShortDateFormat + u' ' + FormatSettings.ShortTimeFormat, when);
+        }
+        default: break;
+        }
+        return QIdentityProxyModel::data(Index, Role);
+    }
 };
 
 }  // namespace
@@ -230,6 +272,16 @@ bool TOpenDialog::RealDialog(TDialogCall& Call)
     const TDialogOwner owner(ParentWindow());
     QFileDialog dlg(owner.Widget(), caption, Call.InitialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new TRussianFileColumns(&dlg));
+    // The Russian texts are longer than the toolkit's own: sizes and dates get the room they
+    // take, a kind of file most of its words.
+    if (auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* columns = list->header();
+        columns->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        columns->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        columns->resizeSection(2, list->fontMetrics().horizontalAdvance(QStringLiteral("Электронная таблица Excel 2007")));
+        dlg.resize(std::max(dlg.width(), 820), std::max(dlg.height(), 480));
+    }
     QStringList filters;
     for (const TFilterItem& item : ParseDialogFilter(Call.Filter)) {
         const QString masks = QLatin1Char('(') + item.Masks.join(u' ') + QLatin1Char(')');

@@ -622,10 +622,10 @@ void TCustomForm::Show()
     if (!w->testAttribute(Qt::WA_ShowWithoutActivating))
         w->activateWindow();
     DoShow();
-    // Without a control of its own choosing a dialog starts in its first control in tab order
+    // Without a control of its own choosing a window starts in its first control in tab order
     // that can take the focus, so that what the user types first lands there; a window shown
     // without activation (a drop-down) leaves the keyboard where it is.
-    const bool activates = FModal && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
+    const bool activates = !w->testAttribute(Qt::WA_ShowWithoutActivating) && !Parent();
     if (activates && (!FActiveControl || !FActiveControl->CanFocus()))
         if (TWinControl* first = FindNextControl(nullptr, true, true, false))
             FActiveControl = first;
@@ -990,7 +990,9 @@ void TApplication::Initialize()
         static char* argv[] = {name, nullptr};
         gQtApplication = new QApplication(argc, argv);
     }
-    // The toolkit's own dialogs (files, printing) speak Russian like the program.
+    // The toolkit's own dialogs (files, printing) speak Russian like the program, its words
+    // and the names it takes from the locale (kinds of files, paper sizes) alike.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     static QPointer<QTranslator> translator;   // goes with the Qt application
     if (!translator) {
         translator = new QTranslator(QCoreApplication::instance());

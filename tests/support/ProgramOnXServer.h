@@ -18,6 +18,7 @@
 #include "support/QStringPrint.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -296,6 +297,43 @@ protected:
         ASSERT_TRUE(WaitForJob());
         ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
         user.Calls.clear();
+    }
+
+    // The group row of a counterparty with ledger entries, opened (At: its flat index); its
+    // first record follows it.
+    void OpenAGroupWithEntries(int& At)
+    {
+        const QString group = GroupWithEntries();
+        ASSERT_FALSE(group.isEmpty());
+        At = FlatIndexOfGroup(group);
+        ASSERT_GE(At, 0);
+        if (!Tree()->GetFlatVisibleItem(At)->Expanded()) {
+            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
+        }
+        ASSERT_TRUE(Tree()->GetFlatVisibleItem(At)->Expanded());
+        ASSERT_EQ(Tree()->GetFlatVisibleItem(At + 1)->NodeType(), dntDataSetRecordEh);
+    }
+    // In the saved reconciliation the grid shows, the first record of a counterparty's group
+    // with ledger entries clicked, then its "Пров." cell ticked with Space (End goes there): the
+    // record is left in edit, as a tick leaves it until the row is left.
+    void TickARecord()
+    {
+        int at = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
+        ClickRow(at + 1, 1);
+        TDataSet* t = GridData(Grid());
+        Key(Qt::Key_End);
+        ASSERT_EQ(Grid()->SelectedField(), t->FieldByName(QStringLiteral("hide")));
+        Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        ASSERT_EQ(t->State(), dsEdit);
+        ASSERT_TRUE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
+    }
+    // The window asked to close, as the window manager asks on Alt+F4.
+    void AskToClose()
+    {
+        QCloseEvent close;
+        QApplication::sendEvent(w->Widget(), &close);
+        testsupport::WaitEvents(50);
     }
 
     // ---- the summary database, read aside of the window ----

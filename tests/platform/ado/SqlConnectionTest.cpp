@@ -389,4 +389,50 @@ TEST_F(TwoWriters, TemporaryTablesAloneDoNotWaitAndAWaitEndsWithItsCommandsTimeO
     EXPECT_EQ(Query(*b, QStringLiteral("SELECT n, who FROM saved")), QStringList{"1|a"});
 }
 
+// A statement that meets the other connection's write says so on its own thread, once as the
+// wait begins and once it is over, whether the lock came or the wait was given up; one that
+// does not wait says nothing.
+TEST_F(TwoWriters, AWaitIsToldWhenItBeginsAndWhenItIsOver)
+{
+    std::vector<bool> told;
+    const auto watched = [&](const std::function<void()>& Work) {
+        return [&told, Work] {
+            TLockWaitWatch watch([&told](bool Waiting) { told.push_back(Waiting); });
+            Work();
+        };
+    };
+    const auto insert = [&](int Timeout) {
+        b->BeginTrans();
+        b->Execute(QStringLiteral("INSERT INTO saved VALUES (2, 'b')"), {}, Timeout);
+        b->CommitTrans();
+    };
+
+    // the lock comes
+    bool waited = false;
+    EXPECT_EQ(WhileAWrites(watched([&] { insert(30); }), &waited), QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    // the wait is given up
+    told.clear();
+    a->BeginTrans();
+    a->Execute(QStringLiteral("INSERT INTO saved VALUES (3, 'a')"));
+    QString error;
+    try {
+        watched([&] { insert(1); })();
+    } catch (const ESqlError& e) {
+        error = e.Message();
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("занят другой программой"))) << error.toStdString();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    if (b->InTransaction())
+        b->RollbackTrans();
+    a->CommitTrans();
+
+    // nobody else writes
+    told.clear();
+    watched([&] { insert(30); })();
+    EXPECT_TRUE(told.empty());
+}
+
 }  // namespace

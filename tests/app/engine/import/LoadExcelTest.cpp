@@ -382,10 +382,46 @@ TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
     EXPECT_EQ(Table().front().NamePredpr, prefix + fits);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QString said = boxes.Boxes[0].Text;
-    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2)) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("String or binary data would be truncated"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2 +
+                              QStringLiteral(": в столбце 4 (наименование контрагента) длина текста 189, допустимо не более 188")))
+        << said.toStdString();
     EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
     EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
+    ExpectWindowRestored();
+}
+
+// A text too long for its column is told by the workbook column it comes from, with its length
+// and the length the column takes, so the user can shorten it there.
+TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
+{
+    Start();
+    const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
+    struct Case {
+        TRow Row;
+        QString Invoice, Reason;
+    };
+    const std::vector<Case> cases = {
+        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в столбце 11 (получатель) длина текста 201, допустимо не более 200")},
+        {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
+         QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
+        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
+        // the name follows the UNN and the branch number in its column of the table
+        {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
+         QStringLiteral("в столбце 4 (наименование контрагента) длина текста 200, допустимо не более 183")},
+    };
+    std::vector<TRow> rows{Caption()};
+    for (const Case& c : cases) rows.push_back(c.Row);
+    rows.push_back(Invoice(QStringLiteral("190000001-2024-0000000006")));
+    WriteBook(Path(QStringLiteral("long.xlsx")), rows);
+    Run({Path(QStringLiteral("long.xlsx"))});
+
+    EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000006")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    QStringList want{QStringLiteral("Не загружено строк: %1.").arg(cases.size())};
+    for (size_t i = 0; i < cases.size(); ++i)
+        want << QStringLiteral("long.xlsx, строка %1, ЭСЧФ %2: %3").arg(i + 2).arg(cases[i].Invoice, cases[i].Reason);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'), want);
     ExpectWindowRestored();
 }
 
@@ -401,6 +437,9 @@ TEST(CellToCurrency, EitherDecimalMarkUnderEitherLocale)
         {Variant(QStringLiteral("1 234,56")), 1234560}, {Variant(QStringLiteral("1 234.56")), 1234560},
         {Variant(QStringLiteral("12 345 678.9")), 12345678900}, {Variant(1234.5), 1234500},
         {Variant(QString()), 0}, {Variant(), 0}, {Variant(QStringLiteral("-0,125")), -125},
+        // blanks nobody sees: no-break, narrow no-break, thin and zero-width spaces, a tab
+        {Variant(QStringLiteral("20\u00A0000,00")), 20000000}, {Variant(QStringLiteral("1\u202F234\u202F567.5")), 1234567500},
+        {Variant(QStringLiteral("\u20091\u2009000,25\t")), 1000250}, {Variant(QStringLiteral("3\u200B000\uFEFF")), 3000000},
     };
     for (QChar sep : {u',', u'.'}) {
         FormatSettings.DecimalSeparator = sep;
@@ -431,6 +470,29 @@ TEST_F(Import, MoneyTextImportsUnderAPointLocale)
     EXPECT_EQ(t[0].Vat, Money(200100));
     EXPECT_EQ(t[0].CostVat, Money(0));
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// Amounts as office programs write them as text: thousands grouped by no-break spaces.
+TEST_F(Import, AmountsGroupedByNoBreakSpacesLoadWhole)
+{
+    Start();
+    TRow nbsp = Invoice(kN1), narrow = Invoice(kN2);
+    nbsp.Text(41, QStringLiteral("100\u00A0000,00")).Text(43, QStringLiteral("20\u00A0000,00")).Text(44, QStringLiteral("120\u00A0000,00"));
+    narrow.Text(41, QStringLiteral("1\u202F000\u202F000,5")).Text(43, QStringLiteral("200\u202F000,1"))
+        .Text(44, QStringLiteral("1\u202F200\u202F000,6"));
+    WriteBook(Path(QStringLiteral("nbsp.xlsx")), {Caption(), nbsp, narrow});
+    Run({Path(QStringLiteral("nbsp.xlsx"))});
+
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].Cost, Money(100000000));
+    EXPECT_EQ(t[0].Vat, Money(20000000));
+    EXPECT_EQ(t[0].CostVat, Money(120000000));
+    EXPECT_EQ(t[1].Cost, Money(1000000500));
+    EXPECT_EQ(t[1].Vat, Money(200000100));
+    EXPECT_EQ(t[1].CostVat, Money(1200000600));
+    ExpectWindowRestored();
 }
 
 TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)

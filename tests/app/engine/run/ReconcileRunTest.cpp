@@ -3,7 +3,9 @@
 // branches, and the result, duplicate lists, totals and status held against a reference
 // worked out from the generated facts (Reference.cpp), not from the statements.
 #include "RunFixture.h"
+#include "platform/ado/SqlEngine.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <stdexcept>
 
@@ -122,6 +124,9 @@ TEST_P(ReconcileOptions, AgreeWithTheGeneratedFacts)
     }
     if (c.ChooseCounterparty) {
         EXPECT_LT(ref.Result.size(), all.Result.size());
+        // the workbook total is the counterparty's too, no longer the whole workbook's
+        // (ExpectRunMatches holds it against the reference)
+        EXPECT_LT(ref.ExcSum, all.ExcSum);
     }
 }
 
@@ -294,6 +299,80 @@ TEST_F(ReconcileRun, ABranchNumberThatIsNoIntegerIsNeverSent)
     EXPECT_ANY_THROW(Count(QStringLiteral("SELECT COUNT(*) FROM #svod_inv")));
 }
 
+// A branch's text too long for its column in a summary table ends the run, as any refused row
+// does, with the column as the result grids title it, the lengths, and the document to put
+// right in that branch's books.
+TEST_F(ReconcileRun, ABranchTextTooLongForItsColumnIsNamedWithItsDocument)
+{
+    const QString number = QStringLiteral("\\d{9,10}-\\d{4}-\\d{10}");
+    const QString document = QStringLiteral("(бух\\. справка \\d+, )?документ № \\S+ от \\d\\d\\.\\d\\d\\.\\d{4}, ");
+    struct Case {
+        const char* Name;
+        std::function<void(TSqlSession& main, TSqlSession& buh, const runref::TReference& ref)> Spoil;
+        QString Refusal;   // after "Объект: <branch>\r\n", a pattern
+    };
+    const QString wordy(160, u'Я');
+    const std::vector<Case> cases = {
+        {"a ledger entry's e-invoice", [](TSqlSession&, TSqlSession& buh, const runref::TReference&) {
+             // an accounting whose certificates take longer e-invoice texts than the summary
+             const QString columns = QStringLiteral("NSF, Summ, DataDoc, NumDoc, numDocPart, NumBuhSpr, idPredpr, mes, "
+                                                    "idSchetSubSchetDT, PrizAUDT, idSchetSubSchetKT, PrizAUKT, PrizRej, Sv");
+             buh.Execute(QStringLiteral("SELECT %1 INTO kept FROM tbSpravka").arg(columns));
+             buh.Execute(QStringLiteral("DROP TABLE tbSpravka"));
+             QString create = demo::BuhSchemaSql().section(QStringLiteral("CREATE TABLE "), 1, 1).prepend(QStringLiteral("CREATE TABLE "));
+             ASSERT_TRUE(create.startsWith(QStringLiteral("CREATE TABLE tbSpravka"))) << create.toStdString();
+             buh.Execute(create.replace(QStringLiteral("NSF varchar(30)"), QStringLiteral("NSF varchar(40)")));
+             buh.Execute(QStringLiteral("INSERT INTO tbSpravka (%1) SELECT %1 FROM kept").arg(columns));
+             buh.Execute(QStringLiteral("UPDATE tbSpravka SET NSF=NSF+'/ИСПР'"));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_prov с текстом: в столбце \"ЭСЧФ\" длина текста 32, "
+                        "допустимо не более 30 \\(") + document + QStringLiteral("ЭСЧФ 1-") + number + QStringLiteral("/ИСПР\\)")},
+        {"a duplicate entry's counterparty", [&wordy](TSqlSession& main, TSqlSession&, const runref::TReference&) {
+             main.Execute(QStringLiteral("UPDATE tbPredpr SET namePredpr='%1'").arg(wordy));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_duples с текстом: в столбце \"Контрагент\" длина текста "
+                        "160, допустимо не более 150 \\(") + document + QStringLiteral("ЭСЧФ ") + number + QStringLiteral("\\)")},
+        {"an e-invoice number", [this](TSqlSession& main, TSqlSession&, const runref::TReference& ref) {
+             // a supplier with a ten-digit UNN, none of whose e-invoices is a duplicate entry's
+             const demo::TDemoBranch& b = model.Branches[0];
+             int chosen = 0;
+             for (const demo::TDemoLocalEnterprise& e : b.Enterprises) {
+                 const QString prefix = e.Unn + u'-';
+                 const auto has = [&](const QString& n) { return n.startsWith(prefix); };
+                 const bool rows = std::any_of(ref.SvodInv.begin(), ref.SvodInv.end(),
+                                               [&](const auto& r) { return r.Filial == b.Number && has(r.FullName); });
+                 const bool duples = std::any_of(ref.Duples.begin(), ref.Duples.end(), [&](const auto& d) { return has(d.InvFullName); });
+                 if (e.LocalId > 2 && rows && !duples && !chosen) chosen = e.LocalId;
+             }
+             ASSERT_NE(chosen, 0);
+             main.Execute(QStringLiteral("UPDATE tbPredpr SET unn=unn+'7' WHERE idPredpr=%1").arg(chosen));
+         },
+         QStringLiteral("Ошибка вставки записи во временную таблицу #svod_inv с текстом: в столбце \"ЭСЧФ / Номер\" длина текста "
+                        "26, допустимо не более 25 \\(") + document + QStringLiteral("ЭСЧФ \\d{10}-\\d{4}-\\d{10}\\)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        const demo::TDemoBranch& b = model.Branches[0];
+        {
+            auto main = TSqlSession::Connect(demo::DemoConnectionString(Path(b.Folder), QStringLiteral("MainDataBase")));
+            auto buh = TSqlSession::Connect(demo::DemoConnectionString(Path(b.Folder), QStringLiteral("buh")));
+            c.Spoil(*main, *buh, runref::Compute(model, {}));
+        }
+        Import();
+        Reconcile();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QRegularExpression want(u'^' + QRegularExpression::escape(QStringLiteral("Объект: ") + b.Name + QStringLiteral("\r\n")) +
+                                      c.Refusal + u'$');
+        EXPECT_TRUE(want.match(boxes.Boxes[0].Text).hasMatch()) << boxes.Boxes[0].Text.toStdString();
+        EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Ошибка при получении информации в объекте: ") + b.Name);
+        EXPECT_FALSE(dm->CompareMemTableEh->Active());
+        ExpectWindowRestored();
+        TearDown();
+        boxes.Boxes.clear();
+    }
+}
+
 TEST_F(ReconcileRun, ARepeatedRunReplacesTheTablesAndTheResult)
 {
     Start();
@@ -352,6 +431,8 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), saved);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 2);
+    // the checked rows' entries are the run's own: kept once, not beside a copy
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")), runref::Compute(model, {}).SprRows);
 
     Load();
     ASSERT_TRUE(t->Active());
@@ -378,6 +459,69 @@ TEST_F(ReconcileRun, ACheckedRowWhoseAmountsChangedStaysBesideTheNewOne)
     Save();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), saved + 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 1);
+}
+
+// The saved ledger entries of the current row of a saved table, read as the window's detail
+// panel reads them.
+QStringList SavedEntries(TDataSet* row)
+{
+    TADOQuery* q = CompDM->SelectTmpDararedProv;
+    const auto text = [row](const char* f) { return row->FieldByName(f)->AsString(); };
+    CompDM->SelectSprProv(q, text("docnumber"), text("numdocpart"), text("numbuhspr"), text("idPredpr"), text("invoicefullname"),
+                          row->FieldByName("docdate")->AsDateTime(), int16_t(row->FieldByName("filial")->AsInteger()));
+    QStringList out;
+    for (q->First(); !q->Eof(); q->Next()) {
+        QStringList e;
+        for (TField* f : q->Fields()->List()) e << f->AsString();
+        out << e.join(u'|');
+    }
+    return Sorted(out);
+}
+
+// A checked row that a save keeps keeps its ledger entries: a later save of one counterparty's
+// result leaves those of another counterparty's checked row, and those of a checked row the new
+// result has too are there once.
+TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
+{
+    Start();
+    Import();
+    Reconcile();
+    Save();
+    Load();
+    const int64_t chosen = model.Enterprises[1].Id;
+    TMemTableEh* t = dm->TmpDararedInvMemTableEh;
+    ASSERT_TRUE(t->Active());
+    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
+    const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
+    bool other = false, same = false;
+    int64_t otherEntries = 0;
+    for (t->First(); !t->Eof() && !(other && same); t->Next()) {
+        if (t->FieldByName("ndsspr")->IsNull()) continue;
+        const bool ofChosen = t->FieldByName("idPredpr")->AsLargeInt() == chosen;
+        if ((ofChosen && same) || (!ofChosen && other)) continue;
+        const QStringList entries = SavedEntries(t);
+        if (entries.isEmpty()) continue;
+        (ofChosen ? same : other) = true;
+        if (!ofChosen) otherEntries = entries.size();
+        checked[key()] = entries;
+        t->Edit();
+        t->FieldByName("hide")->SetAsBoolean(true);
+        t->Post();
+    }
+    ASSERT_TRUE(other && same);
+
+    Reconcile(chosen);
+    boxes.Boxes.clear();
+    Save();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    Load();
+    ASSERT_TRUE(t->Active());
+    std::map<QString, QStringList> after;
+    for (t->First(); !t->Eof(); t->Next())
+        if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
+    EXPECT_EQ(after, checked);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
+              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + otherEntries);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)

@@ -213,11 +213,14 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
         if (keep(out)) ref.Result.push_back(out);
     }
 
-    // the workbook total, limited to the branch in branch mode
+    // the workbook total, limited to the branch in branch mode; with a counterparty chosen, the
+    // workbook rows the comparison shows for it: those a branch row of it matches, and the
+    // unmatched ones the workbook books to it
     for (const auto* w : book) {
         std::optional<int> f = signerFilial(w->Signer);
         if (!f && w->DopUnn) f = w->DopUnn;
         if (branchMode && f != filial) continue;
+        if (o.IdPredpr > 0 && !matched.count(w->Invoice) && bookId(*w) != o.IdPredpr) continue;
         ref.ExcSum += w->Vat;
         ref.HasExcSum = true;
     }

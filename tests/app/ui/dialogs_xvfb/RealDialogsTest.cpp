@@ -2,16 +2,23 @@
 // user: each kind (message boxes, the open and save dialogs, the print and page setup dialogs,
 // the list dialogs, the search dialog) is shown several times in a row and must be painted
 // within a second each time, with its caption in its frame; the open dialog's file-name box
-// takes a typed path and the workbook loads.
+// takes a typed path and the workbook loads; the open dialog lists a folder in Russian.
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
 #include "platform/vcl/Menus.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
+
+#include <map>
 
 using namespace journey;
 using namespace testsupport;
@@ -185,4 +192,56 @@ TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
                     Escape(d);
                 });
     EXPECT_GE(room, needed);
+}
+
+// The open dialog lists a folder in Russian, as the rest of the program speaks: the column
+// titles, a folder's kind, a workbook's kind, its size in kilobytes and its date written
+// day first with digits only.
+TEST_F(RealDialogs, TheOpenDialogListsTheFolderInRussian)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Архив")));
+    const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
+    w->XLSOpenDialog->SetInitialDir(dir.path());
+    QStringList titles;
+    std::map<QString, QStringList> rows;
+    ShowAndLook(QStringLiteral("open dialog in Russian"), QStringLiteral("Открыть"), [&] { Click(w->LoadExcelFileBtn); },
+                [&](QWidget* d) {
+                    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+                    ASSERT_NE(list, nullptr);
+                    QAbstractItemModel* m = list->model();
+                    const QModelIndex root = list->rootIndex();
+                    // the folder is read in the background: both entries, their dates known
+                    ASSERT_TRUE(WaitFor([&] {
+                        rows.clear();
+                        for (int r = 0; r < m->rowCount(root); ++r) {
+                            QStringList cells;
+                            for (int c = 0; c < m->columnCount(root); ++c)
+                                cells << m->index(r, c, root).data().toString();
+                            rows[cells.first()] = cells;
+                        }
+                        return rows.count(QStringLiteral("Архив")) && rows.count(QStringLiteral("desk_audit.xlsx")) &&
+                               !rows[QStringLiteral("desk_audit.xlsx")].value(3).isEmpty();
+                    }));
+                    for (int c = 0; c < m->columnCount(root); ++c)
+                        titles << m->headerData(c, Qt::Horizontal).toString();
+                    // the size and the date stand whole in their columns, not cut short
+                    const QStringList& cells = rows[QStringLiteral("desk_audit.xlsx")];
+                    for (int c : {1, 3})
+                        EXPECT_GE(list->header()->sectionSize(c), list->fontMetrics().horizontalAdvance(cells[c]))
+                            << cells[c].toStdString();
+                    Escape(d);
+                });
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Имя"), QStringLiteral("Размер"), QStringLiteral("Тип"),
+                                   QStringLiteral("Дата изменения")}));
+    const QStringList folder = rows[QStringLiteral("Архив")], workbook = rows[QStringLiteral("desk_audit.xlsx")];
+    ASSERT_EQ(folder.size(), 4);
+    ASSERT_EQ(workbook.size(), 4);
+    EXPECT_EQ(folder[2], QStringLiteral("Папка"));
+    EXPECT_EQ(folder[1], QString());
+    const QFileInfo info(book);
+    EXPECT_EQ(workbook[1], QString::number((info.size() + 1023) / 1024) + QStringLiteral(" КБ"));
+    EXPECT_TRUE(workbook[2].contains(QRegularExpression(QStringLiteral("^[А-Яа-яЁё]")))) << workbook[2].toStdString();
+    // a date and time as the program writes them: day first, the hour without a leading zero
+    EXPECT_EQ(workbook[3], info.lastModified().toString(QStringLiteral("dd.MM.yyyy H:mm")));
+    EXPECT_EQ(folder[3], QFileInfo(dir.filePath(QStringLiteral("Архив"))).lastModified().toString(QStringLiteral("dd.MM.yyyy H:mm")));
 }

@@ -108,6 +108,22 @@ TEST_F(CounterpartyJourney, TypesACounterpartyReconcilesForItAndFindsAnotherBySe
     EXPECT_LT(expected.size(), int(all.Result.size()));
     EXPECT_EQ(Invoices(GridData(Grid())), expected);
 
+    // "Итого за период" is that of the rows shown: "Разница" sums their differences, "КК - Excel"
+    // counts the counterparty's workbook rows alone
+    Currency differences;
+    TDataSet* shown = GridData(Grid());
+    for (shown->First(); !shown->Eof(); shown->Next())
+        differences += shown->FieldByName(QStringLiteral("ndsdiff"))->AsCurrency();
+    shown->First();
+    const auto footer = [this](int col) {
+        QString text;
+        Grid()->GetFooterValue(0, Grid()->Columns()->Items(col), text);
+        return text;
+    };
+    EXPECT_EQ(footer(11), CurrToStr(differences));
+    EXPECT_EQ(StrToCurr(footer(8)), Currency::FromRaw(ref.ExcSum * 10)) << footer(8).toStdString();
+    EXPECT_LT(ref.ExcSum, all.ExcSum);
+
     // another enterprise found by a part of its full name
     const demo::TDemoEnterprise* other = nullptr;
     for (const demo::TDemoEnterprise& e : model.Enterprises)

@@ -1,6 +1,7 @@
 // The result grid after "Обновить" with its groups closed, fewer rows than the grid has room
 // for: every counterparty row takes the mouse, down to the last one above the footers; and a
-// second "Обновить" brings the rows back in the order of the sort markers the titles show.
+// second "Обновить", like a saved reconciliation loaded, brings the rows in the order of the
+// sort markers the titles show.
 #include "support/ProgramOnXServer.h"
 
 #include "platform/rtl/VarOrder.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace journey;
@@ -33,6 +35,47 @@ protected:
             if (VarOrder(Dates[i - 1], Dates[i]) < 0)
                 return false;
         return true;
+    }
+    // Every group's dates descend; true when some group has more than two to keep in order.
+    static bool EveryGroupDescends(const std::map<QString, std::vector<Variant>>& Groups)
+    {
+        bool someOrderToKeep = false;
+        for (const auto& [group, dates] : Groups) {
+            EXPECT_TRUE(Descending(dates)) << group.toStdString();
+            someOrderToKeep = someOrderToKeep || dates.size() > 2;
+        }
+        return someOrderToKeep;
+    }
+    // The reconciled rows sorted by a date marker, then brought anew (a refresh, a load): they
+    // come in the order of the marker the title still shows, and the marker turned then sorts
+    // them the other way.
+    void RowsBroughtAnewFollowTheDateMarker(const std::function<void()>& Bring)
+    {
+        StartProgram();
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        Grid()->SetFocus();
+        testsupport::WaitEvents(50);
+        // "ЭСЧФ|Дата соверш.": a date title starts descending
+        Click(Grid(), TitlePoint(3));
+        ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
+        const auto before = DatesByGroup();
+        ASSERT_TRUE(EveryGroupDescends(before));
+
+        ASSERT_NO_FATAL_FAILURE(Bring());
+        ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh) << "the marker stays";
+        ASSERT_EQ(Grid()->SortMarkedColumns()->Count(), 1);
+        const auto after = DatesByGroup();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(EveryGroupDescends(after));
+
+        // a hand's pause, so the press is no double click with the first title click
+        testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+        Click(Grid(), TitlePoint(3));
+        ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
+        for (auto [group, dates] : DatesByGroup()) {
+            std::reverse(dates.begin(), dates.end());
+            EXPECT_TRUE(Descending(dates)) << "ascending in " << group.toStdString();
+        }
     }
 };
 
@@ -77,39 +120,24 @@ TEST_F(ShortResultJourney, EveryCounterpartyRowTakesTheMouseDownToTheLast)
 
 TEST_F(ShortResultJourney, RefreshKeepsTheRowsInTheOrderOfTheSortMarkers)
 {
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
-    // "ЭСЧФ|Дата соверш.": a date title starts descending
-    Click(Grid(), TitlePoint(3));
-    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
-    const auto before = DatesByGroup();
-    bool someOrderToKeep = false;
-    for (const auto& [group, dates] : before) {
-        EXPECT_TRUE(Descending(dates)) << group.toStdString();
-        someOrderToKeep = someOrderToKeep || dates.size() > 2;
-    }
-    ASSERT_TRUE(someOrderToKeep);
+    RowsBroughtAnewFollowTheDateMarker([&] {
+        Click(w->UpdateBtn);
+        ASSERT_TRUE(WaitForJob());
+    });
+}
 
-    Click(w->UpdateBtn);
-    ASSERT_TRUE(WaitForJob());
-    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh) << "the marker stays";
-    ASSERT_EQ(Grid()->SortMarkedColumns()->Count(), 1);
-    const auto after = DatesByGroup();
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [group, dates] : after)
-        EXPECT_TRUE(Descending(dates)) << group.toStdString();
-
-    // The refresh came sorted, and a marker turned afterwards still sorts the rows.
-    // a hand's pause, so the press is no double click with the first title click
-    testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
-    Click(Grid(), TitlePoint(3));
-    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
-    for (auto [group, dates] : DatesByGroup()) {
-        std::reverse(dates.begin(), dates.end());
-        EXPECT_TRUE(Descending(dates)) << "ascending in " << group.toStdString();
-    }
+// A saved reconciliation loaded with F6 comes in the order of the markers the titles show, as
+// the rows of a refresh do, and a marker turned while it shows sorts its rows.
+TEST_F(ShortResultJourney, TheLoadedReconciliationFollowsTheSortMarkers)
+{
+    RowsBroughtAnewFollowTheDateMarker([&] {
+        user.Then(IDOK);
+        Key(Qt::Key_F5);
+        ASSERT_TRUE(WaitForJob());
+        Key(Qt::Key_F6);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_TRUE(w->ShowsSavedResult());
+    });
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "platform/vcl/Menus.h"
 #include "support/MenuWaiting.h"
 
-#include <QCloseEvent>
 #include <QMenu>
 #include <algorithm>
 #include <map>
@@ -310,15 +309,8 @@ TEST_F(UserJourney, SavesLoadsAndChecksOffRows)
     EXPECT_EQ(user.Calls.size(), 2u);
 
     // one row: clicked, then "Отметить проверенным" from the popup menu
-    const QString group = GroupWithEntries();
-    ASSERT_FALSE(group.isEmpty());
-    const int at = FlatIndexOfGroup(group);
-    ASSERT_GE(at, 0);
-    if (!Tree()->GetFlatVisibleItem(at)->Expanded()) {
-        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-    }
-    ASSERT_TRUE(Tree()->GetFlatVisibleItem(at)->Expanded());
-    ASSERT_EQ(Tree()->GetFlatVisibleItem(at + 1)->NodeType(), dntDataSetRecordEh);
+    int at = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
     TDataSet* t = GridData(Grid());
     auto chooseFromPopup = [&](int FlatIndex, const QString& Caption) {
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(1), RowOfFlatIndex(FlatIndex));
@@ -354,7 +346,7 @@ TEST_F(UserJourney, SavesLoadsAndChecksOffRows)
 
 // A check mark ticked with Space leaves its row in edit; closing the window at once (as Alt+F4
 // asks it to) posts the row, as a move to another row would. The saved row holds the mark; a
-// post the database refuses is told and the window stays, its row still in edit.
+// post the database refuses is told, the mark is given up and the window closes all the same.
 class MarkBeforeClosing : public UserJourney {
 protected:
     // The saved reconciliation loaded, and the first record of a group ticked with Space in
@@ -370,30 +362,8 @@ protected:
         ASSERT_TRUE(WaitForJob());
         ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
         user.Calls.clear();
-        const QString group = GroupWithEntries();
-        ASSERT_FALSE(group.isEmpty());
-        const int at = FlatIndexOfGroup(group);
-        ASSERT_GE(at, 0);
-        if (!Tree()->GetFlatVisibleItem(at)->Expanded()) {
-            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-        }
-        ASSERT_EQ(Tree()->GetFlatVisibleItem(at + 1)->NodeType(), dntDataSetRecordEh);
-        ClickRow(at + 1, 1);
-        TDataSet* t = GridData(Grid());
-        Key = t->FieldByName(QStringLiteral("idRecord"))->Value();
-        // End goes to the last column, "Пров.", and Space ticks it
-        this->Key(Qt::Key_End);
-        ASSERT_EQ(Grid()->SelectedField(), t->FieldByName(QStringLiteral("hide")));
-        this->Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        ASSERT_EQ(t->State(), dsEdit);
-        ASSERT_TRUE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
-    }
-    // The window asked to close, as the window manager asks on Alt+F4.
-    void AskToClose()
-    {
-        QCloseEvent close;
-        QApplication::sendEvent(w->Widget(), &close);
-        testsupport::WaitEvents(50);
+        ASSERT_NO_FATAL_FAILURE(TickARecord());
+        Key = GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value();
     }
 };
 
@@ -409,7 +379,7 @@ TEST_F(MarkBeforeClosing, TheMarkIsSaved)
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
-TEST_F(MarkBeforeClosing, ARefusedPostIsToldAndTheWindowStays)
+TEST_F(MarkBeforeClosing, ARefusedPostIsToldGivenUpAndTheWindowCloses)
 {
     StartProgram();
     Variant key;
@@ -418,17 +388,10 @@ TEST_F(MarkBeforeClosing, ARefusedPostIsToldAndTheWindowStays)
     user.Then(IDOK);
     AskToClose();
     ASSERT_EQ(user.Calls.size(), 1u) << "the refusal was not told";
+    EXPECT_TRUE(user.Calls[0].Text.contains(QStringLiteral("не записана"))) << user.Calls[0].Text.toStdString();
     EXPECT_TRUE(user.Calls[0].Text.contains(QStringLiteral("tmpDararedInv"))) << user.Calls[0].Text.toStdString();
-    EXPECT_TRUE(w->Widget()->isVisible());
-    EXPECT_EQ(GridData(Grid())->State(), dsEdit);
-    // Esc gives the edit up; then the window closes
-    Grid()->SetFocus();
-    testsupport::WaitEvents(30);
-    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
-    AskToClose();
     EXPECT_FALSE(w->Widget()->isVisible());
-    EXPECT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
 }
 
 }  // namespace

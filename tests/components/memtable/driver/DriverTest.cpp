@@ -4,6 +4,7 @@
 #include "support/ErrorCapture.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
+#include "platform/db/RecordNotFound.h"
 
 namespace {
 
@@ -106,6 +107,52 @@ TEST_F(DriverTest, LocateFetchesUntilTheRowIsRead)
     EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 5);
 }
 
+// Under a standing order each fetched row takes its sorted place, not the last one.
+TEST_F(DriverTest, ASortedTableFindsARowWhereverTheFetchPutsIt)
+{
+    t->SetSortOrder("idRecord DESC");
+    auto idAt = [&](int row) {
+        if (row < 0)
+            return QStringLiteral("-");
+        TInstantReadGuardEh g(t, row);
+        return t->FieldByName("idRecord")->AsString();
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> find;
+        const char* want;
+        int loaded;
+    };
+    const std::vector<Case> cases = {
+        {"Locate", [&] { return t->Locate("invoicefullname", Variant("INV-5"), {}) ? t->FieldByName("idRecord")->AsString()
+                                                                                       : QStringLiteral("-"); },
+         "5", 5},
+        {"Locate by a part", [&] { return t->Locate("invoicefullname", Variant("inv-4"), {loPartialKey, loCaseInsensitive})
+                                             ? t->FieldByName("idRecord")->AsString() : QStringLiteral("-"); },
+         "4", 4},
+        {"Lookup", [&] { return VarToStr(t->Lookup("invoicefullname", Variant("INV-4"), "idRecord")); }, "4", 4},
+        {"FindRec", [&] { return idAt(t->FindRec("idRecord", Variant(3), {}, 0, true)); }, "3", 3},
+        {"LookupAll", [&] {
+             const Variant all = t->LookupAll("namepredpr", Variant(QStringLiteral("Предприятие 1")), "idRecord");
+             QStringList s;
+             for (int i = all.ArrayLowBound(); all.IsArray() && i <= all.ArrayHighBound(); ++i)
+                 s << VarToStr(all.GetElement(i));
+             return s.join(u',');
+         },
+         "4,1", 6},
+        {"not there", [&] { return idAt(t->FindRec("idRecord", Variant(99), {}, 0, true)); }, "-", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t->Close();
+        t->Open();
+        ASSERT_LT(Loaded(), 3);
+        EXPECT_EQ(c.find(), QString::fromLatin1(c.want));
+        EXPECT_EQ(Loaded(), c.loaded);
+        EXPECT_EQ(Names(), QStringList({"INV-6", "INV-5", "INV-4", "INV-3", "INV-2", "INV-1"}).mid(6 - c.loaded).join(u','));
+    }
+}
+
 TEST_F(DriverTest, AppendingReadsTheRemainingRowsFirstSoTheNewRowComesLast)
 {
     t->Open();
@@ -163,6 +210,7 @@ TEST_F(DriverTest, APostOfARowGoneFromTheProviderRaisesAndTheEditStaysUntilCance
     t->Edit();
     t->FieldByName("hide")->SetAsBoolean(true);
     EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("record not found"));
+    EXPECT_THROW(t->Post(), ERecordNotFound);
     EXPECT_EQ(t->State(), dsEdit);
     EXPECT_TRUE(t->FieldByName("hide")->AsBoolean());
     EXPECT_EQ(q->State(), dsBrowse);

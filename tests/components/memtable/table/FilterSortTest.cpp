@@ -114,8 +114,10 @@ TEST_F(ResultFixture, TheMainWindowsFilterTextsSelectTheirRows)
 TEST_F(ResultFixture, AFilterSetWhileNotFilteredIsKeptAndAppliedWhenSwitchedOn)
 {
     OpenSample();
+    t->SetRecNo(4);
     t->SetFilter("hide=1");
     EXPECT_EQ(Ids(), "1,2,3,4,5,6");
+    EXPECT_EQ(t->FieldByName("id")->AsInteger(), 1);   // refiltered all the same
     t->SetFiltered(true);
     EXPECT_EQ(Ids(), "3,6");
     EXPECT_EQ(t->FieldByName("id")->AsInteger(), 3);   // the cursor goes to the first row
@@ -161,6 +163,102 @@ TEST_F(ResultFixture, ExtraFiltersAddToTheTablesFilterAndRefilterWhenChanged)
     EXPECT_TRUE(t->UpdateExtraFilter(a, "filial=3", {}));
     a->SetActive(true);
     EXPECT_EQ(Ids(), "1");
+}
+
+// Extra filters that come in through the collection rather than AddExtraFilter filter all the
+// same, and go on following changes of their items.
+TEST_F(ResultFixture, ExtraFiltersAssignedOrAddedInsideAnUpdateFilter)
+{
+    struct Case {
+        const char* name;
+        std::function<TMemTableFilterItemEh*(TMemTableEh*)> put;
+        bool closed = false;
+    };
+    auto assign = [](TMemTableEh* m) {
+        TMemTableFiltersEh other;
+        TMemTableFilterItemEh* i = other.Add();
+        i->SetFilter("id>3");
+        i->SetActive(true);
+        m->SetExtraFilters(&other);
+        return m->ExtraFilters()->FilterItem(0);
+    };
+    const std::vector<Case> cases = {
+        {"assigned", assign},
+        {"assigned to the closed table", assign, true},
+        {"added inside an update", [](TMemTableEh* m) {
+             TMemTableFiltersEh* f = m->ExtraFilters();
+             f->BeginUpdate();
+             TMemTableFilterItemEh* i = f->Add();
+             i->SetFilter("id>3");
+             i->SetActive(true);
+             f->EndUpdate();
+             return i;
+         }},
+        {"inserted", [](TMemTableEh* m) {
+             TMemTableFiltersEh* f = m->ExtraFilters();
+             f->BeginUpdate();
+             auto* i = static_cast<TMemTableFilterItemEh*>(f->Insert(0));
+             i->SetFilter("id>3");
+             i->SetActive(true);
+             f->EndUpdate();
+             return i;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Fresh : ResultFixture {
+            void TestBody() override {}
+        } f;
+        f.SetUp();
+        TMemTableFilterItemEh* item = c.closed ? c.put(f.t) : nullptr;
+        f.OpenSample();
+        if (!c.closed)
+            item = c.put(f.t);
+        EXPECT_EQ(f.Ids(), "4,5,6");
+        EXPECT_EQ(f.t->ExtraFilters()->ActiveFilterCount(), 1);
+        item->SetFilter("id<3");
+        EXPECT_EQ(f.Ids(), "1,2");
+        f.t->ExtraFilters()->BeginUpdate();
+        item->SetFilter("id<>2");
+        f.t->ExtraFilters()->EndUpdate();
+        EXPECT_EQ(f.Ids(), "1,3,4,5,6");
+        TMemTableFiltersEh none;
+        f.t->SetExtraFilters(&none);
+        EXPECT_EQ(f.Ids(), "1,2,3,4,5,6");
+    }
+}
+
+// An extra filter text that does not compile is refused by every way in and changes nothing;
+// kept, it would fail every later change of the table's filters.
+TEST_F(ResultFixture, AnExtraFilterTextThatDoesNotCompileIsRefused)
+{
+    OpenSample();
+    TMemTableFilterItemEh* a = t->AddExtraFilter("id>3", {});
+    const QString bad = "id >";
+    const auto refused = [&](const char* how, const std::function<void()>& change) {
+        SCOPED_TRACE(how);
+        EXPECT_NE(ErrorOf(change), QStringLiteral("<no error>"));
+        EXPECT_EQ(t->ExtraFilters()->Count(), 1);
+        EXPECT_EQ(t->ExtraFilters()->UpdateCount(), 0);
+        EXPECT_EQ(a->Filter(), "id>3");
+        EXPECT_EQ(Ids(), "4,5,6");
+    };
+    refused("added", [&] { t->AddExtraFilter(bad, {}); });
+    refused("updated", [&] { t->UpdateExtraFilter(a, bad, {}); });
+    refused("written", [&] { a->SetFilter(bad); });
+    refused("assigned", [&] {
+        TMemTableFiltersEh other;
+        TMemTableFilterItemEh* i = other.Add();
+        i->SetFilter(bad);
+        i->SetActive(true);
+        t->SetExtraFilters(&other);
+    });
+    TMemTableFilterItemEh* off = t->ExtraFilters()->Add();
+    off->SetFilter(bad);   // not filtering: nothing to compile yet
+    EXPECT_NE(ErrorOf([&] { off->SetActive(true); }), QStringLiteral("<no error>"));
+    EXPECT_FALSE(off->Active());
+    SetFilter("id<6");
+    EXPECT_EQ(Ids(), "4,5");
 }
 
 TEST_F(ResultFixture, AFailingFilterRaisesOnceOnTheCallerAndStopsTheRefilter)
@@ -288,6 +386,16 @@ TEST_F(ResultFixture, LookupAndLookupAll)
     Variant two = t->Lookup("id", Variant(4), "namepredpr;invoicefullname");
     ASSERT_TRUE(two.IsArray());
     EXPECT_EQ(VarToStr(two.GetElement(two.ArrayLowBound() + 1)), "B-1");
+    // several result fields: one array of them per match, side by side
+    Variant pairs = t->LookupAll("namepredpr", Variant("Бета"), "id;invoicefullname");
+    ASSERT_TRUE(pairs.IsArray());
+    QStringList got;
+    for (int i = pairs.ArrayLowBound(); i <= pairs.ArrayHighBound(); ++i) {
+        const Variant p = pairs.GetElement(i);
+        ASSERT_TRUE(p.IsArray());
+        got << VarToStr(p.GetElement(p.ArrayLowBound())) + "/" + VarToStr(p.GetElement(p.ArrayHighBound()));
+    }
+    EXPECT_EQ(got.join(u','), "1/B-2,4/B-1,6/B-1");
 }
 
 TEST_F(ResultFixture, SortByTwoFieldsKeepsThePreviousOrderOfTies)
@@ -406,6 +514,19 @@ TEST_F(ResultFixture, AStandingSortOrderPlacesNewRecords)
     Add(7, "Дельта", "A-5", nullptr, nullptr, 1, Variant::Null(), false);
     EXPECT_EQ(Ids(), "3,7,2,4,6,1,5");
     EXPECT_EQ(t->FieldByName("id")->AsInteger(), 7);
+}
+
+// A new order while a record is being edited posts it first, as any other change of the view
+// does; the rows would otherwise move under the unposted values.
+TEST_F(ResultFixture, ANewSortOrderPostsTheRecordBeingEdited)
+{
+    OpenSample();
+    t->SetRecNo(2);
+    t->Edit();
+    t->FieldByName("invoicefullname")->SetAsString("Z-1");
+    t->SetSortOrder("invoicefullname DESC");
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(Ids(), "2,5,1,4,6,3");
 }
 
 }  // namespace

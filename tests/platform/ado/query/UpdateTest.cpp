@@ -2,8 +2,11 @@
 // connection shared by two threads.
 #include "QueryFixture.h"
 
+#include "platform/db/RecordNotFound.h"
 #include "platform/rtl/DataModule.h"
 
+#include <QThread>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -77,7 +80,7 @@ TEST_F(UpdateTest, ARowThatIsGoneRaisesRecordNotFoundAndAFailedWriteLeavesTheRec
     try {
         q->Post();
         FAIL() << "posted";
-    } catch (const EDatabaseError& e) {
+    } catch (const ERecordNotFound& e) {
         EXPECT_TRUE(e.Message().contains(QLatin1String("Record not found"), Qt::CaseInsensitive)) << e.Message().toStdString();
     }
     EXPECT_EQ(q->State(), dsEdit);
@@ -103,6 +106,42 @@ TEST_F(UpdateTest, ARowThatIsGoneRaisesRecordNotFoundAndAFailedWriteLeavesTheRec
     EXPECT_EQ(q->State(), dsInsert);
     q->Cancel();
     EXPECT_EQ(Table(), QStringList{"2|2|Петров"});
+}
+
+// The rows were read by a query with a long time-out; writing one of them back waits for
+// another program's write lock no longer than the connection's own time-out, then fails in
+// the user's words and leaves the record in edit.
+TEST_F(UpdateTest, AnEditWaitsForAnotherProgramsLockNoLongerThanTheConnectionsTimeOut)
+{
+    q->SetCommandTimeout(600);
+    conn->SetCommandTimeout(1);
+    auto other = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("maindatabase")));
+    other->BeginTrans();
+    other->Execute(QStringLiteral("INSERT INTO DararedSigners(filial, fio) VALUES (9, 'Другой')"));
+    // the other program lets go once the write has ended, or after a while, so a write that
+    // waits longer goes through
+    std::atomic<bool> written{false};
+    std::thread letGo([&] {
+        for (int i = 0; i < 1500 && !written; ++i)
+            QThread::msleep(10);
+        other->CommitTrans();
+    });
+    ASSERT_TRUE(q->Locate(QStringLiteral("fio"), Variant(QStringLiteral("Петров")), {}));
+    q->Edit();
+    q->FieldByName("fio")->SetAsString(QStringLiteral("Петрова"));
+    QString error;
+    try {
+        q->Post();
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    const QString state = q->State() == dsEdit ? QStringLiteral("edit") : QStringLiteral("browse");
+    written = true;
+    letGo.join();
+    EXPECT_TRUE(error.contains(QStringLiteral("занят другой программой"))) << error.toStdString();
+    EXPECT_EQ(state, QStringLiteral("edit"));
+    q->Cancel();
+    EXPECT_EQ(Table(), (QStringList{"1|1|Иванов", "2|2|Петров", "3|9|Другой"}));
 }
 
 TEST_F(QueryTest, ABitColumnIsWrittenAsOneOrZero)

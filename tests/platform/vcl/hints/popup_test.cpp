@@ -266,3 +266,62 @@ TEST_F(PopupFixture, ABreakStartsAColumnAfterABarAndRadioItemsShowRoundMarks)
                                  QStringLiteral("Скрыть проверенные"), QStringLiteral("Отметить непроверенным")}));
     EXPECT_EQ(Clicked, QStringList{QStringLiteral("Отметить непроверенным")});
 }
+
+// The keyboard asks for the focused control's menu as the right button does: Shift+F10 as it
+// goes down, the menu key once let go; the control gets the key first and may keep it, and
+// F10 with other shift keys is not the request.
+TEST_F(PopupFixture, ShiftF10AndTheMenuKeyPopUpTheFocusedControlsMenuAtItsCorner)
+{
+    Child->PopupMenu = Menu;
+    struct Sink {
+        Word Kept = 0;
+        int Popups = 0;
+        void Key(TObject*, Word& K, TShiftState) { K = K == Kept ? Word(0) : K; }
+        // the menu closes as soon as its loop runs
+        void Popped(TObject*)
+        {
+            ++Popups;
+            QTimer::singleShot(0, [] {
+                if (QWidget* m = QApplication::activePopupWidget())
+                    m->close();
+            });
+        }
+    } sink;
+    Child->OnKeyDown = TKeyEvent(&sink, &Sink::Key);
+    Child->OnKeyUp = TKeyEvent(&sink, &Sink::Key);
+    Menu->OnPopup = TNotifyEvent(&sink, &Sink::Popped);
+    struct Case {
+        const char* What;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        Word Kept;
+        int OnPress, OnRelease;   // menus shown as the key goes down, as it comes up
+    } cases[] = {
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, 0, 1, 0},
+        {"the menu key", Qt::Key_Menu, Qt::NoModifier, 0, 0, 1},
+        {"Shift+F10 kept by the control", Qt::Key_F10, Qt::ShiftModifier, VK_F10, 0, 0},
+        {"the menu key kept by the control", Qt::Key_Menu, Qt::NoModifier, VK_APPS, 0, 0},
+        {"Ctrl+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, 0, 0, 0},
+        {"Alt+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::AltModifier, 0, 0, 0},
+    };
+    QWidget* widget = Child->Widget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        sink.Kept = c.Kept;
+        sink.Popups = 0;
+        Menu->PopupComponent = nullptr;
+        QKeyEvent down(QEvent::KeyPress, c.Key, c.Mods);
+        QApplication::sendEvent(widget, &down);
+        EXPECT_EQ(sink.Popups, c.OnPress);
+        QKeyEvent up(QEvent::KeyRelease, c.Key, c.Mods);
+        QApplication::sendEvent(widget, &up);
+        EXPECT_EQ(sink.Popups, c.OnPress + c.OnRelease);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        if (sink.Popups == 0)
+            continue;
+        // no point comes with the request: the menu stands at the control's corner
+        EXPECT_EQ(Menu->PopupComponent, Child);
+        EXPECT_EQ(Menu->PopupPoint(), Child->ClientToScreen(TPoint(0, 0)));
+    }
+    EXPECT_TRUE(Clicked.isEmpty());
+}
