@@ -277,12 +277,9 @@ protected:
     // with entries (the group opened first when it is closed).
     void OpenSomeEntries()
     {
-        const QString group = GroupWithEntries();
-        ASSERT_FALSE(group.isEmpty());
-        if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
-            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-        }
-        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+        int at = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
+        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(Tree()->GetFlatVisibleItem(at)->DisplayValue()));
     }
 
     // The workbook loaded and the generated period reconciled through the window's buttons.
