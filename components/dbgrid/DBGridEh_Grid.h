@@ -1238,6 +1238,9 @@ public:
     bool InGroupPanel(int X, int Y);
     // The group row under a point and whether the point is on its expand box.
     TGroupDataTreeNodeEh* GroupRowAt(int X, int Y, bool& OnExpandBox);
+    // The whole cell a group row's band starts in (the first data column's, or the frozen
+    // area's), where the columns are scrolled to: the band's leading edge for painting and mouse.
+    TRect GroupRowBandLeadCell(int ARow);
     // Expands a collapsed group row or collapses an expanded one, keeping the current row.
     void ToggleGroupNodeExpanded(TGroupDataTreeNodeEh* Node);
     int PressedDataGroupLevelIdx() const { return FPressedDataGroupLevelIdx; }
@@ -1247,6 +1250,8 @@ public:
     virtual void DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh* Node, TGridDrawState AState,
                                    const TRect& ARect);
     virtual void DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect);
+    // The indent over part of a record's row; the lines that close the row only where it ends.
+    void DrawGroupIndentPart(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect, bool RowEnds);
     virtual void DrawGroupFooterCell(int ACol, int ARow, int DataCol, TGroupDataTreeNodeEh* Node,
                                      TGridDrawState AState, const TRect& ARect);
     virtual void DrawGroupFooterIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect);
@@ -1352,8 +1357,9 @@ public:
     // In the first visible column of a grid with the panel active: the glyph of a row that has
     // a panel, else an empty strip. Returns the width taken (0 elsewhere).
     int DrawRowDetailStrip(int DataRow, const TRect& ARect, TGridDrawState State);
-    // Under the current row's data, while its panel is open: the grid's colour; the cell
-    // keeps the data part (ARect is cut to it).
+    // Under the current row's data, while its panel is open: the grid's colour, and the group
+    // indent going on down in the cell that has one; the cell keeps the data part (ARect is cut
+    // to it).
     void DrawRowDetailArea(int ACol, TRect& ARect);
     // A press in the glyph strip of a data row that has a panel.
     virtual bool IsRowDetailGlyphClick(TMouseButton Button, TShiftState Shift, int X, int Y);

@@ -486,14 +486,9 @@ void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)
 void TCustomDBGridEh::SelectDataGroupNodeByViewNo(int ViewNo, bool ShowAll)
 {
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    // A number no record node holds (none, or a record the tree does not know) makes no other
+    // row current in its stead: the grid and the table's cursor stay where they are.
     TGroupDataTreeNodeEh* node = ViewNo >= 0 ? tree->GetNodeByRecordViewNo(ViewNo) : nullptr;
-    if (!node) {
-        if (tree->FlatVisibleCount() > 0)
-            SetCurGroupDataNode(tree->GetFlatVisibleItem(0), true);
-        else
-            FCurGroupDataNode = nullptr;
-        return;
-    }
     if (ShowAll)
         SetCurGroupDataNode(node, true);
     else
@@ -887,8 +882,8 @@ void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertP
 {
     const bool horz = OldHorzPos != HorzScrollPos();
     TCustomDBAxisGridEh::ScrollPositionChanged(OldHorzPos, OldVertPos);
-    // A group row keeps its box and text at the left edge and cuts its text at the first total
-    // in view, while the columns scroll under it: a copied picture would show both twice.
+    // A group row cuts its text at the first total in view, which changes as totals scroll
+    // out: a copied picture would keep pieces of the old text.
     if (horz && HandleAllocated() && GroupingRowsShown())
         Invalidate();
     // The filter editor stays over its cell, the detail panel under its row.
@@ -931,12 +926,7 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
 
     // The band runs from the first data column (or the frozen area) to the last visible column.
     TRect band = ARect;
-    for (int c = ACol - 1; c >= FixedColCount() && c >= LeftCol(); --c)
-        band.Left -= ColWidths(c);
-    if (ACol > FixedColCount() && LeftCol() > FixedColCount() && ACol == LeftCol())
-        band.Left = CellRect(FixedColCount(), ARow).Left;
-    if (FrozenColCount() > 0)
-        band.Left = CellRect(FixedColCount() - FrozenColCount(), ARow).Left;
+    band.Left = GroupRowBandLeadCell(ARow).Left;
     {
         int right = ARect.Right;
         for (int c = ACol + 1; c < ColCount(); ++c)
@@ -1084,6 +1074,12 @@ void TCustomDBGridEh::DrawGroupDataCell(int ACol, int ARow, TGroupDataTreeNodeEh
 
 void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect)
 {
+    // A row with its detail panel open ends under the panel, where the indent goes on.
+    DrawGroupIndentPart(DataRow, Node, ARect, RowDetailPanelExtraHeight(DataRow) == 0);
+}
+
+void TCustomDBGridEh::DrawGroupIndentPart(int DataRow, TGroupDataTreeNodeEh* Node, const TRect& ARect, bool RowEnds)
+{
     TCanvas* cv = Canvas();
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
     const TRect area(ARect.Left, ARect.Top, ARect.Left + FExtraFirstColumnWidth, ARect.Bottom);
@@ -1096,7 +1092,7 @@ void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh*
         cv->Pen()->SetColor(GridLineParams()->GetDataHorzColor());
     else if (IsFooterNode(next))
         cv->Pen()->SetColor(FooterParams()->HorzLineColor());
-    if (!IsRecordNode(next))
+    if (RowEnds && !IsRecordNode(next))
         PolylineRTL({TPoint(area.Left, area.Bottom - 1), TPoint(area.Right, area.Bottom - 1)});
 
     const bool shift = FDataGrouping->ShiftFolldataGroupRow();
@@ -1116,7 +1112,7 @@ void TCustomDBGridEh::DrawDataCellGroupIndent(int DataRow, TGroupDataTreeNodeEh*
             cv->Pen()->SetColor(GridLineParams()->GetDataVertColor());
             PolylineRTL({TPoint(box.Right - 1, box.Top), TPoint(box.Right - 1, box.Bottom)});
             const bool groupEnds = !next || next->Level() <= anc->Level();
-            if (Options().Contains(dgRowLines) && groupEnds) {
+            if (RowEnds && Options().Contains(dgRowLines) && groupEnds) {
                 cv->Pen()->SetColor(GridLineParams()->GetDataHorzColor());
                 PolylineRTL({TPoint(box.Left, box.Bottom - 1), TPoint(box.Right, box.Bottom - 1)});
             }
@@ -1220,22 +1216,18 @@ TGroupDataTreeNodeEh* TCustomDBGridEh::GroupRowAt(int X, int Y, bool& OnExpandBo
     // The frozen columns are data columns too: only the indicator is outside the band.
     if (!IsGroupNode(node) || cell.X < FixedColCount() - FrozenColCount())
         return nullptr;
-    // The band starts at the frozen columns, which do not scroll; without them at the first
-    // data column, scrolled out to the left as far as the columns are.
-    int left = 0;
-    if (FrozenColCount() > 0) {
-        left = CellRect(FixedColCount() - FrozenColCount(), cell.Y).Left;
-    } else {
-        left = CellRect(FixedColCount(), cell.Y).Left;
-        if (LeftCol() > FixedColCount())
-            for (int c = FixedColCount(); c < LeftCol(); ++c)
-                left -= ColWidths(c);
-    }
-    if (UseRightToLeftAlignment())
-        X = ClientWidth() - X;
-    const int boxLeft = left + (node->Level() - 1) * GroupLevelIndentEh;
-    OnExpandBox = X >= boxLeft && X < boxLeft + GroupLevelIndentEh;
+    const TRect lead = GroupRowBandLeadCell(cell.Y);
+    const int distance = UseRightToLeftAlignment() ? lead.Right - 1 - X : X - lead.Left;
+    const int boxStart = (node->Level() - 1) * GroupLevelIndentEh;
+    OnExpandBox = distance >= boxStart && distance < boxStart + GroupLevelIndentEh;
     return node;
+}
+
+TRect TCustomDBGridEh::GroupRowBandLeadCell(int ARow)
+{
+    // Unclipped: scrolled by pixels, the band's start lies left of the view like its column's.
+    const int first = FixedColCount() - FrozenColCount();
+    return CalcCellRangeRect(TGridRect{first, ARow, first, ARow}, false);
 }
 
 void TCustomDBGridEh::ToggleGroupNodeExpanded(TGroupDataTreeNodeEh* Node)

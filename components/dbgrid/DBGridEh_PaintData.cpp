@@ -370,6 +370,12 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
     }
 
     if (buttons) {
+        // The buttons leave parts of their strip bare (the columns beside them, the room under
+        // buttons lower than the cell): the cell's background goes there first.
+        if (!filled) {
+            c->Brush()->SetColor(Params->FBackground);
+            c->FillRect(TRect(textRect.Right, fillRect.Top, fillRect.Right, fillRect.Bottom));
+        }
         const int transparency = GetEditButtonTransparency(Cell.X, Cell.Y, Params, AreaRect);
         int x = textRect.Right;
         TAxisBarMainEditButtonEh* main = Column->EditButton();
@@ -476,20 +482,9 @@ bool TCustomDBGridEh::HighlightDataCellColor(int DataCol, int DataRow, const QSt
     TGroupDataTreeNodeEh* node = multiSelected && GroupingRowsShown() ? GroupDataNodeOfRow(DataRow) : nullptr;
     if (node && node->NodeType() == dntDataGroupFooterEh) {
         // A group footer row reads no record: the dataset's current one says nothing of it. It
-        // goes with everything and with its column, and with a block only where the block spans it.
-        switch (FSelection->SelectionType()) {
-        case gstAll:
-        case gstColumns: multiSelected = FSelection->DataCellSelected(DataCol, TBookmark()); break;
-        case gstRectangle: {
-            TDBGridEhSelectionRect* rect = FSelection->Rect();
-            int top = -1, bottom = -1;
-            multiSelected = DataCol >= rect->LeftCol() && DataCol <= rect->RightCol() &&
-                            DataRowRangeOf(rect->Anchor().Row, rect->ShiftCell().Row, top, bottom, false) &&
-                            DataRow >= top && DataRow <= bottom;
-            break;
-        }
-        default: multiSelected = false; break;
-        }
+        // goes with everything and with its column only; a block holds records.
+        const TDBGridEhSelectionType kind = FSelection->SelectionType();
+        multiSelected = (kind == gstAll || kind == gstColumns) && FSelection->DataCellSelected(DataCol, TBookmark());
     } else if (multiSelected) {
         multiSelected = FSelection->DataCellSelected(DataCol, ds->Bookmark());
     }
@@ -514,6 +509,14 @@ bool TCustomDBGridEh::CheckColumnDuplicateValues(TColumnEh* Column, int DataRow,
     // The previous row only counts while it is on the screen.
     if (CheckPrevRow && other + TopDataOffset() < TopRow())
         return false;
+    // A group row reads as its first record and a footer as the record above it: neither is a
+    // neighbour whose value a record repeats.
+    if (GroupingRowsShown())
+        for (const int row : {DataRow, other}) {
+            TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(row);
+            if (!node || node->NodeType() != dntDataSetRecordEh)
+                return false;
+        }
     Variant value;
     const bool byEvent = Column->OnGetHideDuplicatesValue.Assigned();
     if (byEvent) {

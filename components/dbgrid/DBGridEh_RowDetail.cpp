@@ -714,9 +714,10 @@ int TCustomDBGridEh::DrawRowDetailStrip(int DataRow, const TRect& ARect, TGridDr
     return RowDetailGlyphWidthEh;
 }
 
-void TCustomDBGridEh::DrawRowDetailArea(int, TRect& ARect)
+void TCustomDBGridEh::DrawRowDetailArea(int ACol, TRect& ARect)
 {
-    const int extra = RowDetailPanelExtraHeight(Row() - TopDataOffset());
+    const int dataRow = Row() - TopDataOffset();
+    const int extra = RowDetailPanelExtraHeight(dataRow);
     if (extra <= 0 || ARect.Height() <= extra)
         return;
     const TRect below(ARect.Left, ARect.Bottom - extra, ARect.Right, ARect.Bottom);
@@ -726,6 +727,12 @@ void TCustomDBGridEh::DrawRowDetailArea(int, TRect& ARect)
     brush->SetStyle(bsSolid);
     Canvas()->FillRect(below);
     brush->SetColor(old);
+    // The cells that start with the group indent: the first column's, or every panel's.
+    const bool indented = RowPanelActive() ? ACol >= IndicatorOffset() && ACol < ColCount()
+                                           : ACol == FirstVisibleRawColumn(this);
+    if (FExtraFirstColumnWidth > 0 && indented)
+        if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() == dntDataSetRecordEh)
+            DrawGroupIndentPart(dataRow, node, below, true);
     ARect.Bottom -= extra;
 }
 

@@ -405,8 +405,13 @@ void TCustomDBGridEh::VertAxisChanged()
 
 void TCustomDBGridEh::SetRowCountSafe(int Value)
 {
-    if (Row() >= Value && Value > FixedRowCount())
-        SetRow(Value - 1);
+    // Fewer rows than the current one's: it steps up to the last, leaving the columns where they
+    // are scrolled (a group folded by a press would otherwise pull the view sideways).
+    if (Row() >= Value && Value > FixedRowCount()) {
+        SetCurrentCell(Col(), Value - 1, false, true);
+        UpdateEditor();
+        Click();
+    }
     SetRowCount(Value);
 }
 

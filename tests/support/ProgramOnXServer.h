@@ -273,6 +273,15 @@ protected:
         EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
     }
 
+    // The ledger entries of the first counterparty that has some, opened under its first record
+    // with entries (the group opened first when it is closed).
+    void OpenSomeEntries()
+    {
+        int at = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
+        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(Tree()->GetFlatVisibleItem(at)->DisplayValue()));
+    }
+
     // The workbook loaded and the generated period reconciled through the window's buttons.
     void ReconcileThroughTheButtons()
     {

@@ -106,6 +106,33 @@ inline std::pair<int, int> InkColumns(const QImage& img, int top, int bottom, in
     return {first, last};
 }
 
+// The control as the screen shows it, once that is what it paints for itself (the server has
+// caught up with the last change); saved as NAME.png when a name is given.
+inline QImage SettledShot(TWinControl* c, const QString& name = QString())
+{
+    QImage shot;
+    for (int i = 0; i < 250; ++i) {
+        WaitEvents(20);
+        shot = ScreenShot(c);
+        if (OffFromOwnPainting(c, shot) == 0)
+            break;
+    }
+    if (!name.isEmpty())
+        SavePicture(shot, name + QStringLiteral(".png"));
+    return shot;
+}
+
+// Pixels of one colour inside a rectangle of the picture.
+inline int PixelsIn(const QImage& img, const TRect& r, TColor c)
+{
+    const uint32_t rgb = PixelOf(c);
+    int n = 0;
+    for (int y = std::max(0, r.Top); y < std::min(img.height(), r.Bottom); ++y)
+        for (int x = std::max(0, r.Left); x < std::min(img.width(), r.Right); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == rgb;
+    return n;
+}
+
 // Shows the form and gives the control the keyboard; a server that has just started may take
 // a moment to hand out the activation. The caller checks that the focus arrived.
 inline void ShowAndFocus(TCustomForm* form, TWinControl* control)

@@ -141,12 +141,7 @@ TEST_F(GridPanelsJourney, FittedGridsShowEveryColumnInside)
     // the ledger entries under a result row
     w->MainPageControl->SetActivePageIndex(0);
     testsupport::WaitEvents(50);
-    const QString group = GroupWithEntries();
-    ASSERT_FALSE(group.isEmpty());
-    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
-        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-    }
-    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    ASSERT_NO_FATAL_FAILURE(OpenSomeEntries());
     ExpectFittedInProportion(w->SubInvDBGridEh, {105, 95, 95, 89, 111, 203});
 }
 
@@ -162,12 +157,7 @@ TEST_F(GridPanelsJourney, OpenEntriesAreNeverLeftOverOtherRowsBySearchFilter)
 {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    const QString group = GroupWithEntries();
-    ASSERT_FALSE(group.isEmpty());
-    if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
-        ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-    }
-    ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+    ASSERT_NO_FATAL_FAILURE(OpenSomeEntries());
     TDataSet* t = GridData(Grid());
     const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
     const int rowBefore = Grid()->Row();

@@ -56,12 +56,7 @@ protected:
     {
         w->MainPageControl->SetActivePageIndex(0);
         WaitEvents(50);
-        const QString group = GroupWithEntries();
-        ASSERT_FALSE(group.isEmpty());
-        if (!Tree()->GetFlatVisibleItem(FlatIndexOfGroup(group))->Expanded()) {
-            ASSERT_NO_FATAL_FAILURE(ToggleGroup(group));
-        }
-        ASSERT_NO_FATAL_FAILURE(OpenRowDetail(group));
+        ASSERT_NO_FATAL_FAILURE(OpenSomeEntries());
         ASSERT_GT(GridData(w->SubInvDBGridEh)->RecordCount(), 0);
         StrayKeys(w->SubInvDBGridEh);
     }

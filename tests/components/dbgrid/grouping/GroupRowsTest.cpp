@@ -757,9 +757,9 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
     }
 }
 
-// A block of cells takes the group footer rows it spans and no other: a footer row stands for
-// no record, so the current record being inside the block says nothing of it.
-TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
+// A group footer row stands for no record: it shows as selected with its column or with
+// everything, never with a block of cells or with selected records, whatever it lies between.
+TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyWithItsColumnOrEverything)
 {
     grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
@@ -790,11 +790,11 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     ASSERT_NO_FATAL_FAILURE(block(1, 3));
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
-    // R3 to R2: the first group's footer lies inside, the second's outside
+    // R3 to R2: the first group's footer lies between
     ASSERT_NO_FATAL_FAILURE(block(3, 2));
-    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
-    // selected records, the current one among them: no footer
+    // selected records, the current one among them
     grid->Selection()->Clear();
     for (int code : {1, 3, 2}) {
         table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
@@ -804,6 +804,16 @@ TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyInsideABlock)
     ASSERT_EQ(grid->Selection()->SelectionType(), gstRecordBookmarks);
     EXPECT_EQ(footerColor(3), yellow);
     EXPECT_EQ(footerColor(6), yellow);
+    // its column, and everything
+    grid->Selection()->Columns()->Select(Col(QStringLiteral("Name")), false);
+    PumpDBGrid();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstColumns);
+    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_NE(footerColor(6), yellow);
+    grid->Selection()->SelectAll();
+    PumpDBGrid();
+    EXPECT_NE(footerColor(3), yellow);
+    EXPECT_NE(footerColor(6), yellow);
 }
 
 // The group footer's items stand under their columns: a column moved or added by code takes its
@@ -866,4 +876,47 @@ TEST_F(GroupedGrid, ATableBoundToAGroupedGridIsSortedByTheMarkers)
         }
         Col(QStringLiteral("Code"))->Title()->SetSortMarker(smNoneEh);
     }
+}
+
+// A group row reads as its group's first record, but no record repeats a group row: the value
+// of each group's first record shows, the repeats under it do not.
+TEST_F(GroupedGrid, HiddenDuplicatesStartAgainUnderEveryGroupRow)
+{
+    TColumnEh* kind = Col(QStringLiteral("Kind"));
+    kind->SetHideDuplicates(true);
+    GroupByKind(true);
+    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"}));
+    grid->SetCol(grid->DataToRawColumn(Col(QStringLiteral("Code"))->Index()));
+    PumpDBGrid();
+    QImage img(grid->Width(), grid->Height(), QImage::Format_RGB32);
+    grid->Widget()->render(&img);
+    const auto ink = [&](int DataRow) {
+        const TRect r = grid->CellRect(grid->DataToRawColumn(kind->Index()), grid->TopDataOffset() + DataRow);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x)
+                n += qGray(img.pixel(x, y)) < 110;
+        return n;
+    };
+    EXPECT_GT(ink(1), 0) << "R1 under its group row";
+    EXPECT_EQ(ink(2), 0) << "R3 repeats R1";
+    EXPECT_GT(ink(4), 0) << "R2 under its group row";
+}
+
+// A row number that no node has (a record the tree does not hold) makes no other row current:
+// the grid stays on its row and the table's cursor on its record.
+TEST_F(GroupedGrid, ARowNumberWithoutANodeMovesNoRow)
+{
+    GroupByKind(true);
+    table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
+    PumpDBGrid();
+    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"}));
+    ASSERT_EQ(CurDataRow(), 4);
+    for (const int viewNo : {-1, table->RecordCount() + 5})
+        for (const bool showAll : {true, false}) {
+            grid->SelectDataGroupNodeByViewNo(viewNo, showAll);
+            PumpDBGrid();
+            EXPECT_EQ(CurDataRow(), 4) << viewNo << " " << showAll;
+            EXPECT_EQ(Code(), 2) << viewNo << " " << showAll;
+        }
 }

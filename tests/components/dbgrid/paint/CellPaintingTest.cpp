@@ -429,3 +429,43 @@ TEST_F(DBGridOverMemTable, FooterCellsTakeTheirFootersColourAndFont)
 }
 
 }  // namespace
+
+namespace {
+
+// The strip of a cell's edit buttons takes the cell's colour wherever the buttons leave it
+// bare: under buttons lower than the cell and in the columns beside them, raised, flat, and
+// flat with a frame. Nothing painted there before shows through.
+TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)
+{
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->SetAlwaysShowEditButton(true);
+    name->EditButton()->SetVisible(true);
+    name->EditButtons()->Add();
+    grid->SetRowHeight(3 * grid->RowHeights(grid->TopDataOffset()));
+    grid->SetCol(grid->DataToRawColumn(0));
+    const TColor stale = TColor(0x00FF00FF);
+    const int nc = (grid->Width() - grid->ClientWidth()) / 2;
+    struct Case {
+        const char* name;
+        bool flat, frame;
+    } cases[] = {{"raised", false, false}, {"flat", true, false}, {"flat with a frame", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetFlat(c.flat);
+        grid->SetOptionsEh(c.frame ? grid->OptionsEh() | TDBGridEhOptions{dghData3D}
+                                   : grid->OptionsEh() - TDBGridEhOptions{dghData3D});
+        PumpDBGrid();
+        TBitmap bmp(grid->Width(), grid->Height());
+        bmp.Canvas()->Brush()->SetColor(stale);
+        bmp.Canvas()->FillRect(TRect(0, 0, grid->Width(), grid->Height()));
+        grid->PaintTo(bmp.Canvas(), -nc, -nc);
+        const QImage img = bmp.Image().convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < 3; ++row) {
+            const TRect cell = grid->CellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + row);
+            ASSERT_GT(cell.Height(), 2 * grid->InplaceEditorButtonHeight());
+            EXPECT_EQ(PixelsOf(img, cell, stale), 0) << "row " << row;
+        }
+    }
+}
+
+}  // namespace

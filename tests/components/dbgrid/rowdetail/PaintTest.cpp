@@ -70,3 +70,34 @@ TEST_F(RowDetailPaint, GlyphsOnlyForRowsWithAPanelAndAnotherOneWhenOpen)
     EXPECT_EQ(after.pixel(cell.Left + 4, dataBottom + 10) & 0xFFFFFF, Rgb(grid->InternalColor()));
     EXPECT_EQ(grid->RowDetailPanelControl()->Top(), dataBottom);
 }
+
+// Grouped, the open row's group indent goes on under its data down to the row's end, and the
+// lines that close the row and its group are drawn there, not where its data ends.
+TEST_F(RowDetailPaint, TheGroupIndentGoesOnUnderTheOpenRowsDataToTheRowsEnd)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgRowLines});
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    groups->SetDefaultStateExpanded(true);
+    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups->GroupLevels()->Add());
+    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+    const TColor band = TColor(0x00A0E0C8);
+    level->SetColor(band);
+    groups->SetActive(true);
+    grid->RowDetailPanel()->SetActive(true);
+    PumpDBGrid();
+    ASSERT_EQ(grid->ExtraFirstColumnWidth(), 18);
+    // G:A, R1, R3, G:B, R2: R3 ends its group
+    table->Locate(QStringLiteral("Code"), Variant(3), TLocateOptions());
+    PumpDBGrid();
+    const int row = grid->TopDataOffset() + 2;
+    ASSERT_EQ(grid->Row(), row);
+    grid->RowDetailPanel()->SetVisible(true);
+    const QImage img = Painted(grid);
+    const TRect cell = grid->CellRect(grid->DataToRawColumn(0), row);
+    const int dataBottom = cell.Top + grid->GetDataRowHeight(2);
+    ASSERT_EQ(grid->RowDetailPanelControl()->Top(), dataBottom);
+    const int x = cell.Left + 9;
+    EXPECT_EQ(img.pixel(x, dataBottom - 1) & 0xFFFFFF, Rgb(band)) << "no line where the data ends";
+    EXPECT_EQ(img.pixel(x, dataBottom + 10) & 0xFFFFFF, Rgb(band)) << "the indent under the data";
+    EXPECT_NE(img.pixel(x, cell.Bottom - 1) & 0xFFFFFF, Rgb(band)) << "the group's closing line at the row's end";
+}
