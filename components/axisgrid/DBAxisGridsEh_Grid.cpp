@@ -343,7 +343,7 @@ void TCustomDBAxisGridEh::StopTimer()
 
 void TCustomDBAxisGridEh::Invalidate()
 {
-    if (BeingDestroyed())
+    if (BeingDestroyed() || InvalidateWhenUnlocked())
         return;
     TCustomGridEh::Invalidate();
     for (int i = 0; i < ControlCount(); ++i)

@@ -665,8 +665,10 @@ public:
 
     // ---- locks ----
     void LockPaint() { ++FLockPaint; }
-    void UnlockPaint() { if (FLockPaint > 0) --FLockPaint; }
+    // The window is invalidated once the last lock goes when it was asked for meanwhile.
+    void UnlockPaint();
     int PaintLockCount() const { return FLockPaint; }
+    void Invalidate() override;
     void BeginBoundariesUpdate() { ++FBoundariesUpdateCount; }
     void EndBoundariesUpdate() { if (FBoundariesUpdateCount > 0) --FBoundariesUpdateCount; }
 
@@ -859,6 +861,9 @@ public:
     void SetSaveCellExtents(bool Value) { FSaveCellExtents = Value; }
 
 protected:
+    // While paint is locked a whole-window invalidation is only noted (true): UnlockPaint makes
+    // it, once.
+    bool InvalidateWhenUnlocked();
     void DefineProperties(TFiler* Filer) override;
     void Paint() override;
     void Resize() override;
@@ -949,6 +954,7 @@ protected:
     TColor FFixedLineColor = clBlack;
     TGridStateEh FGridState = gsNormalEh;
     int FLockPaint = 0;
+    bool FInvalidateOnUnlock = false;
     TGridCoord FMouseDownCell{-1, -1};
     bool FSaveCellExtents = false;
     int FSizingIndex = -1, FSizingPos = 0, FSizingOfs = 0;

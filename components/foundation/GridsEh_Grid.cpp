@@ -284,6 +284,30 @@ void TCustomGridEh::MoveAnchorBy(int Flags)
         SetAnchorCell(a.X, a.Y);
 }
 
+void TCustomGridEh::UnlockPaint()
+{
+    if (FLockPaint == 0 || --FLockPaint > 0 || !FInvalidateOnUnlock)
+        return;
+    FInvalidateOnUnlock = false;
+    Invalidate();
+}
+
+bool TCustomGridEh::InvalidateWhenUnlocked()
+{
+    if (FLockPaint == 0)
+        return false;
+    FInvalidateOnUnlock = true;
+    return true;
+}
+
+void TCustomGridEh::Invalidate()
+{
+    // A walk that sizes every row under the lock would otherwise invalidate the window (and
+    // every control in it) once per row.
+    if (!InvalidateWhenUnlocked())
+        TCustomControlEh::Invalidate();
+}
+
 void TCustomGridEh::ClampCurrentCell()
 {
     if (!FHorzAxis || !FVertAxis)

@@ -725,6 +725,8 @@ public:
     // it read has changed since.
     quint64 DataVersion() const { return FDataVersion; }
     void DataChanged();
+    // Inside the list-changed notice of a new order alone.
+    bool OrderOnlyNotice() const { return FOrderOnly; }
     // The list-changed notice after AssignOrder: the same records with the same values.
     // Statuses: the bits (1 << TUpdateStatus) of every record's status when the caller read
     // them all for this order (a listener that would read them again need not).
@@ -1332,6 +1334,9 @@ public:
     const TIntArray& TreeViewKeyFields() const { return FTreeViewKeyFields; }
     const TIntArray& TreeViewRefParentFields() const { return FTreeViewRefParentFields; }
     void UpdateAllLookupBuffer();
+    // Changes whenever the rows' calculated values may be computed anew other than for a new
+    // order of the same records; never 0, and no two views share a value.
+    quint64 CalcValuesVersion() const { return FCalcValuesVersion; }
     Variant CalcAggrFieldFunc(const QString& FieldName, const QString& AggrFuncName);
     int CompareViewRecords(TMemoryRecordEh* Rec1, TMemoryRecordEh* Rec2);
     void DoCalcLookupBuffer(TMemRecViewEh* Item);
@@ -1410,6 +1415,8 @@ protected:
     // Drawn anew whenever the rows are dropped together: a record's remembered block counts
     // only when it was remembered under the current draw.
     uint32_t FItemsGeneration = 0;
+    quint64 FCalcValuesVersion = 0;
+    void CalcValuesChanged();
     // The rows are every record of the list in its order, the records not told their blocks:
     // while the list's order is the one they were taken at (FMirrorAt), a record's row is its
     // position in the list; the first change of the rows, or a question after the list

@@ -20,6 +20,7 @@ uint32_t NextItemsGeneration()
 TRecordsViewEh::TRecordsViewEh(TDataSet* ADataSet) : TRecordsListNotificatorEh(nullptr), FDataSet(ADataSet)
 {
     FItemsGeneration = NextItemsGeneration();
+    CalcValuesChanged();
     FOrderByList = std::make_unique<TRecordsViewOrderByList>(this);
     FMemoryTreeList = CreateUnique<TMemoryTreeListEh>(this);
     FAggregates = std::make_unique<TMTAggregatesEh>(this);
@@ -97,6 +98,7 @@ TMemRecViewEh* TRecordsViewEh::FindRowItem(TMemoryRecordEh* Rec) const
 
 void TRecordsViewEh::DropRowItem(TMemoryRecordEh* Rec)
 {
+    CalcValuesChanged();
     if (!FRowItems.empty())
         FRowItems.erase(Rec);
 }
@@ -325,8 +327,16 @@ bool TRecordsViewEh::RecordPassesFilter(TMemoryRecordEh* Rec)
     return OnFilterRecord ? OnFilterRecord(Rec) : true;
 }
 
+void TRecordsViewEh::CalcValuesChanged()
+{
+    // One clock for every view: a value once seen is never seen again, whatever the view.
+    static std::atomic<quint64> clock{0};
+    FCalcValuesVersion = clock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TRecordsViewEh::FreeViewItems()
 {
+    CalcValuesChanged();
     // Records may already be gone (a cleared list): forget every remembered block at once.
     FItemsGeneration = NextItemsGeneration();
     // records leaving the view are not touched (SetItemBlock ignores them)
@@ -343,6 +353,7 @@ void TRecordsViewEh::DoCalcLookupBuffer(TMemRecViewEh* Item)
 
 void TRecordsViewEh::RecalcLookupBuffer(TMemRecViewEh* Item)
 {
+    CalcValuesChanged();
     for (Variant& v : Item->LookupBuffer())
         v.Clear();
     DoCalcLookupBuffer(Item);
@@ -350,6 +361,7 @@ void TRecordsViewEh::RecalcLookupBuffer(TMemRecViewEh* Item)
 
 void TRecordsViewEh::UpdateAllLookupBuffer()
 {
+    CalcValuesChanged();
     auto recalc = [this](TMemRecViewEh* item) { RecalcLookupBuffer(item); };
     if (FViewAsTreeList) {
         const int n = ViewItemsCount();
@@ -367,6 +379,10 @@ void TRecordsViewEh::UpdateAllLookupBuffer()
 
 void TRecordsViewEh::RefreshFilteredRecsList()
 {
+    // The rows' items go, and their calculated values are computed anew when asked; for the
+    // same records in a new order those are the values they had.
+    if (!FMemTableData || !FMemTableData->RecordsList() || !FMemTableData->RecordsList()->OrderOnlyNotice())
+        CalcValuesChanged();
     const bool onePass = FMemTableData && !FViewAsTreeList && (!OnFilterRecord || (OnFiltersRecords && !OnFiltersRecords()));
     if (onePass) {
         // No filter code runs before the rows are replaced: the blocks of the old rows are

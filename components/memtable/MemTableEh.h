@@ -84,6 +84,10 @@ public:
     // The records' data version: equal to one seen before, nothing but the records' order can
     // have changed since (0: not known).
     virtual quint64 RecordsDataVersion() = 0;
+    // The same for the values of the calculated fields: equal to one seen before (and with an
+    // equal RecordsDataVersion), they are the values computed then (0: not known, as with
+    // lookup fields or a tree view).
+    virtual quint64 CalculatedValuesVersion() = 0;
     // The record that InstantReadEnter(RowNum) would read (nullptr: a new record or none),
     // without entering.
     virtual TMemoryRecordEh* InstantReadRecordAt(int RowNum) = 0;
@@ -540,6 +544,7 @@ public:
     void RegisterEventReceiver(TComponent* Receiver) override;
     void UnregisterEventReceiver(TComponent* Receiver) override;
     quint64 RecordsDataVersion() override;
+    quint64 CalculatedValuesVersion() override;
     TMemoryRecordEh* InstantReadRecordAt(int RowNum) override;
     void InstantReadRecords(std::vector<TMemoryRecordEh*>& Recs) override;
     const std::vector<int>* LastSortFrom() override;

@@ -1,6 +1,7 @@
 // The in-memory table: the standing sort order, one-off sorts of the records list by fields or
 // by computed values, indexes from the index definitions and the aggregates switch.
 #include "MemTableEh.h"
+#include "platform/rtl/CodeOrder.h"
 #include "platform/rtl/Guards.h"
 #include "RadixSortEh.h"
 #include "TextRanksEh.h"
@@ -71,6 +72,10 @@ struct PreparedSort {
         // Otherwise, for a key without case: each record's folded text.
         std::vector<QString> Folded;
         std::vector<char> IsText;
+        // Otherwise each record's text in place (nullptr: not a text), and whether it orders
+        // by code.
+        std::vector<const QString*> Texts;
+        std::vector<char> ByCode;
     };
     std::vector<Item> Items;
     uint32_t Statuses = TRecordsListEh::AnyStatusEh;   // of every record, when a pass read them all
@@ -233,11 +238,23 @@ void PrepareTextKey(PreparedSort::Item& p, const std::vector<TMemoryRecordEh*>& 
         Statuses = statuses;
         return;
     }
-    if (!p.Fold)
-        return;   // compared in place under the collation
+    statuses = 0;
+    if (!p.Fold) {
+        // compared in place under the collation; numbers need not meet the collator
+        p.Texts.assign(size_t(count), nullptr);
+        p.ByCode.assign(size_t(count), 0);
+        for (int r = 0; r < count; ++r) {
+            statuses |= 1u << recs[size_t(r)]->UpdateStatus();
+            const Variant& v = recs[size_t(r)]->ValueRef(p.DataIndex);
+            const QString* text = IsTextValue(v) ? v.StringRef() : nullptr;
+            p.Texts[size_t(r)] = text;
+            p.ByCode[size_t(r)] = text && AnsiOrdersByCode(*text);
+        }
+        Statuses = statuses;
+        return;
+    }
     p.Folded.resize(size_t(count));
     p.IsText.assign(size_t(count), 0);
-    statuses = 0;
     for (int r = 0; r < count; ++r) {
         statuses |= 1u << recs[size_t(r)]->UpdateStatus();
         const Variant& v = recs[size_t(r)]->ValueRef(p.DataIndex);
@@ -509,6 +526,10 @@ void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
                             continue;
                         } else if (!p.Folded.empty() && p.IsText[size_t(x)] && p.IsText[size_t(y)])
                             c = AnsiCompareStr(p.Folded[size_t(x)], p.Folded[size_t(y)]);
+                        else if (!p.Texts.empty() && p.Texts[size_t(x)] && p.Texts[size_t(y)])
+                            c = p.ByCode[size_t(x)] && p.ByCode[size_t(y)]
+                                    ? CompareStr(*p.Texts[size_t(x)], *p.Texts[size_t(y)])
+                                    : AnsiCompareStr(*p.Texts[size_t(x)], *p.Texts[size_t(y)]);
                         else
                             c = CompareSortValues(recs[size_t(x)]->ValueRef(p.DataIndex),
                                                   recs[size_t(y)]->ValueRef(p.DataIndex), false);

@@ -1372,6 +1372,17 @@ quint64 TCustomMemTableEh::RecordsDataVersion()
     return FMemData ? FMemData->RecordsList()->DataVersion() : 0;
 }
 
+quint64 TCustomMemTableEh::CalculatedValuesVersion()
+{
+    // A looked-up value follows another dataset, which tells this one nothing.
+    if (!FRecordsView || FRecordsView->ViewAsTreeList())
+        return 0;
+    for (TField* f : Fields()->List())
+        if (f->FieldKind() == fkLookup)
+            return 0;
+    return FRecordsView->CalcValuesVersion();
+}
+
 const std::vector<int>* TCustomMemTableEh::LastSortFrom()
 {
     if (!FMemData || FMemData->RecordsList()->LastOrderFrom().empty())

@@ -41,13 +41,20 @@ bool RankRepeatedTextsEh(size_t Count, bool Fold, TextOf&& Text, std::vector<int
         if (it == idOfText.constEnd()) {
             if (idOfText.size() >= limit)
                 return false;
-            const QString key = Fold ? AnsiLowerCase(*t) : *t;
-            auto k = idOfKey.constFind(key);
-            if (k == idOfKey.constEnd()) {
-                k = idOfKey.insert(key, int(keys.size()));
-                keys.push_back(key);
+            int id = int(keys.size());
+            if (!Fold) {
+                keys.push_back(*t);
+            } else {
+                // texts that differ in case alone share their folded key
+                QString key = AnsiLowerCase(*t);
+                if (auto k = idOfKey.constFind(key); k != idOfKey.constEnd()) {
+                    id = k.value();
+                } else {
+                    idOfKey.insert(key, id);
+                    keys.push_back(std::move(key));
+                }
             }
-            it = idOfText.insert(*t, k.value());
+            it = idOfText.insert(*t, id);
         }
         idOf[i] = it.value();
     }

@@ -1,5 +1,6 @@
 // Exceptions, Format, the string helpers, integer conversions and file-name helpers.
 #include "SysUtils.h"
+#include "CodeOrder.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -399,10 +400,9 @@ bool SameText(const QString& a, const QString& b)
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
-namespace {
 // Digits and '-' each have a weight of their own under the collator, in code order, and no case
 // or accent forms: texts made of them alone (document and e-invoice numbers) order as by code.
-bool CodeOrdered(const QString& s)
+bool AnsiOrdersByCode(const QString& s)
 {
     for (const QChar c : s) {
         const char16_t u = c.unicode();
@@ -411,13 +411,12 @@ bool CodeOrdered(const QString& s)
     }
     return true;
 }
-}
 
 int AnsiCompareStr(const QString& a, const QString& b)
 {
     if (a == b)
         return 0;
-    if (CodeOrdered(a) && CodeOrdered(b))
+    if (AnsiOrdersByCode(a) && AnsiOrdersByCode(b))
         return CompareStr(a, b);
     const int r = Sign(RussianCollator(true).compare(a, b));
     // The collator may call distinct texts equal (ignorable characters); break the tie

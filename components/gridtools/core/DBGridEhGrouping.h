@@ -862,11 +862,18 @@ private:
     bool ReorderRecordNodes(IMemTableEh* Table);
     // The fields whose stored values alone make the keys and the footers' values, into Fields;
     // false when any of them is computed or passes a hook, or the dataset is not browsing.
+    // Calculated: footers' fields may be calculated fields too (Calculated is then set when
+    // any is).
     bool StoredValueFields(std::vector<TField*>& Fields);
-    // Every node holds what Table's records held at Version (0: nothing known): a re-sort
-    // while the version and the fields stay need not read the records again.
+    bool StoredValueFields(std::vector<TField*>& Fields, bool& Calculated);
+    // Every node holds what Table's records held at Version (0: nothing known), and the values
+    // of its calculated fields at the table's CalculatedValuesVersion: a re-sort while the
+    // versions and the fields stay need not read the records again.
     void NoteRecordsRead(IMemTableEh* Table, quint64 Version);
+    // Whether the nodes still hold what Table's records hold.
+    bool RecordsReadHold(IMemTableEh* Table, quint64 Version);
     quint64 FRecordsReadVersion = 0;
+    quint64 FRecordsReadCalcVersion = 0;
     // The re-sort's record-to-node slots, kept from one re-sort to the next: fresh memory the
     // size of the table costs a page fault every 4 KB.
     std::vector<std::pair<const void*, uintptr_t>> FNodeByRecordSlots;

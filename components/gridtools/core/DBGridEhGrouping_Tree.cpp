@@ -1449,7 +1449,14 @@ void TGridGroupDataTreeEh::RebuildDataTreeEx(IMemTableEh* AIntMemTable)
 
 bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
 {
+    bool calculated = false;
+    return StoredValueFields(Fields, calculated) && !calculated;
+}
+
+bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields, bool& Calculated)
+{
     Fields.clear();
+    Calculated = false;
     // An edited record may be read with values its list does not hold yet.
     TDataSet* ds = FGridDataGroups ? FGridDataGroups->DataSet() : nullptr;
     if (!ds || ds->State() != dsBrowse)
@@ -1463,8 +1470,10 @@ bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
     }
     for (TAxisBarEh* column : FAggrColumns) {
         TField* f = column->Field();
-        if (f && f->FieldKind() != fkData)
+        const bool calculated = f && f->FieldKind() == fkCalculated;
+        if (f && f->FieldKind() != fkData && !calculated)
             return false;
+        Calculated = Calculated || calculated;
         Fields.push_back(f);
     }
     return levels > 0;
@@ -1472,7 +1481,22 @@ bool TGridGroupDataTreeEh::StoredValueFields(std::vector<TField*>& Fields)
 
 void TGridGroupDataTreeEh::NoteRecordsRead(IMemTableEh* Table, quint64 Version)
 {
-    FRecordsReadVersion = Table && Table == IntMemTable() && StoredValueFields(FRecordsReadFields) ? Version : 0;
+    bool calculated = false;
+    const bool known = Table && Table == IntMemTable() && StoredValueFields(FRecordsReadFields, calculated);
+    FRecordsReadVersion = known ? Version : 0;
+    FRecordsReadCalcVersion = known && calculated ? Table->CalculatedValuesVersion() : 0;
+    if (calculated && FRecordsReadCalcVersion == 0)
+        FRecordsReadVersion = 0;
+}
+
+bool TGridGroupDataTreeEh::RecordsReadHold(IMemTableEh* Table, quint64 Version)
+{
+    std::vector<TField*> fields;
+    bool calculated = false;
+    if (Version == 0 || Version != FRecordsReadVersion || !StoredValueFields(fields, calculated) ||
+        fields != FRecordsReadFields)
+        return false;
+    return !calculated || Table->CalculatedValuesVersion() == FRecordsReadCalcVersion;
 }
 
 namespace {
@@ -1645,9 +1669,7 @@ bool TGridGroupDataTreeEh::ReorderRecordNodes(IMemTableEh* Table)
     // outlive its record, so the record is not read through the node.
     // Values unchanged since every node was read: only the order is new.
     const quint64 version = Table->RecordsDataVersion();
-    std::vector<TField*> fields;
-    const bool reread = version == 0 || version != FRecordsReadVersion || !StoredValueFields(fields)
-                        || fields != FRecordsReadFields;
+    const bool reread = !RecordsReadHold(Table, version);
     // Nothing came or went since the rows' records were kept: the groups alone are walked (the
     // innermost hold nothing but records), and the nodes are found from the kept records.
     std::vector<TGroupDataTreeNodeEh*> upper;   // groups above the innermost level, parents first

@@ -190,6 +190,24 @@ TEST_F(GridFixture, RightToLeftMirrorsHitsAndRectangles)
     EXPECT_EQ(Grid->PaintLockCount(), 0);
 }
 
+// A repaint asked for while paint is locked (a walk sizing every row) comes once the last lock
+// goes: a paint that arrives meanwhile draws nothing.
+TEST_F(GridFixture, AnInvalidationUnderThePaintLockRepaintsWhenTheLockGoes)
+{
+    Drain();
+    Grid->Cells.clear();
+    Grid->LockPaint();
+    Grid->LockPaint();
+    Grid->Invalidate();
+    Drain();
+    Grid->UnlockPaint();
+    Drain();
+    EXPECT_TRUE(Grid->Cells.empty());
+    Grid->UnlockPaint();
+    Drain();
+    EXPECT_FALSE(Grid->Cells.empty());
+}
+
 namespace {
 
 // A descendant that supplies its own parts, as the data-aware grid does.

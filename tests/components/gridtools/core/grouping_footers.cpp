@@ -581,6 +581,78 @@ TEST_F(IncrementalFooters, DefinitionsChangedWhileTheGroupingRestsAreRecomputedO
     EXPECT_EQ(Value({"A"}, 0, "Amount").AsDouble(), 1.0);
 }
 
+// Footers over a calculated field, Scaled = Amount times a factor: a re-sort may keep what the
+// footers summed only while the records and the table's calculated values stay as they were.
+class CalculatedFooters : public IncrementalFooters {
+public:
+    double factor = 1;
+
+    void SetUp() override
+    {
+        IncrementalFooters::SetUp();
+        table->Close();
+        TFieldDefs defs(table);
+        table->RecordsStore()->DataStruct()->BuildFieldDefsFromStruct(&defs);
+        for (int i = 0; i < defs.Count(); ++i)
+            defs.Items(i)->CreateField(table);
+        auto* scaled = Create<TFloatField>(table);
+        scaled->SetFieldName(QStringLiteral("Scaled"));
+        scaled->SetFieldKind(fkCalculated);
+        scaled->SetDataSet(table);
+        table->OnCalcFields = [this](TDataSet* d) {
+            TField* amount = d->FieldByName(QStringLiteral("Amount"));
+            d->FieldByName(QStringLiteral("Scaled"))->SetValue(amount->IsNull() ? Variant::Null() : Variant(amount->AsFloat() * factor));
+        };
+        table->CreateDataSet();
+    }
+    // Each group's sum of Scaled, and the total: "A=.. B=.. =..".
+    std::string Sums()
+    {
+        std::string s;
+        for (const char* g : {"A", "B"})
+            s += std::string(g) + "=" + VarToStr(Value({g}, 0, "Scaled")).toStdString() + " ";
+        return s + "=" + VarToStr(Value({}, 0, "Scaled")).toStdString();
+    }
+};
+
+TEST_F(CalculatedFooters, AReSortSumsTheCalculatedValuesTheTableHasComputed)
+{
+    AddRow("A", "x", 1.5);
+    AddRow("B", "y", 8.0);
+    AddRow("A", "y", 4.0);
+    AddRow("B", "x", Variant::Null());
+    Group({"Partner"});
+    AddFooter(groups->Footers(), "Scaled", gfvSumEh);
+    ASSERT_EQ(Sums(), "A=5.5 B=8 =13.5");
+    for (const char* order : {"Amount DESC", "Kind, Amount", "Amount DESC"}) {
+        table->SortByFields(QString::fromLatin1(order));
+        EXPECT_EQ(Sums(), "A=5.5 B=8 =13.5") << order;
+    }
+
+    // Whatever makes the table compute its calculated values anew also makes the next re-sort
+    // read them again.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* sums;
+    };
+    const Case cases[] = {
+        {"a layout change", [&] { table->FieldByName(QStringLiteral("Amount"))->SetDisplayLabel(QStringLiteral("Сумма")); },
+         "A=11 B=16 =27"},
+        {"a record edited", [&] { Set(1, "Kind", Variant("z")); }, "A=16.5 B=24 =40.5"},
+        {"a refresh", [&] { table->Refresh(); }, "A=22 B=32 =54"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        factor += 1;
+        c.change();
+        table->SortByFields(QStringLiteral("Kind DESC"));
+        EXPECT_EQ(Sums(), c.sums);
+        table->SortByFields(QStringLiteral("Amount"));
+        EXPECT_EQ(Sums(), c.sums);
+    }
+}
+
 // A grouping whose application hooks take over the Amount column.
 class THookedGroupsEh : public TGridDataGroupsEh {
 public:
