@@ -569,13 +569,12 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift)
                 found = FEditButtons->Items(i);
                 break;
             }
-    if (found) {
-        if (found->Enabled()) {
-            if (TEditButtonControlEh* bc = GetEditButtonControlByEditButton(found)) {
-                bool autoRepeat = false;
-                bc->EditButtonDown(false, autoRepeat);
-                bc->Click();
-            }
+    // A disabled button's shortcut is no shortcut: the key keeps its own meaning.
+    if (found && found->Enabled()) {
+        if (TEditButtonControlEh* bc = GetEditButtonControlByEditButton(found)) {
+            bool autoRepeat = false;
+            bc->EditButtonDown(false, autoRepeat);
+            bc->Click();
         }
         Key = 0;
         return;
