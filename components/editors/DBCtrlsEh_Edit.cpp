@@ -601,11 +601,6 @@ void TCustomDBEditEh::KeyPress(QChar& Key)
             return;
     }
     const char16_t c = Key.unicode();
-    if (!DataIndepended() && c > 31 && Field() && !IsValidChar(Key)) {
-        MessageBeep(0);
-        Key = QChar(0);
-        return;
-    }
     if (c == 27) {
         // Esc takes the field's value back (the window's own reset would take its last text).
         TWinControl::KeyPress(Key);
@@ -622,12 +617,29 @@ void TCustomDBEditEh::KeyPress(QChar& Key)
         TWinControl::KeyPress(Key);
         return;
     }
-    const bool control = c < 32 && c != 8 && c != 22 && c != 24;
+    // The control's key handler sees the key first; the field judges what the handler made
+    // of it (a "." turned into the decimal separator is a valid digit of a number field).
+    // The edit types the character in its own key step, so the handler runs here, once.
+    TWinControl::KeyPress(Key);
+    const char16_t k = Key.unicode();
+    if (k == 0)
+        return;
+    if (!DataIndepended() && k > 31 && Field() && !IsValidChar(Key)) {
+        MessageBeep(0);
+        Key = QChar(0);
+        return;
+    }
+    const bool control = k < 32 && k != 8 && k != 22 && k != 24;
     if (!control && !FReadOnly)
         FDataLink->Edit();
     const bool emptyBefore = Text().isEmpty();
-    TCustomMaskEdit::KeyPress(Key);
-    if (c == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
+    {
+        const TKeyPressEvent handler = OnKeyPress;
+        OnKeyPress = nullptr;
+        auto restore = Finally([&] { OnKeyPress = handler; });
+        TCustomMaskEdit::KeyPress(Key);
+    }
+    if (k == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
         FMRUList->DropDown();
 }
 

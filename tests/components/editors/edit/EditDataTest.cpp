@@ -4,6 +4,7 @@
 #include "support/AppEnvironment.h"
 #include "support/EditorFixtures.h"
 #include "support/ErrorCapture.h"
+#include "support/WidgetInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
@@ -173,6 +174,27 @@ TEST_F(EditDataTest, CharactersTheFieldRefusesAreNotTyped)
     Key(VK_END);
     Type(QStringLiteral("a7"));
     EXPECT_EQ(edit->Text(), QStringLiteral("37"));
+}
+
+// The edit's own key handler runs before the field judges the character: what it makes of a
+// key is what is typed, and a key it drops does not start editing the record.
+TEST_F(EditDataTest, KeyHandlerSpeaksBeforeTheFieldJudgesTheCharacter)
+{
+    Bind(QStringLiteral("Sum"));
+    edit->OnKeyPress = TKeyPressEvent([](TObject*, QChar& k) {
+        if (k == u'.')
+            k = FormatSettings.DecimalSeparator;
+        else if (k == u'7')
+            k = QChar();
+    });
+    Focus(edit);
+    testsupport::Type(edit, QStringLiteral("7"));
+    EXPECT_EQ(t->State(), dsBrowse);
+    edit->SelectAll();
+    testsupport::Type(edit, QStringLiteral("2.5"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2,5"));
+    Focus(other);
+    EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), 2.5);
 }
 
 TEST_F(EditDataTest, EscTakesTheFieldsValueBackAndSelectsIt)
