@@ -464,7 +464,7 @@ void TCustomDBEditEh::DataChanged()
             if (text != Text())
                 InternalSetText(text);
         } else if (text != EditText()) {
-            TCustomMaskEdit::SetEditText(text);
+            ShowDisplayText(text);
         }
     } else {
         if (!FAssignedValues.Contains(evEditMaskEh))
@@ -475,6 +475,16 @@ void TCustomDBEditEh::DataChanged()
     }
     UpdateReadOnlyState();
     Modified = false;
+}
+
+void TCustomDBEditEh::ShowDisplayText(const QString& AText)
+{
+    // As it stands: a field's display text need not fit its edit mask, nor the length that
+    // typing is held to.
+    const int limit = MaxLength();
+    SetMaxLength(0);
+    auto restore = Finally([&] { SetMaxLength(limit); });
+    TCustomEdit::SetEditText(AText);
 }
 
 void TCustomDBEditEh::ResetMaxLength()

@@ -289,6 +289,8 @@ protected:
     virtual void MRUListControlResized(TObject* Sender);
     virtual void DrawRequiredState(TCanvas* ACanvas);
     virtual void ResetMaxLength();
+    // The field's display text put in while the control is not editing it.
+    void ShowDisplayText(const QString& AText);
     virtual void SetDropDownState(TEditButtonEh* Button, TEditButtonControlEh* ButtonControl);
     virtual void ClearDropDownState();
     virtual void SetFocused(bool Value);

@@ -197,6 +197,37 @@ TEST_F(EditDataTest, KeyHandlerSpeaksBeforeTheFieldJudgesTheCharacter)
     EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), 2.5);
 }
 
+// A field with an edit mask and a display text of its own: unfocused the edit shows the
+// display text as it stands, focused the edit text in the mask, for the plain and the combo
+// box edit alike.
+TEST_F(EditDataTest, DisplayTextNeedNotFitTheFieldsEditMask)
+{
+    auto* phones = Create<TMemTableEh>(form.get());
+    phones->FieldDefs()->Add(QStringLiteral("Phone"), ftString, 9);
+    phones->CreateDataSet();
+    phones->AppendRecord({Variant(QStringLiteral("123-45-67"))});
+    TField* phone = phones->FieldByName(QStringLiteral("Phone"));
+    phone->SetEditMask(QStringLiteral("!000-00-00;1;_"));
+    phone->OnGetText = TFieldGetTextEvent([](TField* f, QString& s, bool display) {
+        s = display ? QStringLiteral("тел. ") + f->AsString() : f->AsString();
+    });
+    auto* source = Create<TDataSource>(form.get());
+    source->SetDataSet(phones);
+    auto* combo = PlaceOn<TDBComboBoxEh>(form.get(), 10, 100, 200, 21);
+    Focus(other);
+    for (TCustomDBEditEh* e : {static_cast<TCustomDBEditEh*>(edit), static_cast<TCustomDBEditEh*>(combo)}) {
+        SCOPED_TRACE(e->ClassName().toStdString());
+        e->SetDataSource(source);
+        e->SetDataField(QStringLiteral("Phone"));
+        EXPECT_EQ(e->EditText(), QStringLiteral("тел. 123-45-67"));
+        Focus(e);
+        EXPECT_EQ(e->EditText(), QStringLiteral("123-45-67"));
+        Focus(other);
+        EXPECT_EQ(e->EditText(), QStringLiteral("тел. 123-45-67"));
+        EXPECT_EQ(phone->AsString(), QStringLiteral("123-45-67"));
+    }
+}
+
 TEST_F(EditDataTest, EscTakesTheFieldsValueBackAndSelectsIt)
 {
     Bind(QStringLiteral("Name"));
