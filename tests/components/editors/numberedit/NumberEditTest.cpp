@@ -410,6 +410,29 @@ TEST_F(NumberEditTest, CalculatorDropsDownAndHandsItsValueBack)
     EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), -3);
 }
 
+// While the calculator is down the keys are its own: Delete clears it and the arrows leave
+// the edit's value alone.
+TEST_F(NumberEditTest, KeysGoToTheOpenCalculator)
+{
+    Bind(QStringLiteral("Sum"));
+    Focus(edit);
+    edit->DropDown();
+    ASSERT_TRUE(edit->CalculatorVisible());
+    auto* calc = dynamic_cast<TPopupCalculatorEh*>(edit->GetDropDownCalculator());
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->DisplayText(), "12,5");
+    testsupport::Key(edit, Qt::Key_Delete);
+    EXPECT_EQ(calc->DisplayText(), "0");
+    testsupport::Key(edit, Qt::Key_Up);
+    testsupport::Key(edit, Qt::Key_Down);
+    EXPECT_TRUE(edit->CalculatorVisible());
+    EXPECT_DOUBLE_EQ(Val(), 12.5);
+    EXPECT_EQ(t->State(), dsBrowse);
+    testsupport::Key(edit, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_FALSE(edit->CalculatorVisible());
+    EXPECT_DOUBLE_EQ(Val(), 12.5);
+}
+
 TEST_F(NumberEditTest, FieldFallbacksAndAlignment)
 {
     auto* qty = static_cast<TIntegerField*>(t->FieldByName(QStringLiteral("Qty")));
