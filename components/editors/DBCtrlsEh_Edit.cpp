@@ -605,17 +605,26 @@ void TCustomDBEditEh::KeyUp(Word& Key, TShiftState Shift)
 
 void TCustomDBEditEh::KeyPress(QChar& Key)
 {
+    if (OfferKeyToHandlers(Key))
+        TakeKeyPress(Key);
+}
+
+bool TCustomDBEditEh::OfferKeyToHandlers(QChar& Key)
+{
     if (FInplaceMode && FIntfInplaceEditHolder) {
         FIntfInplaceEditHolder->InplaceEditorKeyPress(this, Key);
         if (Key.isNull())
-            return;
+            return false;
     }
+    TWinControl::KeyPress(Key);
+    return !Key.isNull();
+}
+
+void TCustomDBEditEh::TakeKeyPress(QChar& Key)
+{
     const char16_t c = Key.unicode();
     if (c == 27) {
         // Esc takes the field's value back (the window's own reset would take its last text).
-        TWinControl::KeyPress(Key);
-        if (Key.isNull())
-            return;
         FDataLink->Reset();
         SelectAll();
         Key = QChar(0);
@@ -623,33 +632,27 @@ void TCustomDBEditEh::KeyPress(QChar& Key)
     }
     // Enter without WantReturns, Tab without WantTabs and line feed never reach the window
     // (its events still see them).
-    if ((c == 13 && !FWantReturns) || (c == 9 && !FWantTabs) || c == 10) {
-        TWinControl::KeyPress(Key);
+    if ((c == 13 && !FWantReturns) || (c == 9 && !FWantTabs) || c == 10)
         return;
-    }
-    // The control's key handler sees the key first; the field judges what the handler made
-    // of it (a "." turned into the decimal separator is a valid digit of a number field).
-    // The edit types the character in its own key step, so the handler runs here, once.
-    TWinControl::KeyPress(Key);
-    const char16_t k = Key.unicode();
-    if (k == 0)
-        return;
-    if (!DataIndepended() && k > 31 && Field() && !IsValidChar(Key)) {
+    // The field judges what the key handler made of the key (a "." turned into the decimal
+    // separator is a valid digit of a number field).
+    if (!DataIndepended() && c > 31 && Field() && !IsValidChar(Key)) {
         MessageBeep(0);
         Key = QChar(0);
         return;
     }
-    const bool control = k < 32 && k != 8 && k != 22 && k != 24;
+    const bool control = c < 32 && c != 8 && c != 22 && c != 24;
     if (!control && !FReadOnly)
         FDataLink->Edit();
     const bool emptyBefore = Text().isEmpty();
     {
+        // The edit types the character in its own key step; the handler has had the key.
         const TKeyPressEvent handler = OnKeyPress;
         OnKeyPress = nullptr;
         auto restore = Finally([&] { OnKeyPress = handler; });
         TCustomMaskEdit::KeyPress(Key);
     }
-    if (k == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
+    if (c == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
         FMRUList->DropDown();
 }
 

@@ -495,6 +495,9 @@ void TCustomDBNumberEditEh::KeyPress(QChar& Key)
         Key = QChar();
         return;
     }
+    // The key handler sees the key as typed; the number edit judges what it made of it.
+    if (!OfferKeyToHandlers(Key))
+        return;
     if (Key == QChar(VK_ESCAPE)) {
         Reset();
         Key = QChar();
@@ -506,7 +509,7 @@ void TCustomDBNumberEditEh::KeyPress(QChar& Key)
         Key = QChar();
         return;
     }
-    TCustomDBEditEh::KeyPress(Key);
+    TakeKeyPress(Key);
 }
 
 void TCustomDBNumberEditEh::KeyDown(Word& Key, TShiftState Shift)

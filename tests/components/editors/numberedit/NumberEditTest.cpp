@@ -115,6 +115,24 @@ TEST_F(NumberEditTest, TypingKeepsAValidNumberGroupedByThousands)
     EXPECT_DOUBLE_EQ(edit->DataLink()->DataIndependentValue.AsDouble(), 1234567.55);
 }
 
+// The edit's own key handler sees every key as typed before the number edit judges it: a
+// handler that turns the "ю" key of the Russian layout into a point types the decimal
+// separator.
+TEST_F(NumberEditTest, KeyHandlerSeesTheKeyBeforeTheNumberJudgesIt)
+{
+    QString seen;
+    edit->OnKeyPress = TKeyPressEvent([&](TObject*, QChar& k) {
+        seen += k;
+        if (k == QChar(0x044E))
+            k = u'.';
+    });
+    Focus(edit);
+    Type(QString::fromUtf8("2\u044E5x"));
+    EXPECT_EQ(seen, QString::fromUtf8("2\u044E5x"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2,5"));
+    EXPECT_DOUBLE_EQ(Val(), 2.5);
+}
+
 TEST_F(NumberEditTest, RefusedKeys)
 {
     struct Case { double Min, Max; unsigned Places; const char* Keys; const char* Text; };
