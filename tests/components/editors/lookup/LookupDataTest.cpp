@@ -1,9 +1,13 @@
 // Lookup data of a grid column: display texts resolved from a list dataset, with and without
 // the cache, following both datasets, on in-memory tables and on a query over a catalog.
+#include "components/editors/DBCtrlsEh.h"
 #include "components/editors/DBLookupUtilsEh.h"
+#include "components/memtable/DataDriverEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/Forms.h"
+#include "support/AppEnvironment.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +420,63 @@ TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
         EXPECT_EQ(out.join(u'|'), QStringLiteral("Филиал «Восток»|Филиал «Центр»|<null>|<null>|<null>")) << cache;
     }
     EXPECT_EQ(q->FieldByName(QStringLiteral("kodpredpr"))->AsInteger(), 20);   // the query's cursor stayed
+}
+
+// The list is a table read on demand under a standing order, with an edit on its current
+// record. Reading the rest of it for the cache puts each fetched row in its sorted place; the
+// list keeps its own record, not whichever row now stands where it stood.
+TEST_F(LookupQueryTest, RefreshingTheCacheOfASortedListReadOnDemandKeepsItsRecord)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE enterprises(kodpredpr int PRIMARY KEY, namepredpr varchar(300) NULL)"));
+    for (int i = 1; i <= 6; ++i)
+        conn->Execute(QStringLiteral("INSERT INTO enterprises VALUES (%1, 'Филиал %1')").arg(i));
+    TADOQuery* q = Q(QStringLiteral("qEnterprises"),
+                     {QStringLiteral("SELECT kodpredpr, namepredpr FROM enterprises ORDER BY kodpredpr")});
+    q->SetCursorType(ctStatic);
+    auto* driver = Create<TDataSetDriverEh>(&owner);
+    driver->SetProviderDataSet(q);
+    auto* list = Create<TMemTableEh>(&owner);
+    list->SetDataDriver(driver);
+    list->SetSortOrder(QStringLiteral("kodpredpr DESC"));
+    list->Open();
+    list->Next();
+    const QString current = list->FieldByName(QStringLiteral("namepredpr"))->AsString();
+    ASSERT_LT(list->RecordsStore()->RecordsList()->Count(), 6);
+
+    auto form = CreateUnique<TForm>(nullptr);
+    auto* listSource = Create<TDataSource>(form.get());
+    listSource->SetDataSet(list);
+    auto* edit = Create<TDBEditEh>(form.get());
+    edit->SetParent(form.get());
+    edit->SetDataSource(listSource);
+    edit->SetDataField(QStringLiteral("namepredpr"));
+    ASSERT_EQ(edit->Text(), current);
+
+    auto* rows = Create<TMemTableEh>(&owner);
+    rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
+    rows->CreateDataSet();
+    for (int k : {6, 1})
+        rows->AppendRecord({Variant(k)});
+    auto* source = Create<TDataSource>(&owner);
+    source->SetDataSet(rows);
+    auto* grid = Create<TTestGrid>(&owner);
+    grid->DataSource = source;
+    TTestColumn column(grid);
+    grid->Column = &column;
+    auto forget = Finally([&] { grid->Column = nullptr; });
+    TDBLookupDataEh& l = column.Lookup;
+    l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
+    l.SetLookupDataSet(list);
+    l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
+    l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+    ASSERT_TRUE(l.LookupActive());
+    l.RefreshLookupListCache();
+
+    EXPECT_EQ(list->RecordsStore()->RecordsList()->Count(), 6);
+    EXPECT_EQ(list->FieldByName(QStringLiteral("namepredpr"))->AsString(), current);
+    EXPECT_EQ(edit->Text(), current);
+    rows->First();
+    EXPECT_EQ(Text(l.GetLookupValue()), QStringLiteral("Филиал 6"));
 }
 
 }  // namespace
