@@ -5,7 +5,6 @@
 #include "components/memtable/DataDriverEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
-#include "platform/rtl/Guards.h"
 #include "platform/vcl/Forms.h"
 #include "support/AppEnvironment.h"
 #include "support/ErrorCapture.h"
@@ -378,7 +377,39 @@ TEST(LookupListTest, IncomparableKeysRaise)
 
 // ---------------------------------------------------------------- a list read by a query
 
-class LookupQueryTest : public QueryTest {};
+class LookupQueryTest : public QueryTest {
+protected:
+    // A grid over rows of the given keys whose one column looks "kodpredpr" up in List and
+    // shows its "namepredpr".
+    struct LookupGrid {
+        TMemTableEh* Rows = nullptr;
+        TTestGrid* Grid = nullptr;
+        std::unique_ptr<TTestColumn> Column;
+        ~LookupGrid() { Grid->Column = nullptr; }
+        TDBLookupDataEh& Lookup() { return Column->Lookup; }
+    };
+    std::unique_ptr<LookupGrid> LookUpIn(TDataSet* List, std::initializer_list<Variant> Keys)
+    {
+        auto g = std::make_unique<LookupGrid>();
+        g->Rows = Create<TMemTableEh>(&owner);
+        g->Rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
+        g->Rows->CreateDataSet();
+        for (const Variant& k : Keys)
+            g->Rows->AppendRecord({k});
+        auto* source = Create<TDataSource>(&owner);
+        source->SetDataSet(g->Rows);
+        g->Grid = Create<TTestGrid>(&owner);
+        g->Grid->DataSource = source;
+        g->Column = std::make_unique<TTestColumn>(g->Grid);
+        g->Grid->Column = g->Column.get();
+        TDBLookupDataEh& l = g->Lookup();
+        l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
+        l.SetLookupDataSet(List);
+        l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
+        l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+        return g;
+    }
+};
 
 TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
 {
@@ -391,23 +422,9 @@ TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
     q->SetCursorType(ctStatic);
     q->Open();
 
-    auto* rows = Create<TMemTableEh>(&owner);
-    rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
-    rows->CreateDataSet();
-    for (const Variant& k : {Variant(20), Variant(10), Variant(30), Variant(40), Variant::Null()})
-        rows->AppendRecord({k});
-    auto* source = Create<TDataSource>(&owner);
-    source->SetDataSet(rows);
-    auto* grid = Create<TTestGrid>(&owner);
-    grid->DataSource = source;
-    TTestColumn column(grid);
-    grid->Column = &column;
-    auto forget = Finally([&] { grid->Column = nullptr; });
-    TDBLookupDataEh& l = column.Lookup;
-    l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDataSet(q);
-    l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+    auto grid = LookUpIn(q, {Variant(20), Variant(10), Variant(30), Variant(40), Variant::Null()});
+    TMemTableEh* rows = grid->Rows;
+    TDBLookupDataEh& l = grid->Lookup();
     ASSERT_TRUE(l.LookupActive());
 
     q->First();
@@ -452,30 +469,15 @@ TEST_F(LookupQueryTest, RefreshingTheCacheOfASortedListReadOnDemandKeepsItsRecor
     edit->SetDataField(QStringLiteral("namepredpr"));
     ASSERT_EQ(edit->Text(), current);
 
-    auto* rows = Create<TMemTableEh>(&owner);
-    rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
-    rows->CreateDataSet();
-    for (int k : {6, 1})
-        rows->AppendRecord({Variant(k)});
-    auto* source = Create<TDataSource>(&owner);
-    source->SetDataSet(rows);
-    auto* grid = Create<TTestGrid>(&owner);
-    grid->DataSource = source;
-    TTestColumn column(grid);
-    grid->Column = &column;
-    auto forget = Finally([&] { grid->Column = nullptr; });
-    TDBLookupDataEh& l = column.Lookup;
-    l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDataSet(list);
-    l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+    auto grid = LookUpIn(list, {Variant(6), Variant(1)});
+    TDBLookupDataEh& l = grid->Lookup();
     ASSERT_TRUE(l.LookupActive());
     l.RefreshLookupListCache();
 
     EXPECT_EQ(list->RecordsStore()->RecordsList()->Count(), 6);
     EXPECT_EQ(list->FieldByName(QStringLiteral("namepredpr"))->AsString(), current);
     EXPECT_EQ(edit->Text(), current);
-    rows->First();
+    grid->Rows->First();
     EXPECT_EQ(Text(l.GetLookupValue()), QStringLiteral("Филиал 6"));
 }
 
