@@ -424,7 +424,7 @@ void TCustomDBComboBoxEh::DataChanged()
         if (editable || FKeyBased)
             InternalSetValue(value.IsNull() || value.IsEmpty() ? Variant::Null() : Variant(SafeVarToStr(value)));
         else
-            TCustomMaskEdit::SetEditText(SafeVarToStr(value));
+            ShowDisplayText(SafeVarToStr(value));
     } else {
         if (!FAssignedValues.Contains(evEditMaskEh))
             TCustomMaskEdit::SetEditMask(QString());

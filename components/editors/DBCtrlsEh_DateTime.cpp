@@ -749,7 +749,11 @@ void TCustomDBDateTimeEditEh::KeyPress(QChar& Key)
         Key = QChar(0);
         return;
     }
-    // A typed separator jumps to the next element (before the mask edit sees it).
+    // The key handler sees the key as typed, before a separator jumps.
+    if (!OfferKeyToHandlers(Key))
+        return;
+    // A typed separator jumps to the next element of the control's own format (before the
+    // mask edit sees it).
     if (IsMasked() && !Key.isNull() && (Key == FormatSettings.DateSeparator || Key == FormatSettings.TimeSeparator)) {
         const QString t = EditText();
         const int from = std::max(SelStart(), SelStart() + SelLength());
@@ -766,7 +770,7 @@ void TCustomDBDateTimeEditEh::KeyPress(QChar& Key)
         Key = QChar(0);
         return;
     }
-    TCustomDBEditEh::KeyPress(Key);
+    TakeKeyPress(Key);
 }
 
 bool TCustomDBDateTimeEditEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

@@ -464,7 +464,7 @@ void TCustomDBEditEh::DataChanged()
             if (text != Text())
                 InternalSetText(text);
         } else if (text != EditText()) {
-            TCustomMaskEdit::SetEditText(text);
+            ShowDisplayText(text);
         }
     } else {
         if (!FAssignedValues.Contains(evEditMaskEh))
@@ -475,6 +475,16 @@ void TCustomDBEditEh::DataChanged()
     }
     UpdateReadOnlyState();
     Modified = false;
+}
+
+void TCustomDBEditEh::ShowDisplayText(const QString& AText)
+{
+    // As it stands: a field's display text need not fit its edit mask, nor the length that
+    // typing is held to.
+    const int limit = MaxLength();
+    SetMaxLength(0);
+    auto restore = Finally([&] { SetMaxLength(limit); });
+    TCustomEdit::SetEditText(AText);
 }
 
 void TCustomDBEditEh::ResetMaxLength()
@@ -569,13 +579,12 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift)
                 found = FEditButtons->Items(i);
                 break;
             }
-    if (found) {
-        if (found->Enabled()) {
-            if (TEditButtonControlEh* bc = GetEditButtonControlByEditButton(found)) {
-                bool autoRepeat = false;
-                bc->EditButtonDown(false, autoRepeat);
-                bc->Click();
-            }
+    // A disabled button's shortcut is no shortcut: the key keeps its own meaning.
+    if (found && found->Enabled()) {
+        if (TEditButtonControlEh* bc = GetEditButtonControlByEditButton(found)) {
+            bool autoRepeat = false;
+            bc->EditButtonDown(false, autoRepeat);
+            bc->Click();
         }
         Key = 0;
         return;
@@ -596,22 +605,26 @@ void TCustomDBEditEh::KeyUp(Word& Key, TShiftState Shift)
 
 void TCustomDBEditEh::KeyPress(QChar& Key)
 {
+    if (OfferKeyToHandlers(Key))
+        TakeKeyPress(Key);
+}
+
+bool TCustomDBEditEh::OfferKeyToHandlers(QChar& Key)
+{
     if (FInplaceMode && FIntfInplaceEditHolder) {
         FIntfInplaceEditHolder->InplaceEditorKeyPress(this, Key);
         if (Key.isNull())
-            return;
+            return false;
     }
+    TWinControl::KeyPress(Key);
+    return !Key.isNull();
+}
+
+void TCustomDBEditEh::TakeKeyPress(QChar& Key)
+{
     const char16_t c = Key.unicode();
-    if (!DataIndepended() && c > 31 && Field() && !IsValidChar(Key)) {
-        MessageBeep(0);
-        Key = QChar(0);
-        return;
-    }
     if (c == 27) {
         // Esc takes the field's value back (the window's own reset would take its last text).
-        TWinControl::KeyPress(Key);
-        if (Key.isNull())
-            return;
         FDataLink->Reset();
         SelectAll();
         Key = QChar(0);
@@ -619,15 +632,26 @@ void TCustomDBEditEh::KeyPress(QChar& Key)
     }
     // Enter without WantReturns, Tab without WantTabs and line feed never reach the window
     // (its events still see them).
-    if ((c == 13 && !FWantReturns) || (c == 9 && !FWantTabs) || c == 10) {
-        TWinControl::KeyPress(Key);
+    if ((c == 13 && !FWantReturns) || (c == 9 && !FWantTabs) || c == 10)
+        return;
+    // The field judges what the key handler made of the key (a "." turned into the decimal
+    // separator is a valid digit of a number field).
+    if (!DataIndepended() && c > 31 && Field() && !IsValidChar(Key)) {
+        MessageBeep(0);
+        Key = QChar(0);
         return;
     }
     const bool control = c < 32 && c != 8 && c != 22 && c != 24;
     if (!control && !FReadOnly)
         FDataLink->Edit();
     const bool emptyBefore = Text().isEmpty();
-    TCustomMaskEdit::KeyPress(Key);
+    {
+        // The edit types the character in its own key step; the handler has had the key.
+        const TKeyPressEvent handler = OnKeyPress;
+        OnKeyPress = nullptr;
+        auto restore = Finally([&] { OnKeyPress = handler; });
+        TCustomMaskEdit::KeyPress(Key);
+    }
     if (c == 8 && emptyBefore && FMRUList->Active() && Showing() && !FDroppedDown)
         FMRUList->DropDown();
 }

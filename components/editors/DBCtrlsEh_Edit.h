@@ -289,6 +289,8 @@ protected:
     virtual void MRUListControlResized(TObject* Sender);
     virtual void DrawRequiredState(TCanvas* ACanvas);
     virtual void ResetMaxLength();
+    // The field's display text put in while the control is not editing it.
+    void ShowDisplayText(const QString& AText);
     virtual void SetDropDownState(TEditButtonEh* Button, TEditButtonControlEh* ButtonControl);
     virtual void ClearDropDownState();
     virtual void SetFocused(bool Value);
@@ -322,6 +324,11 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;
+    // A typed character in two steps, so that a descendant can judge the key between them:
+    // first the in-place holder and the key handler (False when they dropped the key), then
+    // what the edit itself does with the key they left.
+    bool OfferKeyToHandlers(QChar& Key);
+    void TakeKeyPress(QChar& Key);
     void WMChar(TMessage& M) override;
     void WMPaste(TMessage& M) override;
     void WMCut(TMessage& M) override;

@@ -495,6 +495,9 @@ void TCustomDBNumberEditEh::KeyPress(QChar& Key)
         Key = QChar();
         return;
     }
+    // The key handler sees the key as typed; the number edit judges what it made of it.
+    if (!OfferKeyToHandlers(Key))
+        return;
     if (Key == QChar(VK_ESCAPE)) {
         Reset();
         Key = QChar();
@@ -506,7 +509,7 @@ void TCustomDBNumberEditEh::KeyPress(QChar& Key)
         Key = QChar();
         return;
     }
-    TCustomDBEditEh::KeyPress(Key);
+    TakeKeyPress(Key);
 }
 
 void TCustomDBNumberEditEh::KeyDown(Word& Key, TShiftState Shift)
@@ -697,9 +700,10 @@ void TCustomDBNumberEditEh::WndProc(TMessage& Message)
     if (FCalculatorVisible && FDropDownCalculator) {
         const UINT msg = Message.Msg;
         const WPARAM key = Message.WParam;
-        const bool keyMsg = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-        const bool routed = (keyMsg && (key == VK_BACK || key == VK_RETURN)) ||
-                            (msg == WM_CHAR && (key == VK_BACK || key == VK_RETURN || (key >= 32 && key <= 126)));
+        // Key downs as well as characters: Delete clears the calculator, and the arrows do
+        // not step the value under it.
+        const bool keyMsg = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR;
+        const bool routed = keyMsg && (key == VK_BACK || key == VK_RETURN || (key >= 32 && key <= 126));
         if (routed) {
             FDropDownCalculator->Perform(msg, key, Message.LParam);
             Message.Result = 0;

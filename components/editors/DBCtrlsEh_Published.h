@@ -38,4 +38,10 @@ void PublishDBEditCommonEh(TPublished<C>& P)
     P.Prop("Tooltips", &C::Tooltips, &C::SetTooltips).Default(false);
     P.Prop("WantTabs", &C::WantTabs, &C::SetWantTabs).Default(false);
     P.Prop("WantReturns", &C::WantReturns, &C::SetWantReturns).Default(false);
+    P.Event("OnCheckDrawRequiredState", &C::OnCheckDrawRequiredState);
+    P.Event("OnCloseDropDownForm", &C::OnCloseDropDownForm);
+    P.Event("OnGetFieldData", &C::OnGetFieldData);
+    P.Prop("OnGetImageIndex", &C::OnGetImageIndex, &C::SetOnGetImageIndex);
+    P.Event("OnOpenDropDownForm", &C::OnOpenDropDownForm);
+    P.Event("OnUpdateData", &C::OnUpdateData);
 }

@@ -171,6 +171,20 @@ TEST_F(ComboBoxTest, EscapeClosesTheListWithoutTakingTheValueAndAltDownToggles)
     EXPECT_FALSE(combo->DroppedDown());
 }
 
+// Alt+Down is the list button's shortcut; with the button disabled it is Down again and
+// steps to the next value.
+TEST_F(ComboBoxTest, ShortcutOfADisabledButtonKeepsTheKeysOwnMeaning)
+{
+    BindKinds();
+    combo->EditButton()->SetEnabled(false);
+    Focus(combo);
+    Key(combo, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_EQ(combo->Text(), QStringLiteral("Взаимозачёт"));
+    Focus(other);
+    EXPECT_EQ(Kind()->AsInteger(), 3);
+}
+
 TEST_F(ComboBoxTest, UpAndDownWalkTheUsableItemsWhileTheListIsClosed)
 {
     // Five texts but three keys: only three items can be values.

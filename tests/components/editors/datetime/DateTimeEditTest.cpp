@@ -221,6 +221,29 @@ TEST_F(DateTimeEditTest, KeysAndWheelStepTheElementAtTheCaret)
     EXPECT_DOUBLE_EQ(Stamp()->AsDateTime(), Dt(2024, 12, 16, 13, 44, 10));
 }
 
+// The edit's key handler sees a key before the separator jump: a handler that turns the "ю"
+// key of the Russian layout into a point makes it jump. The jump goes by the control's own
+// format: in a year-first format the point after the year selects the month.
+TEST_F(DateTimeEditTest, KeyHandlerSeesTheKeyBeforeASeparatorJumps)
+{
+    edit->OnKeyPress = TKeyPressEvent([](TObject*, QChar& k) {
+        if (k == QChar(0x044E))
+            k = u'.';
+    });
+    Enter();
+    edit->SetSelStart(0);
+    Key(edit, Qt::Key_A, Qt::NoModifier, QString(QChar(0x044E)));
+    EXPECT_EQ(edit->EditText(), QStringLiteral("15.03.2024"));
+    EXPECT_EQ(edit->SelStart(), 3);
+    EXPECT_EQ(edit->SelLength(), 2);
+    edit->SetEditFormat(QStringLiteral("YYYY.MM.DD"));
+    ASSERT_EQ(edit->EditText(), QStringLiteral("2024.03.15"));
+    edit->SetSelStart(0);
+    Key(edit, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    EXPECT_EQ(edit->SelStart(), 5);
+    EXPECT_EQ(edit->SelLength(), 2);
+}
+
 TEST_F(DateTimeEditTest, SteppingPastTheMonthEndEmptiesTheValueUntilCorrected)
 {
     table->Edit();

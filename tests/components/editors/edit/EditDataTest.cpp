@@ -4,6 +4,7 @@
 #include "support/AppEnvironment.h"
 #include "support/EditorFixtures.h"
 #include "support/ErrorCapture.h"
+#include "support/WidgetInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
@@ -173,6 +174,58 @@ TEST_F(EditDataTest, CharactersTheFieldRefusesAreNotTyped)
     Key(VK_END);
     Type(QStringLiteral("a7"));
     EXPECT_EQ(edit->Text(), QStringLiteral("37"));
+}
+
+// The edit's own key handler runs before the field judges the character: what it makes of a
+// key is what is typed, and a key it drops does not start editing the record.
+TEST_F(EditDataTest, KeyHandlerSpeaksBeforeTheFieldJudgesTheCharacter)
+{
+    Bind(QStringLiteral("Sum"));
+    edit->OnKeyPress = TKeyPressEvent([](TObject*, QChar& k) {
+        if (k == u'.')
+            k = FormatSettings.DecimalSeparator;
+        else if (k == u'7')
+            k = QChar();
+    });
+    Focus(edit);
+    testsupport::Type(edit, QStringLiteral("7"));
+    EXPECT_EQ(t->State(), dsBrowse);
+    edit->SelectAll();
+    testsupport::Type(edit, QStringLiteral("2.5"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2,5"));
+    Focus(other);
+    EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), 2.5);
+}
+
+// A field with an edit mask and a display text of its own: unfocused the edit shows the
+// display text as it stands, focused the edit text in the mask, for the plain and the combo
+// box edit alike.
+TEST_F(EditDataTest, DisplayTextNeedNotFitTheFieldsEditMask)
+{
+    auto* phones = Create<TMemTableEh>(form.get());
+    phones->FieldDefs()->Add(QStringLiteral("Phone"), ftString, 9);
+    phones->CreateDataSet();
+    phones->AppendRecord({Variant(QStringLiteral("123-45-67"))});
+    TField* phone = phones->FieldByName(QStringLiteral("Phone"));
+    phone->SetEditMask(QStringLiteral("!000-00-00;1;_"));
+    phone->OnGetText = TFieldGetTextEvent([](TField* f, QString& s, bool display) {
+        s = display ? QStringLiteral("тел. ") + f->AsString() : f->AsString();
+    });
+    auto* source = Create<TDataSource>(form.get());
+    source->SetDataSet(phones);
+    auto* combo = PlaceOn<TDBComboBoxEh>(form.get(), 10, 100, 200, 21);
+    Focus(other);
+    for (TCustomDBEditEh* e : {static_cast<TCustomDBEditEh*>(edit), static_cast<TCustomDBEditEh*>(combo)}) {
+        SCOPED_TRACE(e->ClassName().toStdString());
+        e->SetDataSource(source);
+        e->SetDataField(QStringLiteral("Phone"));
+        EXPECT_EQ(e->EditText(), QStringLiteral("тел. 123-45-67"));
+        Focus(e);
+        EXPECT_EQ(e->EditText(), QStringLiteral("123-45-67"));
+        Focus(other);
+        EXPECT_EQ(e->EditText(), QStringLiteral("тел. 123-45-67"));
+        EXPECT_EQ(phone->AsString(), QStringLiteral("123-45-67"));
+    }
 }
 
 TEST_F(EditDataTest, EscTakesTheFieldsValueBackAndSelectsIt)

@@ -154,4 +154,77 @@ TEST(EditStreaming, BindingAndSharedSettingsComeBackForEveryEdit)
     }
 }
 
+// A form whose handlers the events every edit shares are bound to by name.
+class TEditHandlersForm : public TForm {
+    DOV_PERSISTENT(TEditHandlersForm, TForm)
+public:
+    explicit TEditHandlersForm(TComponent* AOwner) : TForm(AOwner) {}
+    QStringList Calls;
+    void SumRequired(TObject*, bool&) { Calls << QStringLiteral("required"); }
+    void SumFormClosed(TControl*, TEditButtonEh*, bool, TCustomForm*, TDynVarsEh*) { Calls << QStringLiteral("closed"); }
+    void SumGetData(TObject*, Variant&, bool&) { Calls << QStringLiteral("get"); }
+    void SumImageIndex(TObject*, int&) { Calls << QStringLiteral("image"); }
+    void SumFormOpening(TControl*, TEditButtonEh*, TCustomForm*&, TDynVarsEh*) { Calls << QStringLiteral("opening"); }
+    void SumUpdateData(TObject*, bool&) { Calls << QStringLiteral("update"); }
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TEditHandlersForm)
+{
+    P.Method("SumRequired", &TEditHandlersForm::SumRequired);
+    P.Method("SumFormClosed", &TEditHandlersForm::SumFormClosed);
+    P.Method("SumGetData", &TEditHandlersForm::SumGetData);
+    P.Method("SumImageIndex", &TEditHandlersForm::SumImageIndex);
+    P.Method("SumFormOpening", &TEditHandlersForm::SumFormOpening);
+    P.Method("SumUpdateData", &TEditHandlersForm::SumUpdateData);
+}
+
+namespace {
+
+// The events every edit of the family shares are read from the form text and bound to the
+// form's methods, for each published edit.
+TEST(EditStreaming, SharedEventsComeBackBoundToTheFormsMethods)
+{
+    RegisterClasses<TEditHandlersForm, TDBEditEh, TDBDateTimeEditEh, TDBComboBoxEh, TDBNumberEditEh>();
+    for (const char* cls : {"TDBEditEh", "TDBDateTimeEditEh", "TDBComboBoxEh", "TDBNumberEditEh"}) {
+        SCOPED_TRACE(cls);
+        const QString text = QStringLiteral("object EditHandlersForm: TEditHandlersForm\n"
+                                            "  object Sum: %1\n"
+                                            "    OnCheckDrawRequiredState = SumRequired\n"
+                                            "    OnCloseDropDownForm = SumFormClosed\n"
+                                            "    OnGetFieldData = SumGetData\n"
+                                            "    OnGetImageIndex = SumImageIndex\n"
+                                            "    OnOpenDropDownForm = SumFormOpening\n"
+                                            "    OnUpdateData = SumUpdateData\n"
+                                            "  end\n"
+                                            "end\n")
+                                 .arg(QString::fromLatin1(cls));
+        auto form = CreateUnique<TEditHandlersForm>(nullptr);
+        ASSERT_NO_THROW(ReadComponentRes(text.toUtf8(), form.get()));
+        auto* edit = dynamic_cast<TCustomDBEditEh*>(form->FindComponent(QStringLiteral("Sum")));
+        ASSERT_NE(edit, nullptr);
+        form->Calls.clear();
+        bool flag = false;
+        Variant value;
+        int index = 0;
+        TCustomForm* dropDown = nullptr;
+        ASSERT_TRUE(edit->OnCheckDrawRequiredState.Assigned());
+        edit->OnCheckDrawRequiredState(edit, flag);
+        ASSERT_TRUE(edit->OnCloseDropDownForm.Assigned());
+        edit->OnCloseDropDownForm(edit, nullptr, true, nullptr, nullptr);
+        ASSERT_TRUE(edit->OnGetFieldData.Assigned());
+        edit->OnGetFieldData(edit, value, flag);
+        ASSERT_TRUE(edit->OnGetImageIndex().Assigned());
+        edit->OnGetImageIndex()(edit, index);
+        ASSERT_TRUE(edit->OnOpenDropDownForm.Assigned());
+        edit->OnOpenDropDownForm(edit, nullptr, dropDown, nullptr);
+        ASSERT_TRUE(edit->OnUpdateData.Assigned());
+        edit->OnUpdateData(edit, flag);
+        EXPECT_EQ(form->Calls, (QStringList{"required", "closed", "get", "image", "opening", "update"}));
+        // Written back as they were read.
+        EXPECT_TRUE(ComponentToText(form.get()).contains(QStringLiteral("OnUpdateData = SumUpdateData")));
+    }
+}
+
 }  // namespace

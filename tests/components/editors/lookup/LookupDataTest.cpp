@@ -1,9 +1,12 @@
 // Lookup data of a grid column: display texts resolved from a list dataset, with and without
 // the cache, following both datasets, on in-memory tables and on a query over a catalog.
+#include "components/editors/DBCtrlsEh.h"
 #include "components/editors/DBLookupUtilsEh.h"
+#include "components/memtable/DataDriverEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
-#include "platform/rtl/Guards.h"
+#include "platform/vcl/Forms.h"
+#include "support/AppEnvironment.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +377,39 @@ TEST(LookupListTest, IncomparableKeysRaise)
 
 // ---------------------------------------------------------------- a list read by a query
 
-class LookupQueryTest : public QueryTest {};
+class LookupQueryTest : public QueryTest {
+protected:
+    // A grid over rows of the given keys whose one column looks "kodpredpr" up in List and
+    // shows its "namepredpr".
+    struct LookupGrid {
+        TMemTableEh* Rows = nullptr;
+        TTestGrid* Grid = nullptr;
+        std::unique_ptr<TTestColumn> Column;
+        ~LookupGrid() { Grid->Column = nullptr; }
+        TDBLookupDataEh& Lookup() { return Column->Lookup; }
+    };
+    std::unique_ptr<LookupGrid> LookUpIn(TDataSet* List, std::initializer_list<Variant> Keys)
+    {
+        auto g = std::make_unique<LookupGrid>();
+        g->Rows = Create<TMemTableEh>(&owner);
+        g->Rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
+        g->Rows->CreateDataSet();
+        for (const Variant& k : Keys)
+            g->Rows->AppendRecord({k});
+        auto* source = Create<TDataSource>(&owner);
+        source->SetDataSet(g->Rows);
+        g->Grid = Create<TTestGrid>(&owner);
+        g->Grid->DataSource = source;
+        g->Column = std::make_unique<TTestColumn>(g->Grid);
+        g->Grid->Column = g->Column.get();
+        TDBLookupDataEh& l = g->Lookup();
+        l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
+        l.SetLookupDataSet(List);
+        l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
+        l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+        return g;
+    }
+};
 
 TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
 {
@@ -387,23 +422,9 @@ TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
     q->SetCursorType(ctStatic);
     q->Open();
 
-    auto* rows = Create<TMemTableEh>(&owner);
-    rows->FieldDefs()->Add(QStringLiteral("kodpredpr"), ftInteger);
-    rows->CreateDataSet();
-    for (const Variant& k : {Variant(20), Variant(10), Variant(30), Variant(40), Variant::Null()})
-        rows->AppendRecord({k});
-    auto* source = Create<TDataSource>(&owner);
-    source->SetDataSet(rows);
-    auto* grid = Create<TTestGrid>(&owner);
-    grid->DataSource = source;
-    TTestColumn column(grid);
-    grid->Column = &column;
-    auto forget = Finally([&] { grid->Column = nullptr; });
-    TDBLookupDataEh& l = column.Lookup;
-    l.SetKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDataSet(q);
-    l.SetLookupKeyFieldNames(QStringLiteral("kodpredpr"));
-    l.SetLookupDisplayFieldName(QStringLiteral("namepredpr"));
+    auto grid = LookUpIn(q, {Variant(20), Variant(10), Variant(30), Variant(40), Variant::Null()});
+    TMemTableEh* rows = grid->Rows;
+    TDBLookupDataEh& l = grid->Lookup();
     ASSERT_TRUE(l.LookupActive());
 
     q->First();
@@ -416,6 +437,48 @@ TEST_F(LookupQueryTest, ResolvesDisplayTextsFromAQueryOnACatalog)
         EXPECT_EQ(out.join(u'|'), QStringLiteral("Филиал «Восток»|Филиал «Центр»|<null>|<null>|<null>")) << cache;
     }
     EXPECT_EQ(q->FieldByName(QStringLiteral("kodpredpr"))->AsInteger(), 20);   // the query's cursor stayed
+}
+
+// The list is a table read on demand under a standing order, with an edit on its current
+// record. Reading the rest of it for the cache puts each fetched row in its sorted place; the
+// list keeps its own record, not whichever row now stands where it stood.
+TEST_F(LookupQueryTest, RefreshingTheCacheOfASortedListReadOnDemandKeepsItsRecord)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE enterprises(kodpredpr int PRIMARY KEY, namepredpr varchar(300) NULL)"));
+    for (int i = 1; i <= 6; ++i)
+        conn->Execute(QStringLiteral("INSERT INTO enterprises VALUES (%1, 'Филиал %1')").arg(i));
+    TADOQuery* q = Q(QStringLiteral("qEnterprises"),
+                     {QStringLiteral("SELECT kodpredpr, namepredpr FROM enterprises ORDER BY kodpredpr")});
+    q->SetCursorType(ctStatic);
+    auto* driver = Create<TDataSetDriverEh>(&owner);
+    driver->SetProviderDataSet(q);
+    auto* list = Create<TMemTableEh>(&owner);
+    list->SetDataDriver(driver);
+    list->SetSortOrder(QStringLiteral("kodpredpr DESC"));
+    list->Open();
+    list->Next();
+    const QString current = list->FieldByName(QStringLiteral("namepredpr"))->AsString();
+    ASSERT_LT(list->RecordsStore()->RecordsList()->Count(), 6);
+
+    auto form = CreateUnique<TForm>(nullptr);
+    auto* listSource = Create<TDataSource>(form.get());
+    listSource->SetDataSet(list);
+    auto* edit = Create<TDBEditEh>(form.get());
+    edit->SetParent(form.get());
+    edit->SetDataSource(listSource);
+    edit->SetDataField(QStringLiteral("namepredpr"));
+    ASSERT_EQ(edit->Text(), current);
+
+    auto grid = LookUpIn(list, {Variant(6), Variant(1)});
+    TDBLookupDataEh& l = grid->Lookup();
+    ASSERT_TRUE(l.LookupActive());
+    l.RefreshLookupListCache();
+
+    EXPECT_EQ(list->RecordsStore()->RecordsList()->Count(), 6);
+    EXPECT_EQ(list->FieldByName(QStringLiteral("namepredpr"))->AsString(), current);
+    EXPECT_EQ(edit->Text(), current);
+    grid->Rows->First();
+    EXPECT_EQ(Text(l.GetLookupValue()), QStringLiteral("Филиал 6"));
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ TEST_F(NumberEditTest, TypingKeepsAValidNumberGroupedByThousands)
     EXPECT_DOUBLE_EQ(edit->DataLink()->DataIndependentValue.AsDouble(), 1234567.55);
 }
 
+// The edit's own key handler sees every key as typed before the number edit judges it: a
+// handler that turns the "ю" key of the Russian layout into a point types the decimal
+// separator.
+TEST_F(NumberEditTest, KeyHandlerSeesTheKeyBeforeTheNumberJudgesIt)
+{
+    QString seen;
+    edit->OnKeyPress = TKeyPressEvent([&](TObject*, QChar& k) {
+        seen += k;
+        if (k == QChar(0x044E))
+            k = u'.';
+    });
+    Focus(edit);
+    Type(QString::fromUtf8("2\u044E5x"));
+    EXPECT_EQ(seen, QString::fromUtf8("2\u044E5x"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("2,5"));
+    EXPECT_DOUBLE_EQ(Val(), 2.5);
+}
+
 TEST_F(NumberEditTest, RefusedKeys)
 {
     struct Case { double Min, Max; unsigned Places; const char* Keys; const char* Text; };
@@ -408,6 +426,29 @@ TEST_F(NumberEditTest, CalculatorDropsDownAndHandsItsValueBack)
     Focus(other);
     EXPECT_FALSE(edit->CalculatorVisible());
     EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), -3);
+}
+
+// While the calculator is down the keys are its own: Delete clears it and the arrows leave
+// the edit's value alone.
+TEST_F(NumberEditTest, KeysGoToTheOpenCalculator)
+{
+    Bind(QStringLiteral("Sum"));
+    Focus(edit);
+    edit->DropDown();
+    ASSERT_TRUE(edit->CalculatorVisible());
+    auto* calc = dynamic_cast<TPopupCalculatorEh*>(edit->GetDropDownCalculator());
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->DisplayText(), "12,5");
+    testsupport::Key(edit, Qt::Key_Delete);
+    EXPECT_EQ(calc->DisplayText(), "0");
+    testsupport::Key(edit, Qt::Key_Up);
+    testsupport::Key(edit, Qt::Key_Down);
+    EXPECT_TRUE(edit->CalculatorVisible());
+    EXPECT_DOUBLE_EQ(Val(), 12.5);
+    EXPECT_EQ(t->State(), dsBrowse);
+    testsupport::Key(edit, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_FALSE(edit->CalculatorVisible());
+    EXPECT_DOUBLE_EQ(Val(), 12.5);
 }
 
 TEST_F(NumberEditTest, FieldFallbacksAndAlignment)
