@@ -177,15 +177,9 @@ QString TfrmComparer::ConfigFileName() const
 QString TfrmComparer::StoredCaption()
 {
     RegisterComparerClasses();
-    QByteArray data;
-    QString source;
-    if (!FindFormResource(TfrmComparer::StaticClassInfo().Name, data, source))
+    TMemoryStream binary;
+    if (!ReadFormResource(TfrmComparer::StaticClassInfo().Name, binary))
         return QString();
-    TMemoryStream text, binary;
-    text.WriteBuffer(data.constData(), data.size());
-    text.SetPosition(0);
-    ObjectTextToBinary(&text, &binary);
-    binary.SetPosition(0);
     TReader r(&binary);
     r.ReadSignature();
     TFilerFlags flags;
