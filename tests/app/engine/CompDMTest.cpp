@@ -61,6 +61,16 @@ protected:
         f.seek(qint64(page - 1) * size);
         f.write(QByteArray(size, char(0x5A)));
     }
+    // The module comes up without a word, on a summary catalog it reads.
+    void CreateAndRead()
+    {
+        Create();
+        EXPECT_EQ(dm->CreateError, QString());
+        EXPECT_FALSE(dm->StartStopped);
+        ASSERT_TRUE(dm->SvodMDBConnection->Connected());
+        dm->SelectOblDopUnn->Open();
+        EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+    }
     void WriteConfig(const QByteArray& text)
     {
         QFile f(TCompDM::ConfigPath);
@@ -196,12 +206,7 @@ TEST_F(DataModule, OtherFilesBesideTheCatalogsAreLeftAlone)
                                 copy));
         Spoil(copy, Damage);
     }
-    Create();
-    EXPECT_EQ(dm->CreateError, QString());
-    EXPECT_FALSE(dm->StartStopped);
-    ASSERT_TRUE(dm->SvodMDBConnection->Connected());
-    dm->SelectOblDopUnn->Open();
-    EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(CreateAndRead());
     dm->ConnectToObject(branch);
     const auto count = [&](const QString& sql) {
         return dm->ObjMDBConnection->Session().Open(sql)->FetchAll().at(0).at(0).AsInt64();
@@ -418,12 +423,7 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
         if (folderToo) {
             ASSERT_TRUE(QFile::setPermissions(folder, folderOnly));
         }
-        Create();
-        EXPECT_EQ(dm->CreateError, QString());
-        EXPECT_FALSE(dm->StartStopped);
-        ASSERT_TRUE(dm->SvodMDBConnection->Connected());
-        dm->SelectOblDopUnn->Open();
-        EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+        ASSERT_NO_FATAL_FAILURE(CreateAndRead());
         // said at start-up, and again, in the same words, by a change refused
         EXPECT_EQ(dm->CreateWarning,
                   QStringLiteral("Сводная база данных \"%1\" доступна только для чтения (нет прав на запись в файл): сверку "

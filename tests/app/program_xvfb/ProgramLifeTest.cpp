@@ -68,20 +68,7 @@ public:
         return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(p.get())), xcb_get_property_value_length(p.get()));
     }
     // A box or another dialog, as the toolkit marks its window for window managers.
-    bool IsDialog(xcb_window_t Window)
-    {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32), nullptr),
-            &free);
-        if (!p || p->format != 32)
-            return false;
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
-        const xcb_atom_t dialog = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
-        for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
-            if (atoms[i] == dialog)
-                return true;
-        return false;
-    }
+    bool IsDialog(xcb_window_t Window) { return ListsAtom(Window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"); }
     void RequestClose(xcb_window_t Window)
     {
         xcb_client_message_event_t ev{};
@@ -102,17 +89,18 @@ private:
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(Name)), Name), nullptr), &free);
         return r ? r->atom : XCB_NONE;
     }
-    bool AcceptsClose(xcb_window_t Window)
+    bool AcceptsClose(xcb_window_t Window) { return ListsAtom(Window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"); }
+    // Whether the window's property, a list of atoms, holds the named one.
+    bool ListsAtom(xcb_window_t Window, const char* Property, const char* Name)
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 0, 32), nullptr),
-            &free);
+            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom(Property), XCB_ATOM_ATOM, 0, 32), nullptr), &free);
         if (!p || p->format != 32)
             return false;
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
-        const xcb_atom_t del = Atom("WM_DELETE_WINDOW");
+        const xcb_atom_t wanted = Atom(Name);
         for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
-            if (atoms[i] == del)
+            if (atoms[i] == wanted)
                 return true;
         return false;
     }
