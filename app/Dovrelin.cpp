@@ -9,6 +9,8 @@ int main(int, char**)
     Application->Initialize();
     RegisterFormFonts();
     Application->MainFormOnTaskbar = true;
+    // the boxes of the start carry the program's name, not the executable's
+    Application->Title = TfrmComparer::StoredCaption();
     TCompDM::HandleCreateError = [](const Exception& e) { Application->ShowException(const_cast<Exception*>(&e)); };
     TCompDM::HandleCreateWarning = [](const QString& text) {
         Application->MessageBox(text, Application->Title, MB_OK | MB_ICONWARNING);
@@ -20,7 +22,7 @@ int main(int, char**)
         return 1;
     }
     Application->CreateForm(frmComparer);
-    // error boxes carry the program's name, not the executable's
+    // with the branch the window names
     Application->Title = frmComparer->Caption();
     Application->Run();
     DoneApplication();

@@ -75,14 +75,8 @@ void ReadComp(TReader& r)
 void LoadForm()
 {
     RegisterCompDMResource();
-    QByteArray data;
-    QString source;
-    if (!FindFormResource(QStringLiteral("TCompDM"), data, source)) throw Exception(QStringLiteral("no TCompDM form"));
-    TMemoryStream text, bin;
-    text.WriteBuffer(data.constData(), data.size());
-    text.SetPosition(0);
-    ObjectTextToBinary(&text, &bin);
-    bin.SetPosition(0);
+    TMemoryStream bin;
+    if (!ReadFormResource(QStringLiteral("TCompDM"), bin)) throw Exception(QStringLiteral("no TCompDM form"));
     TReader r(&bin);
     r.ReadSignature();
     ReadComp(r);

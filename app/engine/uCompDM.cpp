@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <QtGlobal>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void InitCompDMResource() { Q_INIT_RESOURCE(uCompDM); }
@@ -92,24 +93,18 @@ EDelZeroExclude EDelZeroExclude::Caught(const QString& m)
 void TObjectsDict::Add(const QString& name, const QString& server)
 {
     if (ContainsKey(name)) throw EListError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(name));
+    FIndex.insert(name, FItems.size());
     FItems.emplace_back(name, server);
 }
 
-bool TObjectsDict::ContainsKey(const QString& name) const
-{
-    for (const Item& i : FItems)
-        if (i.first == name) return true;
-    return false;
-}
+bool TObjectsDict::ContainsKey(const QString& name) const { return FIndex.contains(name); }
 
 bool TObjectsDict::TryGetValue(const QString& name, QString& server) const
 {
-    for (const Item& i : FItems)
-        if (i.first == name) {
-            server = i.second;
-            return true;
-        }
-    return false;
+    const auto it = FIndex.constFind(name);
+    if (it == FIndex.constEnd()) return false;
+    server = FItems[*it].second;
+    return true;
 }
 
 QString TObjectsDict::operator[](const QString& name) const
@@ -135,10 +130,36 @@ QString ObjConnectionString(const QString& server)
 
 QString DefaultConfigPath() { return ExtractFilePath(ParamStr0()) + QStringLiteral("Config.ini"); }
 
+namespace {
+
+// What a path that is no regular file is, once links are followed; empty for a regular file.
+QString NotARegularFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return QString();
+    QString what = S_ISDIR(st.st_mode)                         ? QStringLiteral("папка")
+                   : S_ISFIFO(st.st_mode)                      ? QStringLiteral("именованный канал")
+                   : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("устройство")
+                   : S_ISSOCK(st.st_mode)                      ? QStringLiteral("сокет")
+                                                               : QStringLiteral("не файл");
+    const QFileInfo link(path);
+    if (link.isSymLink())
+        what = QStringLiteral("ссылка на \"%1\" (%2)").arg(QDir::toNativeSeparators(link.symLinkTarget()), what);
+    return what;
+}
+
+}  // namespace
+
 bool TCompConfig::Load(const QString& iniPath)
 {
-    if (!FileExists(iniPath)) return false;
+    // a folder of that name is not "no file": it is a file that cannot be read
+    if (!QFileInfo::exists(iniPath)) return false;
     FConfigured = true;
+    // a device or a pipe would be read without end, or block the start
+    if (const QString what = NotARegularFile(iniPath); !what.isEmpty())
+        throw EStartUpError(QStringLiteral("Не удаётся прочитать файл настроек \"%1\": это %2, а не обычный файл. "
+                                           "Программа не может начать работу.")
+                                .arg(QDir::toNativeSeparators(iniPath), what));
     {
         // the ini reader takes an unreadable file for an empty one
         QFile probe(iniPath);

@@ -7,6 +7,7 @@
 #include "platform/rtl/DataModule.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -77,6 +78,7 @@ public:
 
 private:
     std::vector<Item> FItems;
+    QHash<QString, size_t> FIndex;   // name -> position in FItems
 };
 
 QString SvodConnectionString(const QString& server);   // catalog "maindatabase"

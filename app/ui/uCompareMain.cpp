@@ -15,6 +15,8 @@
 #include "components/lookup/DBLookupEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "components/output/PrnDbgeh.h"
+#include "platform/rtl/DataModule.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -170,6 +172,27 @@ QString TfrmComparer::ConfigFileName() const
     if (!ConfigPath.isEmpty())
         return ConfigPath;
     return TCompDM::ConfigPath.isEmpty() ? DefaultConfigPath() : TCompDM::ConfigPath;
+}
+
+QString TfrmComparer::StoredCaption()
+{
+    RegisterComparerClasses();
+    TMemoryStream binary;
+    if (!ReadFormResource(TfrmComparer::StaticClassInfo().Name, binary))
+        return QString();
+    TReader r(&binary);
+    r.ReadSignature();
+    TFilerFlags flags;
+    int position = 0;
+    r.ReadPrefix(flags, position);
+    r.ReadStr();   // class
+    r.ReadStr();   // name
+    while (!r.EndOfList()) {
+        if (r.ReadStr() == QLatin1String("Caption"))
+            return r.ReadString();
+        r.SkipValue();
+    }
+    return QString();
 }
 
 void TfrmComparer::FormCreate(TObject*)

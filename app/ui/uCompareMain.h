@@ -48,6 +48,9 @@ public:
     // of the executable unless a test names another).
     static QString ConfigPath;
     QString ConfigFileName() const;
+    // The window's caption as its form resource holds it: the program's name in boxes shown
+    // before the window exists.
+    static QString StoredCaption();
 
     // Components of the form resource.
     TPanel* TopPanel = nullptr;

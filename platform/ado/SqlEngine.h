@@ -269,7 +269,7 @@ std::unique_ptr<TSqlSession> CreateSqliteSession(const TSqlConnectionInfo& info)
 void SetDirectConversions(bool on);
 std::unique_ptr<TSqlSession> CreateOdbcSession(const TSqlConnectionInfo& info);
 
-// The catalog files of a folder data source that the embedded engine finds damaged (a file
-// that is no database, or one whose quick check fails), for telling which file a
-// "malformed" error is about. Reads each file once; empty for a server data source.
+// The file of the connection's own catalog when the embedded engine finds it damaged (no
+// database, or one whose quick check fails); other files of the folder are not read (a
+// session names a sibling catalog's file itself when it fails). Empty for a server data source.
 QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info);

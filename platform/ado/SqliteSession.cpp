@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
@@ -405,6 +406,8 @@ public:
     QString FBusyText;   // set once opened: read without the lock
     void exec(const QString& sql);
     void upgradeDecimals(const QString& schema);
+    void attachCatalog(const QString& catalog);
+    void noteLockTable(const QString& schema);
     void startDeadline(int seconds);
     void stopDeadline() { FDeadlineOn = false; }
 
@@ -420,7 +423,8 @@ public:
     QString FDateFormat = QStringLiteral("dmy");
     int FVersion = 0;
     QString FFolder, FCatalog;
-    QHash<QString, QString> FCatalogs;   // lower catalog -> schema
+    QHash<QString, QString> FCatalogs;   // lower catalog -> schema, of the catalogs opened so far
+    QString FAttaching;                  // the file of the catalog being attached
     QHash<QString, std::vector<TSqlColumn>> FColCache;
     RunCtx* FCtx = nullptr;              // the batch being translated
     bool FDeadlineOn = false;
@@ -663,31 +667,47 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // the schema is read now: a file that cannot be read fails here, and is said so, rather
+    // than passing for a catalog without tables
+    exec(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master"));
     FCatalogs.insert(info.Catalog.toLower(), QStringLiteral("main"));
-    // sibling catalogs, reachable by three-part names
-    int attached = 0;
-    for (const QString& f : files) {
-        if (f == mainFile || attached >= 9) continue;
-        QString cat = QFileInfo(f).completeBaseName();
-        QString schema = cat.toLower();
-        if (FCatalogs.contains(schema)) continue;
-        QString p = QString::fromUtf8(CatalogUri(dir.absoluteFilePath(f), folderWritable));
-        p.replace(u'\'', QLatin1String("''"));
-        exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(p, QuoteId(schema)));
-        FCatalogs.insert(schema, schema);
-        ++attached;
-    }
-    for (const QString& schema : FCatalogs) upgradeDecimals(schema);
-    for (const QString& schema : FCatalogs) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray q = QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' LIMIT 1")
-                                 .arg(QuoteId(schema))
-                                 .toUtf8();
-        if (sqlite3_prepare_v2(FDb, q.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            FLockTables.insert(schema, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        sqlite3_finalize(st);
-    }
+    upgradeDecimals(QStringLiteral("main"));
+    noteLockTable(QStringLiteral("main"));
     FBusyText = catalogFault(SQLITE_BUSY);
+}
+
+// A sibling catalog is attached when a three-part name first reaches for it: other files of
+// the folder (copies, notes) are never opened.
+void SqliteSession::attachCatalog(const QString& catalog)
+{
+    QString file;
+    for (const QFileInfo& f : QDir(FFolder).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+        if (f.completeBaseName().compare(catalog, Qt::CaseInsensitive) == 0) file = f.absoluteFilePath();
+    if (file.isEmpty())
+        throw ESqlError(QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(catalog), 911);
+    const QString schema = catalog.toLower();
+    const bool folderWritable = ::access(QFile::encodeName(FFolder).constData(), W_OK) == 0;
+    QString uri = QString::fromUtf8(CatalogUri(file, folderWritable));
+    uri.replace(u'\'', QLatin1String("''"));
+    // a failure here is about this file, which is not among the session's until it is attached
+    FAttaching = file;
+    auto done = Finally([&] { FAttaching.clear(); });
+    exec(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(uri, QuoteId(schema)));
+    FCatalogs.insert(schema, schema);
+    upgradeDecimals(schema);
+    noteLockTable(schema);
+}
+
+// The table a transaction's write lock on the catalog is asked through.
+void SqliteSession::noteLockTable(const QString& schema)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray q = QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' LIMIT 1")
+                             .arg(QuoteId(schema))
+                             .toUtf8();
+    if (sqlite3_prepare_v2(FDb, q.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        FLockTables.insert(schema, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
 }
 
 // In a transaction, a catalog's write lock is taken before the transaction first reads or
@@ -735,8 +755,9 @@ void SqliteSession::upgradeDecimals(const QString& schema)
     };
     if (sqlite3_db_readonly(FDb, schema.toUtf8().constData()) == 1) return;   // read as it is
     if (column(QStringLiteral("PRAGMA %1.user_version").arg(s), 0).value(0).toInt() >= 1) return;
-    exec(QStringLiteral("BEGIN"));
-    auto rollback = OnFailure([&] { sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr); });
+    // a savepoint, as the catalog may first be named inside the caller's transaction
+    exec(QStringLiteral("SAVEPOINT tsql_upgrade"));
+    auto rollback = OnFailure([&] { sqlite3_exec(FDb, "ROLLBACK TO tsql_upgrade; RELEASE tsql_upgrade", nullptr, nullptr, nullptr); });
     for (const QString& table : column(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'").arg(s), 0)) {
         const QString t = s + u'.' + QuoteId(table);
         const QStringList names = column(QStringLiteral("PRAGMA %1.table_info(%2)").arg(s, QuoteId(table)), 1);
@@ -747,7 +768,7 @@ void SqliteSession::upgradeDecimals(const QString& schema)
                          .arg(t, QuoteId(names[i])));
     }
     exec(QStringLiteral("PRAGMA %1.user_version = 1").arg(s));
-    exec(QStringLiteral("COMMIT"));
+    exec(QStringLiteral("RELEASE tsql_upgrade"));
 }
 
 SqliteSession::~SqliteSession()
@@ -807,6 +828,28 @@ bool damagedFile(const QString& path)
     return fails || (!checked && (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB));
 }
 
+bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+// Why a catalog file whose folder was found cannot be opened, for the user.
+QString cannotOpen(const QString& file)
+{
+    const QString native = QDir::toNativeSeparators(file);
+    const QByteArray name = QFile::encodeName(file);
+    if (::access(name.constData(), R_OK) != 0)
+        return QStringLiteral("Нет прав на чтение файла базы данных \"%1\".").arg(native);
+    // a WAL journal is read through its "-shm" index, which the reader makes when it is missing
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    const bool folderWritable = ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK) == 0;
+    if (QFileInfo::exists(file + QStringLiteral("-wal")) && !QFileInfo::exists(file + QStringLiteral("-shm")) && !folderWritable)
+        return QStringLiteral("Файл базы данных \"%1\" нельзя прочитать: для чтения его журнала \"%1-wal\" нужен файл \"%1-shm\", "
+                              "а создать его нельзя, так как папка \"%2\" доступна только для чтения.")
+            .arg(native, folder);
+    const QString shm = file + QStringLiteral("-shm");
+    if (QFileInfo::exists(shm) && ::access(QFile::encodeName(shm).constData(), R_OK) != 0)
+        return QStringLiteral("Нет прав на чтение файла \"%1\" рядом с файлом базы данных \"%2\".").arg(QDir::toNativeSeparators(shm), native);
+    return QStringLiteral("Файл базы данных \"%1\" не удаётся открыть.").arg(native);
+}
+
 QString quotedFiles(const QStringList& files)
 {
     QStringList q;
@@ -827,7 +870,8 @@ QString SqliteSession::catalogFault(int rc) const
         if (sqlite3_db_readonly(FDb, schema) == 1) readOnly << all.last();
     }
     if (all.isEmpty()) return QString();
-    const QStringList own{all.first()};
+    // a failure while a catalog is being attached is about that catalog's file
+    const QStringList own{FAttaching.isEmpty() ? all.first() : FAttaching};
     const auto say = [](const QStringList& files, const char* one, const char* many) {
         return QString::fromUtf8(files.size() == 1 ? one : many).arg(quotedFiles(files));
     };
@@ -841,15 +885,20 @@ QString SqliteSession::catalogFault(int rc) const
     case SQLITE_FULL:
         return say(own, "Не хватает места на диске для файла базы данных %1.", "");
     case SQLITE_IOERR:
+        // the journal's files fail to grow, not the catalog: SQLite calls that an I/O error
+        if (diskFull(sqlite3_system_errno(FDb))) return say(own, "Не хватает места на диске для файла базы данных %1.", "");
         return say(own, "Ошибка чтения или записи файла базы данных %1.", "");
+    case SQLITE_CANTOPEN:
+        return cannotOpen(own.first());
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: {
-        // every catalog of the folder: one that failed while it was being attached is not
-        // among the session's yet
+        // the catalog being attached first: the failure is most likely its own
+        if (!FAttaching.isEmpty()) all.prepend(FAttaching);
         QStringList damaged;
-        for (const QFileInfo& f : QDir(FFolder).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
-            if (f.size() > 0 && damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
-        return say(damaged.isEmpty() ? own : damaged, "Файл базы данных %1 повреждён.", "Файлы базы данных %1 повреждены.");
+        for (const QString& f : all)
+            if (QFileInfo(f).size() > 0 && damagedFile(f)) damaged << f;
+        return say(damaged.isEmpty() ? (FAttaching.isEmpty() ? own : QStringList{FAttaching}) : damaged, "Файл базы данных %1 повреждён.",
+                   "Файлы базы данных %1 повреждены.");
     }
     default:
         return QString();
@@ -1011,10 +1060,10 @@ bool SqliteSession::TableColumns(const QString& schema, const QString& table, st
 
 QString SqliteSession::CatalogSchema(const QString& catalog)
 {
-    auto it = FCatalogs.find(catalog.toLower());
-    if (it == FCatalogs.end())
-        throw ESqlError(QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.").arg(catalog), 911);
-    return *it;
+    auto it = FCatalogs.constFind(catalog.toLower());
+    if (it != FCatalogs.constEnd()) return *it;
+    attachCatalog(catalog);
+    return FCatalogs.value(catalog.toLower());
 }
 
 bool SqliteSession::VariableType(const QString& name, TSqlTypeInfo& t)
@@ -1856,6 +1905,7 @@ QStringList DamagedCatalogFiles(const TSqlConnectionInfo& info)
     if (!info.IsFolder()) return damaged;
     const QDir dir(info.DataSource);
     for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
+        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) != 0) continue;
         if (f.size() == 0) continue;   // an empty file is an empty database, not a damaged one
         if (sqlimpl::damagedFile(f.absoluteFilePath())) damaged << f.absoluteFilePath();
     }

@@ -70,6 +70,20 @@ bool FindFormResource(const QString& ClassName, QByteArray& Data, QString& Sourc
     return false;
 }
 
+bool ReadFormResource(const QString& ClassName, TMemoryStream& Binary)
+{
+    QByteArray data;
+    QString source;
+    if (!FindFormResource(ClassName, data, source))
+        return false;
+    TMemoryStream input;
+    input.WriteBytes(data);
+    input.SetPosition(0);
+    ObjectTextOrBinaryToBinary(&input, &Binary);
+    Binary.SetPosition(0);
+    return true;
+}
+
 const TClassInfo* InitInheritedComponent(TComponent* Instance, const TClassInfo& RootAncestor,
                                          const TClassInfo* AlreadyRead)
 {

@@ -34,6 +34,9 @@ void UnRegisterFormResource(const QString& ClassName);
 void AddFormResourcePath(const QString& Dir);
 // The resource of a class: false when there is none. SourceName names it in error messages.
 bool FindFormResource(const QString& ClassName, QByteArray& Data, QString& SourceName);
+// The resource of a class as a binary component stream (the text form converted), positioned
+// at its start for a reader; false when there is none.
+bool ReadFormResource(const QString& ClassName, TMemoryStream& Binary);
 
 // Reads into Instance the form resources of its class and its ancestors below RootAncestor,
 // ancestors first, skipping those down to AlreadyRead (a class read before, or nullptr).

@@ -3,9 +3,12 @@
 #include "app/engine/uCompDM.h"
 #include "support/AsOtherUser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -270,4 +273,53 @@ TEST_F(ConfigFile, AConfigIniThatCannotBeReadIsAnError)
         EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удаётся прочитать файл настроек"))) << e.Message().toStdString();
     }
+}
+
+// Only a regular file is read: a folder of that name, a pipe (which would block the start
+// until something writes it) and a device (which would be read without end) are refused in
+// the user's words, links followed to what they name.
+TEST_F(ConfigFile, WhatIsNoRegularFileIsRefusedUnread)
+{
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    const QString folder = dir.filePath(QStringLiteral("настройки"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString what;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, QStringLiteral("папка")},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, QStringLiteral("именованный канал")},
+        {"a link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         QStringLiteral("ссылка на \"/dev/zero\" (устройство)")},
+        {"a link to a folder", [&] { ASSERT_TRUE(QFile::link(folder, path)); }, QStringLiteral("ссылка на \"%1\" (папка)").arg(folder)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.make();
+        TCompConfig c;
+        try {
+            c.Load(path);
+            ADD_FAILURE() << "read";
+        } catch (const EStartUpError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удаётся прочитать файл настроек \"%1\": это %2, а не обычный файл. "
+                                                  "Программа не может начать работу.")
+                                       .arg(path, k.what));
+        }
+        EXPECT_TRUE(c.Configured());
+        EXPECT_FALSE(c.ObjectsDict.has_value());
+        ASSERT_TRUE(QFile::remove(path) || QDir().rmdir(path));
+    }
+    // a link to a file is read as the file
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[svodconnection]\nip=svod\n[objectsconnection]\nФилиал №1=srv1\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(real, path));
+    TCompConfig c;
+    ASSERT_TRUE(c.Load(path));
+    EXPECT_EQ(c.SvodServer(), QStringLiteral("svod"));
+    EXPECT_EQ(c.ObjectsDict->Count(), 1);
 }

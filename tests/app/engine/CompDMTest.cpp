@@ -3,12 +3,14 @@
 #include "app/engine/support/DemoCatalogs.h"
 #include "support/AsOtherUser.h"
 #include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
 #include "app/engine/uCompDM.h"
 #include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -58,6 +60,16 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(qint64(page - 1) * size);
         f.write(QByteArray(size, char(0x5A)));
+    }
+    // The module comes up without a word, on a summary catalog it reads.
+    void CreateAndRead()
+    {
+        Create();
+        EXPECT_EQ(dm->CreateError, QString());
+        EXPECT_FALSE(dm->StartStopped);
+        ASSERT_TRUE(dm->SvodMDBConnection->Connected());
+        dm->SelectOblDopUnn->Open();
+        EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
     }
     void WriteConfig(const QByteArray& text)
     {
@@ -154,13 +166,21 @@ TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
          QStringLiteral("в папке \"%1\" нет файла базы данных MainDataBase.sqlite").arg(dir.filePath(QStringLiteral("empty")))},
         {"damaged main catalog", [&] { return Spoil(mainFile, Damage), folder; },
          QStringLiteral("файл базы данных \"%1\" повреждён").arg(mainFile)},
-        {"damaged sibling catalog", [&] { return Spoil(buhFile, Damage), folder; },
-         QStringLiteral("файл базы данных \"%1\" повреждён").arg(buhFile)},
         {"empty main catalog", [&] { return Spoil(mainFile, Empty), folder; },
          QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(mainFile)},
         {"a folder in place of the catalog", [&] { return Spoil(mainFile, Folder), folder; },
          QStringLiteral("на месте файла базы данных \"%1\" находится папка").arg(mainFile)},
     };
+    // a damaged sibling catalog is read by the statements that name it, and named by them
+    Spoil(buhFile, Damage);
+    dm->ConnectToObject(folder);
+    try {
+        dm->ObjMDBConnection->Session().Open(QStringLiteral("SELECT COUNT(*) FROM buh.dbo.tbSpravka"))->FetchAll();
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(CatalogFault(ObjConnectionString(folder), e.Message()), QStringLiteral("файл базы данных \"%1\" повреждён").arg(buhFile));
+    }
+    dm->ObjMDBConnection->Close();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         demo::WriteDemoDatabases(model, dir.path());
@@ -171,6 +191,30 @@ TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
     }
 }
 
+// Files beside the catalogs that no statement names (notes, a damaged copy) are never read:
+// the program starts, and the branch statements reach the branch's own catalogs.
+TEST_F(DataModule, OtherFilesBesideTheCatalogsAreLeftAlone)
+{
+    const QString summary = dir.filePath(demo::SummaryFolderName());
+    const QString branch = dir.filePath(model.Branches[0].Folder);
+    for (const QString& folder : {summary, branch}) {
+        QFile notes(QDir(folder).filePath(QStringLiteral("notes.sqlite")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("сверка за февраль: проверить филиал 3\n");
+        const QString copy = QDir(folder).filePath(QStringLiteral("maindatabase_copy.sqlite"));
+        ASSERT_TRUE(QFile::copy(QDir(folder).filePath(folder == summary ? QStringLiteral("maindatabase.sqlite") : QStringLiteral("MainDataBase.sqlite")),
+                                copy));
+        Spoil(copy, Damage);
+    }
+    ASSERT_NO_FATAL_FAILURE(CreateAndRead());
+    dm->ConnectToObject(branch);
+    const auto count = [&](const QString& sql) {
+        return dm->ObjMDBConnection->Session().Open(sql)->FetchAll().at(0).at(0).AsInt64();
+    };
+    EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM buh.dbo.tbSpravka")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MainDataBase.dbo.tbPredpr")), count(QStringLiteral("SELECT COUNT(*) FROM tbPredpr")));
+}
+
 // A summary catalog that cannot be opened, or a "Config.ini" that names none, stops the
 // start with a message that says which file and what is wrong with it.
 TEST_F(DataModule, ASummaryCatalogThatCannotBeOpenedStopsTheStart)
@@ -178,9 +222,11 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeOpenedStopsTheStart)
     const QString folder = dir.filePath(demo::SummaryFolderName());
     const QString file = QDir(folder).filePath(QStringLiteral("maindatabase.sqlite"));
     const QString gone = dir.filePath(QStringLiteral("gone"));
-    struct Case { const char* name; std::function<void()> spoil; QString want; };
+    struct Case { const char* name; std::function<void()> spoil; QString want; rlim_t fileLimit = 0; };
     const Case cases[] = {
         {"damaged", [&] { Spoil(file, Damage); }, QStringLiteral("файл базы данных \"%1\" повреждён").arg(file)},
+        // no journal beside the catalog yet: the index the journal needs is the first to fail
+        {"a full disk", [] {}, QStringLiteral("не хватает места на диске для файла базы данных \"%1\"").arg(file), 1024},
         // the header and the first table whole: the catalog opens and reads, the window would not
         {"damaged pages", [&] { DamageTablePage(file, "tbNastrPredpr"); }, QStringLiteral("файл базы данных \"%1\" повреждён").arg(file)},
         {"empty", [&] { Spoil(file, Empty); }, QStringLiteral("файл базы данных \"%1\" пуст (0 байт)").arg(file)},
@@ -197,7 +243,11 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeOpenedStopsTheStart)
         k.spoil();
         QString shown;
         TCompDM::HandleCreateError = [&](const Exception& e) { shown = e.Message(); };
-        Create();
+        {
+            std::optional<TFileSizeLimit> full;
+            if (k.fileLimit) full.emplace(k.fileLimit);
+            Create();
+        }
         TCompDM::HandleCreateError = nullptr;
         EXPECT_TRUE(dm->StartStopped);
         EXPECT_EQ(shown, dm->CreateError);
@@ -373,12 +423,7 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
         if (folderToo) {
             ASSERT_TRUE(QFile::setPermissions(folder, folderOnly));
         }
-        Create();
-        EXPECT_EQ(dm->CreateError, QString());
-        EXPECT_FALSE(dm->StartStopped);
-        ASSERT_TRUE(dm->SvodMDBConnection->Connected());
-        dm->SelectOblDopUnn->Open();
-        EXPECT_EQ(dm->SelectOblDopUnn->RecordCount(), 2);
+        ASSERT_NO_FATAL_FAILURE(CreateAndRead());
         // said at start-up, and again, in the same words, by a change refused
         EXPECT_EQ(dm->CreateWarning,
                   QStringLiteral("Сводная база данных \"%1\" доступна только для чтения (нет прав на запись в файл): сверку "

@@ -3,6 +3,7 @@
 #include "app/engine/DemoData.h"
 #include "support/AppEnvironment.h"
 #include "support/PrivateXServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/QStringPrint.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +67,8 @@ public:
             return {};
         return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(p.get())), xcb_get_property_value_length(p.get()));
     }
+    // A box or another dialog, as the toolkit marks its window for window managers.
+    bool IsDialog(xcb_window_t Window) { return ListsAtom(Window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"); }
     void RequestClose(xcb_window_t Window)
     {
         xcb_client_message_event_t ev{};
@@ -84,17 +89,18 @@ private:
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(Name)), Name), nullptr), &free);
         return r ? r->atom : XCB_NONE;
     }
-    bool AcceptsClose(xcb_window_t Window)
+    bool AcceptsClose(xcb_window_t Window) { return ListsAtom(Window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"); }
+    // Whether the window's property, a list of atoms, holds the named one.
+    bool ListsAtom(xcb_window_t Window, const char* Property, const char* Name)
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 0, 32), nullptr),
-            &free);
+            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom(Property), XCB_ATOM_ATOM, 0, 32), nullptr), &free);
         if (!p || p->format != 32)
             return false;
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
-        const xcb_atom_t del = Atom("WM_DELETE_WINDOW");
+        const xcb_atom_t wanted = Atom(Name);
         for (int i = 0; i < xcb_get_property_value_length(p.get()) / 4; ++i)
-            if (atoms[i] == del)
+            if (atoms[i] == wanted)
                 return true;
         return false;
     }
@@ -151,8 +157,14 @@ protected:
                                   QStringLiteral("--"), exe});
         }
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start();
-        ASSERT_TRUE(program.waitForStarted(10000));
+        {
+            // the program inherits the limit: its files cannot grow past it
+            std::optional<TFileSizeLimit> full;
+            if (FileSizeLimit())
+                full.emplace(FileSizeLimit());
+            program.start();
+            ASSERT_TRUE(program.waitForStarted(10000));
+        }
         client = std::make_unique<XClient>(x.display);
         ASSERT_TRUE(client->Connected());
         QElapsedTimer t;
@@ -198,6 +210,23 @@ protected:
     // PrepareAsUser runs once the files are that user's.
     virtual bool AsUnprivileged() const { return false; }
     virtual void PrepareAsUser() {}
+    // A disk that fills up under the program: the size its files cannot grow past (0: none).
+    virtual rlim_t FileSizeLimit() const { return 0; }
+    // The start refused: the one window is the box that says why, under the program's name,
+    // and closing it ends the program without its window.
+    void ExpectTheStartRefusedInABox()
+    {
+        EXPECT_TRUE(client->IsDialog(window)) << "the main window opened";
+        EXPECT_EQ(client->Title(window), kCaption);
+        QThread::msleep(300);
+        client->RequestClose(window);
+        ASSERT_TRUE(Ended());
+        const std::string err = Errors();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(program.exitCode(), 1) << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    }
+    static inline const QString kCaption = QStringLiteral("Сверка камерального контроля V1.3.1");
 
     QTemporaryDir dir;
     testsupport::PrivateXServer x;
@@ -244,18 +273,7 @@ protected:
     }
 };
 
-TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo)
-{
-    const QString title = client->Title(window);
-    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
-    QThread::msleep(300);
-    client->RequestClose(window);
-    ASSERT_TRUE(Ended());
-    const std::string err = Errors();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(program.exitCode(), 1) << err;
-    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-}
+TEST_F(ProgramWithDamagedSummary, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
 // A summary catalog whose header and first table are whole but a page further on is damaged:
 // it opens, and only the window's first queries would fail on it. The start stops all the same.
@@ -285,17 +303,7 @@ protected:
     }
 };
 
-TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo)
-{
-    const QString title = client->Title(window);
-    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
-    QThread::msleep(300);
-    client->RequestClose(window);
-    ASSERT_TRUE(Ended());
-    const std::string err = Errors();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(program.exitCode(), 1) << err;
-}
+TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
 // A branch named twice in Config.ini: the start stops with the box that says so.
 class ProgramWithARepeatedBranch : public ProgramLife {
@@ -312,15 +320,67 @@ protected:
     }
 };
 
-TEST_F(ProgramWithARepeatedBranch, StopsAfterSayingSo)
+TEST_F(ProgramWithARepeatedBranch, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
+
+// A disk full as the program starts: the summary catalog's journal cannot be made beside it.
+class ProgramOnAFullDisk : public ProgramLife {
+protected:
+    rlim_t FileSizeLimit() const override { return 1024; }
+};
+
+TEST_F(ProgramOnAFullDisk, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
+
+// A "Config.ini" that is no file to read: a folder, a pipe (which would hold the start until
+// something wrote into it) or a link to a device (which would be read without end).
+class ProgramWithAConfigIniThatIsNoFile : public ProgramLife, public ::testing::WithParamInterface<const char*> {
+protected:
+    void Prepare() override
+    {
+        const QString path = QDir(Root()).filePath(QStringLiteral("Config.ini"));
+        ASSERT_TRUE(QFile::remove(path));
+        const std::string kind = GetParam();
+        if (kind == "Folder")
+            ASSERT_TRUE(QDir().mkdir(path));
+        else if (kind == "Pipe")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+};
+
+TEST_P(ProgramWithAConfigIniThatIsNoFile, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramWithAConfigIniThatIsNoFile, ::testing::Values("Folder", "Pipe", "LinkToADevice"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A backup copy of the summary catalog and a text file, both named "*.sqlite", beside it: no
+// statement names them, so they are never read, and the program starts on its catalog.
+class ProgramWithOtherFilesBesideTheSummary : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        const QDir summary(QDir(Root()).filePath(demo::SummaryFolderName()));
+        QFile notes(summary.filePath(QStringLiteral("notes.sqlite")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("Сверка за февраль: проверить филиал 3.\n");
+        const QString copy = summary.filePath(QStringLiteral("maindatabase_copy.sqlite"));
+        ASSERT_TRUE(QFile::copy(summary.filePath(QStringLiteral("maindatabase.sqlite")), copy));
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(100);
+        f.write(QByteArray(4096 - 100, char(0x5A)));
+    }
+};
+
+TEST_F(ProgramWithOtherFilesBesideTheSummary, StartsOnItsCatalog)
 {
-    const QString title = client->Title(window);
-    EXPECT_FALSE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString();
-    QThread::msleep(300);
+    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
+    EXPECT_EQ(client->Title(window), kCaption);
     client->RequestClose(window);
     ASSERT_TRUE(Ended());
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1) << Errors();
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
 }
 
 // A user who may not write Config.ini closes the window: one box says the setting was not
@@ -342,7 +402,8 @@ protected:
 
 TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
 {
-    EXPECT_TRUE(client->Title(window).contains(QStringLiteral("Сверка камерального контроля")));
+    EXPECT_FALSE(client->IsDialog(window));
+    EXPECT_EQ(client->Title(window), kCaption);
     QThread::msleep(300);
     client->RequestClose(window);
     QElapsedTimer t;
@@ -369,8 +430,8 @@ protected:
 
 TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs)
 {
-    const QString title = client->Title(window);
-    EXPECT_TRUE(title.contains(QStringLiteral("Сверка камерального контроля"))) << title.toStdString() << Errors();
+    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
+    EXPECT_EQ(client->Title(window), kCaption);
     client->RequestClose(window);
     ASSERT_TRUE(Ended());
     const std::string err = Errors();

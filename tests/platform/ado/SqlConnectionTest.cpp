@@ -1,7 +1,10 @@
 // Connection strings, the choice of provider and a clean failure without a server.
 #include "SqlFixture.h"
 
+#include "platform/rtl/Guards.h"
+#include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/JournalWithoutIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +113,53 @@ TEST(SqlConnection, SiblingCatalogsByThreePartNames)
     s->Execute(QStringLiteral("INSERT INTO MainDataBase.dbo.tbPredpr VALUES (1)"));
     EXPECT_EQ(Query(*s, QStringLiteral("SELECT spr.NSF, spr.Summ, p.idPredpr FROM buh.dbo.tbSpravka spr, maindatabase.dbo.tbPredpr p")),
               QStringList{"x|1.500|1"});
+}
+
+// Other files of the folder (notes, a damaged copy of a catalog) are never opened: a session
+// reads its own catalog and the sibling ones its statements name, each when first named, also
+// inside a transaction. A named file that is no catalog is said to be damaged, by its path.
+TEST(SqlConnection, OnlyTheCatalogsStatementsNameAreOpened)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return QFileInfo(dir.filePath(QString::fromUtf8(name))).absoluteFilePath(); };
+    {
+        auto m = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase"), true));
+        m->Execute(QStringLiteral("CREATE TABLE a (id int)\nINSERT INTO a VALUES (1)"));
+        TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("buh"), true))->Execute(QStringLiteral("CREATE TABLE s (id int)\nINSERT INTO s VALUES (7)"));
+        TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("arch"), true))->Execute(QStringLiteral("CREATE TABLE t (id int)"));
+    }
+    {
+        QFile notes(path("notes.sqlite"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("Не забыть: сверка за февраль.\n");
+    }
+    ASSERT_TRUE(QFile::copy(path("MainDataBase.sqlite"), path("maindatabase_copy.sqlite")));
+    {
+        QFile copy(path("maindatabase_copy.sqlite"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        copy.seek(100);
+        copy.write(QByteArray(4096 - 100, char(0x5A)));
+    }
+    const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("MainDataBase")));
+    EXPECT_EQ(DamagedCatalogFiles(info), QStringList());
+    auto c = TSqlSession::Connect(info);
+    EXPECT_EQ(Query(*c, QStringLiteral("SELECT a.id, s.id FROM a, BUH.dbo.s s")), QStringList{"1|7"});
+    c->BeginTrans();
+    c->Execute(QStringLiteral("INSERT INTO arch.dbo.t SELECT id FROM buh.dbo.s"));
+    c->CommitTrans();
+    EXPECT_EQ(Query(*c, QStringLiteral("SELECT id FROM arch.dbo.t")), QStringList{"7"});
+
+    for (const char* file : {"notes", "maindatabase_copy"}) {
+        SCOPED_TRACE(file);
+        try {
+            c->Open(QStringLiteral("SELECT COUNT(*) FROM %1.dbo.a").arg(QString::fromUtf8(file)))->FetchAll();
+            ADD_FAILURE() << "read";
+        } catch (const ESqlError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Файл базы данных \"%1\" повреждён.").arg(path(file) + QStringLiteral(".sqlite")));
+        }
+    }
+    // the session goes on with the catalogs it has
+    EXPECT_EQ(Query(*c, QStringLiteral("SELECT COUNT(*) FROM buh.dbo.s")), QStringList{"1"});
 }
 
 TEST(SqlConnection, AnUnreachableServerFailsWithAClearMessage)
@@ -256,6 +306,16 @@ TEST(SqlConnection, AFailingCatalogFileIsNamedAndSaidInTheUsersWords)
             EXPECT_EQ(text, QStringLiteral("Ошибка чтения или записи файла базы данных \"%1\".").arg(file)) << code;
     }
 
+    // the disk is full when the catalog is opened: the journal's index beside it cannot be made
+    {
+        ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")));
+        TFileSizeLimit full(1024);
+        const auto [text, code] = failure([&] {
+            TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase")))->Open(QStringLiteral("SELECT COUNT(*) FROM a"))->FetchAll();
+        });
+        EXPECT_EQ(text, QStringLiteral("Не хватает места на диске для файла базы данных \"%1\".").arg(file)) << code;
+    }
+
     // a page of the sibling catalog damaged: the sibling is named, not the session's own
     {
         sqlite3* db = nullptr;
@@ -273,7 +333,48 @@ TEST(SqlConnection, AFailingCatalogFileIsNamedAndSaidInTheUsersWords)
     const auto [text, code] = failure([&] { c->Open(QStringLiteral("SELECT COUNT(*) FROM buh.dbo.s"))->FetchAll(); });
     EXPECT_EQ(text, QStringLiteral("Файл базы данных \"%1\" повреждён.").arg(buh));
     EXPECT_EQ(code, SQLITE_CORRUPT);
-    EXPECT_EQ(DamagedCatalogFiles(TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("MainDataBase")))), QStringList{buh});
+    // the quick check reads the connection's own catalog alone
+    EXPECT_EQ(DamagedCatalogFiles(TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("MainDataBase")))), QStringList());
+    EXPECT_EQ(DamagedCatalogFiles(TSqlConnectionInfo::Parse(ConnStr(dir.path(), QStringLiteral("buh")))), QStringList{buh});
+}
+
+// A catalog copied with its journal but not the journal's index to a folder the user may only
+// read: the index cannot be made there, so the catalog cannot be read, which is said of that
+// file, the session's own or a sibling one named by a statement. The catalogs without a
+// journal beside them are read as they are. Runs as a user who is not root.
+TEST(SqlConnection, AJournalWithoutItsIndexInAReadOnlyFolderIsSaidOfItsFile)
+{
+    QTemporaryDir dir;
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    const QString folder = QFileInfo(dir.path()).absoluteFilePath();
+    for (const char* catalog : {"MainDataBase", "buh", "arch"})
+        TSqlSession::Connect(ConnStr(folder, QString::fromUtf8(catalog), true))->Execute(QStringLiteral("CREATE TABLE t (id int)\nINSERT INTO t VALUES (1)"));
+    const QString buh = QDir(folder).filePath(QStringLiteral("buh.sqlite")), arch = QDir(folder).filePath(QStringLiteral("arch.sqlite"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::LeaveJournalWithoutIndex(buh));
+    ASSERT_NO_FATAL_FAILURE(testsupport::LeaveJournalWithoutIndex(arch));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto writable = Finally([&] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    const auto said = [&](const QString& file) {
+        return QStringLiteral("Файл базы данных \"%1\" нельзя прочитать: для чтения его журнала \"%1-wal\" нужен файл \"%1-shm\", "
+                              "а создать его нельзя, так как папка \"%2\" доступна только для чтения.")
+            .arg(file, folder);
+    };
+    const auto failure = [](const std::function<void()>& Work) {
+        try {
+            Work();
+        } catch (const ESqlError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    auto c = TSqlSession::Connect(ConnStr(folder, QStringLiteral("MainDataBase")));
+    EXPECT_EQ(Query(*c, QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{"1"});
+    EXPECT_EQ(failure([&] { Query(*c, QStringLiteral("SELECT COUNT(*) FROM buh.dbo.t")); }), said(buh));
+    EXPECT_EQ(failure([&] { Query(*TSqlSession::Connect(ConnStr(folder, QStringLiteral("arch"))), QStringLiteral("SELECT COUNT(*) FROM t")); }),
+              said(arch));
 }
 
 namespace {

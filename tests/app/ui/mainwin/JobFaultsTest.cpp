@@ -6,6 +6,8 @@
 
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Controls.h"
+#include "support/AsOtherUser.h"
+#include "support/JournalWithoutIndex.h"
 
 #include <QDir>
 #include <latch>
@@ -190,6 +192,38 @@ TEST_P(UnreadableBranch, EndsTheRunWithItsBoxAndLeavesTheSavedReconciliation)
 
 INSTANTIATE_TEST_SUITE_P(When, UnreadableBranch, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "AtStartUp" : "AfterStartUp"; });
+
+// A branch's catalog copied with its journal ("-wal") but without the journal's index ("-shm")
+// to a place the user may only read: the index cannot be made there, so the catalog cannot be
+// read, and the run's box says so of that file. Runs as a user who is not root, for whom
+// permissions count.
+TEST_F(MainWindowJobs, ABranchOnAReadOnlyPlaceWithItsJournalAloneIsNamed)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    Start();
+    const demo::TDemoBranch& branch = model.Branches.back();
+    const QString folder = dir.filePath(branch.Folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("MainDataBase.sqlite"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::LeaveJournalWithoutIndex(file));
+    using P = QFileDevice;
+    ASSERT_TRUE(QFile::setPermissions(folder, P::ReadOwner | P::ExeOwner));
+    auto writable = Finally([&] { QFile::setPermissions(folder, P::ReadOwner | P::WriteOwner | P::ExeOwner); });
+    ImportWorkbook();
+    ChooseGeneratedPeriod();
+    user.Then(IDOK);
+    w->UpdateBtnClick(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(user.Calls.back().Text,
+              QStringLiteral("Произошла ошибка при подключении к объекту %1 с текстом: файл базы данных \"%2\" нельзя прочитать: "
+                             "для чтения его журнала \"%2-wal\" нужен файл \"%2-shm\", а создать его нельзя, так как папка \"%3\" "
+                             "доступна только для чтения")
+                  .arg(branch.Name, file, folder));
+    EXPECT_TRUE(w->UpdateBtn->Enabled());
+}
 
 // Without the summary database the program does not go on past the application's error box;
 // a window opened all the same (the catalogs lost under it) lets the jobs report their own
