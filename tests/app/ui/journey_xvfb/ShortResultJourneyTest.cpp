@@ -53,8 +53,7 @@ protected:
     {
         StartProgram();
         ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        Grid()->SetFocus();
-        testsupport::WaitEvents(50);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
         // "ЭСЧФ|Дата соверш.": a date title starts descending
         Click(Grid(), TitlePoint(3));
         ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);

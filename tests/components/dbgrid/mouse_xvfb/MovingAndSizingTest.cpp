@@ -267,8 +267,8 @@ TEST_F(GridDragOnXServer, TitleHeldPastTheRightEdgeScrollsTheColumnsUntilRelease
     MoveTo(TPoint(from.X + 10, from.Y));
     MoveTo(TPoint(grid->ClientWidth() + 30, from.Y));   // outside, right
     // The columns go by pixels, past whole columns, until the move line stands after the last.
-    EXPECT_TRUE(WaitFor([&] { return grid->LeftCol() > left0; }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return grid->MoveLineRect().Left == grid->CellRect(last, 0).Right; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return grid->LeftCol() > left0; }));
+    ASSERT_TRUE(WaitFor([&] { return grid->MoveLineRect().Left == grid->CellRect(last, 0).Right; }));
     EXPECT_EQ(grid->CellRect(last, 0).Width(), grid->ColWidths(last)) << "the last column whole";
     Release(TPoint(grid->ClientWidth() + 30, from.Y));
     EXPECT_EQ(grid->Columns()->Items(grid->Columns()->Count() - 1)->FieldName(), QStringLiteral("Code"));

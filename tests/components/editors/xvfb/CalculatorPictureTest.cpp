@@ -15,7 +15,7 @@ namespace {
 
 QImage Shot(QWidget* w)
 {
-    return ScreenShot(w, QStringLiteral("calculator-%1").arg(quintptr(w)));
+    return SettledShot(w, QStringLiteral("calculator-%1").arg(quintptr(w)));
 }
 
 // The box of pixels of (nearly) one colour inside a rectangle of the picture; text is smoothed,

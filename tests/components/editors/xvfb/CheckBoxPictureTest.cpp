@@ -69,10 +69,7 @@ protected:
     {
         form->Show();
         WaitEvents(300);
-        for (int i = 0; i < 30 && !form->Widget()->isActiveWindow(); ++i) {
-            form->Widget()->activateWindow();
-            WaitEvents(100);
-        }
+        ActivateUntil(form->Widget(), [&] { return form->Widget()->isActiveWindow(); });
     }
     TRect Glyph(TDBCheckBoxEh* b, TAlignment Side)
     {

@@ -21,7 +21,7 @@ namespace {
 
 QImage Shot(QWidget* w, const char* name)
 {
-    return ScreenShot(w, QStringLiteral("numberedit-") + QLatin1String(name));
+    return SettledShot(w, QStringLiteral("numberedit-") + QLatin1String(name));
 }
 
 // Where the text is: the box of dark pixels.
