@@ -484,12 +484,6 @@ void TAxisBarEh::Assign(TPersistent* Source)
     SetEditMask(Src->EditMask());
     SetShowImageAndText(Src->ShowImageAndText());
     SetLayout(Src->Layout());
-    // Loading a saved collection copies every bar through here: an own TextEditing would be
-    // lost on the way otherwise.
-    if (Flags.Contains(cvTextEditing)) {
-        FTextEditing = Src->TextEditing();
-        FAssignedValues.Include(cvTextEditing);
-    }
 }
 
 bool TAxisBarEh::DefaultReadOnly() const

@@ -23,6 +23,23 @@ bool TCustomDBGridEh::CanEditShow()
     return true;
 }
 
+void TCustomDBGridEh::UpdateEditButtonsBox()
+{
+    // A group row or a group footer row has no record's cell to stand over.
+    if (GroupingRowsShown() && FCurGroupDataNode && FCurGroupDataNode->NodeType() != dntDataSetRecordEh) {
+        HideEditButtonsBox();
+        return;
+    }
+    // In a row panel the current cell is the place of the panel column under the keyboard.
+    const int selected = SelectedIndex();
+    TColumnEh* column = selected >= 0 && selected < Columns()->Count() ? Columns()->Items(selected) : nullptr;
+    if (!RowPanelActive() || !column || !column->EditButtonsBoxNeeded()) {
+        TCustomDBAxisGridEh::UpdateEditButtonsBox();
+        return;
+    }
+    column->SetupEditButtonsBox(GetEditButtonsBox(), column->GetEditButtonsBoxRect(GetEditRect(Col(), Row())));
+}
+
 bool TCustomDBGridEh::CanEditModify()
 {
     if (GroupingRowsShown() && FCurGroupDataNode && FCurGroupDataNode->NodeType() != dntDataSetRecordEh)

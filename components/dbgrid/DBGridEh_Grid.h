@@ -1426,6 +1426,8 @@ public:
     // Client rectangle of a column's place in the panel cell of a grid row (the title place on
     // title rows, the data place elsewhere).
     TRect RowPanelPlaceRect(TColumnEh* Column, int ARow);
+    // In a row panel a picture column's buttons stand over its place in the panel.
+    void UpdateEditButtonsBox() override;
 
 protected:
     // The panel cell scrolls by pixels.

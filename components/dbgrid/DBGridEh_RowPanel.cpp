@@ -253,6 +253,8 @@ void TCustomDBGridEh::SetInRowPanelCol(int Value)
     FInRowPanelCol = Value;
     InvalidateEditor();
     InvalidateRow(Row());
+    // The current cell did not move: the panel's column did.
+    UpdateEditButtonsBox();
 }
 
 void TCustomDBGridEh::ScrollRowPanelColumnIntoView(int ColumnIndex)

@@ -227,17 +227,16 @@ void TDBGridSearchPanelEh::SetFoundColumnIndex(int Value)
 
 TLocateTextOptionsEh TDBGridSearchPanelEh::SearchOptions() const
 {
-    // Cells are matched as they are shown, the way the panel's filter and highlight read them.
-    return TLocateTextOptionsEh{ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoMatchFormatEh, ltoIgnoteCurrentPosEh,
-                                ltoInsideSelection, ltoRestartAfterLastHit};
+    // The cells' edit texts are searched, not their display formats.
+    return TLocateTextOptionsEh{ltoCaseInsensitiveEh, ltoAllFieldsEh, ltoIgnoteCurrentPosEh, ltoInsideSelection,
+                                ltoRestartAfterLastHit};
 }
 
 bool TDBGridSearchPanelEh::Locate(TLocateTextDirectionEh Direction, unsigned TimeOut)
 {
-    // An emptied text searches nothing: the current record stays.
-    if (FSearchingText.isEmpty())
-        return false;
-    return FGrid->LocateText(QString(), FSearchingText, SearchOptions(), Direction, ltmAnyPartEh, lttInAllNodesEh,
+    // An emptied text looks for an empty cell: a part of a text is found in every cell.
+    const TLocateTextMatchingEh matching = FSearchingText.isEmpty() ? ltmWholeEh : ltmAnyPartEh;
+    return FGrid->LocateText(QString(), FSearchingText, SearchOptions(), Direction, matching, lttInAllNodesEh,
                              TimeOut);
 }
 

@@ -525,7 +525,7 @@ void TPreviewBox::UpdatePageSetup()
     int a = 0, b = 0;
     if (FViewMode <= vm10) {
         const int z = kZoom[FViewMode];
-        a = int(double(z) * FPrinter->FullPageWidth() * Screen->PixelsPerInch / printerPpi / 100);
+        a = int(double(z) * FPrinter->PageWidth() * Screen->PixelsPerInch / printerPpi / 100);
         b = int(a * ratio);
         FHorzRange = a + 16;
         FVertRange = b + 16;
@@ -536,7 +536,7 @@ void TPreviewBox::UpdatePageSetup()
         a = std::max(1, Width() - GetSystemMetrics(SM_CXVSCROLL) - 20);
         b = int(a * ratio);
         const int ppi = Screen->PixelsPerInch;
-        FScalePercent = int(a * 100.0 / (FPrinter->FullPageWidth() * double(ppi) / printerPpi));
+        FScalePercent = int(a * 100.0 / (FPrinter->PageWidth() * double(ppi) / printerPpi));
         FVertRange = b + 16;
         FHorzRange = 0;
         FPageLeft = FPageTop = 8;

@@ -5,6 +5,8 @@
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
+#include <algorithm>
+
 using namespace journey;
 
 namespace {
@@ -114,6 +116,50 @@ TEST_F(SearchFilterJourney, EnterKeepsTheRowsThePanelHighlightsInEveryKindOfColu
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         EXPECT_EQ(Rows(), all);
     }
+    EXPECT_TRUE(user.Calls.empty());
+}
+
+// Typing into the panel and deleting the text again: the search runs from the result's first row
+// as the grid shows it, and the emptied text finds the first row with an empty cell.
+TEST_F(SearchFilterJourney, TheEmptiedTextGoesToTheFirstRowWithAnEmptyCell)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    // The records as the grid orders them, collapsed groups and all.
+    std::vector<int> shown;
+    for (TGroupDataTreeNodeEh* n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+        if (n->NodeType() == dntDataSetRecordEh)
+            shown.push_back(n->DataSetRecordViewNo());
+    auto emptyCell = [&](int Row) {
+        Result()->InstantReadEnter(Row);
+        bool empty = false;
+        for (TColumnEh* c : Searched())
+            empty = empty || c->EditText().isEmpty();
+        Result()->InstantReadLeave();
+        return empty;
+    };
+    const auto firstEmpty = std::find_if(shown.begin(), shown.end(), emptyCell);
+    ASSERT_NE(firstEmpty, shown.end()) << "no record has an empty cell";
+    // The invoice number of the last record shown, which no row before it holds.
+    Result()->InstantReadEnter(shown.back());
+    const QString text = Shown("invoicefullname");
+    Result()->InstantReadLeave();
+    ASSERT_FALSE(text.isEmpty());
+
+    ClickRow(Tree()->FlatVisibleCount() - 1, Grid()->FindFieldColumn(QStringLiteral("invoicefullname"))->Index());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), Grid()->SearchPanelControl()->FindEditor()->Widget());
+    Type(text);
+    const int typedAt = Result()->InstantReadCurRow();
+    ASSERT_NE(typedAt, *firstEmpty) << "the typed text's record has an empty cell as well";
+    // The whole text selected and deleted at once.
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    EXPECT_TRUE(Grid()->SearchPanelControl()->FindEditor()->Text().isEmpty());
+    EXPECT_EQ(Result()->InstantReadCurRow(), *firstEmpty);
+    TGroupDataTreeNodeEh* node = Grid()->CurGroupDataNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->DataSetRecordViewNo(), *firstEmpty) << "the grid shows the found record";
     EXPECT_TRUE(user.Calls.empty());
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <functional>
+
 using BarCollectionTest = CollGridTest;
 
 TEST_P(BarCollectionTest, ANewGridShowsDefaultBarsUntilItIsCustomized)
@@ -167,6 +169,52 @@ TEST_P(BarCollectionTest, CopyingACollectionRebuildsTheLayoutOnce)
     EXPECT_EQ(bars->Items(2), target);
     EXPECT_EQ(target->FieldName(), QStringLiteral("ID"));
     EXPECT_EQ(target->Color(), clRed);
+}
+
+// Every way of copying a bar leaves an own TextEditing behind: the copy follows its own type.
+TEST_P(BarCollectionTest, CopiesLeaveTheSourcesOwnTextEditingBehind)
+{
+    TCollTestGrid* from = NewGrid();
+    from->AxisBars()->SetState(csCustomized);
+    TAxisBarEh* source = from->AxisBars()->Items(1);
+    source->SetTextEditing(false);
+    ASSERT_TRUE(source->AssignedValues().Contains(cvTextEditing));
+    struct Route {
+        const char* Name;
+        std::function<TAxisBarEh*(TGridAxisBarsEh*)> Copy;
+    };
+    const Route routes[] = {
+        {"the bar's Assign",
+         [&](TGridAxisBarsEh* bars) {
+             TAxisBarEh* bar = bars->Add();
+             bar->Assign(source);
+             return bar;
+         }},
+        {"the collection's Assign",
+         [&](TGridAxisBarsEh* bars) {
+             bars->Assign(from->AxisBars());
+             return bars->Items(1);
+         }},
+        {"an item written",
+         [&](TGridAxisBarsEh* bars) {
+             bars->SetState(csCustomized);
+             bars->SetItems(0, source);
+             return bars->Items(0);
+         }},
+        {"the grid's AxisBars written",
+         [&](TGridAxisBarsEh*) {
+             grid->SetAxisBars(from->AxisBars());
+             return grid->AxisBars()->Items(1);
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.Name);
+        grid->AxisBars()->Clear();
+        TAxisBarEh* copy = r.Copy(grid->AxisBars());
+        EXPECT_EQ(copy->FieldName(), source->FieldName());
+        EXPECT_FALSE(copy->AssignedValues().Contains(cvTextEditing));
+        EXPECT_TRUE(copy->TextEditing());
+    }
 }
 
 TEST_P(BarCollectionTest, RestoringDefaultsDropsEveryOwnValue)

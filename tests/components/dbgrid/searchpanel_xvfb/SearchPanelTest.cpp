@@ -179,7 +179,7 @@ TEST_F(SearchPanel, FilteringOnTypingFollowsEachCharacterAndAnEmptyTextCancels)
     EXPECT_EQ(VisibleCodes().size(), 5);
 }
 
-TEST_F(SearchPanel, AnEmptiedTextMovesNothing)
+TEST_F(SearchPanel, AnEmptiedTextGoesToTheFirstEmptyCell)
 {
     table->AppendRecord({Variant(6), Variant(QStringLiteral("Орлов")), Variant(QString())});
     table->First();
@@ -187,10 +187,29 @@ TEST_F(SearchPanel, AnEmptiedTextMovesNothing)
     Type(QStringLiteral("оф"));
     ASSERT_EQ(Code(), 4);
     Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-    const int at = Code();
+    ASSERT_EQ(Code(), 1) << "«о» is first in Петров";
     Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     EXPECT_TRUE(Editor()->Text().isEmpty());
-    EXPECT_EQ(Code(), at) << "the empty text went to the record with an empty cell";
+    EXPECT_EQ(Code(), 6) << "the empty text is a whole cell's text: Орлов's empty Note";
+    EXPECT_EQ(grid->SearchPanel()->FoundColumnIndex(), Column(QStringLiteral("Note"))->Index());
+}
+
+// A column with a display format of its own is searched by its edit text: the digits as typed,
+// not the groups and the unit the cell shows.
+TEST_F(SearchPanel, AColumnWithItsOwnFormatIsSearchedByItsEditText)
+{
+    table->AppendRecord({Variant(12345), Variant(QStringLiteral("Орлов")), Variant(QStringLiteral("склад"))});
+    Column(QStringLiteral("Code"))->SetDisplayFormat(QStringLiteral("#,##0 'шт'"));
+    ASSERT_EQ(Column(QStringLiteral("Code"))->DisplayText(), QStringLiteral("12\u00A0345 шт"));
+    table->First();
+    EnterPanel();
+    Type(QStringLiteral("2345"));
+    EXPECT_EQ(Code(), 12345) << "the edit text 12345 holds 2345";
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    ASSERT_EQ(Code(), 12345);
+    EnterPanel();
+    Type(QStringLiteral("шт"));
+    EXPECT_EQ(Code(), 12345) << "the unit is only shown: no cell's edit text holds it";
 }
 
 TEST_F(SearchPanel, TabLeavesThePanelForTheGrid)

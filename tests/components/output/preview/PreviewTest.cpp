@@ -1,6 +1,7 @@
 // The print preview: recording pages, the window's state, zoom and page navigation by real
 // input, stopping a job from the window and printing the recorded pages.
 #include "support/AppEnvironment.h"
+#include "platform/rtl/Guards.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/FileSizeLimit.h"
@@ -225,10 +226,11 @@ TEST_F(PreviewFixture, ZoomModesLayThePageOut)
     EXPECT_EQ(Box->ShadowPanel()->Left(), page->Left() + 4);
     EXPECT_EQ(Box->ShadowPanel()->Top(), page->Top() + 4);
 
-    // 100 %: the page at its real size on a 96-dpi screen; 50 % is half of it.
+    // 100 %: the printable width at its real size on a 96-dpi screen; 50 % is half of it.
+    const int ppi = Rec->PixelsPerInchX();
     Box->SetViewMode(vm100);
     const int full = page->Width();
-    EXPECT_NEAR(full, Rec->FullPageWidth() * 96 / 600, 1);
+    EXPECT_NEAR(full, Rec->PageWidth() * 96 / ppi, 1);
     Box->SetViewMode(vm50);
     EXPECT_NEAR(page->Width(), full / 2, 1);
     EXPECT_EQ(Box->ScalePercent(), 50);
@@ -239,12 +241,39 @@ TEST_F(PreviewFixture, ZoomModesLayThePageOut)
     Box->SetViewMode(vmPageWidth);
     EXPECT_EQ(page->Left(), 8);
     EXPECT_GT(page->Width(), Box->Width() - 60);
-    EXPECT_GT(Box->ScalePercent(), 100);
+    EXPECT_EQ(Box->ScalePercent(), int(page->Width() * 100.0 / (Rec->PageWidth() * 96.0 / ppi)));
 
     // The zoom menu's items choose the mode of their position.
     Form->ZoomItem(vm200)->Click();
     EXPECT_EQ(Box->ViewMode(), vm200);
     EXPECT_EQ(Box->ScalePercent(), 200);
+}
+
+// A sheet with margins: without any printer the preview takes its own sheet, whose printable
+// width is less than the whole sheet's. A zoom scales the printable width.
+TEST_F(PreviewFixture, ZoomsScaleThePrintableWidthOfASheetWithMargins)
+{
+    TStrings* printers = Rec->Printers();
+    TStringList kept;
+    kept.Assign(printers);
+    printers->Clear();
+    auto restore = Finally([&] {
+        printers->Assign(&kept);
+        Rec->PrivatePrinter()->SetPrinterIndex(printers->IndexOf(TPrinter::PdfPrinterName()));
+    });
+    Record(1);
+    Form->Show();
+    ASSERT_EQ(Rec->PageWidth(), 4676);
+    ASSERT_EQ(Rec->FullPageWidth(), 4676 + 2 * 130);
+    TDrawPanel* page = Box->DrawPanel();
+    // A click on the whole page zooms to 150 %.
+    LeftClick(page->Widget(), QPoint(page->Width() / 2, page->Height() / 2));
+    ASSERT_EQ(Box->ViewMode(), vm150);
+    EXPECT_EQ(page->Width(), int(150.0 * 4676 * 96 / 600 / 100));
+    Form->ZoomItem(vm100)->Click();
+    EXPECT_EQ(page->Width(), int(100.0 * 4676 * 96 / 600 / 100));
+    Form->ZoomItem(vmPageWidth)->Click();
+    EXPECT_EQ(Box->ScalePercent(), int(page->Width() * 100.0 / (4676 * 96.0 / 600)));
 }
 
 TEST_F(PreviewFixture, AClickZoomsAroundThePointAndADragPans)
