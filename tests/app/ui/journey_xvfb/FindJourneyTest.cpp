@@ -158,16 +158,15 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         // The keys go where the keyboard is: only once the window manager has activated the
         // dialog and its text box holds the keyboard (the control counts as focused before).
         EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the find dialog's text box never got the keyboard";
-        const auto boxHasKeyboard = [&] {
-            return dlg->Widget()->isActiveWindow() && QApplication::focusWidget() == dlg->cbText->Widget();
-        };
         Type(QStringLiteral("Ошибка"));
         EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }))
             << "typed into the find dialog: «" << dlg->cbText->Text().toStdString() << "»";
         // Return searches. What it leads to: a new text joins the box's list of searches, a next
         // hit becomes the current row, or a box says nothing was found.
+        // A late answer of the window manager to an earlier request may take the activation
+        // away meanwhile: it is asked back before each key.
         const auto search = [&] {
-            EXPECT_TRUE(testsupport::WaitFor(boxHasKeyboard)) << "the keyboard left the find dialog";
+            EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the keyboard left the find dialog";
             const int from = CurrentRow();
             const size_t asked = user.Calls.size();
             const int searches = dlg->cbText->Items()->Count();
