@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
+#include "platform/winapi/Windows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace testsupport {
@@ -44,6 +46,26 @@ template <class F> bool WaitFor(F&& condition, int ms = kPatienceMs)
         WaitEvents(20);
     }
     return true;
+}
+
+// A double click: FirstClick's press, then SecondClick's within the double-click time, which
+// the controls measure by the clock. A starved machine may part the two presses by more, and
+// the control sees two single clicks; then, the double-click time past, the pair is given
+// again. Only for places where a single click leaves nothing behind.
+inline void DoubleClickInTime(const std::function<void()>& FirstClick, const std::function<void()>& SecondClick)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        QElapsedTimer apart;
+        apart.start();
+        FirstClick();
+        // half the time: the control's own clock starts a little later and reads a little later
+        if (apart.elapsed() < qint64(GetDoubleClickTime()) / 2) {
+            SecondClick();
+            return;
+        }
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+    }
+    ADD_FAILURE() << "the machine never gave two presses within the double-click time";
 }
 
 // 0xRRGGBB of a colour as image pixels hold it.
@@ -99,11 +121,15 @@ inline QImage ScreenShot(QWidget* w, const QString& name)
     return img;
 }
 
-// The window as the screen shows it once that is what the window paints now: on a loaded
-// machine the screen may lag behind the painting. Saved as NAME.png when named.
-inline QImage SettledShot(QWidget* w, const QString& name = QString())
+// The window as the screen shows it once that is what the window paints now, but for
+// Forgiven pixels (a caret's, say): on a loaded machine the screen may lag behind the
+// painting. Saved as NAME.png when named.
+inline QImage SettledShot(QWidget* w, const QString& name = QString(), int Forgiven = 0)
 {
-    WaitFor([&] { return OffFromOwnPainting(w, ScreenShot(w)) == 0; });
+    WaitFor([&] {
+        const int off = OffFromOwnPainting(w, ScreenShot(w));
+        return off >= 0 && off <= Forgiven;
+    });
     return name.isEmpty() ? ScreenShot(w) : ScreenShot(w, name);
 }
 inline QImage SettledShot(TWinControl* c) { return SettledShot(c->Widget()); }

@@ -24,7 +24,7 @@ protected:
     bool EditFilterOf(int DataCol)
     {
         // not a double click with the click before
-        testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+        testsupport::WaitEvents(int(GetDoubleClickTime()) + 50);
         Click(Grid(), FilterCell(DataCol));
         return Grid()->FilterEditMode() && Grid()->FilterColumn() == Grid()->Columns()->Items(DataCol) &&
                QApplication::focusWidget() == Grid()->FilterEdit()->Widget();

@@ -68,7 +68,7 @@ protected:
         EXPECT_TRUE(EveryGroupDescends(after));
 
         // a hand's pause, so the press is no double click with the first title click
-        testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+        testsupport::WaitEvents(int(GetDoubleClickTime()) + 50);
         Click(Grid(), TitlePoint(3));
         ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
         for (auto [group, dates] : DatesByGroup()) {

@@ -126,7 +126,7 @@ TEST_F(GridKeys, LeavingTheGridSettlesCtrlClickedTitlesButTheCellEditorDoesNot)
     grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) { ++sorts; });
     auto ctrlClickTitle = [&](const QString& FieldName) {
         MouseClick(CellPoint(RawCol(FieldName), 0), Qt::ControlModifier);
-        WaitEvents(QApplication::doubleClickInterval() + 10);
+        WaitEvents(int(GetDoubleClickTime()) + 10);
     };
     ctrlClickTitle(QStringLiteral("Name"));
     ctrlClickTitle(QStringLiteral("Code"));

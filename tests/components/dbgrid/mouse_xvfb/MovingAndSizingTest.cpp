@@ -116,7 +116,7 @@ TEST_F(GridDragOnXServer, TracedSizingWidensTheColumnWhileTheMouseMoves)
         EXPECT_EQ(grid->Columns()->Items(0)->Width(), c.widthAfter);
         EXPECT_EQ(grid->GridState(), gsNormalEh);
         EXPECT_TRUE(grid->SizingLineRect().Width() == 0);
-        WaitEvents(QApplication::doubleClickInterval() + 50);   // the next press is no double click
+        WaitEvents(int(GetDoubleClickTime()) + 50);   // the next press is no double click
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeepe
             rows << QString(table->GetTreeNodeLevel() - 1, QLatin1Char('.')) + table->FieldByName(QStringLiteral("Name"))->AsString();
         table->EnableControls();
         EXPECT_EQ(rows.join(QLatin1Char(',')), QString::fromLatin1(c.rows));
-        WaitEvents(QApplication::doubleClickInterval() + 50);
+        WaitEvents(int(GetDoubleClickTime()) + 50);
     }
 }
 
