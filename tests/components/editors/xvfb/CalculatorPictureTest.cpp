@@ -100,9 +100,8 @@ TEST_F(CalculatorPicture, DisplayAndButtonsAsLaidOut)
 TEST_F(CalculatorPicture, FocusedAndRightToLeft)
 {
     const QImage plain = Shot(Calc->Widget());
-    Form->Widget()->activateWindow();
-    Calc->SetFocus();
-    WaitEvents(200);
+    ActivateUntil(
+        Form->Widget(), [&] { return QApplication::focusWidget() == Calc->Widget(); }, [&] { Calc->SetFocus(); });
     const QImage focused = Shot(Calc->Widget());
     // Keys typed while focused show in the display; the face around it does not change.
     EXPECT_EQ(Rgb(focused, 2, 60), PixelOf(clBtnFace));

@@ -15,7 +15,7 @@ namespace {
 // Columns of the bar's middle line painted in the highlight colour: first and count.
 std::pair<int, int> Highlighted(TProgressBar* Bar)
 {
-    const QImage shot = ScreenShot(Bar);
+    const QImage shot = SettledShot(Bar);
     const int y = shot.height() / 2;
     int first = -1, count = 0;
     for (int x = 0; x < shot.width(); ++x)
@@ -57,12 +57,12 @@ TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
     WaitEvents(150);
     const auto [first, count] = Highlighted(bar);
     EXPECT_GT(count, 10);
-    // It moves: a step is awaited for up to two seconds, as a loaded machine may delay it.
-    std::pair<int, int> later = Highlighted(bar);
-    for (int i = 0; i < 20 && later.first == first; ++i) {
-        WaitEvents(100);
+    // It moves: a step is awaited, as a loaded machine may delay it.
+    std::pair<int, int> later;
+    WaitFor([&] {
         later = Highlighted(bar);
-    }
+        return later.first != first;
+    });
     EXPECT_GT(later.second, 10);
     EXPECT_NE(later.first, first);
 
@@ -79,7 +79,7 @@ TEST(ProgressBarOnX, TheTrackHasASunkenFrameTheBarStaysInside)
     if (!XvfbEnvironment::Available())
         GTEST_SKIP() << "no X server";
     auto [form, bar] = ShownBar(100);
-    const QImage shot = ScreenShot(bar);
+    const QImage shot = SettledShot(bar);
     ASSERT_EQ(shot.size(), QSize(267, 17));
     const uint32_t shadow = PixelOf(clBtnShadow), light = PixelOf(clBtnHighlight), fill = PixelOf(clHighlight);
     auto at = [&](int x, int y) { return shot.pixel(x, y) & 0xFFFFFF; };
