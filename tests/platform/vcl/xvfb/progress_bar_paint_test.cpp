@@ -54,17 +54,18 @@ TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
     EXPECT_NEAR(normalCount, 267 / 2, 4);
 
     bar->SetStyle(pbstMarquee);
-    WaitEvents(150);
-    const auto [first, count] = Highlighted(bar);
-    EXPECT_GT(count, 10);
-    // It moves: a step is awaited, as a loaded machine may delay it.
+    // The block comes in from the left edge, a step a tick, and runs on: both are awaited, as
+    // a loaded machine delays the ticks.
+    std::pair<int, int> first;
+    ASSERT_TRUE(WaitFor([&] {
+        first = Highlighted(bar);
+        return first.second > 10;
+    })) << "no block came into the well";
     std::pair<int, int> later;
-    WaitFor([&] {
+    EXPECT_TRUE(WaitFor([&] {
         later = Highlighted(bar);
-        return later.first != first;
-    });
-    EXPECT_GT(later.second, 10);
-    EXPECT_NE(later.first, first);
+        return later.second > 10 && later.first != first.first;
+    })) << "the block stood still at " << first.first;
 
     bar->SetStyle(pbstNormal);
     bar->SetPosition(0);
