@@ -160,6 +160,13 @@ function(dov_test name dir)
   dov_pch_layer(_layer ${ARGN})
   dov_pch_target(_pch test ${_layer})
   target_precompile_headers(${name} REUSE_FROM ${_pch})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+  # The window suites carry a label, so they can be run on their own (ctest -L xvfb).
+  set(_labels)
+  if(name MATCHES "_xvfb$")
+    set(_labels LABELS xvfb)
+  endif()
+  # Listing the tests starts the sanitized program: a loaded machine may take longer than the
+  # default five seconds.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8" ${_labels})
 endfunction()

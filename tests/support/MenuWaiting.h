@@ -6,6 +6,7 @@
 #include "platform/vcl/PopupMenus.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -15,17 +16,18 @@
 
 namespace testsupport {
 
-// Calls act with the menu as soon as one shows (polls for a second at most).
+// Calls act with the menu as soon as one shows (polls for a loaded machine's patience at most).
 inline void WhenMenuShows(std::function<void(QMenu*)> act)
 {
-    auto tries = std::make_shared<int>(0);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
     auto step = std::make_shared<std::function<void()>>();
-    *step = [act, tries, step] {
+    *step = [act, since, step] {
         if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             act(m);
             return;
         }
-        if (++*tries < 200)
+        if (since->elapsed() < kPatienceMs)
             QTimer::singleShot(5, *step);
     };
     QTimer::singleShot(0, *step);
@@ -45,8 +47,7 @@ inline void ClickMenuAction(QMenu* m, QAction* a)
 // The bar's titles the screen shows selected: mostly in the highlight colour.
 inline QStringList SelectedTitles(QMenuBar* bar)
 {
-    WaitEvents(30);
-    const QImage shot = ScreenShot(bar);
+    const QImage shot = SettledShot(bar);
     const QRgb mark = bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
     QStringList out;
     for (QAction* a : bar->actions()) {

@@ -25,7 +25,8 @@ public:
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     ~PrivateXServer() { Stop(); }
 
-    // False when Xvfb is missing or did not come up within ten seconds.
+    // False when Xvfb is missing or did not come up within a minute (a loaded machine may take
+    // that long; the suite's tests would skip themselves).
     bool Start()
     {
         int fds[2];
@@ -53,7 +54,7 @@ public:
         }
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 60000) > 0) {
             char buf[16];
             const ssize_t n = read(fds[0], buf, sizeof buf);
             if (n <= 0)

@@ -62,10 +62,7 @@ protected:
         w->SetClientHeight(ClientHeight);
         w->Show();
         testsupport::WaitEvents(300);
-        for (int i = 0; i < 30 && !w->Widget()->isActiveWindow(); ++i) {
-            w->Widget()->activateWindow();
-            testsupport::WaitEvents(100);
-        }
+        testsupport::ActivateUntil(w->Widget(), [&] { return w->Widget()->isActiveWindow(); });
     }
 
     void TearDown() override
@@ -84,6 +81,16 @@ protected:
     }
 
     // ---- the user's hands ----
+
+    // The control given the keyboard once its window is active (a window just shown or given
+    // back may not be yet): keys sent before would go elsewhere. False when it never came.
+    static bool GiveKeyboard(TWinControl* c)
+    {
+        QWidget* widget = c->Widget();
+        return testsupport::ActivateUntil(
+            widget->window(), [&] { return widget->window()->isActiveWindow() && QApplication::focusWidget() == widget; },
+            [&] { c->SetFocus(); });
+    }
 
     static QPoint Global(TControl* c, TPoint p)
     {

@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
+#include "platform/winapi/Windows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +14,9 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace testsupport {
@@ -25,6 +28,44 @@ inline void WaitEvents(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// How long a wait for a state gives it: on a loaded machine the server and the window manager
+// may lag for many seconds. A state that comes ends the wait at once, so only a test that fails
+// pays for it.
+constexpr int kPatienceMs = 60000;
+
+// Waits up to ms for the condition; true when it came.
+template <class F> bool WaitFor(F&& condition, int ms = kPatienceMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        WaitEvents(20);
+    }
+    return true;
+}
+
+// A double click: FirstClick's press, then SecondClick's within the double-click time, which
+// the controls measure by the clock. A starved machine may part the two presses by more, and
+// the control sees two single clicks; then, the double-click time past, the pair is given
+// again. Only for places where a single click leaves nothing behind.
+inline void DoubleClickInTime(const std::function<void()>& FirstClick, const std::function<void()>& SecondClick)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        QElapsedTimer apart;
+        apart.start();
+        FirstClick();
+        // half the time: the control's own clock starts a little later and reads a little later
+        if (apart.elapsed() < qint64(GetDoubleClickTime()) / 2) {
+            SecondClick();
+            return;
+        }
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+    }
+    ADD_FAILURE() << "the machine never gave two presses within the double-click time";
 }
 
 // 0xRRGGBB of a colour as image pixels hold it.
@@ -47,11 +88,11 @@ inline QImage ScreenShot(QWidget* w)
 // The control's window as the screen shows it.
 inline QImage ScreenShot(TWinControl* c) { return ScreenShot(c->Widget()); }
 
-// Pixels of the screen that differ by more than a rounding from what the control paints for
+// Pixels of the screen that differ by more than a rounding from what the widget paints for
 // itself (-1 when the sizes differ).
-inline int OffFromOwnPainting(TWinControl* c, const QImage& shot)
+inline int OffFromOwnPainting(QWidget* w, const QImage& shot)
 {
-    const QImage own = c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (own.size() != shot.size())
         return -1;
     int differing = 0;
@@ -63,6 +104,7 @@ inline int OffFromOwnPainting(TWinControl* c, const QImage& shot)
         }
     return differing;
 }
+inline int OffFromOwnPainting(TWinControl* c, const QImage& shot) { return OffFromOwnPainting(c->Widget(), shot); }
 
 // Saves the picture under DOV_PICTURE_DIR when that is set (for looking at the faces).
 inline void SavePicture(const QImage& img, const QString& name)
@@ -79,10 +121,27 @@ inline QImage ScreenShot(QWidget* w, const QString& name)
     return img;
 }
 
+// The window as the screen shows it once that is what the window paints now, but for
+// Forgiven pixels (a caret's, say): on a loaded machine the screen may lag behind the
+// painting. Saved as NAME.png when named.
+inline QImage SettledShot(QWidget* w, const QString& name = QString(), int Forgiven = 0)
+{
+    WaitFor([&] {
+        const int off = OffFromOwnPainting(w, ScreenShot(w));
+        return off >= 0 && off <= Forgiven;
+    });
+    return name.isEmpty() ? ScreenShot(w) : ScreenShot(w, name);
+}
+inline QImage SettledShot(TWinControl* c, const QString& name = QString())
+{
+    return SettledShot(c->Widget(), name);
+}
+
 // The window as the screen shows it (saved as NAME.png), checked against what it paints for
 // itself: the picture tests hold that what reaches the screen is what the control painted.
 inline QImage ShotAsPainted(QWidget* w, const QString& name)
 {
+    SettledShot(w);
     const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage shot = ScreenShot(w, name);
     EXPECT_EQ(own.size(), shot.size()) << name.toStdString();
@@ -106,22 +165,6 @@ inline std::pair<int, int> InkColumns(const QImage& img, int top, int bottom, in
     return {first, last};
 }
 
-// The control as the screen shows it, once that is what it paints for itself (the server has
-// caught up with the last change); saved as NAME.png when a name is given.
-inline QImage SettledShot(TWinControl* c, const QString& name = QString())
-{
-    QImage shot;
-    for (int i = 0; i < 250; ++i) {
-        WaitEvents(20);
-        shot = ScreenShot(c);
-        if (OffFromOwnPainting(c, shot) == 0)
-            break;
-    }
-    if (!name.isEmpty())
-        SavePicture(shot, name + QStringLiteral(".png"));
-    return shot;
-}
-
 // Pixels of one colour inside a rectangle of the picture.
 inline int PixelsIn(const QImage& img, const TRect& r, TColor c)
 {
@@ -133,17 +176,31 @@ inline int PixelsIn(const QImage& img, const TRect& r, TColor c)
     return n;
 }
 
-// Shows the form and gives the control the keyboard; a server that has just started may take
-// a moment to hand out the activation. The caller checks that the focus arrived.
+// Asks for the window's activation, then Ask's more (a control's focus, say), until the
+// condition holds: a server that has just started, or a busy window manager, may let a request
+// pass unanswered. False when it never held.
+template <class F> bool ActivateUntil(QWidget* window, F&& condition, const std::function<void()>& Ask = {})
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > kPatienceMs)
+            return false;
+        window->activateWindow();
+        if (Ask)
+            Ask();
+        WaitFor(condition, 500);
+    }
+    return true;
+}
+
+// Shows the form and gives the control the keyboard. The caller checks that the focus arrived.
 inline void ShowAndFocus(TCustomForm* form, TWinControl* control)
 {
     form->Show();
     WaitEvents(300);
-    for (int i = 0; i < 30 && QApplication::focusWidget() != control->Widget(); ++i) {
-        form->Widget()->activateWindow();
-        control->SetFocus();
-        WaitEvents(100);
-    }
+    ActivateUntil(
+        form->Widget(), [&] { return QApplication::focusWidget() == control->Widget(); }, [&] { control->SetFocus(); });
 }
 
 }  // namespace testsupport

@@ -57,17 +57,4 @@ inline void ServerWheel(QWidget* w, QPoint p, int delta, Qt::KeyboardModifiers m
     WaitEvents(30);
 }
 
-// Waits up to ms for the condition; true when it came.
-template <class F> bool WaitFor(F&& condition, int ms = 2000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        WaitEvents(20);
-    }
-    return true;
-}
-
 }  // namespace testsupport

@@ -40,11 +40,11 @@ public:
         // a test that dies takes its manager along
         FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         FProcess.start();
-        if (!FProcess.waitForStarted(5000))
+        if (!FProcess.waitForStarted(kPatienceMs))
             return;
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(ready) && t.elapsed() < 10000 && FProcess.state() == QProcess::Running)
+        while (!QFileInfo::exists(ready) && t.elapsed() < kPatienceMs && FProcess.state() == QProcess::Running)
             WaitEvents(20);
         FRunning = QFileInfo::exists(ready) && FProcess.state() == QProcess::Running;
     }

@@ -27,22 +27,31 @@ QSize HintedLeastSize(QWidget* w)
     return QSize(int(hints[5]), int(hints[6]));
 }
 
+// The size of the window's own area as the X server has it.
+QSize ServerSize(QWidget* w)
+{
+    xcb_connection_t* c = detail::X11Connection();
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w->winId())), nullptr);
+    const QSize size = g ? QSize(g->width, g->height) : QSize();
+    std::free(g);
+    return size;
+}
+
 // Asks the window manager, as a pager or a resizing user would, for the size of the window's
-// own area; returns once the window has settled.
+// own area; returns once the manager has resized the window and the toolkit has heard of it.
+// Every size asked differs from the one the window has, whether the manager holds it to the
+// least size or not, so the answer shows as a change.
 QSize AskSize(QWidget* w, QSize Asked)
 {
+    const QSize before = ServerSize(w);
     xcb_connection_t* c = detail::X11Connection();
     const uint32_t values[] = {uint32_t(Asked.width()), uint32_t(Asked.height())};
     xcb_configure_window(c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(c);
-    QSize last;
     WaitFor([&] {
-        const QSize now = w->size();
-        const bool settled = now == last;
-        last = now;
-        return settled && now != QSize();
-    }, 300);
-    WaitEvents(300);
+        const QSize now = ServerSize(w);
+        return now != before && w->size() == now;
+    });
     return w->size();
 }
 

@@ -43,7 +43,7 @@ protected:
     // both.
     void ExpectAboveItsOpener(QWidget* Shown, QWidget* Opener)
     {
-        ASSERT_TRUE(WaitFor([&] { return StackPlace(StackingOrder(), Shown) >= 0; }, 2000)) << "never managed";
+        ASSERT_TRUE(WaitFor([&] { return StackPlace(StackingOrder(), Shown) >= 0; })) << "never managed";
         EXPECT_EQ(TransientFor(Shown), uint32_t(Opener->winId()));
         QWidget* main = w->Widget();
         main->raise();
@@ -87,7 +87,7 @@ TEST_F(OwnedWindows, ThePreviewStaysAboveTheMainWindowAndItsPrintDialogAboveTheP
     w->ExportPrintMMBtn->Click();
     TPreviewFormEh* preview = PreviewForm();
     ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return preview->Showing(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return preview->Showing(); }));
     QWidget* shown = preview->Widget();
     ExpectAboveItsOpener(shown, w->Widget());
     EXPECT_FALSE(shown->isModal());

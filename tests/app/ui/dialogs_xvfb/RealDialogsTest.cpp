@@ -1,7 +1,7 @@
 // The program's real dialogs on the X server under a window manager, nobody answering for the
 // user: each kind (message boxes, the open and save dialogs, the print and page setup dialogs,
-// the list dialogs, the search dialog) is shown several times in a row and must be painted
-// within a second each time, with its caption in its frame; the open dialog's file-name box
+// the list dialogs, the search dialog) is shown several times in a row and must get painted
+// each time with nothing else happening meanwhile, with its caption in its frame; the open dialog's file-name box
 // takes a typed path and the workbook loads; the open dialog lists a folder in Russian.
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
@@ -78,8 +78,9 @@ protected:
     }
 
     // Open shows a dialog and returns once it has closed. Meanwhile the dialog is waited for
-    // and held to what the user must see within a second of its showing: its own pixels
-    // painted on the screen, its caption Title in a painted frame; then Act closes it.
+    // and held to what the user must come to see with no further input: its own pixels painted
+    // on the screen, its caption Title in a painted frame; then Act closes it. Only the events
+    // already under way are let run, so a dialog that waits for some later event fails.
     void ShowAndLook(const QString& What, const QString& Title, const std::function<void()>& Open,
                      const std::function<void(QWidget*)>& Act)
     {
@@ -98,17 +99,15 @@ protected:
                 const QRect frame = ManagedFrame(d), client = GlobalRect(d);
                 return QRect(frame.left(), frame.top(), frame.width(), client.top() - frame.top());
             };
-            QElapsedTimer t;
-            t.start();
             bool painted = false, captioned = false;
-            while (!(painted && captioned) && t.elapsed() < 1000) {
-                WaitEvents(20);
+            WaitFor([&] {
                 painted = ShowsItself(d);
                 const QRect bar = captionBar();
                 captioned = bar.height() > 5 && !OneColour(ScreenRect(bar));
-            }
-            EXPECT_TRUE(painted) << "still unpainted a second after it showed";
-            EXPECT_TRUE(captioned) << "no caption a second after it showed";
+                return painted && captioned;
+            });
+            EXPECT_TRUE(painted) << "never painted after it showed";
+            EXPECT_TRUE(captioned) << "never captioned after it showed";
             EXPECT_EQ(d->windowTitle(), Title);
             SavePicture(ScreenRect(ManagedFrame(d)), What + QStringLiteral(".png"));
             Act(d);
@@ -139,8 +138,8 @@ TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedP
                         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                         ASSERT_NE(name, nullptr);
                         EXPECT_TRUE(name->isVisible());
-                        // painted within the same second as its dialog
-                        EXPECT_TRUE(WaitFor([&] { return !OneColour(ScreenRect(GlobalRect(name))); }, 1000));
+                        // painted with its dialog, nothing else happening meanwhile
+                        EXPECT_TRUE(WaitFor([&] { return !OneColour(ScreenRect(GlobalRect(name))); }));
                         Escape(d);
                     });
         ShowAndLook(QStringLiteral("save dialog %1").arg(round), QStringLiteral("Сохранить как"),

@@ -140,8 +140,7 @@ TEST_F(CounterpartyJourney, TypesACounterpartyReconcilesForItAndFindsAnotherBySe
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(mrCancel);
-        f->SearchEdit->SetFocus();
-        testsupport::WaitEvents(30);
+        EXPECT_TRUE(GiveKeyboard(f->SearchEdit)) << "the search dialog's box never got the keyboard";
         Type(other->Name.mid(1));
         Click(f->SearchBtn);
         EXPECT_EQ(f->SearchStatusBar->SimpleText(), other->Name);

@@ -100,8 +100,7 @@ TEST_F(DialogFocusJourney, TheModeClickedTakesTheKeyboardToTheTextAndTheNavigato
         if (!f || !Active(f))
             return int(mrCancel);
         // away from the text first: the search button has the keyboard
-        f->SearchBtn->SetFocus();
-        testsupport::WaitEvents(30);
+        EXPECT_TRUE(GiveKeyboard(f->SearchBtn));
         const TRect r = f->SearchRG->ButtonRect(1);
         Click(f->SearchRG, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         EXPECT_EQ(f->SearchRG->ItemIndex(), 1);

@@ -30,8 +30,7 @@ protected:
         ASSERT_GT(shown, 0);
         const int64_t stored = StoredRows(Table);
         const size_t asked = user.Calls.size();
-        g->SetFocus();
-        testsupport::WaitEvents(30);
+        ASSERT_TRUE(GiveKeyboard(g));
         ASSERT_TRUE(g->Focused());
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Delete, Qt::ControlModifier},
                                                                   {Qt::Key_Insert, Qt::NoModifier},

@@ -24,7 +24,7 @@ protected:
     bool EditFilterOf(int DataCol)
     {
         // not a double click with the click before
-        testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+        testsupport::WaitEvents(int(GetDoubleClickTime()) + 50);
         Click(Grid(), FilterCell(DataCol));
         return Grid()->FilterEditMode() && Grid()->FilterColumn() == Grid()->Columns()->Items(DataCol) &&
                QApplication::focusWidget() == Grid()->FilterEdit()->Widget();
@@ -45,8 +45,7 @@ TEST_F(FilterRowJourney, ARefusedFilterIsToldInRussianAndEveryListOpensAfter)
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     // The form shows no filter row of its own; it is shown here over the program's grid.
     Grid()->STFilter()->SetVisible(true);
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
 
     struct Case {
         const char* Field;
@@ -99,8 +98,7 @@ TEST_F(FilterRowJourney, AmountsTypedAsShownAreTaken)
 {
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     Grid()->STFilter()->SetVisible(true);
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     TSTColumnFilterEh* filter = Grid()->Columns()->Items(Col("ndsexcel"))->STFilter();
     const struct {
         QString Text;
@@ -137,8 +135,7 @@ TEST_F(FilterRowJourney, EachFilterEditorOpensOverTheCellClicked)
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     ASSERT_FALSE(Grid()->Columns()->Items(0)->Visible());
     Grid()->STFilter()->SetVisible(true);
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     for (const char* f : {"invoicefullname", "StatusText", "datetrans"}) {
         SCOPED_TRACE(f);
         ASSERT_TRUE(EditFilterOf(Col(f)));

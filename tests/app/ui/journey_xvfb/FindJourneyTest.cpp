@@ -113,8 +113,7 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
     ASSERT_NE(Grid()->CurGroupDataNode(), nullptr);
     ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
     // Sorted by "КК - Excel", the table's order runs across the counterparties' groups.
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     const int excelCol = Grid()->FindFieldColumn(QStringLiteral("ndsexcel"))->Index();
     Click(Grid(), TitlePoint(excelCol));
     ASSERT_NE(Grid()->Columns()->Items(excelCol)->Title()->SortMarker(), smNoneEh);
@@ -127,8 +126,7 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
     ASSERT_FALSE(std::is_sorted(errors.begin(), errors.end())) << "the table's order is the one shown";
 
     // Back up to the first group row.
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     for (int i = 0; i < 200 && Tree()->IndexOfVisibleNode(Grid()->CurGroupDataNode()) > 0; ++i)
         Key(Qt::Key_Up);
     ASSERT_NE(Grid()->CurGroupDataNode(), nullptr);
@@ -151,31 +149,43 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
         if (!dlg)
             return int(mrCancel);
-        testsupport::WaitEvents(50);
         // "Все" any part of a field, case aside, as the shown text reads
         dlg->cbMatchinType->SetItemIndex(0);
         dlg->cbFindDirection->SetItemIndex(2);
         dlg->cbCharCase->SetChecked(false);
         dlg->cbUseFormat->SetChecked(true);
         dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->Count() - 1);
-        // The keys go where the keyboard is: only once the dialog's text box has it, and what
-        // was typed must have arrived before the search goes on.
-        dlg->cbText->SetFocus();
-        EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Focused(); }, 30000));
+        // The keys go where the keyboard is: only once the window manager has activated the
+        // dialog and its text box holds the keyboard (the control counts as focused before).
+        EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the find dialog's text box never got the keyboard";
         Type(QStringLiteral("Ошибка"));
-        EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }, 30000))
+        EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }))
             << "typed into the find dialog: «" << dlg->cbText->Text().toStdString() << "»";
-        for (size_t i = 0; i < errors.size(); ++i) {
+        // Return searches. What it leads to: a new text joins the box's list of searches, a next
+        // hit becomes the current row, or a box says nothing was found.
+        // A late answer of the window manager to an earlier request may take the activation
+        // away meanwhile: it is asked back before each key.
+        const auto search = [&] {
+            EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the keyboard left the find dialog";
+            const int from = CurrentRow();
+            const size_t asked = user.Calls.size();
+            const int searches = dlg->cbText->Items()->Count();
             Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            EXPECT_TRUE(testsupport::WaitFor([&] {
+                return dlg->cbText->Items()->Count() > searches || CurrentRow() != from || user.Calls.size() > asked;
+            })) << "Return did not search";
+        };
+        for (size_t i = 0; i < errors.size(); ++i) {
+            search();
             found.push_back(CurrentRow());
         }
         dlg->cbText->SetText(counterparty);
-        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        search();
         byName = CurrentRow();
         dlg->cbText->SetText(QStringLiteral("Такого текста нет"));
-        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        search();
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-        closed = dlg->ModalResult() == mrCancel;
+        closed = testsupport::WaitFor([&] { return dlg->ModalResult() == mrCancel; });
         return int(mrNone);
     });
     user.Then(IDOK);

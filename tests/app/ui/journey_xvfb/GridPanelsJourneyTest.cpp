@@ -23,15 +23,12 @@ protected:
         EXPECT_TRUE(g->SearchPanelControl()->Visible());
         const size_t asked = user.Calls.size();
         // A dialog just shown may not hold the keyboard yet on a busy machine.
-        for (int i = 0; i < 100 && !g->Widget()->window()->isActiveWindow(); ++i)
-            testsupport::WaitEvents(20);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return g->Widget()->window()->isActiveWindow(); }));
         g->SetFocus();
-        testsupport::WaitEvents(30);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == g->Widget(); }));
         ASSERT_TRUE(g->Focused());
         Key(Qt::Key_F, Qt::ControlModifier);
-        for (int i = 0; i < 50 && !g->SearchEditorMode(); ++i)
-            testsupport::WaitEvents(20);
-        EXPECT_TRUE(g->SearchEditorMode());
+        EXPECT_TRUE(testsupport::WaitFor([&] { return g->SearchEditorMode(); }));
         EXPECT_EQ(QApplication::focusWidget(), g->SearchPanelControl()->FindEditor()->Widget());
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         EXPECT_FALSE(g->SearchEditorMode());

@@ -137,8 +137,7 @@ protected:
 TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
 {
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     // sorted by "КК - Excel": within a group the records follow the table's new order
     Click(Grid(), TitlePoint(Grid()->FindFieldColumn(QStringLiteral("ndsexcel"))->Index()));
     const auto [first, second] = OpenTwoNeighbouringGroups();
@@ -177,8 +176,7 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
     // does on a record.
     {
         SCOPED_TRACE("Esc on a group row");
-        Grid()->SetFocus();
-        testsupport::WaitEvents(50);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
         Key(Qt::Key_Up, Qt::ShiftModifier);
         Key(Qt::Key_Up, Qt::ShiftModifier);
         ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
@@ -224,8 +222,7 @@ TEST_F(SelectionJourney, BlocksAcrossGroupsCopyTheRecordsTheyPaint)
 TEST_F(SelectionJourney, ShiftEndAndHomeTakeTheRecordsCellsToTheEdgeColumns)
 {
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    Grid()->SetFocus();
-    testsupport::WaitEvents(50);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
     const auto [first, second] = OpenTwoNeighbouringGroups();
     ASSERT_FALSE(first.isEmpty()) << "no two neighbouring groups of two records";
     const std::vector<int> rows = RecordRowsOf(first);

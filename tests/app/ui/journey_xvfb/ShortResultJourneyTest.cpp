@@ -53,8 +53,7 @@ protected:
     {
         StartProgram();
         ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        Grid()->SetFocus();
-        testsupport::WaitEvents(50);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
         // "ЭСЧФ|Дата соверш.": a date title starts descending
         Click(Grid(), TitlePoint(3));
         ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
@@ -69,7 +68,7 @@ protected:
         EXPECT_TRUE(EveryGroupDescends(after));
 
         // a hand's pause, so the press is no double click with the first title click
-        testsupport::WaitEvents(QApplication::doubleClickInterval() + 50);
+        testsupport::WaitEvents(int(GetDoubleClickTime()) + 50);
         Click(Grid(), TitlePoint(3));
         ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smUpEh);
         for (auto [group, dates] : DatesByGroup()) {

@@ -175,8 +175,7 @@ protected:
     // "ЭСЧФ|Дата соверш." clicked, then "ЭСЧФ|Номер" with Ctrl: the table follows both markers.
     void SortByTwoTitles()
     {
-        Grid()->SetFocus();
-        testsupport::WaitEvents(50);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
         Click(Grid(), TitlePoint(3));
         Click(Grid(), TitlePoint(1), Qt::LeftButton, Qt::ControlModifier);
         ReleaseCtrl();

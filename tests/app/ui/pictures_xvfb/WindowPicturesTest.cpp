@@ -98,9 +98,8 @@ protected:
     // The window's client area on the screen against the stored picture NAME.png.
     void ExpectLooksAsStored(const QString& Name)
     {
-        w->Repaint();
-        testsupport::WaitEvents(200);
-        const QImage shot = testsupport::ScreenShot(w->Widget(), Name);
+        // the screen may lag behind the painting on a loaded machine
+        const QImage shot = testsupport::SettledShot(w->Widget(), Name);
         const QString path = StoredDir() + u'/' + Name + QStringLiteral(".png");
         if (!qgetenv("DOV_UPDATE_PICTURES").isEmpty()) {
             QDir().mkpath(StoredDir());
@@ -135,8 +134,7 @@ protected:
         ASSERT_TRUE(WaitForJob());
         ASSERT_TRUE(dm->CompareMemTableEh->Active());
         // the keyboard's frame stays out of the picture
-        w->InvDBGridEh->SetFocus();
-        testsupport::WaitEvents(100);
+        ASSERT_TRUE(GiveKeyboard(w->InvDBGridEh));
     }
 };
 

@@ -69,7 +69,7 @@ TEST_F(EditorTree, TheEditorShowsTheTreeElementsAndStartsItsTextAfterThem)
         editor->GetEditTextRect(text);
         EXPECT_GE(text.Left, area);
 
-        const QImage shot = ScreenShot(Editor());
+        const QImage shot = SettledShot(Editor()->Widget(), QString(), Editor()->Height());
         const uint32_t background = shot.pixel(shot.width() - 3, 1) & 0xFFFFFF;
         int ink = 0;
         for (int y = 0; y < shot.height(); ++y)
@@ -108,7 +108,7 @@ TEST_F(EditorTree, TheImageOfTheFirstShownColumnStandsAfterTheTreeElements)
     editor->GetEditTextRect(text);
     ASSERT_GE(text.Left, area + 16);
 
-    const QImage shot = ScreenShot(Editor());
+    const QImage shot = SettledShot(Editor()->Widget(), QString(), Editor()->Height());
     auto redIn = [&](int From, int To) {
         int n = 0;
         for (int y = 0; y < shot.height(); ++y)
@@ -135,7 +135,7 @@ TEST_F(EditorOnXServer, ARequiredEmptyFieldIsUnderlinedInRedWhileTheRecordIsEdit
     grid->Columns()->Items(0)->SetHighlightRequired(true);
     auto redPixels = [this] {
         WaitEvents(50);
-        const QImage shot = ScreenShot(Editor());
+        const QImage shot = SettledShot(Editor()->Widget(), QString(), Editor()->Height());
         int red = 0;
         for (int x = 0; x < shot.width(); ++x)
             if ((shot.pixel(x, shot.height() - 1) & 0xFFFFFF) == 0xFF0000)

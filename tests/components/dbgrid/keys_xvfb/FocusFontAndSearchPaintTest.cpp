@@ -8,7 +8,7 @@ namespace {
 
 class GridPictures : public GridKeys {
 protected:
-    QImage Shot() { return ScreenShot(grid); }
+    QImage Shot() { return SettledShot(grid); }
     // The colour in the middle of a cell, a few pixels in from its left edge.
     uint32_t CellPixel(const QImage& Img, const QString& FieldName, int DataRow, int FromLeft)
     {
@@ -126,7 +126,7 @@ TEST_F(GridKeys, LeavingTheGridSettlesCtrlClickedTitlesButTheCellEditorDoesNot)
     grid->OnSortMarkingChanged = TNotifyEvent([&](TObject*) { ++sorts; });
     auto ctrlClickTitle = [&](const QString& FieldName) {
         MouseClick(CellPoint(RawCol(FieldName), 0), Qt::ControlModifier);
-        WaitEvents(QApplication::doubleClickInterval() + 10);
+        WaitEvents(int(GetDoubleClickTime()) + 10);
     };
     ctrlClickTitle(QStringLiteral("Name"));
     ctrlClickTitle(QStringLiteral("Code"));

@@ -6,6 +6,7 @@
 
 #include "components/memtable/DataDriverEh.h"
 
+#include <QElapsedTimer>
 #include <vector>
 
 using namespace testsupport;
@@ -107,15 +108,20 @@ TEST_F(GridKeys, EachTypedCharacterRestartsThePauseThatEndsTheSearch)
 {
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
     SelectColumn(QStringLiteral("Name"));
+    // The times are measured, not slept: a loaded machine stretches any wait, and a timer may
+    // fire late (or a twentieth early), never sooner than that.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     Type(QStringLiteral("и"));
     ASSERT_TRUE(grid->InplaceSearching());
     EXPECT_EQ(grid->InplaceSearchTimeOut(), 1500);
-    WaitEvents(1000);
+    WaitFor([&] { return sinceFirst.elapsed() >= 500; });
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     Type(QStringLiteral("в"));
-    WaitEvents(1000);
-    EXPECT_TRUE(grid->InplaceSearching()) << "the second character did not restart the pause";
-    WaitEvents(900);
-    EXPECT_FALSE(grid->InplaceSearching());
+    // The first character's pause would end a second after the second one at the latest.
+    ASSERT_TRUE(WaitFor([&] { return !grid->InplaceSearching(); }));
+    EXPECT_GE(sinceSecond.elapsed(), 1300) << "the second character did not restart the pause";
     EXPECT_TRUE(grid->InplaceSearchText().isEmpty());
 }
 

@@ -316,12 +316,12 @@ TEST_F(GridMenus, AHighlightRequestPaintsItsTextInItsColumnsOnly)
     grid->AddHighlightTextParams(&request);
     EXPECT_EQ(grid->HighlightTextParamsList().size(), 1u) << "added once";
     WaitEvents(80);
-    QImage shot = ScreenShot(grid);
+    QImage shot = SettledShot(grid);
     EXPECT_GT(countIn(shot, "Name"), 30);
     EXPECT_EQ(countIn(shot, "Kind"), 0);
     grid->RemoveHighlightTextParams(&request);
     WaitEvents(80);
-    shot = ScreenShot(grid);
+    shot = SettledShot(grid);
     EXPECT_EQ(countIn(shot, "Name"), 0);
 }
 
@@ -404,7 +404,7 @@ TEST_F(LoadingOverlay, TheOverlayShadesTheGridAndBoxesTheCaption)
     keeping->StartLoadingStatus(QStringLiteral("Загрузка"), 0);
     WaitEvents(50);
     const QImage overlay = keeping->LoadingModeBitmap()->ToImage().convertToFormat(QImage::Format_RGB32);
-    const QImage screen = ScreenShot(keeping);
+    const QImage screen = SettledShot(keeping);
     QString where;
     EXPECT_TRUE(Near(screen, overlay, 0, where)) << "the grid shows the overlay alone, off at " << where.toStdString();
     // Far from the box: the grid's picture over grey at 102 of 255.

@@ -120,7 +120,7 @@ TEST_F(GridCursorsAndTimers, SelectionDragThatLeavesTheWindowAndComesBackEndsWhe
     MoveTo(BelowData(start.X, 30));   // 5 records a step, every 0 ms
     const int first = CurrentCode();
     // Ticks, not time: a loaded machine may run the timer late.
-    EXPECT_TRUE(WaitFor([&] { return CurrentCode() > first + 10; }, 5000)) << "the timer kept selecting";
+    EXPECT_TRUE(WaitFor([&] { return CurrentCode() > first + 10; })) << "the timer kept selecting";
     const TPoint back = CellPoint(0, grid->TopRow() + 2);
     MoveTo(back);
     const int code = CurrentCode();
@@ -143,7 +143,7 @@ TEST_F(GridCursorsAndTimers, CellDragAboveTheRowsScrollsUpAndStopsOnRelease)
     Press(start);
     const int above = grid->DataRect().Top - 20;   // 3 records a step
     MoveTo(TPoint(start.X, above));
-    EXPECT_TRUE(WaitFor([&] { return CurrentCode() < code - 8; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return CurrentCode() < code - 8; }));
     Release(TPoint(start.X, above));
     const int after = CurrentCode();
     WaitEvents(150);
@@ -165,7 +165,7 @@ TEST_F(GridCursorsAndTimers, ColumnSelectionHeldRightOfTheDataScrollsTheColumns)
     EXPECT_EQ(grid->Selection()->SelectionType(), gstColumns);
     MoveTo(TPoint(grid->DataRect().Right + 5, title.Top + 5));
     EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), 150);
-    EXPECT_TRUE(WaitFor([&] { return grid->Selection()->Columns()->Count() == 3; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return grid->Selection()->Columns()->Count() == 3; }));
     // Columns go by pixels: the view stops with the last column at the edge, no empty band after it.
     TGridAxisDataEh* h = grid->HorzAxis();
     EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen());

@@ -72,7 +72,7 @@ TEST_F(HotTrack, TheRowUnderTheMouseIsLitWithHotTracking)
     const int name = RawCol(QStringLiteral("Name"));
     auto background = [&](int Row) {
         WaitEvents(50);
-        const QImage shot = ScreenShot(grid);
+        const QImage shot = SettledShot(grid);
         const TRect r = grid->CellRect(name, Row);
         return shot.pixel(r.Right - 3, r.Top + 2) & 0xFFFFFF;
     };

@@ -97,7 +97,7 @@ protected:
     }
     void Hover(TPoint P) { Send(QEvent::MouseMove, P, Qt::NoButton, Qt::NoButton); }
     // The next press is no double click.
-    void PauseClicks() { WaitEvents(QApplication::doubleClickInterval() + 50); }
+    void PauseClicks() { WaitEvents(int(GetDoubleClickTime()) + 50); }
 };
 
 }  // namespace testsupport

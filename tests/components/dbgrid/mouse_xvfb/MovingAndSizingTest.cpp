@@ -116,7 +116,7 @@ TEST_F(GridDragOnXServer, TracedSizingWidensTheColumnWhileTheMouseMoves)
         EXPECT_EQ(grid->Columns()->Items(0)->Width(), c.widthAfter);
         EXPECT_EQ(grid->GridState(), gsNormalEh);
         EXPECT_TRUE(grid->SizingLineRect().Width() == 0);
-        WaitEvents(QApplication::doubleClickInterval() + 50);   // the next press is no double click
+        WaitEvents(int(GetDoubleClickTime()) + 50);   // the next press is no double click
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeepe
             rows << QString(table->GetTreeNodeLevel() - 1, QLatin1Char('.')) + table->FieldByName(QStringLiteral("Name"))->AsString();
         table->EnableControls();
         EXPECT_EQ(rows.join(QLatin1Char(',')), QString::fromLatin1(c.rows));
-        WaitEvents(QApplication::doubleClickInterval() + 50);
+        WaitEvents(int(GetDoubleClickTime()) + 50);
     }
 }
 
@@ -267,8 +267,8 @@ TEST_F(GridDragOnXServer, TitleHeldPastTheRightEdgeScrollsTheColumnsUntilRelease
     MoveTo(TPoint(from.X + 10, from.Y));
     MoveTo(TPoint(grid->ClientWidth() + 30, from.Y));   // outside, right
     // The columns go by pixels, past whole columns, until the move line stands after the last.
-    EXPECT_TRUE(WaitFor([&] { return grid->LeftCol() > left0; }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return grid->MoveLineRect().Left == grid->CellRect(last, 0).Right; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return grid->LeftCol() > left0; }));
+    ASSERT_TRUE(WaitFor([&] { return grid->MoveLineRect().Left == grid->CellRect(last, 0).Right; }));
     EXPECT_EQ(grid->CellRect(last, 0).Width(), grid->ColWidths(last)) << "the last column whole";
     Release(TPoint(grid->ClientWidth() + 30, from.Y));
     EXPECT_EQ(grid->Columns()->Items(grid->Columns()->Count() - 1)->FieldName(), QStringLiteral("Code"));

@@ -106,10 +106,15 @@ TEST_F(RowPanelMouse, SizingMovesTheEdgesAPlaceSharesUnlessShiftIsHeld)
 TEST_F(RowPanelMouse, DoubleClickOnAnEdgeWidensThePlaceToTheNextOrThePanelsEdge)
 {
     const TPoint at = RightEdge("Sum");
-    Press(at);
-    Release(at);
-    Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    Release(at);
+    DoubleClickInTime(
+        [&] {
+            Press(at);
+            Release(at);
+        },
+        [&] {
+            Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            Release(at);
+        });
     // Nothing on line 1 to its right: up to the panel's right edge, where Name ends.
     EXPECT_EQ(Col("Sum")->Width(), Place("Name").Right - Place("Sum").Left);
 }

@@ -72,7 +72,7 @@ TEST_F(GridMouseOnXServer, SelectedRowsShowTheirCheckBoxAndHighlightInTheIndicat
     grid->Repaint();
     WaitEvents(100);
 
-    const QImage shot = ScreenShot(grid);
+    const QImage shot = SettledShot(grid);
     const TPoint origin = grid->ClientToScreen(TPoint(0, 0));
     const QPoint w0 = grid->Widget()->mapToGlobal(QPoint(0, 0));
     auto box = [&](int ARow) {

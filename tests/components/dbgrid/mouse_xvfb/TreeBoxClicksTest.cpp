@@ -182,7 +182,7 @@ TEST_P(TreeBoxClicks, WithTheFirstColumnHiddenTheBoxesStandInTheNextOne)
     WaitEvents(50);
     ASSERT_EQ(grid->FirstVisibleColumn(), grid->Columns()->Items(1));
     const TRect cell = grid->CellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + 3);
-    const QImage shot = ScreenShot(grid);
+    const QImage shot = SettledShot(grid);
     const uint32_t background = shot.pixel(cell.Left + 18 + 2, cell.Top + 1) & 0xFFFFFF;
     int ink = 0;
     for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)

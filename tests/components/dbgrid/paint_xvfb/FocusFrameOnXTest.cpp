@@ -25,8 +25,7 @@ protected:
     QImage Shot()
     {
         grid->Repaint();
-        WaitEvents(50);
-        return ScreenShot(grid);
+        return SettledShot(grid);
     }
     // The pixels of a cell's outermost ring, where the dotted frame lies.
     static QList<QRgb> Ring(const QImage& shot, const TRect& r)

@@ -46,11 +46,13 @@ protected:
 TEST_F(GroupRowsScroll, AHorizontalScrollLeavesNoOldPieces)
 {
     ASSERT_TRUE(grid->GroupingRowsShown());
-    ASSERT_EQ(OffFromOwnPainting(grid, ScreenShot(grid)), 0);
+    // Old pieces stay until something paints over them; nothing does, so the screen must come
+    // to show what the grid paints.
+    const auto showsItsPainting = [&] { return OffFromOwnPainting(grid, ScreenShot(grid)) == 0; };
+    ASSERT_TRUE(WaitFor(showsItsPainting));
     for (int step = 0; step < 3; ++step) {
         grid->SetLeftCol(grid->LeftCol() + 1);
-        WaitEvents(100);
-        EXPECT_EQ(OffFromOwnPainting(grid, ScreenShot(grid)), 0) << "after step " << step;
+        EXPECT_TRUE(WaitFor(showsItsPainting)) << "after step " << step;
     }
 }
 
@@ -80,7 +82,7 @@ TEST_F(GroupRowsScroll, ATotalInAColumnCutByTheRightEdgeKeepsItsPlace)
     const TRect shown = grid->CellRect(vat, groupRow);
     ASSERT_LT(shown.Right, full.Right) << "the column must run past the right edge";
     ASSERT_GT(shown.Right, shown.Left);
-    const QImage shot = ScreenShot(grid);
+    const QImage shot = SettledShot(grid);
     const int first = InkColumns(shot, shown.Top + 2, shown.Bottom - 2, shown.Left + 1, shown.Right).first;
     ASSERT_GE(first, 0) << "no total painted";
     // Right-aligned in the whole cell with its margin.

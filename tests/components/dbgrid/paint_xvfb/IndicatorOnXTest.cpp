@@ -55,8 +55,7 @@ protected:
 TEST_P(IndicatorOnX, TheArrowStandsOnTheCurrentRowAlone)
 {
     grid->Repaint();
-    WaitEvents(50);
-    const QImage shot = ScreenShot(grid);
+    const QImage shot = SettledShot(grid);
     const int top = grid->TopDataOffset();
     for (int row = 0; row < 4; ++row) {
         if (row == 1)

@@ -88,7 +88,7 @@ TEST_F(TintedSearchPanel, TheEditorIsDimmedIntoThePanelUntilEntered)
     const TColor idle = BlendColors(Panel()->Color(), clWindow, 170);
     ASSERT_NE(PixelOf(idle), PixelOf(clWindow));
     auto editorPixel = [this](const QString& Name) {
-        const QImage shot = ScreenShot(Editor()->Widget(), Name);
+        const QImage shot = SettledShot(Editor()->Widget(), Name);
         return shot.pixel(shot.width() - 3, shot.height() / 2) & 0xFFFFFF;
     };
     EXPECT_EQ(editorPixel(QStringLiteral("search-editor-idle")), PixelOf(idle));
@@ -238,7 +238,7 @@ TEST_F(SearchPanel, FoundTextIsPaintedInTheCellsWhileTheEditorSearches)
     EnterPanel();
     Type(QStringLiteral("склад"));
     WaitEvents(100);
-    const QImage shot = ScreenShot(grid);
+    const QImage shot = SettledShot(grid);
     const uint32_t light = PixelOf(TColor(0x0096FFFF));
     auto countIn = [&](int DataRow) {
         const TRect r = grid->CellRect(RawCol(QStringLiteral("Note")), grid->TopDataOffset() + DataRow);
@@ -255,7 +255,7 @@ TEST_F(SearchPanel, FoundTextIsPaintedInTheCellsWhileTheEditorSearches)
     // Left, the panel's text is no longer painted.
     Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     WaitEvents(100);
-    const QImage after = ScreenShot(grid);
+    const QImage after = SettledShot(grid);
     int left = 0;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)

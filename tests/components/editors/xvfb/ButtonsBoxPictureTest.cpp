@@ -68,8 +68,13 @@ TEST(ButtonsBoxOnXServer, FlatButtonsStandInARowWithSeparatorsAtTheirSide)
     WaitEvents(400);
 
     for (const Row* r : {&ltr, &rtl}) {
-        const QImage shot = ScreenShot(r->Box);
         const QImage own = r->Box->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // the screen may lag behind the painting on a loaded machine
+        WaitFor([&] {
+            const int off = MaxDiff(ScreenShot(r->Box), own);
+            return off >= 0 && off <= 8;
+        });
+        const QImage shot = ScreenShot(r->Box);
         ASSERT_EQ(shot.size(), QSize(r->Box->ButtonsWidth(), r->Box->ButtonHeight()));
         EXPECT_LE(MaxDiff(shot, own), 8);
     }

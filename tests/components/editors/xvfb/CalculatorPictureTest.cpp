@@ -15,7 +15,7 @@ namespace {
 
 QImage Shot(QWidget* w)
 {
-    return ScreenShot(w, QStringLiteral("calculator-%1").arg(quintptr(w)));
+    return SettledShot(w, QStringLiteral("calculator-%1").arg(quintptr(w)));
 }
 
 // The box of pixels of (nearly) one colour inside a rectangle of the picture; text is smoothed,
@@ -100,9 +100,8 @@ TEST_F(CalculatorPicture, DisplayAndButtonsAsLaidOut)
 TEST_F(CalculatorPicture, FocusedAndRightToLeft)
 {
     const QImage plain = Shot(Calc->Widget());
-    Form->Widget()->activateWindow();
-    Calc->SetFocus();
-    WaitEvents(200);
+    ActivateUntil(
+        Form->Widget(), [&] { return QApplication::focusWidget() == Calc->Widget(); }, [&] { Calc->SetFocus(); });
     const QImage focused = Shot(Calc->Widget());
     // Keys typed while focused show in the display; the face around it does not change.
     EXPECT_EQ(Rgb(focused, 2, 60), PixelOf(clBtnFace));

@@ -70,14 +70,13 @@ protected:
         b->SetState(State);
         return b;
     }
+    // The box as the screen shows it once that is what it paints, a few pixels aside.
+    static QImage Shot(TDBCheckBoxEh* b) { return SettledShot(b->Widget(), QString(), 4); }
     void ShowAndSettle()
     {
         form->Show();
         WaitEvents(300);
-        for (int i = 0; i < 30 && !form->Widget()->isActiveWindow(); ++i) {
-            form->Widget()->activateWindow();
-            WaitEvents(100);
-        }
+        ActivateUntil(form->Widget(), [&] { return form->Widget()->isActiveWindow(); });
     }
     TRect Glyph(TDBCheckBoxEh* b, TAlignment Side)
     {
@@ -111,12 +110,12 @@ TEST_F(CheckBoxOnXServer, FacesLookAsPaintedWithTheGlyphAndCaptionInTheirPlaces)
     const uint32_t back = PixelOf(plain->Color());
     const QColor backColor = QColor::fromRgb(back);
     for (TDBCheckBoxEh* b : {plain, checked, rtl, grayed, disabled}) {
-        const QImage shot = ScreenShot(b);
+        const QImage shot = Shot(b);
         ASSERT_EQ(shot.size(), QSize(140, 21));
         EXPECT_LE(OffFromOwnPainting(b, shot), 4);
     }
-    const QImage pPlain = ScreenShot(plain), pChecked = ScreenShot(checked), pRtl = ScreenShot(rtl);
-    const QImage pGrayed = ScreenShot(grayed), pDisabled = ScreenShot(disabled);
+    const QImage pPlain = Shot(plain), pChecked = Shot(checked), pRtl = Shot(rtl);
+    const QImage pGrayed = Shot(grayed), pDisabled = Shot(disabled);
     Save(pPlain, "checkbox-plain.png");
     Save(pChecked, "checkbox-checked.png");
     Save(pRtl, "checkbox-rtl.png");
@@ -166,9 +165,8 @@ TEST_F(CheckBoxOnXServer, FocusedFaceFramesTheCaptionOnly)
     TDBCheckBoxEh* plain = Box(40, cbChecked);
     ShowAndSettle();
     focused->SetFocus();
-    WaitEvents(200);
-    ASSERT_TRUE(focused->Focused());
-    const QImage pFocused = ScreenShot(focused), pPlain = ScreenShot(plain);
+    ASSERT_TRUE(WaitFor([&] { return focused->Focused(); }));
+    const QImage pFocused = Shot(focused), pPlain = Shot(plain);
     Save(pFocused, "checkbox-focused.png");
     EXPECT_LE(OffFromOwnPainting(focused, pFocused), 4);
 
@@ -195,7 +193,7 @@ TEST_F(CheckBoxOnXServer, ReadOnlyFaceDoesNotChangeUnderTheMouse)
     ro->SetReadOnly(true);
     ShowAndSettle();
     ASSERT_EQ(ro->State(), cbChecked);
-    const QImage before = ScreenShot(ro);
+    const QImage before = Shot(ro);
     Save(before, "checkbox-readonly.png");
     EXPECT_LE(OffFromOwnPainting(ro, before), 4);
 
@@ -212,9 +210,8 @@ TEST_F(CheckBoxOnXServer, ReadOnlyFaceDoesNotChangeUnderTheMouse)
     // With the focus and the mouse gone again the face is as before the click.
     away->SetFocus();
     ro->Perform(CM_MOUSELEAVE, 0, 0);
-    WaitEvents(200);
-    EXPECT_FALSE(ro->Focused());
-    EXPECT_EQ(ScreenShot(ro), before);
+    EXPECT_TRUE(WaitFor([&] { return !ro->Focused(); }));
+    EXPECT_TRUE(WaitFor([&] { return ScreenShot(ro) == before; })) << "the face stayed changed";
 }
 
 }  // namespace

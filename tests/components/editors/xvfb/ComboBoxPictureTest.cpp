@@ -145,8 +145,7 @@ TEST_F(ComboBoxPicture, OpenListLiesUnderTheControlWithTheCurrentItemHighlighted
     WaitEvents(200);
     QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
     QApplication::sendEvent(combo->Widget(), &altDown);
-    WaitEvents(300);
-    ASSERT_TRUE(combo->ListVisible());
+    ASSERT_TRUE(WaitFor([&] { return combo->ListVisible(); }));
     auto* list = dynamic_cast<TPopupListboxEh*>(combo->PopupListbox());
     QWidget* w = list->Widget();
     ASSERT_TRUE(w->isWindow());
@@ -155,12 +154,18 @@ TEST_F(ComboBoxPicture, OpenListLiesUnderTheControlWithTheCurrentItemHighlighted
     EXPECT_EQ(QApplication::focusWidget(), combo->Widget());
     const QPoint under = combo->Widget()->mapToGlobal(QPoint(0, combo->Height()));
     EXPECT_EQ(w->y(), under.y());
-    const QImage shot = ScreenShot(w, QStringLiteral("combo-list"));
     // The list window's own grab is not compared here: its size grip and last client columns
     // reach the screen later than its rows (a matter of the list window, not of the combo box).
+    // Its frame and rows are waited for: on a loaded machine the window reaches the screen late.
+    const int h = list->ItemHeight();
+    WaitFor([&] {
+        const QImage now = ScreenShot(w);
+        return now.size() == w->size() && Rgb(now, now.width() - 1, now.height() / 2) == PixelOf(cl3DDkShadow) &&
+               Rgb(now, now.width() - 6, 2 + h + h / 2) == PixelOf(clHighlight);
+    });
+    const QImage shot = ScreenShot(w, QStringLiteral("combo-list"));
     ASSERT_EQ(shot.size(), QSize(list->Width(), list->Height()));
     EXPECT_EQ(Rgb(shot, shot.width() - 1, shot.height() / 2), PixelOf(cl3DDkShadow));
-    const int h = list->ItemHeight();
     EXPECT_EQ(Rgb(shot, shot.width() - 6, 2 + h + h / 2), PixelOf(clHighlight));
     EXPECT_EQ(Rgb(shot, shot.width() - 6, 2 + h / 2), PixelOf(clWindow));
     EXPECT_TRUE(InkBox(shot.copy(2, 2 + 2 * h, shot.width() - 4, h)).isValid());   // "Взаимозачёт"

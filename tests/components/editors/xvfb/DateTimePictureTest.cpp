@@ -62,23 +62,31 @@ TEST(DateTimeEditPicture, FacesAsPainted)
         edit->SetReadOnly(f.ReadOnly);
         if (f.RightToLeft)
             edit->SetBiDiMode(bdRightToLeft);
-        form->Show();
-        WaitEvents(300);
-        form->Widget()->activateWindow();
-        (f.Focused ? static_cast<TWinControl*>(edit) : other)->SetFocus();
-        WaitEvents(200);
+        TWinControl* focused = f.Focused ? static_cast<TWinControl*>(edit) : other;
+        ShowAndFocus(form.get(), focused);
+        ASSERT_EQ(QApplication::focusWidget(), focused->Widget()) << f.Name;
         ASSERT_EQ(edit->Focused(), f.Focused) << f.Name;
 
         QWidget* w = edit->Widget();
         const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The caret may blink between the two pictures.
+        const auto differing = [&](const QImage& shot) {
+            if (shot.size() != own.size())
+                return -1;
+            int n = 0;
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    n += own.pixel(x, y) != shot.pixel(x, y);
+            return n;
+        };
+        // the screen may lag behind the painting on a loaded machine
+        WaitFor([&] {
+            const int n = differing(ScreenShot(w));
+            return n >= 0 && n <= own.height();
+        });
         const QImage shot = ScreenShot(w, QStringLiteral("datetime-edit-") + QLatin1String(f.Name));
         ASSERT_EQ(shot.size(), own.size()) << f.Name;
-        // The caret may blink between the two pictures.
-        int differing = 0;
-        for (int y = 0; y < own.height(); ++y)
-            for (int x = 0; x < own.width(); ++x)
-                differing += own.pixel(x, y) != shot.pixel(x, y);
-        EXPECT_LE(differing, own.height()) << f.Name;
+        EXPECT_LE(differing(shot), own.height()) << f.Name;
 
         // The drop-down button in the face colour at the right end (the left end right to left).
         const auto face = ColumnsOf(shot, PixelOf(clBtnFace));

@@ -46,11 +46,7 @@ public:
         other = Create<TDBEditEh>(form.get());
         other->SetParent(form.get());
         other->SetBounds(20, 90, 220, 24);
-        form->Show();
-        WaitEvents(300);
-        form->Widget()->activateWindow();
-        other->SetFocus();
-        WaitEvents(200);
+        ShowAndFocus(form.get(), other);
     }
 
     // The edit as the screen shows it, checked against the edit's own painting.

@@ -63,16 +63,13 @@ TEST(ImageOnXServer, PlainFocusedReadOnlyAndRightToLeftFaces)
     images[2]->SetReadOnly(true);
     images[3]->SetBiDiMode(bdRightToLeft);
     images[3]->EditButton()->SetVisible(true);
-    form->Show();
-    WaitEvents(300);
-    form->Widget()->activateWindow();
-    images[1]->SetFocus();
-    WaitEvents(300);
+    ShowAndFocus(form.get(), images[1]);
+    ASSERT_EQ(QApplication::focusWidget(), images[1]->Widget());
     ASSERT_EQ(form->ActiveControl(), images[1]);
 
     std::vector<QImage> shots;
     for (TDBImageEh* img : images) {
-        shots.push_back(ScreenShot(img->Widget(), QStringLiteral("image-") + img->Name()));
+        shots.push_back(SettledShot(img->Widget(), QStringLiteral("image-") + img->Name()));
     }
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);

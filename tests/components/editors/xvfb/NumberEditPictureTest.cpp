@@ -21,7 +21,7 @@ namespace {
 
 QImage Shot(QWidget* w, const char* name)
 {
-    return ScreenShot(w, QStringLiteral("numberedit-") + QLatin1String(name));
+    return SettledShot(w, QStringLiteral("numberedit-") + QLatin1String(name));
 }
 
 // Where the text is: the box of dark pixels.
@@ -51,11 +51,7 @@ protected:
         Other->SetBounds(10, 150, 100, 22);
         Edit->SetDisplayFormat(QStringLiteral(",0.00 'руб.'"));
         Edit->SetValue(Variant(1234.5));
-        Form->Show();
-        WaitEvents(300);
-        Form->Widget()->activateWindow();
-        Other->SetFocus();
-        WaitEvents(200);
+        ShowAndFocus(Form.get(), Other);
     }
     void TearDown() override
     {

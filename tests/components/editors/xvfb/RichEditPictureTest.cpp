@@ -37,11 +37,7 @@ TEST(RichEditPicture, PlainFocusedReadOnlyAndRightToLeftFaces)
     edit->SetParent(form.get());
     edit->SetBounds(10, 10, 300, 80);
     edit->SetRtfText(QString::fromLatin1(Rtf));
-    form->Show();
-    WaitEvents(300);
-    form->Widget()->activateWindow();
-    other->SetFocus();
-    WaitEvents(200);
+    ShowAndFocus(form.get(), other);
 
     // Plain: sunken border, window colour, the bold first line on the left, the second line
     // right-aligned.

@@ -51,11 +51,7 @@ TEST(DropDownOnXServer, CalendarLooksAsPaintedAndLeavesTheFocusWithTheEdit)
     auto* edit = Create<TDateEdit>(form.get());
     edit->SetParent(form.get());
     edit->SetBounds(10, 10, 150, 22);
-    form->Show();
-    WaitEvents(300);
-    form->Widget()->activateWindow();
-    edit->SetFocus();
-    WaitEvents(200);
+    ShowAndFocus(form.get(), edit);
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
 
     auto* cal = Create<TPopupMonthCalendarEh>(edit);
@@ -74,7 +70,7 @@ TEST(DropDownOnXServer, CalendarLooksAsPaintedAndLeavesTheFocusWithTheEdit)
     EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
     EXPECT_TRUE(form->Widget()->isActiveWindow());
 
-    const QImage shot = ScreenShot(w, QStringLiteral("calendar-dropdown"));
+    const QImage shot = SettledShot(w, QStringLiteral("calendar-dropdown"), 4);
     ASSERT_EQ(shot.size(), QSize(cal->Width(), cal->Height()));
     const int differing = OffFromOwnPainting(cal, shot);
     ASSERT_GE(differing, 0) << "the window paints itself at another size";

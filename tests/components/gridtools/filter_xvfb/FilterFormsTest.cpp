@@ -79,7 +79,7 @@ TEST_F(FilterForms, TheSearchBoxsClearButtonShowsItsPictureAndClears)
     // The button's rectangle within the search box's window.
     const TPoint topLeft = search->ScreenToClient(button->ClientToScreen(TPoint(0, 0)));
     const TRect r(topLeft.X, topLeft.Y, topLeft.X + button->Width(), topLeft.Y + button->Height());
-    const QImage shot = ScreenShot(search->Widget(), QStringLiteral("filter-search-clear"));
+    const QImage shot = SettledShot(search->Widget(), QStringLiteral("filter-search-clear"), search->Height());
     int ink = 0;
     for (int y = std::max(0, r.Top); y < std::min(shot.height(), r.Bottom); ++y)
         for (int x = std::max(0, r.Left); x < std::min(shot.width(), r.Right); ++x)

@@ -285,7 +285,7 @@ TEST_F(FilterRow, LeavingACellWithARefusedTextKeepsTheTextAndTheEditor)
     for (const auto& [name, leave] : ways) {
         SCOPED_TRACE(name);
         // Not a double click with the click of the round before.
-        WaitEvents(QApplication::doubleClickInterval() + 50);
+        WaitEvents(int(GetDoubleClickTime()) + 50);
         MouseClick(CellPoint(RawCol(QStringLiteral("Sum")), FilterRowIndex()));
         ASSERT_TRUE(grid->FilterEditMode());
         TInplaceFilterEditEh* edit = grid->FilterEdit();

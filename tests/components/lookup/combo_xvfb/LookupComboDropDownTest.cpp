@@ -514,7 +514,7 @@ TEST_F(LookupComboDropDown, MultiTitlesShareTheirCommonTopCaption)
     // One caption over both columns: its cell spans them.
     const TRect name = grid->CellRect(grid->DataToRawColumn(0), 0);
     const TRect code = grid->CellRect(grid->DataToRawColumn(1), 0);
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-multititle"));
+    const QImage shot = SettledShot(grid->Widget(), QStringLiteral("lookup-multititle"));
     const int topLevel = name.Top + (name.Bottom - name.Top) / 4;
     // No column line between the two columns in the shared top caption.
     EXPECT_EQ(shot.pixel(name.Right, topLevel) & 0xFFFFFF, shot.pixel(name.Right - 3, topLevel) & 0xFFFFFF);
@@ -528,7 +528,7 @@ TEST_F(LookupComboDropDown, TheOpenListStandsRaisedAboveTheForm)
     TPopupDataGridEh* grid = Open();
     ASSERT_NE(grid, nullptr);
     WaitEvents(50);
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-raised-list"));
+    const QImage shot = SettledShot(grid->Widget(), QStringLiteral("lookup-raised-list"));
     const int midY = shot.height() / 2, midX = shot.width() / 2;
     EXPECT_EQ(shot.pixel(0, midY) & 0xFFFFFF, PixelOf(cl3DLight)) << "left edge";
     EXPECT_EQ(shot.pixel(midX, 0) & 0xFFFFFF, PixelOf(cl3DLight)) << "top edge";

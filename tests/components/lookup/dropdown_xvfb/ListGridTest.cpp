@@ -111,7 +111,7 @@ TEST_F(ListGrid, EachColumnShowsItsOwnSpecialCellOrTheRowsCell)
 
     grid->SetKeyValue(Variant(2));
     WaitEvents(50);
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-special-cells"));
+    const QImage shot = SettledShot(grid->Widget(), QStringLiteral("lookup-special-cells"));
     const TRect band0 = grid->CellRect(0, grid->TopDataOffset() - 1);
     const TRect band1 = grid->CellRect(1, grid->TopDataOffset() - 1);
     ASSERT_GT(band0.Height(), 4);
@@ -132,7 +132,7 @@ TEST_F(ListGrid, ASelectedSpecialRowIsDrawnChosenInEveryCell)
     grid->SetKeyValue(Variant::Null());
     WaitEvents(50);
     ASSERT_TRUE(grid->SpecRowSelected());
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-special-selected"));
+    const QImage shot = SettledShot(grid->Widget(), QStringLiteral("lookup-special-selected"));
     for (int col : {0, 1}) {
         const TRect r = grid->CellRect(col, grid->TopDataOffset() - 1);
         EXPECT_EQ(shot.pixel(r.Right - 4, r.Top + 3) & 0xFFFFFF, PixelOf(clHighlight)) << col;
@@ -147,7 +147,7 @@ TEST_F(ListGrid, TheTitlesAreDrawnFlat)
     MakeGrid(listSource, QStringLiteral("Name;Code"), 3);
     grid->SetShowTitles(true);
     WaitEvents(50);
-    const QImage shot = ScreenShot(grid->Widget(), QStringLiteral("lookup-flat-titles"));
+    const QImage shot = SettledShot(grid->Widget(), QStringLiteral("lookup-flat-titles"));
     // A raised title would end in the shadow colour at its right and bottom edges.
     const TRect r = grid->CellRect(0, 0);
     EXPECT_NE(shot.pixel(r.Right - 1, (r.Top + r.Bottom) / 2) & 0xFFFFFF, PixelOf(clBtnShadow));

@@ -55,10 +55,9 @@ protected:
     }
     void FocusGrid(TDBGridEh* Grid)
     {
-        for (int i = 0; i < 20 && QApplication::focusWidget() != Grid->Widget(); ++i) {
-            Grid->SetFocus();
-            WaitEvents(50);
-        }
+        ActivateUntil(
+            Grid->Widget()->window(), [&] { return QApplication::focusWidget() == Grid->Widget(); },
+            [&] { Grid->SetFocus(); });
         ASSERT_EQ(QApplication::focusWidget(), Grid->Widget());
     }
 

@@ -41,11 +41,8 @@ public:
     }
     static void Focus(TfPrnDBGridEhSetupDialog* d, TWinControl* c)
     {
-        for (int i = 0; i < 30 && QApplication::focusWidget() != c->Widget(); ++i) {
-            d->Widget()->activateWindow();
-            c->SetFocus();
-            WaitEvents(100);
-        }
+        ActivateUntil(
+            d->Widget(), [&] { return QApplication::focusWidget() == c->Widget(); }, [&] { c->SetFocus(); });
     }
     static bool HasFocus(TWinControl* c)
     {

@@ -44,11 +44,8 @@ struct TRefusalForm {
         Box->OnEnter = TNotifyEvent([this](TObject*) { ++Enters; });
         Box->OnClick = TNotifyEvent([this](TObject*) { ++Clicks; });
         Form->Show();
-        for (int i = 0; i < 30 && QApplication::focusWidget() != Kept->Widget(); ++i) {
-            Form->Widget()->activateWindow();
-            Kept->SetFocus();
-            WaitEvents(100);
-        }
+        ActivateUntil(
+            Form->Widget(), [&] { return QApplication::focusWidget() == Kept->Widget(); }, [&] { Kept->SetFocus(); });
         Exits = Enters = 0;
     }
 };

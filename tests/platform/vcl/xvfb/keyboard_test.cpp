@@ -216,8 +216,7 @@ TEST(KeyboardOnX, AFocusedButtonIsPressedBySpaceAndEnterAndShowsItsFocus)
     const QImage before = f.Other->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     f.Other->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == f.Other->Widget(); }));
-    WaitEvents(50);
-    const QImage focused = ScreenShot(f.Other);
+    const QImage focused = SettledShot(f.Other);
     // the dotted mark runs inside the frame, three pixels in
     int marked = 0;
     for (int x = 4; x < focused.width() - 4; ++x)

@@ -43,11 +43,8 @@ struct TPickerOnX {
         P->OnChange = TNotifyEvent([this](TObject*) { ++Changes; });
         Application->OnException = TExceptionEvent(&sink, &Sink::Run);
         Form->Show();
-        for (int i = 0; i < 30 && QApplication::focusWidget() != P->Widget(); ++i) {
-            Form->Widget()->activateWindow();
-            P->SetFocus();
-            WaitEvents(100);
-        }
+        ActivateUntil(
+            Form->Widget(), [&] { return QApplication::focusWidget() == P->Widget(); }, [&] { P->SetFocus(); });
     }
     ~TPickerOnX() { Application->OnException = TExceptionEvent(); }
     // The picker holding Start, the keyboard on its first part.

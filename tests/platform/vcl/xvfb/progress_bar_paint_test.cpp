@@ -15,7 +15,7 @@ namespace {
 // Columns of the bar's middle line painted in the highlight colour: first and count.
 std::pair<int, int> Highlighted(TProgressBar* Bar)
 {
-    const QImage shot = ScreenShot(Bar);
+    const QImage shot = SettledShot(Bar);
     const int y = shot.height() / 2;
     int first = -1, count = 0;
     for (int x = 0; x < shot.width(); ++x)
@@ -54,17 +54,18 @@ TEST(ProgressBarOnX, PositionAndARunningMarqueeArePainted)
     EXPECT_NEAR(normalCount, 267 / 2, 4);
 
     bar->SetStyle(pbstMarquee);
-    WaitEvents(150);
-    const auto [first, count] = Highlighted(bar);
-    EXPECT_GT(count, 10);
-    // It moves: a step is awaited for up to two seconds, as a loaded machine may delay it.
-    std::pair<int, int> later = Highlighted(bar);
-    for (int i = 0; i < 20 && later.first == first; ++i) {
-        WaitEvents(100);
+    // The block comes in from the left edge, a step a tick, and runs on: both are awaited, as
+    // a loaded machine delays the ticks.
+    std::pair<int, int> first;
+    ASSERT_TRUE(WaitFor([&] {
+        first = Highlighted(bar);
+        return first.second > 10;
+    })) << "no block came into the well";
+    std::pair<int, int> later;
+    EXPECT_TRUE(WaitFor([&] {
         later = Highlighted(bar);
-    }
-    EXPECT_GT(later.second, 10);
-    EXPECT_NE(later.first, first);
+        return later.second > 10 && later.first != first.first;
+    })) << "the block stood still at " << first.first;
 
     bar->SetStyle(pbstNormal);
     bar->SetPosition(0);
@@ -79,7 +80,7 @@ TEST(ProgressBarOnX, TheTrackHasASunkenFrameTheBarStaysInside)
     if (!XvfbEnvironment::Available())
         GTEST_SKIP() << "no X server";
     auto [form, bar] = ShownBar(100);
-    const QImage shot = ScreenShot(bar);
+    const QImage shot = SettledShot(bar);
     ASSERT_EQ(shot.size(), QSize(267, 17));
     const uint32_t shadow = PixelOf(clBtnShadow), light = PixelOf(clBtnHighlight), fill = PixelOf(clHighlight);
     auto at = [&](int x, int y) { return shot.pixel(x, y) & 0xFFFFFF; };

@@ -4,9 +4,9 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
+#include "support/ScreenPictures.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -45,20 +45,24 @@ TEST(Screenshot, WindowOnTheServerLooksAsPainted)
     sample->SetParent(&form);
     sample->SetAlign(alClient);
     form.Show();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QWidget* w = form.Widget();
-    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shot.size(), own.size());
+    QImage own, shot;
     int worst = 0;
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x) {
-            const QColor a = own.pixelColor(x, y), b = shot.pixelColor(x, y);
-            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-        }
+    // The server shows the window once it has mapped it and taken its painting.
+    testsupport::WaitFor([&] {
+        own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (shot.size() != own.size())
+            return false;
+        worst = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) {
+                const QColor a = own.pixelColor(x, y), b = shot.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            }
+        return worst <= 8;
+    });
+    ASSERT_EQ(shot.size(), own.size());
     EXPECT_LE(worst, 8);
     // The classic combo button: its raised edge's dark corner is on the server too.
     EXPECT_EQ(shot.pixel(4 + 16, 4 + 16) & 0xFFFFFF, 0x404040u);

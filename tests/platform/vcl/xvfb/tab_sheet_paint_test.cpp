@@ -42,7 +42,8 @@ TEST(TabSheetOnX, APageShownAfterAnotherPaintsItsEmptyPart)
     pages->SetActivePage(second);
     WaitEvents(200);
 
-    const QImage shot = ScreenShot(second);
+    // the screen may lag behind the painting on a loaded machine; old pieces stay regardless
+    const QImage shot = SettledShot(second);
     ASSERT_FALSE(shot.isNull());
     int stale = 0;
     for (int y = 5; y < shot.height() - 5; ++y)
