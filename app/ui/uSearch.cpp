@@ -92,10 +92,10 @@ void TfrmSearch::SearchBtnClick(TObject*)
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        // the catalog busy with a save that waits for another program, for one
+        // the catalog busy with a save that waits for another program, for one: the dialog stays
         SelectCurrentHit();
-        Application->MessageBox(QStringLiteral("Поиск не выполнен: ") + e.Message(), QStringLiteral("Внимание"),
-                                MB_OK | MB_ICONWARNING);
+        Application->MessageBox(QStringLiteral("Поиск не выполнен: ") + e.Message(), Application->Title,
+                                MB_OK | MB_ICONERROR);
         return;
     }
     SearchQuery->First();

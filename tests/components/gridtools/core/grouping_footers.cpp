@@ -605,7 +605,7 @@ public:
         };
         table->CreateDataSet();
     }
-    // Each group's sum of Scaled, and the total: "A=.. B=.. =..".
+    // Each group's sum of Scaled, and the total, as the program writes numbers: "A=.. B=.. =..".
     std::string Sums()
     {
         std::string s;
@@ -623,10 +623,10 @@ TEST_F(CalculatedFooters, AReSortSumsTheCalculatedValuesTheTableHasComputed)
     AddRow("B", "x", Variant::Null());
     Group({"Partner"});
     AddFooter(groups->Footers(), "Scaled", gfvSumEh);
-    ASSERT_EQ(Sums(), "A=5.5 B=8 =13.5");
+    ASSERT_EQ(Sums(), "A=5,5 B=8 =13,5");
     for (const char* order : {"Amount DESC", "Kind, Amount", "Amount DESC"}) {
         table->SortByFields(QString::fromLatin1(order));
-        EXPECT_EQ(Sums(), "A=5.5 B=8 =13.5") << order;
+        EXPECT_EQ(Sums(), "A=5,5 B=8 =13,5") << order;
     }
 
     // Whatever makes the table compute its calculated values anew also makes the next re-sort
@@ -639,7 +639,7 @@ TEST_F(CalculatedFooters, AReSortSumsTheCalculatedValuesTheTableHasComputed)
     const Case cases[] = {
         {"a layout change", [&] { table->FieldByName(QStringLiteral("Amount"))->SetDisplayLabel(QStringLiteral("Сумма")); },
          "A=11 B=16 =27"},
-        {"a record edited", [&] { Set(1, "Kind", Variant("z")); }, "A=16.5 B=24 =40.5"},
+        {"a record edited", [&] { Set(1, "Kind", Variant("z")); }, "A=16,5 B=24 =40,5"},
         {"a refresh", [&] { table->Refresh(); }, "A=22 B=32 =54"},
     };
     for (const Case& c : cases) {
