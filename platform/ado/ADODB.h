@@ -15,6 +15,7 @@
 #include "SqlEngine.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Threads.h"
 
 #include <atomic>
 #include <functional>
@@ -87,11 +88,11 @@ public:
     QString ProviderName() const;   // "SQLite" or "ODBC"; empty while closed
 
     // The lock every statement through this connection holds (recursive).
-    std::recursive_timed_mutex& Mutex() const { return FMutex; }
+    TRecursiveTimedMutex& Mutex() const { return FMutex; }
     // Takes that lock. A job's statement may hold it for long, waiting for another program's
     // write lock on the catalog: the UI thread waits no longer than CommandTimeout (0: on)
     // and then raises the session's busy text, having done nothing. Other threads wait on.
-    [[nodiscard]] std::unique_lock<std::recursive_timed_mutex> Lock() const;
+    [[nodiscard]] std::unique_lock<TRecursiveTimedMutex> Lock() const;
     // The open session; raises "<name>: Connection is closed" when there is none.
     TSqlSession& Session() const;
     // Changes whenever the connection opens again, so prepared commands know they are stale.
@@ -116,7 +117,7 @@ private:
     uint64_t FGeneration = 0;
     std::unique_ptr<TSqlSession> FSession;
     std::atomic<bool> FConnected{false};   // read without the lock: a long statement must not block the UI asking
-    mutable std::recursive_timed_mutex FMutex;
+    mutable TRecursiveTimedMutex FMutex;
     mutable std::mutex FBusyTextMutex;   // the busy text is read by a thread that failed to take FMutex
     QString FBusyText;
     std::vector<TCustomADODataSet*> FDataSets;

@@ -74,7 +74,7 @@ void TADOConnection::Loaded()
 
 void TADOConnection::Open()
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     if (FSession)
         return;
     if (FConnectionString.trimmed().isEmpty())
@@ -105,7 +105,7 @@ void TADOConnection::Open()
 
 void TADOConnection::Close()
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     if (!FSession)
         return;
     const bool destroying = FComponentState.Contains(csDestroying);
@@ -130,9 +130,9 @@ void TADOConnection::Close()
         AfterDisconnect(this);
 }
 
-std::unique_lock<std::recursive_timed_mutex> TADOConnection::Lock() const
+std::unique_lock<TRecursiveTimedMutex> TADOConnection::Lock() const
 {
-    std::unique_lock<std::recursive_timed_mutex> g(FMutex, std::defer_lock);
+    std::unique_lock<TRecursiveTimedMutex> g(FMutex, std::defer_lock);
     if (FCommandTimeout <= 0 || !IsUIThread()) {
         g.lock();
         return g;
@@ -146,7 +146,7 @@ std::unique_lock<std::recursive_timed_mutex> TADOConnection::Lock() const
 
 TSqlSession& TADOConnection::Session() const
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     if (!FSession)
         DatabaseError(QStringLiteral("Connection is closed"), const_cast<TADOConnection*>(this));
     return *FSession;
@@ -154,38 +154,38 @@ TSqlSession& TADOConnection::Session() const
 
 int64_t TADOConnection::Execute(const QString& CommandText)
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     Open();
     return FSession->Execute(CommandText, {}, FCommandTimeout);
 }
 
 void TADOConnection::BeginTrans()
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     Session().BeginTrans();
 }
 
 void TADOConnection::CommitTrans()
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     Session().CommitTrans();
 }
 
 void TADOConnection::RollbackTrans()
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     Session().RollbackTrans();
 }
 
 bool TADOConnection::InTransaction() const
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     return FSession && FSession->InTransaction();
 }
 
 QString TADOConnection::ProviderName() const
 {
-    std::unique_lock<std::recursive_timed_mutex> g = Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = Lock();
     return FSession ? FSession->ProviderName() : QString();
 }
 

@@ -33,7 +33,7 @@ void DropCommand(std::unique_ptr<TSqlCommand>& Command, const TADOConnection* Ow
     if (!Command)
         return;
     if (Owner) {
-        std::unique_lock<std::recursive_timed_mutex> held(Owner->Mutex(), std::try_to_lock);
+        std::unique_lock<TRecursiveTimedMutex> held(Owner->Mutex(), std::try_to_lock);
         if (!held.owns_lock()) {
             std::lock_guard<std::mutex> g(g_parkedMutex);
             g_parked.emplace_back(Owner, std::move(Command));
@@ -268,7 +268,7 @@ TADOConnection& TCustomADODataSet::CheckConnection()
 TSqlCommand& TCustomADODataSet::PrepareCommand()
 {
     TADOConnection& c = CheckConnection();
-    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
     DropParkedCommands(&c);
     if (!FCommand || FCommandConnection != &c || FCommandGeneration != c.Generation()) {
         FCommand.reset();
@@ -350,7 +350,7 @@ void TCustomADODataSet::BindParam(TSqlParam& sp, const TParameter* p, const QStr
 int64_t TCustomADODataSet::ExecuteCommand()
 {
     TADOConnection& c = CheckConnection();
-    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
     TSqlCommand& cmd = PrepareCommand();
     FRowsAffected = cmd.Execute(BindParams());
     return FRowsAffected;
@@ -433,7 +433,7 @@ void TCustomADODataSet::InternalInitFieldDefs()
 {
     if (!FHaveColumns) {
         TADOConnection& c = CheckConnection();
-        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+        std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
         auto r = PrepareCommand().Open(BindParams());
         FColumns = r->Columns();
         FColCount = int(FColumns.size());
@@ -502,7 +502,7 @@ void TCustomADODataSet::InternalOpen()
 {
     TADOConnection& c = CheckConnection();
     {
-        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+        std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
         std::unique_ptr<TSqlResult> r = OpenResult();
         ReadResult(*r);
         r.reset();   // the statements after the row set run now
@@ -548,7 +548,7 @@ void TCustomADODataSet::InternalClose()
 void TCustomADODataSet::InternalRefresh()
 {
     TADOConnection& c = CheckConnection();
-    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
     std::unique_ptr<TSqlResult> r = PrepareCommand().Open(BindParams());
     if (int(r->Columns().size()) != FColCount)
         Fail(QStringLiteral("The result of the query changed its columns"));
@@ -1091,7 +1091,7 @@ void TCustomADODataSet::WriteBack(Write kind, RecBuf* b)
     }
 
     TADOConnection& conn = CheckConnection();
-    std::unique_lock<std::recursive_timed_mutex> g = conn.Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = conn.Lock();
     TSqlSession& s = conn.Session();
     // The row's own statements take the connection's time-out, not the one of the query that
     // read the rows: an edit waits for another program's lock no longer than that.
@@ -1239,7 +1239,7 @@ QString TCustomADODataSet::PSGetKeyFields() const
 int64_t TCustomADODataSet::PSExecuteStatement(const QString& SQL, TParams* AParams)
 {
     TADOConnection& c = CheckConnection();
-    std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+    std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
     TSqlParams params;
     if (AParams)
         for (int i = 0; i < AParams->Count(); ++i) {
@@ -1431,7 +1431,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
     std::vector<bool> passStored(Map.size(), false);   // by entry of Map: passed on as those bytes
     {
         TADOConnection& c = CheckConnection();
-        std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+        std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
         storedBytes = storedBytes && c.Session().TakesStoredValues();
         std::unique_ptr<TSqlResult> r = OpenResult();
         // a column goes as text only when every field of it is a plain text field, read only for
@@ -1605,7 +1605,7 @@ void TCustomADODataSet::CopyWithoutOpen(TCustomADODataSet* Target, const std::ve
             reached = r;
             try {
                 TADOConnection& c = Target->CheckConnection();
-                std::unique_lock<std::recursive_timed_mutex> g = c.Lock();
+                std::unique_lock<TRecursiveTimedMutex> g = c.Lock();
                 TSqlCommand& cmd = Target->PrepareCommand();
                 if (&cmd != prepared) {
                     prepared = &cmd;

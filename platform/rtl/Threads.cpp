@@ -336,3 +336,59 @@ int TThread::WaitFor()
         FState->Worker.join();
     return ReturnValue();
 }
+
+void TRecursiveTimedMutex::lock()
+{
+    std::unique_lock<std::mutex> g(FGate);
+    const std::thread::id me = std::this_thread::get_id();
+    if (FDepth != 0 && FOwner == me) {
+        ++FDepth;
+        return;
+    }
+    FFree.wait(g, [this] { return FDepth == 0; });
+    FOwner = me;
+    FDepth = 1;
+}
+
+bool TRecursiveTimedMutex::try_lock()
+{
+    std::lock_guard<std::mutex> g(FGate);
+    const std::thread::id me = std::this_thread::get_id();
+    if (FDepth != 0 && FOwner != me)
+        return false;
+    FOwner = me;
+    ++FDepth;
+    return true;
+}
+
+bool TRecursiveTimedMutex::TryLockFor(std::chrono::milliseconds d)
+{
+    std::unique_lock<std::mutex> g(FGate);
+    const std::thread::id me = std::this_thread::get_id();
+    if (FDepth != 0 && FOwner == me) {
+        ++FDepth;
+        return true;
+    }
+    // the deadline is kept on the steady clock; each wait is told in system time (see the class)
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (FDepth != 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return false;
+        FFree.wait_until(g, std::chrono::system_clock::now() + (end - now));
+    }
+    FOwner = me;
+    FDepth = 1;
+    return true;
+}
+
+void TRecursiveTimedMutex::unlock()
+{
+    {
+        std::lock_guard<std::mutex> g(FGate);
+        if (--FDepth != 0)
+            return;
+        FOwner = std::thread::id();
+    }
+    FFree.notify_one();
+}

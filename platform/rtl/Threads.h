@@ -4,10 +4,13 @@
 #include "SysUtils.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 using TThreadMethod = Delegate<void()>;
@@ -106,6 +109,28 @@ bool SynchronizeShutdown();
 // Waits until every started thread has ended (and freed itself, when it frees itself). Call it
 // after SetSynchronizeShutdown, or a thread waiting for the UI thread never ends.
 void WaitForRunningThreads();
+
+// A recursive lock with a bounded wait. It waits on a condition variable against the system
+// clock, a wait the thread sanitizer follows: the standard timed mutexes wait in a call it does
+// not see, and it then reports their unlocks as unlocks of a free mutex.
+class TRecursiveTimedMutex {
+public:
+    void lock();
+    bool try_lock();
+    template <class Rep, class Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& d)
+    {
+        return TryLockFor(std::chrono::duration_cast<std::chrono::milliseconds>(d));
+    }
+    void unlock();
+
+private:
+    bool TryLockFor(std::chrono::milliseconds d);
+    std::mutex FGate;
+    std::condition_variable FFree;
+    std::thread::id FOwner;
+    unsigned FDepth = 0;
+};
 
 // A recursive lock.
 class TCriticalSection : public TObject {

@@ -815,7 +815,7 @@ TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
     // the snapshot, until the window has re-opened the query for another branch.
     TADOQuery* signers = CompDM->SelectSignersByFilialQ;
     signers->Close();
-    std::unique_lock<std::recursive_timed_mutex> held(dm->SvodMDBConnection->Mutex());
+    std::unique_lock<TRecursiveTimedMutex> held(dm->SvodMDBConnection->Mutex());
     TStringList list;
     list.Add(Path(QStringLiteral("s.xlsx")));
     auto* job = new TLoadExcelProcess(true, &list, w->MainProgressBar, w->MainStatusBar, w->MainPageControl,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +307,40 @@ TEST(CriticalSection, SerialisesAndNests)
     for (auto& t : ts)
         t.join();
     EXPECT_EQ(total, 40000);
+}
+
+TEST(RecursiveTimedMutex, NestsSerialisesAndGivesUpAfterItsTime)
+{
+    TRecursiveTimedMutex m;
+    int64_t total = 0;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t)
+        ts.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i) {
+                std::unique_lock<TRecursiveTimedMutex> outer(m, std::defer_lock);
+                ASSERT_TRUE(outer.try_lock_for(std::chrono::seconds(30)));
+                std::lock_guard<TRecursiveTimedMutex> inner(m);   // recursive
+                ++total;
+            }
+        });
+    for (auto& t : ts)
+        t.join();
+    EXPECT_EQ(total, 20000);
+
+    // held twice by one thread, it is free only after both unlocks
+    m.lock();
+    m.lock();
+    bool gotIt = true;
+    std::thread([&] { gotIt = m.try_lock_for(std::chrono::milliseconds(20)); }).join();
+    EXPECT_FALSE(gotIt);
+    m.unlock();
+    std::thread([&] { gotIt = m.try_lock(); }).join();
+    EXPECT_FALSE(gotIt);
+    m.unlock();
+    std::thread([&] {
+        gotIt = m.try_lock_for(std::chrono::milliseconds(20));
+        if (gotIt)
+            m.unlock();
+    }).join();
+    EXPECT_TRUE(gotIt);
 }
