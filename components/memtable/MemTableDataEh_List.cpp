@@ -753,9 +753,17 @@ void TMemTableDataEh::NotifyStructChanged()
     if (FRecordsList) {
         FRecordsList->ResetTextIntern();
         const size_t n = size_t(FDataStruct->Count());
-        for (TMemoryRecordEh* r : FRecordsList->Records())
-            if (r->Data().size() != n)
-                r->Data().resize(n, Variant::Null());
+        for (TMemoryRecordEh* r : FRecordsList->Records()) {
+            if (r->FData.size() != n)
+                r->FData.resize(n, Variant::Null());
+            // old values and an edit copy are read by position too (old values, cancel)
+            if (r->FExtra) {
+                if (!r->FExtra->OldData.empty())
+                    r->FExtra->OldData.resize(n, Variant::Null());
+                if (!r->FExtra->TmpOldRecValue.empty())
+                    r->FExtra->TmpOldRecValue.resize(n, Variant::Null());
+            }
+        }
     }
     const auto listeners = FNotificators;
     for (TRecordsListNotificatorEh* n : listeners)
