@@ -594,7 +594,11 @@ void TRecordsListEh::RevertRecord(int Index)
 
 void TRecordsListEh::RefreshRecord(int Index, TMemoryRecordEh* FromRec)
 {
-    GetRec(Index)->RefreshRecord(FromRec);
+    // Indexes and listeners follow the refreshed values like those of a post.
+    TMemoryRecordEh* r = GetRec(Index);
+    Notify(r, Index, rlnRecChangingEh);
+    r->RefreshRecord(FromRec);
+    Notify(r, Index, rlnRecChangedEh);
 }
 
 void TRecordsListEh::Clear()
