@@ -33,6 +33,8 @@ TMTDataFieldEh* TMTDataStructEh::CreateField(TMTDataFieldClassEh FieldClass)
     f->FDataStruct = this;
     f->FFieldId = FNextFieldId++;
     FList.push_back(f);
+    // the records get the new slot now, not when an update bracket closes
+    ForEachRecordValues([](TRecDataValues&) {});
     if (FUpdateCount == 0)
         StructChanged();
     return f;
@@ -50,6 +52,7 @@ void TMTDataStructEh::InsertField(TMTDataFieldEh* Field)
     Field->FDataStruct = this;
     Field->FFieldId = FNextFieldId++;
     FList.push_back(Field);
+    ForEachRecordValues([](TRecDataValues&) {});
     if (FUpdateCount == 0)
         StructChanged();
 }

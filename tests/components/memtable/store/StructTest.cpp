@@ -150,6 +150,12 @@ TEST_F(StructTest, AFieldThatMovesOrLeavesTakesItsValuesAlong)
          "Code=1,Name=new,Amount=5", "Code=1,Name=a,Amount=5", "Code=2,Name=b,Amount=7"},
         {"added", [](TMTDataStructEh* s) { s->CreateField<TMTNumericDataFieldEh>()->SetFieldName("Extra"); },
          "Code=1,Name=new,Amount=5,Extra=-", "Code=1,Name=a,Amount=5,Extra=-", "Code=2,Name=b,Amount=7,Extra=-"},
+        // read before the bracket closes
+        {"added in a bracket", [](TMTDataStructEh* s) {
+             s->BeginUpdate();
+             s->CreateField<TMTNumericDataFieldEh>()->SetFieldName("Extra");
+         },
+         "Code=1,Name=new,Amount=5,Extra=-", "Code=1,Name=a,Amount=5,Extra=-", "Code=2,Name=b,Amount=7,Extra=-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
