@@ -442,9 +442,14 @@ void TDataDriverEh::DefaultRefreshRecord(TMemoryRecordEh* MemRecord)
         if (!saved.isEmpty() && p->BookmarkValid(saved))
             p->GotoBookmark(saved);
     });
+    // Through a refresh edit, as the SQL drivers do: the records list tells its indexes and
+    // listeners that the record's values changed.
+    MemRecord->EditForRefresh();
+    auto cancel = OnFailure([&] { MemRecord->Cancel(); });
     for (int i = 0; i < st->Count(); ++i)
         AssignFieldValue(data, MemRecord, i, dvvRefreshValue, p);
     FFieldMapBuilt = false;
+    MemRecord->Post();
 }
 
 void TDataDriverEh::ConsumerClosed(TObject*)

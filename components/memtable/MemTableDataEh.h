@@ -17,6 +17,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -500,6 +501,10 @@ public:
 protected:
     void RestructRecordsData(TMTDataStructEh* NewStruct);
     void MoveField(TMTDataFieldEh* Field, int NewIndex);
+    // Every value array of the records this structure describes (current values, old values
+    // and edit copies), each first filled up to one slot per field: a field that moves or
+    // leaves takes its values along, so no field reads another's.
+    void ForEachRecordValues(const std::function<void(TRecDataValues&)>& Fn);
 
     std::vector<TMTDataFieldEh*> FList;
     TMemTableDataEh* FMemTableData = nullptr;
@@ -632,6 +637,7 @@ protected:
     friend class TRecordsListEh;
     friend class TMTDataStructEh;
     friend class TRecordsViewEh;
+    friend class TMemTableDataEh;
 };
 
 // ============================================================================================

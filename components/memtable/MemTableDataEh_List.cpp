@@ -594,7 +594,11 @@ void TRecordsListEh::RevertRecord(int Index)
 
 void TRecordsListEh::RefreshRecord(int Index, TMemoryRecordEh* FromRec)
 {
-    GetRec(Index)->RefreshRecord(FromRec);
+    // Indexes and listeners follow the refreshed values like those of a post.
+    TMemoryRecordEh* r = GetRec(Index);
+    Notify(r, Index, rlnRecChangingEh);
+    r->RefreshRecord(FromRec);
+    Notify(r, Index, rlnRecChangedEh);
 }
 
 void TRecordsListEh::Clear()
@@ -753,9 +757,17 @@ void TMemTableDataEh::NotifyStructChanged()
     if (FRecordsList) {
         FRecordsList->ResetTextIntern();
         const size_t n = size_t(FDataStruct->Count());
-        for (TMemoryRecordEh* r : FRecordsList->Records())
-            if (r->Data().size() != n)
-                r->Data().resize(n, Variant::Null());
+        for (TMemoryRecordEh* r : FRecordsList->Records()) {
+            if (r->FData.size() != n)
+                r->FData.resize(n, Variant::Null());
+            // old values and an edit copy are read by position too (old values, cancel)
+            if (r->FExtra) {
+                if (!r->FExtra->OldData.empty())
+                    r->FExtra->OldData.resize(n, Variant::Null());
+                if (!r->FExtra->TmpOldRecValue.empty())
+                    r->FExtra->TmpOldRecValue.resize(n, Variant::Null());
+            }
+        }
     }
     const auto listeners = FNotificators;
     for (TRecordsListNotificatorEh* n : listeners)

@@ -167,6 +167,10 @@ void TMemoryRecordEh::EditForRefresh()
 {
     if (FEditState == resEditEh || FEditState == resInsertEh)
         throw Exception(QStringLiteral("procedure TMemoryRecordEh.EditForRefresh: The MemoryRecord is in resEditEh state."));
+    // Indexes and value lists take the key the record has before the refresh here, so that
+    // the post (or a cancel, which keeps what was read) moves it to the refreshed one.
+    if (FEditState == resBrowseEh && Attached())
+        FRecordsList->Notify(this, Index(), rlnRecChangingEh);
     FEditState = resEditForRefresh;
     FEditChanged = false;
 }
@@ -226,8 +230,10 @@ void TMemoryRecordEh::Cancel()
         FEditState = resBrowseEh;
         return;
     case resEditForRefresh:
-        // No copy was taken: the refreshed values stay.
+        // No copy was taken: the refreshed values stay, and are told like a post's.
         FEditState = resBrowseEh;
+        if (Attached())
+            FRecordsList->Notify(this, Index(), rlnRecChangedEh);
         return;
     }
 }

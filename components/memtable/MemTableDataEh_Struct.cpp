@@ -33,6 +33,8 @@ TMTDataFieldEh* TMTDataStructEh::CreateField(TMTDataFieldClassEh FieldClass)
     f->FDataStruct = this;
     f->FFieldId = FNextFieldId++;
     FList.push_back(f);
+    // the records get the new slot now, not when an update bracket closes
+    ForEachRecordValues([](TRecDataValues&) {});
     if (FUpdateCount == 0)
         StructChanged();
     return f;
@@ -50,8 +52,32 @@ void TMTDataStructEh::InsertField(TMTDataFieldEh* Field)
     Field->FDataStruct = this;
     Field->FFieldId = FNextFieldId++;
     FList.push_back(Field);
+    ForEachRecordValues([](TRecDataValues&) {});
     if (FUpdateCount == 0)
         StructChanged();
+}
+
+void TMTDataStructEh::ForEachRecordValues(const std::function<void(TRecDataValues&)>& Fn)
+{
+    if (!FMemTableData || FMemTableData->DataStruct() != this || !FMemTableData->RecordsList())
+        return;
+    TRecordsListEh* list = FMemTableData->RecordsList();
+    const size_t n = FList.size();
+    auto visit = [&](TRecDataValues& a) {
+        if (a.size() < n)
+            a.resize(n, Variant::Null());
+        Fn(a);
+    };
+    list->ForEachRecord([&](TMemoryRecordEh* r) {
+        visit(r->FData);
+        if (r->FExtra) {
+            if (!r->FExtra->OldData.empty())
+                visit(r->FExtra->OldData);
+            if (!r->FExtra->TmpOldRecValue.empty())
+                visit(r->FExtra->TmpOldRecValue);
+        }
+    });
+    list->DataChanged();
 }
 
 void TMTDataStructEh::RemoveField(TMTDataFieldEh* Field)
@@ -59,8 +85,11 @@ void TMTDataStructEh::RemoveField(TMTDataFieldEh* Field)
     if (Field->FDataStruct != this)
         return;
     const auto it = std::find(FList.begin(), FList.end(), Field);
-    if (it != FList.end())
-        FList.erase(it);
+    if (it != FList.end()) {
+        const size_t at = size_t(it - FList.begin());
+        ForEachRecordValues([at](TRecDataValues& a) { a.erase(a.begin() + std::ptrdiff_t(at)); });
+        FList.erase(FList.begin() + std::ptrdiff_t(at));
+    }
     Field->FDataStruct = nullptr;
     if (Field->Owner() == this)
         RemoveComponent(Field);
@@ -73,6 +102,11 @@ void TMTDataStructEh::MoveField(TMTDataFieldEh* Field, int NewIndex)
     const int cur = Field->Index();
     if (cur < 0 || NewIndex < 0 || NewIndex >= Count() || cur == NewIndex)
         return;
+    ForEachRecordValues([cur, NewIndex](TRecDataValues& a) {
+        Variant v = std::move(a[size_t(cur)]);
+        a.erase(a.begin() + cur);
+        a.insert(a.begin() + NewIndex, std::move(v));
+    });
     FList.erase(FList.begin() + cur);
     FList.insert(FList.begin() + NewIndex, Field);
     StructChanged();
@@ -261,17 +295,21 @@ void TMTDataStructEh::RestructRecordsData(TMTDataStructEh* NewStruct)
         return dst;
     };
     // Convert every record first, then swap, so a failure leaves the store as it was.
-    std::vector<TRecDataValues> data, old;
+    std::vector<TRecDataValues> data, old, copy;
     data.reserve(size_t(list->Count()));
     for (TMemoryRecordEh* r : list->Records()) {
         data.push_back(convert(r->Data()));
         old.push_back(r->HasOldData() ? convert(r->OldData()) : TRecDataValues());
+        // an edit in progress goes back to its copy on cancel: it must have the new layout too
+        copy.push_back(r->HasEditCopy() ? convert(r->FExtra->TmpOldRecValue) : TRecDataValues());
     }
     for (int i = 0; i < list->Count(); ++i) {
         TMemoryRecordEh* r = list->Records()[size_t(i)];
         r->Data().swap(data[size_t(i)]);
         if (r->HasOldData())
             r->FExtra->OldData.swap(old[size_t(i)]);
+        if (r->HasEditCopy())
+            r->FExtra->TmpOldRecValue.swap(copy[size_t(i)]);
     }
 }
 
@@ -299,6 +337,9 @@ TMTDataFieldEh* TMTDataStructEh::ChangeFieldType(const QString& FieldName, TMTDa
 {
     TMTDataFieldEh* old = FieldByName(FieldName);
     const int idx = old->Index();
+    // The stored values of the field, to come back converted to the new type.
+    std::vector<Variant> kept;
+    ForEachRecordValues([&](TRecDataValues& a) { kept.push_back(a[size_t(idx)]); });
     TMTDataFieldEh* nf = CreateField(FieldClass);
     MoveField(nf, idx);
     RemoveField(old);
@@ -307,6 +348,12 @@ TMTDataFieldEh* TMTDataStructEh::ChangeFieldType(const QString& FieldName, TMTDa
     if (old->DefaultAlignment() != nf->DefaultAlignment())
         nf->SetAlignment(nf->DefaultAlignment());
     nf->FGUID = old->FGUID;
+    if (!kept.empty()) {
+        size_t k = 0;
+        ForEachRecordValues([&](TRecDataValues& a) {
+            a[size_t(idx)] = ConvertRestructValueEh(old, kept[k++], nf);
+        });
+    }
     const QString name = old->GetFieldName();
     delete old;
     nf->FFieldName.clear();

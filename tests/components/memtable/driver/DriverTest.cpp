@@ -317,6 +317,31 @@ TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
     EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
 }
 
+TEST_F(DriverTest, ARefreshedRowIsLocatedThroughTheTablesIndexByItsNewValueOnly)
+{
+    t->IndexDefs()->Add(QStringLiteral("ixInvoice"), QStringLiteral("invoicefullname"), {ixUnique});
+    t->SetFetchAllOnOpen(true);
+    drv->SetKeyFields("idRecord");
+    t->Open();
+    ASSERT_TRUE(q->Locate("idRecord", Variant(4), {}));
+    q->Edit();
+    q->FieldByName("invoicefullname")->SetAsString("INV-40");
+    q->Post();
+    t->SetRecNo(4);
+    t->RefreshRecord();
+    ASSERT_EQ(t->FieldByName("invoicefullname")->AsString(), QStringLiteral("INV-40"));
+
+    t->First();
+    EXPECT_FALSE(t->Locate("invoicefullname", Variant("INV-4"), {}));
+    ASSERT_TRUE(t->Locate("invoicefullname", Variant("INV-40"), {}));
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 4);
+    // the name the row had is free for another row of the table
+    t->SetRecNo(5);
+    t->Edit();
+    t->FieldByName("invoicefullname")->SetAsString("INV-4");
+    EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("<no error>"));
+}
+
 TEST_F(DriverTest, AssigningADriverThatServesAnotherTableDetachesItThere)
 {
     auto otherHolder = CreateUnique<TMemTableEh>(&owner);

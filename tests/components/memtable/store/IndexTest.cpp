@@ -1,6 +1,7 @@
 // Indexes over a records list: unique keys, maintenance on every change, lookups.
 #include "StoreFixture.h"
 
+#include <functional>
 #include <random>
 
 struct IndexTest : StoreFixture {
@@ -134,4 +135,54 @@ TEST_F(IndexTest, IndexApartAndLookupByFields)
     EXPECT_EQ(list()->Indexes()->GetIndexForFields("Name"), nullptr);
     data->ResetRecords();
     EXPECT_EQ(list()->Indexes()->Count(), 0);
+}
+
+TEST_F(IndexTest, ARefreshedRecordIsFoundByItsNewKeyOnly)
+{
+    TMTIndexEh* byCode = AddIndex("Code", true);
+    Add(1, "a");
+    Add(2, "b");
+    Add(3, "c");
+    struct Case {
+        const char* what;
+        std::function<void(TMemoryRecordEh*, int)> refresh;
+    };
+    const Case cases[] = {
+        {"post", [](TMemoryRecordEh* r, int key) {
+             r->EditForRefresh();
+             r->SetDataValue(0, dvvValueEh, key);
+             r->Post();
+         }},
+        // a failed refresh keeps what it read
+        {"cancel", [](TMemoryRecordEh* r, int key) {
+             r->EditForRefresh();
+             r->SetDataValue(0, dvvValueEh, key);
+             r->Cancel();
+         }},
+        {"from a record", [this](TMemoryRecordEh* r, int key) {
+             TMemoryRecordEh* fresh = list()->NewRecord();
+             fresh->SetDataValue(0, dvvValueEh, key);
+             fresh->SetDataValue(1, dvvValueEh, r->GetDataValue(1, dvvValueEh));
+             list()->RefreshRecord(r->Index(), fresh);
+             fresh->Cancel();
+         }},
+    };
+    int key = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryRecordEh* r = list()->GetRec(1);
+        const Variant was = r->GetDataValue(0, dvvValueEh);
+        c.refresh(r, ++key);
+        ASSERT_NO_FATAL_FAILURE(CheckConsistent(byCode));
+        std::vector<TMemoryRecordEh*> found;
+        byCode->FillMatchedRecsList(was, found);
+        EXPECT_TRUE(found.empty());
+        byCode->FillMatchedRecsList(Variant(key), found);
+        EXPECT_EQ(found, std::vector<TMemoryRecordEh*>{r});
+        // the old key is free for another record
+        list()->GetRec(0)->Edit();
+        list()->GetRec(0)->SetDataValue(0, dvvValueEh, was);
+        EXPECT_NO_THROW(list()->GetRec(0)->Post());
+        ASSERT_NO_FATAL_FAILURE(CheckConsistent(byCode));
+    }
 }

@@ -1,6 +1,8 @@
 // The data structure: names, positions, defaults and conversion of stored values on restructure.
 #include "StoreFixture.h"
 
+#include <functional>
+
 using StructTest = StoreFixture;
 
 TEST_F(StructTest, FieldNamesAreUniqueIgnoringCase)
@@ -113,6 +115,76 @@ TEST_F(StructTest, UnconvertibleValueBecomesNullOnRestructure)
     ds()->EndRestructure(next, true);
     EXPECT_TRUE(list()->GetRec(0)->GetDataValue(3, dvvValueEh).IsNull());
     EXPECT_EQ(ds()->GetDataField(3)->GetAlignment(), taRightJustify);
+}
+
+namespace {
+// The record's values of one version, field by field: "name=value,...", Null as "-".
+QString ValuesOf(TMemoryRecordEh* r, TDataValueVersionEh version)
+{
+    QStringList s;
+    TMTDataStructEh* ds = r->DataStruct();
+    for (int i = 0; i < ds->Count(); ++i) {
+        const Variant v = r->GetDataValue(i, version);
+        // a stored value always has its field's type
+        EXPECT_TRUE(v.IsNull() || v.VarType() == ds->GetDataField(i)->VarDataType())
+            << ds->GetDataField(i)->GetFieldName().toStdString();
+        s << ds->GetDataField(i)->GetFieldName() + u'=' + (v.IsNull() ? QStringLiteral("-") : VarToStr(v));
+    }
+    return s.join(u',');
+}
+}
+
+TEST_F(StructTest, AFieldThatMovesOrLeavesTakesItsValuesAlong)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TMTDataStructEh*)> change;
+        QString values, old, cancelled;
+    };
+    const Case cases[] = {
+        {"index", [](TMTDataStructEh* s) { s->GetDataField(2)->SetIndex(0); },
+         "Amount=5,Code=1,Name=new", "Amount=5,Code=1,Name=a", "Amount=7,Code=2,Name=b"},
+        {"removed", [](TMTDataStructEh* s) { delete s->FieldByName("Name"); },
+         "Code=1,Amount=5", "Code=1,Amount=5", "Code=2,Amount=7"},
+        {"type", [](TMTDataStructEh* s) { s->ChangeFieldType("Code", &TMTStringDataFieldEh::StaticClassInfo()); },
+         "Code=1,Name=new,Amount=5", "Code=1,Name=a,Amount=5", "Code=2,Name=b,Amount=7"},
+        {"added", [](TMTDataStructEh* s) { s->CreateField<TMTNumericDataFieldEh>()->SetFieldName("Extra"); },
+         "Code=1,Name=new,Amount=5,Extra=-", "Code=1,Name=a,Amount=5,Extra=-", "Code=2,Name=b,Amount=7,Extra=-"},
+        // read before the bracket closes
+        {"added in a bracket", [](TMTDataStructEh* s) {
+             s->BeginUpdate();
+             s->CreateField<TMTNumericDataFieldEh>()->SetFieldName("Extra");
+         },
+         "Code=1,Name=new,Amount=5,Extra=-", "Code=1,Name=a,Amount=5,Extra=-", "Code=2,Name=b,Amount=7,Extra=-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto store = CreateUnique<TMemTableDataEh>(nullptr);
+        AddStoreFields(store->DataStruct());
+        TRecordsListEh* l = store->RecordsList();
+        for (int code : {1, 2}) {
+            TMemoryRecordEh* r = l->NewRecord();
+            r->SetDataValues("Code;Name;Amount", dvvValueEh,
+                             VarArrayOf({code, code == 1 ? "a" : "b", Currency::FromInt(code == 1 ? 5 : 7)}));
+            r->Post();
+        }
+        // a pending change with its old values, and an edit in progress
+        l->SetCachedUpdates(true);
+        TMemoryRecordEh* changed = l->GetRec(0);
+        changed->Edit();
+        changed->SetDataValue(1, dvvValueEh, "new");
+        changed->Post();
+        TMemoryRecordEh* editing = l->GetRec(1);
+        editing->Edit();
+        editing->SetDataValue(1, dvvValueEh, "editing");
+
+        c.change(store->DataStruct());
+        editing->Cancel();
+
+        EXPECT_EQ(ValuesOf(changed, dvvValueEh), c.values);
+        EXPECT_EQ(ValuesOf(changed, dvvOldValueEh), c.old);
+        EXPECT_EQ(ValuesOf(editing, dvvValueEh), c.cancelled);
+    }
 }
 
 TEST_F(StructTest, StructureChangesReachListeners)
