@@ -533,6 +533,8 @@ void TCustomDBEditEh::CMBiDiModeChanged(TMessage& M)
     TCustomMaskEdit::CMBiDiModeChanged(M);
     if (FControlLabel)
         FControlLabel->SetBiDiMode(BiDiMode());
+    // The buttons, the image and the window's alignment style change sides: lay out again.
+    RecreateWindow();
 }
 
 void TCustomDBEditEh::CMSysColorChange(TMessage& M)
