@@ -385,6 +385,13 @@ void TCustomDBImageEh::CMWantSpecialKey(TMessage& M)
         TCustomControlEh::CMWantSpecialKey(M);
 }
 
+void TCustomDBImageEh::CMEnabledChanged(TMessage& M)
+{
+    TCustomControlEh::CMEnabledChanged(M);
+    // The button shows whether it can be used.
+    UpdateEditButtonState();
+}
+
 void TCustomDBImageEh::CMBiDiModeChanged(TMessage& M)
 {
     TCustomControlEh::CMBiDiModeChanged(M);
