@@ -113,12 +113,12 @@ TEST(ButtonsBoxOnXServer, FlatButtonsStandInARowWithSeparatorsAtTheirSide)
     WaitEvents(200);
 }
 
-// Dark pixels (a glyph drawn in the text colour) inside a rectangle of the shot.
-int DarkPixels(const QImage& img, const TRect& r)
+// Pixels as dark as a glyph drawn in the text colour (the button's edges are lighter).
+int GlyphPixels(const QImage& img)
 {
     int n = 0;
-    for (int y = std::max(0, r.Top); y < std::min(img.height(), r.Bottom); ++y)
-        for (int x = std::max(0, r.Left); x < std::min(img.width(), r.Right); ++x)
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
             n += qGray(img.pixel(x, y)) < 60;
     return n;
 }
@@ -144,30 +144,26 @@ TEST(ButtonsBoxOnXServer, ADisabledControlShowsItsButtonsDisabled)
     image->SetBounds(10, 110, 100, 100);
     image->EditButton()->SetVisible(true);
     form->Show();
-    WaitEvents(400);
 
     struct Case {
         const char* Name;
         TWinControl* Control;
-        std::function<TEditButtonControlEh*()> Button;
+        TEditButtonControlEh* Button;
     };
     const Case cases[] = {
-        {"edit", edit, [&] { return edit->ButtonsBox()->BtnCtlLine(0).EditButtonControl; }},
-        {"rich edit", rich, [&] { return rich->ButtonsBox()->BtnCtlLine(0).EditButtonControl; }},
-        {"image", image, [&] { return image->EditButtonControl(); }},
+        {"edit", edit, edit->ButtonsBox()->BtnCtlLine(0).EditButtonControl},
+        {"rich edit", rich, rich->ButtonsBox()->BtnCtlLine(0).EditButtonControl},
+        {"image", image, image->EditButtonControl()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TControl* button = c.Button();
+        TEditButtonControlEh* button = c.Button;
         ASSERT_TRUE(button && button->Visible());
-        auto glyph = [&] {
-            const QImage shot = SettledShot(static_cast<TWinControl*>(button));
-            return DarkPixels(shot, TRect(0, 0, shot.width(), shot.height()));
-        };
+        auto glyph = [&] { return GlyphPixels(SettledShot(button)); };
         const int enabled = glyph();
         EXPECT_GT(enabled, 3);
         c.Control->SetEnabled(false);
-        EXPECT_EQ(glyph(), 0);
+        EXPECT_EQ(glyph(), 0);   // greyed
         c.Control->SetEnabled(true);
         EXPECT_EQ(glyph(), enabled);
     }
