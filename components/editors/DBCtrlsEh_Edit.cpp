@@ -860,6 +860,8 @@ void TCustomDBEditEh::Loaded()
     if (ComponentState().Contains(csDesigning))
         LinkDataChanged(nullptr);
     UpdateBorderActive();
+    // The label's location was read after the edit's bounds: place the label by it now.
+    AdjustLabelBounds();
 }
 
 // ============================================================================================

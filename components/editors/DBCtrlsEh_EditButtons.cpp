@@ -91,6 +91,8 @@ void TCustomDBEditEh::UpdateEditButtonsState()
     if (!FButtonsBox)
         return;
     FlushEditButtonsChange();
+    // A disabled edit shows disabled buttons.
+    FButtonsBox->SetEnabled(Enabled());
     FButtonsBox->SetBorderActive(FBorderActive);
     FButtonsBox->UpdateEditButtonControlsState();
     FEditButton->SetParentDefinedDefaultAction(DefaultActionForButton(FEditButton));

@@ -533,6 +533,8 @@ void TCustomDBEditEh::CMBiDiModeChanged(TMessage& M)
     TCustomMaskEdit::CMBiDiModeChanged(M);
     if (FControlLabel)
         FControlLabel->SetBiDiMode(BiDiMode());
+    // The buttons, the image and the window's alignment style change sides: lay out again.
+    RecreateWindow();
 }
 
 void TCustomDBEditEh::CMSysColorChange(TMessage& M)
@@ -866,7 +868,7 @@ bool TCustomDBEditEh::TextFitsCheck()
         flags |= DT_WORDBREAK;
     if (UseRightToLeftReading())
         flags |= DT_RTLREADING;
-    DrawText(measure->Handle(), Text(), -1, m, flags);
+    DrawText(measure->Handle(), DisplayText(), -1, m, flags);
     return !(r.Width() - 2 < m.Width() || r.Height() < m.Height());
 }
 
@@ -874,7 +876,8 @@ void TCustomDBEditEh::HandleCmHintShow(TMessage& M)
 {
     auto* info = reinterpret_cast<THintInfo*>(M.LParam);
     if (FTooltips && info && !TextFitsCheck()) {
-        info->HintStr = Text();
+        // As the edit shows it: a password stays hidden in the tool tip too.
+        info->HintStr = DisplayText();
         info->HintPos = ClientToScreen(TPoint(0, Height()));
         info->HintWindowClass = &TToolTipsWindow::StaticClassInfo();
         info->HintData = Font();

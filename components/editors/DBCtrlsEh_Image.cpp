@@ -385,6 +385,20 @@ void TCustomDBImageEh::CMWantSpecialKey(TMessage& M)
         TCustomControlEh::CMWantSpecialKey(M);
 }
 
+void TCustomDBImageEh::Loaded()
+{
+    TCustomControlEh::Loaded();
+    // The label's location was read after the image's bounds: place the label by it now.
+    AdjustLabelBounds();
+}
+
+void TCustomDBImageEh::CMEnabledChanged(TMessage& M)
+{
+    TCustomControlEh::CMEnabledChanged(M);
+    // The button shows whether it can be used.
+    UpdateEditButtonState();
+}
+
 void TCustomDBImageEh::CMBiDiModeChanged(TMessage& M)
 {
     TCustomControlEh::CMBiDiModeChanged(M);

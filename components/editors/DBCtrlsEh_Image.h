@@ -150,6 +150,8 @@ protected:
     void WMNCPaint(TMessage& M) override;
     void CMTextChanged(TMessage& M) override;
     void CMVisibleChanged(TMessage& M) override;
+    void CMEnabledChanged(TMessage& M) override;
+    void Loaded() override;
     void CMWantSpecialKey(TMessage& M) override;
     void CMBiDiModeChanged(TMessage& M) override;
     void WndProc(TMessage& Message) override;

@@ -454,6 +454,12 @@ void TCustomDBRichEditEh::CMVisibleChanged(TMessage& M)
         FControlLabel->UpdateVisibility();
 }
 
+void TCustomDBRichEditEh::CMEnabledChanged(TMessage& M)
+{
+    TCustomRichEdit::CMEnabledChanged(M);
+    UpdateEditButtonsState();
+}
+
 void TCustomDBRichEditEh::CMBiDiModeChanged(TMessage& M)
 {
     TCustomRichEdit::CMBiDiModeChanged(M);
@@ -552,6 +558,7 @@ void TCustomDBRichEditEh::UpdateEditButtons()
 
 void TCustomDBRichEditEh::UpdateEditButtonsState()
 {
+    FButtonsBox->SetEnabled(Enabled());
     FButtonsBox->SetBorderActive(true);
     FButtonsBox->UpdateEditButtonControlsState();
     // The first button with nothing of its own to do takes the default action.

@@ -102,6 +102,7 @@ protected:
     void CMEnter(TMessage& M) override;
     void CMExit(TMessage& M) override;
     void CMVisibleChanged(TMessage& M) override;
+    void CMEnabledChanged(TMessage& M) override;
     void CMBiDiModeChanged(TMessage& M) override;
     void WMCut(TMessage& M) override;
     void WMPaste(TMessage& M) override;

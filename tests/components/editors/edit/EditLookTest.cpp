@@ -201,6 +201,32 @@ TEST_F(EditLookTest, WrittenTextsJoinTheMruList)
     EXPECT_EQ(edit->MRUList()->Items()->Strings(0), QStringLiteral("Кив"));
 }
 
+TEST_F(EditLookTest, TurningAShownEditRightToLeftMovesItsButtonsAndText)
+{
+    edit->EditButton()->SetVisible(true);
+    edit->SetText(QStringLiteral("1234"));
+    Pump();
+    const int bw = edit->ButtonsBox()->Width();
+    ASSERT_GT(bw, 0);
+    ASSERT_EQ(edit->ButtonsBox()->Left(), edit->ClientWidth() - bw);
+    edit->SetBiDiMode(bdRightToLeft);
+    Pump();
+    EXPECT_EQ(edit->ButtonsBox()->Left(), 0);
+    TRect fr;
+    edit->Perform(EM_GETRECT, 0, LPARAM(&fr));
+    EXPECT_EQ(fr.Left, bw);
+    EXPECT_EQ(fr.Right, edit->ClientWidth());
+    auto [first, last] = InkSpan(Render(edit));
+    EXPECT_GT(first, bw + 100);   // the text at the right, clear of the buttons
+    EXPECT_GT(last, edit->ClientWidth() - 12);
+    // And back.
+    edit->SetBiDiMode(bdLeftToRight);
+    Pump();
+    EXPECT_EQ(edit->ButtonsBox()->Left(), edit->ClientWidth() - bw);
+    edit->Perform(EM_GETRECT, 0, LPARAM(&fr));
+    EXPECT_EQ(fr.Left, 0);
+}
+
 TEST_F(EditLookTest, ToolTipShowsTheWholeTextOnlyWhenItDoesNotFit)
 {
     edit->SetTooltips(true);

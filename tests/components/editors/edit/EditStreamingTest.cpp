@@ -227,4 +227,40 @@ TEST(EditStreaming, SharedEventsComeBackBoundToTheFormsMethods)
     }
 }
 
+// A form written by hand gives a control's label its location but no place of its own: the
+// label is placed by that location once the form is read, as it would be when set in code.
+TEST(EditStreaming, ALabelIsPlacedByTheLocationReadWithItsControl)
+{
+    RegisterClasses<TForm, TDBEditEh, TDBImageEh>();
+    for (const char* cls : {"TDBEditEh", "TDBImageEh"}) {
+        SCOPED_TRACE(cls);
+        const QString text = QStringLiteral(
+            "object F: TForm\n"
+            "  Width = 400\n"
+            "  Height = 300\n"
+            "  object Field: %1\n"
+            "    Left = 100\n"
+            "    Top = 50\n"
+            "    Width = 150\n"
+            "    Height = 21\n"
+            "    ControlLabel.Caption = 'Сумма НДС'\n"
+            "    ControlLabel.Visible = True\n"
+            "    ControlLabelLocation.Spacing = 5\n"
+            "    ControlLabelLocation.Position = lpLeftCenterEh\n"
+            "  end\n"
+            "end\n").arg(QLatin1String(cls));
+        auto form = CreateUnique<TForm>(nullptr);
+        ReadComponentRes(text.toUtf8(), form.get());
+        auto* control = dynamic_cast<TControl*>(form->FindComponent(QStringLiteral("Field")));
+        ASSERT_NE(control, nullptr);
+        TControlLabelEh* label = nullptr;
+        for (int i = 0; i < control->ComponentCount() && !label; ++i)
+            label = dynamic_cast<TControlLabelEh*>(control->Components(i));
+        ASSERT_NE(label, nullptr);
+        ASSERT_GT(label->Width(), 0);
+        EXPECT_EQ(label->Left(), control->Left() - label->Width() - 5);
+        EXPECT_EQ(label->Top(), control->Top() + (control->Height() - label->Height()) / 2);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/XvfbEnvironment.h"
 
 #include "components/editors/DBCtrlsEh.h"
+#include "components/editors/DBCtrlsEh_RichEdit.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
@@ -110,6 +111,62 @@ TEST(ButtonsBoxOnXServer, FlatButtonsStandInARowWithSeparatorsAtTheirSide)
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WaitEvents(200);
+}
+
+// Pixels as dark as a glyph drawn in the text colour (the button's edges are lighter).
+int GlyphPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 60;
+    return n;
+}
+
+// Disabling an edit, a rich edit or an image after it is shown greys its buttons' glyphs,
+// and enabling it again brings them back.
+TEST(ButtonsBoxOnXServer, ADisabledControlShowsItsButtonsDisabled)
+{
+    if (!testsupport::XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBounds(760, 220, 200, 260);
+    auto* edit = Create<TDBEditEh>(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 10, 160, 21);
+    edit->EditButton()->SetVisible(true);
+    auto* rich = Create<TDBRichEditEh>(form.get());
+    rich->SetParent(form.get());
+    rich->SetBounds(10, 40, 160, 60);
+    rich->EditButtons()->Add();
+    auto* image = Create<TDBImageEh>(form.get());
+    image->SetParent(form.get());
+    image->SetBounds(10, 110, 100, 100);
+    image->EditButton()->SetVisible(true);
+    form->Show();
+
+    struct Case {
+        const char* Name;
+        TWinControl* Control;
+        TEditButtonControlEh* Button;
+    };
+    const Case cases[] = {
+        {"edit", edit, edit->ButtonsBox()->BtnCtlLine(0).EditButtonControl},
+        {"rich edit", rich, rich->ButtonsBox()->BtnCtlLine(0).EditButtonControl},
+        {"image", image, image->EditButtonControl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEditButtonControlEh* button = c.Button;
+        ASSERT_TRUE(button && button->Visible());
+        auto glyph = [&] { return GlyphPixels(SettledShot(button)); };
+        const int enabled = glyph();
+        EXPECT_GT(enabled, 3);
+        c.Control->SetEnabled(false);
+        EXPECT_EQ(glyph(), 0);   // greyed
+        c.Control->SetEnabled(true);
+        EXPECT_EQ(glyph(), enabled);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Forms.h"
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/HintWindow.h"
 #include "platform/vcl/VclImageCompare.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 using namespace testsupport;
@@ -143,6 +147,33 @@ TEST_F(EditPicture, RightToLeftFacePutsTheButtonLeftAndTheTextRight)
     auto [first, last] = InkColumns(s, 2, s.height() - 2, bw, s.width());
     EXPECT_GT(first, bw + 40);
     EXPECT_GT(last, s.width() - 12);
+}
+
+// The mouse resting on a password edit whose text does not fit: the tool tip shows what the
+// edit shows, never the password.
+TEST_F(EditPicture, ToolTipOfAPasswordEditKeepsThePasswordHidden)
+{
+    Application->ShowHint = true;
+    THintManager* hints = Application->HintManager();
+    auto cancel = Finally([] { Application->CancelHint(); });
+    const QString secret = QStringLiteral("секретный-пароль-бухгалтера-2024-года-полностью");
+    TDBEditEh* pass = other;   // holds no field
+    pass->SetText(secret);
+    pass->SetTooltips(true);
+    auto hintOver = [&] {
+        Application->CancelHint();
+        QWidget* w = pass->Widget();
+        const QPoint local(30, pass->Height() / 2);
+        QMouseEvent move(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        hints->ShowTimerExpired();
+        return hints->HintShowing() ? hints->Window()->Caption() : QString();
+    };
+    ASSERT_EQ(hintOver(), secret);   // plain text: the whole text shows
+    pass->SetPasswordChar(QChar(u'*'));
+    const QString shown = hintOver();
+    EXPECT_FALSE(shown.contains(QStringLiteral("пароль")));
+    EXPECT_EQ(shown, QString(secret.size(), QChar(u'*')));
 }
 
 }  // namespace
