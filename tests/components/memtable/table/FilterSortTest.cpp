@@ -111,6 +111,31 @@ TEST_F(ResultFixture, TheMainWindowsFilterTextsSelectTheirRows)
     }
 }
 
+// A row whose check mark is Null: an AND or OR the other side decides filters the same on either
+// side, and one it does not decide is refused the same way.
+TEST_F(ResultFixture, AndOrOverANullCheckMarkFilterAlikeOnEitherSide)
+{
+    OpenSample();
+    t->AppendRecord({Variant(7), Variant("Дельта"), Variant("D-1"), Bcd("1"), Bcd("1"), Int(3), Variant::Null(),
+                     Variant::Null(), Variant(1)});
+    struct Case { const char* left; const char* op; const char* right; const char* ids; } cases[] = {
+        {"hide", "AND", "filial=5", ""},
+        {"hide", "OR", "filial=3", "1,3,6,7"},
+        {"hide", "AND", "filial=3", "<error>"},
+    };
+    for (const Case& c : cases)
+        for (const QString& text : {QString("%1 %2 %3").arg(c.left, c.op, c.right), QString("%1 %2 %3").arg(c.right, c.op, c.left)}) {
+            QString got;
+            try {
+                SetFilter(text);
+                got = Ids();
+            } catch (const Exception&) {
+                got = "<error>";
+            }
+            EXPECT_EQ(got, c.ids) << text.toStdString();
+        }
+}
+
 TEST_F(ResultFixture, AFilterSetWhileNotFilteredIsKeptAndAppliedWhenSwitchedOn)
 {
     OpenSample();
