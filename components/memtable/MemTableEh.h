@@ -433,6 +433,7 @@ public:
     // ---- filters and search ----
     void SetFilterText(const QString& Value) override;
     void SetFiltered(bool Value) override;
+    void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
     TUpdateStatusSet StatusFilter() const { return FRecordsView->StatusFilter(); }
     void SetStatusFilter(TUpdateStatusSet Value);

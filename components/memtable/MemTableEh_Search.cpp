@@ -252,6 +252,30 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
     AfterFilterChange();
 }
 
+void TCustomMemTableEh::SetFilterOptions(TFilterOptions Value)
+{
+    if (!Active() || Value == FilterOptions()) {
+        TDataSet::SetFilterOptions(Value);
+        return;
+    }
+    // Texts compile with the options (their text equalities keep the case rule), so a change
+    // compiles them again and tests every row under the new rule.
+    const bool filtersByText = (Filtered() && !Filter().isEmpty()) || FExtraFilters->HasTextActiveFilter();
+    if (!filtersByText) {
+        TDataSet::SetFilterOptions(Value);
+        return;
+    }
+    CheckBrowseMode();
+    const TFilterOptions old = FilterOptions();
+    TDataSet::SetFilterOptions(Value);
+    auto undo = OnFailure([&] {
+        TDataSet::SetFilterOptions(old);
+        RecreateFilterExpr();
+    });
+    RecreateFilterExpr();
+    AfterFilterChange();
+}
+
 void TCustomMemTableEh::SetFiltered(bool Value)
 {
     if (!Active()) {

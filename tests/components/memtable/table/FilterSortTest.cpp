@@ -136,6 +136,29 @@ TEST_F(ResultFixture, AndOrOverANullCheckMarkFilterAlikeOnEitherSide)
         }
 }
 
+// The filter options are read when a text compiles and when a row is tested: changing them while
+// filtering compiles the texts again and filters the rows anew.
+TEST_F(ResultFixture, ChangedFilterOptionsFilterTheRowsAnew)
+{
+    OpenSample();
+    SetFilter("signerfio = 'иванов'");
+    EXPECT_EQ(Ids(), "");
+    t->SetFilterOptions({foCaseInsensitive});
+    EXPECT_EQ(Ids(), "1,2");
+    t->SetFilterOptions({});
+    EXPECT_EQ(Ids(), "");
+    t->SetOptions(t->Options() | TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
+    EXPECT_EQ(Ids(), "1,2");
+    // an extra filter of a grid-side component follows them too
+    SetFilter("");
+    TMemTableFilterItemEh* extra = t->ExtraFilters()->Add();
+    extra->SetFilter("namepredpr = 'АЛЬФА'");
+    extra->SetActive(true);
+    EXPECT_EQ(Ids(), "2,3");
+    t->SetOptions(t->Options() - TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
+    EXPECT_EQ(Ids(), "");
+}
+
 TEST_F(ResultFixture, AFilterSetWhileNotFilteredIsKeptAndAppliedWhenSwitchedOn)
 {
     OpenSample();
