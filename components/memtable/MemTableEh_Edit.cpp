@@ -85,8 +85,15 @@ void TCustomMemTableEh::RefreshRecord()
     CheckActive();
     if (FDataDriver && ViewRowCount() > 0) {
         UpdateCursorPos();
-        if (FRecordPos >= 0 && FRecordPos < ViewRowCount())
-            FDataDriver->RefreshRecord(FRecordsView->GetViewRecord(FRecordPos));
+        if (FRecordPos >= 0 && FRecordPos < ViewRowCount()) {
+            // The driver writes the values it reads again in place; the indexes learn of a key
+            // that changed on the way as they learn of an edit.
+            TMemoryRecordEh* rec = FRecordsView->GetViewRecord(FRecordPos);
+            TMTIndexesEh* indexes = rec->RecordsList()->Indexes();
+            indexes->Notify(rec, rec->Index(), rlnRecChangingEh);
+            FDataDriver->RefreshRecord(rec);
+            indexes->Notify(rec, rec->Index(), rlnRecChangedEh);
+        }
     }
     Resync({});
 }

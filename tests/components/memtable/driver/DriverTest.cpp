@@ -317,6 +317,30 @@ TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
     EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
 }
 
+// A row re-read with another key is found by its new key, through the table's unique index, and
+// its old key is free.
+TEST_F(DriverTest, ARefreshedKeyIsFoundThroughTheIndexAndTheOldKeyIsFree)
+{
+    t->IndexDefs()->Add("ixInv", "invoicefullname", {ixUnique});
+    t->SetFetchAllOnOpen(true);
+    t->Open();
+    drv->SetKeyFields("idRecord");
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET invoicefullname = 'INV-40' WHERE idRecord = 4"));
+    q->Close();
+    q->Open();
+    t->SetRecNo(4);
+    t->RefreshRecord();
+    EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), QStringLiteral("INV-40"));
+    t->First();
+    EXPECT_TRUE(t->Locate("invoicefullname", Variant("INV-40"), {}));
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 4);
+    EXPECT_FALSE(t->Locate("invoicefullname", Variant("INV-4"), {}));
+    TMTIndexEh* idx = t->RecordsStore()->RecordsList()->Indexes()->GetIndexForFields("invoicefullname");
+    ASSERT_NE(idx, nullptr);
+    int at = -1;
+    EXPECT_FALSE(idx->FindKeyValueIndex(Variant("INV-4"), at));
+}
+
 TEST_F(DriverTest, AssigningADriverThatServesAnotherTableDetachesItThere)
 {
     auto otherHolder = CreateUnique<TMemTableEh>(&owner);
