@@ -240,12 +240,17 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
     }
     if (Value == Filter())
         return;
-    CheckBrowseMode();
     const QString old = Filter();
-    TDataSet::SetFilterText(Value);
+    RefilterWith([&] { TDataSet::SetFilterText(Value); }, [&] { TDataSet::SetFilterText(old); });
+}
+
+void TCustomMemTableEh::RefilterWith(const std::function<void()>& Apply, const std::function<void()>& Restore)
+{
+    CheckBrowseMode();
+    Apply();
     // a text that does not compile or fails on a record changes nothing
     auto undo = OnFailure([&] {
-        TDataSet::SetFilterText(old);
+        Restore();
         RecreateFilterExpr();
     });
     RecreateFilterExpr();
@@ -265,15 +270,8 @@ void TCustomMemTableEh::SetFilterOptions(TFilterOptions Value)
         TDataSet::SetFilterOptions(Value);
         return;
     }
-    CheckBrowseMode();
     const TFilterOptions old = FilterOptions();
-    TDataSet::SetFilterOptions(Value);
-    auto undo = OnFailure([&] {
-        TDataSet::SetFilterOptions(old);
-        RecreateFilterExpr();
-    });
-    RecreateFilterExpr();
-    AfterFilterChange();
+    RefilterWith([&] { TDataSet::SetFilterOptions(Value); }, [&] { TDataSet::SetFilterOptions(old); });
 }
 
 void TCustomMemTableEh::SetFiltered(bool Value)
