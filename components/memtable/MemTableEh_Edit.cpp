@@ -91,8 +91,9 @@ void TCustomMemTableEh::RefreshRecord()
             TMemoryRecordEh* rec = FRecordsView->GetViewRecord(FRecordPos);
             TMTIndexesEh* indexes = rec->RecordsList()->Indexes();
             indexes->Notify(rec, rec->Index(), rlnRecChangingEh);
+            // also after a read that failed half-way: the values it wrote stay
+            auto told = Finally([&] { indexes->Notify(rec, rec->Index(), rlnRecChangedEh); });
             FDataDriver->RefreshRecord(rec);
-            indexes->Notify(rec, rec->Index(), rlnRecChangedEh);
         }
     }
     Resync({});
