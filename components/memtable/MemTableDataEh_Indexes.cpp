@@ -97,6 +97,12 @@ void TMTIndexEh::RebuildIndex()
     // Positions are counted here: after a new order of the list the records do not know theirs.
     int pos = 0;
     for (TMemoryRecordEh* r : list->Records()) {
+        // A record deleted while changes are kept stays in the list until the changes are
+        // merged, but its key is free, as when it was marked.
+        if (r->UpdateStatus() == usDeleted) {
+            ++pos;
+            continue;
+        }
         const Variant key = fields.size() == 1 && !FFields.contains(u';') ? r->GetDataValue(fields[0], dvvValueEh)
                                                                        : KeyOf(r, dvvValueEh);
         FRecList.push_back(std::make_unique<TIndexItemEh>(key, pos++));

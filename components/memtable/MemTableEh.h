@@ -433,6 +433,7 @@ public:
     // ---- filters and search ----
     void SetFilterText(const QString& Value) override;
     void SetFiltered(bool Value) override;
+    void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
     TUpdateStatusSet StatusFilter() const { return FRecordsView->StatusFilter(); }
     void SetStatusFilter(TUpdateStatusSet Value);
@@ -651,6 +652,9 @@ private:
     void SendHeldNotice();
     void RecreateFilterExpr();
     void AfterFilterChange();
+    // Changes what the filter texts compile from (Apply), compiles them again and refilters;
+    // on failure Restore puts the old setting back and nothing else changes.
+    void RefilterWith(const std::function<void()>& Apply, const std::function<void()>& Restore);
     void CheckExtraFilterText(const QString& Text);
     bool RecordMatchesKeys(int Row, const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
     bool StoredValuesMatch(TMemoryRecordEh* Rec, const std::vector<int>& DataIdx, const Variant& KeyValues);

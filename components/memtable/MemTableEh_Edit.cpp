@@ -85,8 +85,16 @@ void TCustomMemTableEh::RefreshRecord()
     CheckActive();
     if (FDataDriver && ViewRowCount() > 0) {
         UpdateCursorPos();
-        if (FRecordPos >= 0 && FRecordPos < ViewRowCount())
-            FDataDriver->RefreshRecord(FRecordsView->GetViewRecord(FRecordPos));
+        if (FRecordPos >= 0 && FRecordPos < ViewRowCount()) {
+            // The driver writes the values it reads again in place; the indexes learn of a key
+            // that changed on the way as they learn of an edit.
+            TMemoryRecordEh* rec = FRecordsView->GetViewRecord(FRecordPos);
+            TMTIndexesEh* indexes = rec->RecordsList()->Indexes();
+            indexes->Notify(rec, rec->Index(), rlnRecChangingEh);
+            // also after a read that failed half-way: the values it wrote stay
+            auto told = Finally([&] { indexes->Notify(rec, rec->Index(), rlnRecChangedEh); });
+            FDataDriver->RefreshRecord(rec);
+        }
     }
     Resync({});
 }

@@ -240,16 +240,38 @@ void TCustomMemTableEh::SetFilterText(const QString& Value)
     }
     if (Value == Filter())
         return;
-    CheckBrowseMode();
     const QString old = Filter();
-    TDataSet::SetFilterText(Value);
+    RefilterWith([&] { TDataSet::SetFilterText(Value); }, [&] { TDataSet::SetFilterText(old); });
+}
+
+void TCustomMemTableEh::RefilterWith(const std::function<void()>& Apply, const std::function<void()>& Restore)
+{
+    CheckBrowseMode();
+    Apply();
     // a text that does not compile or fails on a record changes nothing
     auto undo = OnFailure([&] {
-        TDataSet::SetFilterText(old);
+        Restore();
         RecreateFilterExpr();
     });
     RecreateFilterExpr();
     AfterFilterChange();
+}
+
+void TCustomMemTableEh::SetFilterOptions(TFilterOptions Value)
+{
+    if (!Active() || Value == FilterOptions()) {
+        TDataSet::SetFilterOptions(Value);
+        return;
+    }
+    // Texts compile with the options (their text equalities keep the case rule), so a change
+    // compiles them again and tests every row under the new rule.
+    const bool filtersByText = (Filtered() && !Filter().isEmpty()) || FExtraFilters->HasTextActiveFilter();
+    if (!filtersByText) {
+        TDataSet::SetFilterOptions(Value);
+        return;
+    }
+    const TFilterOptions old = FilterOptions();
+    RefilterWith([&] { TDataSet::SetFilterOptions(Value); }, [&] { TDataSet::SetFilterOptions(old); });
 }
 
 void TCustomMemTableEh::SetFiltered(bool Value)

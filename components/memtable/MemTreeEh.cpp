@@ -190,6 +190,9 @@ void TBaseTreeNodeEh::Exchange(int Index1, int Index2)
 {
     if (Index1 == Index2)
         return;
+    for (const int i : {Index1, Index2})
+        if (i < 0 || i >= GetCount())
+            throw EListError(QStringLiteral("List index out of bounds (%d)"), {i});
     SettleItems();
     TNodeList& items = ItemList();
     std::swap(items[size_t(Index1)], items[size_t(Index2)]);

@@ -227,6 +227,10 @@ Variant TExprEvaluator::EvalNode(int Off)
             }
         }
         case coAND: case coOR:
+            // The right side decides as the left one does, so the order of the sides never
+            // changes the answer.
+            if (!b.IsNull() && !b.IsEmpty() && b.AsBoolean() == (op == coOR))
+                return Variant(op == coOR);
             if (a.IsNull() || b.IsNull())
                 return Variant::Null();
             return Variant(op == coAND ? (a.AsBoolean() && b.AsBoolean()) : (a.AsBoolean() || b.AsBoolean()));

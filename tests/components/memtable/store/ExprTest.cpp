@@ -88,9 +88,32 @@ TEST_F(ExprTest, FilterVerdictOfNullIsAnError)
     TDataSetExprParserEh p(nullptr, dsptFilterEh);
     p.DataStruct = ds();
     EXPECT_FALSE(p.IsCurRecordInFilter(rec));   // nothing compiled
-    p.ParseExpression("Flag AND Code > 3");
-    EXPECT_TRUE(p.IsCurRecordInFilter(rec));
+    p.ParseExpression("Flag AND Code < 3");
+    EXPECT_FALSE(p.IsCurRecordInFilter(rec));
     EXPECT_THROW(p.IsCurRecordInFilter(blank), EVariantError);
+}
+
+// False decides an AND and true an OR, on whichever side it stands; otherwise a Null side makes
+// the result Null.
+TEST_F(ExprTest, AndOrWithANullSideGiveTheSameOnEitherSide)
+{
+    ds()->CreateField<TMTBooleanDataFieldEh>()->SetFieldName("Flag");
+    TMemoryRecordEh* blank = Add(1, Variant::Null());
+    const QString null = QStringLiteral("null");
+    struct Case { const char* left; const char* op; const char* right; const char* expected; } cases[] = {
+        {"Flag", "AND", "Code > 3", "false"},
+        {"Flag", "OR", "Code < 3", "true"},
+        {"Flag", "AND", "Code < 3", "null"},
+        {"Flag", "OR", "Code > 3", "null"},
+        {"Flag", "AND", "Flag", "null"},
+    };
+    const auto text = [&](const Variant& v) { return v.IsNull() ? null : QString(v.AsBoolean() ? "true" : "false"); };
+    for (const Case& c : cases) {
+        const QString l = QString("%1 %2 %3").arg(c.left, c.op, c.right);
+        const QString r = QString("%1 %2 %3").arg(c.right, c.op, c.left);
+        EXPECT_EQ(text(Eval(l, {}, blank)), QString(c.expected)) << qPrintable(l);
+        EXPECT_EQ(text(Eval(r, {}, blank)), QString(c.expected)) << qPrintable(r);
+    }
 }
 
 // Records read in place and values handed over by name give the same verdicts, errors included,

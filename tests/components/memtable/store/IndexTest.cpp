@@ -186,3 +186,35 @@ TEST_F(IndexTest, ARefreshedRecordIsFoundByItsNewKeyOnly)
         ASSERT_NO_FATAL_FAILURE(CheckConsistent(byCode));
     }
 }
+
+// A record deleted while changes are kept stays in the list but not in the index, so its key is
+// free again; every route that rebuilds the index must leave it out the same way.
+TEST_F(IndexTest, KeyOfARecordDeletedInCachedUpdatesStaysFreeAfterARebuild)
+{
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"no rebuild", [] {}},
+        {"update bracket", [this] { list()->BeginUpdate(); list()->EndUpdate(); }},
+        {"new order of the list", [this] {
+             list()->SortData([](TMemoryRecordEh* a, TMemoryRecordEh* b, TObject*) {
+                 return CompareValuesEh(b->ValueRef(1), a->ValueRef(1));
+             }, nullptr);
+         }},
+    };
+    for (const auto& [name, rebuild] : routes) {
+        SCOPED_TRACE(name);
+        data->ResetRecords();
+        TMTIndexEh* idx = AddIndex("Code", true);
+        Add(1, "a");
+        Add(2, "b");
+        Add(3, "c");
+        list()->SetCachedUpdates(true);
+        list()->DeleteRecord(1);
+        rebuild();
+        EXPECT_EQ(idx->Count(), 2);
+        EXPECT_EQ(ErrorOf([&] { Add(2, "again"); }), "<no error>");
+        int at = -1;
+        ASSERT_TRUE(idx->FindRecordIndexByKey(Variant(2), at));
+        EXPECT_EQ(VarToStr(list()->GetRec(at)->ValueRef(1)), "again");
+        list()->SetCachedUpdates(false);
+    }
+}

@@ -111,6 +111,54 @@ TEST_F(ResultFixture, TheMainWindowsFilterTextsSelectTheirRows)
     }
 }
 
+// A row whose check mark is Null: an AND or OR the other side decides filters the same on either
+// side, and one it does not decide is refused the same way.
+TEST_F(ResultFixture, AndOrOverANullCheckMarkFilterAlikeOnEitherSide)
+{
+    OpenSample();
+    t->AppendRecord({Variant(7), Variant("Дельта"), Variant("D-1"), Bcd("1"), Bcd("1"), Int(3), Variant::Null(),
+                     Variant::Null(), Variant(1)});
+    struct Case { const char* left; const char* op; const char* right; const char* ids; } cases[] = {
+        {"hide", "AND", "filial=5", ""},
+        {"hide", "OR", "filial=3", "1,3,6,7"},
+        {"hide", "AND", "filial=3", "<error>"},
+    };
+    for (const Case& c : cases)
+        for (const QString& text : {QString("%1 %2 %3").arg(c.left, c.op, c.right), QString("%1 %2 %3").arg(c.right, c.op, c.left)}) {
+            QString got;
+            try {
+                SetFilter(text);
+                got = Ids();
+            } catch (const Exception&) {
+                got = "<error>";
+            }
+            EXPECT_EQ(got, c.ids) << text.toStdString();
+        }
+}
+
+// The filter options are read when a text compiles and when a row is tested: changing them while
+// filtering compiles the texts again and filters the rows anew.
+TEST_F(ResultFixture, ChangedFilterOptionsFilterTheRowsAnew)
+{
+    OpenSample();
+    SetFilter("signerfio = 'иванов'");
+    EXPECT_EQ(Ids(), "");
+    t->SetFilterOptions({foCaseInsensitive});
+    EXPECT_EQ(Ids(), "1,2");
+    t->SetFilterOptions({});
+    EXPECT_EQ(Ids(), "");
+    t->SetOptions(t->Options() | TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
+    EXPECT_EQ(Ids(), "1,2");
+    // an extra filter of a grid-side component follows them too
+    SetFilter("");
+    TMemTableFilterItemEh* extra = t->ExtraFilters()->Add();
+    extra->SetFilter("namepredpr = 'АЛЬФА'");
+    extra->SetActive(true);
+    EXPECT_EQ(Ids(), "2,3");
+    t->SetOptions(t->Options() - TMemTableOptionsEh{mtoTextFieldsCaseInsensitive});
+    EXPECT_EQ(Ids(), "");
+}
+
 TEST_F(ResultFixture, AFilterSetWhileNotFilteredIsKeptAndAppliedWhenSwitchedOn)
 {
     OpenSample();

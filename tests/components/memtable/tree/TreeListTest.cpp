@@ -215,3 +215,16 @@ TEST_F(Tree, SortingSiblingsIsStable)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tree.Root()->GetItem(i)->Index(), i);
 }
+
+TEST_F(Tree, ExchangeChecksBothPositions)
+{
+    TBaseTreeNodeEh* a = Add("a");
+    TBaseTreeNodeEh* b = Add("b");
+    for (auto [i, j] : {std::pair{0, 2}, std::pair{2, 0}, std::pair{-1, 1}, std::pair{1, -1}})
+        EXPECT_THROW(tree.Root()->Exchange(i, j), EListError) << i << ", " << j;
+    EXPECT_EQ(Walk(), "a b");
+    tree.Root()->Exchange(1, 0);
+    EXPECT_EQ(Walk(), "b a");
+    EXPECT_EQ(a->Index(), 1);
+    EXPECT_EQ(b->Index(), 0);
+}
