@@ -4,6 +4,7 @@
 #include "MouseDrag.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
+#include "components/memtable/DataDriverEh.h"
 #include "platform/ado/ADODB.h"
 #include "platform/ado/SqlFixture.h"
 #include "support/ArrayDataSet.h"
@@ -152,6 +153,41 @@ TEST_F(VertScrollBarMouse, OverAnInMemoryTableTheThumbScrollsRowsAndKeepsTheReco
     EXPECT_EQ(Code(), 1);
     DragThumb(0.0);
     EXPECT_EQ(grid->TopRow(), top);
+}
+
+// A table whose driver still holds most of its records: each pull of the thumb to the bottom
+// reads on the records that come into view, the current record stays, and the grid tells of its
+// new top row.
+TEST_F(VertScrollBarMouse, AtTheBottomOfAPartlyReadTableTheThumbReadsOn)
+{
+    auto* source = Create<TMemTableEh>(form.get());
+    source->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    source->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    source->CreateDataSet();
+    for (int i = 1; i <= 300; ++i)
+        source->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i))});
+    source->First();
+    auto* driver = Create<TDataSetDriverEh>(form.get());
+    driver->SetProviderDataSet(source);
+    auto* partly = Create<TMemTableEh>(form.get());
+    partly->SetDataDriver(driver);
+    partly->Open();
+    Use(partly);
+    int topLeftChanges = 0;
+    grid->OnTopLeftChanged = [&topLeftChanges](TObject*) { ++topLeftChanges; };
+    const auto read = [partly] { return partly->RecordsStore()->RecordsList()->Count(); };
+    const int before = read();
+    ASSERT_LT(before, 100);
+
+    DragThumb(1.0);
+    const int once = read();
+    const int top = grid->TopRow();
+    EXPECT_GT(once, before);
+    EXPECT_GT(topLeftChanges, 0);
+    DragThumb(1.0);
+    EXPECT_GT(read(), once);
+    EXPECT_GT(grid->TopRow(), top) << "the rows read on are scrolled to";
+    EXPECT_EQ(Code(), 1);
 }
 
 }  // namespace
