@@ -4,12 +4,13 @@
 #include "MouseDrag.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
-#include "components/memtable/DataDriverEh.h"
 #include "platform/ado/ADODB.h"
 #include "platform/ado/SqlFixture.h"
 #include "support/ArrayDataSet.h"
+#include "support/DriverRows.h"
 
 #include <QTemporaryDir>
+#include <memory>
 
 using namespace testsupport;
 
@@ -160,21 +161,13 @@ TEST_F(VertScrollBarMouse, OverAnInMemoryTableTheThumbScrollsRowsAndKeepsTheReco
 // new top row.
 TEST_F(VertScrollBarMouse, AtTheBottomOfAPartlyReadTableTheThumbReadsOn)
 {
-    auto* source = Create<TMemTableEh>(form.get());
-    source->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-    source->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
-    source->CreateDataSet();
-    for (int i = 1; i <= 300; ++i)
-        source->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i))});
-    source->First();
-    auto* driver = Create<TDataSetDriverEh>(form.get());
-    driver->SetProviderDataSet(source);
     auto* partly = Create<TMemTableEh>(form.get());
-    partly->SetDataDriver(driver);
+    partly->SetDataDriver(MakeDriverOverNamedRows(form.get(), 300));
     partly->Open();
     Use(partly);
-    int topLeftChanges = 0;
-    grid->OnTopLeftChanged = [&topLeftChanges](TObject*) { ++topLeftChanges; };
+    // (the grid outlives this body: the count goes with the handler)
+    auto topLeftChanges = std::make_shared<int>(0);
+    grid->OnTopLeftChanged = [topLeftChanges](TObject*) { ++*topLeftChanges; };
     const auto read = [partly] { return partly->RecordsStore()->RecordsList()->Count(); };
     const int before = read();
     ASSERT_LT(before, 100);
@@ -183,7 +176,7 @@ TEST_F(VertScrollBarMouse, AtTheBottomOfAPartlyReadTableTheThumbReadsOn)
     const int once = read();
     const int top = grid->TopRow();
     EXPECT_GT(once, before);
-    EXPECT_GT(topLeftChanges, 0);
+    EXPECT_GT(*topLeftChanges, 0);
     DragThumb(1.0);
     EXPECT_GT(read(), once);
     EXPECT_GT(grid->TopRow(), top) << "the rows read on are scrolled to";
