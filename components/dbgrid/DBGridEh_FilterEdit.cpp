@@ -522,6 +522,10 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
 {
     if (FSTFilter->UpdateCount() >= 1)
         return;
+    // The shown editor belongs to a column, not to a place: columns moved, put in or taken out
+    // before it leave it with its column (and what is typed goes there).
+    if (FFilterEditMode && FFilterEdit && FFilterEdit->Column() && FFilterEdit->Column()->Collection() == Columns())
+        FFilterCol = FFilterEdit->Column()->Index();
     if (!TCustomDBGridEh::FilterRowInTitle() || !IsFilterCellEditable(FFilterCol) || !FFilterEditMode) {
         SetFilterEditMode(false);
         return;

@@ -886,9 +886,14 @@ void TCustomDBGridEh::ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertP
     // out: a copied picture would keep pieces of the old text.
     if (horz && HandleAllocated() && GroupingRowsShown())
         Invalidate();
+    // Rows scrolled into a client area the table has not filled yet are read from its driver.
+    if (HasIntMemTable())
+        FetchVisibleRecords();
     // The filter editor stays over its cell, the detail panel under its row.
     if (FFilterEditMode)
         UpdateFilterEdit(false);
+    if (OnTopLeftChanged)
+        OnTopLeftChanged(this);
     if (OldVertPos != VertScrollPos())
         RowDetailPanelLayoutChanged();
 }

@@ -3,6 +3,8 @@
 #include "support/DBGridFixtures.h"
 #include "support/FilterFeatures.h"
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
@@ -380,4 +382,43 @@ TEST_F(ColumnFilter, TheFilterRowFontFollowsTheGridFontUntilSet)
     f->SetParentFont(true);
     EXPECT_EQ(f->Font()->GetSize(), 9);
     EXPECT_EQ(f->Font()->GetColor(), TColor(16711680));
+}
+
+// The filter editor stays with its column when the columns change under it by code (a column
+// moved, removed or put in front): what was typed goes into that column's filter, no other.
+TEST_F(ColumnFilter, TheFilterEditorKeepsItsColumnWhenTheColumnsChange)
+{
+    const std::pair<const char*, std::function<void(TDBGridColumnsEh*)>> changes[] = {
+        {"moved to the front", [](TDBGridColumnsEh* c) { c->Items(3)->SetIndex(0); }},
+        {"a column before it removed", [](TDBGridColumnsEh* c) { delete c->Items(0); }},
+        {"a column put in front", [](TDBGridColumnsEh* c) { c->Add()->SetIndex(0); }},
+        {"moved inside an update", [](TDBGridColumnsEh* c) {
+             c->BeginUpdate();
+             c->Items(3)->SetIndex(1);
+             c->EndUpdate();
+         }},
+    };
+    grid->STFilter()->SetVisible(true);
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        grid->Columns()->RebuildColumns();
+        PumpDBGrid();
+        grid->ClearFilter();
+        ASSERT_EQ(grid->Columns()->Items(3), Col("Kind"));
+        grid->StartEditFilter(3);
+        ASSERT_TRUE(grid->FilterEditMode());
+        grid->FilterEdit()->SetText(QStringLiteral("= A"));
+        change(grid->Columns());
+        PumpDBGrid();
+        ASSERT_TRUE(grid->FilterEditMode());
+        EXPECT_EQ(grid->FilterEdit()->Column(), Col("Kind"));
+        EXPECT_EQ(grid->FilterEdit()->Text(), "= A");
+        const TRect cell = grid->CellRect(grid->GridColumnOf(Col("Kind")), grid->TopDataOffset() - 1);
+        EXPECT_EQ(grid->FilterEdit()->Left(), cell.Left + 1);
+        grid->StopEditFilter();
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            TColumnEh* column = grid->Columns()->Items(i);
+            EXPECT_EQ(column->STFilter()->ExpressionStr(), column == Col("Kind") ? "= A" : "") << i;
+        }
+    }
 }

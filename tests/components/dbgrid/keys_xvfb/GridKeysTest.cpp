@@ -4,7 +4,7 @@
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 
-#include "components/memtable/DataDriverEh.h"
+#include "support/DriverRows.h"
 
 #include <QElapsedTimer>
 #include <vector>
@@ -82,15 +82,7 @@ TEST_F(GridKeys, TypingSearchesFromTheFirstRecordAndTheNextOnesWrap)
 // A table whose driver still holds most of its rows: what is typed is found among them too.
 TEST_F(GridKeys, TypingFindsARecordTheDriverHadNotReadYet)
 {
-    TMemTableEh* source = Create<TMemTableEh>(form.get());
-    source->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
-    source->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
-    source->CreateDataSet();
-    for (int i = 1; i <= 300; ++i)
-        source->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i))});
-    source->First();
-    auto* driver = Create<TDataSetDriverEh>(form.get());
-    driver->SetProviderDataSet(source);
+    TDataSetDriverEh* driver = MakeDriverOverNamedRows(form.get(), 300);
     table->Close();
     table->FieldDefs()->Clear();
     table->SetDataDriver(driver);

@@ -7,8 +7,10 @@
 #include "platform/ado/ADODB.h"
 #include "platform/ado/SqlFixture.h"
 #include "support/ArrayDataSet.h"
+#include "support/DriverRows.h"
 
 #include <QTemporaryDir>
+#include <memory>
 
 using namespace testsupport;
 
@@ -152,6 +154,33 @@ TEST_F(VertScrollBarMouse, OverAnInMemoryTableTheThumbScrollsRowsAndKeepsTheReco
     EXPECT_EQ(Code(), 1);
     DragThumb(0.0);
     EXPECT_EQ(grid->TopRow(), top);
+}
+
+// A table whose driver still holds most of its records: each pull of the thumb to the bottom
+// reads on the records that come into view, the current record stays, and the grid tells of its
+// new top row.
+TEST_F(VertScrollBarMouse, AtTheBottomOfAPartlyReadTableTheThumbReadsOn)
+{
+    auto* partly = Create<TMemTableEh>(form.get());
+    partly->SetDataDriver(MakeDriverOverNamedRows(form.get(), 300));
+    partly->Open();
+    Use(partly);
+    // (the grid outlives this body: the count goes with the handler)
+    auto topLeftChanges = std::make_shared<int>(0);
+    grid->OnTopLeftChanged = [topLeftChanges](TObject*) { ++*topLeftChanges; };
+    const auto read = [partly] { return partly->RecordsStore()->RecordsList()->Count(); };
+    const int before = read();
+    ASSERT_LT(before, 100);
+
+    DragThumb(1.0);
+    const int once = read();
+    const int top = grid->TopRow();
+    EXPECT_GT(once, before);
+    EXPECT_GT(*topLeftChanges, 0);
+    DragThumb(1.0);
+    EXPECT_GT(read(), once);
+    EXPECT_GT(grid->TopRow(), top) << "the rows read on are scrolled to";
+    EXPECT_EQ(Code(), 1);
 }
 
 }  // namespace
