@@ -638,25 +638,29 @@ void TColumnEh::RecordChanged(TField* AField)
         return;
     std::vector<Variant>& cache = LookupParams()->FLookupValues;
     const int row = table->InstantReadViewRow();
+    // The entry is read again where it is painted: once the record is posted, its buffer may
+    // still name the row it had before a sorted table moved it.
     if (row >= 0 && row < int(cache.size()))
-        cache[row] = GetLookupValue();
+        cache[row] = Variant();
     if (TCustomDBGridEh* grid = Grid())
         grid->InvalidateRow(grid->Row());
 }
 
-void TColumnEh::UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event)
+void TColumnEh::UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event, int OldRow)
 {
     if (!LookupParams() || !LookupParams()->LookupActive())
         return;
     std::vector<Variant>& cache = LookupParams()->FLookupValues;
+    // The row need not be the current record (another table over the same data, a fetch), so
+    // its entry is read again where it is painted rather than from the current record.
     switch (Event) {
     case mtRowInsertedEh:
         if (Row >= 0 && Row <= int(cache.size()))
-            cache.insert(cache.begin() + Row, GetLookupValue());
+            cache.insert(cache.begin() + Row, Variant());
         break;
     case mtRowChangedEh:
         if (Row >= 0 && Row < int(cache.size()))
-            cache[Row] = GetLookupValue();
+            cache[Row] = Variant();
         break;
     case mtRowDeletedEh:
         if (Row >= 0 && Row < int(cache.size()))
@@ -666,8 +670,14 @@ void TColumnEh::UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event)
         if (TCustomDBGridEh* grid = Grid())
             grid->ResetBarLookupValues(this);
         break;
-    case mtRowMovedEh:
+    case mtRowMovedEh: {
+        // Every row between the old and the new place now shows another record.
+        const int from = std::max(std::min(Row, OldRow), 0);
+        const int to = std::min(std::max(Row, OldRow), int(cache.size()) - 1);
+        for (int r = from; r <= to; ++r)
+            cache[r] = Variant();
         break;
+    }
     }
 }
 

@@ -125,7 +125,7 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
     if (GroupingMTEventReceived(RowNum, Event)) {
         if (auto* columns = Columns())
             for (int i = 0; i < columns->Count(); ++i)
-                columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
+                columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
         Invalidate();
         if (Event == mtViewDataChangedEh)
             CheckPendingFilterApply();
@@ -164,7 +164,7 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
     }
     if (auto* columns = Columns())
         for (int i = 0; i < columns->Count(); ++i)
-            columns->Items(i)->UpdateLookupValuesCache(RowNum, Event);
+            columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
     Invalidate();
     if (Event == mtViewDataChangedEh)
         CheckPendingFilterApply();

@@ -741,14 +741,10 @@ void TCustomDBGridEh::GroupRowKeyDown(Word& Key, TShiftState Shift)
         }
         break;
     case VK_MULTIPLY:
-        if (ctrl) {
-            if (node->Expanded())
-                level->CollapseNodes();
-            else
-                level->ExpandNodes();
-        } else {
+        if (ctrl)
+            ToggleGroupLevelNodesEh(node);
+        else
             node->SetExpanded(!node->Expanded());
-        }
         break;
     case VK_ADD:
         if (ctrl)

@@ -18,6 +18,15 @@ int TextWidthIn(TFont* AFont, const QString& Text) { return MeasureCanvasEh(AFon
 
 }  // namespace
 
+void ToggleGroupLevelNodesEh(TGroupDataTreeNodeEh* Node)
+{
+    TGridDataGroupLevelEh* level = Node->DataGroupLevel();
+    if (Node->Expanded())
+        level->CollapseNodes();
+    else
+        level->ExpandNodes();
+}
+
 // ============================================================================================
 // Parameter objects of group rows and group footers
 // ============================================================================================

@@ -23,6 +23,10 @@ using TDBGridEhDataGroupGetKeyValueAsTextEvent =
     Delegate<void(TCustomDBGridEh* Sender, TGroupDataTreeNodeEh* GroupDataTreeNode, const Variant& KeyValue,
                   QString& KeyValueAsText)>;
 
+// Ctrl with a group's expander (a click on its box or Ctrl+Numpad *): every group of Node's level
+// closes when Node is open, else every one opens.
+void ToggleGroupLevelNodesEh(TGroupDataTreeNodeEh* Node);
+
 // ============================================================================================
 // Parameters of a group row and of a group footer cell, one object of each per grid
 // ============================================================================================

@@ -202,16 +202,11 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
         const bool detailShown = RowDetailPanel()->Visible();
         if (detailShown)
             HideRowDetailPanel();
-        TGridDataGroupLevelEh* level = Shift.Contains(ssCtrl) ? node->DataGroupLevel() : nullptr;
-        if (level) {
-            // Ctrl takes the whole level along: closed when this group was open, else opened.
-            if (node->Expanded())
-                level->CollapseNodes();
-            else
-                level->ExpandNodes();
-        } else {
+        // Ctrl takes the whole level along.
+        if (Shift.Contains(ssCtrl) && node->DataGroupLevel())
+            ToggleGroupLevelNodesEh(node);
+        else
             ToggleGroupNodeExpanded(node);
-        }
         if (detailShown && !RowDetailPanel()->Visible())
             RowDetailPanel()->SetVisible(true);
         return;

@@ -1,6 +1,11 @@
 // Lookup texts of a column: cached per row of an in-memory table, read directly otherwise.
 #include "ColumnsFixtures.h"
 
+#include "support/QStringPrint.h"
+
+#include <QWidget>
+#include <map>
+
 using namespace testsupport;
 
 namespace {
@@ -101,6 +106,13 @@ TYPED_TEST(LookupColumn, SpecialRowStandsForItsValueAndMissingKeys)
 class LookupCache : public LookupColumn<DBGridOverMemTableOf<TColumnsProbeGridEh>> {
 public:
     std::vector<Variant>& Cache() { return kind->LookupParams()->FLookupValues; }
+    TColumnEh* NameColumn() const
+    {
+        for (int i = 0; i < grid->Cols()->Count(); ++i)
+            if (grid->Cols()->Items(i)->FieldName() == QStringLiteral("Name"))
+                return grid->Cols()->Items(i);
+        return nullptr;
+    }
 };
 
 TEST_F(LookupCache, FilledOnReadAndKeptInStepWithRowEvents)
@@ -112,10 +124,8 @@ TEST_F(LookupCache, FilledOnReadAndKeptInStepWithRowEvents)
     // A stale entry shows until the row event refreshes it.
     Cache()[1] = Variant(QStringLiteral("stale"));
     EXPECT_EQ(Texts(this, kind)[1], QStringLiteral("stale"));
-    table->First();
-    table->Next();
     kind->UpdateLookupValuesCache(1, mtRowChangedEh);
-    EXPECT_EQ(Cache()[1].AsString(), QStringLiteral("Второй"));
+    EXPECT_EQ(Texts(this, kind)[1], QStringLiteral("Второй"));
 
     kind->UpdateLookupValuesCache(0, mtRowDeletedEh);
     EXPECT_EQ(Cache().size(), 2u);
@@ -145,6 +155,95 @@ TEST_F(LookupCache, EditingTheKeyRecomputesTheCurrentRow)
     table->Edit();
     table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("B"));
     kind->RecordChanged(table->FieldByName(QStringLiteral("Kind")));
-    EXPECT_EQ(Cache()[0].AsString(), QStringLiteral("Второй"));
+    EXPECT_EQ(Texts(this, kind)[0], QStringLiteral("Второй"));
     table->Cancel();
+    EXPECT_EQ(Texts(this, kind)[0], QStringLiteral("Первый"));
+}
+
+namespace {
+
+// Lookup text each painted data row shows, by the record's name shown in the same row.
+std::map<QString, QString> PaintedLookups(TDBGridEh* Grid, TColumnEh* Lookup, TColumnEh* Name)
+{
+    std::map<int, QString> names, lookups;
+    Grid->OnAdvDrawDataCell = [&](TCustomDBGridEh*, TGridCoord, TGridCoord AreaCell, TColumnEh* Column,
+                                  const TRect&, TColCellParamsEh* Params, bool&) {
+        if (Column == Name)
+            names[AreaCell.Y] = Params->FText;
+        else if (Column == Lookup)
+            lookups[AreaCell.Y] = Params->FText;
+    };
+    Grid->Invalidate();
+    PumpDBGrid();
+    Grid->Widget()->grab();
+    Grid->OnAdvDrawDataCell = nullptr;
+    std::map<QString, QString> shown;
+    for (const auto& [row, name] : names)
+        shown[name] = lookups[row];
+    return shown;
+}
+
+}  // namespace
+
+// A sorted table moves a record whose key was edited; every row keeps the text of its own record.
+TEST_F(LookupCache, RowMovedBySortedKeyEditKeepsEachRecordsText)
+{
+    TColumnEh* name = NameColumn();
+    ASSERT_NE(name, nullptr);
+    const QString first = QStringLiteral("Первый"), second = QStringLiteral("Второй");
+    struct Case {
+        const char* what;
+        const char* sortOrder;
+        const char* record;
+        const char* newKind;
+        std::map<QString, QString> expected;
+    } cases[] = {
+        {"down", "Kind", "Альфа", "B",
+         {{QStringLiteral("Альфа"), second}, {QStringLiteral("Бета"), second}, {QStringLiteral("Гамма"), first}}},
+        {"up", "Kind DESC", "Гамма", "B",
+         {{QStringLiteral("Альфа"), first}, {QStringLiteral("Бета"), second}, {QStringLiteral("Гамма"), second}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->SetSortOrder(QString::fromUtf8(c.sortOrder));
+        table->First();
+        PumpDBGrid();
+        // Every row's text is cached before the edit.
+        PaintedLookups(grid, kind, name);
+        ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QString::fromUtf8(c.record)), {}));
+        table->Edit();
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromUtf8(c.newKind));
+        table->Post();
+        EXPECT_EQ(PaintedLookups(grid, kind, name), c.expected);
+        // Back to the fixture's keys for the next case.
+        table->SetSortOrder(QString());
+        for (auto [rec, k] : {std::pair{"Альфа", "A"}, std::pair{"Бета", "B"}, std::pair{"Гамма", "A"}}) {
+            ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QString::fromUtf8(rec)), {}));
+            table->Edit();
+            table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromUtf8(k));
+            table->Post();
+        }
+    }
+}
+
+// A record changed through another table over the same data, away from the grid's cursor, shows
+// its own new text, not the current record's.
+TEST_F(LookupCache, RecordChangedAwayFromTheCursorShowsItsOwnText)
+{
+    TColumnEh* name = NameColumn();
+    ASSERT_NE(name, nullptr);
+    auto* other = Create<TMemTableEh>(form.get());
+    other->SetExternalMemData(table);
+    other->Open();
+    table->First();
+    PaintedLookups(grid, kind, name);
+    ASSERT_TRUE(other->Locate(QStringLiteral("Name"), Variant(QStringLiteral("Гамма")), {}));
+    other->Edit();
+    other->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("B"));
+    other->Post();
+    ASSERT_EQ(table->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Альфа"));
+    const std::map<QString, QString> expected{{QStringLiteral("Альфа"), QStringLiteral("Первый")},
+                                              {QStringLiteral("Бета"), QStringLiteral("Второй")},
+                                              {QStringLiteral("Гамма"), QStringLiteral("Второй")}};
+    EXPECT_EQ(PaintedLookups(grid, kind, name), expected);
 }
