@@ -166,7 +166,10 @@ function(dov_test name dir)
     set(_labels LABELS xvfb)
   endif()
   # Listing the tests starts the sanitized program: a loaded machine may take longer than the
-  # default five seconds.
+  # default five seconds. The properties reach each test as one flat list, so no value may hold
+  # a semicolon (two variables in one ENVIRONMENT would swallow the properties after it): the
+  # second variable goes in through ENVIRONMENT_MODIFICATION.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8" ${_labels})
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION LANG=set:C.UTF-8
+    ${_labels})
 endfunction()

@@ -49,20 +49,24 @@ template <class F> bool WaitFor(F&& condition, int ms = kPatienceMs)
 }
 
 // A double click: FirstClick's press, then SecondClick's within the double-click time, which
-// the controls measure by the clock. A starved machine may part the two presses by more, and
-// the control sees two single clicks; then, the double-click time past, the pair is given
-// again. Only for places where a single click leaves nothing behind.
-inline void DoubleClickInTime(const std::function<void()>& FirstClick, const std::function<void()>& SecondClick)
+// the controls measure by their own clock between the two presses. A starved machine may part
+// the presses by more, and the control sees two single clicks. The pair is given once the test's
+// clock, started before the first click and read after the second, says it came in time (the
+// control's reading lies within), or once Came says the control took it as one; until then it
+// is given again, the double-click time past. So a pair seen as two single clicks must leave
+// nothing the next pair does not mend, and a pair seen as a double click must show in Came.
+inline void DoubleClickInTime(const std::function<void()>& FirstClick, const std::function<void()>& SecondClick,
+                              const std::function<bool()>& Came = {})
 {
-    for (int tries = 0; tries < 20; ++tries) {
-        QElapsedTimer apart;
-        apart.start();
+    QElapsedTimer patience;
+    patience.start();
+    while (patience.elapsed() < kPatienceMs) {
+        QElapsedTimer pair;
+        pair.start();
         FirstClick();
-        // half the time: the control's own clock starts a little later and reads a little later
-        if (apart.elapsed() < qint64(GetDoubleClickTime()) / 2) {
-            SecondClick();
+        SecondClick();
+        if (pair.elapsed() <= qint64(GetDoubleClickTime()) || (Came && Came()))
             return;
-        }
         WaitEvents(int(GetDoubleClickTime()) + 50);
     }
     ADD_FAILURE() << "the machine never gave two presses within the double-click time";

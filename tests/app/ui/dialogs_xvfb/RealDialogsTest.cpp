@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
@@ -110,7 +111,16 @@ protected:
             EXPECT_TRUE(captioned) << "never captioned after it showed";
             EXPECT_EQ(d->windowTitle(), Title);
             SavePicture(ScreenRect(ManagedFrame(d)), What + QStringLiteral(".png"));
+            QPointer<QWidget> shown(d);
             Act(d);
+            // A check on the way that failed leaves the answer unsent, and the dialog would wait
+            // for good (the test to its time limit): it is closed, the failure already told. (A
+            // form's modal loop closes it only once this returns, so no wait for that here.)
+            if (HasFatalFailure() && shown && shown->isVisible()) {
+                shown->close();
+                if (shown && shown->isVisible())
+                    shown->hide();
+            }
         });
         poll->start();
         Open();
@@ -161,7 +171,8 @@ TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedP
                 [&](QWidget* d) {
                     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     ASSERT_NE(name, nullptr);
-                    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == name; }));
+                    // the box has the keyboard once the manager has made the dialog active
+                    ASSERT_TRUE(ActivateUntil(d, [&] { return QApplication::focusWidget() == name; }));
                     ServerType(d, book);
                     EXPECT_EQ(name->text(), book);
                     Enter(d);

@@ -109,8 +109,7 @@ TEST_F(GridPictures, TheTypedPartOfTheSearchShowsHighlightedInTheCurrentCellOnly
     EXPECT_LE(firstYellow - cell.Left, 4);
 
     // The pause ends the search and takes the highlight away.
-    WaitEvents(1700);
-    EXPECT_FALSE(grid->InplaceSearching());
+    EXPECT_TRUE(WaitFor([&] { return !grid->InplaceSearching(); }));
     EXPECT_EQ(yellowIn(Shot(), QStringLiteral("Name"), 1), 0);
 }
 

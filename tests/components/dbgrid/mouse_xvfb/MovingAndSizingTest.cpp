@@ -184,9 +184,8 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
     Press(CellPoint(0, top));
     EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowMovingTimerId), 60);
     MoveTo(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));   // outside the grid, held
-    WaitEvents(400);                                                   // several 60 ms ticks
-    const int scrolled = grid->TopRow() - firstTop;
-    EXPECT_GE(scrolled, 3);
+    // several ticks, however late a loaded machine runs them
+    EXPECT_TRUE(WaitFor([&] { return grid->TopRow() - firstTop >= 3; }));
     EXPECT_EQ(grid->MoveRowDest(), grid->LastFullVisibleRow());
     const int dest = grid->MoveRowDest() - top;
     Release(TPoint(CellPoint(0, top).X, grid->ClientHeight() + 20));

@@ -114,7 +114,8 @@ TEST_F(RowPanelMouse, DoubleClickOnAnEdgeWidensThePlaceToTheNextOrThePanelsEdge)
         [&] {
             Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
             Release(at);
-        });
+        },
+        [&] { return Col("Sum")->Width() != 100; });
     // Nothing on line 1 to its right: up to the panel's right edge, where Name ends.
     EXPECT_EQ(Col("Sum")->Width(), Place("Name").Right - Place("Sum").Left);
 }
@@ -159,10 +160,10 @@ TEST_F(RowPanelMouse, TitleHeldPastTheRightEdgeScrollsThePanel)
     MoveTo(outside);
     const int64_t first = grid->HorzScrollPos();
     EXPECT_GT(first, 0) << "the move past the edge scrolls";
-    WaitEvents(400);
-    EXPECT_GT(grid->HorzScrollPos(), first) << "the timer scrolls on while the mouse rests";
+    EXPECT_TRUE(WaitFor([&] { return grid->HorzScrollPos() > first; })) << "the timer scrolls on while the mouse rests";
     Release(outside);
     EXPECT_FALSE(grid->RowPanelColumnMoving());
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::RowPanelMoveTimerId), -1);
     const int64_t after = grid->HorzScrollPos();
     WaitEvents(200);
     EXPECT_EQ(grid->HorzScrollPos(), after) << "no timer after the release";

@@ -45,14 +45,14 @@ TEST_F(TitleBorderFit, ADoubleClickOnTheBorderFitsTheColumnWithTheOption)
     // Without the option the double click changes nothing.
     TPoint p = BorderPoint(QStringLiteral("Name"));
     ASSERT_GE(p.X, 0);
-    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); });
+    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); }, [&] { return doubleClicks > 0; });
     EXPECT_EQ(name->Width(), 30);
     EXPECT_EQ(doubleClicks, 1);
 
     grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDblClickOptimizeColWidth});
     WaitEvents(600);   // the next click is no double click of the last one
     p = BorderPoint(QStringLiteral("Name"));
-    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); });
+    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); }, [&] { return name->Width() != 30; });
     EXPECT_EQ(name->Width(), fitted);
     EXPECT_EQ(doubleClicks, 1) << "a fitting double click is no double click";
     EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
@@ -72,7 +72,8 @@ TEST_F(TitleBorderFit, AFittedTitleKeepsRoomForItsFilterButton)
     ASSERT_GT(button, 0);
     const TPoint p = BorderPoint(QStringLiteral("Code"));
     ASSERT_GE(p.X, 0);
-    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); });
+    const int before = code->Width();
+    DoubleClickInTime([&] { MouseClick(p); }, [&] { MouseClick(p); }, [&] { return code->Width() != before; });
     EXPECT_EQ(code->Width(), 5 + button + MeasureCanvasEh(code->Title()->Font())->TextWidth(code->Title()->Caption()));
     EXPECT_FALSE(grid->InTitleFilterListboxVisible()) << "the border is not the button";
 }

@@ -71,19 +71,19 @@ protected:
         const TRect r = grid->CellRect(grid->DataToRawColumn(0), grid->TopDataOffset() + DataRow);
         return TPoint(r.Left + X, (r.Top + r.Bottom) / 2);
     }
-    // Two presses and releases at once, as a double click comes.
-    void DoubleClick(TPoint P)
+    // Two presses and releases at once, as a double click comes (see DoubleClickInTime for Came).
+    void DoubleClick(TPoint P, const std::function<bool()>& Came = {})
     {
         QWidget* w = grid->Widget();
         const QPointF at(P.X, P.Y);
-        for (int i = 0; i < 2; ++i) {
-            QMouseEvent press(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, at,
-                              w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        auto click = [&](QEvent::Type Press) {
+            QMouseEvent press(Press, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(w, &press);
             QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                                 Qt::NoModifier);
             QApplication::sendEvent(w, &release);
-        }
+        };
+        DoubleClickInTime([&] { click(QEvent::MouseButtonPress); }, [&] { click(QEvent::MouseButtonDblClick); }, Came);
         WaitEvents(20);
     }
     int DataRowOfCurrent() { return grid->Row() - grid->TopDataOffset(); }
@@ -198,12 +198,13 @@ TEST_P(TreeBoxClicks, WithTheFirstColumnHiddenTheBoxesStandInTheNextOne)
 TEST_P(TreeBoxClicks, ADoubleClickOnABoxIsTwoPressesAndNoDoubleClick)
 {
     GoTo("f");
+    // Taken as two single clicks the pair also folds and unfolds d: given again, it leaves the same.
     DoubleClick(InRow(3, 9));
     EXPECT_EQ(Shown().toStdString(), "a,b,c,d,e,f") << "the second press did not unfold d again";
     EXPECT_EQ(CurrentName().toStdString(), "f");
     EXPECT_EQ(doubleClicks, 0);
     // Beside the box a double click stays one.
-    DoubleClick(InRow(3, 60));
+    DoubleClick(InRow(3, 60), [&] { return doubleClicks > 0; });
     EXPECT_EQ(doubleClicks, 1);
 }
 

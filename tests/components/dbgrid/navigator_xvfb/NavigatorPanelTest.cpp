@@ -253,10 +253,9 @@ TEST_F(Navigator, AHeldNextButtonRepeatsAndTheFirstDoesNot)
         table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i)), Variant(i)});
     table->First();
     Press(Button(nbNextEh), false);
-    WaitEvents(750);
+    // One click, then after 400 ms and every 100 ms: two repeats come while it is held.
+    EXPECT_TRUE(WaitFor([&] { return Code() >= 3; }));
     ReleaseOn(Button(nbNextEh));
-    // One click, then after 400 ms and every 100 ms: at least two repeats in 750 ms.
-    EXPECT_GE(Code(), 3);
     const int reached = Code();
     WaitEvents(300);
     EXPECT_EQ(Code(), reached) << "the release stops the repeat";

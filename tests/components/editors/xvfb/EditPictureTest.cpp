@@ -54,10 +54,13 @@ public:
     }
 
     // The edit as the screen shows it, checked against the edit's own painting.
-    QImage Shot(const char* name)
+    QImage Shot(const char* name) { return ShotAsPainted(edit->Widget(), QStringLiteral("edit-") + QLatin1String(name)); }
+    // The keyboard given to the edit: true once it has it (the window may be activated late).
+    bool FocusEdit()
     {
-        WaitEvents(150);
-        return ShotAsPainted(edit->Widget(), QStringLiteral("edit-") + QLatin1String(name));
+        return ActivateUntil(
+            form->Widget(), [&] { return edit->Focused() && QApplication::focusWidget() == edit->Widget(); },
+            [&] { edit->SetFocus(); });
     }
 };
 
@@ -80,9 +83,7 @@ TEST_F(EditPicture, PlainFaceShowsTheTextLeftAndTheButtonRight)
 TEST_F(EditPicture, FocusedFaceShowsTheSelectedText)
 {
     const QImage plain = Shot("plain-before-focus");
-    edit->SetFocus();
-    WaitEvents(200);
-    ASSERT_TRUE(edit->Focused());
+    ASSERT_TRUE(FocusEdit());
     const QImage s = Shot("focused");
     EXPECT_NE(s, plain);
     // Entering selects the whole text: its background is the highlight colour.
@@ -95,9 +96,7 @@ TEST_F(EditPicture, FocusedFaceShowsTheSelectedText)
 TEST_F(EditPicture, SelectedTextTakesTheHighlightTextColour)
 {
     edit->Font()->SetColor(clBlue);
-    edit->SetFocus();
-    WaitEvents(200);
-    ASSERT_TRUE(edit->Focused());
+    ASSERT_TRUE(FocusEdit());
     ASSERT_EQ(edit->SelLength(), edit->Text().size());
     const QImage s = Shot("selected-blue-font");
     // The selection is the box of highlight pixels; the text lies inside it.
@@ -124,8 +123,7 @@ TEST_F(EditPicture, ReadOnlyFaceLooksLikeThePlainOne)
     edit->Invalidate();
     const QImage s = Shot("read-only");
     EXPECT_LE(MaxDiff(plain, s), 8);
-    edit->SetFocus();
-    WaitEvents(200);
+    ASSERT_TRUE(FocusEdit());
     const QImage focused = Shot("read-only-focused");
     auto [first, last] = InkColumns(focused, 2, focused.height() - 2, 0, focused.width() - edit->ButtonsBox()->Width());
     EXPECT_GE(first, 0);   // the text is there, selectable, not editable

@@ -8,6 +8,10 @@
 #include "platform/vcl/ScrollBars.h"
 #include "support/ArrayDataSet.h"
 
+#include <QElapsedTimer>
+#include <limits>
+#include <vector>
+
 using namespace testsupport;
 
 namespace {
@@ -292,21 +296,41 @@ TEST_F(ListGrid, TheMouseHeldBelowTheRowsScrollsOnATimerFasterTheFartherItIs)
     const TPoint row0 = RowPoint(grid, 0);
     Press(grid, row0);
     ASSERT_EQ(Key(), 1);
+    // When each step came, read in the step itself (the list's move), so that a test loop the
+    // machine runs late adds nothing. A timer never fires before its time; a loaded machine only
+    // makes the steps later.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> steps;
+    int at = Key();
+    list->AfterScroll = TDataSetNotifyEvent([&](TDataSet* List) {
+        const int code = List->FieldByName(QStringLiteral("Code"))->AsInteger();
+        if (code != at)
+            steps.push_back(clock.elapsed());
+        at = code;
+    });
+    auto shortestGap = [&] {
+        qint64 gap = std::numeric_limits<qint64>::max();
+        for (size_t i = 1; i < steps.size(); ++i)
+            gap = std::min(gap, steps[i] - steps[i - 1]);
+        return gap;
+    };
 
     // Just below the rows: a step at once, then one every 185 ms.
     Send(grid, grid, QEvent::MouseMove, TPoint(row0.X, grid->ClientHeight()), Qt::NoButton, Qt::LeftButton);
     const int afterMove = Key();
     EXPECT_GT(afterMove, 1);
     EXPECT_TRUE(grid->AutoScrolling());
-    WaitEvents(700);
-    const int nearSteps = Key() - afterMove;
-    EXPECT_GE(nearSteps, 1) << "the timer goes on while the mouse stays";
+    steps.clear();
+    EXPECT_TRUE(WaitFor([&] { return steps.size() >= 3; })) << "the timer goes on while the mouse stays";
+    EXPECT_GE(shortestGap(), 150) << "one step every 185 ms";
 
-    // 20 pixels below: every 10 ms.
+    // 20 pixels below: every 10 ms; of twenty steps at least one comes well before a near step could.
     Send(grid, grid, QEvent::MouseMove, TPoint(row0.X, grid->ClientHeight() + 19), Qt::NoButton, Qt::LeftButton);
-    const int farStart = Key();
-    WaitEvents(700);
-    EXPECT_GT(Key() - farStart, 2 * nearSteps) << "farther is faster";
+    steps.clear();
+    EXPECT_TRUE(WaitFor([&] { return steps.size() >= 20; }));
+    EXPECT_LT(shortestGap(), 100) << "farther is faster";
+    list->AfterScroll = TDataSetNotifyEvent();
 
     // Back over the rows the scrolling stops and the row under the mouse is chosen.
     Send(grid, grid, QEvent::MouseMove, RowPoint(grid, 2), Qt::NoButton, Qt::LeftButton);
@@ -329,8 +353,7 @@ TEST_F(ListGrid, TheMouseHeldAboveTheFirstRecordReachesTheSpecialRow)
     Press(grid, RowPoint(grid, 1));
     ASSERT_EQ(Key(), 2);
     Send(grid, grid, QEvent::MouseMove, TPoint(RowPoint(grid, 0).X, -3), Qt::NoButton, Qt::LeftButton);
-    WaitEvents(600);
-    EXPECT_TRUE(grid->SpecRowSelected());
+    EXPECT_TRUE(WaitFor([&] { return grid->SpecRowSelected(); }));
     EXPECT_EQ(Key(), -1);
     Release(grid, TPoint(RowPoint(grid, 0).X, -3));
     EXPECT_FALSE(grid->AutoScrolling());
