@@ -515,16 +515,21 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     int recNo = 0;
     bool current = false;
     bool selected = false;
+    // Group rows and group footers stand for no single record: no number, and selected only
+    // with everything.
+    const TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(DataRow);
+    const bool recordRow = !node || node->NodeType() == dntDataSetRecordEh;
     {
         InstantReadRecordEnter(DataRow);
         struct Leave {
             TCustomDBGridEh* G;
             ~Leave() { G->InstantReadRecordLeave(); }
         } leave{this};
-        recNo = ds->RecNo();
+        recNo = recordRow ? ds->RecNo() : 0;
         current = IsCurrentDataRow(DataRow);
         if (Options().Contains(dgMultiSelect) && !ds->IsEmpty())
-            selected = CellMultiSelected(ACol, ARow, ds->Bookmark(), -1);
+            selected = recordRow ? CellMultiSelected(ACol, ARow, ds->Bookmark(), -1)
+                                 : FSelection && FSelection->SelectionType() == gstAll;
     }
     c->Font()->Assign(Font());
     if (selected) {
@@ -537,7 +542,7 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     }
     // The row-selection check box ends where the glyph area starts.
     const int checkWidth = RowselCheckboxesWidth();
-    if (checkWidth > 0) {
+    if (checkWidth > 0 && recordRow) {
         const TRect box(ARect.Right - glyphWidth - checkWidth, ARect.Top, ARect.Right - glyphWidth, ARect.Bottom);
         TRect glyph;
         GetAlignedCheckBoxRect(box, taCenter, tlCenter, glyph);
