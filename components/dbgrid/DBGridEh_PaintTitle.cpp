@@ -532,6 +532,14 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
                                  : FSelection && FSelection->SelectionType() == gstAll;
     }
     c->Font()->Assign(Font());
+    // Under themes the current row's indicator stands out a little darker.
+    if (current && ThemesEnabledEh()) {
+        color = BlendColorsPercent(color, clBlack, 10);
+        c->Brush()->SetColor(color);
+        c->FillRect(ARect);
+        if (frame)
+            DrawCellEdge(c, ARect, Flat(), true, true, false, false);
+    }
     if (selected) {
         TColor back = color;
         HighlightNonDataCellColor(ACol, ARow, c->Font(), back, true, AState, cellType, DataRow, DataCol);
