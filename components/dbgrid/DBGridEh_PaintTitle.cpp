@@ -248,6 +248,9 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
     if (column->Field() && OnGetBtnParams.Assigned())
         OnGetBtnParams(this, column, c->Font(), back, st.SortMarker, st.Down);
     st.BackColor = back;
+    // Under themes the row panel marks the title of its current column a tenth darker.
+    if (RowPanelActive() && ThemesEnabledEh() && DataCol == FInRowPanelCol)
+        st.BackColor = BlendColorsPercent(st.BackColor, clBlack, 10);
     st.CellMultiSelected = CellMultiSelected(ACol, ARow, TBookmark(), DataCol);
     st.Highlight = HighlightNonDataCellColor(ACol, ARow, c->Font(), st.BackColor, st.CellMultiSelected, AState,
                                              cellType, DataRow, DataCol);
