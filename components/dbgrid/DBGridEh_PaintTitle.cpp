@@ -225,7 +225,9 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
         leaf = LeafFieldArr()[size_t(DataCol)].FLeaf;
     if (leaf) {
         TDBGridTitleParamsEh* tp = TitleParams();
-        bool lastVisible = true;
+        // The last column's right line is the boundary, which a fitted grid without its
+        // boundaries does not draw: there the leaf draws it too.
+        bool lastVisible = !AutoFitColWidthsActive() || GridLineParams()->GridBoundaries();
         for (int i = DataCol + 1; i < Columns()->Count() && lastVisible; ++i)
             lastVisible = !Columns()->Items(i)->Visible();
         if (tp->VertLines() && !tp->BorderInFillStyle() && !lastVisible) {
