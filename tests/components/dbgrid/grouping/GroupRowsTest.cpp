@@ -39,6 +39,16 @@ public:
         footer->SetVisible(true);
         return footer;
     }
+    // Records may be selected; grouped by Kind, expanded, with a yellow group footer.
+    void SelectableByKindWithYellowFooters()
+    {
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+        ExpandedWithAFooter()->SetColor(clYellow);
+        AddLevel(QStringLiteral("Kind"));
+        groups()->SetActive(true);
+        PumpDBGrid();
+        ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    }
     void GroupByKind(bool Expanded)
     {
         groups()->SetDefaultStateExpanded(Expanded);
@@ -761,13 +771,7 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
 // everything, never with a block of cells or with selected records, whatever it lies between.
 TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyWithItsColumnOrEverything)
 {
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    footer->SetColor(clYellow);
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    PumpDBGrid();
-    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    ASSERT_NO_FATAL_FAILURE(SelectableByKindWithYellowFooters());
     grid->SetFocus();
     PumpDBGrid();
     const int name = Col(QStringLiteral("Name"))->Index();
@@ -927,14 +931,8 @@ namespace {
 // record number, and they take the selection's colour only while everything is selected.
 TEST_F(GroupedGrid, IndicatorCellsOfGroupRowsShowNoRecordAndNoRowSelection)
 {
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
     grid->SetOptionsEh(grid->OptionsEh().Include(dghShowRecNo));
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    footer->SetColor(clYellow);
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    PumpDBGrid();
-    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    ASSERT_NO_FATAL_FAILURE(SelectableByKindWithYellowFooters());
     // The current row is a record, away from the rows looked at.
     table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
     PumpDBGrid();
