@@ -208,7 +208,9 @@ int TCustomDBGridEh::CalcRowMoveLevelPos(int ARow, TPoint Point, int& Level)
     };
     constexpr int indent = 18;
     const int L = levelOf(row), P = levelOf(row - 1), N = std::max(1, levelOf(row + 1));
-    const int x0 = CellRect(FIndicatorOffset, row).Left;
+    // Levels are measured from the first data cell's leading edge: the right one when right to left.
+    const TRect cell = CellRect(FIndicatorOffset, row);
+    const int x0 = UseRightToLeftAlignment() ? ClientWidth() - cell.Right : cell.Left;
     int start = x0 + L * indent;
     Level = L;
     int deepest = P;
@@ -330,11 +332,15 @@ void TCustomDBGridEh::DrawRowMoveLine(int Left, int Right)
     const int y = down ? r.Bottom : r.Top;
     const int left = std::max(Left, FHorzAxis->GridClientStart());
     FRowMoveLineRect = TRect(left, y, std::max(left + 1, Right), y + 1);
+    // Left and Right run from the leading edge: mirrored onto the window when right to left.
+    if (UseRightToLeftAlignment())
+        FRowMoveLineRect = TRect(ClientWidth() - FRowMoveLineRect.Right, y, ClientWidth() - left, y + 1);
     FDataRowMoveVisible = true;
     if (!HandleAllocated())
         return;
     TGridMoveLineEh* line = GetGridMoveLine();
-    if (line->Visible() && !line->IsVert())
+    // A line of another length (its level changed) is shown anew.
+    if (line->Visible() && !line->IsVert() && line->Width() == FRowMoveLineRect.Width() + 8)
         line->MoveToFor(this, TPoint(FRowMoveLineRect.Left, y));
     else
         line->StartShow(this, TPoint(FRowMoveLineRect.Left, y), false, FRowMoveLineRect.Width(), nullptr);

@@ -225,7 +225,9 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
         leaf = LeafFieldArr()[size_t(DataCol)].FLeaf;
     if (leaf) {
         TDBGridTitleParamsEh* tp = TitleParams();
-        bool lastVisible = true;
+        // The last column's right line is the boundary, which a fitted grid without its
+        // boundaries does not draw: there the leaf draws it too.
+        bool lastVisible = !AutoFitColWidthsActive() || GridLineParams()->GridBoundaries();
         for (int i = DataCol + 1; i < Columns()->Count() && lastVisible; ++i)
             lastVisible = !Columns()->Items(i)->Visible();
         if (tp->VertLines() && !tp->BorderInFillStyle() && !lastVisible) {
@@ -248,6 +250,9 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
     if (column->Field() && OnGetBtnParams.Assigned())
         OnGetBtnParams(this, column, c->Font(), back, st.SortMarker, st.Down);
     st.BackColor = back;
+    // Under themes the row panel marks the title of its current column a tenth darker.
+    if (RowPanelActive() && ThemesEnabledEh() && DataCol == FInRowPanelCol)
+        st.BackColor = BlendColorsPercent(st.BackColor, clBlack, 10);
     st.CellMultiSelected = CellMultiSelected(ACol, ARow, TBookmark(), DataCol);
     st.Highlight = HighlightNonDataCellColor(ACol, ARow, c->Font(), st.BackColor, st.CellMultiSelected, AState,
                                              cellType, DataRow, DataCol);
@@ -515,18 +520,31 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     int recNo = 0;
     bool current = false;
     bool selected = false;
+    // Group rows and group footers stand for no single record: no number, and selected only
+    // with everything.
+    const TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(DataRow);
+    const bool recordRow = !node || node->NodeType() == dntDataSetRecordEh;
     {
         InstantReadRecordEnter(DataRow);
         struct Leave {
             TCustomDBGridEh* G;
             ~Leave() { G->InstantReadRecordLeave(); }
         } leave{this};
-        recNo = ds->RecNo();
+        recNo = recordRow ? ds->RecNo() : 0;
         current = IsCurrentDataRow(DataRow);
         if (Options().Contains(dgMultiSelect) && !ds->IsEmpty())
-            selected = CellMultiSelected(ACol, ARow, ds->Bookmark(), -1);
+            selected = recordRow ? CellMultiSelected(ACol, ARow, ds->Bookmark(), -1)
+                                 : FSelection && FSelection->SelectionType() == gstAll;
     }
     c->Font()->Assign(Font());
+    // Under themes the current row's indicator stands out a little darker.
+    if (current && ThemesEnabledEh()) {
+        color = BlendColorsPercent(color, clBlack, 10);
+        c->Brush()->SetColor(color);
+        c->FillRect(ARect);
+        if (frame)
+            DrawCellEdge(c, ARect, Flat(), true, true, false, false);
+    }
     if (selected) {
         TColor back = color;
         HighlightNonDataCellColor(ACol, ARow, c->Font(), back, true, AState, cellType, DataRow, DataCol);
@@ -537,7 +555,7 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     }
     // The row-selection check box ends where the glyph area starts.
     const int checkWidth = RowselCheckboxesWidth();
-    if (checkWidth > 0) {
+    if (checkWidth > 0 && recordRow) {
         const TRect box(ARect.Right - glyphWidth - checkWidth, ARect.Top, ARect.Right - glyphWidth, ARect.Bottom);
         TRect glyph;
         GetAlignedCheckBoxRect(box, taCenter, tlCenter, glyph);

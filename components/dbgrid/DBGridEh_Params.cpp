@@ -221,6 +221,9 @@ void TDBGridAreaParamsEh::SetParentFont(bool Value)
         return;
     FParentFont = Value;
     RefreshDefaultFont();
+    // The grid's font taken back may be of another height: the rows follow as after any font change.
+    if (Value)
+        FontChanged();
     Invalidate();
 }
 

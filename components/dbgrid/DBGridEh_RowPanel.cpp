@@ -767,9 +767,13 @@ void TCustomDBGridEh::DrawRowPanelMoveMark(bool Show)
     }
     const TRect panel = PanelCellRectEh(this, 0);
     const int g = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    int x = panel.Left - 1;
-    if (FToMoveColumnIndex >= 0 && FToMoveColumnIndex < Columns()->Count())
-        x = RowPanelPlaceRect(Columns()->Items(FToMoveColumnIndex), 0).Right;
+    // At the target's trailing edge, which lies on the left of its place when right to left.
+    const bool rtl = UseRightToLeftAlignment();
+    int x = rtl ? panel.Right : panel.Left - 1;
+    if (FToMoveColumnIndex >= 0 && FToMoveColumnIndex < Columns()->Count()) {
+        const TRect r = RowPanelPlaceRect(Columns()->Items(FToMoveColumnIndex), 0);
+        x = rtl ? r.Left - 1 : r.Right;
+    }
     const int y = panel.Top + (InRowPanelLineHeight() + g) * FToMoveInRowLinePos;
     const int height = Columns()->Items(FRowPanelDragColumn)->InRowPanelPlacement().Height;
     if (line->Visible() && line->IsVert())

@@ -39,6 +39,16 @@ public:
         footer->SetVisible(true);
         return footer;
     }
+    // Records may be selected; grouped by Kind, expanded, with a yellow group footer.
+    void SelectableByKindWithYellowFooters()
+    {
+        grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+        ExpandedWithAFooter()->SetColor(clYellow);
+        AddLevel(QStringLiteral("Kind"));
+        groups()->SetActive(true);
+        PumpDBGrid();
+        ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    }
     void GroupByKind(bool Expanded)
     {
         groups()->SetDefaultStateExpanded(Expanded);
@@ -761,13 +771,7 @@ TEST_F(GroupedGrid, ABuildTakingTheRecordsStraightEndsAsOneReadingEachRow)
 // everything, never with a block of cells or with selected records, whatever it lies between.
 TEST_F(GroupedGrid, AGroupFooterRowShowsSelectedOnlyWithItsColumnOrEverything)
 {
-    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    footer->SetColor(clYellow);
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    PumpDBGrid();
-    ASSERT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"}));
+    ASSERT_NO_FATAL_FAILURE(SelectableByKindWithYellowFooters());
     grid->SetFocus();
     PumpDBGrid();
     const int name = Col(QStringLiteral("Name"))->Index();
@@ -920,3 +924,51 @@ TEST_F(GroupedGrid, ARowNumberWithoutANodeMovesNoRow)
             EXPECT_EQ(Code(), 2) << viewNo << " " << showAll;
         }
 }
+
+namespace {
+
+// Group rows and group footers stand for no single record: their indicator cells show no
+// record number, and they take the selection's colour only while everything is selected.
+TEST_F(GroupedGrid, IndicatorCellsOfGroupRowsShowNoRecordAndNoRowSelection)
+{
+    grid->SetOptionsEh(grid->OptionsEh().Include(dghShowRecNo));
+    ASSERT_NO_FATAL_FAILURE(SelectableByKindWithYellowFooters());
+    // The current row is a record, away from the rows looked at.
+    table->Locate(QStringLiteral("Code"), Variant(2), TLocateOptions());
+    PumpDBGrid();
+    for (int code : {1, 3, 2}) {
+        table->Locate(QStringLiteral("Code"), Variant(code), TLocateOptions());
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    PumpDBGrid();
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRecordBookmarks);
+    QImage img(grid->Width(), grid->Height(), QImage::Format_RGB32);
+    grid->Widget()->render(&img);
+    const auto number = [&](int DataRow) {
+        const TRect r = grid->CellRect(0, grid->TopDataOffset() + DataRow);
+        int ink = 0;
+        for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+            for (int x = r.Left + 2; x < r.Right - 11; ++x)
+                ink += qGray(img.pixel(x, y)) < 110;
+        return ink;
+    };
+    const auto back = [&](int DataRow) {
+        const TRect r = grid->CellRect(0, grid->TopDataOffset() + DataRow);
+        const QRgb c = img.pixel(r.Left + 2, r.Bottom - 3);
+        return RGB(qRed(c), qGreen(c), qBlue(c));
+    };
+    EXPECT_GT(number(1), 0) << "a record row";
+    const TColor plain = ColorToRGB(grid->IndicatorParams()->Color());
+    EXPECT_NE(back(1), plain) << "a selected record row";
+    for (int row : {0, 3, 4, 6}) {
+        EXPECT_EQ(number(row), 0) << row;
+        EXPECT_EQ(back(row), plain) << row;
+    }
+    grid->Selection()->SelectAll();
+    PumpDBGrid();
+    grid->Widget()->render(&img);
+    for (int row : {0, 3})
+        EXPECT_EQ(back(row), back(1)) << row;
+}
+
+}  // namespace

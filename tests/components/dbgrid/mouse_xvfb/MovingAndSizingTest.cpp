@@ -130,6 +130,7 @@ TEST_F(GridDragOnXServer, RecordDraggedByTheIndicatorMovesBelowTheTarget)
     EXPECT_EQ(grid->DBGridEhState(), dgsRowMoving);
     MoveTo(CellPoint(0, top + 2));
     EXPECT_EQ(grid->MoveRowDest(), top + 2);
+    const TRect line = grid->RowMoveLineRect();
     EXPECT_EQ(grid->RowMoveLineRect().Top, grid->CellRect(1, top + 2).Bottom) << "moving down: under the target";
     Release(CellPoint(0, top + 2));
     EXPECT_EQ(Codes(), (QList<int>{2, 3, 1, 4, 5}));
@@ -145,6 +146,16 @@ TEST_F(GridDragOnXServer, RecordDraggedByTheIndicatorMovesBelowTheTarget)
     Press(CellPoint(0, top + 3));
     Release(CellPoint(0, top + 3));
     EXPECT_EQ(Codes(), (QList<int>{2, 5, 3, 1, 4}));
+
+    // Right to left the line is the mirror image.
+    grid->SetBiDiMode(bdRightToLeft);
+    WaitEvents(int(GetDoubleClickTime()) + 50);
+    Press(CellPoint(0, top + 0));
+    MoveTo(CellPoint(0, top + 2));
+    const int w = grid->ClientWidth();
+    EXPECT_EQ(grid->RowMoveLineRect(), TRect(w - line.Right, line.Top, w - line.Left, line.Bottom));
+    Release(CellPoint(0, top + 2));
+    EXPECT_EQ(Codes(), (QList<int>{5, 3, 2, 1, 4}));
 }
 
 TEST_F(GridDragOnXServer, WithMultiSelectOnlySelectedRecordsAreDraggedAndTheyMoveTogether)
@@ -203,14 +214,19 @@ TEST_F(GridDragOnXServer, HeldBelowTheRowsTheTimerScrollsAndTargetsTheLastVisibl
 namespace {
 
 // Rows a, .b, c, d of a tree view: d dragged onto c at several x positions.
+// Right to left, levels are counted from the first data cell's right edge and the line is the
+// mirror image.
 TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeeperThanTheRowAbove)
 {
     struct Case {
         int levelsRight;   // x of the drop in tree indents right of the first data cell
         const char* rows;
     };
+    QList<TRect> ltrLines;
+    for (const bool rtl : {false, true})
     for (const Case& c : {Case{0, "a,.b,d,c"}, Case{3, "a,.b,..d,c"}, Case{9, "a,.b,..d,c"}}) {
-        SCOPED_TRACE(c.levelsRight);
+        SCOPED_TRACE(testing::Message() << c.levelsRight << (rtl ? " right to left" : ""));
+        grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
         table->Close();
         table->FieldDefs()->Clear();
         table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
@@ -232,12 +248,24 @@ TEST_F(GridDragOnXServer, TreeRecordDroppedRightOfTheLineGoesAtMostOneLevelDeepe
         grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
         WaitEvents(50);
         const int top = grid->TopDataOffset();
-        const int x0 = grid->CellRect(grid->DataToRawColumn(0), top).Left;
-        const TPoint drop(x0 + c.levelsRight * 18 + 5, CellPoint(0, top + 2).Y);
+        const TRect first = grid->CellRect(grid->DataToRawColumn(0), top);
+        const TPoint drop(rtl ? first.Right - c.levelsRight * 18 - 5 : first.Left + c.levelsRight * 18 + 5,
+                          CellPoint(0, top + 2).Y);
 
         Press(CellPoint(0, top + 3));
         ASSERT_EQ(grid->DBGridEhState(), dgsRowMoving);
         MoveTo(drop);
+        // The line starts at its level's indent and runs on through the data area, on the
+        // window's left when right to left.
+        const TRect line = grid->RowMoveLineRect();
+        if (rtl)
+            EXPECT_EQ(TRect(grid->ClientWidth() - line.Right, line.Top, grid->ClientWidth() - line.Left, line.Bottom),
+                      ltrLines.takeFirst());
+        else
+            ltrLines << line;
+        TGridMoveLineEh* shown = GetGridMoveLine();
+        EXPECT_EQ(shown->Left() + 3 - grid->ClientToScreen(TPoint(0, 0)).X, line.Left);
+        EXPECT_EQ(shown->Width() - 8, line.Width());
         Release(drop);
         QStringList rows;
         table->DisableControls();

@@ -204,3 +204,40 @@ TEST_F(RowPanelMouse, CancelModeDropsNothing)
 }
 
 }  // namespace
+namespace {
+
+// The mark of where a dragged title will go stands at the trailing edge of the place it goes
+// after, or at the panel's leading edge before the first; right to left, both lie on the left.
+TEST_F(RowPanelMouse, TheMoveMarkStandsAtTheTrailingEdgeOfTheTarget)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    for (const bool rtl : {false, true})
+        for (const bool first : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (rtl ? "right to left" : "left to right") << (first ? " first" : ""));
+            grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            WaitEvents(50);
+            // Sum, on line 1, dragged beyond Name or before Code on line 0.
+            const TRect sum = Place("Sum"), name = Place("Name"), code = Place("Code");
+            const int inward = rtl ? -1 : 1;
+            const TPoint from(rtl ? sum.Right - 20 : sum.Left + 20, (sum.Top + sum.Bottom) / 2);
+            const int y = (name.Top + name.Bottom) / 2;
+            const TPoint to = first ? TPoint(rtl ? code.Right - 5 : code.Left + 5, y)
+                                    : TPoint(rtl ? name.Left - 10 : name.Right + 10, y);
+            Press(from);
+            MoveTo(TPoint(from.X + 10 * inward, from.Y));
+            ASSERT_TRUE(grid->RowPanelColumnMoving());
+            MoveTo(to);
+            ASSERT_EQ(grid->RowPanelMoveTarget(), first ? -1 : Col("Name")->Index());
+            TGridMoveLineEh* line = GetGridMoveLine();
+            ASSERT_TRUE(line->Visible());
+            const int at = line->Left() + 3 - grid->ClientToScreen(TPoint(0, 0)).X;
+            const TRect panel = grid->CellRect(grid->IndicatorOffset(), 0);
+            const int expected = first ? (rtl ? panel.Right : panel.Left - 1) : (rtl ? name.Left - 1 : name.Right);
+            EXPECT_EQ(at, expected);
+            grid->Perform(WM_CANCELMODE);
+            Release(to);
+            PauseClicks();
+        }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "support/DBGridFixtures.h"
 #include "platform/winapi/NumberText.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/Themes.h"
 
 #include <QImage>
 #include <QWidget>
@@ -465,6 +466,30 @@ TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)
             ASSERT_GT(cell.Height(), 2 * grid->InplaceEditorButtonHeight());
             EXPECT_EQ(PixelsOf(img, cell, stale), 0) << "row " << row;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Under themes the indicator of the current row is a tenth darker than the other rows'.
+TEST_F(DBGridOverMemTable, UnderThemesTheCurrentRowsIndicatorIsDarker)
+{
+    const bool old = StyleServicesEnabled();
+    auto restore = Finally([&] { SetStyleServicesEnabled(old); });
+    grid->IndicatorParams()->SetColor(TColor(0x00C0E0F0));
+    table->First();
+    for (const bool themes : {false, true}) {
+        SCOPED_TRACE(themes);
+        SetStyleServicesEnabled(themes);
+        const QImage img = Painted(grid);
+        const auto left = [&](int DataRow) {
+            const TRect r = grid->CellRect(0, grid->TopDataOffset() + DataRow);
+            return img.pixel(r.Left + 2, r.Bottom - 3) & 0xFFFFFF;
+        };
+        EXPECT_EQ(left(1), Rgb(TColor(0x00C0E0F0)));
+        EXPECT_EQ(left(0), themes ? Rgb(BlendColorsPercent(TColor(0x00C0E0F0), clBlack, 10)) : left(1));
     }
 }
 

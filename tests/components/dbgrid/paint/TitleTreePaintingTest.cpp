@@ -156,3 +156,29 @@ TEST_F(TitleTreePainting, GroupCaptionsTakeTheHighlightWhenEverythingIsSelected)
     EXPECT_NE(leafPixel(all), leafPixel(plain)) << "the leaf is highlighted";
     EXPECT_EQ(header(all), leafPixel(all));
 }
+
+// The leaf of the last column draws its right line itself where no boundary line stands there:
+// in a fitted grid without the grid's boundaries.
+TEST_F(TitleTreePainting, TheLastLeafOfAFittedGridDrawsItsOwnRightLine)
+{
+    grid->TitleParams()->SetVertLineColor(clRed);
+    const uint32_t red = 0xFF0000;
+    const TColor dark = ColorToRGB(grid->TitleParams()->GetHorzLineColor());
+    const uint32_t boundary = ((dark & 0xFF) << 16) | (dark & 0xFF00) | ((dark >> 16) & 0xFF);
+    struct Case {
+        bool fitted, boundaries;
+        uint32_t color;
+    };
+    for (const Case& c : {Case{true, false, red}, Case{false, false, boundary}, Case{true, true, boundary}}) {
+        SCOPED_TRACE(testing::Message() << "fitted " << c.fitted << " boundaries " << c.boundaries);
+        grid->SetAutoFitColWidths(c.fitted);
+        grid->GridLineParams()->SetGridBoundaries(c.boundaries);
+        const QImage img = Painted();
+        const TRect cell = grid->CellRect(grid->DataToRawColumn(3), 0);
+        // Up the leaf, in the lower half of the title row, at the right edge.
+        QList<uint32_t> edge;
+        for (int x = cell.Right - 1; x <= cell.Right; ++x)
+            edge << (img.pixel(x, cell.Bottom - 4) & 0xFFFFFF);
+        EXPECT_TRUE(edge.contains(c.color)) << std::hex << edge[0] << " " << edge[1];
+    }
+}

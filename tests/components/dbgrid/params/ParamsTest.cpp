@@ -478,3 +478,27 @@ TEST_F(ScrollBarDefaultsTest, ColumnsScrollByPixelsAndRowsByWholeRows)
     PumpDBGrid();
     EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen()) << "a wider grid pulls back to the new end";
 }
+namespace {
+
+// The title and footer rows are as high as their fonts need, also when a font of their own is
+// given up for the grid's again.
+TEST_F(DBGridOverMemTable, TitleAndFooterRowsFollowTheirFontsBackToTheGrids)
+{
+    grid->SetFooterRowCount(1);
+    PumpDBGrid();
+    const int footer = grid->RowCount();
+    const auto heights = [&] { return std::pair{grid->RowHeights(0), grid->CellRect(0, footer).Height()}; };
+    const auto plain = heights();
+    grid->TitleParams()->Font()->SetSize(20);
+    grid->FooterParams()->Font()->SetSize(20);
+    PumpDBGrid();
+    const auto large = heights();
+    ASSERT_GT(large.first, plain.first);
+    ASSERT_GT(large.second, plain.second);
+    grid->TitleParams()->SetParentFont(true);
+    grid->FooterParams()->SetParentFont(true);
+    PumpDBGrid();
+    EXPECT_EQ(heights(), plain);
+}
+
+}  // namespace

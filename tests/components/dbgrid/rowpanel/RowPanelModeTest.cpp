@@ -4,6 +4,8 @@
 #include "support/DBGridFixtures.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/Themes.h"
 
 #include <QImage>
 #include <QWidget>
@@ -266,3 +268,31 @@ TEST_F(RowPanelMode, FittedColumnsFillTheClientWidth)
         EXPECT_EQ(code.Left + code.Width + g(), name.Left) << width;
     }
 }
+
+namespace {
+
+// Under themes the title of the panel's current column is a tenth darker than the others.
+TEST_F(RowPanelMode, UnderThemesTheCurrentColumnsTitleIsDarker)
+{
+    const bool old = StyleServicesEnabled();
+    auto restore = Finally([&] { SetStyleServicesEnabled(old); });
+    PlaceColumns();
+    Activate();
+    const TColor title = TColor(0x00C0E0F0);
+    grid->TitleParams()->SetFillStyle(cfstSolidEh);
+    grid->ColumnDefValues()->Title()->SetColor(title);
+    grid->SetSelectedIndex(Col(QStringLiteral("Name"))->Index());
+    for (const bool themes : {false, true}) {
+        SCOPED_TRACE(themes);
+        SetStyleServicesEnabled(themes);
+        const QImage img = Painted();
+        const auto back = [&](const char* Field) {
+            const TRect r = grid->RowPanelPlaceRect(Col(QString::fromLatin1(Field)), 0);
+            return img.pixel(r.Left + 2, r.Bottom - 3) & 0xFFFFFF;
+        };
+        EXPECT_EQ(back("Code"), Rgb(title));
+        EXPECT_EQ(back("Name"), themes ? Rgb(BlendColorsPercent(title, clBlack, 10)) : Rgb(title));
+    }
+}
+
+}  // namespace
