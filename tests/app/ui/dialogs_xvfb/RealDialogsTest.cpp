@@ -135,38 +135,66 @@ protected:
 
 }  // namespace
 
-TEST_F(RealDialogs, EachKindIsPaintedAtOnceEveryTimeAndTheOpenDialogTakesATypedPath)
-{
-    const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        ShowAndLook(QStringLiteral("message box %1").arg(round), QStringLiteral("Предупреждение"),
-                    [&] { w->SaveStateMMBtn->Click(); }, Enter);
-        ShowAndLook(QStringLiteral("open dialog %1").arg(round), QStringLiteral("Открыть"),
-                    [&] { Click(w->LoadExcelFileBtn); },
-                    [&](QWidget* d) {
+// Each kind three times in a row, one test per kind: a machine under load takes long over every
+// showing, and all kinds in one test could outlast a test's time limit.
+class RealDialogKinds : public RealDialogs, public testing::WithParamInterface<int> {
+protected:
+    struct Kind {
+        const char* Name;
+        QString Title;
+        std::function<void()> Open;
+        std::function<void(QWidget*)> Act;
+    };
+    Kind KindOf(int i)
+    {
+        auto close = [](QWidget* d) { d->close(); };
+        switch (i) {
+        case 0:
+            return {"message box", QStringLiteral("Предупреждение"), [this] { w->SaveStateMMBtn->Click(); }, Enter};
+        case 1:
+            return {"open dialog", QStringLiteral("Открыть"), [this] { Click(w->LoadExcelFileBtn); },
+                    [](QWidget* d) {
                         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                         ASSERT_NE(name, nullptr);
                         EXPECT_TRUE(name->isVisible());
                         // painted with its dialog, nothing else happening meanwhile
                         EXPECT_TRUE(WaitFor([&] { return !OneColour(ScreenRect(GlobalRect(name))); }));
                         Escape(d);
-                    });
-        ShowAndLook(QStringLiteral("save dialog %1").arg(round), QStringLiteral("Сохранить как"),
-                    [&] { w->XLSSaveDialog->Execute(); }, Escape);
-        ShowAndLook(QStringLiteral("print dialog %1").arg(round), QStringLiteral("Печать"),
-                    [&] { CreateUnique<TPrintDialog>(w.get())->Execute(); }, Escape);
-        ShowAndLook(QStringLiteral("page setup %1").arg(round), QStringLiteral("Параметры страницы"),
-                    [&] { CreateUnique<TPrinterSetupDialog>(w.get())->Execute(); }, Escape);
-        ShowAndLook(QStringLiteral("filter list %1").arg(round), QStringLiteral("Настройка фильтров"),
-                    [&] { w->FilterSettingsMMBtn->Click(); }, [](QWidget* d) { d->close(); });
-        ShowAndLook(QStringLiteral("zero-exclusion list %1").arg(round), QStringLiteral("Настройка обнуления ЭЧСФ"),
-                    [&] { w->ZeroExcludeMMBtn->Click(); }, [](QWidget* d) { d->close(); });
-        ShowAndLook(QStringLiteral("search %1").arg(round), QStringLiteral("Поиск предприятия"),
-                    [&] { Click(w->SearchBtn); }, [](QWidget* d) { d->close(); });
+                    }};
+        case 2:
+            return {"save dialog", QStringLiteral("Сохранить как"), [this] { w->XLSSaveDialog->Execute(); }, Escape};
+        case 3:
+            return {"print dialog", QStringLiteral("Печать"),
+                    [this] { CreateUnique<TPrintDialog>(w.get())->Execute(); }, Escape};
+        case 4:
+            return {"page setup", QStringLiteral("Параметры страницы"),
+                    [this] { CreateUnique<TPrinterSetupDialog>(w.get())->Execute(); }, Escape};
+        case 5:
+            return {"filter list", QStringLiteral("Настройка фильтров"), [this] { w->FilterSettingsMMBtn->Click(); },
+                    close};
+        case 6:
+            return {"zero-exclusion list", QStringLiteral("Настройка обнуления ЭЧСФ"),
+                    [this] { w->ZeroExcludeMMBtn->Click(); }, close};
+        default:
+            return {"search", QStringLiteral("Поиск предприятия"), [this] { Click(w->SearchBtn); }, close};
+        }
     }
+};
 
-    // the path typed into the open dialog's file-name box is the workbook loaded
+TEST_P(RealDialogKinds, IsPaintedAtOnceEveryTime)
+{
+    const Kind kind = KindOf(GetParam());
+    for (int round = 0; round < 3; ++round)
+        ShowAndLook(QStringLiteral("%1 %2").arg(QString::fromUtf8(kind.Name)).arg(round), kind.Title, kind.Open,
+                    kind.Act);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, RealDialogKinds, testing::Range(0, 8));
+
+// the path typed into the open dialog's file-name box is the workbook loaded
+TEST_F(RealDialogs, TheOpenDialogTakesATypedPath)
+{
+    const QString book = dir.filePath(QStringLiteral("desk_audit.xlsx"));
     ShowAndLook(QStringLiteral("open dialog typed"), QStringLiteral("Открыть"), [&] { Click(w->LoadExcelFileBtn); },
                 [&](QWidget* d) {
                     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
