@@ -537,17 +537,12 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
                                  : FSelection && FSelection->SelectionType() == gstAll;
     }
     c->Font()->Assign(Font());
-    // Under themes the current row's indicator stands out a little darker.
-    if (current && ThemesEnabledEh()) {
-        color = BlendColorsPercent(color, clBlack, 10);
-        c->Brush()->SetColor(color);
-        c->FillRect(ARect);
-        if (frame)
-            DrawCellEdge(c, ARect, Flat(), true, true, false, false);
-    }
-    if (selected) {
-        TColor back = color;
+    // Under themes the current row's indicator stands out a little darker; a selected one
+    // takes the highlight over that. The cell is filled again only when its colour changed.
+    TColor back = current && ThemesEnabledEh() ? BlendColorsPercent(color, clBlack, 10) : color;
+    if (selected)
         HighlightNonDataCellColor(ACol, ARow, c->Font(), back, true, AState, cellType, DataRow, DataCol);
+    if (back != color || selected) {
         c->Brush()->SetColor(back);
         c->FillRect(ARect);
         if (frame)
