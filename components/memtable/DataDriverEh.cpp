@@ -396,8 +396,14 @@ int TDataDriverEh::DefaultUpdateRecord(TMemTableDataEh* MemTableData, TMemoryRec
             f->SetAsVariant(MemRec->GetDataValue(i, dvvValueEh));
         }
         p->Post();
-        // values the provider gave the row (identities, defaults) come back into the record
+        // values the provider gave the row (identities, defaults) come back into the record;
+        // one that will not convert leaves the record as it was, its refresh ended
+        TRecDataValues before = MemRec->Data();
         MemRec->EditForRefresh();
+        auto undo = OnFailure([&] {
+            MemRec->Data().swap(before);
+            MemRec->Cancel();
+        });
         for (int i = 0; i < st->Count(); ++i)
             if (TField* f = p->FindField(st->DataFields(i)->GetFieldName())) {
                 Variant v;

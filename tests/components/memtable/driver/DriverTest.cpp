@@ -263,6 +263,57 @@ TEST_F(DriverTest, WithCachedUpdatesAnUpdateErrorActionKeepsTheFailedChangePendi
     EXPECT_TRUE(t->HasCachedChanges());
 }
 
+// A value the provider hands back after writing that the record's field cannot take: the
+// apply fails, and the record is left as it was, out of its refresh and still checked by its
+// indexes.
+TEST_F(DriverTest, AValueComingBackThatWillNotConvertLeavesTheRecordAsItWas)
+{
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET namepredpr = '7'"));
+    drv->OnBuildDataStruct = [](TDataDriverEh*, TMTDataStructEh* st) {
+        st->BuildDataFieldForDef("idRecord", ftInteger, 0, 0);
+        st->BuildDataFieldForDef("invoicefullname", ftString, 25, 0);
+        st->BuildDataFieldForDef("namepredpr", ftInteger, 0, 0);
+        st->BuildDataFieldForDef("hide", ftBoolean, 0, 0);
+    };
+    drv->SetKeyFields("idRecord");
+    t->IndexDefs()->Add(QStringLiteral("ixInvoice"), QStringLiteral("invoicefullname"), {ixUnique});
+    t->SetFetchAllOnOpen(true);
+    t->SetCachedUpdates(true);
+    t->Open();
+    // another writer changes row 3 and the provider reads it again; the two fields are the
+    // server's to write, so the provider's values come back
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET invoicefullname = 'INV-3b', namepredpr = 'abc' WHERE idRecord = 3"));
+    q->Requery();
+    q->FieldByName("invoicefullname")->SetReadOnly(true);
+    q->FieldByName("namepredpr")->SetReadOnly(true);
+    t->SetRecNo(3);
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+
+    EXPECT_NE(ErrorOf([&] { t->ApplyUpdates(-1); }), QStringLiteral("<no error>"));
+    TMemoryRecordEh* r = t->RecordsStore()->RecordsList()->GetRec(2);
+    EXPECT_EQ(r->EditState(), resBrowseEh);
+    EXPECT_EQ(VarToStr(r->GetDataValue(1, dvvValueEh)), QStringLiteral("INV-3"));
+    EXPECT_EQ(r->GetDataValue(2, dvvValueEh).AsInteger(), 7);
+    t->First();
+    ASSERT_TRUE(t->Locate("invoicefullname", Variant("INV-3"), {}));
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 3);
+    EXPECT_FALSE(t->Locate("invoicefullname", Variant("INV-3b"), {}));
+
+    // a later edit of the record goes through the unique check and is logged again
+    t->Edit();
+    t->FieldByName("invoicefullname")->SetAsString("INV-1");
+    EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("Unical key violation INV-1"));
+    t->Cancel();
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(false);
+    t->Post();
+    EXPECT_EQ(r->EditState(), resBrowseEh);
+    EXPECT_EQ(r->UpdateStatus(), usModified);
+    EXPECT_FALSE(r->GetDataValue(3, dvvValueEh).AsBoolean());
+}
+
 TEST_F(DriverTest, FieldsAreMatchedByNameIgnoringCaseAndFieldsWithoutAReaderFieldKeepTheirValue)
 {
     TMemTableDataEh* store = t->RecordsStore();
