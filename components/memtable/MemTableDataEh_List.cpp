@@ -454,9 +454,22 @@ void TRecordsListEh::DeleteRecords(const TRecordsRangesEh& RecordsRanges)
         throw Exception(QStringLiteral("Delete a range of record in CachedUpdates mode is not supported"));
     const std::vector<char> marks = MarkRanges(RecordsRanges, Count());
     const std::vector<TMemoryRecordEh*> all = Records();
+    // The records the provider has deleted leave the table also when a later one fails there:
+    // the table keeps what the provider keeps.
+    TRecordsRangesEh applied;
+    auto agree = OnFailure([&] {
+        if (!applied.empty())
+            PersistDeleteRecords(applied);
+    });
     for (size_t i = 0; i < marks.size(); ++i)
-        if (marks[i])
+        if (marks[i]) {
             ApplyImmediate(all[i], ukDelete);
+            if (!applied.empty() && applied.back().second == int(i) - 1)
+                applied.back().second = int(i);
+            else
+                applied.emplace_back(int(i), int(i));
+        }
+    agree.Dismiss();
     PersistDeleteRecords(RecordsRanges);
 }
 

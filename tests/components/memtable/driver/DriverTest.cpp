@@ -314,6 +314,30 @@ TEST_F(DriverTest, AValueComingBackThatWillNotConvertLeavesTheRecordAsItWas)
     EXPECT_FALSE(r->GetDataValue(3, dvvValueEh).AsBoolean());
 }
 
+// A range delete written row by row: when the provider refuses one, the rows it has deleted
+// already leave the table too; the refused one and the rest stay in both.
+TEST_F(DriverTest, ARangeDeleteThatFailsPartWayLeavesTheTableAsTheProvider)
+{
+    t->SetFetchAllOnOpen(true);
+    drv->SetKeyFields("idRecord");
+    t->Open();
+    int calls = 0;
+    drv->OnUpdateRecord = [&](TDataDriverEh* d, TMemTableDataEh* data, TMemoryRecordEh* rec) {
+        if (++calls == 3)
+            throw Exception("server refused");
+        d->DefaultUpdateRecord(data, rec);
+    };
+    TRecordsListEh* list = t->RecordsStore()->RecordsList();
+    EXPECT_EQ(ErrorOf([&] { list->DeleteRecords({{0, 0}, {2, 4}}); }), QStringLiteral("server refused"));
+    EXPECT_EQ(calls, 3);
+    QStringList db;
+    for (const QString& row : Db())
+        db << row.section(u'|', 1, 1);
+    EXPECT_EQ(db.join(u','), QStringLiteral("INV-2,INV-4,INV-5,INV-6"));
+    EXPECT_EQ(Names(), QStringLiteral("INV-2,INV-4,INV-5,INV-6"));
+    EXPECT_EQ(Loaded(), 4);
+}
+
 TEST_F(DriverTest, FieldsAreMatchedByNameIgnoringCaseAndFieldsWithoutAReaderFieldKeepTheirValue)
 {
     TMemTableDataEh* store = t->RecordsStore();
