@@ -1001,6 +1001,12 @@ public:
     virtual void RecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex);
     virtual void InsertItem(int Pos, TIndexItemOwnerEh Item);
 
+    // An active unique or primary index: it refuses a key that exists.
+    bool RefusesRepeats() const { return FActive && !FFields.isEmpty() && (FUnical || FPrimary); }
+    // Raises the key violation when undoing every cached change would leave two records with
+    // one key (a record merged meanwhile may hold a key another one goes back to).
+    void CheckKeysAfterCancel() const;
+
 private:
     Variant KeyOf(TMemoryRecordEh* Rec, TDataValueVersionEh Version) const;
     int FindItemOfRecord(const Variant& Key, int RecIndex) const;
@@ -1028,6 +1034,9 @@ public:
     TMTIndexEh* GetIndexForFields(const QString& Fields) const;
     void Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action);
     virtual void RecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex);
+    // Inside an update bracket: only the indexes that refuse repeated keys follow the list.
+    void NotifyRefusing(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action);
+    void RecordMovedRefusing(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex);
 
 protected:
     // The collection's item notification keeps its name beside the record one above.

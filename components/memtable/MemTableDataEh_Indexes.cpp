@@ -2,6 +2,8 @@
 // of the list; unique and primary indexes refuse a key that exists.
 #include "MemTableDataEh.h"
 
+#include <algorithm>
+
 namespace {
 
 int CompareKeys(const Variant& a, const Variant& b)
@@ -242,7 +244,9 @@ void TMTIndexEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotifica
         if (FUnical || FPrimary) {
             const Variant key = KeyOf(MemRec, dvvValueEh);
             int pos = 0;
-            if (CompareKeys(key, FOldValue) != 0 && FindKeyValueIndex(key, pos))
+            // A record marked deleted holds no item: its key comes back here and must be free.
+            const bool holdsKey = MemRec->UpdateStatus() != usDeleted && CompareKeys(key, FOldValue) == 0;
+            if (!holdsKey && FindKeyValueIndex(key, pos))
                 DatabaseError(QStringLiteral("Unical key violation ") + VarArrayToText(key));
         }
         break;
@@ -279,6 +283,26 @@ void TMTIndexEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotifica
     default:
         break;
     }
+}
+
+void TMTIndexEh::CheckKeysAfterCancel() const
+{
+    TRecordsListEh* list = RecordsList();
+    if (!RefusesRepeats() || !list)
+        return;
+    // the values a record goes back to: its old ones when modified, else its own; inserted
+    // records leave
+    std::vector<Variant> keys;
+    keys.reserve(size_t(list->Count()));
+    for (TMemoryRecordEh* r : list->Records())
+        if (r->UpdateStatus() != usInserted)
+            keys.push_back(KeyOf(r, dvvRefreshValue));
+    auto less = [](const Variant& a, const Variant& b) { return CompareKeys(a, b) < 0; };
+    std::stable_sort(keys.begin(), keys.end(), less);
+    const auto twice = std::adjacent_find(keys.begin(), keys.end(),
+                                          [](const Variant& a, const Variant& b) { return CompareKeys(a, b) == 0; });
+    if (twice != keys.end())
+        DatabaseError(QStringLiteral("Unical key violation ") + VarArrayToText(*twice));
 }
 
 void TMTIndexEh::RecordMoved(TMemoryRecordEh*, int OldIndex, int NewIndex)
@@ -322,4 +346,18 @@ void TMTIndexesEh::RecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewInd
 {
     for (int i = 0; i < Count(); ++i)
         Items(i)->RecordMoved(MemRec, OldIndex, NewIndex);
+}
+
+void TMTIndexesEh::NotifyRefusing(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->RefusesRepeats())
+            Items(i)->Notify(MemRec, Index, Action);
+}
+
+void TMTIndexesEh::RecordMovedRefusing(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex)
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->RefusesRepeats())
+            Items(i)->RecordMoved(MemRec, OldIndex, NewIndex);
 }

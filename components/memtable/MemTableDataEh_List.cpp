@@ -61,8 +61,13 @@ void TRecordsListEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNoti
 {
     if (!FOrderOnly)
         DataChanged();
-    if (FUpdateCount > 0)
+    if (FUpdateCount > 0) {
+        // Indexes that refuse repeated keys follow every change at once, so a bracket checks
+        // each record as it comes; the other indexes and the listeners catch up at its end.
+        if (FIndexes)
+            FIndexes->NotifyRefusing(MemRec, Index, Action);
         return;
+    }
     if (FIndexes)
         FIndexes->Notify(MemRec, Index, Action);
     FMemTableData->NotifyDataEvent(MemRec, Index, Action);
@@ -495,8 +500,10 @@ void TRecordsListEh::Move(int CurIndex, int NewIndex)
     FRecSeq.Erase(CurIndex);
     FRecSeq.Insert(NewIndex, r);
     Shifted();
-    if (FUpdateCount > 0)
+    if (FUpdateCount > 0) {
+        FIndexes->RecordMovedRefusing(r, CurIndex, NewIndex);
         return;
+    }
     FIndexes->RecordMoved(r, CurIndex, NewIndex);
     FMemTableData->NotifyRecordMoved(r, CurIndex, NewIndex);
 }
@@ -534,6 +541,9 @@ uint32_t TRecordsListEh::OrderStatuses() const
 
 void TRecordsListEh::CancelUpdates()
 {
+    // refused as a whole, before anything changes
+    for (int i = 0; i < FIndexes->Count(); ++i)
+        FIndexes->Items(i)->CheckKeysAfterCancel();
     const std::vector<TMemoryRecordEh*> all = Records();
     std::vector<TMemoryRecordEh*> keep, gone;
     keep.reserve(all.size());

@@ -1,5 +1,6 @@
 // Memory records: value arrays by version, edit states, post, cancel, merge and revert.
 #include "MemTableDataEh.h"
+#include "platform/rtl/Guards.h"
 
 void TNewRecordDeleterEh::operator()(TMemoryRecordEh* Rec) const
 {
@@ -256,11 +257,22 @@ void TMemoryRecordEh::MergeChanges()
 void TMemoryRecordEh::RevertRecord()
 {
     if (FUpdateStatus == usModified) {
-        FRecordsList->Notify(this, Index(), rlnRecChangingEh);
+        // The values it goes back to are told as an edit's, so a unique index refuses a key
+        // another record has taken meanwhile, before anything changes.
         if (HasOldData()) {
+            Ext().TmpOldRecValue = FData;
             FData.swap(FExtra->OldData);
-            ClearOldData();
         }
+        auto undo = OnFailure([this] {
+            if (HasEditCopy()) {
+                FData.swap(FExtra->OldData);
+                DropEditCopy();
+            }
+        });
+        FRecordsList->Notify(this, Index(), rlnRecChangingEh);
+        undo.Dismiss();
+        DropEditCopy();
+        ClearOldData();
         FUpdateStatus = usUnmodified;
         FRecordsList->Notify(this, Index(), rlnRecChangedEh);
     } else if (FUpdateStatus == usDeleted) {

@@ -1,5 +1,6 @@
 // Indexes over a records list: unique keys, maintenance on every change, lookups.
 #include "StoreFixture.h"
+#include "platform/rtl/Guards.h"
 
 #include <functional>
 #include <random>
@@ -217,4 +218,84 @@ TEST_F(IndexTest, KeyOfARecordDeletedInCachedUpdatesStaysFreeAfterARebuild)
         EXPECT_EQ(VarToStr(list()->GetRec(at)->ValueRef(1)), "again");
         list()->SetCachedUpdates(false);
     }
+}
+
+// Undoing a cached change must not bring back a key another record holds by now: the undo is
+// refused with the key violation and changes nothing.
+TEST_F(IndexTest, UndoingAChangeIsRefusedWhenItsKeyIsTakenMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TMemoryRecordEh* a, TMemoryRecordEh* b)> change;   // a gives up key 1
+        std::function<void(TMemoryRecordEh* a)> undo;
+        TUpdateStatus aStatus;
+    };
+    auto setCode = [](TMemoryRecordEh* r, int code) {
+        r->Edit();
+        r->SetDataValue(0, dvvValueEh, code);
+        r->Post();
+    };
+    const Case cases[] = {
+        {"revert of a modified record",
+         [&](TMemoryRecordEh* a, TMemoryRecordEh* b) { setCode(a, 5); setCode(b, 1); },
+         [this](TMemoryRecordEh* a) { list()->RevertRecord(a->Index()); }, usModified},
+        {"revert of a deleted record",
+         [&](TMemoryRecordEh* a, TMemoryRecordEh* b) { list()->DeleteRecord(a->Index()); setCode(b, 1); },
+         [this](TMemoryRecordEh* a) { list()->RevertRecord(a->Index()); }, usDeleted},
+        {"cancel of every change after one was applied",
+         [&](TMemoryRecordEh* a, TMemoryRecordEh* b) { setCode(a, 5); setCode(b, 1); b->MergeChanges(); },
+         [this](TMemoryRecordEh*) { list()->CancelUpdates(); }, usModified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data->ResetRecords();
+        TMTIndexEh* idx = AddIndex("Code", true);
+        TMemoryRecordEh* a = Add(1, "a");
+        TMemoryRecordEh* b = Add(2, "b");
+        list()->SetCachedUpdates(true);
+        c.change(a, b);
+        const Variant aCode = a->GetDataValue(0, dvvValueEh);
+        EXPECT_EQ(ErrorOf([&] { c.undo(a); }), "Unical key violation 1");
+        EXPECT_EQ(a->UpdateStatus(), c.aStatus);
+        EXPECT_TRUE(VarEqualsEh(a->GetDataValue(0, dvvValueEh), aCode));
+        EXPECT_EQ(a->EditState(), resBrowseEh);
+        EXPECT_EQ(b->GetDataValue(0, dvvValueEh).AsInteger(), 1);
+        EXPECT_TRUE(list()->HasCachedChanges());
+        std::vector<TMemoryRecordEh*> holders;
+        idx->FillMatchedRecsList(Variant(1), holders);
+        EXPECT_EQ(holders, std::vector<TMemoryRecordEh*>{b});
+        // once the key is free again the undo goes through
+        setCode(b, 9);
+        b->MergeChanges();
+        EXPECT_EQ(ErrorOf([&] { c.undo(a); }), "<no error>");
+        EXPECT_EQ(a->GetDataValue(0, dvvValueEh).AsInteger(), 1);
+        EXPECT_EQ(a->UpdateStatus(), usUnmodified);
+        list()->SetCachedUpdates(false);
+    }
+}
+
+// Inside an update bracket a record with a key that exists is refused at once, as outside it:
+// the records before it stay, and no two records share a key when the bracket closes.
+TEST_F(IndexTest, AnUpdateBracketChecksUniqueKeysAtOnce)
+{
+    TMTIndexEh* idx = AddIndex("Code", true);
+    TMTIndexEh* byName = AddIndex("Name", false);
+    Add(1, "a");
+    {
+        TUpdateGuard<TRecordsListEh> bracket(list());
+        Add(2, "b");
+        TMemoryRecordEh* again = list()->NewRecord();
+        again->SetDataValue(0, dvvValueEh, 2);
+        EXPECT_EQ(ErrorOf([&] { again->Post(); }), "Unique key violation \r FieldNames: Code\r Value: \"2\"");
+        again->Cancel();
+        list()->Move(1, 0);
+        TMemoryRecordEh* c = Add(3, "c");
+        c->Edit();
+        c->SetDataValue(0, dvvValueEh, 1);
+        EXPECT_EQ(ErrorOf([&] { c->Post(); }), "Unical key violation 1");
+        c->Cancel();
+    }
+    EXPECT_EQ(Names(), "b,a,c");
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(byName));
 }

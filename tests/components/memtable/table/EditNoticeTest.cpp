@@ -74,6 +74,30 @@ TEST_F(TableFixture, WithCachedUpdatesChangesAreLoggedUntilMergedOrCancelled)
     EXPECT_EQ(Names(), QStringLiteral("y,n2"));
 }
 
+// Reverting a row to a code another row has taken since is refused, and the rows stay.
+TEST_F(TableFixture, RevertingARowToACodeTakenMeanwhileIsRefused)
+{
+    t->IndexDefs()->Add(QStringLiteral("ixCode"), QStringLiteral("Code"), {ixUnique});
+    OpenWith(2);
+    t->SetCachedUpdates(true);
+    for (auto [row, code] : {std::pair{1, 5}, std::pair{2, 1}}) {
+        t->SetRecNo(row);
+        t->Edit();
+        t->FieldByName("Code")->SetAsInteger(code);
+        t->Post();
+    }
+    t->SetRecNo(1);
+    EXPECT_EQ(ErrorOf([&] { t->RevertRecord(); }), QStringLiteral("Unical key violation 1"));
+    EXPECT_EQ(Codes(t), QStringLiteral("5,1"));
+    EXPECT_EQ(t->UpdateStatus(), usModified);
+    t->First();
+    EXPECT_TRUE(t->Locate("Code", Variant(5), {}));
+    EXPECT_EQ(Cur(), QStringLiteral("n1"));
+    t->CancelUpdates();   // both undone together: no key repeats
+    EXPECT_EQ(Codes(t), QStringLiteral("1,2"));
+    EXPECT_FALSE(t->HasCachedChanges());
+}
+
 TEST_F(NoticeFixture, OpeningSendsOneWholeDataNotice)
 {
     TMemoryRecordEh* r = t->RecordsStore()->RecordsList()->NewRecord();

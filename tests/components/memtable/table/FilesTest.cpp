@@ -186,6 +186,23 @@ TEST_F(FilesTest, AppendFromTableMatchesFieldsByName)
     EXPECT_EQ(other->FieldByName("Amount")->AsCurrency(), Currency::FromInt(10));
 }
 
+// Appended records meet the table's unique index one by one: the first with a code the table
+// holds is refused, the records before it stay, and no code is there twice.
+TEST_F(FilesTest, AppendFromTableStopsAtACodeTheUniqueIndexHolds)
+{
+    OpenWith(4);
+    AddStoreFields(other->RecordsStore()->DataStruct());
+    other->IndexDefs()->Add(QStringLiteral("ixCode"), QStringLiteral("Code"), {ixUnique});
+    other->Open();
+    other->AppendRecord({Variant(3), Variant("mine"), Variant::Null()});
+    EXPECT_EQ(ErrorOf([&] { other->LoadFromMemTableEh(t, 0, lmAppend, {}); }),
+              QStringLiteral("Unique key violation \r FieldNames: Code\r Value: \"3\""));
+    EXPECT_EQ(Codes(other), QStringLiteral("3,1,2"));
+    other->First();
+    EXPECT_TRUE(other->Locate("Code", Variant(3), {}));
+    EXPECT_EQ(other->FieldByName("Name")->AsString(), QStringLiteral("mine"));
+}
+
 // ---------------------------------------------------------------- into datasets
 
 TEST_F(FilesTest, SaveToDataSetCopiesCommonFieldsOnly)
