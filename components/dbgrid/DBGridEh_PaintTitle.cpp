@@ -152,6 +152,10 @@ int TCustomDBGridEh::CalcHeadTreeHeights(THeadTreeNode* Node)
             DrawText(c->Handle(), text, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             h = r.Height() + VTitleMargin();
         }
+        // A border drawn in the fill style takes a pixel of each top header; the title row
+        // gives it back below (CalcTitleRowHeight).
+        if (Node == HeadTree() && TitleParams()->BorderInFillStyle())
+            h += 1;
         sums.emplace_back(child, sub);
         best = std::max(best, h + sub);
         child = child->Next;
