@@ -665,6 +665,9 @@ void TSTDBGridEhFilter::SetColor(TColor Value)
         return;
     FColor = Value;
     Repaint();
+    // The filter row's editor, when shown, takes the new colour as it is placed again.
+    if (FGrid)
+        FGrid->InvalidateEditor();
 }
 
 void TSTDBGridEhFilter::SetFont(TFont* Value) { FFont->Assign(Value); }

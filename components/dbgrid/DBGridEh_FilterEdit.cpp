@@ -532,6 +532,13 @@ void TCustomDBGridEh::UpdateFilterEdit(bool Reinit)
     }
     if (!FFilterEdit)
         return;
+    // The filter row's font and colour may have changed since the editor was made (its own,
+    // or the grid's that it follows): the editor shows them as the row does.
+    IInplaceEditEh* edit = FFilterEdit;
+    if (!FFilterEdit->Font()->Equals(FSTFilter->Font()))
+        edit->SetFont(FSTFilter->Font());
+    if (FFilterEdit->Color() != FSTFilter->GetColor())
+        edit->SetColor(FSTFilter->GetColor());
     const TRect r = FilterEditRect();
     TColumnEh* column = FilterColumn();
     if (column->STFilter()->FInFilterListBox) {

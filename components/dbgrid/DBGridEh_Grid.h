@@ -887,6 +887,11 @@ protected:
     virtual void DrawIndicatorCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                                    int DataCol);
     virtual void DrawIndicatorGlyph(const TRect& ARect, int GlyphKind, int OffsetX, int OffsetY);
+    // The background of an indicator-column cell in Color: themed, gradient or plain by the
+    // indicator's fill style, with its 3-D frame.
+    void DrawIndicatorBackground(int ACol, int ARow, TGridDrawState AState, const TRect& ARect,
+                                 TCellAreaTypeEh CellType, int DataRow, int DataCol, TColor Color, bool Selected,
+                                 bool Pressed);
     virtual void DrawIndicatorDropDownSign(const TRect& ARect, bool Highlighted);
     virtual void DrawTitleFilterMark(const TRect& ARect, bool Highlighted);
     virtual void DrawFooterCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int FooterRow,

@@ -152,6 +152,10 @@ int TCustomDBGridEh::CalcHeadTreeHeights(THeadTreeNode* Node)
             DrawText(c->Handle(), text, -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
             h = r.Height() + VTitleMargin();
         }
+        // A border drawn in the fill style takes a pixel of each top header; the title row
+        // gives it back below (CalcTitleRowHeight).
+        if (Node == HeadTree() && TitleParams()->BorderInFillStyle())
+            h += 1;
         sums.emplace_back(child, sub);
         best = std::max(best, h + sub);
         child = child->Next;
@@ -460,16 +464,40 @@ bool TCustomDBGridEh::DrawSubTitleRowCell(int ACol, int ARow, bool& Highlight, T
 // Indicator
 // ============================================================================================
 
+void TCustomDBGridEh::DrawIndicatorBackground(int ACol, int ARow, TGridDrawState AState, const TRect& ARect,
+                                              TCellAreaTypeEh CellType, int DataRow, int DataCol, TColor Color,
+                                              bool Selected, bool Pressed)
+{
+    TCanvas* c = Canvas();
+    TDBGridIndicatorParamsEh* ip = IndicatorParams();
+    TDBGirdDrawFixedStateEh st;
+    st.Pressed = Pressed;
+    st.Selected = Selected;
+    st.HotTrack = AState.Contains(gdHotTrack);
+    st.The3DRect = CellHave3DFrame(ACol, ARow, AState, ARect);
+    st.FillStyle = ip->GetActualFillStyle();
+    if (CellDrawnByThemes(ACol, ARow, st.The3DRect, CellType, AState, DataRow, DataCol))
+        st.FillStyle = cfstThemedEh;
+    else if (st.FillStyle == cfstThemedEh)
+        st.FillStyle = cfstSolidEh;  // its own themed style with the themes off: plain, keeping the frame
+    st.FillColor = Color;
+    st.HorzLineColor = ip->GetHorzLineColor();
+    st.VertLineColor = ip->GetVertLineColor();
+    st.ClipRect = ARect;
+    c->Brush()->SetColor(Color);
+    c->Brush()->SetStyle(bsSolid);
+    TRect inner;
+    ActualStyle()->DrawFixedCellBackground(this, c, ARect, true, inner, AState, st);
+}
+
 void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                                         int DataCol)
 {
     TCanvas* c = Canvas();
     int dc = 0, dr = 0;
     const TCellAreaTypeEh cellType = CellAreaType(ACol, ARow, dc, dr);
-    const bool frame = CellHave3DFrame(ACol, ARow, AState, ARect);
     TColor color = cellType.VertType == ::vctTitleEh ? TitleParams()->Color() : IndicatorParams()->Color();
     const bool showRecNo = OptionsEh().Contains(dghShowRecNo);
-    c->Brush()->SetStyle(bsSolid);
     if (cellType.VertType != ::vctDataEh) {
         // The corner, the filter band and the footer rows: highlighted while everything is
         // selected; the corner sinks while its menu is up.
@@ -479,10 +507,7 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
                                                     DataCol);
         const bool corner = cellType.VertType == ::vctTitleEh;
         const bool pressed = corner && FIndicatorTitleDown;
-        c->Brush()->SetColor(color);
-        c->FillRect(ARect);
-        if (frame)
-            DrawCellEdge(c, ARect, Flat(), true, true, highlighted, pressed);
+        DrawIndicatorBackground(ACol, ARow, AState, ARect, cellType, DataRow, DataCol, color, highlighted, pressed);
         if (corner && IndicatorTitle()->ShowDropDownSign()) {
             TRect sign(ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom);
             if (pressed)
@@ -506,16 +531,14 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
         }
         return;
     }
-    c->Brush()->SetColor(color);
-    c->FillRect(ARect);
-    if (frame)
-        DrawCellEdge(c, ARect, Flat(), true, true, false, false);
 
     const int glyphWidth = Options().Contains(dgIndicator) ? (showRecNo ? 9 : 11) : 0;
     const int glyphOffset = showRecNo ? 0 : 1;
     TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-    if (!ds || !ds->Active() || !DataRowsReadable() || DataRow < 0 || DataRow >= InstantReadRecordCount())
+    if (!ds || !ds->Active() || !DataRowsReadable() || DataRow < 0 || DataRow >= InstantReadRecordCount()) {
+        DrawIndicatorBackground(ACol, ARow, AState, ARect, cellType, DataRow, DataCol, color, false, false);
         return;
+    }
 
     int recNo = 0;
     bool current = false;
@@ -538,16 +561,11 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
     }
     c->Font()->Assign(Font());
     // Under themes the current row's indicator stands out a little darker; a selected one
-    // takes the highlight over that. The cell is filled again only when its colour changed.
+    // takes the highlight over that.
     TColor back = current && ThemesEnabledEh() ? BlendColorsPercent(color, clBlack, 10) : color;
     if (selected)
         HighlightNonDataCellColor(ACol, ARow, c->Font(), back, true, AState, cellType, DataRow, DataCol);
-    if (back != color || selected) {
-        c->Brush()->SetColor(back);
-        c->FillRect(ARect);
-        if (frame)
-            DrawCellEdge(c, ARect, Flat(), true, true, false, false);
-    }
+    DrawIndicatorBackground(ACol, ARow, AState, ARect, cellType, DataRow, DataCol, back, selected, false);
     // The row-selection check box ends where the glyph area starts.
     const int checkWidth = RowselCheckboxesWidth();
     if (checkWidth > 0 && recordRow) {
@@ -578,7 +596,6 @@ void TCustomDBGridEh::DrawIndicatorCell(int ACol, int ARow, TGridDrawState AStat
             c->Font()->Assign(Font());
         }
     }
-    (void)DataCol;
 }
 
 void TCustomDBGridEh::DrawIndicatorGlyph(const TRect& ARect, int GlyphKind, int OffsetX, int OffsetY)

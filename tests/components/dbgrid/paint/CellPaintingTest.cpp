@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <set>
 
 using namespace testsupport;
 
@@ -473,12 +474,14 @@ TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)
 
 namespace {
 
-// Under themes the indicator of the current row is a tenth darker than the other rows'.
+// Under themes the indicator of the current row is a tenth darker than the other rows' (seen
+// in a solid fill: a themed one shows the theme's face over the colour).
 TEST_F(DBGridOverMemTable, UnderThemesTheCurrentRowsIndicatorIsDarker)
 {
     const bool old = StyleServicesEnabled();
     auto restore = Finally([&] { SetStyleServicesEnabled(old); });
     grid->IndicatorParams()->SetColor(TColor(0x00C0E0F0));
+    grid->IndicatorParams()->SetFillStyle(cfstSolidEh);
     table->First();
     for (const bool themes : {false, true}) {
         SCOPED_TRACE(themes);
@@ -490,6 +493,61 @@ TEST_F(DBGridOverMemTable, UnderThemesTheCurrentRowsIndicatorIsDarker)
         };
         EXPECT_EQ(left(1), Rgb(TColor(0x00C0E0F0)));
         EXPECT_EQ(left(0), themes ? Rgb(BlendColorsPercent(TColor(0x00C0E0F0), clBlack, 10)) : left(1));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The indicator column's cells (corner, data rows, filter row, footer) are filled in the
+// indicator's fill style: a gradient runs down each cell, a themed fill shows the theme's face
+// where a plain fill would show the flat colour.
+TEST_F(DBGridOverMemTable, IndicatorCellsShowTheIndicatorsFillStyle)
+{
+    const bool old = StyleServicesEnabled();
+    auto restore = Finally([&] { SetStyleServicesEnabled(old); });
+    auto* style = Create<TDBGridEhStyle>(form.get());
+    style->SetGradientEnabledInClassicTheme(true);
+    grid->SetStyle(style);
+    const TColor flat = TColor(0x0000C000);
+    grid->IndicatorParams()->SetColor(flat);
+    grid->TitleParams()->SetColor(flat);
+    grid->STFilter()->SetVisible(true);
+    grid->SetFooterRowCount(1);
+    table->First();
+    struct Case {
+        const char* name;
+        bool themes;
+        TGridCellFillStyleEh fill;
+    } cases[] = {{"solid", false, cfstSolidEh}, {"gradient", false, cfstGradientEh}, {"themed", true, cfstThemedEh}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStyleServicesEnabled(c.themes);
+        grid->IndicatorParams()->SetFillStyle(c.fill);
+        grid->TitleParams()->SetFillStyle(c.fill);
+        const QImage img = Painted(grid);
+        const int footer = grid->RowCount();
+        for (const int row : {0, grid->TopDataOffset() - 1, grid->TopDataOffset() + 1, footer}) {
+            SCOPED_TRACE(row);
+            const TRect r = grid->CellRect(0, row);
+            ASSERT_GT(r.Height(), 8);
+            // Down the middle of the cell, inside any frame.
+            std::set<uint32_t> colours;
+            int flatOnes = 0;
+            for (int y = r.Top + 3; y < r.Bottom - 3; ++y) {
+                const uint32_t p = img.pixel(r.Left + 4, y) & 0xFFFFFF;
+                colours.insert(p);
+                flatOnes += p == Rgb(flat);
+            }
+            if (c.fill == cfstSolidEh) {
+                EXPECT_EQ(colours, std::set<uint32_t>{Rgb(flat)});
+            } else if (c.fill == cfstGradientEh) {
+                EXPECT_GE(colours.size(), 3u);
+            } else {
+                EXPECT_EQ(flatOnes, 0);
+            }
+        }
     }
 }
 

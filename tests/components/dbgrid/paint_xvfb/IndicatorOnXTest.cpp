@@ -5,6 +5,7 @@
 #include "platform/ado/ADODB.h"
 
 #include <QTemporaryDir>
+#include <set>
 
 using namespace testsupport;
 
@@ -63,6 +64,28 @@ TEST_P(IndicatorOnX, TheArrowStandsOnTheCurrentRowAlone)
         else
             EXPECT_EQ(Ink(shot, top + row), 0) << "row " << row;
     }
+}
+
+// Under a gradient fill style each indicator cell on the screen runs through the gradient, and
+// the current row keeps its arrow over it.
+TEST_P(IndicatorOnX, AGradientFillRunsDownEveryIndicatorCell)
+{
+    auto* style = Create<TDBGridEhStyle>(form.get());
+    style->SetGradientEnabledInClassicTheme(true);
+    grid->SetStyle(style);
+    grid->IndicatorParams()->SetFillStyle(cfstGradientEh);
+    grid->IndicatorParams()->SetColor(TColor(0x00C0E0F0));
+    grid->Repaint();
+    const QImage shot = SettledShot(grid);
+    const int top = grid->TopDataOffset();
+    for (int row = 0; row < 4; ++row) {
+        const TRect r = grid->CellRect(0, top + row);
+        std::set<QRgb> shades;
+        for (int y = r.Top + 2; y < r.Bottom - 3; ++y)
+            shades.insert(shot.pixel(r.Left + 1, y));
+        EXPECT_GE(shades.size(), 3u) << "row " << row;
+    }
+    EXPECT_GT(Ink(shot, top + 1), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, IndicatorOnX, ::testing::Values(false, true),

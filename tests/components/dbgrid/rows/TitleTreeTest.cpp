@@ -311,3 +311,33 @@ TEST_F(GridTitleLeaves, ATitleImageBesideTheCaptionNarrowsItsRoom)
 }
 
 }  // namespace
+
+namespace {
+
+// The border drawn in the fill style takes a pixel in each top header and gives one back under
+// the titles: the title row is as high with it as without. Code's title and the header НДС
+// over Справка are one line each: two lines with their margins, less the line under them.
+TEST_F(GridTitleLeaves, BorderInFillStyleKeepsTheTitleRowHeight)
+{
+    TDBGridTitleParamsEh* tp = grid->TitleParams();
+    TRect r(0, 0, 100, 0);
+    DrawText(MeasureCanvasEh(tp->Font())->Handle(), QStringLiteral("НДС"), -1, r,
+             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int twoLines = 2 * (r.Height() + tp->VTitleMargin()) - 1;
+    tp->SetMultiTitle(false);
+    grid->LayoutChanged();
+    const int oneLine = grid->TitleRowHeight();
+    struct Case {
+        bool multi, border;
+        int height;
+    } cases[] = {{false, false, oneLine}, {false, true, oneLine}, {true, false, twoLines}, {true, true, twoLines}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "multi " << c.multi << ", border " << c.border);
+        tp->SetMultiTitle(c.multi);
+        tp->SetBorderInFillStyle(c.border);
+        grid->LayoutChanged();
+        EXPECT_EQ(grid->TitleRowHeight(), c.height);
+    }
+}
+
+}  // namespace

@@ -62,6 +62,51 @@ TEST_F(FilterRow, ClickingAFilterCellTypingAndEnterFilters)
     EXPECT_EQ(grid->GetFilterCellText(Column(QStringLiteral("Name"))->Index()), "~Ив%");
 }
 
+// The editor shows the filter row's font and colour as they are now: after a change of the
+// grid's font, which the row follows, or of the row's own, and again when it is shown anew.
+TEST_F(FilterRow, TheEditorFollowsTheFilterRowsFont)
+{
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(grid->FilterEditMode());
+    ASSERT_NE(EditWidget(), nullptr);
+    auto* edit = grid->FilterEdit();
+    const auto fits = [&] {
+        const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), FilterRowIndex());
+        return edit->Font()->Equals(grid->STFilter()->Font()) && edit->Color() == grid->STFilter()->GetColor() &&
+               edit->Height() == cell.Height() && edit->Top() == cell.Top;
+    };
+    ASSERT_TRUE(fits());
+    const int size = grid->Font()->GetSize();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"the grid's font", [&] { grid->Font()->SetSize(size + 8); }},
+        {"the row's own font and colour",
+         [&] {
+             grid->STFilter()->Font()->SetStyle(TFontStyles{fsBold});
+             grid->STFilter()->SetColor(TColor(0x00E0FFFF));
+         }},
+        {"the row's font while the editor is hidden",
+         [&] {
+             Key(Qt::Key_Down);
+             ASSERT_FALSE(grid->FilterEditMode());
+             grid->STFilter()->Font()->SetSize(size + 3);
+             MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+             ASSERT_TRUE(grid->FilterEditMode());
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        TFont old;
+        old.Assign(edit->Font());
+        step.change();
+        EXPECT_TRUE(WaitFor(fits)) << edit->Font()->GetSize() << " " << grid->STFilter()->Font()->GetSize();
+        EXPECT_FALSE(edit->Font()->Equals(&old));
+        EXPECT_TRUE(EditWidget()->isVisible());
+    }
+}
+
 TEST_F(FilterRow, KeysMoveBetweenFilterCellsAndBackToTheData)
 {
     table->Next();
