@@ -238,6 +238,7 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetParent(TWinControl* AParent) override;
+    void SetName(const QString& NewName) override;
 
     // ---- events ----
     TButtonClickEventEh OnButtonClick;

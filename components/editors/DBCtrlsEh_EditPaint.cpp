@@ -215,6 +215,15 @@ void TCustomDBEditEh::SetParent(TWinControl* AParent)
     }
 }
 
+void TCustomDBEditEh::SetName(const QString& NewName)
+{
+    TCustomMaskEdit::SetName(NewName);
+    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    if (FControlLabel)
+        FControlLabel->UpdateCaption();
+    AdjustLabelBounds();
+}
+
 void TCustomDBEditEh::AdjustLabelBounds()
 {
     if (!FControlLabel || !FControlLabelLocation)

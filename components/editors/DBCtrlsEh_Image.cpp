@@ -464,6 +464,15 @@ void TCustomDBImageEh::SetParent(TWinControl* AParent)
     }
 }
 
+void TCustomDBImageEh::SetName(const QString& NewName)
+{
+    TCustomControlEh::SetName(NewName);
+    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    if (FControlLabel)
+        FControlLabel->UpdateCaption();
+    AdjustLabelBounds();
+}
+
 // ---------------------------------------------------------------- keyboard and mouse
 
 void TCustomDBImageEh::KeyDown(Word& Key, TShiftState Shift)

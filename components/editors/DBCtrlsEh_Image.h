@@ -67,6 +67,7 @@ public:
     void LabelLocationChanged() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetParent(TWinControl* AParent) override;
+    void SetName(const QString& NewName) override;
 
     // ---- zoom and pan ----
     // Percent; negative values become 0.

@@ -447,6 +447,15 @@ void TCustomDBRichEditEh::SetParent(TWinControl* AParent)
     }
 }
 
+void TCustomDBRichEditEh::SetName(const QString& NewName)
+{
+    TCustomRichEdit::SetName(NewName);
+    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    if (FControlLabel)
+        FControlLabel->UpdateCaption();
+    AdjustLabelBounds();
+}
+
 void TCustomDBRichEditEh::CMVisibleChanged(TMessage& M)
 {
     TCustomRichEdit::CMVisibleChanged(M);

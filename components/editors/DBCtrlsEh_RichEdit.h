@@ -60,6 +60,7 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetParent(TWinControl* AParent) override;
+    void SetName(const QString& NewName) override;
     void Dispatch(TMessage& Message) override;
 
     // ---- the control label's owner ----

@@ -522,7 +522,9 @@ public:
 
     TComponent* Owner() const { return FOwner; }
     const QString& Name() const { return FName; }
-    void SetName(const QString& NewName);   // validated; unique within the owner (case-insensitive)
+    // Validated; unique within the owner (case-insensitive). Virtual: a control may show its
+    // name somewhere and must follow a rename.
+    virtual void SetName(const QString& NewName);
     NativeInt Tag() const { return FTag; }
     void SetTag(NativeInt v) { FTag = v; }
 

@@ -643,6 +643,10 @@ void TCustomEdit::Paint()
     const std::vector<TEditLine> lines = Layout();
     if (FTopLine >= int(lines.size()))
         FTopLine = std::max(0, int(lines.size()) - 1);
+    // A disabled edit writes its text in the system's disabled colour, whatever the font's.
+    // Set after the measuring above, which takes the control's font back into the canvas.
+    const TColor ink = Enabled() ? Font()->GetColor() : clGrayText;
+    c->Font()->SetColor(ink);
     const HRGN saved = c->SaveClipRegion();
     IntersectClipRect(c->Handle(), r.Left, r.Top, r.Right, r.Bottom);
     int y = r.Top;
@@ -671,7 +675,7 @@ void TCustomEdit::Paint()
             IntersectClipRect(c->Handle(), selRect.Left, selRect.Top, selRect.Right, selRect.Bottom);
             c->Font()->SetColor(clHighlightText);
             c->TextOut(r.Left, y, line);
-            c->Font()->SetColor(Font()->GetColor());
+            c->Font()->SetColor(ink);
             c->RestoreClipRegion(lineClip);
         }
         c->Brush()->SetStyle(bsSolid);

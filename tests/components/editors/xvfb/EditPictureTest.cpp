@@ -131,6 +131,45 @@ TEST_F(EditPicture, ReadOnlyFaceLooksLikeThePlainOne)
     EXPECT_EQ(edit->Text(), QStringLiteral("Рога и копыта"));
 }
 
+// A disabled edit writes its text in the disabled colour whichever way it is aligned (the
+// left-aligned text is painted by the plain edit, the rest by the data-aware one); a read-only
+// edit is still usable and keeps the font's black.
+TEST_F(EditPicture, DisabledTextIsGreyWhicheverWayItIsAligned)
+{
+    struct Case {
+        const char* Name;
+        TAlignment Align;
+        bool Enabled, ReadOnly;
+    };
+    const int grey = qGray(PixelOf(clGrayText));
+    for (const Case& c : {Case{"disabled-left", taLeftJustify, false, false},
+                          Case{"disabled-right", taRightJustify, false, false},
+                          Case{"read-only-left", taLeftJustify, true, true},
+                          Case{"read-only-right", taRightJustify, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        edit->SetAlignment(c.Align);
+        edit->SetReadOnly(c.ReadOnly);
+        edit->SetEnabled(c.Enabled);
+        edit->Invalidate();
+        const QImage s = Shot(c.Name);
+        // The darkest pixel of the text area is the text's own colour (edges blend into white).
+        const TRect text(3, 3, s.width() - edit->ButtonsBox()->Width() - 3, s.height() - 3);
+        int darkest = 255, inked = 0;
+        for (int y = text.Top; y < text.Bottom; ++y)
+            for (int x = text.Left; x < text.Right; ++x) {
+                darkest = std::min(darkest, qGray(s.pixel(x, y)));
+                inked += qGray(s.pixel(x, y)) < 200;
+            }
+        ASSERT_GT(inked, 20);   // the text is there
+        if (c.Enabled) {
+            EXPECT_LT(darkest, 60);
+        } else {
+            EXPECT_GE(darkest, grey - 8);
+            EXPECT_GT(PixelsIn(s, text, clGrayText), 0);
+        }
+    }
+}
+
 TEST_F(EditPicture, RightToLeftFacePutsTheButtonLeftAndTheTextRight)
 {
     edit->SetBiDiMode(bdRightToLeft);
