@@ -1613,11 +1613,66 @@ TPoint TWinControl::ClientOrigin()
     return TPoint(o.X + FLeft + FNonClient.Left, o.Y + FTop + FNonClient.Top);
 }
 
+namespace {
+
+// The toolkit takes the keyboard from a control as it (or a parent) is disabled and never gives
+// it back; our controls keep it, as they do where the keyboard stays with a disabled window. Per
+// top-level window: the widget that had the keyboard, and where the toolkit put it instead.
+struct TKeyboardTaken {
+    QPointer<QWidget> Window, Had, PutAt;
+};
+std::vector<TKeyboardTaken> gKeyboardTaken;
+
+TKeyboardTaken* KeyboardTakenIn(QWidget* Window)
+{
+    std::erase_if(gKeyboardTaken, [](const TKeyboardTaken& t) { return !t.Window || !t.Had; });
+    for (TKeyboardTaken& t : gKeyboardTaken)
+        if (t.Window == Window)
+            return &t;
+    return nullptr;
+}
+
+bool Inside(QWidget* Inner, QWidget* Outer) { return Inner && (Inner == Outer || Outer->isAncestorOf(Inner)); }
+
+}  // namespace
+
 void TWinControl::SetEnabled(bool v)
 {
     TControl::SetEnabled(v);
-    if (FWidget)
-        FWidget->setEnabled(v);
+    if (!FWidget)
+        return;
+    QWidget* window = FWidget->window();
+    QWidget* had = v ? nullptr : window->focusWidget();
+    FWidget->setEnabled(v);
+    if (!v) {
+        if (!Inside(had, FWidget))
+            return;
+        TKeyboardTaken* taken = KeyboardTakenIn(window);
+        // a second control disabled in a row takes it from where the first one's disabling put it
+        if (taken && taken->PutAt == had)
+            taken->PutAt = window->focusWidget();
+        else if (taken)
+            *taken = {window, had, window->focusWidget()};
+        else
+            gKeyboardTaken.push_back({window, had, window->focusWidget()});
+        return;
+    }
+    TKeyboardTaken* taken = KeyboardTakenIn(window);
+    if (!taken || !Inside(taken->Had, FWidget))
+        return;
+    QWidget* back = taken->Had;
+    // still under another disabled control: its enabling gives it back
+    if (!back->isEnabled())
+        return;
+    QWidget* now = window->focusWidget();
+    const bool untouched = !now || now == window || now == taken->PutAt;
+    std::erase_if(gKeyboardTaken, [&](const TKeyboardTaken& t) { return &t == taken; });
+    if (!untouched || !back->isVisible())
+        return;
+    if (TWinControl* c = FindControl(TVclWidget::WindowOfWidget(back)); c && c->Widget() == back && c->CanFocus())
+        c->SetFocus();
+    else
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 bool TWinControl::Showing() const
