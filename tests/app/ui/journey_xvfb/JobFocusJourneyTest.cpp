@@ -142,6 +142,18 @@ TEST_F(JobFocusJourney, AfterSaveAndLoadDownMovesTheSavedResultsRow)
     EXPECT_TRUE(DownMovesTheRow());
 }
 
+// F6 before anything was saved: the load says so in a box, and once it is closed with Return the
+// keyboard is in the (empty) result grid the load bound.
+TEST_F(JobFocusJourney, ALoadThatFindsNothingLeavesTheKeyboardInTheGrid)
+{
+    ASSERT_NO_FATAL_FAILURE(ReconcileByKeys());
+    QStringList boxes;
+    KeyClosingBoxes(Qt::Key_F6, Qt::NoModifier, &boxes);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Сохранённые данные не найдены.")});
+    ASSERT_TRUE(w->ShowsSavedResult());
+    EXPECT_TRUE(HasKeyboard(Grid()));
+}
+
 // The keyboard in the result grid stays there through a save and its box, a load, an export
 // and its box, and the print preview closed with Esc.
 TEST_F(JobFocusJourney, TheResultGridKeepsTheKeyboardThroughEveryJob)
