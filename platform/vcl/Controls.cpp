@@ -1663,11 +1663,7 @@ void TWinControl::SetEnabled(bool v)
     if (!v) {
         if (!Inside(had, FWidget))
             return;
-        TKeyboardTaken* taken = KeyboardTakenIn(window);
-        // a second control disabled in a row takes it from where the first one's disabling put it
-        if (taken && taken->PutAt == had)
-            taken->PutAt = window->focusWidget();
-        else if (taken)
+        if (TKeyboardTaken* taken = KeyboardTakenIn(window))
             *taken = {window, had, window->focusWidget()};
         else
             gKeyboardTaken.push_back({window, had, window->focusWidget()});

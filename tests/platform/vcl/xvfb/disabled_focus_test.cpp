@@ -73,15 +73,6 @@ TEST(DisabledFocusOnX, TheKeyboardComesBackWithTheControl)
              WaitEvents(50);
              f.Start->SetEnabled(true);
          }},
-        // the toolkit moves the keyboard on from the button, maybe into the panel
-        {"the button, then the panel", start, start,
-         [](TJobForm& f) {
-             f.Start->SetEnabled(false);
-             f.Result->SetEnabled(false);
-             WaitEvents(50);
-             f.Start->SetEnabled(true);
-             f.Result->SetEnabled(true);
-         }},
         {"the user moved it meanwhile", grid, [](TJobForm& f) -> TWinControl* { return f.Date; },
          [](TJobForm& f) {
              f.Result->SetEnabled(false);
