@@ -357,6 +357,9 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     if (JobRunning())
         return;
     BindResultGrid(true);
+    // the saved result is what the user works in next; the load gives the keyboard back to it
+    if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())
+        InvDBGridEh->SetFocus();
     auto* job = new TLoadDararedState(true, SelectedPredprId(), FJobState);
     // the saved rows come in the order the titles' markers show, as a refresh's do
     job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->TmpDararedInvMemTableEh));

@@ -246,6 +246,40 @@ QStringList DroppedFiles(const QMimeData* Data)
 }
 }  // namespace
 
+namespace {
+
+// The toolkit takes the keyboard from a control as it (or a parent) is disabled and never gives
+// it back; our controls keep it, as they do where the keyboard stays with a disabled window. Per
+// top-level window: the widget that had the keyboard, and where the toolkit put it instead.
+struct TKeyboardTaken {
+    QPointer<QWidget> Window, Had, PutAt;
+};
+std::vector<TKeyboardTaken> gKeyboardTaken;
+int gEnabling = 0;   // the toolkit moves the keyboard on as a control is disabled: not the user
+
+TKeyboardTaken* KeyboardTakenIn(QWidget* Window)
+{
+    std::erase_if(gKeyboardTaken, [](const TKeyboardTaken& t) { return !t.Window || !t.Had; });
+    for (TKeyboardTaken& t : gKeyboardTaken)
+        if (t.Window == Window)
+            return &t;
+    return nullptr;
+}
+
+bool Inside(QWidget* Inner, QWidget* Outer) { return Inner && (Inner == Outer || Outer->isAncestorOf(Inner)); }
+
+// The user put the keyboard somewhere else meanwhile: that stands.
+void KeyboardMovedTo(QWidget* W)
+{
+    if (gEnabling)
+        return;
+    QWidget* window = W->window();
+    if (TKeyboardTaken* t = W != window ? KeyboardTakenIn(window) : nullptr; t && W != t->PutAt)
+        std::erase_if(gKeyboardTaken, [&](const TKeyboardTaken& k) { return &k == t; });
+}
+
+}  // namespace
+
 // The QWidget of a window control: translates Qt's events into messages.
 class TVclWidget : public QWidget {
 public:
@@ -403,6 +437,7 @@ bool TVclWidget::event(QEvent* e)
             if (lost == c->FHandleObj.get())
                 lost = nullptr;
             NoteFocusWindow(c->FHandleObj.get());
+            KeyboardMovedTo(this);
             c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
         });
         return true;
@@ -1616,8 +1651,40 @@ TPoint TWinControl::ClientOrigin()
 void TWinControl::SetEnabled(bool v)
 {
     TControl::SetEnabled(v);
-    if (FWidget)
+    if (!FWidget)
+        return;
+    QWidget* window = FWidget->window();
+    QWidget* had = v ? nullptr : window->focusWidget();
+    {
+        ++gEnabling;
+        auto done = Finally([] { --gEnabling; });
         FWidget->setEnabled(v);
+    }
+    if (!v) {
+        if (!Inside(had, FWidget))
+            return;
+        if (TKeyboardTaken* taken = KeyboardTakenIn(window))
+            *taken = {window, had, window->focusWidget()};
+        else
+            gKeyboardTaken.push_back({window, had, window->focusWidget()});
+        return;
+    }
+    TKeyboardTaken* taken = KeyboardTakenIn(window);
+    if (!taken || !Inside(taken->Had, FWidget))
+        return;
+    QWidget* back = taken->Had;
+    // still under another disabled control: its enabling gives it back
+    if (!back->isEnabled())
+        return;
+    QWidget* now = window->focusWidget();
+    const bool untouched = !now || now == window || now == taken->PutAt;
+    std::erase_if(gKeyboardTaken, [&](const TKeyboardTaken& t) { return &t == taken; });
+    if (!untouched || !back->isVisible())
+        return;
+    if (TWinControl* c = FindControl(TVclWidget::WindowOfWidget(back)); c && c->Widget() == back && c->CanFocus())
+        c->SetFocus();
+    else
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 bool TWinControl::Showing() const
