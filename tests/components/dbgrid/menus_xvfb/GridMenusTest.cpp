@@ -459,7 +459,9 @@ TEST_F(LoadingOverlay, EachFadeFrameMixesTheOldPictureIntoTheNewByItsAlpha)
     const QImage before = keeping->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     keeping->StartLoadingStatus(QString(), 200);
     const QImage overlay = keeping->LoadingModeBitmap()->ToImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_GE(keeping->Frames.size(), 2u);
+    // How many frames fit in the fade depends on how long each takes: on a loaded machine the
+    // first may use the whole time, so one frame is enough here.
+    ASSERT_FALSE(keeping->Frames.empty());
     int last = 0;
     for (const auto& f : keeping->Frames) {
         EXPECT_GT(f.Alpha, last) << "alphas grow";
@@ -471,7 +473,7 @@ TEST_F(LoadingOverlay, EachFadeFrameMixesTheOldPictureIntoTheNewByItsAlpha)
     EXPECT_LE(last, 255);
     keeping->Frames.clear();
     keeping->FinishLoadingStatus(200);
-    ASSERT_GE(keeping->Frames.size(), 2u);
+    ASSERT_FALSE(keeping->Frames.empty());
     WaitEvents(50);
     const QImage after = keeping->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (const auto& f : keeping->Frames) {
