@@ -218,10 +218,10 @@ void TCustomDBEditEh::SetParent(TWinControl* AParent)
 void TCustomDBEditEh::SetName(const QString& NewName)
 {
     TCustomMaskEdit::SetName(NewName);
-    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    // A label that shows the name (no field, no caption of its own) must not keep the old one;
+    // a caption of another size places the label again by itself.
     if (FControlLabel)
         FControlLabel->UpdateCaption();
-    AdjustLabelBounds();
 }
 
 void TCustomDBEditEh::AdjustLabelBounds()

@@ -467,10 +467,10 @@ void TCustomDBImageEh::SetParent(TWinControl* AParent)
 void TCustomDBImageEh::SetName(const QString& NewName)
 {
     TCustomControlEh::SetName(NewName);
-    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    // A label that shows the name (no field, no caption of its own) must not keep the old one;
+    // a caption of another size places the label again by itself.
     if (FControlLabel)
         FControlLabel->UpdateCaption();
-    AdjustLabelBounds();
 }
 
 // ---------------------------------------------------------------- keyboard and mouse

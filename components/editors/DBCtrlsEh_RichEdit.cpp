@@ -450,10 +450,10 @@ void TCustomDBRichEditEh::SetParent(TWinControl* AParent)
 void TCustomDBRichEditEh::SetName(const QString& NewName)
 {
     TCustomRichEdit::SetName(NewName);
-    // A label that shows the name (no field, no caption of its own) must not keep the old one.
+    // A label that shows the name (no field, no caption of its own) must not keep the old one;
+    // a caption of another size places the label again by itself.
     if (FControlLabel)
         FControlLabel->UpdateCaption();
-    AdjustLabelBounds();
 }
 
 void TCustomDBRichEditEh::CMVisibleChanged(TMessage& M)
