@@ -3,6 +3,7 @@
 #include "support/XvfbEnvironment.h"
 
 #include "components/output/PrnDgDlg.h"
+#include "platform/rtl/Guards.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "support/DialogScript.h"
@@ -91,6 +92,43 @@ TEST_F(SetupDialogFocus, ARefusedMarginKeepsTheFocusAndAGoodOneLetsItGo)
     }
     // Cancelled every time: nothing was written.
     EXPECT_EQ(prn->Page()->LeftMargin(), Currency::FromInt(2));
+}
+
+// A margin past what the value holds, or past the paper, is refused once, in Russian, naming
+// the field and what it may hold; Esc then leaves the dialog with nothing written.
+TEST_F(SetupDialogFocus, AMarginPastThePaperIsRefusedOnceAndEscLeaves)
+{
+    for (const char* typed : {"9999999999999999", "1e300", "100000000000000"}) {
+        SCOPED_TRACE(typed);
+        int boxes = 0;
+        QString told;
+        bool left = false;
+        Run([&](TfPrnDBGridEhSetupDialog* d) {
+            Focus(d, d->seUpMargin);
+            // Boxes answered here: one that kept coming back would never let the test end, so the
+            // third puts a number the dialog takes into the field.
+            TDialogHook outer;
+            outer = SetDialogHook([&](TDialogCall& c) -> std::optional<int> {
+                if (c.Kind != TDialogKind::MessageBox)
+                    return outer(c);
+                told = c.Text;
+                if (++boxes >= 3)
+                    d->seUpMargin->SetText(QStringLiteral("1"));
+                return IDOK;
+            });
+            auto restore = Finally([&] { SetDialogHook(outer); });
+            d->seUpMargin->SetText(QString::fromUtf8(typed));
+            PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
+            EXPECT_TRUE(HasFocus(d->seUpMargin));
+            PressKey(d->seUpMargin->Widget(), Qt::Key_Escape);
+            left = d->ModalResult() == mrCancel;
+        });
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(left);
+        EXPECT_TRUE(told.contains(QStringLiteral("«Верхний»"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("от 0 до"))) << told.toStdString();
+        EXPECT_EQ(prn->Page()->TopMargin(), Currency::FromInt(2));
+    }
 }
 
 // The pair across the sheet is what must fit: the second of two tall margins is the one refused,
