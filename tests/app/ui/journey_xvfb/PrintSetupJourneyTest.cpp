@@ -116,24 +116,16 @@ TEST_F(PrintSetupJourney, AMarginPastThePaperIsRefusedOnceAndEscGivesTheKeyboard
         EXPECT_NE(d, nullptr);
         if (!d || !Active(d) || !GiveKeyboard(d->seUpMargin))
             return int(mrCancel);
-        // Boxes answered here: one that kept coming back would never let the test end, so the
-        // third puts a margin the dialog takes into the field.
-        TDialogHook outer;
-        outer = SetDialogHook([&](TDialogCall& b) -> std::optional<int> {
-            if (b.Kind != TDialogKind::MessageBox)
-                return outer(b);
-            told = b.Text;
-            if (++boxes >= 3)
-                d->seUpMargin->SetText(QStringLiteral("1"));
-            return IDOK;
-        });
-        auto restore = Finally([&] { SetDialogHook(outer); });
+        // a box that kept coming back stops once the field holds a margin the dialog takes
+        testsupport::TBoxCounter counter([d] { d->seUpMargin->SetText(QStringLiteral("1")); });
         d->seUpMargin->SetText(QString());
         Type(QStringLiteral("9999999999999999"));
         Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
         kept = WaitFor([&] { return d->seUpMargin->Focused() && d->Widget()->isActiveWindow(); });
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         left = d->ModalResult() == mrCancel;
+        boxes = counter.Count;
+        told = counter.LastText;
         return int(mrNone);
     });
     ClickSetup();

@@ -3,7 +3,6 @@
 #include "support/XvfbEnvironment.h"
 
 #include "components/output/PrnDgDlg.h"
-#include "platform/rtl/Guards.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "support/DialogScript.h"
@@ -105,23 +104,15 @@ TEST_F(SetupDialogFocus, AMarginPastThePaperIsRefusedOnceAndEscLeaves)
         bool left = false;
         Run([&](TfPrnDBGridEhSetupDialog* d) {
             Focus(d, d->seUpMargin);
-            // Boxes answered here: one that kept coming back would never let the test end, so the
-            // third puts a number the dialog takes into the field.
-            TDialogHook outer;
-            outer = SetDialogHook([&](TDialogCall& c) -> std::optional<int> {
-                if (c.Kind != TDialogKind::MessageBox)
-                    return outer(c);
-                told = c.Text;
-                if (++boxes >= 3)
-                    d->seUpMargin->SetText(QStringLiteral("1"));
-                return IDOK;
-            });
-            auto restore = Finally([&] { SetDialogHook(outer); });
+            // a box that kept coming back stops once the field holds a margin the dialog takes
+            TBoxCounter counter([d] { d->seUpMargin->SetText(QStringLiteral("1")); });
             d->seUpMargin->SetText(QString::fromUtf8(typed));
             PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
             EXPECT_TRUE(HasFocus(d->seUpMargin));
             PressKey(d->seUpMargin->Widget(), Qt::Key_Escape);
             left = d->ModalResult() == mrCancel;
+            boxes = counter.Count;
+            told = counter.LastText;
         });
         EXPECT_EQ(boxes, 1);
         EXPECT_TRUE(left);
