@@ -85,7 +85,8 @@ TRecordsListEh* TMTIndexEh::RecordsList() const
 
 void TMTIndexEh::SetActive(bool Value)
 {
-    if (Value == FActive)
+    // Switching on an index that is on builds it anew (an index apart hears of no change).
+    if (!Value && !FActive)
         return;
     FActive = Value;
     if (Value)

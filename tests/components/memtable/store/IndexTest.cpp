@@ -353,3 +353,43 @@ TEST_F(IndexTest, AKeyOfAnotherKindIsLookedUpAsTheValueItSpells)
     EXPECT_FALSE(byCode->FindKeyValueIndex(Variant("4"), at));
     EXPECT_EQ(at, 3);
 }
+
+// Switching on an index that is on builds it anew: an index apart from the list hears of no
+// change and is brought up to date so.
+TEST_F(IndexTest, SwitchingOnAnIndexThatIsOnRebuildsIt)
+{
+    Add(3, "c");
+    std::unique_ptr<TMTIndexEh> idx(TMTIndexEh::CreateApart(list()));
+    idx->SetFields("Code");
+    idx->SetActive(true);
+    Add(1, "a");
+    EXPECT_EQ(idx->Count(), 1);
+    idx->SetActive(true);
+    EXPECT_EQ(idx->Count(), 2);
+    int at = -1;
+    ASSERT_TRUE(idx->FindRecordIndexByKey(Variant(1), at));
+    EXPECT_EQ(at, 1);
+}
+
+// A value set straight into the list is checked against unique keys like an edit's: refused
+// before it is stored.
+TEST_F(IndexTest, AValueSetIntoTheListIsRefusedWhenItsKeyIsTaken)
+{
+    TMTIndexEh* idx = AddIndex("Code", true);
+    TMTIndexEh* byName = AddIndex("Name", false);
+    Add(1, "a");
+    Add(2, "b");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(1)); }), "Unical key violation 1");
+    EXPECT_EQ(list()->GetValue(1, 0).AsInteger(), 2);
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
+    // its own key, a free one, and a field outside the key
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(2)); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(5)); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(0, 1, Variant("b")); }), "<no error>");
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(byName));
+    std::vector<TMemoryRecordEh*> recs;
+    idx->FillMatchedRecsList(Variant(5), recs);
+    EXPECT_EQ(recs, std::vector<TMemoryRecordEh*>{list()->GetRec(1)});
+    EXPECT_EQ(list()->GetRec(1)->EditState(), resBrowseEh);
+}

@@ -463,6 +463,31 @@ TEST(LocateByIndexTest, AKeyOfAnotherKindFindsTheSameWithOrWithoutAnIndex)
     }
 }
 
+// Two definitions over one field, one of them unique, keep the field unique whatever their order.
+TEST(IndexDefsTest, AUniqueDefinitionBesideAPlainOneOverTheSameFieldKeepsKeysUnique)
+{
+    for (bool uniqueFirst : {true, false}) {
+        SCOPED_TRACE(uniqueFirst ? "unique first" : "plain first");
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        AddStoreFields(t->RecordsStore()->DataStruct());
+        t->IndexDefs()->Add("ix1", "Code", uniqueFirst ? TIndexOptions{ixUnique} : TIndexOptions{});
+        t->IndexDefs()->Add("ix2", "CODE", uniqueFirst ? TIndexOptions{} : TIndexOptions{ixUnique});
+        t->Open();
+        t->AppendRecord({Variant(1), Variant("a")});
+        EXPECT_EQ(ErrorOf([&] { t->AppendRecord({Variant(1), Variant("b")}); }),
+                  QStringLiteral("Unique key violation \r FieldNames: Code\r Value: \"1\""));
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 1);
+        // closed and opened again, the same
+        t->Close();
+        t->Open();
+        EXPECT_THROW(t->AppendRecord({Variant(1), Variant("c")}), EDatabaseError);
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 1);
+    }
+}
+
 TEST_F(ResultFixture, LookupAndLookupAll)
 {
     OpenSample();
