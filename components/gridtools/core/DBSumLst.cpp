@@ -42,6 +42,14 @@ Currency AverageOf(Currency Sum, int Count)
 
 const Currency OneRecord = Currency::FromRaw(10000);
 
+// Every producer there is: one that lets go of an event another one took over after it hands
+// that one the handler it saved.
+std::vector<TDBSumListProducer*>& LiveProducers()
+{
+    static std::vector<TDBSumListProducer*> all;
+    return all;
+}
+
 }  // namespace
 
 Currency AddToTotalEh(Currency Total, double FieldValue)
@@ -164,12 +172,14 @@ DOV_PUBLISHED(TDBSumListProducer) {}
 TDBSumListProducer::TDBSumListProducer(TComponent* AOwner)
     : FOwner(AOwner), FSumCollection(new TDBSumCollection(this)), FVirtualRecList(new TSLBookmarkListEh(this))
 {
+    LiveProducers().push_back(this);
 }
 
 TDBSumListProducer::~TDBSumListProducer()
 {
     // Puts the dataset's events back; the totals go with the collection.
     Deactivate(false);
+    std::erase(LiveProducers(), this);
     FVirtualRecList.reset();
     // Items still held elsewhere (a footer) must not call back into a producer on its way out.
     FSumCollection->FProducer = nullptr;
@@ -332,6 +342,20 @@ bool TDBSumListProducer::OffThread()
 // Taking over the dataset's events
 // ============================================================================================
 
+const TDBSumListProducer::THook TDBSumListProducer::Hooks[] = {
+    {&TDataSet::AfterEdit, &TDBSumListProducer::OldAfterEdit, &TDBSumListProducer::DataSetAfterEdit},
+    {&TDataSet::AfterInsert, &TDBSumListProducer::OldAfterInsert, &TDBSumListProducer::DataSetAfterInsert},
+    {&TDataSet::AfterOpen, &TDBSumListProducer::OldAfterOpen, &TDBSumListProducer::DataSetAfterOpen},
+    {&TDataSet::AfterPost, &TDBSumListProducer::OldAfterPost, &TDBSumListProducer::DataSetAfterPost},
+    {&TDataSet::AfterScroll, &TDBSumListProducer::OldAfterScroll, &TDBSumListProducer::DataSetAfterScroll},
+    {&TDataSet::BeforeDelete, &TDBSumListProducer::OldBeforeDelete, &TDBSumListProducer::DataSetBeforeDelete},
+    {&TDataSet::AfterClose, &TDBSumListProducer::OldAfterClose, &TDBSumListProducer::DataSetAfterClose},
+    {&TDataSet::AfterCancel, &TDBSumListProducer::OldAfterCancel, &TDBSumListProducer::DataSetAfterCancel},
+};
+
+const TDBSumListProducer::THook TDBSumListProducer::MasterHook = {
+    &TDataSet::AfterScroll, &TDBSumListProducer::OldMasterAfterScroll, &TDBSumListProducer::MasterDataSetAfterScroll};
+
 void TDBSumListProducer::SetDataSetEvents()
 {
     if (!FDataSet || FEventsOverloaded)
@@ -349,47 +373,55 @@ void TDBSumListProducer::SetDataSetEvents()
         // A master that cannot be read counts as none.
         FMasterDataset = nullptr;
     }
-
-    OldAfterEdit = FDataSet->AfterEdit;
-    OldAfterInsert = FDataSet->AfterInsert;
-    OldAfterOpen = FDataSet->AfterOpen;
-    OldAfterPost = FDataSet->AfterPost;
-    OldAfterScroll = FDataSet->AfterScroll;
-    OldBeforeDelete = FDataSet->BeforeDelete;
-    OldAfterClose = FDataSet->AfterClose;
-    OldAfterCancel = FDataSet->AfterCancel;
+    // Each handler saved first, then the producer's own put in; the producer's handlers call
+    // the saved ones.
+    for (const THook& h : Hooks)
+        Hook(FDataSet, h);
     if (FMasterDataset)
-        OldMasterAfterScroll = FMasterDataset->AfterScroll;
-
-    FDataSet->AfterEdit = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterEdit);
-    FDataSet->AfterInsert = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterInsert);
-    FDataSet->AfterOpen = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterOpen);
-    FDataSet->AfterPost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterPost);
-    FDataSet->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterScroll);
-    FDataSet->BeforeDelete = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforeDelete);
-    FDataSet->AfterClose = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterClose);
-    FDataSet->AfterCancel = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterCancel);
-    if (FMasterDataset)
-        FMasterDataset->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::MasterDataSetAfterScroll);
+        Hook(FMasterDataset, MasterHook);
     FEventsOverloaded = true;
+}
+
+void TDBSumListProducer::Hook(TDataSet* DataSet, const THook& H)
+{
+    this->*H.Old = DataSet->*H.Event;
+    DataSet->*H.Event = TDataSetNotifyEvent(this, H.Handler);
+}
+
+void TDBSumListProducer::Unhook(TDataSet* DataSet, const THook& H)
+{
+    const TDataSetNotifyEvent mine(this, H.Handler);
+    if (DataSet->*H.Event == mine) {
+        DataSet->*H.Event = this->*H.Old;
+    } else {
+        // Not its own any more: a producer that took the event over since calls the saved
+        // handler in its stead; one the application put in stays.
+        for (TDBSumListProducer* p : LiveProducers())
+            if (p != this)
+                for (const THook& other : Hooks)
+                    p->PassOn(other, mine, this->*H.Old);
+        for (TDBSumListProducer* p : LiveProducers())
+            if (p != this)
+                p->PassOn(MasterHook, mine, this->*H.Old);
+    }
+    this->*H.Old = nullptr;
+}
+
+void TDBSumListProducer::PassOn(const THook& H, const TDataSetNotifyEvent& Gone, const TDataSetNotifyEvent& Instead)
+{
+    if (this->*H.Old == Gone)
+        this->*H.Old = Instead;
 }
 
 void TDBSumListProducer::RestoreDataSetEvents()
 {
     if (!FDataSet || !FEventsOverloaded)
         return;
-    FDataSet->AfterEdit = OldAfterEdit;
-    FDataSet->AfterInsert = OldAfterInsert;
-    FDataSet->AfterOpen = OldAfterOpen;
-    FDataSet->AfterPost = OldAfterPost;
-    FDataSet->AfterScroll = OldAfterScroll;
-    FDataSet->BeforeDelete = OldBeforeDelete;
-    FDataSet->AfterClose = OldAfterClose;
-    FDataSet->AfterCancel = OldAfterCancel;
+    for (const THook& h : Hooks)
+        Unhook(FDataSet, h);
     if (FMasterDataset)
-        FMasterDataset->AfterScroll = OldMasterAfterScroll;
-    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
-        OldAfterCancel = OldMasterAfterScroll = nullptr;
+        Unhook(FMasterDataset, MasterHook);
+    OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FMasterPropInfo = nullptr;
     FEventsOverloaded = false;
