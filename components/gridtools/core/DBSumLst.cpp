@@ -23,12 +23,23 @@ Currency RoundScaled(long double Scaled)
     return Currency::FromRaw(int64_t(r));
 }
 
-long double Scaled(TField* Field) { return static_cast<long double>(Field->AsFloat()) * 10000.0L; }
-
 long double Raw(Currency Value) { return static_cast<long double>(Value.Value); }
 
-// Text, dates and the like add nothing to a sum or an average: they count as null there.
-bool NoAmount(TField* Field) { return Field->IsNull() || !dynamic_cast<TNumericField*>(Field); }
+// A record's amount in a sum or an average, times 10000: a number field's value, or the number
+// a text field spells as a pasted one would be read ("12,5", "12.5", "1 234,5"). Null, texts
+// that spell no number, dates and flags add nothing: they count as null there.
+bool AmountOf(TField* Field, long double& Scaled)
+{
+    if (Field->IsNull())
+        return false;
+    double v = 0;
+    if (dynamic_cast<TNumericField*>(Field))
+        v = Field->AsFloat();
+    else if (!dynamic_cast<TStringField*>(Field) || !TryStrToFloat(PastedNumberText(Field->AsString()), v))
+        return false;
+    Scaled = static_cast<long double>(v) * 10000.0L;
+    return true;
+}
 
 bool NullValue(const Variant& Value) { return Value.IsNull() || Value.IsEmpty(); }
 
@@ -441,15 +452,14 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet)
             if (!item->TakesPart())
                 continue;
             switch (item->GroupOperation()) {
-            case goSum: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                item->Value = NoAmount(f) ? Currency() : RoundScaled(Scaled(f));
-                break;
-            }
+            case goSum:
             case goAvg: {
                 TField* f = DataSet->FieldByName(item->FieldName());
-                item->Value = NoAmount(f) ? Currency() : RoundScaled(Scaled(f));
-                item->VarValue = NoAmount(f) ? Variant::Null() : f->Value();
+                long double v = 0;
+                const bool counts = AmountOf(f, v);
+                item->Value = counts ? RoundScaled(v) : Currency();
+                if (item->GroupOperation() == goAvg)
+                    item->VarValue = counts ? f->Value() : Variant::Null();
                 break;
             }
             case goCount:
@@ -501,23 +511,23 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
                 continue;
             switch (item->GroupOperation()) {
             case goSum: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                if (NoAmount(f))
+                long double v = 0;
+                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v))
                     item->FSumValue -= item->Value;
                 else
-                    item->FSumValue = RoundScaled(Scaled(f) + Raw(item->FSumValue - item->Value));
+                    item->FSumValue = RoundScaled(v + Raw(item->FSumValue - item->Value));
                 break;
             }
             case goAvg: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                if (NoAmount(f)) {
+                long double v = 0;
+                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v)) {
                     if (!NullValue(item->VarValue))
                         --item->FNotNullRecordCount;
                     item->FSumValueAsSum -= item->Value;
                 } else {
                     if (NullValue(item->VarValue))
                         ++item->FNotNullRecordCount;
-                    item->FSumValueAsSum = RoundScaled(Scaled(f) + Raw(item->FSumValueAsSum - item->Value));
+                    item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum - item->Value));
                 }
                 item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
                 break;
@@ -553,15 +563,15 @@ void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet)
             continue;
         switch (item->GroupOperation()) {
         case goSum: {
-            TField* f = DataSet->FieldByName(item->FieldName());
-            if (!NoAmount(f))
-                item->FSumValue = RoundScaled(Raw(item->FSumValue) - Scaled(f));
+            long double v = 0;
+            if (AmountOf(DataSet->FieldByName(item->FieldName()), v))
+                item->FSumValue = RoundScaled(Raw(item->FSumValue) - v);
             break;
         }
         case goAvg: {
-            TField* f = DataSet->FieldByName(item->FieldName());
-            if (!NoAmount(f)) {
-                item->FSumValueAsSum = RoundScaled(Raw(item->FSumValueAsSum) - Scaled(f));
+            long double v = 0;
+            if (AmountOf(DataSet->FieldByName(item->FieldName()), v)) {
+                item->FSumValueAsSum = RoundScaled(Raw(item->FSumValueAsSum) - v);
                 --item->FNotNullRecordCount;
             }
             item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
@@ -642,13 +652,15 @@ void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet)
 void TDBSumListProducer::RecalcAll()
 {
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && dynamic_cast<IMemTableEh*>(FDataSet)) {
-        // Calculated values exist only under the cursor: such a total needs the walk below.
-        bool calculated = false;
-        for (int i = 0; i < FSumCollection->Count() && !calculated; ++i) {
-            TField* f = FDataSet->FindField(FSumCollection->Items(i)->FieldName());
-            calculated = f && f->Calculated();
+        // Calculated values exist only under the cursor, and texts are amounts only as read
+        // here: such a total needs the walk below.
+        bool walk = false;
+        for (int i = 0; i < FSumCollection->Count() && !walk; ++i) {
+            TDBSum* item = FSumCollection->Items(i);
+            TField* f = FDataSet->FindField(item->FieldName());
+            walk = f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f)));
         }
-        if (!calculated) {
+        if (!walk) {
             RecalcAllForIntMemTable();
             RecordFilterState();
             return;
@@ -688,15 +700,16 @@ void TDBSumListProducer::RecalcAll()
         FDataSet->First();
         while (!FDataSet->Eof()) {
             for (auto& [item, f] : items) {
+                long double v = 0;
                 switch (item->GroupOperation()) {
                 case goSum:
-                    if (!NoAmount(f))
-                        item->FSumValue = RoundScaled(Scaled(f) + Raw(item->FSumValue));
+                    if (AmountOf(f, v))
+                        item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
                     break;
                 case goAvg:
-                    if (!NoAmount(f)) {
+                    if (AmountOf(f, v)) {
                         ++item->FNotNullRecordCount;
-                        item->FSumValueAsSum = RoundScaled(Scaled(f) + Raw(item->FSumValueAsSum));
+                        item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
                     }
                     break;
                 case goCount:

@@ -179,6 +179,44 @@ TYPED_TEST(SumListRegimes, AHandlerPutInLaterStaysWhenTheTotalsStop)
     EXPECT_EQ(later, 1);
 }
 
+// Text fields sum and average the numbers they spell, written with the locale's mark or a dot;
+// texts that spell none count as null.
+TYPED_TEST(SumListRegimes, TextsThatSpellNumbersAreSummedAndAveraged)
+{
+    TDataSet* ds = this->DataSet();
+    auto setKind = [&](int Code, const char* Kind) {
+        this->Go(Code);
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromUtf8(Kind));
+        ds->Post();
+    };
+    setKind(1, "12.5");
+    setKind(2, "7,5");
+    setKind(3, "A");
+    TDBSum* sum = this->Add(goSum, QStringLiteral("Kind"));
+    TDBSum* avg = this->Add(goAvg, QStringLiteral("Kind"));
+    TDBSum* count = this->Add(goCount, QStringLiteral("Kind"));
+    auto expect = [&](int64_t Sum, int64_t Avg, int64_t Count) {
+        EXPECT_EQ(sum->SumValue(), Raw(Sum));
+        EXPECT_EQ(avg->SumValue(), Raw(Avg));
+        EXPECT_EQ(count->SumValue(), Raw(Count));
+    };
+    expect(200000, 100000, 30000);
+    setKind(2, "1,5");
+    expect(140000, 70000, 30000);
+    setKind(3, " 2 ");
+    expect(160000, 53333, 30000);
+    setKind(1, "x");
+    expect(35000, 17500, 30000);
+    this->Go(3);
+    ds->Delete();
+    expect(15000, 15000, 20000);
+    // the same from a full pass
+    ds->Close();
+    ds->Open();
+    expect(15000, 15000, 20000);
+}
+
 // ---------------------------------------------------------------- fixed-point arithmetic
 
 TEST(SumListArithmetic, RoundingTiesGoToEvenOnTheWholeNewTotal)
