@@ -1,6 +1,7 @@
 // Indexes of a records list: sorted (key, record position) items kept in step with every change
 // of the list; unique and primary indexes refuse a key that exists.
 #include "MemTableDataEh.h"
+#include "platform/rtl/VarOrder.h"
 
 #include <algorithm>
 
@@ -20,32 +21,17 @@ bool ItemLess(const TIndexItemEh* x, const Variant& key, int recIndex)
     return r < 0 || (r == 0 && x->RecIndex < recIndex);
 }
 
-enum TKeyKind { kkOther, kkNumber, kkText };
-
-TKeyKind KindOfType(TVarType t)
-{
-    switch (t) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
-    case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
-    case varUInt64: case varFMTBcd: case varSQLTimeStamp:
-        return kkNumber;
-    case varOleStr: case varString: case varUString:
-        return kkText;
-    default:
-        return kkOther;
-    }
-}
-
 // A value of one kind looked up among values of the field's type, read as comparing the two
 // reads it: a text among numbers, dates or flags as the value it spells (conversion errors
 // pass); a number among texts as its text, which misses other spellings ("05"): Exact is then
 // false. Null and values of the field's own kind stay as they are.
 bool ReadAsKeyType(const Variant& v, TVarType fieldType, Variant& out, bool& Exact)
 {
-    const TKeyKind kv = KindOfType(v.VarType()), kf = KindOfType(fieldType);
-    if (kv == kkOther || kf == kkOther || kv == kf)
+    const TVarOrderKind kv = VarOrderKind(v.VarType()), kf = VarOrderKind(fieldType);
+    const auto scalar = [](TVarOrderKind k) { return k == vokNumber || k == vokText; };
+    if (!scalar(kv) || !scalar(kf) || kv == kf)
         return false;
-    if (kf == kkText) {
+    if (kf == vokText) {
         out = Variant(VarToStr(v));
         Exact = false;
         return true;

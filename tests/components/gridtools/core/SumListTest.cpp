@@ -266,7 +266,22 @@ TEST_F(SumListOverflow, TotalsThatOverflowRaiseOnThePost)
 
 // ---------------------------------------------------------------- the in-memory table
 
-class SumListOverMemTable : public SumListRegimes<DBGridOverMemTable> {};
+class SumListOverMemTable : public SumListRegimes<DBGridOverMemTable> {
+public:
+    // A master of rows A and B, to which the table is linked by Kind.
+    TMemTableEh* LinkToMaster()
+    {
+        auto* master = MakeDBGridTable(form.get());
+        AddDBGridRow(master, 1, QStringLiteral("A"), Variant(0.0), QStringLiteral("A"));
+        AddDBGridRow(master, 2, QStringLiteral("B"), Variant(0.0), QStringLiteral("B"));
+        auto* masterSource = Create<TDataSource>(form.get());
+        masterSource->SetDataSet(master);
+        table->SetMasterSource(masterSource);
+        table->SetMasterFields(QStringLiteral("Kind"));
+        table->SetDetailFields(QStringLiteral("Kind"));
+        return master;
+    }
+};
 
 TEST_F(SumListOverMemTable, AveragesAfterATablePassKeepTheirRunningSumAndCount)
 {
@@ -302,15 +317,8 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScro
 
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 {
-    auto* master = MakeDBGridTable(form.get());
-    AddDBGridRow(master, 1, QStringLiteral("A"), Variant(0.0), QStringLiteral("A"));
-    AddDBGridRow(master, 2, QStringLiteral("B"), Variant(0.0), QStringLiteral("B"));
-    auto* masterSource = Create<TDataSource>(form.get());
-    masterSource->SetDataSet(master);
     sums->SetDataSet(nullptr);
-    table->SetMasterSource(masterSource);
-    table->SetMasterFields(QStringLiteral("Kind"));
-    table->SetDetailFields(QStringLiteral("Kind"));
+    TMemTableEh* master = LinkToMaster();
     master->First();
     sums->SetDataSet(table);
     Expect(105000, 105000, 20000, 10000);
@@ -324,15 +332,8 @@ TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 // in step, nothing calls a producer that is gone, and the application's handlers come back.
 TEST_F(SumListOverMemTable, TwoProducersOverOneDetailLetGoInEitherOrder)
 {
-    auto* master = MakeDBGridTable(form.get());
-    AddDBGridRow(master, 1, QStringLiteral("A"), Variant(0.0), QStringLiteral("A"));
-    AddDBGridRow(master, 2, QStringLiteral("B"), Variant(0.0), QStringLiteral("B"));
-    auto* masterSource = Create<TDataSource>(form.get());
-    masterSource->SetDataSet(master);
     sums.reset();
-    table->SetMasterSource(masterSource);
-    table->SetMasterFields(QStringLiteral("Kind"));
-    table->SetDetailFields(QStringLiteral("Kind"));
+    TMemTableEh* master = LinkToMaster();
     int posts = 0, masterScrolls = 0;
     const TDataSetNotifyEvent afterPost = [&](TDataSet*) { ++posts; };
     const TDataSetNotifyEvent masterAfterScroll = [&](TDataSet*) { ++masterScrolls; };
