@@ -474,6 +474,9 @@ void TCustomDBRichEditEh::CMBiDiModeChanged(TMessage& M)
     TCustomRichEdit::CMBiDiModeChanged(M);
     if (FControlLabel)
         FControlLabel->SetBiDiMode(BiDiMode());
+    // The row of buttons is mirrored with the edit.
+    if (FButtonsBox)
+        FButtonsBox->SetBiDiMode(BiDiMode());
     UpdateEditButtons();
 }
 
