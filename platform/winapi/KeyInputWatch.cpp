@@ -11,6 +11,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,6 +58,7 @@ public:
 
     ~TKeyInputWatch() override
     {
+        delete FNotifier;
         if (FConnection)
             xcb_disconnect(FConnection);
     }
@@ -74,6 +76,17 @@ public:
 
     bool Pending(Word* VirtualKey)
     {
+        Drain();
+        const bool pending = FSeenAny && (!FTakenAny || Later(FSeen, FTaken));
+        if (pending && VirtualKey)
+            *VirtualKey = VirtualKeyOf(FSeenCode);
+        return pending;
+    }
+
+    // Reads what the server sent to our connection, so that nothing piles up there while
+    // nobody asks.
+    void Drain()
+    {
         while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
             if ((e->response_type & ~0x80) == XCB_KEY_PRESS) {
                 const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
@@ -85,10 +98,6 @@ public:
             }
             std::free(e);
         }
-        const bool pending = FSeenAny && (!FTakenAny || Later(FSeen, FTaken));
-        if (pending && VirtualKey)
-            *VirtualKey = VirtualKeyOf(FSeenCode);
-        return pending;
     }
 
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
@@ -117,6 +126,9 @@ private:
         }
         FConnection = c;
         QCoreApplication::instance()->installNativeEventFilter(this);
+        // Woken only when the server writes to us, that is when a key is pressed.
+        FNotifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+        QObject::connect(FNotifier, &QSocketNotifier::activated, [this] { Drain(); });
         // The watch goes with the application (a test process may make another).
         QObject::connect(qApp, &QObject::destroyed, [] {
             delete FInstance;
@@ -144,6 +156,7 @@ private:
 
     static inline TKeyInputWatch* FInstance = nullptr;
     xcb_connection_t* FConnection = nullptr;
+    QSocketNotifier* FNotifier = nullptr;
     bool FSeenAny = false, FTakenAny = false;
     uint32_t FSeen = 0, FTaken = 0;
     xcb_keycode_t FSeenCode = 0;
