@@ -1,6 +1,7 @@
 // The lookup combo box: key and text kept in step through the list source's dataset.
 #include "DBLookupEh.h"
 
+#include "components/editors/DBCtrlsEh_Published.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 #include "components/lookup/DBLookupGridsEh.h"
@@ -16,20 +17,30 @@ DOV_ENUM_INFO(TDBLookupComboboxEhStyle, csDropDownEh, csDropDownListEh)
 
 DOV_PUBLISHED(TCustomDBLookupComboboxEh)
 {
-    P.Prop("KeyField", &TCustomDBLookupComboboxEh::KeyField, &TCustomDBLookupComboboxEh::SetKeyField);
-    P.Prop("ListField", &TCustomDBLookupComboboxEh::ListField, &TCustomDBLookupComboboxEh::SetListField);
-    P.Prop("ListFieldIndex", &TCustomDBLookupComboboxEh::ListFieldIndex, &TCustomDBLookupComboboxEh::SetListFieldIndex)
-        .Default(0);
-    P.Prop("ListSource", &TCustomDBLookupComboboxEh::ListSource, &TCustomDBLookupComboboxEh::SetListSource);
-    P.Prop("Style", &TCustomDBLookupComboboxEh::Style, &TCustomDBLookupComboboxEh::SetStyle).Default(csDropDownListEh);
-    P.Prop("CaseInsensitiveTextSearch", &TCustomDBLookupComboboxEh::CaseInsensitiveTextSearch,
-           &TCustomDBLookupComboboxEh::SetCaseInsensitiveTextSearch)
+    using L = TCustomDBLookupComboboxEh;
+    PublishDBEditCommonEh(P);
+    P.Prop("EditButton", &L::EditButton, &L::SetEditButton);
+    P.Prop("KeyField", &L::KeyField, &L::SetKeyField);
+    P.Prop("ListField", &L::ListField, &L::SetListField);
+    P.Prop("ListFieldIndex", &L::ListFieldIndex, &L::SetListFieldIndex).Default(0);
+    P.Prop("ListSource", &L::ListSource, &L::SetListSource);
+    P.Prop("Style", &L::Style, &L::SetStyle).Default(csDropDownListEh);
+    P.Prop("CaseInsensitiveTextSearch", &L::CaseInsensitiveTextSearch, &L::SetCaseInsensitiveTextSearch)
         .Default(true);
-    P.Prop("Flat", &TCustomDBLookupComboboxEh::Flat, &TCustomDBLookupComboboxEh::SetFlat).Default(false);
-    P.Prop("Text", &TCustomDBLookupComboboxEh::Text, &TCustomDBLookupComboboxEh::SetText);
-    P.Prop("DropDownBox", &TCustomDBLookupComboboxEh::DropDownBox, &TCustomDBLookupComboboxEh::SetDropDownBox);
-    P.Event("OnKeyValueChanged", &TCustomDBLookupComboboxEh::OnKeyValueChanged);
-    P.Event("OnNotInList", &TCustomDBLookupComboboxEh::OnNotInList);
+    P.Prop("Text", &L::Text, &L::SetText);
+    P.Prop("DropDownBox", &L::DropDownBox, &L::SetDropDownBox);
+    P.Event("OnButtonClick", &L::OnButtonClick);
+    P.Event("OnButtonDown", &L::OnButtonDown);
+    P.Event("OnCloseUp", &L::OnCloseUp);
+    P.Event("OnDropDown", &L::OnDropDown);
+    P.Event("OnKeyValueChanged", &L::OnKeyValueChanged);
+    P.Event("OnNotInList", &L::OnNotInList);
+    P.Event("OnDropDownBoxApplyTextFilter", &L::OnDropDownBoxApplyTextFilter);
+    P.Event("OnDropDownBoxCheckButton", &L::OnDropDownBoxCheckButton);
+    P.Event("OnDropDownBoxDrawColumnCell", &L::OnDropDownBoxDrawColumnCell);
+    P.Event("OnDropDownBoxGetCellParams", &L::OnDropDownBoxGetCellParams);
+    P.Event("OnDropDownBoxSortMarkingChanged", &L::OnDropDownBoxSortMarkingChanged);
+    P.Event("OnDropDownBoxTitleBtnClick", &L::OnDropDownBoxTitleBtnClick);
 }
 
 DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
@@ -40,6 +51,7 @@ DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
     P.Prop("Rows", &B::Rows, &B::SetRows).Default(7);
     P.Prop("ShowTitles", &B::ShowTitles, &B::SetShowTitles).Default(false);
     P.Prop("Sizable", &B::Sizable, &B::SetSizable).Default(false);
+    P.Prop("SpecRow", &B::SpecRow, &B::SetSpecRow);
     P.Prop("Width", &B::Width, &B::SetWidth).Default(0);
 }
 

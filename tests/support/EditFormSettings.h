@@ -8,6 +8,7 @@
 #pragma once
 
 #include "components/editors/DBCtrlsEh.h"
+#include "components/foundation/core/DynVarsEh.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/vcl/Forms.h"
