@@ -831,6 +831,9 @@ bool TCustomDBLookupComboboxEh::AutoFilterActive() const
 
 void TCustomDBLookupComboboxEh::RefilterDropDownBoxListSource(const QString& FilterText)
 {
+    // The control's own change of the list: the text typed stays, whether or not the filter
+    // lets the key's row through; the search that follows takes the key.
+    CounterScope internal(FInternalListChange);
     TDataSource* source = FDropDownBox->ListSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
     const TLSAutoFilterTypeEh type = FDropDownBox->ListSourceAutoFilterType();
@@ -911,21 +914,29 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
+    // The special row's shortcut (Alt+Del unless set otherwise) before the window, which
+    // would delete with it in drop-down style.
+    TSpecRowEh* specRow = FDropDownBox->SpecRow();
+    if (!FKeyTextIndependent && specRow->Visible() && FListActive && specRow->ShortCut() != 0 &&
+        ShortCutOfKeyEh(Key, Shift) == specRow->ShortCut() && CanModifyKey(true)) {
+        SetKeyValueInternal(specRow->Value());
+        SetTextQuietly(specRow->GetCellText(FListFieldIndex));
+        SelectAll();
+        Key = 0;
+        return;
+    }
+    const bool deleting = Key == VK_DELETE && !Shift.Contains(ssShift);
     TCustomDBEditEh::KeyDown(Key, Shift);
+    if (deleting && Key == 0 && FStyle == csDropDownEh && !FKeyTextIndependent) {
+        // The window deleted and took the key: as after Backspace, the open list is filtered by
+        // what is left (all of it when nothing is) and the key follows the text.
+        if (AutoFilterActive())
+            RefilterDropDownBoxListSource(Text());
+        LocateListText(Text(), false);
+        return;
+    }
     if (Key == 0 || FKeyTextIndependent)
         return;
-    TSpecRowEh* specRow = FDropDownBox->SpecRow();
-    if (specRow->Visible() && FListActive && specRow->ShortCut() != 0 && CanModifyKey(true)) {
-        const TShortCut pressed = TShortCut(Key | (Shift.Contains(ssShift) ? scShift : 0) |
-                                            (Shift.Contains(ssCtrl) ? scCtrl : 0) | (Shift.Contains(ssAlt) ? scAlt : 0));
-        if (pressed == specRow->ShortCut()) {
-            SetKeyValueInternal(specRow->Value());
-            SetTextQuietly(specRow->GetCellText(FListFieldIndex));
-            SelectAll();
-            Key = 0;
-            return;
-        }
-    }
     if ((Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt) && FListActive) {
         SelectNextValue(Key == VK_UP);
         Key = 0;

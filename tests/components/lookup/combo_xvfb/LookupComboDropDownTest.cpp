@@ -32,6 +32,17 @@ void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mod
     WaitEvents(30);
 }
 
+// A key sent to the focused widget; its handling is over when this returns.
+void SendKey(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent press(QEvent::KeyPress, QtKey, Mods, Text);
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, QtKey, Mods, Text);
+    QApplication::sendEvent(focus, &release);
+}
+
 void TypeText(const QString& Text)
 {
     for (QChar c : Text)
@@ -383,6 +394,58 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
     WaitEvents(50);
     EXPECT_EQ(combo->KeyValue().AsInteger(), 50);
     EXPECT_EQ(combo->Text(), QStringLiteral("О'Нил и сыновья"));
+}
+
+// Drop-down style with the open list filtered as the user types: Delete and Backspace filter it
+// by the text left and take the key of that text (the control's own filtering does not put the
+// key's name back), and the whole text deleted shows the whole list again.
+TEST_F(LookupComboDropDown, DeleteInDropDownStyleFiltersTheOpenListByTheTextLeft)
+{
+    TMemTableEh* own = MakeList(0);
+    auto* ownSource = Create<TDataSource>(form.get());
+    ownSource->SetDataSet(own);
+    box->SetListSource(ownSource);
+    box->SetListSourceAutoFilter(true);
+    combo->SetStyle(csDropDownEh);
+    TEdit* other = Create<TEdit>(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(10, 100, 100, 22);
+    // the box's source serves from the next time the control takes the focus
+    other->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == other->Widget(); }));
+    combo->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == combo->Widget(); }));
+    SendKey(Qt::Key_Down, QString(), Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return combo->ListVisible(); }));
+    ASSERT_EQ(combo->DataList()->ListSource(), ownSource);
+    SendKey(Qt::Key_B, QStringLiteral("б"));
+    ASSERT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    ASSERT_EQ(own->RecordCount(), 1);
+
+    combo->SetSelStart(3);
+    SendKey(Qt::Key_Delete);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Белрусбанк"));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QStringLiteral("[NamePredprShort] like 'Белрусбанк%'"));
+    EXPECT_EQ(own->RecordCount(), 0);
+
+    combo->SelectAll();
+    SendKey(Qt::Key_Delete);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QString());
+    EXPECT_EQ(own->RecordCount(), 5);
+    EXPECT_TRUE(combo->ListVisible());
+
+    // Backspace over the completed tail leaves the letter typed, as Delete would.
+    SendKey(Qt::Key_B, QStringLiteral("б"));
+    ASSERT_EQ(combo->SelText(), QStringLiteral("еларусбанк"));
+    SendKey(Qt::Key_Backspace, QString(QChar(8)));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Б"));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QStringLiteral("[NamePredprShort] like 'Б%'"));
+    SendKey(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !combo->ListVisible(); }));
 }
 
 TEST_F(LookupComboDropDown, AutoDropOpensTheListOnTheFirstLetter)
