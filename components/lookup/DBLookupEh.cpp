@@ -666,8 +666,10 @@ void TCustomDBLookupComboboxEh::UpdateData()
     bool handled = false;
     DoUpdateData(handled);
     if (!handled) {
-        // Free text typed in drop-down style that names no row is stored as the text itself.
-        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue))
+        // Free text typed in drop-down style that names no row is stored as the text itself,
+        // unless the special row shows: it then stands for a key that is not in the list.
+        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue) &&
+            !FDropDownBox->SpecRow()->Visible())
             FDataLink->SetValue(Variant(Text()));
         else
             FDataLink->SetValue(FKeyValue);
@@ -1036,6 +1038,23 @@ void TCustomDBLookupComboboxEh::WMCut(TMessage& M)
     TCustomDBEditEh::WMCut(M);
     if (!FKeyTextIndependent && FStyle == csDropDownEh)
         LocateListText(Text(), false);
+}
+
+// A replacement of the selection by the program: in list style the text it would make is
+// searched in the list (the text itself is only ever an entry); in drop-down style the text is
+// replaced and, as after a paste, the key follows it.
+void TCustomDBLookupComboboxEh::EMReplaceSel(TMessage& M)
+{
+    if (FKeyTextIndependent || FStyle != csDropDownListEh) {
+        TCustomDBEditEh::EMReplaceSel(M);
+        if (!FKeyTextIndependent)
+            LocateListText(Text(), false);
+        return;
+    }
+    const QString with = M.LParam ? *reinterpret_cast<const QString*>(M.LParam) : QString();
+    const QString text = Text();
+    const int start = std::min(SelStart(), SelStart() + SelLength());
+    LocateListText(text.left(start) + with + text.mid(start + std::abs(SelLength())), false);
 }
 
 bool TCustomDBLookupComboboxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

@@ -192,6 +192,58 @@ TEST_F(LookupComboTest, TheSpecialRowsShortcutChoosesItInDropDownStyle)
     }
 }
 
+// The program replacing the selection: in list style the text that would make is looked up and
+// only a list entry is taken; in drop-down style (while editing) the text is replaced and the
+// key follows it, as after a paste.
+TEST_F(LookupComboTest, ReplacingTheSelectionTakesTheRowOfTheTextItMakes)
+{
+    const struct {
+        TDBLookupComboboxEhStyle style;
+        int key;
+        int selStart, selLength;
+        const char* with;
+        const char* text;
+        int keyAfter;   // 0: none
+    } cases[] = {
+        {csDropDownListEh, 10, 0, 3, "ЗАО Вега", "ЗАО Вега", 40},
+        {csDropDownListEh, 20, 1, 9, "бв", "Абв", 10},            // before + new + after
+        {csDropDownListEh, 20, 0, 10, "зао вега", "ЗАО Вега", 40},  // found whatever the case
+        {csDropDownListEh, 20, 1, 0, "x", "Альфа-Торг", 20},       // no such row: as it was
+        {csDropDownEh, 30, 1, 10, "ыл", "Был", 0},
+        {csDropDownEh, 30, 0, 11, "Абв", "Абв", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.with);
+        combo->SetStyle(c.style);
+        combo->SetKeyValue(Variant(c.key));
+        combo->SetSelStart(c.selStart);
+        combo->SetSelLength(c.selLength);
+        // drop-down style takes text while its value is being edited
+        if (c.style == csDropDownEh) {
+            ASSERT_TRUE(combo->DataLink()->Edit());
+        }
+        combo->SetSelText(QString::fromUtf8(c.with));
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(KeyNow(), c.keyAfter);
+    }
+}
+
+// Drop-down style with the special row shown: free text that names no row is not kept as the
+// value; the value is the key, none, which the special row stands for.
+TEST_F(LookupComboTest, FreeTextIsNotTheValueWhileTheSpecialRowShows)
+{
+    combo->SetStyle(csDropDownEh);
+    TSpecRowEh* spec = combo->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetVisible(true);
+    combo->SetText(QStringLiteral("Новое предприятие"));
+    ASSERT_TRUE(combo->KeyValue().IsNull());
+    combo->UpdateData();
+    EXPECT_TRUE(combo->DataLink()->DataIndependentValue.IsNull());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
+}
+
 TEST_F(LookupComboTest, TrailingBlanksAndManyMatches)
 {
     // Several rows start with "А": the first in list order is taken.
