@@ -328,6 +328,25 @@ inline TFormSettings ControlLabelSettings()
     };
 }
 
+// A data-aware control's binding to the field Field of DocsSource, and one named value of its own.
+template <class C>
+TFormSettings BindingSettings(const QString& Field)
+{
+    return {
+        {"DataField", QStringLiteral("DataField = '%1'").arg(Field),
+         [Field](TComponent* c, TComponent*) { EXPECT_EQ(dynamic_cast<C*>(c)->DataField(), Field); }},
+        {"DataSource", "DataSource = DocsSource",
+         [](TComponent* c, TComponent* f) {
+             EXPECT_EQ(dynamic_cast<C*>(c)->DataSource(), f->FindComponent(QStringLiteral("DocsSource")));
+         }},
+        {"DynProps", "DynProps = <\n  item\n    Name = 'Filial'\n  end>",
+         [](TComponent* c, TComponent*) {
+             EXPECT_EQ(dynamic_cast<C*>(c)->DynProps()->Count(), 1);
+             EXPECT_TRUE(dynamic_cast<C*>(c)->DynProps()->VarExists(QStringLiteral("Filial")));
+         }},
+    };
+}
+
 // What every edit based on the family's edit publishes besides the control's settings.
 inline TFormSettings DBEditCommonSettings()
 {
@@ -341,17 +360,6 @@ inline TFormSettings DBEditCommonSettings()
          [ed](TComponent* c, TComponent*) { EXPECT_TRUE(ed(c)->AlwaysShowBorder()); }},
         {"AutoSelect", "AutoSelect = False", [ed](TComponent* c, TComponent*) { EXPECT_FALSE(ed(c)->AutoSelect); }},
         {"AutoSize", "AutoSize = False", [ed](TComponent* c, TComponent*) { EXPECT_FALSE(ed(c)->AutoSize()); }},
-        {"DataField", "DataField = 'Sum'",
-         [ed](TComponent* c, TComponent*) { EXPECT_EQ(ed(c)->DataField(), QStringLiteral("Sum")); }},
-        {"DataSource", "DataSource = DocsSource",
-         [ed](TComponent* c, TComponent* f) {
-             EXPECT_EQ(ed(c)->DataSource(), f->FindComponent(QStringLiteral("DocsSource")));
-         }},
-        {"DynProps", "DynProps = <\n  item\n    Name = 'Filial'\n  end>",
-         [ed](TComponent* c, TComponent*) {
-             EXPECT_EQ(ed(c)->DynProps()->Count(), 1);
-             EXPECT_TRUE(ed(c)->DynProps()->VarExists(QStringLiteral("Filial")));
-         }},
         {"EditButtons", "EditButtons = <\n  item\n    Style = ebsEllipsisEh\n  end>",
          [ed](TComponent* c, TComponent*) {
              ASSERT_EQ(ed(c)->EditButtons()->Count(), 1);
@@ -389,7 +397,8 @@ inline TFormSettings DBEditCommonSettings()
         EventSetting("OnOpenDropDownForm", &E::OnOpenDropDownForm, "FieldOpenDropDownForm", &F::FieldOpenDropDownForm),
         EventSetting("OnUpdateData", &E::OnUpdateData, "FieldUpdateData", &F::FieldUpdateData),
     };
-    return WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), s);
+    return WithSettings(WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), BindingSettings<E>("Sum")),
+                        s);
 }
 
 // The main edit button and its events, which the family's descendants publish.

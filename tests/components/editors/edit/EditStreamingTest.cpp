@@ -268,7 +268,7 @@ std::vector<EditClassForms> FamilyForms()
 
     using K = TDBCheckBoxEh;
     const TFormSettings box = WithSettings(
-        ControlSettings(),
+        WithSettings(ControlSettings(), BindingSettings<K>("Checked")),
         {{"Alignment", "Alignment = taLeftJustify",
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->Alignment(), taLeftJustify); }},
          {"AllowGrayed", "AllowGrayed = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->AllowGrayed()); }},
@@ -276,14 +276,6 @@ std::vector<EditClassForms> FamilyForms()
           [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->AlwaysShowBorder()); }},
          {"Caption", "Caption = " + FormString(QStringLiteral("Проверено")),
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->Caption(), QStringLiteral("Проверено")); }},
-         {"DataField", "DataField = 'Checked'",
-          [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->DataField(), QStringLiteral("Checked")); }},
-         {"DataSource", "DataSource = DocsSource",
-          [](TComponent* c, TComponent* f) {
-              EXPECT_EQ(As<K>(c)->DataSource(), f->FindComponent(QStringLiteral("DocsSource")));
-          }},
-         {"DynProps", "DynProps = <\n  item\n    Name = 'Filial'\n  end>",
-          [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->DynProps()->VarExists(QStringLiteral("Filial"))); }},
          {"Flat", "Flat = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->Flat()); }},
          {"ReadOnly", "ReadOnly = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->ReadOnly()); }},
          {"TabStop", "TabStop = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<K>(c)->TabStop()); }},
@@ -298,20 +290,12 @@ std::vector<EditClassForms> FamilyForms()
 
     using I = TDBImageEh;
     const TFormSettings image = WithSettings(
-        WithSettings(ControlSettings(), ControlLabelSettings()),
+        WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), BindingSettings<I>("Photo")),
         {{"AutoDisplay", "AutoDisplay = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<I>(c)->AutoDisplay()); }},
          {"Caption", "Caption = 'Logo'",
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->Caption(), QStringLiteral("Logo")); }},
          {"BorderStyle", "BorderStyle = bsNone",
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->BorderStyle(), bsNone); }},
-         {"DataField", "DataField = 'Photo'",
-          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->DataField(), QStringLiteral("Photo")); }},
-         {"DataSource", "DataSource = DocsSource",
-          [](TComponent* c, TComponent* f) {
-              EXPECT_EQ(As<I>(c)->DataSource(), f->FindComponent(QStringLiteral("DocsSource")));
-          }},
-         {"DynProps", "DynProps = <\n  item\n    Name = 'Filial'\n  end>",
-          [](TComponent* c, TComponent*) { EXPECT_TRUE(As<I>(c)->DynProps()->VarExists(QStringLiteral("Filial"))); }},
          {"EditButton", "EditButton.Style = ebsEllipsisEh",
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->EditButton()->Style(), ebsEllipsisEh); }},
          {"PicturePlacement", "PicturePlacement = ipStretchEh",
@@ -329,16 +313,8 @@ std::vector<EditClassForms> FamilyForms()
 
     using R = TDBRichEditEh;
     const TFormSettings rich = WithSettings(
-        WithSettings(ControlSettings(), ControlLabelSettings()),
+        WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), BindingSettings<R>("Note")),
         {{"AutoDisplay", "AutoDisplay = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<R>(c)->AutoDisplay()); }},
-         {"DataField", "DataField = 'Note'",
-          [](TComponent* c, TComponent*) { EXPECT_EQ(As<R>(c)->DataField(), QStringLiteral("Note")); }},
-         {"DataSource", "DataSource = DocsSource",
-          [](TComponent* c, TComponent* f) {
-              EXPECT_EQ(As<R>(c)->DataSource(), f->FindComponent(QStringLiteral("DocsSource")));
-          }},
-         {"DynProps", "DynProps = <\n  item\n    Name = 'Filial'\n  end>",
-          [](TComponent* c, TComponent*) { EXPECT_TRUE(As<R>(c)->DynProps()->VarExists(QStringLiteral("Filial"))); }},
          {"EditButtons", "EditButtons = <\n  item\n    Style = ebsEllipsisEh\n  end>",
           [](TComponent* c, TComponent*) {
               ASSERT_EQ(As<R>(c)->EditButtons()->Count(), 1);

@@ -20,19 +20,8 @@ using namespace testsupport;
 
 namespace {
 
-// Keys go where the window system sends them: to the focused widget.
-void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QKeyEvent press(QEvent::KeyPress, QtKey, Mods, Text);
-    QApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, QtKey, Mods, Text);
-    QApplication::sendEvent(focus, &release);
-    WaitEvents(30);
-}
-
-// A key sent to the focused widget; its handling is over when this returns.
+// Keys go where the window system sends them: to the focused widget; the key's handling is over
+// when this returns.
 void SendKey(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
 {
     QWidget* focus = QApplication::focusWidget();
@@ -41,6 +30,12 @@ void SendKey(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers M
     QApplication::sendEvent(focus, &press);
     QKeyEvent release(QEvent::KeyRelease, QtKey, Mods, Text);
     QApplication::sendEvent(focus, &release);
+}
+
+void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
+{
+    SendKey(QtKey, Text, Mods);
+    WaitEvents(30);
 }
 
 void TypeText(const QString& Text)
@@ -86,6 +81,7 @@ public:
     TDataSource* listSource = nullptr;
     TDBLookupComboboxEh* combo = nullptr;
     TLookupComboboxDropDownBoxEh* box = nullptr;
+    TEdit* other = nullptr;
 
     TMemTableEh* MakeList(int Extra)
     {
@@ -119,6 +115,25 @@ public:
         combo->SetListSource(listSource);
         box = combo->DropDownBox();
         ShowAndFocus(form.get(), combo);
+    }
+
+    // The box's own source filtered as the user types: a copy of the list that only the focused
+    // control uses, from the next time it takes the focus (given here, from an edit beside it).
+    TMemTableEh* FilteredOwnSource()
+    {
+        TMemTableEh* own = MakeList(0);
+        auto* source = Create<TDataSource>(form.get());
+        source->SetDataSet(own);
+        box->SetListSource(source);
+        box->SetListSourceAutoFilter(true);
+        other = Create<TEdit>(form.get());
+        other->SetParent(form.get());
+        other->SetBounds(10, 100, 100, 22);
+        other->SetFocus();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == other->Widget(); }));
+        combo->SetFocus();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == combo->Widget(); }));
+        return own;
     }
 
     TPopupDataGridEh* Open()
@@ -315,20 +330,7 @@ TEST_F(LookupComboDropDown, ColumnsOfTheList)
 
 TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
 {
-    // The box's own source: a copy of the list that only the focused control uses.
-    TMemTableEh* own = MakeList(0);
-    auto* ownSource = Create<TDataSource>(form.get());
-    ownSource->SetDataSet(own);
-    box->SetListSource(ownSource);
-    box->SetListSourceAutoFilter(true);
-    TEdit* other = Create<TEdit>(form.get());
-    other->SetParent(form.get());
-    other->SetBounds(10, 100, 100, 22);
-    // the box's source serves from the next time the control takes the focus
-    other->SetFocus();
-    WaitEvents(50);
-    combo->SetFocus();
-    WaitEvents(50);
+    TMemTableEh* own = FilteredOwnSource();
     struct Step {
         int qtKey;
         const char* text;
@@ -345,7 +347,7 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
     combo->SetKeyValue(Variant::Null());
     TPopupDataGridEh* grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->ListSource(), ownSource);
+    EXPECT_EQ(grid->ListSource(), box->ListSource());
     for (const Step& s : steps) {
         SCOPED_TRACE(s.text);
         Press(s.qtKey, QString::fromUtf8(s.text));
@@ -401,23 +403,11 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
 // key's name back), and the whole text deleted shows the whole list again.
 TEST_F(LookupComboDropDown, DeleteInDropDownStyleFiltersTheOpenListByTheTextLeft)
 {
-    TMemTableEh* own = MakeList(0);
-    auto* ownSource = Create<TDataSource>(form.get());
-    ownSource->SetDataSet(own);
-    box->SetListSource(ownSource);
-    box->SetListSourceAutoFilter(true);
+    TMemTableEh* own = FilteredOwnSource();
     combo->SetStyle(csDropDownEh);
-    TEdit* other = Create<TEdit>(form.get());
-    other->SetParent(form.get());
-    other->SetBounds(10, 100, 100, 22);
-    // the box's source serves from the next time the control takes the focus
-    other->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == other->Widget(); }));
-    combo->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == combo->Widget(); }));
     SendKey(Qt::Key_Down, QString(), Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return combo->ListVisible(); }));
-    ASSERT_EQ(combo->DataList()->ListSource(), ownSource);
+    ASSERT_EQ(combo->DataList()->ListSource(), box->ListSource());
     SendKey(Qt::Key_B, QStringLiteral("б"));
     ASSERT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
     ASSERT_EQ(own->RecordCount(), 1);
