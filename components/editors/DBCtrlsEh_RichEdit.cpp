@@ -2,6 +2,7 @@
 // kept out of edit state until the user really changes something, and its edit buttons.
 #include "components/editors/DBCtrlsEh.h"
 
+#include "components/editors/DBCtrlsEh_Published.h"
 #include "components/foundation/DropDownFormEh.h"
 #include "components/foundation/core/DynVarsEh.h"
 #include "platform/db/DB.h"
@@ -12,10 +13,28 @@
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/winapi/WinUser.h"
 
-
-
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
-DOV_PUBLISHED(TDBRichEditEh) {}
+
+// The rich edit's own settings and those of the platform's rich edit; its document of its own
+// goes as "RtfText" (DefineProperties).
+DOV_PUBLISHED(TDBRichEditEh)
+{
+    using R = TCustomDBRichEditEh;
+    P.Prop("AutoDisplay", &R::AutoDisplay, &R::SetAutoDisplay).Default(true);
+    PublishControlLabelEh(P);
+    P.Prop("DataField", &R::DataField, &R::SetDataField);
+    P.Prop("DataSource", &R::DataSource, &R::SetDataSource);
+    P.Prop("DynProps", &R::DynProps);
+    P.Prop("EditButtons", &R::EditButtons, &R::SetEditButtons);
+    P.Prop("HideSelection", &TCustomRichEdit::HideSelection, &TCustomRichEdit::SetHideSelection).Default(true);
+    P.Prop("ReadOnly", &R::ReadOnly, &R::SetReadOnly).Default(false);
+    P.Prop("ScrollBars", &TCustomRichEdit::ScrollBars, &TCustomRichEdit::SetScrollBars).Default(ssNone);
+    P.Prop("WantTabs", &TCustomRichEdit::WantTabs, &TCustomRichEdit::SetWantTabs).Default(false);
+    P.Event("OnChange", &TCustomRichEdit::OnChange);
+    P.Event("OnCloseDropDownForm", &R::OnCloseDropDownForm);
+    P.Event("OnOpenDropDownForm", &R::OnOpenDropDownForm);
+    P.Event("OnSelectionChange", &TCustomRichEdit::OnSelectionChange);
+}
 
 TDefaultEditButtonActionProcEh DefaultDBRichEditButtonActionHook = &DefaultDBRichEditButtonAction;
 TCustomForm* (*DBRichEditEhEditForm)() = nullptr;
@@ -138,10 +157,10 @@ void TCustomDBRichEditEh::Loaded()
 void TCustomDBRichEditEh::DefineProperties(TFiler* Filer)
 {
     TCustomRichEdit::DefineProperties(Filer);
+    // The document lives without the window too: one read from a form and never shown is kept.
     Filer->DefineProperty(
         QStringLiteral("RtfText"), [this](TReader* R) { SetRtfText(R->ReadString()); },
-        [this](TWriter* W) { W->WriteString(RtfText()); },
-        HandleAllocated() && Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
+        [this](TWriter* W) { W->WriteString(RtfText()); }, Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
 }
 
 // ---- the document and the field
