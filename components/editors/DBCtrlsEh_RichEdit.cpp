@@ -2,7 +2,6 @@
 // kept out of edit state until the user really changes something, and its edit buttons.
 #include "components/editors/DBCtrlsEh.h"
 
-#include "components/editors/DBCtrlsEh_Published.h"
 #include "components/foundation/DropDownFormEh.h"
 #include "components/foundation/core/DynVarsEh.h"
 #include "platform/db/DB.h"
@@ -15,26 +14,7 @@
 
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
 
-// The rich edit's own settings and those of the platform's rich edit; its document of its own
-// goes as "RtfText" (DefineProperties).
-DOV_PUBLISHED(TDBRichEditEh)
-{
-    using R = TCustomDBRichEditEh;
-    P.Prop("AutoDisplay", &R::AutoDisplay, &R::SetAutoDisplay).Default(true);
-    PublishControlLabelEh(P);
-    P.Prop("DataField", &R::DataField, &R::SetDataField);
-    P.Prop("DataSource", &R::DataSource, &R::SetDataSource);
-    P.Prop("DynProps", &R::DynProps);
-    P.Prop("EditButtons", &R::EditButtons, &R::SetEditButtons);
-    P.Prop("HideSelection", &TCustomRichEdit::HideSelection, &TCustomRichEdit::SetHideSelection).Default(true);
-    P.Prop("ReadOnly", &R::ReadOnly, &R::SetReadOnly).Default(false);
-    P.Prop("ScrollBars", &TCustomRichEdit::ScrollBars, &TCustomRichEdit::SetScrollBars).Default(ssNone);
-    P.Prop("WantTabs", &TCustomRichEdit::WantTabs, &TCustomRichEdit::SetWantTabs).Default(false);
-    P.Event("OnChange", &TCustomRichEdit::OnChange);
-    P.Event("OnCloseDropDownForm", &R::OnCloseDropDownForm);
-    P.Event("OnOpenDropDownForm", &R::OnOpenDropDownForm);
-    P.Event("OnSelectionChange", &TCustomRichEdit::OnSelectionChange);
-}
+DOV_PUBLISHED(TDBRichEditEh) {}
 
 TDefaultEditButtonActionProcEh DefaultDBRichEditButtonActionHook = &DefaultDBRichEditButtonAction;
 TCustomForm* (*DBRichEditEhEditForm)() = nullptr;

@@ -311,32 +311,16 @@ std::vector<EditClassForms> FamilyForms()
                                                 EXPECT_EQ(As<I>(c)->Picture()->Height(), 3);
                                             }}})}});
 
+    // The rich edit publishes no settings of its own: a form holds its control's settings and
+    // its document.
     using R = TDBRichEditEh;
-    const TFormSettings rich = WithSettings(
-        WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), BindingSettings<R>("Note")),
-        {{"AutoDisplay", "AutoDisplay = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<R>(c)->AutoDisplay()); }},
-         {"EditButtons", "EditButtons = <\n  item\n    Style = ebsEllipsisEh\n  end>",
-          [](TComponent* c, TComponent*) {
-              ASSERT_EQ(As<R>(c)->EditButtons()->Count(), 1);
-              EXPECT_EQ(As<R>(c)->EditButtons()->Items(0)->Style(), ebsEllipsisEh);
-          }},
-         {"HideSelection", "HideSelection = False",
-          [](TComponent* c, TComponent*) { EXPECT_FALSE(As<R>(c)->HideSelection()); }},
-         {"ReadOnly", "ReadOnly = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<R>(c)->ReadOnly()); }},
-         {"ScrollBars", "ScrollBars = ssVertical",
-          [](TComponent* c, TComponent*) { EXPECT_EQ(As<R>(c)->ScrollBars(), ssVertical); }},
-         {"WantTabs", "WantTabs = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<R>(c)->WantTabs()); }},
-         EventSetting("OnChange", &R::OnChange, "FieldChange", &F::FieldChange),
-         EventSetting("OnCloseDropDownForm", &R::OnCloseDropDownForm, "FieldCloseDropDownForm",
-                      &F::FieldCloseDropDownForm),
-         EventSetting("OnOpenDropDownForm", &R::OnOpenDropDownForm, "FieldOpenDropDownForm", &F::FieldOpenDropDownForm),
-         EventSetting("OnSelectionChange", &R::OnSelectionChange, "FieldSelectionChange", &F::FieldSelectionChange)});
     all.push_back({&R::StaticClassInfo(),
-                   {rich, unbound(rich, {{"Caption", "Caption = " + FormString(QStringLiteral("Примечание")), nullptr},
-                                         {"RtfText", RtfLines(QStringLiteral("Примечание")),
-                                          [](TComponent* c, TComponent*) {
-                                              EXPECT_EQ(As<R>(c)->Text(), QStringLiteral("Примечание"));
-                                          }}})}});
+                   {ControlSettings(),
+                    WithSettings(ControlSettings(), {{"Caption", "Caption = " + FormString(QStringLiteral("Примечание")), nullptr},
+                                                     {"RtfText", RtfLines(QStringLiteral("Примечание")),
+                                                      [](TComponent* c, TComponent*) {
+                                                          EXPECT_EQ(As<R>(c)->Text(), QStringLiteral("Примечание"));
+                                                      }}})}});
     return all;
 }
 
