@@ -158,12 +158,10 @@ protected:
         return out;
     }
 
-    // "Загрузить файлы КК" clicked; Text typed into the real dialog's file-name box, then Return.
-    // Returns whether the dialog closed on it; Look sees the dialog still open otherwise, before
-    // Esc closes it.
-    bool TypeIntoTheOpenDialog(const QString& Text, const std::function<void(QFileDialog*)>& Look = {})
+    // "Загрузить файлы КК" clicked; once the real open dialog shows, Act works it (and closes it).
+    void WithTheOpenDialog(const std::function<void(QFileDialog*)>& Act)
     {
-        bool seen = false, closed = false;
+        bool seen = false;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -172,26 +170,11 @@ protected:
                 return;
             poll.stop();
             seen = true;
-            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            if (!ActivateUntil(d, [&] { return QApplication::focusWidget() == name; })) {
-                ADD_FAILURE() << "the file-name box never had the keyboard";
-                d->reject();
-                return;
-            }
-            // whatever the box holds from before is typed over
-            ServerKey(d, Qt::Key_A, Qt::ControlModifier);
-            ServerType(d, Text);
-            EXPECT_TRUE(WaitFor([&] { return name->text() == Text; })) << name->text().toStdString();
             const QPointer<QFileDialog> open(d);
-            ServerKey(d, Qt::Key_Return);
-            // the dialog closes, or says why not, while it takes the key
-            closed = !open || !open->isVisible();
-            if (open && open->isVisible()) {
-                if (Look)
-                    Look(open);
-                ServerKey(open, Qt::Key_Escape);
-            }
+            Act(d);
+            // a check that failed on the way leaves it open: closed, the failure told
+            if (open && open->isVisible())
+                open->reject();
         });
         // A box of the toolkit's own, which the program's hook never sees, would wait for an
         // answer inside the key that opened it: it is told and closed.
@@ -209,6 +192,32 @@ protected:
         poll.stop();
         stray.stop();
         EXPECT_TRUE(seen) << "no open dialog showed";
+    }
+
+    // Text typed into the open dialog's file-name box, then Return. Returns whether the dialog
+    // closed on it; Look sees the dialog still open otherwise, before Esc closes it.
+    bool TypeIntoTheOpenDialog(const QString& Text, const std::function<void(QFileDialog*)>& Look = {})
+    {
+        bool closed = false;
+        WithTheOpenDialog([&](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(ActivateUntil(d, [&] { return QApplication::focusWidget() == name; }))
+                << "the file-name box never had the keyboard";
+            // whatever the box holds from before is typed over
+            ServerKey(d, Qt::Key_A, Qt::ControlModifier);
+            ServerType(d, Text);
+            EXPECT_TRUE(WaitFor([&] { return name->text() == Text; })) << name->text().toStdString();
+            const QPointer<QFileDialog> open(d);
+            ServerKey(d, Qt::Key_Return);
+            // the dialog closes, or says why not, while it takes the key
+            closed = !open || !open->isVisible();
+            if (!closed) {
+                if (Look)
+                    Look(open);
+                ServerKey(open, Qt::Key_Escape);
+            }
+        });
         return closed;
     }
 };
@@ -280,15 +289,7 @@ TEST_P(TypedWorkbookNames, ANameOfNoFileIsToldAndTheDialogStays)
 TEST_P(TypedWorkbookNames, TwoPickedWithTheMouseAreLoaded)
 {
     const QString lo03 = QStringLiteral("kk_lo_2026-03.xls"), py02 = QStringLiteral("kk_openpyxl_2026-02.xlsx");
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        poll.stop();
-        seen = true;
+    WithTheOpenDialog([&](QFileDialog* d) {
         auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         QAbstractItemModel* m = list->model();
@@ -313,13 +314,7 @@ TEST_P(TypedWorkbookNames, TwoPickedWithTheMouseAreLoaded)
         EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("\"%1\" \"%2\"").arg(lo03, py02); }))
             << name->text().toStdString();
         ServerKey(d, Qt::Key_Return);
-        if (d->isVisible())
-            d->reject();
     });
-    poll.start();
-    Click(w->LoadExcelFileBtn);
-    poll.stop();
-    ASSERT_TRUE(seen);
     ASSERT_TRUE(WaitForJob());
     EXPECT_EQ(Loaded(), Expected({lo03, py02}));
     ASSERT_EQ(w->XLSOpenDialog->Files()->Count(), 2);
