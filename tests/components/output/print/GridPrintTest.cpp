@@ -269,6 +269,38 @@ TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
     EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
 }
 
+// A sum footer over a column of texts stops neither the export nor the print: it adds the
+// numbers the texts spell, as the screen's does, and has no text of its own.
+TEST_F(GridPrint, ASumOverTextsStopsNeitherTheExportNorThePrint)
+{
+    table->First();
+    for (const char* kind : {"12,5", "7.5"}) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromLatin1(kind));
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+
+    TBytesStream text;
+    ASSERT_NO_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &text, true));
+    EXPECT_EQ(CP1251ToUnicode(text.Bytes()).split(QStringLiteral("\r\n")).last(), QStringLiteral("\t\t30,5\t"));
+    TDBGridEhExportAsXLS sheet;
+    sheet.SetDBGridEh(grid);
+    TBytesStream xls;
+    ASSERT_NO_THROW(sheet.ExportToStream(&xls, true));
+    EXPECT_EQ(sheet.FooterValue(0, 3), Currency::FromInt(20));
+    EXPECT_EQ(sheet.FooterValue(0, 2), Currency::FromDouble(30.5));
+
+    const QString file = PrintToPdf();
+    ASSERT_EQ(PageCount(file), 1);
+    EXPECT_TRUE(PagesText(file).value(0).contains(QStringLiteral("30,5")));
+}
+
 // A selection prints only what it selects, and the footer sums only the printed rows.
 TEST_F(GridPrint, ASelectionPrintsOnlyWhatItSelects)
 {
