@@ -722,6 +722,46 @@ QImage Solid(QColor c, int w = 16, int h = 16)
     return img;
 }
 
+// The cell and footer events colour, set the font of and word the printed cells as they do the
+// painted ones, and the column widths make room for the texts the events give.
+TEST_F(GridPrint, TheCellAndFooterEventsPrintAsTheyPaint)
+{
+    grid->OnGetCellParams = [](TObject*, TColumnEh* c, TFont*, TColor& Background, TGridDrawState) {
+        if (c->Grid()->DataSource()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 2)
+            Background = clRed;
+    };
+    grid->Columns()->Items(1)->SetOnGetCellParams([](TObject* Sender, bool, TColCellParamsEh* Params) {
+        auto* c = static_cast<TColumnEh*>(Sender);
+        if (c->Field()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 3)
+            Params->SetText(QStringLiteral("Гамма без суммы за период"));
+    });
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->OnGetFooterParams = [](TObject*, int, int, TColumnEh* c, TFont*, TColor& Background, TAlignment&,
+                                 TGridDrawState, QString& Text) {
+        if (c->FieldName() == QStringLiteral("Sum")) {
+            Text = QStringLiteral("Итого:") + Text;
+            Background = clLime;
+        }
+    };
+    prn->SetOptions({pghColored, pghOptimalColWidths});
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Гамма без суммы за период"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Итого:30,5"))) << page.toStdString();
+
+    const QImage img = RenderPage(file);
+    const TSpot red = Spot(img, qRgb(255, 0, 0));
+    const QRectF beta = WordBox(file, QStringLiteral("Бета"));
+    ASSERT_GT(red.Count, 100);
+    EXPECT_LE(red.Box.top(), beta.top());
+    EXPECT_GE(red.Box.bottom() + 1, beta.bottom());
+    const QRectF total = WordBox(file, QStringLiteral("Итого:30,5"));
+    const TSpot lime = Spot(img, qRgb(0, 255, 0));
+    ASSERT_GT(lime.Count, 20);
+    EXPECT_TRUE(QRectF(lime.Box).adjusted(-1, -1, 1, 1).contains(total.center()));
+}
+
 class GridPrintImages : public GridPrint {
 public:
     TImageList* images = nullptr;
