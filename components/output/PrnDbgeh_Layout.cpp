@@ -206,6 +206,7 @@ private:
     double MeasuredAt = 1;
     int MeasuredPpi = -1;
     TFont* FontSet = nullptr;   // the font SetFont last put on the canvas
+    bool WrapRows = false;      // data rows are more than a line high: their texts wrap
     std::vector<std::unique_ptr<TFont>> KeptFonts;
     TColCellParamsEh CellParams;
 };
@@ -854,7 +855,7 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
             if (bg != clWhite)
                 Fill(r, bg);
             if (dataCell)
-                DrawDataCell(col, r, look, repeated, stretch);
+                DrawDataCell(col, r, look, repeated, stretch || WrapRows);
             else
                 DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
                          HM, VM);
@@ -1410,7 +1411,11 @@ void TGridPrintRun::Run()
 
     // One walk measures every row and sums the printed rows for the footers.
     SetFont(G->Font());
-    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    // A row height or row lines of the grid give its rows their height, as on the screen, and
+    // rows taller than a line wrap their texts over it.
+    const int lineH = TextHeight(QStringLiteral("Wg"), 1000, false);
+    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY) + G->RowLines() * lineH);
+    WrapRows = baseH > lineH + 2 * VM;
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
     const QString stage = QStringLiteral("Разбивка на страницы");

@@ -762,6 +762,27 @@ TEST_F(GridPrint, TheCellAndFooterEventsPrintAsTheyPaint)
     EXPECT_TRUE(QRectF(lime.Box).adjusted(-1, -1, 1, 1).contains(total.center()));
 }
 
+// A grid whose rows are several lines high prints them so high, each text wrapped over its
+// lines as on the screen, without the stretching option.
+TEST_F(GridPrint, RowsOfSeveralLinesPrintTheirLinesWrapped)
+{
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Один два три четыре пять шесть"));
+    table->Post();
+    grid->Columns()->Items(1)->SetWidth(60);
+    grid->SetRowLines(3);
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("шесть"))) << page.toStdString();
+    const QRectF one = WordBox(file, QStringLiteral("1")), two = WordBox(file, QStringLiteral("2"));
+    const QRectF title = WordBox(file, QStringLiteral("Code"));
+    // Three lines a row: the second row starts three lines below the first.
+    EXPECT_GT(two.top() - one.top(), 2.5 * one.height()) << one.top() << " " << two.top();
+    EXPECT_LT(two.top() - one.top(), 4 * one.height()) << one.top() << " " << two.top();
+    EXPECT_GT(one.top(), title.bottom());
+}
+
 class GridPrintImages : public GridPrint {
 public:
     TImageList* images = nullptr;
