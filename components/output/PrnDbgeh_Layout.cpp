@@ -1214,7 +1214,8 @@ void TGridPrintRun::Run()
     SY = Scale(PpiY, screen);
     LW = LineWidth(PpiX, PpiY);
     HM = Nearest(2 * SX);
-    VM = Nearest(2 * SY);
+    // A flat grid draws its texts nearer to the lines.
+    VM = Nearest((G->Flat() ? 1 : 2) * SY);
     C = V->Canvas();
     SetUpCanvas();
     HM = CellMargin(HM);

@@ -783,6 +783,21 @@ TEST_F(GridPrint, RowsOfSeveralLinesPrintTheirLinesWrapped)
     EXPECT_GT(one.top(), title.bottom());
 }
 
+// A flat grid keeps its texts closer to their rows' lines in print too: half the vertical cell
+// margin, so each row is two screen pixels lower than a raised grid's.
+TEST_F(GridPrint, AFlatGridPrintsItsRowsWithTheSmallerMargin)
+{
+    auto pitch = [&](const QString& Name) {
+        const QString file = PrintToPdf(Name);
+        return WordBox(file, QStringLiteral("2")).top() - WordBox(file, QStringLiteral("1")).top();
+    };
+    const double raised = pitch(QStringLiteral("raised.pdf"));
+    grid->SetFlat(true);
+    const double flat = pitch(QStringLiteral("flat.pdf"));
+    // Two screen pixels are 1.5 points.
+    EXPECT_NEAR(raised - flat, 1.5, 0.3) << raised << " " << flat;
+}
+
 class GridPrintImages : public GridPrint {
 public:
     TImageList* images = nullptr;
