@@ -10,16 +10,11 @@
 
 DOV_PUBLISHED(TPageParams)
 {
-    P.Prop("BottomMargin", &TPageParams::BottomMargin, &TPageParams::SetBottomMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsBottomStored);
-    P.Prop("LeftMargin", &TPageParams::LeftMargin, &TPageParams::SetLeftMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsLeftStored);
-    P.Prop("RightMargin", &TPageParams::RightMargin, &TPageParams::SetRightMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsRightStored);
-    P.Prop("TopMargin", &TPageParams::TopMargin, &TPageParams::SetTopMargin).NoDefault().Stored(&TPageParams::IsTopStored);
+    // A margin of none is a margin like any other: only the default 2 goes unwritten.
+    P.Prop("BottomMargin", &TPageParams::BottomMargin, &TPageParams::SetBottomMargin).Default(Default.Value);
+    P.Prop("LeftMargin", &TPageParams::LeftMargin, &TPageParams::SetLeftMargin).Default(Default.Value);
+    P.Prop("RightMargin", &TPageParams::RightMargin, &TPageParams::SetRightMargin).Default(Default.Value);
+    P.Prop("TopMargin", &TPageParams::TopMargin, &TPageParams::SetTopMargin).Default(Default.Value);
 }
 
 void TPageParams::Assign(TPersistent* Source)

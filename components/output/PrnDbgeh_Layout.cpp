@@ -72,7 +72,23 @@ private:
     std::unique_ptr<TPicture> Picture(TColumnEh* Col);
     TSize PictureSize(TPicture* Pic, int Width) const;
     int ImageHeight(TColumnEh* Col) const;
-    void DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch);
+    // A cell as the grid's and the column's cell events leave it; without events, the column's
+    // own look, with its image and check box asked of it where they are drawn.
+    struct TCellLook {
+        QString Text;
+        TFont* Font = nullptr;
+        TColor Color = clWhite;
+        TAlignment Alignment = taLeftJustify;
+        bool Events = false;
+        int ImageIndex = -1;
+        TCheckBoxState Checkbox = cbUnchecked;
+    };
+    TCellLook DataLook(TColumnEh* Col);
+    // A grid footer cell as the footer-parameter event leaves it.
+    TCellLook FooterLook(int Row, int Col);
+    // A font equal to Font kept for the whole run: the events hand out their own copies.
+    TFont* KeptFont(const TFont& Font);
+    void DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch);
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -190,6 +206,9 @@ private:
     double MeasuredAt = 1;
     int MeasuredPpi = -1;
     TFont* FontSet = nullptr;   // the font SetFont last put on the canvas
+    bool WrapRows = false;      // data rows are more than a line high: their texts wrap
+    std::vector<std::unique_ptr<TFont>> KeptFonts;
+    TColCellParamsEh CellParams;
 };
 
 void TGridPrintRun::BuildTitleTree()
@@ -393,16 +412,68 @@ int TGridPrintRun::ImageHeight(TColumnEh* Col) const
     return Nearest((images->Height() + 4) * SY * Fit);
 }
 
-void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch)
+TFont* TGridPrintRun::KeptFont(const TFont& Font)
+{
+    for (const std::unique_ptr<TFont>& kept : KeptFonts)
+        if (kept->Equals(&Font) && kept->PixelsPerInch == Font.PixelsPerInch)
+            return kept.get();
+    KeptFonts.push_back(std::make_unique<TFont>());
+    KeptFonts.back()->Assign(const_cast<TFont*>(&Font));
+    KeptFonts.back()->PixelsPerInch = Font.PixelsPerInch;
+    return KeptFonts.back().get();
+}
+
+TGridPrintRun::TCellLook TGridPrintRun::DataLook(TColumnEh* Col)
+{
+    TCellLook look;
+    look.Alignment = Col->Alignment();
+    look.Color = Col->Color();
+    look.Text = Col->DisplayText();
+    if (!G->OnGetCellParams && !Col->OnGetCellParams()) {
+        look.Font = Col->Font();
+        return look;
+    }
+    TFont font;
+    font.Assign(Col->Font());
+    font.PixelsPerInch = Col->Font()->PixelsPerInch;
+    TColCellParamsEh& p = CellParams;
+    p.FRow = -1;
+    p.FCol = -1;
+    p.FState = TGridDrawState();
+    p.FFont = &font;
+    p.FBackground = look.Color;
+    p.FAlignment = look.Alignment;
+    p.FImageIndex = Col->GetImageIndex();
+    p.FText = look.Text;
+    p.FCheckboxState = Col->CheckboxState();
+    if (G->OnGetCellParams) {
+        TColor color = look.Color;
+        G->OnGetCellParams(G, Col, &font, color, TGridDrawState());
+        p.FBackground = color;
+    }
+    Col->GetColCellParams(false, &p);
+    look.Text = p.FText;
+    look.Font = KeptFont(font);
+    look.Color = p.FBackground;
+    look.Alignment = p.FAlignment;
+    look.Events = true;
+    look.ImageIndex = p.FImageIndex;
+    look.Checkbox = p.FCheckboxState;
+    p.FFont = nullptr;
+    return look;
+}
+
+void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch)
 {
     const TAxisBarEhType kind = Col->GetBarType();
-    const int imageIndex = Repeated ? -1 : Col->GetImageIndex();
+    const int imageIndex = Repeated ? -1 : Look.Events ? Look.ImageIndex : Col->GetImageIndex();
     const TRect inner(R.Left + HM, R.Top + VM, R.Right - HM, R.Bottom - VM);
     if (kind == ctCheckboxes) {
         // The box, not its value's text, centred and scaled like the screen's.
         const int side = std::max(1, std::min({Nearest(13 * SX * Fit), inner.Width(), inner.Height()}));
         const int bx = R.Left + (R.Width() - side) / 2, by = R.Top + (R.Height() - side) / 2;
-        DrawCheckBoxGlyph(C->Handle(), Mirror(TRect(bx, by, bx + side, by + side)), Col->CheckboxState(), true, false,
+        DrawCheckBoxGlyph(C->Handle(), Mirror(TRect(bx, by, bx + side, by + side)),
+                          Look.Events ? Look.Checkbox : Col->CheckboxState(), true, false,
                           true, true);
         return;
     }
@@ -433,8 +504,8 @@ void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, b
         DrawImage(Col->ImageList(), imageIndex, box);
         text.Left = box.Right + int(SY * Fit) - HM;
     }
-    DrawText(text, Text,
-             AlignFlags(Col->Alignment()) | (Stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM,
+    DrawText(text, Repeated ? QString() : Look.Text,
+             AlignFlags(Look.Alignment) | (Stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM,
              VM);
 }
 
@@ -456,7 +527,8 @@ int TGridPrintRun::MeasureDataRow()
         int width = Widths[i] - 2 * HM;
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
-        h = std::max(h, CellTextHeight(i, col->Font(), col->DisplayText(), width, stretch) + 2 * VM);
+        const TCellLook look = DataLook(col);
+        h = std::max(h, CellTextHeight(i, look.Font, look.Text, width, stretch) + 2 * VM);
     }
     return h;
 }
@@ -481,6 +553,25 @@ QString TGridPrintRun::FooterText(int Row, int Col)
     else
         G->GetFooterValue(Row, Cols[size_t(Col)], text);
     return text;
+}
+
+TGridPrintRun::TCellLook TGridPrintRun::FooterLook(int Row, int Col)
+{
+    TColumnEh* col = Cols[size_t(Col)];
+    TColumnFooterEh* f = col->UsedFooter(Row);
+    TCellLook look;
+    look.Text = FooterText(Row, Col);
+    look.Font = f->Font();
+    look.Color = f->Color();
+    look.Alignment = f->Alignment();
+    if (!G->OnGetFooterParams)
+        return look;
+    TFont font;
+    font.Assign(f->Font());
+    font.PixelsPerInch = f->Font()->PixelsPerInch;
+    G->OnGetFooterParams(G, col->Index(), Row, col, &font, look.Color, look.Alignment, TGridDrawState(), look.Text);
+    look.Font = KeptFont(font);
+    return look;
 }
 
 void TGridPrintRun::DrawColontitle(TPageColontitle* T, const TRect& R, bool Header)
@@ -629,18 +720,19 @@ int TGridPrintRun::DrawPanelBlock(int FirstRow, int Rows, int Top)
         panel(y, h, !footer, [&](TColumnEh* col, const TRect& r) {
             if (footer) {
                 const int c = int(std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
-                TColumnFooterEh* f = col->UsedFooter(row - DataRows);
-                if (colored && f->Color() != clWhite)
-                    Fill(r, f->Color());
-                SetFont(f->Font());
-                DrawText(r, FooterText(row - DataRows, c), AlignFlags(f->Alignment()) | DT_SINGLELINE | DT_END_ELLIPSIS, HM, VM);
+                const TCellLook f = FooterLook(row - DataRows, c);
+                if (colored && f.Color != clWhite)
+                    Fill(r, f.Color);
+                SetFont(f.Font);
+                DrawText(r, f.Text, AlignFlags(f.Alignment) | DT_SINGLELINE | DT_END_ELLIPSIS, HM, VM);
                 return;
             }
-            if (colored && col->Color() != clWhite)
-                Fill(r, col->Color());
-            SetFont(col->Font());
+            const TCellLook look = DataLook(col);
+            if (colored && look.Color != clWhite)
+                Fill(r, look.Color);
+            SetFont(look.Font);
             const bool wrap = col->WordWrap() && col->InRowLineHeight() > 1;
-            DrawDataCell(col, r, col->DisplayText(), false, wrap || P->Options().Contains(pghRowAutoStretch));
+            DrawDataCell(col, r, look, false, wrap || P->Options().Contains(pghRowAutoStretch));
         });
         y += h;
     }
@@ -732,6 +824,7 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
             TColor bg = clWhite;
             QString text;
             TAlignment align = taLeftJustify;
+            TCellLook look;
             TGroupDataTreeNodeEh* groupFooter = node && node->NodeType() == dntDataGroupFooterEh ? node : nullptr;
             if (footer && row - DataRows < GroupFooterRows)
                 groupFooter = G->DataGroupFooterNode(row - DataRows);
@@ -745,28 +838,24 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
                     bg = item ? item->Color() : groupFooter->DataGroupFooter()->Color();
                 align = item ? item->Alignment() : taRightJustify;
             } else if (footer) {
-                const int f = row - DataRows - GroupFooterRows;
-                TColumnFooterEh* footerOfCol = col->UsedFooter(f);
-                SetFont(footerOfCol->Font());
+                look = FooterLook(row - DataRows - GroupFooterRows, c);
+                SetFont(look.Font);
                 if (colored)
-                    bg = footerOfCol->Color();
-                text = FooterText(f, c);
-                align = footerOfCol->Alignment();
+                    bg = look.Color;
+                text = look.Text;
+                align = look.Alignment;
             } else {
-                SetFont(col->Font());
+                look = DataLook(col);
+                SetFont(look.Font);
                 if (colored)
-                    bg = col->Color();
-                text = col->DisplayText();
-                align = col->Alignment();
-                repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == text;
-                lastTexts[size_t(c)] = text;
-                if (repeated)
-                    text.clear();
+                    bg = look.Color;
+                repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == look.Text;
+                lastTexts[size_t(c)] = look.Text;
             }
             if (bg != clWhite)
                 Fill(r, bg);
             if (dataCell)
-                DrawDataCell(col, r, text, repeated, stretch);
+                DrawDataCell(col, r, look, repeated, stretch || WrapRows);
             else
                 DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
                          HM, VM);
@@ -896,7 +985,8 @@ int TGridPrintRun::LineHeight(TFont* Font)
 
 int TGridPrintRun::CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap)
 {
-    if (!gMeasuredOnce) {
+    // Heights are kept by column for its own font; a font an event gave is measured as it comes.
+    if (!gMeasuredOnce || Font != Cols[Col]->Font()) {
         SetFont(Font);
         return TextHeight(Text, Width, Wrap);
     }
@@ -970,10 +1060,12 @@ void TGridPrintRun::AddDataNeeds()
             AddNeed(c, c, QString(), nullptr, images ? images->Width() * SX : 0);
         else if (col->GetBarType() == ctCheckboxes)
             AddNeed(c, c, QString(), nullptr, 13 * SX);
-        else
+        else {
             // The image box of an image-and-text column is as drawn: scaled with SY.
-            AddNeed(c, c, col->DisplayText(), col->Font(),
+            const TCellLook look = DataLook(col);
+            AddNeed(c, c, look.Text, look.Font,
                     images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0);
+        }
     }
 }
 
@@ -1052,8 +1144,10 @@ bool TGridPrintRun::MeasureWidths()
     Summed = true;
     // The grid's footers as printed: sums and counts are the print's own.
     for (int r = 0; r < FooterRows; ++r)
-        for (size_t c = 0; c < Cols.size(); ++c)
-            AddNeed(int(c), int(c), FooterText(r, int(c)), Cols[c]->UsedFooter(r)->Font());
+        for (size_t c = 0; c < Cols.size(); ++c) {
+            const TCellLook look = FooterLook(r, int(c));
+            AddNeed(int(c), int(c), look.Text, look.Font);
+        }
     DS->First();
     return true;
 }
@@ -1120,7 +1214,8 @@ void TGridPrintRun::Run()
     SY = Scale(PpiY, screen);
     LW = LineWidth(PpiX, PpiY);
     HM = Nearest(2 * SX);
-    VM = Nearest(2 * SY);
+    // A flat grid draws its texts nearer to the lines.
+    VM = Nearest((G->Flat() ? 1 : 2) * SY);
     C = V->Canvas();
     SetUpCanvas();
     HM = CellMargin(HM);
@@ -1317,7 +1412,11 @@ void TGridPrintRun::Run()
 
     // One walk measures every row and sums the printed rows for the footers.
     SetFont(G->Font());
-    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    // A row height or row lines of the grid give its rows their height, as on the screen, and
+    // rows taller than a line wrap their texts over it.
+    const int lineH = TextHeight(QStringLiteral("Wg"), 1000, false);
+    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY) + G->RowLines() * lineH);
+    WrapRows = baseH > lineH + 2 * VM;
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
     const QString stage = QStringLiteral("Разбивка на страницы");
@@ -1369,8 +1468,9 @@ void TGridPrintRun::Run()
     for (int r = 0; r < FooterRows; ++r) {
         int h = baseH;
         for (size_t c = 0; c < Cols.size(); ++c) {
-            SetFont(Cols[c]->UsedFooter(r)->Font());
-            h = std::max(h, TextHeight(FooterText(r, int(c)), Widths[c] - 2 * HM, false) + 2 * VM);
+            const TCellLook look = FooterLook(r, int(c));
+            SetFont(look.Font);
+            h = std::max(h, TextHeight(look.Text, Widths[c] - 2 * HM, false) + 2 * VM);
         }
         Heights.push_back(h);
     }

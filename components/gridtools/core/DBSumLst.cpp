@@ -68,6 +68,12 @@ Currency AddToTotalEh(Currency Total, double FieldValue)
     return RoundScaled(static_cast<long double>(FieldValue) * 10000.0L + Raw(Total));
 }
 
+Currency AddAmountToTotalEh(Currency Total, TField* Field)
+{
+    long double scaled = 0;
+    return AmountOf(Field, scaled) ? RoundScaled(scaled + Raw(Total)) : Total;
+}
+
 Currency SubFromTotalEh(Currency Total, double FieldValue)
 {
     return RoundScaled(Raw(Total) - static_cast<long double>(FieldValue) * 10000.0L);

@@ -31,6 +31,9 @@ public:
 // leaves the 64-bit range instead of wrapping.
 Currency AddToTotalEh(Currency Total, double FieldValue);
 Currency SubFromTotalEh(Currency Total, double FieldValue);
+// A record's field added to a total as the sum list adds it: a number, or the number a text
+// spells; anything else adds nothing. The export and the print total their rows so.
+Currency AddAmountToTotalEh(Currency Total, TField* Field);
 
 // One total of a sum list.
 class TDBSum : public TCollectionItem, public IFooterSumEh {

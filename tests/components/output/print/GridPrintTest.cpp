@@ -269,6 +269,38 @@ TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
     EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
 }
 
+// A sum footer over a column of texts stops neither the export nor the print: it adds the
+// numbers the texts spell, as the screen's does, and has no text of its own.
+TEST_F(GridPrint, ASumOverTextsStopsNeitherTheExportNorThePrint)
+{
+    table->First();
+    for (const char* kind : {"12,5", "7.5"}) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromLatin1(kind));
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+
+    TBytesStream text;
+    ASSERT_NO_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &text, true));
+    EXPECT_EQ(CP1251ToUnicode(text.Bytes()).split(QStringLiteral("\r\n")).last(), QStringLiteral("\t\t30,5\t"));
+    TDBGridEhExportAsXLS sheet;
+    sheet.SetDBGridEh(grid);
+    TBytesStream xls;
+    ASSERT_NO_THROW(sheet.ExportToStream(&xls, true));
+    EXPECT_EQ(sheet.FooterValue(0, 3), Currency::FromInt(20));
+    EXPECT_EQ(sheet.FooterValue(0, 2), Currency::FromDouble(30.5));
+
+    const QString file = PrintToPdf();
+    ASSERT_EQ(PageCount(file), 1);
+    EXPECT_TRUE(PagesText(file).value(0).contains(QStringLiteral("30,5")));
+}
+
 // A selection prints only what it selects, and the footer sums only the printed rows.
 TEST_F(GridPrint, ASelectionPrintsOnlyWhatItSelects)
 {
@@ -688,6 +720,82 @@ QImage Solid(QColor c, int w = 16, int h = 16)
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
     return img;
+}
+
+// The cell and footer events colour, set the font of and word the printed cells as they do the
+// painted ones, and the column widths make room for the texts the events give.
+TEST_F(GridPrint, TheCellAndFooterEventsPrintAsTheyPaint)
+{
+    grid->OnGetCellParams = [](TObject*, TColumnEh* c, TFont*, TColor& Background, TGridDrawState) {
+        if (c->Grid()->DataSource()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 2)
+            Background = clRed;
+    };
+    grid->Columns()->Items(1)->SetOnGetCellParams([](TObject* Sender, bool, TColCellParamsEh* Params) {
+        auto* c = static_cast<TColumnEh*>(Sender);
+        if (c->Field()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 3)
+            Params->SetText(QStringLiteral("Гамма без суммы за период"));
+    });
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->OnGetFooterParams = [](TObject*, int, int, TColumnEh* c, TFont*, TColor& Background, TAlignment&,
+                                 TGridDrawState, QString& Text) {
+        if (c->FieldName() == QStringLiteral("Sum")) {
+            Text = QStringLiteral("Итого:") + Text;
+            Background = clLime;
+        }
+    };
+    prn->SetOptions({pghColored, pghOptimalColWidths});
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Гамма без суммы за период"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Итого:30,5"))) << page.toStdString();
+
+    const QImage img = RenderPage(file);
+    const TSpot red = Spot(img, qRgb(255, 0, 0));
+    const QRectF beta = WordBox(file, QStringLiteral("Бета"));
+    ASSERT_GT(red.Count, 100);
+    EXPECT_LE(red.Box.top(), beta.top());
+    EXPECT_GE(red.Box.bottom() + 1, beta.bottom());
+    const QRectF total = WordBox(file, QStringLiteral("Итого:30,5"));
+    const TSpot lime = Spot(img, qRgb(0, 255, 0));
+    ASSERT_GT(lime.Count, 20);
+    EXPECT_TRUE(QRectF(lime.Box).adjusted(-1, -1, 1, 1).contains(total.center()));
+}
+
+// A grid whose rows are several lines high prints them so high, each text wrapped over its
+// lines as on the screen, without the stretching option.
+TEST_F(GridPrint, RowsOfSeveralLinesPrintTheirLinesWrapped)
+{
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Один два три четыре пять шесть"));
+    table->Post();
+    grid->Columns()->Items(1)->SetWidth(60);
+    grid->SetRowLines(3);
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("шесть"))) << page.toStdString();
+    const QRectF one = WordBox(file, QStringLiteral("1")), two = WordBox(file, QStringLiteral("2"));
+    const QRectF title = WordBox(file, QStringLiteral("Code"));
+    // Three lines a row: the second row starts three lines below the first.
+    EXPECT_GT(two.top() - one.top(), 2.5 * one.height()) << one.top() << " " << two.top();
+    EXPECT_LT(two.top() - one.top(), 4 * one.height()) << one.top() << " " << two.top();
+    EXPECT_GT(one.top(), title.bottom());
+}
+
+// A flat grid keeps its texts closer to their rows' lines in print too: half the vertical cell
+// margin, so each row is two screen pixels lower than a raised grid's.
+TEST_F(GridPrint, AFlatGridPrintsItsRowsWithTheSmallerMargin)
+{
+    auto pitch = [&](const QString& Name) {
+        const QString file = PrintToPdf(Name);
+        return WordBox(file, QStringLiteral("2")).top() - WordBox(file, QStringLiteral("1")).top();
+    };
+    const double raised = pitch(QStringLiteral("raised.pdf"));
+    grid->SetFlat(true);
+    const double flat = pitch(QStringLiteral("flat.pdf"));
+    // Two screen pixels are 1.5 points.
+    EXPECT_NEAR(raised - flat, 1.5, 0.3) << raised << " " << flat;
 }
 
 class GridPrintImages : public GridPrint {
