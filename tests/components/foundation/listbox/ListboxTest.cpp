@@ -108,6 +108,29 @@ TEST_F(ListFixture, CreatedWithoutCurrentItemAndCountedByItems)
     EXPECT_EQ(lb->Row(), 5);
 }
 
+// A list whose items are gone has no current item, whichever way they went or the mouse came.
+TEST_F(ListFixture, AListWithoutItemsHasNoCurrentItem)
+{
+    List->SetItemIndex(7);
+    List->Items()->Clear();
+    EXPECT_EQ(List->ItemIndex(), -1);
+    const TPoint p0 = RowPoint(0);
+    List->MouseMove(TShiftState(), p0.X, p0.Y);   // hovering the one empty row
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->SetItemIndex(0);
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->Items()->Add(QStringLiteral("back"));
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->SetItemIndex(0);
+    EXPECT_EQ(List->ItemIndex(), 0);
+
+    List->SetVirtualItems(true);
+    List->SetCount(5);
+    List->SetItemIndex(4);
+    List->SetCount(0);
+    EXPECT_EQ(List->ItemIndex(), -1);
+}
+
 TEST_F(ListFixture, EmptyListPaintsOneRowWithTheBrushAndItemsHighlightTheCurrentOne)
 {
     auto* lb = Create<TCustomListboxEh>(Form);
