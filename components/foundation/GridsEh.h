@@ -563,10 +563,12 @@ public:
     int DefaultRowHeight() const { return FVertAxis->DefaultCelLen(); }
     void SetDefaultColWidth(int Value) { FHorzAxis->SetDefaultCelLen(Value); }
     void SetDefaultRowHeight(int Value) { FVertAxis->SetDefaultCelLen(Value); }
-    int ColWidths(int Index) const { return FHorzAxis->CelLens(Index); }
-    int RowHeights(int Index) const { return FVertAxis->CelLens(Index); }
-    void SetColWidths(int Index, int Value) { FHorzAxis->SetCelLens(Index, Value); }
-    void SetRowHeights(int Index, int Value) { FVertAxis->SetCelLens(Index, Value); }
+    // By full index; an index outside the fixed, rolling and contra cells raises "Grid index out
+    // of range".
+    int ColWidths(int Index) const { return FHorzAxis->CelLens(CheckedCelIndex(FHorzAxis.get(), Index)); }
+    int RowHeights(int Index) const { return FVertAxis->CelLens(CheckedCelIndex(FVertAxis.get(), Index)); }
+    void SetColWidths(int Index, int Value) { FHorzAxis->SetCelLens(CheckedCelIndex(FHorzAxis.get(), Index), Value); }
+    void SetRowHeights(int Index, int Value) { FVertAxis->SetCelLens(CheckedCelIndex(FVertAxis.get(), Index), Value); }
 
     // ---- scroll positions and visible cells ----
     int64_t HorzScrollPos() const { return FHorzAxis->RolStartVisPos(); }
@@ -908,7 +910,13 @@ protected:
     void ScrollAxisByPixel(TGridAxisDataEh* Axis, TGridScrollBarEh* Bar, int Code, int64_t Pos);
     void ScrollAxisByCell(TGridAxisDataEh* Axis, TGridScrollBarEh* Bar, int Code, int64_t Pos);
     int64_t AlignedScrollPos(TGridAxisDataEh* Axis, int64_t Pos, bool ToNext);
-    void RaiseIndexError(const char* Msg);
+    [[noreturn]] static void RaiseIndexError(const char* Msg);
+    static int CheckedCelIndex(const TGridAxisDataEh* Axis, int Index)
+    {
+        if (Index < 0 || Index >= Axis->FullCelCount())
+            RaiseIndexError("Grid index out of range");
+        return Index;
+    }
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     void ShowMoveLineWindow(TPoint Pos, bool Vert, int Length);
     void StartGridTimer(int Interval);
