@@ -16,7 +16,12 @@ TGridScrollBarEh::TGridScrollBarEh(TCustomGridEh* AGrid, TScrollBarKind AKind) :
 void TGridScrollBarEh::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TGridScrollBarEh*>(Source)) {
+        // Every setting goes across, through the setters, so the grid lays itself out anew; a
+        // copy of Tracking alone would drop the others without a word.
         FTracking = s->FTracking;
+        SetSmoothStep(s->FSmoothStep);
+        SetSize(s->FSize);
+        SetVisibleMode(s->FVisibleMode);
         return;
     }
     TPersistent::Assign(Source);
