@@ -1109,6 +1109,8 @@ public:
 protected:
     void DrawCellContent(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
     void Resize() override;
+    // The current item chosen before the window existed could not be scrolled to: it is now.
+    void CreateWnd() override;
     void ItemsChanged(TObject* Sender);
     void UpdateRowCount();
     // The owner of events that name a sender (the editor owning a drop-down list).

@@ -272,6 +272,15 @@ void TCustomListboxEh::Resize()
         SetColWidths(0, HandleAllocated() ? ClientWidth() : Width() - 1);
 }
 
+void TCustomListboxEh::CreateWnd()
+{
+    TCustomGridEh::CreateWnd();
+    if (!FRowSeleced)
+        return;
+    UpdateBoundaries();
+    ScrollCellIntoView(CurCell(), false, true);
+}
+
 void TCustomListboxEh::KeyPress(QChar& Key)
 {
     if (TCustomListboxItemEh* item = ItemObject(ItemIndex())) {

@@ -131,6 +131,28 @@ TEST_F(ListFixture, AListWithoutItemsHasNoCurrentItem)
     EXPECT_EQ(List->ItemIndex(), -1);
 }
 
+// The current item chosen before the list's window exists (an owner fills and points the list,
+// then drops it down) is in view when the list first shows.
+TEST_F(ListFixture, AnItemChosenBeforeTheWindowExistsIsInViewWhenTheListFirstShows)
+{
+    auto* lb = Create<TPopupListboxEh>(Form);
+    lb->SetItemHeight(16);
+    for (int i = 0; i < 50; ++i)
+        lb->Items()->Add(QStringLiteral("item %1").arg(i));
+    lb->SetBounds(40, 40, 120, 7 * 16 + lb->GetBorderSize());
+    ASSERT_FALSE(lb->HandleAllocated());
+    lb->SetItemIndex(40);
+    lb->SetVisible(true);
+    Drain();
+    ASSERT_TRUE(lb->HandleAllocated());
+    EXPECT_EQ(lb->ItemIndex(), 40);
+    EXPECT_LE(lb->TopIndex(), 40);
+    EXPECT_GE(lb->LastFullVisibleRow(), 40);
+    // Once the window exists the list follows at once, as before.
+    lb->SetItemIndex(2);
+    EXPECT_EQ(lb->TopIndex(), 2);
+}
+
 TEST_F(ListFixture, EmptyListPaintsOneRowWithTheBrushAndItemsHighlightTheCurrentOne)
 {
     auto* lb = Create<TCustomListboxEh>(Form);
