@@ -672,7 +672,8 @@ public:
     int PaintLockCount() const { return FLockPaint; }
     void Invalidate() override;
     void BeginBoundariesUpdate() { ++FBoundariesUpdateCount; }
-    void EndBoundariesUpdate() { if (FBoundariesUpdateCount > 0) --FBoundariesUpdateCount; }
+    // A layout asked for inside the bracket is made once, when the last bracket ends.
+    void EndBoundariesUpdate();
 
     // ---- axis owner ----
     void AxisExtentChanged(TGridAxisDataEh* Axis, int Index) override;
@@ -958,6 +959,8 @@ protected:
     TSizeGripPosition FSizeGripPostion = sgpBottomRight;
     bool FCanvasRightToLeftReflected = false;
     int FBoundariesUpdateCount = 0;
+    bool FBoundariesUpdatePending = false;
+    bool FUpdatingBoundaries = false;   // UpdateBoundaries is running: what it sets off is part of it
     TGridOptionsEh FDesignOptionsBoost;
     TColor FFixedLineColor = clBlack;
     TGridStateEh FGridState = gsNormalEh;

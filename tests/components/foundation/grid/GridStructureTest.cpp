@@ -128,6 +128,24 @@ TEST_F(GridFixture, CellLengthsOutsideTheGridAreRefused)
     EXPECT_EQ(Grid->RowHeights(rows - 1), 17);
 }
 
+// Counts changed inside a boundaries bracket are laid out once the last bracket ends.
+TEST_F(GridFixture, ALayoutAskedForInsideTheBoundariesBracketIsMadeWhenItEnds)
+{
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->BeginBoundariesUpdate();
+    Grid->BeginBoundariesUpdate();
+    Grid->SetFixedColCount(2);
+    Grid->SetContraColCount(1);
+    Grid->EndBoundariesUpdate();
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 50) << "still inside the outer bracket";
+    Grid->EndBoundariesUpdate();
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 100);
+    EXPECT_EQ(Grid->HorzAxis()->ContraStart(), Grid->ClientWidth() - 50 - 1);
+    EXPECT_EQ(Grid->CellAtPoint(75, 30), GridCoord(1, 1));
+    Grid->EndBoundariesUpdate();   // an unmatched end changes nothing
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 100);
+}
+
 TEST_F(GridFixture, CellRectanglesOverAreas)
 {
     Grid->SetBounds(0, 0, 300, 140);
