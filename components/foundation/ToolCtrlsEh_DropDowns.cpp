@@ -380,6 +380,12 @@ void TDropDownFormCallParamsEh::DropDownFormCallbackProc(TCustomForm* Form, bool
     try {
         if (Accept)
             AssignBackDynParams(DynParams);
+    } catch (...) {
+        ReportDropDownFormError(Form, this);
+    }
+    // The form goes and the caller hears of it after a failed write-back too: the edit
+    // controls release their button on that notification.
+    try {
         Form->Hide();
         if (FSaveFormSize)
             StoreFormSize(Form);
