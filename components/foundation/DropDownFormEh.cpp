@@ -1,6 +1,7 @@
 #include "DropDownFormEh.h"
 
 #include "components/foundation/core/DynVarsEh.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinGdi.h"
 
@@ -356,12 +357,13 @@ void TCustomDropDownFormEh::ExecuteNomodal(const TRect& RelativePosRect, TContro
     FModalMode = false;
     FDynParams = DynParams;
     FSysParams = SysParams;
-    FMasterForm = Screen->ActiveForm();
+    TCustomForm* master = Screen->ActiveForm();
     FKeyOwner = nullptr;
     if (auto* sys = dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams))
         FKeyOwner = dynamic_cast<TWinControl*>(sys->EditControl());
-    if (!FMasterForm && FKeyOwner)
-        FMasterForm = ::GetParentForm(FKeyOwner);
+    if (!master && FKeyOwner)
+        master = ::GetParentForm(FKeyOwner);
+    SetComponentRef<TCustomForm>(this, FMasterForm, master);
     if (Showing())
         Hide();
     PlaceAgainst(RelativePosRect, Align);
@@ -480,6 +482,10 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
     if (!ComponentState().Contains(csDesigning)) {
         if (FSysParams && FSysParams->FreeFormOnClose())
             Action = caFree;
+        // Closed as the control it was opened for is being destroyed (its window going takes
+        // the focus away): that control hears nothing any more.
+        if (RunOwnerGoing())
+            DropRun();
         if (!FModalMode && FCallbackProc) {
             // Keys typed from here on belong to the owner again.
             StopKeyRedirect();
@@ -500,6 +506,7 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
             const TDropDownFormCallbackProcEh callback = FCallbackProc;
             TDynVarsEh* dynParams = FDynParams;
             TDropDownFormSysParams* sysParams = FSysParams;
+            SetRunOwner(nullptr);
             FCallbackProc = nullptr;
             FSysParams = nullptr;
             FDynParams = nullptr;
@@ -508,13 +515,59 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
     }
     TForm::DoClose(Action);
     TCustomForm* master = FMasterForm;
-    FMasterForm = nullptr;
+    SetComponentRef<TCustomForm>(this, FMasterForm, nullptr);
     if (master && !FActivateClosing) {
         if (master->ActiveControl())
             master->FocusControl(master->ActiveControl());
         else
             master->SetFocus();
     }
+}
+
+void TCustomDropDownFormEh::SetRunOwner(TComponent* Value)
+{
+    SetComponentRef(this, FRunOwner, Value);
+}
+
+void TCustomDropDownFormEh::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FMasterForm)
+        FMasterForm = nullptr;
+    if (AComponent != FRunOwner)
+        return;
+    FRunOwner = nullptr;
+    const bool freeForm = FSysParams && FSysParams->FreeFormOnClose();
+    DropRun();
+    if (ComponentState().Contains(csDestroying))
+        return;
+    Hide();
+    if (freeForm)
+        Release();
+}
+
+bool TCustomDropDownFormEh::RunOwnerGoing() const
+{
+    return FRunOwner && FRunOwner->ComponentState().Contains(csDestroying);
+}
+
+void TCustomDropDownFormEh::DropRun()
+{
+    // The callback and the values belong to the control that goes: the run ends without them,
+    // and nothing of that control is touched again.
+    SetRunOwner(nullptr);
+    StopKeyRedirect();
+    FKeyOwner = nullptr;
+    SetComponentRef<TCustomForm>(this, FMasterForm, nullptr);
+    if (FCallbackProc) {
+        FCallbackProc = nullptr;
+        delete FDynParams;
+        delete FSysParams;
+    }
+    FDynParams = nullptr;
+    FSysParams = nullptr;
 }
 
 void TCustomDropDownFormEh::CloseDeactivated()

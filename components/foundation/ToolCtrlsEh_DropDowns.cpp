@@ -330,6 +330,8 @@ void OpenDropDownFormEh(TDropDownFormCallParamsEh& Params, TCustomForm* Form, bo
     });
     madeHere = nullptr;
     dd->ExecuteNomodal(Opening.Bounds, nullptr, Params.Align(), dyn, sys, Opening.Callback);
+    if (auto* form = dynamic_cast<TCustomDropDownFormEh*>(Form))
+        form->SetRunOwner(Opening.EditControl);
     Handled = true;
 }
 

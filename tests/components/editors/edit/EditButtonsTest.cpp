@@ -403,3 +403,37 @@ TEST_F(EditButtonsTest, AMemoTextTheFieldRefusesLeavesTheDropDownOpenable)
 }
 
 }  // namespace
+
+namespace {
+
+// An edit, or the window holding it, goes while the edit's drop-down form is open: the form
+// closes with it, calls nothing of what went, and serves another edit afterwards.
+TEST_F(EditButtonsTest, AFormOpenWhenItsEditGoesClosesWithoutCallingIt)
+{
+    const std::pair<const char*, std::function<void(EditButtonsTest&)>> cases[] = {
+        {"the window", [](EditButtonsTest& s) { s.form.reset(); }},
+        {"the edit", [](EditButtonsTest& s) { delete s.edit; }},
+    };
+    for (const auto& [what, goes] : cases) {
+        SCOPED_TRACE(what);
+        TEditButtonEh* b = AddFormButton();
+        ASSERT_TRUE(Press(b));
+        closes.clear();
+        goes(*this);
+        EXPECT_FALSE(dropForm->Showing());
+        dropForm->Close();
+        Pump();
+        EXPECT_TRUE(closes.empty());
+
+        form = CreateUnique<TForm>(nullptr);
+        SetUp();
+        TEditButtonEh* again = AddFormButton();
+        ASSERT_TRUE(Press(again));
+        dropForm->Returns = {{"Sum", Variant(3.5)}};
+        dropForm->Accept();
+        EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), 3.5);
+        EXPECT_EQ(closes, std::vector<bool>{true});
+    }
+}
+
+}  // namespace
