@@ -319,6 +319,7 @@ bool TCustomDropDownFormEh::Execute(TControl* RelativePosControl, TControl*, TDr
     FDynParams = DynParams;
     if (Showing())
         Hide();
+    Position = poDesigned;
     PlaceAgainst(ControlWindowScreenRect(RelativePosControl), Align);
     InitForm(nullptr, DynParams);
     SetModalResult(mrNone);
@@ -354,6 +355,9 @@ void TCustomDropDownFormEh::ExecuteNomodal(const TRect& RelativePosRect, TContro
         CloseDeactivated();
     SetBorderStyle(bsNone);
     SetDropDownMode(true);
+    // Shown as a dialog before, the form was centred on the screen: a drop-down stands where
+    // it is placed.
+    Position = poDesigned;
     FModalMode = false;
     FDynParams = DynParams;
     FSysParams = SysParams;

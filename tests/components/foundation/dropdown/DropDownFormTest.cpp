@@ -395,6 +395,23 @@ TEST_F(DropDownCycle, TheBorderIsTheRunsOwn)
     EXPECT_EQ(shown, bsDialog);
 }
 
+// A shared form shown as a dialog (the memo editor of an ellipsis button) and then dropped
+// down from an edit opens under that edit again, not where the dialog was centred.
+TEST_F(DropDownCycle, AFormShownAsADialogBeforeDropsDownUnderItsEdit)
+{
+    QTimer::singleShot(0, [&] { Form->SetModalResult(mrCancel); });
+    Form->ShowModal();
+    const TPoint edit = Edit->ClientToScreen(TPoint(0, 0));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(Form->BorderStyle(), bsNone);
+        EXPECT_EQ(Form->Top(), edit.Y + Edit->Height() + 1) << run;
+        EXPECT_EQ(Form->Left(), edit.X - (Form->Width() - Edit->Width()) / 2) << run;
+        SendKey(Edit->Widget(), Qt::Key_Escape);
+        Pump();
+    }
+}
+
 // ---------------------------------------------------------------- which form
 
 TEST(DropDownFormClass, ByNameSharedInstancesAndUnknownNames)
