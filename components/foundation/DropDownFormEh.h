@@ -105,8 +105,9 @@ public:
     TCustomForm* MasterForm() const { return FMasterForm; }
     TDDFCloseButtonEh* CloseButton() const { return FCloseButton; }
     TDDFSizingBarEh* SizingBar() const { return FSizingBar; }
-    // The control a non-modal run belongs to. Its callback and values are that control's: when
-    // the control goes while the form is open, the run ends without them.
+    // The control a non-modal run belongs to, for a run whose callback frees its values and
+    // system parameters (OpenDropDownFormEh): when the control goes while the form is open, the
+    // run ends without the callback and frees them itself.
     void SetRunOwner(TComponent* Value);
     TComponent* RunOwner() const { return FRunOwner; }
     // The corner grips (nullptr while no grip control is linked in, see CreateSizeGrip) and
