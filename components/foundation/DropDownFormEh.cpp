@@ -104,11 +104,15 @@ void TDDFSizingBarEh::MouseMove(TShiftState Shift, int X, int Y)
     const int dy = Y - FMouseDownPos.Y;
     if (dy == 0)
         return;
-    if (Align() == alBottom)
-        FHostControl->SetHeight(FHostControl->Height() + dy);
-    else if (Align() == alTop)
-        FHostControl->SetBounds(FHostControl->Left(), FHostControl->Top() + dy, FHostControl->Width(),
-                                FHostControl->Height() - dy);
+    // The form never gets lower than the bar, which so stays within reach.
+    const int minHeight = FHostControl->Height() - FHostControl->ClientHeight() + Height();
+    if (Align() == alBottom) {
+        FHostControl->SetHeight(std::max(FHostControl->Height() + dy, minHeight));
+    } else if (Align() == alTop) {
+        const int h = std::max(FHostControl->Height() - dy, minHeight);
+        FHostControl->SetBounds(FHostControl->Left(), FHostControl->Top() + FHostControl->Height() - h,
+                                FHostControl->Width(), h);
+    }
 }
 
 void TDDFSizingBarEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
