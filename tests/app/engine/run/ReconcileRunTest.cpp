@@ -478,11 +478,18 @@ QStringList SavedEntries(TDataSet* row)
     return Sorted(out);
 }
 
-// A checked row that a save keeps keeps its ledger entries: a later save of one counterparty's
-// result leaves those of another counterparty's checked row, and those of a checked row the new
-// result has too are there once.
+// A checked row that a save keeps keeps its ledger entries, whatever its counterparty: a later
+// save of one counterparty's result leaves those of another counterparty's checked row and those
+// of a checked row without a counterparty id (a supplier the branch marks unmatched, or has no
+// code for), and those of a checked row the new result has too are there once. Each shows them in
+// its detail panel after the load.
 TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
 {
+    // the first branch has no code for the fourth supplier
+    shape = [](demo::TDemoModel& m) {
+        for (auto& e : m.Branches[0].Enterprises)
+            if (e.GlobalId == m.Enterprises[4].Id) e.GlobalCode.clear();
+    };
     Start();
     Import();
     Reconcile();
@@ -493,27 +500,42 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     ASSERT_TRUE(t->Active());
     std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
     const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
-    bool other = false, same = false;
-    int64_t otherEntries = 0;
-    for (t->First(); !t->Eof() && !(other && same); t->Next()) {
+    const auto nsfCount = [&](const QString& invoice) {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv WHERE NSF LIKE '%") + invoice + u'\'');
+    };
+    enum { kChosen, kOther, kStarCode, kNoCode, kKinds };
+    std::map<int, int64_t> entriesOf;   // by kind: how many the row has
+    std::map<QString, int64_t> unknownByNsf;   // the rows without a counterparty id: their entries as the table holds them
+    for (t->First(); !t->Eof() && entriesOf.size() < kKinds; t->Next()) {
         if (t->FieldByName("ndsspr")->IsNull()) continue;
-        const bool ofChosen = t->FieldByName("idPredpr")->AsLargeInt() == chosen;
-        if ((ofChosen && same) || (!ofChosen && other)) continue;
+        const QString invoice = t->FieldByName("invoicefullname")->AsString();
+        const bool noId = t->FieldByName("idPredpr")->IsNull();
+        const int kind = t->FieldByName("idPredpr")->AsLargeInt() == chosen ? kChosen
+                         : !noId                                             ? kOther
+                         : invoice.startsWith(model.Enterprises[3].Unn)      ? kStarCode
+                         : invoice.startsWith(model.Enterprises[4].Unn)      ? kNoCode
+                                                                             : kKinds;
+        if (kind == kKinds || entriesOf.count(kind)) continue;
         const QStringList entries = SavedEntries(t);
+        if (noId) {
+            unknownByNsf[invoice] = nsfCount(invoice);
+            EXPECT_EQ(entries.size(), unknownByNsf[invoice]) << "the detail panel of " << invoice.toStdString();
+        }
         if (entries.isEmpty()) continue;
-        (ofChosen ? same : other) = true;
-        if (!ofChosen) otherEntries = entries.size();
+        entriesOf[kind] = entries.size();
         checked[key()] = entries;
         t->Edit();
         t->FieldByName("hide")->SetAsBoolean(true);
         t->Post();
     }
-    ASSERT_TRUE(other && same);
+    ASSERT_EQ(entriesOf.size(), size_t(kKinds)) << "not every kind of checked row has entries to keep";
 
     Reconcile(chosen);
     boxes.Boxes.clear();
     Save();
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    for (const auto& [invoice, count] : unknownByNsf)
+        EXPECT_EQ(nsfCount(invoice), count) << invoice.toStdString();
     Load();
     ASSERT_TRUE(t->Active());
     std::map<QString, QStringList> after;
@@ -521,7 +543,8 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
         if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
     EXPECT_EQ(after, checked);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
-              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + otherEntries);
+              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + entriesOf[kOther] + entriesOf[kStarCode] +
+                  entriesOf[kNoCode]);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)
