@@ -341,12 +341,12 @@ void TBaseCompThread::SetProgressBarStyle()
 
 void TBaseCompThread::ShowErrorDialog()
 {
-    ShowMessageBox(DialogMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+    ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONERROR);
 }
 
 void TBaseCompThread::ShowInfoDialog()
 {
-    ShowMessageBox(DialogMessage, QStringLiteral("Информация"), MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONINFORMATION);
 }
 
 void TBaseCompThread::SyncControlsEnabled(bool AEnabled)

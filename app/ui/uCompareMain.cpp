@@ -163,6 +163,8 @@ void TfrmComparer::DoCreate()
     } catch (...) {
         Application->HandleException(this);
     }
+    // every box of the program carries the window's caption (with the branch it names)
+    Application->Title = Caption();
 }
 
 QString TfrmComparer::ConfigPath;

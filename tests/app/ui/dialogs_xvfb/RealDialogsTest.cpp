@@ -150,7 +150,7 @@ protected:
         auto close = [](QWidget* d) { d->close(); };
         switch (i) {
         case 0:
-            return {"message box", QStringLiteral("Предупреждение"), [this] { w->SaveStateMMBtn->Click(); }, Enter};
+            return {"message box", w->Caption(), [this] { w->SaveStateMMBtn->Click(); }, Enter};
         case 1:
             return {"open dialog", QStringLiteral("Открыть"), [this] { Click(w->LoadExcelFileBtn); },
                     [](QWidget* d) {
@@ -217,7 +217,7 @@ TEST_F(RealDialogs, TheOpenDialogTakesATypedPath)
 TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
 {
     int room = 0, needed = 0;
-    ShowAndLook(QStringLiteral("short question"), QStringLiteral("Подтверждение"),
+    ShowAndLook(QStringLiteral("short question"), w->Caption(),
                 [&] { MessageDlg(QStringLiteral("Удалить?"), mtConfirmation, {mbOK, mbCancel}); },
                 [&](QWidget* d) {
                     const QRect frame = ManagedFrame(d), client = GlobalRect(d);
