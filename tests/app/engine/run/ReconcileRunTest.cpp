@@ -479,10 +479,11 @@ QStringList SavedEntries(TDataSet* row)
 }
 
 // A checked row that a save keeps keeps its ledger entries, whatever its counterparty: a later
-// save of one counterparty's result leaves those of another counterparty's checked row and those
-// of a checked row without a counterparty id (a supplier the branch marks unmatched, or has no
-// code for), and those of a checked row the new result has too are there once. Each shows them in
-// its detail panel after the load.
+// save of one counterparty's result leaves those of another counterparty's checked row, those of
+// a checked row without a counterparty id (a supplier the branch marks unmatched, or has no code
+// for) and those of a checked row the workbook names though its entries carry no code; those of
+// a checked row the new result has too are there once. The rows without an id show theirs in
+// their detail panels, before the save and after the load.
 TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
 {
     // the first branch has no code for the fourth supplier
@@ -498,53 +499,61 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     const int64_t chosen = model.Enterprises[1].Id;
     TMemTableEh* t = dm->TmpDararedInvMemTableEh;
     ASSERT_TRUE(t->Active());
-    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
+    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch, as their panels show them
     const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
-    const auto nsfCount = [&](const QString& invoice) {
-        return Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv WHERE NSF LIKE '%") + invoice + u'\'');
+    // the row's entries as the table holds them, by e-invoice and branch
+    const auto stored = [&] {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv WHERE NSF LIKE '%%1' AND filial = %2")
+                         .arg(t->FieldByName("invoicefullname")->AsString(), t->FieldByName("filial")->AsString()));
     };
-    enum { kChosen, kOther, kStarCode, kNoCode, kKinds };
-    std::map<int, int64_t> entriesOf;   // by kind: how many the row has
-    std::map<QString, int64_t> unknownByNsf;   // the rows without a counterparty id: their entries as the table holds them
-    for (t->First(); !t->Eof() && entriesOf.size() < kKinds; t->Next()) {
-        if (t->FieldByName("ndsspr")->IsNull()) continue;
+    enum { kChosen, kOther, kStarCode, kNoCode, kNamedWithoutCode, kKinds };
+    std::map<int, QString> rowOf;
+    std::map<QString, int64_t> storedOf;
+    for (t->First(); !t->Eof() && rowOf.size() < kKinds; t->Next()) {
         const QString invoice = t->FieldByName("invoicefullname")->AsString();
+        if (t->FieldByName("ndsspr")->IsNull() || invoice.isEmpty()) continue;
         const bool noId = t->FieldByName("idPredpr")->IsNull();
-        const int kind = t->FieldByName("idPredpr")->AsLargeInt() == chosen ? kChosen
-                         : !noId                                             ? kOther
-                         : invoice.startsWith(model.Enterprises[3].Unn)      ? kStarCode
-                         : invoice.startsWith(model.Enterprises[4].Unn)      ? kNoCode
-                                                                             : kKinds;
-        if (kind == kKinds || entriesOf.count(kind)) continue;
+        const bool unknownCode = invoice.startsWith(model.Enterprises[3].Unn) || invoice.startsWith(model.Enterprises[4].Unn);
         const QStringList entries = SavedEntries(t);
+        const int64_t count = stored();
+        const int kind = t->FieldByName("idPredpr")->AsLargeInt() == chosen   ? kChosen
+                         : noId && invoice.startsWith(model.Enterprises[3].Unn) ? kStarCode
+                         : noId && invoice.startsWith(model.Enterprises[4].Unn) ? kNoCode
+                         : unknownCode && entries.isEmpty() && count > 0        ? kNamedWithoutCode
+                         : !noId && !unknownCode                                ? kOther
+                                                                                : kKinds;
+        if (kind == kKinds || rowOf.count(kind) || count == 0) continue;
         if (noId) {
-            unknownByNsf[invoice] = nsfCount(invoice);
-            EXPECT_EQ(entries.size(), unknownByNsf[invoice]) << "the detail panel of " << invoice.toStdString();
+            EXPECT_EQ(entries.size(), count) << "the detail panel of " << invoice.toStdString();
         }
-        if (entries.isEmpty()) continue;
-        entriesOf[kind] = entries.size();
-        checked[key()] = entries;
+        rowOf[kind] = key();
+        storedOf[key()] = count;
+        if (!entries.isEmpty())
+            checked[key()] = entries;
         t->Edit();
         t->FieldByName("hide")->SetAsBoolean(true);
         t->Post();
     }
-    ASSERT_EQ(entriesOf.size(), size_t(kKinds)) << "not every kind of checked row has entries to keep";
+    ASSERT_EQ(rowOf.size(), size_t(kKinds)) << "not every kind of checked row has entries to keep";
 
     Reconcile(chosen);
     boxes.Boxes.clear();
     Save();
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
-    for (const auto& [invoice, count] : unknownByNsf)
-        EXPECT_EQ(nsfCount(invoice), count) << invoice.toStdString();
     Load();
     ASSERT_TRUE(t->Active());
     std::map<QString, QStringList> after;
     for (t->First(); !t->Eof(); t->Next())
-        if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
+        if (t->FieldByName("hide")->AsBoolean()) {
+            EXPECT_EQ(stored(), storedOf[key()]) << key().toStdString();
+            if (!SavedEntries(t).isEmpty())
+                after[key()] = SavedEntries(t);
+        }
     EXPECT_EQ(after, checked);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
-              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + entriesOf[kOther] + entriesOf[kStarCode] +
-                  entriesOf[kNoCode]);
+    int64_t kept = 0;
+    for (int kind = kOther; kind < kKinds; ++kind)
+        kept += storedOf[rowOf[kind]];
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")), Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + kept);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)
