@@ -202,6 +202,7 @@ void TfrmComparer::FormCreate(TObject*)
     FJobState = Create<TJobState>(this);
     FJobState->SetControls(MainProgressBar, MainStatusBar, MainPageControl, LoadExcelFileBtn, UpdateBtn, InstrumentsPanel,
                            MainMenu);
+    FJobState->WatchUIThreadWaits();
 
     CompDM->SelectPlatPredpr->Close();
     CompDM->SelectPlatPredpr->Open();
