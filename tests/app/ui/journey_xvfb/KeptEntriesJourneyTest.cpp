@@ -56,13 +56,7 @@ TEST_F(KeptEntriesJourney, AnUnknownCounterpartysCheckedRowShowsItsEntriesAfterA
 {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    user.Then(IDOK);
-    Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitForJob());
-    Key(Qt::Key_F6);
-    ASSERT_TRUE(WaitForJob());
-    ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
-    user.Calls.clear();
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
 
     const int group = FlatIndexOfGroup(QString());
     ASSERT_GE(group, 0) << "no group without a counterparty";

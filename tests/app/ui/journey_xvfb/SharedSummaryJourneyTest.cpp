@@ -24,19 +24,6 @@ protected:
     QString SummaryFolder() const { return dir.filePath(demo::SummaryFolderName()); }
     QString CatalogFile() const { return QDir(SummaryFolder()).filePath(QStringLiteral("maindatabase.sqlite")); }
 
-    // The reconciliation saved (F5) and loaded again (F6).
-    void SaveAndLoad()
-    {
-        user.Then(IDOK);
-        Key(Qt::Key_F5);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_EQ(user.Calls.size(), 1u);
-        ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
-        Key(Qt::Key_F6);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
-        user.Calls.clear();
-    }
     // Another instance saves the same result through a connection of its own: its save deletes
     // the rows not checked and writes them again, under new record numbers.
     void AnotherInstanceSaves()
