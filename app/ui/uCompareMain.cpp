@@ -125,6 +125,7 @@ DOV_PUBLISHED(TfrmComparer)
     P.Field("PrintDBGridEh", &TfrmComparer::PrintDBGridEh);
     P.Method("ExportPrintMMBtnClick", &TfrmComparer::ExportPrintMMBtnClick);
     P.Method("PrintDBGridEhAfterPrint", &TfrmComparer::PrintDBGridEhAfterPrint);
+    P.Method("PrintDBGridEhPrinterSetupDialog", &TfrmComparer::PrintDBGridEhPrinterSetupDialog);
 
 }
 

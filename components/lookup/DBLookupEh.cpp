@@ -1,6 +1,7 @@
 // The lookup combo box: key and text kept in step through the list source's dataset.
 #include "DBLookupEh.h"
 
+#include "components/editors/DBCtrlsEh_Published.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 #include "components/lookup/DBLookupGridsEh.h"
@@ -16,20 +17,30 @@ DOV_ENUM_INFO(TDBLookupComboboxEhStyle, csDropDownEh, csDropDownListEh)
 
 DOV_PUBLISHED(TCustomDBLookupComboboxEh)
 {
-    P.Prop("KeyField", &TCustomDBLookupComboboxEh::KeyField, &TCustomDBLookupComboboxEh::SetKeyField);
-    P.Prop("ListField", &TCustomDBLookupComboboxEh::ListField, &TCustomDBLookupComboboxEh::SetListField);
-    P.Prop("ListFieldIndex", &TCustomDBLookupComboboxEh::ListFieldIndex, &TCustomDBLookupComboboxEh::SetListFieldIndex)
-        .Default(0);
-    P.Prop("ListSource", &TCustomDBLookupComboboxEh::ListSource, &TCustomDBLookupComboboxEh::SetListSource);
-    P.Prop("Style", &TCustomDBLookupComboboxEh::Style, &TCustomDBLookupComboboxEh::SetStyle).Default(csDropDownListEh);
-    P.Prop("CaseInsensitiveTextSearch", &TCustomDBLookupComboboxEh::CaseInsensitiveTextSearch,
-           &TCustomDBLookupComboboxEh::SetCaseInsensitiveTextSearch)
+    using L = TCustomDBLookupComboboxEh;
+    PublishDBEditCommonEh(P);
+    P.Prop("EditButton", &L::EditButton, &L::SetEditButton);
+    P.Prop("KeyField", &L::KeyField, &L::SetKeyField);
+    P.Prop("ListField", &L::ListField, &L::SetListField);
+    P.Prop("ListFieldIndex", &L::ListFieldIndex, &L::SetListFieldIndex).Default(0);
+    P.Prop("ListSource", &L::ListSource, &L::SetListSource);
+    P.Prop("Style", &L::Style, &L::SetStyle).Default(csDropDownListEh);
+    P.Prop("CaseInsensitiveTextSearch", &L::CaseInsensitiveTextSearch, &L::SetCaseInsensitiveTextSearch)
         .Default(true);
-    P.Prop("Flat", &TCustomDBLookupComboboxEh::Flat, &TCustomDBLookupComboboxEh::SetFlat).Default(false);
-    P.Prop("Text", &TCustomDBLookupComboboxEh::Text, &TCustomDBLookupComboboxEh::SetText);
-    P.Prop("DropDownBox", &TCustomDBLookupComboboxEh::DropDownBox, &TCustomDBLookupComboboxEh::SetDropDownBox);
-    P.Event("OnKeyValueChanged", &TCustomDBLookupComboboxEh::OnKeyValueChanged);
-    P.Event("OnNotInList", &TCustomDBLookupComboboxEh::OnNotInList);
+    P.Prop("Text", &L::Text, &L::SetText);
+    P.Prop("DropDownBox", &L::DropDownBox, &L::SetDropDownBox);
+    P.Event("OnButtonClick", &L::OnButtonClick);
+    P.Event("OnButtonDown", &L::OnButtonDown);
+    P.Event("OnCloseUp", &L::OnCloseUp);
+    P.Event("OnDropDown", &L::OnDropDown);
+    P.Event("OnKeyValueChanged", &L::OnKeyValueChanged);
+    P.Event("OnNotInList", &L::OnNotInList);
+    P.Event("OnDropDownBoxApplyTextFilter", &L::OnDropDownBoxApplyTextFilter);
+    P.Event("OnDropDownBoxCheckButton", &L::OnDropDownBoxCheckButton);
+    P.Event("OnDropDownBoxDrawColumnCell", &L::OnDropDownBoxDrawColumnCell);
+    P.Event("OnDropDownBoxGetCellParams", &L::OnDropDownBoxGetCellParams);
+    P.Event("OnDropDownBoxSortMarkingChanged", &L::OnDropDownBoxSortMarkingChanged);
+    P.Event("OnDropDownBoxTitleBtnClick", &L::OnDropDownBoxTitleBtnClick);
 }
 
 DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
@@ -40,6 +51,7 @@ DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
     P.Prop("Rows", &B::Rows, &B::SetRows).Default(7);
     P.Prop("ShowTitles", &B::ShowTitles, &B::SetShowTitles).Default(false);
     P.Prop("Sizable", &B::Sizable, &B::SetSizable).Default(false);
+    P.Prop("SpecRow", &B::SpecRow, &B::SetSpecRow);
     P.Prop("Width", &B::Width, &B::SetWidth).Default(0);
 }
 
@@ -654,8 +666,10 @@ void TCustomDBLookupComboboxEh::UpdateData()
     bool handled = false;
     DoUpdateData(handled);
     if (!handled) {
-        // Free text typed in drop-down style that names no row is stored as the text itself.
-        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue))
+        // Free text typed in drop-down style that names no row is stored as the text itself,
+        // unless the special row shows: it then stands for a key that is not in the list.
+        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue) &&
+            !FDropDownBox->SpecRow()->Visible())
             FDataLink->SetValue(Variant(Text()));
         else
             FDataLink->SetValue(FKeyValue);
@@ -819,6 +833,9 @@ bool TCustomDBLookupComboboxEh::AutoFilterActive() const
 
 void TCustomDBLookupComboboxEh::RefilterDropDownBoxListSource(const QString& FilterText)
 {
+    // The control's own change of the list: the text typed stays, whether or not the filter
+    // lets the key's row through; the search that follows takes the key.
+    CounterScope internal(FInternalListChange);
     TDataSource* source = FDropDownBox->ListSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
     const TLSAutoFilterTypeEh type = FDropDownBox->ListSourceAutoFilterType();
@@ -899,21 +916,29 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
+    // The special row's shortcut (Alt+Del unless set otherwise) before the window, which
+    // would delete with it in drop-down style.
+    TSpecRowEh* specRow = FDropDownBox->SpecRow();
+    if (!FKeyTextIndependent && specRow->Visible() && FListActive && specRow->ShortCut() != 0 &&
+        ShortCutOfKeyEh(Key, Shift) == specRow->ShortCut() && CanModifyKey(true)) {
+        SetKeyValueInternal(specRow->Value());
+        SetTextQuietly(specRow->GetCellText(FListFieldIndex));
+        SelectAll();
+        Key = 0;
+        return;
+    }
+    const bool deleting = Key == VK_DELETE && !Shift.Contains(ssShift);
     TCustomDBEditEh::KeyDown(Key, Shift);
+    if (deleting && Key == 0 && FStyle == csDropDownEh && !FKeyTextIndependent) {
+        // The window deleted and took the key: as after Backspace, the open list is filtered by
+        // what is left (all of it when nothing is) and the key follows the text.
+        if (AutoFilterActive())
+            RefilterDropDownBoxListSource(Text());
+        LocateListText(Text(), false);
+        return;
+    }
     if (Key == 0 || FKeyTextIndependent)
         return;
-    TSpecRowEh* specRow = FDropDownBox->SpecRow();
-    if (specRow->Visible() && FListActive && specRow->ShortCut() != 0 && CanModifyKey(true)) {
-        const TShortCut pressed = TShortCut(Key | (Shift.Contains(ssShift) ? scShift : 0) |
-                                            (Shift.Contains(ssCtrl) ? scCtrl : 0) | (Shift.Contains(ssAlt) ? scAlt : 0));
-        if (pressed == specRow->ShortCut()) {
-            SetKeyValueInternal(specRow->Value());
-            SetTextQuietly(specRow->GetCellText(FListFieldIndex));
-            SelectAll();
-            Key = 0;
-            return;
-        }
-    }
     if ((Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt) && FListActive) {
         SelectNextValue(Key == VK_UP);
         Key = 0;
@@ -1013,6 +1038,23 @@ void TCustomDBLookupComboboxEh::WMCut(TMessage& M)
     TCustomDBEditEh::WMCut(M);
     if (!FKeyTextIndependent && FStyle == csDropDownEh)
         LocateListText(Text(), false);
+}
+
+// A replacement of the selection by the program: in list style the text it would make is
+// searched in the list (the text itself is only ever an entry); in drop-down style the text is
+// replaced and, as after a paste, the key follows it.
+void TCustomDBLookupComboboxEh::EMReplaceSel(TMessage& M)
+{
+    if (FKeyTextIndependent || FStyle != csDropDownListEh) {
+        TCustomDBEditEh::EMReplaceSel(M);
+        if (!FKeyTextIndependent)
+            LocateListText(Text(), false);
+        return;
+    }
+    const QString with = M.LParam ? *reinterpret_cast<const QString*>(M.LParam) : QString();
+    const QString text = Text();
+    const int start = std::min(SelStart(), SelStart() + SelLength());
+    LocateListText(text.left(start) + with + text.mid(start + std::abs(SelLength())), false);
 }
 
 bool TCustomDBLookupComboboxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

@@ -188,6 +188,7 @@ protected:
     void WMChar(TMessage& M) override;
     void WMPaste(TMessage& M) override;
     void WMCut(TMessage& M) override;
+    void EMReplaceSel(TMessage& M) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 

@@ -36,6 +36,8 @@ class ProgramOnXServer : public ::testing::Test, protected testsupport::TProgram
 protected:
     // The branch "Config.ini" names (branch mode); empty for the head body.
     QString Branch;
+    // How many branches the organisation has (numbered from 2).
+    int Branches = 2;
 
     void SetUp() override
     {
@@ -55,6 +57,7 @@ protected:
         demo::TDemoOptions o;
         o.Size = Size;
         o.Filial = Branch;
+        o.Branches = Branches;
         ASSERT_NO_FATAL_FAILURE(WriteCatalogs(o));
         ASSERT_NO_FATAL_FAILURE(StartDataModule());
         OpenWindow();

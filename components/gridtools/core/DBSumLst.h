@@ -170,6 +170,8 @@ protected:
     virtual void DataSetAfterScroll(TDataSet* DataSet);
     virtual void DataSetBeforeDelete(TDataSet* DataSet);
     void MasterDataSetAfterScroll(TDataSet* DataSet);
+    // Takes the dataset's events over, saving the handlers that were there. Lets go of them by
+    // writing back only the handlers that are still its own.
     virtual void RestoreDataSetEvents();
     virtual void SetDataSetEvents();
 
@@ -209,4 +211,18 @@ protected:
         OldAfterScroll, OldBeforeDelete, OldMasterAfterScroll;
 
     friend class TDBSumCollection;
+
+private:
+    // An event of a dataset, where its handler is saved, and the producer's own handler.
+    struct THook {
+        TDataSetNotifyEvent TDataSet::*Event;
+        TDataSetNotifyEvent TDBSumListProducer::*Old;
+        void (TDBSumListProducer::*Handler)(TDataSet*);
+    };
+    static const THook Hooks[8];
+    static const THook MasterHook;
+    void Hook(TDataSet* DataSet, const THook& H);
+    void Unhook(TDataSet* DataSet, const THook& H);
+    // When the handler saved for H is Gone, Instead is saved there.
+    void PassOn(const THook& H, const TDataSetNotifyEvent& Gone, const TDataSetNotifyEvent& Instead);
 };

@@ -170,6 +170,17 @@ TEST(PrintPage, MarginsLargerThanThePaperAreRefused)
     TPageParams tall;
     tall.SetTopMargin(Currency::FromInt(40));
     EXPECT_THROW(PageRect(&tall, MM, 600, 600, 4960, 7016, 4960, 7016), EPrintLayoutEh);
+    // Margins far past the paper, up to the largest the value holds, are refused too rather
+    // than laid out as no margin at all.
+    for (const Currency huge : {Currency::FromDouble(1e14), Currency::FromRaw(INT64_MAX)}) {
+        for (void (TPageParams::*set)(Currency) : {&TPageParams::SetTopMargin, &TPageParams::SetBottomMargin,
+                                                   &TPageParams::SetLeftMargin, &TPageParams::SetRightMargin}) {
+            TPageParams one;
+            (one.*set)(huge);
+            EXPECT_THROW(PageRect(&one, MM, 600, 600, 4760, 6816, 4960, 7016), EPrintLayoutEh) << huge.ToDouble();
+            EXPECT_THROW(PageRect(&one, MM, 600, 600, 4960, 7016, 4960, 7016), EPrintLayoutEh) << huge.ToDouble();
+        }
+    }
 }
 
 // A line is about a hundredth of an inch, and a coarse printer still draws one dot.
