@@ -233,7 +233,7 @@ TEST_F(RealDialogs, ThePrintSetupShowsItsButtonWholeAndRefusesAMarginPastThePape
                                               [&] { f->seUpMargin->SetFocus(); }));
                     f->seUpMargin->SetText(QString());
                     ServerType(d, QStringLiteral("9999999999999999"));
-                    ShowAndLook(QStringLiteral("margin refused"), QStringLiteral("Ошибка"),
+                    ShowAndLook(QStringLiteral("margin refused"), w->Caption(),
                                 [&] { ServerKey(d, Qt::Key_Tab); },
                                 [&](QWidget* box) {
                                     auto* m = qobject_cast<QMessageBox*>(box);
