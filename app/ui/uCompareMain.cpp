@@ -164,6 +164,8 @@ void TfrmComparer::DoCreate()
     } catch (...) {
         Application->HandleException(this);
     }
+    // every box of the program carries the window's caption (with the branch it names)
+    Application->Title = Caption();
 }
 
 QString TfrmComparer::ConfigPath;
@@ -201,6 +203,7 @@ void TfrmComparer::FormCreate(TObject*)
     FJobState = Create<TJobState>(this);
     FJobState->SetControls(MainProgressBar, MainStatusBar, MainPageControl, LoadExcelFileBtn, UpdateBtn, InstrumentsPanel,
                            MainMenu);
+    FJobState->WatchUIThreadWaits();
 
     CompDM->SelectPlatPredpr->Close();
     CompDM->SelectPlatPredpr->Open();

@@ -140,7 +140,7 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
                              {seLeftMargin, lLeftMargin, &TPageParams::SetLeftMargin},
                              {seRightMargin, lRightMargin, &TPageParams::SetRightMargin}};
     auto refuse = [this](const TField& f, const QString& Why) {
-        Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), QStringLiteral("Ошибка"),
+        Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), Application->Title,
                                 MB_OK | MB_ICONERROR);
         // Taking the focus back refuses the leaving under way; whatever edit OK's check leaves
         // is checked by this very check.

@@ -178,6 +178,9 @@ protected:
 
 QString MsgDlgCaption(TMsgDlgType DlgType)
 {
+    // a box carries the program's name, its icon says what kind it is; without a name, the kind
+    if (!Application->Title.isEmpty())
+        return Application->Title;
     switch (DlgType) {
     case mtWarning: return QStringLiteral("Предупреждение");
     case mtError: return QStringLiteral("Ошибка");

@@ -306,6 +306,20 @@ protected:
         user.Calls.clear();
     }
 
+    // The reconciliation saved (F5) and loaded again (F6): the grid shows the saved table.
+    void SaveAndLoad()
+    {
+        user.Then(IDOK);
+        Key(Qt::Key_F5);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(user.Calls.size(), 1u);
+        ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+        Key(Qt::Key_F6);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
+        user.Calls.clear();
+    }
+
     // The group row of a counterparty with ledger entries, opened (At: its flat index); its
     // first record follows it.
     void OpenAGroupWithEntries(int& At)

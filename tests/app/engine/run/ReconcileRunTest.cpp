@@ -478,11 +478,19 @@ QStringList SavedEntries(TDataSet* row)
     return Sorted(out);
 }
 
-// A checked row that a save keeps keeps its ledger entries: a later save of one counterparty's
-// result leaves those of another counterparty's checked row, and those of a checked row the new
-// result has too are there once.
+// A checked row that a save keeps keeps its ledger entries, whatever its counterparty: a later
+// save of one counterparty's result leaves those of another counterparty's checked row, those of
+// a checked row without a counterparty id (a supplier the branch marks unmatched, or has no code
+// for) and those of a checked row the workbook names though its entries carry no code; those of
+// a checked row the new result has too are there once. The rows without an id show theirs in
+// their detail panels, before the save and after the load.
 TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
 {
+    // the first branch has no code for the fourth supplier
+    shape = [](demo::TDemoModel& m) {
+        for (auto& e : m.Branches[0].Enterprises)
+            if (e.GlobalId == m.Enterprises[4].Id) e.GlobalCode.clear();
+    };
     Start();
     Import();
     Reconcile();
@@ -491,24 +499,42 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     const int64_t chosen = model.Enterprises[1].Id;
     TMemTableEh* t = dm->TmpDararedInvMemTableEh;
     ASSERT_TRUE(t->Active());
-    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
+    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch, as their panels show them
     const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
-    bool other = false, same = false;
-    int64_t otherEntries = 0;
-    for (t->First(); !t->Eof() && !(other && same); t->Next()) {
-        if (t->FieldByName("ndsspr")->IsNull()) continue;
-        const bool ofChosen = t->FieldByName("idPredpr")->AsLargeInt() == chosen;
-        if ((ofChosen && same) || (!ofChosen && other)) continue;
+    // the row's entries as the table holds them, by e-invoice and branch
+    const auto stored = [&] {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv WHERE NSF LIKE '%%1' AND filial = %2")
+                         .arg(t->FieldByName("invoicefullname")->AsString(), t->FieldByName("filial")->AsString()));
+    };
+    enum { kChosen, kOther, kStarCode, kNoCode, kNamedWithoutCode, kKinds };
+    std::map<int, QString> rowOf;
+    std::map<QString, int64_t> storedOf;
+    for (t->First(); !t->Eof() && rowOf.size() < kKinds; t->Next()) {
+        const QString invoice = t->FieldByName("invoicefullname")->AsString();
+        if (t->FieldByName("ndsspr")->IsNull() || invoice.isEmpty()) continue;
+        const bool noId = t->FieldByName("idPredpr")->IsNull();
+        const bool unknownCode = invoice.startsWith(model.Enterprises[3].Unn) || invoice.startsWith(model.Enterprises[4].Unn);
         const QStringList entries = SavedEntries(t);
-        if (entries.isEmpty()) continue;
-        (ofChosen ? same : other) = true;
-        if (!ofChosen) otherEntries = entries.size();
-        checked[key()] = entries;
+        const int64_t count = stored();
+        const int kind = t->FieldByName("idPredpr")->AsLargeInt() == chosen   ? kChosen
+                         : noId && invoice.startsWith(model.Enterprises[3].Unn) ? kStarCode
+                         : noId && invoice.startsWith(model.Enterprises[4].Unn) ? kNoCode
+                         : unknownCode && entries.isEmpty() && count > 0        ? kNamedWithoutCode
+                         : !noId && !unknownCode                                ? kOther
+                                                                                : kKinds;
+        if (kind == kKinds || rowOf.count(kind) || count == 0) continue;
+        if (noId) {
+            EXPECT_EQ(entries.size(), count) << "the detail panel of " << invoice.toStdString();
+        }
+        rowOf[kind] = key();
+        storedOf[key()] = count;
+        if (!entries.isEmpty())
+            checked[key()] = entries;
         t->Edit();
         t->FieldByName("hide")->SetAsBoolean(true);
         t->Post();
     }
-    ASSERT_TRUE(other && same);
+    ASSERT_EQ(rowOf.size(), size_t(kKinds)) << "not every kind of checked row has entries to keep";
 
     Reconcile(chosen);
     boxes.Boxes.clear();
@@ -518,10 +544,16 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     ASSERT_TRUE(t->Active());
     std::map<QString, QStringList> after;
     for (t->First(); !t->Eof(); t->Next())
-        if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
+        if (t->FieldByName("hide")->AsBoolean()) {
+            EXPECT_EQ(stored(), storedOf[key()]) << key().toStdString();
+            if (!SavedEntries(t).isEmpty())
+                after[key()] = SavedEntries(t);
+        }
     EXPECT_EQ(after, checked);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
-              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + otherEntries);
+    int64_t kept = 0;
+    for (int kind = kOther; kind < kKinds; ++kind)
+        kept += storedOf[rowOf[kind]];
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")), Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + kept);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)

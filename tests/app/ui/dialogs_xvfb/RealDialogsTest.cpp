@@ -154,7 +154,7 @@ protected:
         auto close = [](QWidget* d) { d->close(); };
         switch (i) {
         case 0:
-            return {"message box", QStringLiteral("Предупреждение"), [this] { w->SaveStateMMBtn->Click(); }, Enter};
+            return {"message box", w->Caption(), [this] { w->SaveStateMMBtn->Click(); }, Enter};
         case 1:
             return {"open dialog", QStringLiteral("Открыть"), [this] { Click(w->LoadExcelFileBtn); },
                     [](QWidget* d) {
@@ -233,7 +233,7 @@ TEST_F(RealDialogs, ThePrintSetupShowsItsButtonWholeAndRefusesAMarginPastThePape
                                               [&] { f->seUpMargin->SetFocus(); }));
                     f->seUpMargin->SetText(QString());
                     ServerType(d, QStringLiteral("9999999999999999"));
-                    ShowAndLook(QStringLiteral("margin refused"), QStringLiteral("Ошибка"),
+                    ShowAndLook(QStringLiteral("margin refused"), w->Caption(),
                                 [&] { ServerKey(d, Qt::Key_Tab); },
                                 [&](QWidget* box) {
                                     auto* m = qobject_cast<QMessageBox*>(box);
@@ -277,7 +277,7 @@ TEST_F(RealDialogs, TheOpenDialogTakesATypedPath)
 TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
 {
     int room = 0, needed = 0;
-    ShowAndLook(QStringLiteral("short question"), QStringLiteral("Подтверждение"),
+    ShowAndLook(QStringLiteral("short question"), w->Caption(),
                 [&] { MessageDlg(QStringLiteral("Удалить?"), mtConfirmation, {mbOK, mbCancel}); },
                 [&](QWidget* d) {
                     const QRect frame = ManagedFrame(d), client = GlobalRect(d);
