@@ -382,6 +382,19 @@ TEST_F(ReconcileRun, ARepeatedRunReplacesTheTablesAndTheResult)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// An e-invoice listed twice for its branch in the zero-exclusion list (the list has no key, and
+// its dialog adds what it is given) is still one result row, its workbook amount still 0.
+TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
+{
+    Start();
+    ASSERT_FALSE(model.ZeroExcludes.empty());
+    for (const demo::TDemoZeroExclude& z : model.ZeroExcludes)
+        dm->InsertZeroExclude(int16_t(z.Filial), z.Invoice);
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+}
+
 // ---------------------------------------------------------------- saving and loading
 
 TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
