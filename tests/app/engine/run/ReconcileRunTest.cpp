@@ -395,6 +395,52 @@ TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// A run that fails leaves nothing of the run before it on show: no totals under the closed
+// result, no duplicate lists of the tables it has made anew; nor a result of its own to save,
+// however far it got.
+TEST_F(ReconcileRun, AFailedRunLeavesNoTotalsListsOrResult)
+{
+    Start();
+    Import();
+    const auto expectNothingShown = [this] {
+        EXPECT_FALSE(dm->CompareMemTableEh->Active());
+        for (const TColumnFooterEh* f : {&excFooter, &sprFooter, &diffFooter})
+            EXPECT_EQ(f->Value(), QString());
+        for (TDataSet* list : {static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
+                               static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})
+            EXPECT_FALSE(list->Active()) << list->Name().toStdString();
+        ExpectWindowRestored();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Break, Mend;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"the second branch's catalog gone",
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3"), QStringLiteral("filial3-moved"))); },
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3-moved"), QStringLiteral("filial3"))); },
+         "Произошла ошибка при подключении к объекту Филиал №3"},
+        // the last step, with the result already open
+        {"the ledger total failing", [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #nowhere")); },
+         [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #svod_prov")); },
+         "Ошибка при обработке информации с текстом: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reconcile();
+        ExpectRunMatches(runref::Compute(model, {}));
+        ASSERT_NE(excFooter.Value(), QString());
+        c.Break();
+        Reconcile();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QString::fromUtf8(c.Box))) << boxes.Boxes[0].Text.toStdString();
+        expectNothingShown();
+        boxes.Boxes.clear();
+        c.Mend();
+    }
+}
+
 // ---------------------------------------------------------------- saving and loading
 
 TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
