@@ -256,12 +256,17 @@ void TLoadExcelProcess::TakeSignerSnapshot()
     // the branch number reaches the statement only as a number: anything else ends the import
     // with the message that names Config.ini, before the table is touched
     const int filial = FilialSqlNumber(FFilial);
+    FFilialNumber = filial;
     QStringList names;
     Synchronize(TThreadMethod([filial, &names] {
         CompDM->GetSignersByFilial(Variant(filial));
         TADOQuery* q = CompDM->SelectSignersByFilialQ;
-        for (q->First(); !q->Eof(); q->Next())
-            names << q->FieldByName(QStringLiteral("fio"))->AsString();
+        for (q->First(); !q->Eof(); q->Next()) {
+            QString name = q->FieldByName(QStringLiteral("fio"))->AsString();
+            while (name.endsWith(u' '))
+                name.chop(1);
+            names << name;
+        }
         q->First();
     }));
     FSigners = names;
@@ -368,12 +373,20 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
                         .arg(CellValueText(cell)));
 }
 
+// The branch of a row as the comparison takes it: the workbook's branch number lands in a number
+// column ("05" is branch 5), and signers are matched without case and without the blanks after
+// a name.
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
 {
     if (signer.isEmpty() && VarIsNull(dopunn))
         return true;
-    if (!VarIsNull(dopunn) && VarToStr(dopunn) == FFilial)
-        return true;
+    if (!VarIsNull(dopunn)) {
+        const QString text = VarToStr(dopunn);
+        bool number = false;
+        const int n = text.toInt(&number);
+        if (number ? n == FFilialNumber : text == FFilial)
+            return true;
+    }
     for (const QString& s : FSigners)
         if (s.compare(signer, Qt::CaseInsensitive) == 0)
             return true;

@@ -918,6 +918,55 @@ TEST_F(Import, BranchModeKeepsTheBranchsRows)
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Из файла theirs.xlsx не загружено ни одной строки: строк других филиалов: 2."));
 }
 
+// In branch mode a row is the branch's as the comparison counts it: its branch number as a
+// number ("05" is branch 5, and so is a configured "05"), its signer as the signer list holds
+// it, blanks after the name not counted.
+TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
+{
+    demo::TDemoOptions o;
+    o.Size = 3;
+    const demo::TDemoModel probe = demo::BuildDemoModel(o);
+    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    for (const QString& configured : {QString::number(mine), QStringLiteral("0") + QString::number(mine)}) {
+        SCOPED_TRACE(configured.toStdString());
+        TearDown();
+        boxes.Boxes.clear();
+        demo::TDemoOptions mode = o;
+        mode.Filial = QString::number(mine);
+        model = demo::BuildDemoModel(mode);
+        demo::WriteDemoDatabases(model, dir.path());
+        // the branch as the file names it
+        {
+            QFile ini(dir.filePath(QStringLiteral("Config.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(ini.readAll());
+            ini.close();
+            text.replace(QStringLiteral("filial=%1\n").arg(mine), QStringLiteral("filial=%1\n").arg(configured));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text.toUtf8());
+        }
+        OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
+        ASSERT_EQ(dm->Filial, configured);
+        dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Петров П.П.  "));
+
+        auto row = [&](int n, const QString& dop, const QString& signer) {
+            TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+            r.Text(10, dop).Text(14, signer);
+            return r;
+        };
+        WriteBook(Path(QStringLiteral("b.xlsx")),
+                  {Caption(), row(1, QStringLiteral("0") + QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(2, QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(3, QString::number(other), QStringLiteral("петров п.п.")),
+                   row(4, QString::number(other), QStringLiteral("Кто-то Иной"))});
+        Run({Path(QStringLiteral("b.xlsx"))});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        EXPECT_EQ(Numbers(), (QStringList{QStringLiteral("190000001-2024-0000000001"), QStringLiteral("190000001-2024-0000000002"),
+                                          QStringLiteral("190000001-2024-0000000003")}));
+        ExpectWindowRestored();
+    }
+}
+
 // In branch mode the signers are asked for by the branch's number: a configured branch that is
 // no number ends the import with the message that names Config.ini, the previous load kept.
 TEST_F(Import, ABranchNumberThatIsNoIntegerEndsTheImport)
