@@ -434,6 +434,14 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
     const Currency totalcostvatinv = money(44);
+    // the comparison takes the row's branch as the branches' own numbers are kept (smallint): any
+    // other value would end every reconciliation with an overflow that names no row
+    if (!dopText.isEmpty()) {
+        bool number = false;
+        const int n = dopText.toInt(&number);
+        if (!number || n < -32768 || n > 32767)
+            throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
+    }
     try {
         CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
                                 CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,

@@ -372,6 +372,41 @@ TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
     ExpectWindowRestored();
 }
 
+// Column 10 is a branch number, which the comparison takes as the branches' own numbers
+// (smallint): a row whose column 10 is no such number is refused and named, so that it does not
+// bring every later reconciliation down with an overflow nobody can place.
+TEST_F(Import, ARowWhoseBranchNumberIsNoBranchNumberIsRefused)
+{
+    Start();
+    auto row = [](int n, const QString& dop) {
+        TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+        r.Text(10, dop);
+        return r;
+    };
+    TRow number = Invoice(QStringLiteral("190000001-2024-0000000005"));
+    number.Num(10, 70000);
+    WriteBook(Path(QStringLiteral("d.xlsx")), {Caption(), row(1, QStringLiteral("40000")), row(2, QStringLiteral("5а")),
+                                               row(3, QStringLiteral("2,5")), row(4, QStringLiteral(" 02 ")), number});
+    Run({Path(QStringLiteral("d.xlsx"))});
+    EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000004")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 4.\n"
+                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в столбце 10 не номер филиала: 40000\n"
+                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в столбце 10 не номер филиала: 5а\n"
+                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в столбце 10 не номер филиала: 2,5\n"
+                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в столбце 10 не номер филиала: 70000"));
+    EXPECT_EQ(Table()[0].DopUnn.AsInteger(), 2);
+    ExpectWindowRestored();
+    // the comparison reads the loaded rows
+    dm->CrSvodInv->ExecSQL();
+    TADOQuery* compare = dm->SelectSvodInv;
+    compare->Parameters()->ParamByName(QStringLiteral("FirstDate"))->SetValue(Variant(QStringLiteral("01.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("SecondDate"))->SetValue(Variant(QStringLiteral("29.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("isFilial"))->SetValue(Variant(false));
+    EXPECT_NO_THROW(compare->Open());
+    EXPECT_EQ(compare->RecordCount(), 1);
+}
+
 // A row's texts land as the table takes them: blanks past a column's size are dropped (an
 // e-invoice number with a trailing blank after its 25 characters loads as the number), other
 // excess is the row's error, never a name stored cut; a name that just fits is stored whole.
