@@ -395,6 +395,40 @@ TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// An e-invoice two branches report and neither has booked still shows the workbook's VAT: the
+// branch rows without a certificate are left out, the workbook row stands alone.
+TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkbooksAmount)
+{
+    QString number;
+    changeModel = [&number](demo::TDemoModel& m) {
+        const demo::TDemoBranch& first = m.Branches[0];
+        const demo::TDemoBranch& second = m.Branches[1];
+        for (const demo::TDemoInvoice& i : m.Invoices) {
+            if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
+                continue;
+            const int64_t supplier = first.Local(i.Sender)->GlobalId;
+            for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
+                if (e.GlobalId == supplier && number.isEmpty()) {
+                    demo::TDemoInvoice copy = i;
+                    copy.Branch = second.Number;
+                    copy.Sender = e.LocalId;
+                    number = copy.FullName;
+                    m.Invoices.push_back(copy);
+                    return;
+                }
+        }
+    };
+    Start();
+    ASSERT_FALSE(number.isEmpty());
+    Import();
+    Reconcile();
+    const runref::TReference ref = runref::Compute(model, {});
+    const auto shown = std::find_if(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; });
+    ASSERT_NE(shown, ref.Result.end());
+    ASSERT_TRUE(shown->NdsExcel.has_value());
+    ExpectRunMatches(ref);
+}
+
 // A run that fails leaves nothing of the run before it on show: no totals under the closed
 // result, no duplicate lists of the tables it has made anew; nor a result of its own to save,
 // however far it got.

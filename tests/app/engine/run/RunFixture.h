@@ -41,7 +41,13 @@ protected:
         return other.isEmpty() ? dir.path() : other;
     }
     QString Path(const QString& name) const { return QDir(Root()).filePath(name); }
-    void Generate(const QString& filial = QString()) { model = demo::BuildDemoModel(Options(filial)); }
+    // Changes the generated organisation before its catalogs and workbook are written.
+    std::function<void(demo::TDemoModel&)> changeModel;
+    void Generate(const QString& filial = QString())
+    {
+        model = demo::BuildDemoModel(Options(filial));
+        if (changeModel) changeModel(model);
+    }
 
     static demo::TDemoOptions Options(const QString& filial = QString())
     {
