@@ -450,7 +450,16 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)
             throw;
-        throw ERowError(TooLongColumnText(*tooLong, int(namePredpr.size() - name.size())));
+        QString reason = TooLongColumnText(*tooLong, int(namePredpr.size() - name.size()));
+        // a text that fits but for spaces nobody sees at its end (the server drops plain ones only)
+        const QString value = VarToStr(CompDM->InsExcelTempQ->Parameters()->ParamByName(tooLong->Param)->Value());
+        qsizetype seen = value.size();
+        while (seen > 0 && value[seen - 1].isSpace())
+            --seen;
+        if (seen <= tooLong->Limit)
+            reason += value[seen] == QChar(0x00A0) ? QStringLiteral("; в конце текста стоят неразрывные пробелы")
+                                                   : QStringLiteral("; в конце текста стоят невидимые знаки");
+        throw ERowError(reason);
     }
     return TRowOutcome::Imported;
 }

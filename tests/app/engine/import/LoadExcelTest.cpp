@@ -438,6 +438,7 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
 {
     Start();
     const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
+    const QString n6 = QStringLiteral("190000001-2024-0000000007");
     struct Case {
         TRow Row;
         QString Invoice, Reason;
@@ -447,6 +448,9 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
         {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
          QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
         {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+        // what the user cannot see is named
+        {Invoice(n6 + QChar(0x00A0)), n6 + QChar(0x00A0),
+         QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
         {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
         // the name follows the UNN and the branch number in its column of the table
         {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
