@@ -235,6 +235,9 @@ void TCompareData::Run(QString& branch)
         }
 
     SyncStatusText(QStringLiteral("Сравнение результатов с камеральным контролем..."));
+    // The comparison leaves out a repeated number's branch rows without a certificate before it
+    // pairs the workbook's rows (one no branch booked stands as the workbook's), and reads the
+    // zero-exclusion list once per e-invoice and branch (the list has no key).
     TADOQuery* svodInv = dm->SelectSvodInv;
     {
         TStepClock clock(FTimes.Comparison);
