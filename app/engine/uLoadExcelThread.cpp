@@ -256,12 +256,17 @@ void TLoadExcelProcess::TakeSignerSnapshot()
     // the branch number reaches the statement only as a number: anything else ends the import
     // with the message that names Config.ini, before the table is touched
     const int filial = FilialSqlNumber(FFilial);
+    FFilialNumber = filial;
     QStringList names;
     Synchronize(TThreadMethod([filial, &names] {
         CompDM->GetSignersByFilial(Variant(filial));
         TADOQuery* q = CompDM->SelectSignersByFilialQ;
-        for (q->First(); !q->Eof(); q->Next())
-            names << q->FieldByName(QStringLiteral("fio"))->AsString();
+        for (q->First(); !q->Eof(); q->Next()) {
+            QString name = q->FieldByName(QStringLiteral("fio"))->AsString();
+            while (name.endsWith(u' '))
+                name.chop(1);
+            names << name;
+        }
         q->First();
     }));
     FSigners = names;
@@ -368,12 +373,20 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
                         .arg(CellValueText(cell)));
 }
 
+// The branch of a row as the comparison takes it: the workbook's branch number lands in a number
+// column ("05" is branch 5), and signers are matched without case and without the blanks after
+// a name.
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
 {
     if (signer.isEmpty() && VarIsNull(dopunn))
         return true;
-    if (!VarIsNull(dopunn) && VarToStr(dopunn) == FFilial)
-        return true;
+    if (!VarIsNull(dopunn)) {
+        const QString text = VarToStr(dopunn);
+        bool number = false;
+        const int n = text.toInt(&number);
+        if (number ? n == FFilialNumber : text == FFilial)
+            return true;
+    }
     for (const QString& s : FSigners)
         if (s.compare(signer, Qt::CaseInsensitive) == 0)
             return true;
@@ -421,6 +434,14 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
     const Currency totalcostvatinv = money(44);
+    // the comparison takes the row's branch as the branches' own numbers are kept (smallint): any
+    // other value would end every reconciliation with an overflow that names no row
+    if (!dopText.isEmpty()) {
+        bool number = false;
+        const int n = dopText.toInt(&number);
+        if (!number || n < -32768 || n > 32767)
+            throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
+    }
     try {
         CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
                                 CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
@@ -429,7 +450,16 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)
             throw;
-        throw ERowError(TooLongColumnText(*tooLong, int(namePredpr.size() - name.size())));
+        QString reason = TooLongColumnText(*tooLong, int(namePredpr.size() - name.size()));
+        // a text that fits but for spaces nobody sees at its end (the server drops plain ones only)
+        const QString value = VarToStr(CompDM->InsExcelTempQ->Parameters()->ParamByName(tooLong->Param)->Value());
+        qsizetype seen = value.size();
+        while (seen > 0 && value[seen - 1].isSpace())
+            --seen;
+        if (seen <= tooLong->Limit)
+            reason += value[seen] == QChar(0x00A0) ? QStringLiteral("; в конце текста стоят неразрывные пробелы")
+                                                   : QStringLiteral("; в конце текста стоят невидимые знаки");
+        throw ERowError(reason);
     }
     return TRowOutcome::Imported;
 }

@@ -55,6 +55,7 @@ private:
     int FRowErrorCount = 0;
     bool FIsFilial = false;
     QString FFilial;
+    int FFilialNumber = 0;   // FFilial as the statements take it
     QStringList FSigners;   // the branch's signers, taken once at the start
     int FFirstSheetRow = 1;  // sheet row of the used range's first row, for row errors
 };

@@ -372,6 +372,41 @@ TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
     ExpectWindowRestored();
 }
 
+// Column 10 is a branch number, which the comparison takes as the branches' own numbers
+// (smallint): a row whose column 10 is no such number is refused and named, so that it does not
+// bring every later reconciliation down with an overflow nobody can place.
+TEST_F(Import, ARowWhoseBranchNumberIsNoBranchNumberIsRefused)
+{
+    Start();
+    auto row = [](int n, const QString& dop) {
+        TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+        r.Text(10, dop);
+        return r;
+    };
+    TRow number = Invoice(QStringLiteral("190000001-2024-0000000005"));
+    number.Num(10, 70000);
+    WriteBook(Path(QStringLiteral("d.xlsx")), {Caption(), row(1, QStringLiteral("40000")), row(2, QStringLiteral("5а")),
+                                               row(3, QStringLiteral("2,5")), row(4, QStringLiteral(" 02 ")), number});
+    Run({Path(QStringLiteral("d.xlsx"))});
+    EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000004")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 4.\n"
+                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в столбце 10 не номер филиала: 40000\n"
+                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в столбце 10 не номер филиала: 5а\n"
+                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в столбце 10 не номер филиала: 2,5\n"
+                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в столбце 10 не номер филиала: 70000"));
+    EXPECT_EQ(Table()[0].DopUnn.AsInteger(), 2);
+    ExpectWindowRestored();
+    // the comparison reads the loaded rows
+    dm->CrSvodInv->ExecSQL();
+    TADOQuery* compare = dm->SelectSvodInv;
+    compare->Parameters()->ParamByName(QStringLiteral("FirstDate"))->SetValue(Variant(QStringLiteral("01.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("SecondDate"))->SetValue(Variant(QStringLiteral("29.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("isFilial"))->SetValue(Variant(false));
+    EXPECT_NO_THROW(compare->Open());
+    EXPECT_EQ(compare->RecordCount(), 1);
+}
+
 // A row's texts land as the table takes them: blanks past a column's size are dropped (an
 // e-invoice number with a trailing blank after its 25 characters loads as the number), other
 // excess is the row's error, never a name stored cut; a name that just fits is stored whole.
@@ -403,6 +438,7 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
 {
     Start();
     const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
+    const QString n6 = QStringLiteral("190000001-2024-0000000007");
     struct Case {
         TRow Row;
         QString Invoice, Reason;
@@ -412,6 +448,9 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
         {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
          QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
         {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+        // what the user cannot see is named
+        {Invoice(n6 + QChar(0x00A0)), n6 + QChar(0x00A0),
+         QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
         {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
         // the name follows the UNN and the branch number in its column of the table
         {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
@@ -916,6 +955,55 @@ TEST_F(Import, BranchModeKeepsTheBranchsRows)
     EXPECT_EQ(Numbers().size(), 3);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Из файла theirs.xlsx не загружено ни одной строки: строк других филиалов: 2."));
+}
+
+// In branch mode a row is the branch's as the comparison counts it: its branch number as a
+// number ("05" is branch 5, and so is a configured "05"), its signer as the signer list holds
+// it, blanks after the name not counted.
+TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
+{
+    demo::TDemoOptions o;
+    o.Size = 3;
+    const demo::TDemoModel probe = demo::BuildDemoModel(o);
+    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    for (const QString& configured : {QString::number(mine), QStringLiteral("0") + QString::number(mine)}) {
+        SCOPED_TRACE(configured.toStdString());
+        TearDown();
+        boxes.Boxes.clear();
+        demo::TDemoOptions mode = o;
+        mode.Filial = QString::number(mine);
+        model = demo::BuildDemoModel(mode);
+        demo::WriteDemoDatabases(model, dir.path());
+        // the branch as the file names it
+        {
+            QFile ini(dir.filePath(QStringLiteral("Config.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(ini.readAll());
+            ini.close();
+            text.replace(QStringLiteral("filial=%1\n").arg(mine), QStringLiteral("filial=%1\n").arg(configured));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text.toUtf8());
+        }
+        OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
+        ASSERT_EQ(dm->Filial, configured);
+        dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Петров П.П.  "));
+
+        auto row = [&](int n, const QString& dop, const QString& signer) {
+            TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+            r.Text(10, dop).Text(14, signer);
+            return r;
+        };
+        WriteBook(Path(QStringLiteral("b.xlsx")),
+                  {Caption(), row(1, QStringLiteral("0") + QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(2, QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(3, QString::number(other), QStringLiteral("петров п.п.")),
+                   row(4, QString::number(other), QStringLiteral("Кто-то Иной"))});
+        Run({Path(QStringLiteral("b.xlsx"))});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        EXPECT_EQ(Numbers(), (QStringList{QStringLiteral("190000001-2024-0000000001"), QStringLiteral("190000001-2024-0000000002"),
+                                          QStringLiteral("190000001-2024-0000000003")}));
+        ExpectWindowRestored();
+    }
 }
 
 // In branch mode the signers are asked for by the branch's number: a configured branch that is

@@ -382,6 +382,99 @@ TEST_F(ReconcileRun, ARepeatedRunReplacesTheTablesAndTheResult)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// An e-invoice listed twice for its branch in the zero-exclusion list (the list has no key, and
+// its dialog adds what it is given) is still one result row, its workbook amount still 0.
+TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
+{
+    Start();
+    ASSERT_FALSE(model.ZeroExcludes.empty());
+    for (const demo::TDemoZeroExclude& z : model.ZeroExcludes)
+        dm->InsertZeroExclude(int16_t(z.Filial), z.Invoice);
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+}
+
+// An e-invoice two branches report and neither has booked still shows the workbook's VAT: the
+// branch rows without a certificate are left out, the workbook row stands alone.
+TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkbooksAmount)
+{
+    QString number;
+    shape = [&number](demo::TDemoModel& m) {
+        const demo::TDemoBranch& first = m.Branches[0];
+        const demo::TDemoBranch& second = m.Branches[1];
+        for (const demo::TDemoInvoice& i : m.Invoices) {
+            if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
+                continue;
+            const int64_t supplier = first.Local(i.Sender)->GlobalId;
+            for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
+                if (e.GlobalId == supplier && number.isEmpty()) {
+                    demo::TDemoInvoice copy = i;
+                    copy.Branch = second.Number;
+                    copy.Sender = e.LocalId;
+                    number = copy.FullName;
+                    m.Invoices.push_back(copy);
+                    return;
+                }
+        }
+    };
+    Start();
+    ASSERT_FALSE(number.isEmpty());
+    Import();
+    Reconcile();
+    const runref::TReference ref = runref::Compute(model, {});
+    const auto shown = std::find_if(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; });
+    ASSERT_NE(shown, ref.Result.end());
+    ASSERT_TRUE(shown->NdsExcel.has_value());
+    ExpectRunMatches(ref);
+}
+
+// A run that fails leaves nothing of the run before it on show: no totals under the closed
+// result, no duplicate lists of the tables it has made anew; nor a result of its own to save,
+// however far it got.
+TEST_F(ReconcileRun, AFailedRunLeavesNoTotalsListsOrResult)
+{
+    Start();
+    Import();
+    const auto expectNothingShown = [this] {
+        EXPECT_FALSE(dm->CompareMemTableEh->Active());
+        for (const TColumnFooterEh* f : {&excFooter, &sprFooter, &diffFooter})
+            EXPECT_EQ(f->Value(), QString());
+        for (TDataSet* list : {static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
+                               static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})
+            EXPECT_FALSE(list->Active()) << list->Name().toStdString();
+        ExpectWindowRestored();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Break, Mend;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"the second branch's catalog gone",
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3"), QStringLiteral("filial3-moved"))); },
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3-moved"), QStringLiteral("filial3"))); },
+         "Произошла ошибка при подключении к объекту Филиал №3"},
+        // the last step, with the result already open
+        {"the ledger total failing", [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #nowhere")); },
+         [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #svod_prov")); },
+         "Ошибка при обработке информации с текстом: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reconcile();
+        ExpectRunMatches(runref::Compute(model, {}));
+        ASSERT_NE(excFooter.Value(), QString());
+        c.Break();
+        Reconcile();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QString::fromUtf8(c.Box))) << boxes.Boxes[0].Text.toStdString();
+        expectNothingShown();
+        boxes.Boxes.clear();
+        c.Mend();
+    }
+}
+
 // ---------------------------------------------------------------- saving and loading
 
 TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
