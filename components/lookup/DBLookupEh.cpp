@@ -66,6 +66,10 @@ struct CounterScope {
     ~CounterScope() { --counter; }
 };
 
+// Greater than 0 while a box reads its key's row again after someone else changed the list: its
+// moves of the shared cursor are no change of the list for the other boxes.
+int gListRereads = 0;
+
 struct FlagScope {
     bool& flag;
     bool old;
@@ -116,10 +120,9 @@ void TListSourceLinkEh::DataSetChanged()
     FControl->ListDataChanged();
 }
 
-void TListSourceLinkEh::DataSetScrolled(int)
-{
-    FControl->ListDataChanged();
-}
+// A move of the cursor changes no row's text: nothing to show again (and a box that went after
+// its own row would pull the cursor back from whoever moved it).
+void TListSourceLinkEh::DataSetScrolled(int) {}
 
 void TListSourceLinkEh::RecordChanged(TField*)
 {
@@ -488,19 +491,67 @@ void TCustomDBLookupComboboxEh::ListRowsChanged()
 void TCustomDBLookupComboboxEh::ListDataChanged()
 {
     // A change by someone else may have renamed, added or removed the shown row; the open
-    // list moving through the records is not one.
+    // list moving through the records is not one, nor is another box reading its own row.
     // A row someone is inserting or editing is not searched: the search would post or cancel
     // it under their hands; its posting tells again.
     const bool listMoving = FListVisible && FDataList && FDataList->InrenalListDataChanging();
     TDataSet* ds = ListDataSet();
-    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving && ds &&
-        ds->State() == dsBrowse)
-        ResetDisplayText();
+    if (!FListActive || IsInternalListDataChanging() || FInternalTextSetting || listMoving || !ds ||
+        ds->State() != dsBrowse || gListRereads > 0)
+        return;
+    // The list is shared (a grid over it, another box, the program's own loops): whoever changed
+    // it finds the cursor where they left it, and a box searching its text keeps the row it found.
+    CounterScope internal(FInternalListChange);
+    CounterScope rereading(gListRereads);
+    if (KeyTextStillHolds(ds))
+        return;
+    const TBookmark at = ds->Bookmark();
+    ResetDisplayText();
+    if (!at.isEmpty() && ds->Bookmark() != at) {
+        CounterScope moving(FListMoving);
+        try {
+            ds->GotoBookmark(at);
+        } catch (const EDatabaseError&) {
+            // the row is gone: the cursor stays on the key's
+        }
+    }
 }
 
 QString TCustomDBLookupComboboxEh::CurrentListText() const
 {
-    return ListFieldText(FListField);
+    const QString text = ListFieldText(FListField);
+    if (FListField) {
+        FReadKey = CurrentKeyValue();
+        FReadValue = FListField->Value();
+        FReadText = text;
+    }
+    return text;
+}
+
+// Looked up without moving the cursor (a move inside someone else's search would leave them on
+// this box's row): a key gone takes its text away, a row whose value is the one last read keeps
+// its text. Anything else needs the row itself.
+bool TCustomDBLookupComboboxEh::KeyTextStillHolds(TDataSet* DataSet)
+{
+    if (IsNone(FKeyValue)) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    Variant value;
+    try {
+        value = DataSet->Lookup(FKeyFieldName, FKeyValue, FListField->FieldName());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (value.IsEmpty()) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    const bool sameValue = value.IsNull() ? FReadValue.IsNull() : !FReadValue.IsNull() && VarEqualsEh(value, FReadValue);
+    if (!sameValue || !VarEqualsEh(FReadKey, FKeyValue))
+        return false;
+    SetTextQuietly(SpecRowHoldsKey(true) ? TextForKey(true) : FReadText);
+    return true;
 }
 
 Variant TCustomDBLookupComboboxEh::CurrentKeyValue() const
