@@ -57,6 +57,13 @@ DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
 
 DOV_PUBLISHED(TDBLookupComboboxEh) {}
 
+void TLookupComboboxDropDownBoxEh::Assign(TPersistent* Source)
+{
+    TColumnDropDownBoxEh::Assign(Source);
+    if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(Source); box && box->SpecRow() && SpecRow())
+        SpecRow()->Assign(box->SpecRow());
+}
+
 namespace {
 
 // Raises a counter for the length of a scope: the control's own moves of the list dataset.

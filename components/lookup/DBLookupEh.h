@@ -30,6 +30,9 @@ public:
         : TColumnDropDownBoxEh(AOwner, OwnerIntf)
     {
     }
+    // The special row goes with the other settings: it is this box's, and a copy without it
+    // would show another text for the keys it stands for.
+    void Assign(TPersistent* Source) override;
 };
 
 // The control's link to its bound dataset, over the master fields (several at once): a change of

@@ -148,6 +148,25 @@ TEST_F(LookupComboTest, DropDownStyleCutLeavesTheKeyOfTheTextLeft)
     EXPECT_EQ(KeyNow(), 10);
 }
 
+// The drop-down settings copied from another box bring its special row, and the text follows it.
+TEST_F(LookupComboTest, ADropDownBoxCopiedFromAnotherBringsItsSpecialRow)
+{
+    auto* model = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 100, 200, 22);
+    TSpecRowEh* spec = model->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetValue(Variant(-1));
+    spec->SetVisible(true);
+    model->DropDownBox()->SetRows(12);
+    combo->SetKeyValue(Variant(-1));
+    ASSERT_EQ(combo->Text(), QString());
+
+    combo->SetDropDownBox(model->DropDownBox());
+    EXPECT_EQ(combo->DropDownBox()->Rows(), 12);
+    EXPECT_TRUE(combo->DropDownBox()->SpecRow()->Visible());
+    EXPECT_EQ(combo->DropDownBox()->SpecRow()->Value().AsInteger(), -1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
+}
+
 // Drop-down style: Delete leaves a text whose row, or none, holds the key, as Backspace and cut do.
 TEST_F(LookupComboTest, DropDownStyleDeleteLeavesTheKeyOfTheTextLeft)
 {
