@@ -443,7 +443,11 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
         UpdateKeyTextIndependent();
         UpdateReadOnlyState();
         const bool modified = Modified;
-        if (FListActive)
+        // A key chosen and not yet handed to the data link stays the user's choice: the list
+        // read again shows its text instead of taking the link's older value.
+        if (FListActive && modified)
+            SetTextQuietly(TextForKey(LocateKey()));
+        else if (FListActive)
             DataChanged();
         else if (!FKeyTextIndependent)
             SetTextQuietly(QString());
