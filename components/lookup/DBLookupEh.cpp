@@ -57,6 +57,13 @@ DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
 
 DOV_PUBLISHED(TDBLookupComboboxEh) {}
 
+void TLookupComboboxDropDownBoxEh::Assign(TPersistent* Source)
+{
+    TColumnDropDownBoxEh::Assign(Source);
+    if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(Source); box && box->SpecRow() && SpecRow())
+        SpecRow()->Assign(box->SpecRow());
+}
+
 namespace {
 
 // Raises a counter for the length of a scope: the control's own moves of the list dataset.
@@ -65,6 +72,10 @@ struct CounterScope {
     explicit CounterScope(int& c) : counter(c) { ++counter; }
     ~CounterScope() { --counter; }
 };
+
+// Greater than 0 while a box reads its key's row again after someone else changed the list: its
+// moves of the shared cursor are no change of the list for the other boxes.
+int gListRereads = 0;
 
 struct FlagScope {
     bool& flag;
@@ -116,10 +127,9 @@ void TListSourceLinkEh::DataSetChanged()
     FControl->ListDataChanged();
 }
 
-void TListSourceLinkEh::DataSetScrolled(int)
-{
-    FControl->ListDataChanged();
-}
+// A move of the cursor changes no row's text: nothing to show again (and a box that went after
+// its own row would pull the cursor back from whoever moved it).
+void TListSourceLinkEh::DataSetScrolled(int) {}
 
 void TListSourceLinkEh::RecordChanged(TField*)
 {
@@ -433,7 +443,11 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
         UpdateKeyTextIndependent();
         UpdateReadOnlyState();
         const bool modified = Modified;
-        if (FListActive)
+        // A key chosen and not yet handed to the data link stays the user's choice: the list
+        // read again shows its text instead of taking the link's older value.
+        if (FListActive && modified)
+            SetTextQuietly(TextForKey(LocateKey()));
+        else if (FListActive)
             DataChanged();
         else if (!FKeyTextIndependent)
             SetTextQuietly(QString());
@@ -488,19 +502,67 @@ void TCustomDBLookupComboboxEh::ListRowsChanged()
 void TCustomDBLookupComboboxEh::ListDataChanged()
 {
     // A change by someone else may have renamed, added or removed the shown row; the open
-    // list moving through the records is not one.
+    // list moving through the records is not one, nor is another box reading its own row.
     // A row someone is inserting or editing is not searched: the search would post or cancel
     // it under their hands; its posting tells again.
     const bool listMoving = FListVisible && FDataList && FDataList->InrenalListDataChanging();
     TDataSet* ds = ListDataSet();
-    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving && ds &&
-        ds->State() == dsBrowse)
-        ResetDisplayText();
+    if (!FListActive || IsInternalListDataChanging() || FInternalTextSetting || listMoving || !ds ||
+        ds->State() != dsBrowse || gListRereads > 0)
+        return;
+    // The list is shared (a grid over it, another box, the program's own loops): whoever changed
+    // it finds the cursor where they left it, and a box searching its text keeps the row it found.
+    CounterScope internal(FInternalListChange);
+    CounterScope rereading(gListRereads);
+    if (KeyTextStillHolds(ds))
+        return;
+    const TBookmark at = ds->Bookmark();
+    ResetDisplayText();
+    if (!at.isEmpty() && ds->Bookmark() != at) {
+        CounterScope moving(FListMoving);
+        try {
+            ds->GotoBookmark(at);
+        } catch (const EDatabaseError&) {
+            // the row is gone: the cursor stays on the key's
+        }
+    }
 }
 
 QString TCustomDBLookupComboboxEh::CurrentListText() const
 {
-    return ListFieldText(FListField);
+    const QString text = ListFieldText(FListField);
+    if (FListField) {
+        FReadKey = CurrentKeyValue();
+        FReadValue = FListField->Value();
+        FReadText = text;
+    }
+    return text;
+}
+
+// Looked up without moving the cursor (a move inside someone else's search would leave them on
+// this box's row): a key gone takes its text away, a row whose value is the one last read keeps
+// its text. Anything else needs the row itself.
+bool TCustomDBLookupComboboxEh::KeyTextStillHolds(TDataSet* DataSet)
+{
+    if (IsNone(FKeyValue)) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    Variant value;
+    try {
+        value = DataSet->Lookup(FKeyFieldName, FKeyValue, FListField->FieldName());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (value.IsEmpty()) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    const bool sameValue = value.IsNull() ? FReadValue.IsNull() : !FReadValue.IsNull() && VarEqualsEh(value, FReadValue);
+    if (!sameValue || !VarEqualsEh(FReadKey, FKeyValue))
+        return false;
+    SetTextQuietly(SpecRowHoldsKey(true) ? TextForKey(true) : FReadText);
+    return true;
 }
 
 Variant TCustomDBLookupComboboxEh::CurrentKeyValue() const

@@ -11,6 +11,7 @@
 
 #include "CounterpartyCombo.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +147,25 @@ TEST_F(LookupComboTest, DropDownStyleCutLeavesTheKeyOfTheTextLeft)
     Key(combo, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(combo->Text(), QStringLiteral("Абв"));
     EXPECT_EQ(KeyNow(), 10);
+}
+
+// The drop-down settings copied from another box bring its special row, and the text follows it.
+TEST_F(LookupComboTest, ADropDownBoxCopiedFromAnotherBringsItsSpecialRow)
+{
+    auto* model = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 100, 200, 22);
+    TSpecRowEh* spec = model->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetValue(Variant(-1));
+    spec->SetVisible(true);
+    model->DropDownBox()->SetRows(12);
+    combo->SetKeyValue(Variant(-1));
+    ASSERT_EQ(combo->Text(), QString());
+
+    combo->SetDropDownBox(model->DropDownBox());
+    EXPECT_EQ(combo->DropDownBox()->Rows(), 12);
+    EXPECT_TRUE(combo->DropDownBox()->SpecRow()->Visible());
+    EXPECT_EQ(combo->DropDownBox()->SpecRow()->Value().AsInteger(), -1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
 }
 
 // Drop-down style: Delete leaves a text whose row, or none, holds the key, as Backspace and cut do.
@@ -285,6 +305,44 @@ TEST_F(LookupComboTest, ListClosedEmptiedOrChangedByOthers)
     EXPECT_NO_THROW(Key(combo, Qt::Key_Down));
     EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
     EXPECT_EQ(combo->Text(), QString());
+}
+
+// A row chosen and not yet left (typed, or taken from the open list) stays chosen when the list
+// is read again meanwhile.
+TEST_F(LookupComboTest, AChoiceNotYetLeftSurvivesTheListReadAgain)
+{
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+        int key;
+        const char* text;
+    } choices[] = {
+        {"typed", [&] { Type(combo, QStringLiteral("бе")); }, 30, "Беларусбанк"},
+        {"taken from the open list",
+         [&] {
+             combo->DropDown();
+             Key(combo, Qt::Key_Up);
+             Key(combo, Qt::Key_Up);
+             Key(combo, Qt::Key_Return, Qt::NoModifier, QString(QChar(13)));
+         },
+         20, "Альфа-Торг"},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.how);
+        combo->SetKeyValue(Variant(40));
+        combo->SelectAll();
+        c.choose();
+        ASSERT_EQ(KeyNow(), c.key);
+        list->Close();
+        list->Open();
+        EXPECT_EQ(KeyNow(), c.key);
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.text));
+        other->SetFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(KeyNow(), c.key) << "left with the choice";
+        combo->SetFocus();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
