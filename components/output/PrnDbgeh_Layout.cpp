@@ -1311,6 +1311,27 @@ void TGridPrintRun::Run()
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
     }
+    // A title height or title lines of the grid make its titles that high, as on the screen;
+    // captions that need more at the printed widths still keep their lines.
+    if (!Head && !Cols.empty() && (G->TitleHeight() > 0 || G->TitleLines() > 0)) {
+        TFont* tallest = Cols[0]->Title()->Font();
+        int tallestH = 0;
+        for (TColumnEh* col : Cols) {
+            SetFont(col->Title()->Font());
+            const int h = TextHeight(QStringLiteral("Wg"), 1000, false);
+            if (h > tallestH) {
+                tallestH = h;
+                tallest = col->Title()->Font();
+            }
+        }
+        SetFont(tallest);
+        TTextMetric tm;
+        GetTextMetrics(C->Handle(), tm);
+        int h = Nearest(G->TitleHeight() * SY * Fit) + G->TitleLines() * tm.tmHeight + tm.tmExternalLeading + VM;
+        if (G->Options().Contains(dgRowLines))
+            h += Nearest((G->Flat() ? 0.5 : 1.0) * SY * Fit);
+        TitleH = std::max(TitleH, h);
+    }
     if (RowPanel)
         TitleH = Panel(G->RowPanelMasterCellHeight());
     if (P->Title()->Count() > 0) {
@@ -1415,7 +1436,7 @@ void TGridPrintRun::Run()
     // A row height or row lines of the grid give its rows their height, as on the screen, and
     // rows taller than a line wrap their texts over it.
     const int lineH = TextHeight(QStringLiteral("Wg"), 1000, false);
-    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY) + G->RowLines() * lineH);
+    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY * Fit) + G->RowLines() * lineH);
     WrapRows = baseH > lineH + 2 * VM;
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
