@@ -37,6 +37,16 @@ using namespace prnlayout;
 
 int Nearest(double v) { return int(std::nearbyint(v)); }
 
+// A header's, footer's or the print title's text as it is measured and printed: its lines, with
+// no break after the last, empty lines before it included.
+QString ColontitleText(TStrings* S)
+{
+    QString text = S->Text();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}
+
 UINT AlignFlags(TAlignment a)
 {
     switch (a) {
@@ -579,19 +589,18 @@ void TGridPrintRun::DrawColontitle(TPageColontitle* T, const TRect& R, bool Head
     if (R.Height() <= 0)
         return;
     SetFont(T->Font());
-    const UINT vert = Header ? UINT(DT_TOP) : UINT(DT_BOTTOM | DT_SINGLELINE);
     const std::pair<TStrings*, UINT> texts[] = {
         {T->LeftText(), DT_LEFT}, {T->CenterText(), DT_CENTER}, {T->RightText(), DT_RIGHT}};
     for (const auto& [s, align] : texts) {
         if (s->Count() == 0)
             continue;
-        QString text = s->Text();
-        if (text.endsWith(u'\n'))
-            text.chop(1);
+        const QString text = Macros.Apply(ColontitleText(s));
         TRect r = R;
+        // A footer's lines end at its bottom, each on a line of its own.
+        if (!Header)
+            r.Top = R.Bottom - TextHeight(text, R.Width(), false);
         const UINT side = RTL && align != UINT(DT_CENTER) ? (align ^ DT_RIGHT) : align;
-        ::DrawText(C->Handle(), Macros.Apply(text), -1, r,
-                   side | vert | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
+        ::DrawText(C->Handle(), text, -1, r, side | DT_TOP | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
     }
     if (T->LineType() == pcltNon)
         return;
@@ -615,10 +624,7 @@ void TGridPrintRun::DrawColontitles()
 void TGridPrintRun::DrawPrintTitle(const TRect& R)
 {
     SetFont(G->TitleFont());
-    QString title = P->Title()->Text();
-    if (title.endsWith(u'\n'))
-        title.chop(1);
-    DrawText(R, P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
+    DrawText(R, P->Substituted(ColontitleText(P->Title())), DT_CENTER | DT_WORDBREAK, HM, VM);
 }
 
 void TGridPrintRun::NewPage()
@@ -1300,7 +1306,7 @@ void TGridPrintRun::Run()
         int h = 0;
         for (TStrings* s : {T->LeftText(), T->CenterText(), T->RightText()})
             if (s->Count() > 0)
-                h = std::max(h, TextHeight(s->Text().trimmed(), Page.Right - Page.Left, false));
+                h = std::max(h, TextHeight(ColontitleText(s), Page.Right - Page.Left, false));
         return ColontitleHeight(h, T->LineType(), PpiY);
     };
     HeaderH = colontitleHeight(P->PageHeader());
@@ -1336,7 +1342,7 @@ void TGridPrintRun::Run()
         TitleH = Panel(G->RowPanelMasterCellHeight());
     if (P->Title()->Count() > 0) {
         SetFont(G->TitleFont());
-        PrintTitleH = TextHeight(P->Substituted(P->Title()->Text().trimmed()), GridW - LW - 2 * HM, true) + 2 * VM;
+        PrintTitleH = TextHeight(P->Substituted(ColontitleText(P->Title())), GridW - LW - 2 * HM, true) + 2 * VM;
     }
 
     // The texts before and after the grid take their names' values while printing and get

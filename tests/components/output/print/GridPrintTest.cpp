@@ -857,6 +857,31 @@ TEST_F(GridPrint, TheCellAndFooterEventsPrintAsTheyPaint)
     EXPECT_TRUE(QRectF(lime.Box).adjusted(-1, -1, 1, 1).contains(total.center()));
 }
 
+// A header, footer or print title of several lines prints them one under the other, a footer's
+// last line at the page's foot, and the grid starts under the header's last line, an empty first
+// one included.
+TEST_F(GridPrint, HeadersAndFootersOfSeveralLinesPrintEachLineAndKeepOffTheGrid)
+{
+    prn->PageHeader()->LeftText()->SetText(QStringLiteral("\r\nОтчёт"));
+    prn->PageFooter()->RightText()->SetText(QStringLiteral("Подпись\r\nДата"));
+    prn->PageFooter()->SetLineType(pcltSingleLine);
+    prn->Title()->SetText(QStringLiteral("\r\nСверка"));
+    const QString file = PrintToPdf();
+    EXPECT_TRUE(PagesText(file).value(0).contains(QStringLiteral("Сверка")));
+    const QRectF report = WordBox(file, QStringLiteral("Отчёт")), code = WordBox(file, QStringLiteral("Code"));
+    const QRectF sign = WordBox(file, QStringLiteral("Подпись")), date = WordBox(file, QStringLiteral("Дата"));
+    ASSERT_GE(report.top(), 0) << PagesText(file).value(0).toStdString();
+    ASSERT_GE(sign.top(), 0) << PagesText(file).value(0).toStdString();
+    ASSERT_GE(date.top(), 0);
+    EXPECT_LE(report.bottom(), WordBox(file, QStringLiteral("Сверка")).top());
+    EXPECT_LE(WordBox(file, QStringLiteral("Сверка")).bottom(), code.top());
+    EXPECT_GE(date.top(), sign.bottom() - 1);
+    EXPECT_GT(sign.top(), WordBox(file, QStringLiteral("Гамма")).bottom());
+    // The last line at the foot of the page: 2 cm above the paper's edge.
+    const double foot = 842 - 72 * 2 / 2.54;
+    EXPECT_NEAR(date.bottom(), foot, 3);
+}
+
 // A grid whose rows are several lines high prints them so high, each text wrapped over its
 // lines as on the screen, without the stretching option.
 TEST_F(GridPrint, RowsOfSeveralLinesPrintTheirLinesWrapped)
