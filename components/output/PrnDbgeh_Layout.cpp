@@ -9,6 +9,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/dbgrid/DBGridEh_TreeElements.h"
 #include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
@@ -98,7 +99,12 @@ private:
     TCellLook FooterLook(int Row, int Col);
     // A font equal to Font kept for the whole run: the events hand out their own copies.
     TFont* KeptFont(const TFont& Font);
-    void DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch);
+    void DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch);
+    // A table shown as a tree: the level of the current record in the grid's first visible
+    // column, where the tree's lines and boxes go before the text (0 elsewhere).
+    int TreeLevel(TColumnEh* Col);
+    int TreeBoxWidth() const { return Nearest(TreeLevelWidthEh * SX * Fit); }
+    void DrawTreeElements(const TRect& Area, int Level);
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -473,8 +479,34 @@ TGridPrintRun::TCellLook TGridPrintRun::DataLook(TColumnEh* Col)
     return look;
 }
 
-void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch)
+int TGridPrintRun::TreeLevel(TColumnEh* Col)
 {
+    if (Tree || Col != G->FirstVisibleColumn() || !G->HasIntMemTable() || !G->IntMemTable()->GetViewAsTreeList())
+        return 0;
+    return std::max(0, G->IntMemTable()->GetTreeNodeLevel());
+}
+
+void TGridPrintRun::DrawTreeElements(const TRect& Area, int Level)
+{
+    const bool lines = G->TreeViewParams()->ShowTreeLines();
+    const TTreeViewGlyphStyleEh style = G->TreeViewParams()->GetActualGlyphStyle();
+    const int w = TreeBoxWidth();
+    for (int i = 1; i <= Level; ++i) {
+        const TRect box(Area.Left + (i - 1) * w, Area.Top, std::min(Area.Left + i * w, Area.Right), Area.Bottom);
+        const int kind = TreeElementKindEh(G->IntMemTable(), i, lines, false);
+        if (kind >= 0 && box.Right > box.Left)
+            DrawTreeViewGlyph(C, Mirror(box), kind, 0, SX * Fit, SY * Fit, RTL, true, style);
+    }
+}
+
+void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch)
+{
+    // The tree's elements first; the cell's content after them.
+    TRect R = Cell;
+    if (const int level = TreeLevel(Col)) {
+        R.Left = std::min(R.Left + level * TreeBoxWidth(), R.Right);
+        DrawTreeElements(TRect(Cell.Left, Cell.Top, R.Left, Cell.Bottom), level);
+    }
     const TAxisBarEhType kind = Col->GetBarType();
     const int imageIndex = Repeated ? -1 : Look.Events ? Look.ImageIndex : Col->GetImageIndex();
     const TRect inner(R.Left + HM, R.Top + VM, R.Right - HM, R.Bottom - VM);
@@ -534,7 +566,7 @@ int TGridPrintRun::MeasureDataRow()
         }
         if (kind == ctKeyImageList || kind == ctCheckboxes)
             continue;
-        int width = Widths[i] - 2 * HM;
+        int width = Widths[i] - 2 * HM - TreeLevel(col) * TreeBoxWidth();
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
         const TCellLook look = DataLook(col);
@@ -1069,8 +1101,10 @@ void TGridPrintRun::AddDataNeeds()
         else {
             // The image box of an image-and-text column is as drawn: scaled with SY.
             const TCellLook look = DataLook(col);
+            const int level = TreeLevel(col);
             AddNeed(c, c, look.Text, look.Font,
-                    images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0);
+                    (images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0) +
+                        (level > 0 ? (level * TreeLevelWidthEh + 1) * SX : 0));
         }
     }
 }

@@ -288,6 +288,72 @@ TEST_F(GridPrint, TheGridsTitleHeightAndTitleLinesGiveThePrintedTitlesTheirHeigh
     EXPECT_EQ(titleHeight(QStringLiteral("Code Code Code")), 3 * line + 24);
 }
 
+// A table shown as a tree prints its first column's texts indented by their level, the tree's
+// lines and boxes before them, as the grid draws them; the column's optimal width makes room.
+TEST_F(GridPrint, ATreePrintsItsLevelsWithTheirLinesAndBoxes)
+{
+    auto* tree = Create<TMemTableEh>(form.get());
+    tree->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+    tree->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+    tree->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    tree->CreateDataSet();
+    // a -> b -> c;  a -> d;  e
+    const std::pair<int, Variant> rows[] = {{1, Variant::Null()}, {2, Variant(1)}, {3, Variant(2)}, {4, Variant(1)},
+                                            {5, Variant::Null()}};
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i)
+        tree->AppendRecord({Variant(rows[i].first), rows[i].second, Variant(QString::fromLatin1(names[i]))});
+    tree->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+    tree->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+    tree->TreeList()->SetDefaultNodeExpanded(true);
+    tree->TreeList()->SetActive(true);
+    grid->Columns()->Clear();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Name"));
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Id"));
+    Bind(tree);
+    tree->First();
+    ASSERT_TRUE(grid->HasIntMemTable());
+
+    auto left = [](const TTextTops& Tops, const char* Text) {
+        const QString start = QStringLiteral("DrawText(%1;").arg(QLatin1String(Text));
+        for (const QString& c : Tops.Calls)
+            if (c.startsWith(start))
+                return c.mid(start.size()).section(u',', 0, 0).toInt();
+        return -1;
+    };
+    for (bool optimal : {false, true}) {
+        SCOPED_TRACE(optimal);
+        prn->SetOptions(optimal ? TPrintDBGridEhOptions{pghOptimalColWidths} : TPrintDBGridEhOptions{});
+        TResolutionPrinter printer(600);
+        TTextTops tops;
+        printer.Recorder = [&tops](const QString& Call) { tops.Calls << Call; };
+        prn->PrintTo(&printer);
+        // 18 screen pixels a level: 112 dots at 600 dots an inch.
+        const int a = left(tops, "a");
+        ASSERT_GT(a, 0);
+        EXPECT_EQ(left(tops, "b") - a, 112);
+        EXPECT_EQ(left(tops, "c") - a, 224);
+        EXPECT_EQ(left(tops, "d") - a, 112);
+        EXPECT_EQ(left(tops, "e"), a);
+        // The second column starts past the widest indented text.
+        if (optimal) {
+            const int id = left(tops, "1");
+            EXPECT_GT(id, left(tops, "c") + 50);
+        }
+        // Ink of the boxes and lines left of "b" and "c", none left of "a"'s box.
+        const QImage page = printer.FirstPage.ToImage();
+        auto ink = [&](int Top, int From, int To) {
+            int n = 0;
+            for (int y = Top; y < Top + 60; ++y)
+                for (int x = From; x < To; ++x)
+                    n += qAlpha(page.pixel(x, y)) > 0 && qGray(page.pixel(x, y)) < 200;
+            return n;
+        };
+        EXPECT_GT(ink(tops.Top(QStringLiteral("a")), a - 112 - 12, a - 12), 50);
+        EXPECT_GT(ink(tops.Top(QStringLiteral("c")), a - 12, a + 224 - 12), 50);
+    }
+}
+
 // A grid twice as wide as the page, fitted to it, prints its rows and titles half as high too,
 // a row height and a title height of its own included.
 TEST_F(GridPrint, AGridFittedToThePageShrinksItsRowAndTitleHeightsWithIt)
