@@ -218,22 +218,26 @@ TEST_F(GridPrint, ACoarsePrinterDrawsTheGridAsLargeAsAFineOne)
 // The texts a print draws on a 600-dot printer, with their rectangles.
 struct TTextTops {
     QStringList Calls;
-    // The top of the first text drawn reading Text, in printer dots; -1 when none is.
-    int Top(const QString& Text) const
+    // The left or top of the first text drawn reading Text, in printer dots; -1 when none is.
+    int Left(const QString& Text) const { return Edge(Text, 0); }
+    int Top(const QString& Text) const { return Edge(Text, 1); }
+    int Edge(const QString& Text, int Index) const
     {
         const QString start = QStringLiteral("DrawText(") + Text + u';';
         for (const QString& c : Calls)
             if (c.startsWith(start))
-                return c.mid(start.size()).section(u',', 1, 1).toInt();
+                return c.mid(start.size()).section(u',', Index, Index).toInt();
         return -1;
     }
 };
-TTextTops DrawnTexts(TPrintDBGridEh* Print)
+TTextTops DrawnTexts(TPrintDBGridEh* Print, TResolutionPrinter* Printer = nullptr)
 {
-    TResolutionPrinter printer(600);
+    TResolutionPrinter own(600);
+    TResolutionPrinter* printer = Printer ? Printer : &own;
     TTextTops tops;
-    printer.Recorder = [&tops](const QString& Call) { tops.Calls << Call; };
-    Print->PrintTo(&printer);
+    printer->Recorder = [&tops](const QString& Call) { tops.Calls << Call; };
+    Print->PrintTo(printer);
+    printer->Recorder = nullptr;
     return tops;
 }
 
@@ -314,20 +318,12 @@ TEST_F(GridPrint, ATreePrintsItsLevelsWithTheirLinesAndBoxes)
     tree->First();
     ASSERT_TRUE(grid->HasIntMemTable());
 
-    auto left = [](const TTextTops& Tops, const char* Text) {
-        const QString start = QStringLiteral("DrawText(%1;").arg(QLatin1String(Text));
-        for (const QString& c : Tops.Calls)
-            if (c.startsWith(start))
-                return c.mid(start.size()).section(u',', 0, 0).toInt();
-        return -1;
-    };
+    auto left = [](const TTextTops& Tops, const char* Text) { return Tops.Left(QLatin1String(Text)); };
     for (bool optimal : {false, true}) {
         SCOPED_TRACE(optimal);
         prn->SetOptions(optimal ? TPrintDBGridEhOptions{pghOptimalColWidths} : TPrintDBGridEhOptions{});
         TResolutionPrinter printer(600);
-        TTextTops tops;
-        printer.Recorder = [&tops](const QString& Call) { tops.Calls << Call; };
-        prn->PrintTo(&printer);
+        const TTextTops tops = DrawnTexts(prn.get(), &printer);
         // 18 screen pixels a level: 112 dots at 600 dots an inch.
         const int a = left(tops, "a");
         ASSERT_GT(a, 0);
