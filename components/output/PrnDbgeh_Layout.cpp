@@ -9,6 +9,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/dbgrid/DBGridEh_TreeElements.h"
 #include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
@@ -36,6 +37,16 @@ namespace {
 using namespace prnlayout;
 
 int Nearest(double v) { return int(std::nearbyint(v)); }
+
+// A header's, footer's or the print title's text as it is measured and printed: its lines, with
+// no break after the last, empty lines before it included.
+QString ColontitleText(TStrings* S)
+{
+    QString text = S->Text();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}
 
 UINT AlignFlags(TAlignment a)
 {
@@ -88,7 +99,12 @@ private:
     TCellLook FooterLook(int Row, int Col);
     // A font equal to Font kept for the whole run: the events hand out their own copies.
     TFont* KeptFont(const TFont& Font);
-    void DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch);
+    void DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch);
+    // A table shown as a tree: the level of the current record in the grid's first visible
+    // column, where the tree's lines and boxes go before the text (0 elsewhere).
+    int TreeLevel(TColumnEh* Col);
+    int TreeBoxWidth() const { return Nearest(TreeLevelWidthEh * SX * Fit); }
+    void DrawTreeElements(const TRect& Area, int Level);
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -463,8 +479,34 @@ TGridPrintRun::TCellLook TGridPrintRun::DataLook(TColumnEh* Col)
     return look;
 }
 
-void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, const TCellLook& Look, bool Repeated, bool Stretch)
+int TGridPrintRun::TreeLevel(TColumnEh* Col)
 {
+    if (Tree || Col != G->FirstVisibleColumn() || !G->HasIntMemTable() || !G->IntMemTable()->GetViewAsTreeList())
+        return 0;
+    return std::max(0, G->IntMemTable()->GetTreeNodeLevel());
+}
+
+void TGridPrintRun::DrawTreeElements(const TRect& Area, int Level)
+{
+    const bool lines = G->TreeViewParams()->ShowTreeLines();
+    const TTreeViewGlyphStyleEh style = G->TreeViewParams()->GetActualGlyphStyle();
+    const int w = TreeBoxWidth();
+    for (int i = 1; i <= Level; ++i) {
+        const TRect box(Area.Left + (i - 1) * w, Area.Top, std::min(Area.Left + i * w, Area.Right), Area.Bottom);
+        const int kind = TreeElementKindEh(G->IntMemTable(), i, lines, false);
+        if (kind >= 0 && box.Right > box.Left)
+            DrawTreeViewGlyph(C, Mirror(box), kind, 0, SX * Fit, SY * Fit, RTL, true, style);
+    }
+}
+
+void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch)
+{
+    // The tree's elements first; the cell's content after them.
+    TRect R = Cell;
+    if (const int level = TreeLevel(Col)) {
+        R.Left = std::min(R.Left + level * TreeBoxWidth(), R.Right);
+        DrawTreeElements(TRect(Cell.Left, Cell.Top, R.Left, Cell.Bottom), level);
+    }
     const TAxisBarEhType kind = Col->GetBarType();
     const int imageIndex = Repeated ? -1 : Look.Events ? Look.ImageIndex : Col->GetImageIndex();
     const TRect inner(R.Left + HM, R.Top + VM, R.Right - HM, R.Bottom - VM);
@@ -524,7 +566,7 @@ int TGridPrintRun::MeasureDataRow()
         }
         if (kind == ctKeyImageList || kind == ctCheckboxes)
             continue;
-        int width = Widths[i] - 2 * HM;
+        int width = Widths[i] - 2 * HM - TreeLevel(col) * TreeBoxWidth();
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
         const TCellLook look = DataLook(col);
@@ -579,19 +621,18 @@ void TGridPrintRun::DrawColontitle(TPageColontitle* T, const TRect& R, bool Head
     if (R.Height() <= 0)
         return;
     SetFont(T->Font());
-    const UINT vert = Header ? UINT(DT_TOP) : UINT(DT_BOTTOM | DT_SINGLELINE);
     const std::pair<TStrings*, UINT> texts[] = {
         {T->LeftText(), DT_LEFT}, {T->CenterText(), DT_CENTER}, {T->RightText(), DT_RIGHT}};
     for (const auto& [s, align] : texts) {
         if (s->Count() == 0)
             continue;
-        QString text = s->Text();
-        if (text.endsWith(u'\n'))
-            text.chop(1);
+        const QString text = Macros.Apply(ColontitleText(s));
         TRect r = R;
+        // A footer's lines end at its bottom, each on a line of its own.
+        if (!Header)
+            r.Top = R.Bottom - TextHeight(text, R.Width(), false);
         const UINT side = RTL && align != UINT(DT_CENTER) ? (align ^ DT_RIGHT) : align;
-        ::DrawText(C->Handle(), Macros.Apply(text), -1, r,
-                   side | vert | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
+        ::DrawText(C->Handle(), text, -1, r, side | DT_TOP | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
     }
     if (T->LineType() == pcltNon)
         return;
@@ -615,10 +656,7 @@ void TGridPrintRun::DrawColontitles()
 void TGridPrintRun::DrawPrintTitle(const TRect& R)
 {
     SetFont(G->TitleFont());
-    QString title = P->Title()->Text();
-    if (title.endsWith(u'\n'))
-        title.chop(1);
-    DrawText(R, P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
+    DrawText(R, P->Substituted(ColontitleText(P->Title())), DT_CENTER | DT_WORDBREAK, HM, VM);
 }
 
 void TGridPrintRun::NewPage()
@@ -1063,8 +1101,10 @@ void TGridPrintRun::AddDataNeeds()
         else {
             // The image box of an image-and-text column is as drawn: scaled with SY.
             const TCellLook look = DataLook(col);
+            const int level = TreeLevel(col);
             AddNeed(c, c, look.Text, look.Font,
-                    images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0);
+                    (images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0) +
+                        (level > 0 ? (level * TreeLevelWidthEh + 1) * SX : 0));
         }
     }
 }
@@ -1300,7 +1340,7 @@ void TGridPrintRun::Run()
         int h = 0;
         for (TStrings* s : {T->LeftText(), T->CenterText(), T->RightText()})
             if (s->Count() > 0)
-                h = std::max(h, TextHeight(s->Text().trimmed(), Page.Right - Page.Left, false));
+                h = std::max(h, TextHeight(ColontitleText(s), Page.Right - Page.Left, false));
         return ColontitleHeight(h, T->LineType(), PpiY);
     };
     HeaderH = colontitleHeight(P->PageHeader());
@@ -1311,11 +1351,32 @@ void TGridPrintRun::Run()
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
     }
+    // A title height or title lines of the grid make its titles that high, as on the screen;
+    // captions that need more at the printed widths still keep their lines.
+    if (!Head && !Cols.empty() && (G->TitleHeight() > 0 || G->TitleLines() > 0)) {
+        TFont* tallest = Cols[0]->Title()->Font();
+        int tallestH = 0;
+        for (TColumnEh* col : Cols) {
+            SetFont(col->Title()->Font());
+            const int h = TextHeight(QStringLiteral("Wg"), 1000, false);
+            if (h > tallestH) {
+                tallestH = h;
+                tallest = col->Title()->Font();
+            }
+        }
+        SetFont(tallest);
+        TTextMetric tm;
+        GetTextMetrics(C->Handle(), tm);
+        int h = Nearest(G->TitleHeight() * SY * Fit) + G->TitleLines() * tm.tmHeight + tm.tmExternalLeading + VM;
+        if (G->Options().Contains(dgRowLines))
+            h += Nearest((G->Flat() ? 0.5 : 1.0) * SY * Fit);
+        TitleH = std::max(TitleH, h);
+    }
     if (RowPanel)
         TitleH = Panel(G->RowPanelMasterCellHeight());
     if (P->Title()->Count() > 0) {
         SetFont(G->TitleFont());
-        PrintTitleH = TextHeight(P->Substituted(P->Title()->Text().trimmed()), GridW - LW - 2 * HM, true) + 2 * VM;
+        PrintTitleH = TextHeight(P->Substituted(ColontitleText(P->Title())), GridW - LW - 2 * HM, true) + 2 * VM;
     }
 
     // The texts before and after the grid take their names' values while printing and get
@@ -1415,7 +1476,7 @@ void TGridPrintRun::Run()
     // A row height or row lines of the grid give its rows their height, as on the screen, and
     // rows taller than a line wrap their texts over it.
     const int lineH = TextHeight(QStringLiteral("Wg"), 1000, false);
-    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY) + G->RowLines() * lineH);
+    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY * Fit) + G->RowLines() * lineH);
     WrapRows = baseH > lineH + 2 * VM;
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
