@@ -39,6 +39,11 @@ private:
     // A job made by a command has not ended yet: its controls may still be enabled in the
     // moment before it disables them, and a second job must not start then.
     bool JobRunning() const;
+    // An edit still open in the results (a check mark just ticked) is posted, as a move to
+    // another row would post it, before a command that reloads, saves or leaves them. One that
+    // cannot be written is told and given up.
+    void PostPendingEdit(TDataSet* Table);
+    void PostPendingMarks();
 
 public:
     // Reads the form resource; FormCreate runs at its end.
