@@ -143,6 +143,8 @@ public:
     // Which table the result grid shows, by the name of its data source.
     bool ShowsLiveResult() const;
     bool ShowsSavedResult() const;
+    // The result grid's current row is a record, not a group row or a group's footer.
+    bool CurrentRowIsRecord() const;
 
 private:
     void SetGridFiltered(TCustomDBGridEh* Grid, bool Value);
