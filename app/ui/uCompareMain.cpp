@@ -232,7 +232,13 @@ void TfrmComparer::FormCreate(TObject*)
     const QString ini = ConfigFileName();
     if (FileExists(ini)) {
         TIniFile file(ini);
-        SelfProvCB->SetChecked(StrToBool(file.ReadString(kSettings, kSelfProv, QStringLiteral("0"))));
+        const QString stored = file.ReadString(kSettings, kSelfProv, QStringLiteral("0"));
+        bool checked = false;
+        if (!TryStrToBool(stored, checked))
+            throw EConvertError(QStringLiteral("В файле настроек \"%1\" в разделе [%2] значение %3=\"%4\" не является "
+                                               "логическим (0 или -1). Флажок \"%5\" снят.")
+                                    .arg(QDir::toNativeSeparators(ini), kSettings, kSelfProv, stored, SelfProvCB->Caption()));
+        SelfProvCB->SetChecked(checked);
     }
 }
 
