@@ -130,12 +130,13 @@ TTabSheet* TPageControl::NeighbourTab(TTabSheet* From, bool GoForward) const
     return nullptr;
 }
 
-void TPageControl::ChooseByKey(TTabSheet* Page)
+void TPageControl::ChoosePage(TTabSheet* Page)
 {
     if (!Page || Page == FActivePage || !FEnabled)
         return;
     TCustomForm* form = ::GetParentForm(this);
     TWinControl* had = form ? form->ActiveControl() : nullptr;
+    // (a keyboard left on a page that is hidden would be nowhere)
     const bool inside = had && FActivePage && FActivePage->ContainsControl(had);
     SetActivePage(Page);
     Change();
@@ -152,7 +153,7 @@ void TPageControl::CMChildKey(TMessage& M)
     M.Result = 0;
     if (M.WParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
         return;
-    ChooseByKey(NeighbourTab(FActivePage, GetKeyState(VK_SHIFT) >= 0));
+    ChoosePage(NeighbourTab(FActivePage, GetKeyState(VK_SHIFT) >= 0));
     M.Result = 1;
 }
 
@@ -166,13 +167,13 @@ void TPageControl::KeyDown(Word& Key, TShiftState Shift)
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN:
-        ChooseByKey(NeighbourTab(FActivePage, Key == VK_RIGHT || Key == VK_DOWN));
+        ChoosePage(NeighbourTab(FActivePage, Key == VK_RIGHT || Key == VK_DOWN));
         break;
     case VK_HOME:
-        ChooseByKey(NeighbourTab(nullptr, true));
+        ChoosePage(NeighbourTab(nullptr, true));
         break;
     case VK_END:
-        ChooseByKey(NeighbourTab(nullptr, false));
+        ChoosePage(NeighbourTab(nullptr, false));
         break;
     default:
         return;
@@ -245,10 +246,8 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (Button != mbLeft || !FEnabled)
         return;
     const int i = IndexOfTabAt(X, Y);
-    if (i < 0 || FPages[size_t(i)] == FActivePage)
-        return;
-    SetActivePage(FPages[size_t(i)]);
-    Change();
+    if (i >= 0)
+        ChoosePage(FPages[size_t(i)]);
 }
 
 void TPageControl::Paint()

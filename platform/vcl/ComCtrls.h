@@ -62,9 +62,9 @@ protected:
     void WMKillFocus(TMessage& M) override;
 
 private:
-    // The page a tab shows, chosen from the keyboard; the keyboard, when it was on the page
-    // that goes, moves to the first control of the new one.
-    void ChooseByKey(TTabSheet* Page);
+    // The page of a tab chosen by the user, with the mouse or the keys; the keyboard, when it
+    // was on the page that goes, moves to the first control of the new one.
+    void ChoosePage(TTabSheet* Page);
     TTabSheet* NeighbourTab(TTabSheet* From, bool GoForward) const;
     void InsertPage(TTabSheet* p);
     void RemovePage(TTabSheet* p);

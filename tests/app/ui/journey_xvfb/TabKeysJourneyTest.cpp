@@ -64,6 +64,32 @@ TEST_F(TabKeysJourney, OnTheTabsTheArrowsHomeAndEndChoose)
     EXPECT_TRUE(HasKeyboard(w->MainPageControl));
 }
 
+// A tab clicked while the keyboard is in the grid of the tab that goes: the grid of the tab
+// shown takes it, so the keys work there at once; a keyboard elsewhere stays where it is.
+TEST_F(TabKeysJourney, ATabClickedTakesTheKeyboardFromTheGridThatGoesToTheGridShown)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    auto clickTab = [&](int Page) {
+        const TRect t = w->MainPageControl->TabRect(Page);
+        Click(w->MainPageControl, TPoint((t.Left + t.Right) / 2, (t.Top + t.Bottom) / 2));
+        ASSERT_EQ(w->MainPageControl->ActivePageIndex(), Page);
+    };
+    ASSERT_NO_FATAL_FAILURE(clickTab(2));
+    TDBGridEh* duplicates = w->DuplicatesOblpoDBGridEh;
+    ASSERT_TRUE(HasKeyboard(duplicates));
+    TDataSet* rows = GridData(duplicates);
+    ASSERT_GE(rows->RecordCount(), 2);
+    const int recNo = rows->RecNo();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(rows->RecNo(), recNo + 1) << "Down did not move the row of the grid shown";
+
+    ASSERT_TRUE(GiveKeyboard(w->SelfProvCB));
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    EXPECT_TRUE(HasKeyboard(w->SelfProvCB));
+}
+
 class BranchTabKeysJourney : public TabKeysJourney {
 protected:
     BranchTabKeysJourney() { Branch = QStringLiteral("2"); }
