@@ -127,7 +127,7 @@ TEST_F(SignersDialog, TheRecordDialogRefusesAndStaysOpen)
         {QString::number(known.Filial), QStringLiteral(" ") + known.Fio, QStringLiteral("Запись с заданными значениями уже существует."),
          MB_ICONERROR},
         // only pasting gets a letter in
-        {QStringLiteral("5x"), QStringLiteral("Иванов И.И."), QStringLiteral("Произошла ошибка с текстом: '5x' is not a valid integer value"),
+        {QStringLiteral("5x"), QStringLiteral("Иванов И.И."), QStringLiteral("Произошла ошибка с текстом: номер филиала \"5x\" не является целым числом."),
          MB_ICONERROR},
     };
     const int before = Count(QStringLiteral("DararedSigners"));
