@@ -291,9 +291,12 @@ void TfrmComparer::FormClose(TObject*, TCloseAction&)
 
 int64_t TfrmComparer::SelectedPredprId() const
 {
-    if (PredprDBLCBEh->Text().isEmpty())
+    // By the key, not the text: an enterprise the catalog has no short name for shows none
+    // once chosen, and is still the one chosen.
+    const Variant key = PredprDBLCBEh->KeyValue();
+    if (VarIsNull(key) || VarIsEmpty(key))
         return 0;
-    return StrToInt64(VarToStr(PredprDBLCBEh->KeyValue()));
+    return StrToInt64(VarToStr(key));
 }
 
 void TfrmComparer::BindResultGrid(bool Saved)

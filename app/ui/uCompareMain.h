@@ -103,7 +103,7 @@ public:
     void ZeroExcludeMMBtnClick(TObject* Sender);
     void MainPageControlChange(TObject* Sender);
 
-    // The enterprise id the jobs get: 0 when the counterparty selector's text is empty.
+    // The enterprise id the jobs get: 0 when the counterparty selector holds none.
     int64_t SelectedPredprId() const;
 
 protected:
