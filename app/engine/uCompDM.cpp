@@ -696,9 +696,15 @@ void TCompDM::InsertDararedSigner(int16_t filial, const QString& fio)
     Run<EInsDararedSigner>(InsertDararedSingersQ, {{"filial", Small(filial)}, {"fio", Text(fio)}});
 }
 
+// A change that found no row: the entry was deleted since the list was read.
+static const QString kEntryGone = QStringLiteral("Запись не изменена: её больше нет в списке, её удалили в другом окне "
+                                                 "программы. Закройте это окно и добавьте запись заново.");
+
 void TCompDM::UpdateDararedSigner(int32_t idRecord, int16_t filial, const QString& fio)
 {
     Run<EUpdDararedSigner>(UpdateDararedSingersQ, {{"filial", Small(filial)}, {"fio", Text(fio)}, {"idRecord", Variant(int(idRecord))}});
+    if (UpdateDararedSingersQ->RowsAffected() == 0)
+        throw EUpdDararedSigner(kEntryGone);
 }
 
 void TCompDM::DeleteDararedSigner(int32_t idRecord)
@@ -714,6 +720,8 @@ void TCompDM::InsertZeroExclude(int16_t filial, const QString& invoice)
 void TCompDM::UpdateZeroExclude(int32_t idRecord, int16_t filial, const QString& invoice)
 {
     Run<EUpdZeroExclude>(UpdateZeroExcludeQ, {{"filial", Small(filial)}, {"invoice", Text(invoice)}, {"idRecord", Variant(int(idRecord))}});
+    if (UpdateZeroExcludeQ->RowsAffected() == 0)
+        throw EUpdZeroExclude(kEntryGone);
 }
 
 void TCompDM::DeleteZeroExclude(int32_t idRecord)

@@ -69,8 +69,15 @@ void TListRecordDialog::SaveEntry(const QString& Refusal, const std::function<vo
         return Refuse(QStringLiteral("Филиал не введён"));
     if (!Refusal.isEmpty())
         return Refuse(Refusal);
+    // only a pasted text gets anything but digits in
+    int parsed = 0;
+    if (!TryStrToInt(filial, parsed)) {
+        Application->MessageBox(QStringLiteral("Произошла ошибка с текстом: номер филиала \"%1\" не является целым числом.").arg(filial),
+                                Application->Title, MB_OK | MB_ICONERROR);
+        return;
+    }
     try {
-        const auto number = int16_t(StrToInt(filial));
+        const auto number = int16_t(parsed);
         if (FIsUpdate)
             Update(number);
         else

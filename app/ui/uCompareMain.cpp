@@ -232,26 +232,40 @@ void TfrmComparer::FormCreate(TObject*)
     const QString ini = ConfigFileName();
     if (FileExists(ini)) {
         TIniFile file(ini);
-        SelfProvCB->SetChecked(StrToBool(file.ReadString(kSettings, kSelfProv, QStringLiteral("0"))));
+        const QString stored = file.ReadString(kSettings, kSelfProv, QStringLiteral("0"));
+        bool checked = false;
+        if (!TryStrToBool(stored, checked))
+            throw EConvertError(QStringLiteral("В файле настроек \"%1\" в разделе [%2] значение %3=\"%4\" не является "
+                                               "логическим (0 или -1). Флажок \"%5\" снят.")
+                                    .arg(QDir::toNativeSeparators(ini), kSettings, kSelfProv, stored, SelfProvCB->Caption()));
+        SelfProvCB->SetChecked(checked);
     }
+}
+
+void TfrmComparer::PostPendingEdit(TDataSet* Table)
+{
+    if (!Table || !Table->Active() || Table->DataRefilling() || (Table->State() != dsEdit && Table->State() != dsInsert))
+        return;
+    try {
+        Table->CheckBrowseMode();
+    } catch (...) {
+        if (Table->State() == dsEdit || Table->State() == dsInsert)
+            Table->Cancel();
+        Application->HandleException(this);
+    }
+}
+
+void TfrmComparer::PostPendingMarks()
+{
+    TDataSource* result = InvDBGridEh->DataSource();
+    PostPendingEdit(result ? result->DataSet() : nullptr);
+    // the saved reconciliation keeps its tick while the grid shows the live result
+    PostPendingEdit(CompDM ? CompDM->TmpDararedInvMemTableEh : nullptr);
 }
 
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
 {
-    // An edit still open in the result (a check mark just ticked) is posted, as a move to
-    // another row would post it. One that cannot be written is told and given up: the window
-    // closes all the same.
-    TDataSource* result = InvDBGridEh->DataSource();
-    TDataSet* table = result ? result->DataSet() : nullptr;
-    if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert)) {
-        try {
-            table->CheckBrowseMode();
-        } catch (...) {
-            if (table->State() == dsEdit || table->State() == dsInsert)
-                table->Cancel();
-            Application->HandleException(this);
-        }
-    }
+    PostPendingMarks();
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
         return;
@@ -277,9 +291,12 @@ void TfrmComparer::FormClose(TObject*, TCloseAction&)
 
 int64_t TfrmComparer::SelectedPredprId() const
 {
-    if (PredprDBLCBEh->Text().isEmpty())
+    // By the key, not the text: an enterprise the catalog has no short name for shows none
+    // once chosen, and is still the one chosen.
+    const Variant key = PredprDBLCBEh->KeyValue();
+    if (VarIsNull(key) || VarIsEmpty(key))
         return 0;
-    return StrToInt64(VarToStr(PredprDBLCBEh->KeyValue()));
+    return StrToInt64(VarToStr(key));
 }
 
 void TfrmComparer::BindResultGrid(bool Saved)
@@ -310,6 +327,7 @@ void TfrmComparer::UpdateBtnClick(TObject*)
         return;
     }
     const int64_t idPredpr = SelectedPredprId();
+    PostPendingMarks();
     BindResultGrid(false);
 
     TDBGridColumnsEh* cols = InvDBGridEh->Columns();
@@ -350,6 +368,8 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
+    // a check mark ticked and not yet written is one the save keeps
+    PostPendingMarks();
     auto* job = new TSaveDararedState(true, FJobState);
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);
@@ -360,6 +380,8 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    // the load reads the saved table anew: a tick not yet written would be lost
+    PostPendingMarks();
     BindResultGrid(true);
     // the saved result is what the user works in next; the load gives the keyboard back to it
     if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())

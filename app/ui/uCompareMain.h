@@ -39,6 +39,11 @@ private:
     // A job made by a command has not ended yet: its controls may still be enabled in the
     // moment before it disables them, and a second job must not start then.
     bool JobRunning() const;
+    // An edit still open in the results (a check mark just ticked) is posted, as a move to
+    // another row would post it, before a command that reloads, saves or leaves them. One that
+    // cannot be written is told and given up.
+    void PostPendingEdit(TDataSet* Table);
+    void PostPendingMarks();
 
 public:
     // Reads the form resource; FormCreate runs at its end.
@@ -98,7 +103,7 @@ public:
     void ZeroExcludeMMBtnClick(TObject* Sender);
     void MainPageControlChange(TObject* Sender);
 
-    // The enterprise id the jobs get: 0 when the counterparty selector's text is empty.
+    // The enterprise id the jobs get: 0 when the counterparty selector holds none.
     int64_t SelectedPredprId() const;
 
 protected:
@@ -138,6 +143,8 @@ public:
     // Which table the result grid shows, by the name of its data source.
     bool ShowsLiveResult() const;
     bool ShowsSavedResult() const;
+    // The result grid's current row is a record, not a group row or a group's footer.
+    bool CurrentRowIsRecord() const;
 
 private:
     void SetGridFiltered(TCustomDBGridEh* Grid, bool Value);

@@ -236,6 +236,20 @@ void TfrmComparer::StatePMPopup(TObject*)
 {
     if (ShowsLiveResult())
         Abort();
+    // A group row is no row of the saved reconciliation: with none selected there is nothing
+    // the two marks could go to.
+    const bool rows = InvDBGridEh->SelectedRows()->Count() > 0 || CurrentRowIsRecord();
+    SetHidePMBtn->SetEnabled(rows);
+    SetNotHidePMBtn->SetEnabled(rows);
+}
+
+bool TfrmComparer::CurrentRowIsRecord() const
+{
+    TDataSet* table = GridDataSet(InvDBGridEh);
+    if (!table || !table->Active() || table->IsEmpty())
+        return false;
+    const TGroupDataTreeNodeEh* node = InvDBGridEh->CurGroupDataNode();
+    return !InvDBGridEh->GroupingRowsShown() || !node || node->NodeType() == dntDataSetRecordEh;
 }
 
 void TfrmComparer::SetHidePMBtnClick(TObject*)

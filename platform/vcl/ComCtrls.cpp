@@ -118,6 +118,81 @@ void TPageControl::Change()
         OnChange(this);
 }
 
+TTabSheet* TPageControl::NeighbourTab(TTabSheet* From, bool GoForward) const
+{
+    const int n = PageCount();
+    int at = From ? From->PageIndex() : (GoForward ? n - 1 : 0);
+    for (int step = 0; step < n; ++step) {
+        at = GoForward ? (at + 1) % n : (at - 1 + n) % n;
+        if (FPages[size_t(at)]->TabVisible)
+            return FPages[size_t(at)];
+    }
+    return nullptr;
+}
+
+void TPageControl::ChoosePage(TTabSheet* Page)
+{
+    if (!Page || Page == FActivePage || !FEnabled)
+        return;
+    TCustomForm* form = ::GetParentForm(this);
+    TWinControl* had = form ? form->ActiveControl() : nullptr;
+    // (a keyboard left on a page that is hidden would be nowhere)
+    const bool inside = had && FActivePage && FActivePage->ContainsControl(had);
+    SetActivePage(Page);
+    Change();
+    if (!inside || FActivePage != Page)
+        return;
+    if (TWinControl* first = Page->FindNextControl(nullptr, true, true, false))
+        first->SetFocus();
+    else if (CanFocus())
+        SetFocus();
+}
+
+void TPageControl::CMChildKey(TMessage& M)
+{
+    M.Result = 0;
+    if (M.WParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+        return;
+    ChoosePage(NeighbourTab(FActivePage, GetKeyState(VK_SHIFT) >= 0));
+    M.Result = 1;
+}
+
+void TPageControl::KeyDown(Word& Key, TShiftState Shift)
+{
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == 0 || Shift.Contains(ssAlt) || Shift.Contains(ssCtrl) || Shift.Contains(ssShift))
+        return;
+    switch (Key) {
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        ChoosePage(NeighbourTab(FActivePage, Key == VK_RIGHT || Key == VK_DOWN));
+        break;
+    case VK_HOME:
+        ChoosePage(NeighbourTab(nullptr, true));
+        break;
+    case VK_END:
+        ChoosePage(NeighbourTab(nullptr, false));
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+}
+
+void TPageControl::WMSetFocus(TMessage& M)
+{
+    TCustomControl::WMSetFocus(M);
+    Invalidate();
+}
+
+void TPageControl::WMKillFocus(TMessage& M)
+{
+    TCustomControl::WMKillFocus(M);
+    Invalidate();
+}
+
 namespace {
 constexpr int kTabPadding = 6;   // left and right of a tab's caption
 constexpr int kFrame = 4;        // the display area's frame
@@ -171,10 +246,8 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (Button != mbLeft || !FEnabled)
         return;
     const int i = IndexOfTabAt(X, Y);
-    if (i < 0 || FPages[size_t(i)] == FActivePage)
-        return;
-    SetActivePage(FPages[size_t(i)]);
-    Change();
+    if (i >= 0)
+        ChoosePage(FPages[size_t(i)]);
 }
 
 void TPageControl::Paint()
@@ -209,6 +282,13 @@ void TPageControl::Paint()
         QString text = FPages[size_t(i)]->Caption();
         c->Brush()->SetStyle(bsClear);
         c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
+        // the keyboard on the tabs: the chosen one says so
+        if (active && Focused()) {
+            TRect mark = r;
+            InflateRect(mark, -3, -3);
+            c->Brush()->SetStyle(bsSolid);
+            c->DrawFocusRect(mark);
+        }
     }
     c->Brush()->SetStyle(bsSolid);
 }

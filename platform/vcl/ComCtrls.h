@@ -53,8 +53,19 @@ protected:
     void AdjustClientRect(TRect& Rect) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     virtual void Change();
+    // Ctrl+Tab and Ctrl+Shift+Tab, wherever the keyboard is inside, choose the next and the
+    // previous tab; with the keyboard on the tabs themselves the arrows, Home and End do.
+    void CMChildKey(TMessage& M) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void WMGetDlgCode(TMessage& M) override { M.Result = DLGC_WANTARROWS; }
+    void WMSetFocus(TMessage& M) override;
+    void WMKillFocus(TMessage& M) override;
 
 private:
+    // The page of a tab chosen by the user, with the mouse or the keys; the keyboard, when it
+    // was on the page that goes, moves to the first control of the new one.
+    void ChoosePage(TTabSheet* Page);
+    TTabSheet* NeighbourTab(TTabSheet* From, bool GoForward) const;
     void InsertPage(TTabSheet* p);
     void RemovePage(TTabSheet* p);
     std::vector<TTabSheet*> FPages;

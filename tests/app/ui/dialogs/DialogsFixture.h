@@ -20,6 +20,10 @@
 
 namespace dialogtests {
 
+// A change of an entry that is no longer in the list.
+inline const QString kEntryGone = QStringLiteral("Запись не изменена: её больше нет в списке, её удалили в другом окне "
+                                                 "программы. Закройте это окно и добавьте запись заново.");
+
 class ListDialogs : public ::testing::Test, protected testsupport::TProgramUnderTest {
 protected:
     // Branch: "" for the head body, a branch number for branch mode.

@@ -127,7 +127,7 @@ TEST_F(SignersDialog, TheRecordDialogRefusesAndStaysOpen)
         {QString::number(known.Filial), QStringLiteral(" ") + known.Fio, QStringLiteral("Запись с заданными значениями уже существует."),
          MB_ICONERROR},
         // only pasting gets a letter in
-        {QStringLiteral("5x"), QStringLiteral("Иванов И.И."), QStringLiteral("Произошла ошибка с текстом: '5x' is not a valid integer value"),
+        {QStringLiteral("5x"), QStringLiteral("Иванов И.И."), QStringLiteral("Произошла ошибка с текстом: номер филиала \"5x\" не является целым числом."),
          MB_ICONERROR},
     };
     const int before = Count(QStringLiteral("DararedSigners"));
@@ -163,6 +163,25 @@ TEST_F(SignersDialog, ChangingWorksOnTheCurrentRow)
     EXPECT_EQ(shown, (QStringList{filial, fio}));
     EXPECT_EQ(SignerId(9, QStringLiteral("Сидоров С.С.")), id);
     EXPECT_EQ(Count(QStringLiteral("DararedSigners")), int(model.Signers.size()));
+}
+
+// Another instance deleted the entry while this list showed it: the change cannot be stored,
+// which is said, and the record dialog stays open as on the database's refusals.
+TEST_F(SignersDialog, ChangingAnEntryDeletedMeanwhileIsToldAndNotTakenForDone)
+{
+    Start();
+    auto f = Open();
+    TDataSet* list = dm->SelectDararedSingersQ;
+    const int id = list->FieldByName(QStringLiteral("idRecord"))->AsInteger();
+    Sql(QStringLiteral("DELETE FROM DararedSigners WHERE idRecord = %1").arg(id));
+    ThenRecord<TfrmAddUpdDararedSigner>(QStringLiteral("9"), QStringLiteral("Сидоров С.С."), &TfrmAddUpdDararedSigner::FIOEdit);
+    user.Then(IDOK);
+    f->EditToolBtn->Click();
+    ASSERT_EQ(user.Calls.size(), 2u) << "the change was taken for done";
+    EXPECT_EQ(LastBoxText(), kEntryGone);
+    EXPECT_EQ(LastBoxIcon(), UINT(MB_ICONERROR));
+    EXPECT_EQ(SignerId(9, QStringLiteral("Сидоров С.С.")), 0);
+    EXPECT_EQ(Count(QStringLiteral("DararedSigners")), int(model.Signers.size()) - 1);
 }
 
 TEST_F(SignersDialog, DeletingAsksFirstAndShowsTheRefusal)

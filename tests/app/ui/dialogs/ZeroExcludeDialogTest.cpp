@@ -116,6 +116,24 @@ TEST_F(ZeroExcludeDialog, AddingAndChangingThroughTheRecordDialog)
     EXPECT_EQ(Entries(5, other), 1);
 }
 
+// Another instance deleted the entry while this list showed it: the change is said not to be
+// stored, and the record dialog stays open.
+TEST_F(ZeroExcludeDialog, ChangingAnEntryDeletedMeanwhileIsToldAndNotTakenForDone)
+{
+    Start();
+    ASSERT_FALSE(model.ZeroExcludes.empty());
+    auto f = CreateUnique<TfrmZeroExcludeSettings>(nullptr);
+    const int id = dm->SelectZeroExcludeQ->FieldByName(QStringLiteral("idRecord"))->AsInteger();
+    Sql(QStringLiteral("DELETE FROM DararedZeroExclude WHERE idRecord = %1").arg(id));
+    ThenRecord<TfrmAddUpdZeroExclude>(QStringLiteral("4"), Invoice25, &TfrmAddUpdZeroExclude::InvoiceEdit);
+    user.Then(IDOK);
+    f->EditToolBtn->Click();
+    ASSERT_EQ(user.Calls.size(), 2u) << "the change was taken for done";
+    EXPECT_EQ(LastBoxText(), kEntryGone);
+    EXPECT_EQ(LastBoxIcon(), UINT(MB_ICONERROR));
+    EXPECT_EQ(Entries(4, Invoice25), 0);
+}
+
 TEST_F(ZeroExcludeDialog, TheDataModulesRefusalIsShownAndTheDialogStays)
 {
     Start();

@@ -114,8 +114,13 @@ TEST_F(ContextKeysJourney, AKeyboardOnlyPassTicksARowAndEditsTheSignersList)
 
     // the first counterparty opened, its first record current, and ticked through its menu
     ASSERT_TRUE(TabTo(Grid()));
+    // the first row is the first counterparty's group row: opened (Right) and left for its
+    // first record (Down)
+    ServerKey(Grid()->Widget(), Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(Grid()->CurGroupDataNode(), Tree()->GetFlatVisibleItem(0));
     ServerKey(Grid()->Widget(), Qt::Key_Right);
     ServerKey(Grid()->Widget(), Qt::Key_Down);
+    ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataSetRecordEh);
     TDataSet* saved = GridData(Grid());
     const int64_t id = saved->FieldByName(QStringLiteral("idRecord"))->AsLargeInt();
     const QString hideOf = QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = %1").arg(id);

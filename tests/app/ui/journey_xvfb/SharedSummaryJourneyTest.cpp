@@ -449,9 +449,10 @@ TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
     ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
 }
 
-// A tick left in edit, then F5: closing the window posts the tick, which cannot be written
-// while the save holds the connection for the other program's lock.
-TEST_F(WhileASaveWaits, ATickPostedOnClosingIsToldBusyAndTakenBack)
+// A tick left in edit, then F5 while another program holds the catalog's lock: the save
+// writes the tick first, which cannot be written then; it is told and taken back, and the save
+// waits for the lock. Closing meanwhile says nothing more.
+TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -461,11 +462,8 @@ TEST_F(WhileASaveWaits, ATickPostedOnClosingIsToldBusyAndTakenBack)
     ASSERT_NO_FATAL_FAILURE(TickARecord());
     TDataSet* t = GridData(Grid());
     const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
-    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
-    ASSERT_EQ(t->State(), dsEdit);
-
     user.Then(IDOK);
-    AskToClose();
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
     ASSERT_EQ(user.Calls.size(), 1u);
     EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: ").arg(invoice) + BusyText());
     EXPECT_EQ(t->State(), dsBrowse);

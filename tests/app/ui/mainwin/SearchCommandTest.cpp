@@ -52,3 +52,36 @@ TEST_F(MainWindow, SearchSelectsTheHitInTheCounterpartySelectorAlsoWhileAJobRuns
     EXPECT_EQ(w->SelectedPredprId(), targets[1]->Id);
     EXPECT_EQ(w->PredprDBLCBEh->Text(), targets[1]->ShortName);
 }
+
+// An enterprise the catalog knows without a short name shows an empty text once found; the
+// jobs get it all the same, not every counterparty.
+TEST_F(MainWindow, AFoundEnterpriseWithoutAShortNameIsTheOneTheJobsGet)
+{
+    Start();
+    const demo::TDemoEnterprise* target = nullptr;
+    for (const demo::TDemoEnterprise& e : model.Enterprises)
+        if (e.Id == e.IdPlat && !e.Unn.isEmpty() && !target)
+            target = &e;
+    ASSERT_NE(target, nullptr);
+    dm->SvodMDBConnection->Execute(QStringLiteral("UPDATE tbPredpr SET NamePredprShort = NULL WHERE idPredpr = %1").arg(target->Id));
+    dm->SelectPlatPredpr->Close();
+    dm->SelectPlatPredpr->Open();
+    user.Then([&](TDialogCall& c) {
+        auto* f = dynamic_cast<TfrmSearch*>(c.Form);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(mrCancel);
+        f->SearchRG->SetItemIndex(1);
+        f->SearchEdit->SetText(target->Unn);
+        f->SearchBtn->Click();
+        EXPECT_EQ(f->SearchQuery->FieldByName(QStringLiteral("idPredpr"))->AsLargeInt(), target->Id);
+        return int(mrOk);
+    });
+    w->SearchBtnClick(w->SearchBtn);
+    EXPECT_TRUE(w->PredprDBLCBEh->Text().isEmpty());
+    EXPECT_EQ(w->SelectedPredprId(), target->Id);
+
+    // emptied again, every counterparty
+    w->PredprDBLCBEh->SetKeyValue(Variant::Null());
+    EXPECT_EQ(w->SelectedPredprId(), 0);
+}

@@ -119,7 +119,10 @@ TEST_F(MainWindow, NonBooleanSelfProvIsReportedAndTheWindowOpensUnchecked)
     user.Then(IDOK);
     Start(QString(), [](QString ini) { return WithSelfProv(ini, QStringLiteral("maybe")); });
     ASSERT_EQ(user.Calls.size(), 1u);
-    EXPECT_TRUE(user.Calls[0].Text.contains(QStringLiteral("maybe"))) << user.Calls[0].Text.toStdString();
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("В файле настроек \"%1\" в разделе [Settings] значение SelfProv=\"maybe\" "
+                                                 "не является логическим (0 или -1). Флажок \"Исключить из выборки "
+                                                 "проводки на себя\" снят.")
+                                      .arg(IniPath()));
     EXPECT_FALSE(w->SelfProvCB->Checked());
     // everything before the setting was done
     EXPECT_GT(w->FilialRG->Items()->Count(), 0);

@@ -200,6 +200,8 @@ TEST_F(PagesFixture, LongCaptionsFitTheirTabsWhole)
     Form = CreateUnique<TForm>(nullptr);
     Read(QByteArray(LongTabsForm));
     Form->Show();
+    // the captions alone, without the mark of a keyboard on the tabs
+    ::SetFocus(Form->Handle());
     const QImage img = Pages->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int rows = Pages->TabHeight();
     for (int i = 0; i < Pages->PageCount(); ++i) {
