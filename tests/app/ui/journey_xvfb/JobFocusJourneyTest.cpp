@@ -16,28 +16,15 @@ using namespace testsupport;
 
 namespace {
 
-class JobFocusJourney : public ProgramAsMainWindow {
+class JobFocusJourney : public ProgramWithRealWindows {
 protected:
     void SetUp() override
     {
-        ProgramAsMainWindow::SetUp();
+        ProgramWithRealWindows::SetUp();
         if (IsSkipped())
             return;
         // message boxes are the real ones; the file dialogs stay the script's
-        FScript = SetDialogHook({});
-        SetDialogHook([this](TDialogCall& c) -> std::optional<int> {
-            if (c.Kind == TDialogKind::MessageBox)
-                return std::nullopt;
-            return FScript(c);
-        });
-    }
-    void TearDown() override
-    {
-        if (PreviewForm())
-            PreviewForm()->Hide();
-        if (FScript)
-            SetDialogHook(FScript);
-        ProgramAsMainWindow::TearDown();
+        UseRealWindows(false);
     }
 
     // Tab (or Shift+Tab) pressed until the control has the keyboard, a round of the window at most.
@@ -94,8 +81,6 @@ protected:
         ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
         EXPECT_TRUE(HasKeyboard(w->UpdateBtn)) << "after the refresh";
     }
-
-    TDialogHook FScript;
 };
 
 // F5 where the refresh left the keyboard, its box closed with Return, then F6: the saved result

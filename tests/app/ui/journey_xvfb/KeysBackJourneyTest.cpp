@@ -17,6 +17,7 @@
 #include "platform/vcl/ComCtrls.h"
 
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,25 +30,16 @@ using namespace testsupport;
 
 namespace {
 
-class KeysBackJourney : public ProgramAsMainWindow {
+class KeysBackJourney : public ProgramWithRealWindows {
 protected:
     void SetUp() override
     {
-        ProgramAsMainWindow::SetUp();
+        ProgramWithRealWindows::SetUp();
         if (IsSkipped())
             return;
         ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        // from here on every window is the real one
-        FScript = SetDialogHook({});
+        UseRealWindows(true);
         ASSERT_TRUE(GiveKeyboard(Grid()));
-    }
-    void TearDown() override
-    {
-        if (PreviewForm())
-            PreviewForm()->Hide();
-        if (FScript)
-            SetDialogHook(FScript);
-        ProgramAsMainWindow::TearDown();
     }
 
     // A click on the middle of a control, at the window system's door.
@@ -62,14 +54,21 @@ protected:
     void ClickMenu(int Title, int Item)
     {
         QMenuBar* bar = w->MenuBar();
-        testsupport::ServerClick(bar, bar->actionGeometry(bar->actions().at(Title)).center());
+        QAction* title = bar->actions().at(Title);
+        // (a job gives the titles back as it ends)
+        ASSERT_TRUE(WaitFor([&] { return title->isEnabled(); }));
+        testsupport::ServerClick(bar, bar->actionGeometry(title).center());
         QMenu* m = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        const int shown = FShown;
         testsupport::ServerClick(m, MenuItemGeometry(m, m->actions().at(Item)).center());
+        // the item is clicked once its menu has closed
+        EXPECT_TRUE(WaitFor([&] { return FShown > shown; })) << "the item opened nothing";
     }
     // The same by keys: F10, Right to the title, Down into its menu, Down to the item, Return.
     void KeyMenu(int Title, int Item)
     {
+        ASSERT_TRUE(WaitFor([&] { return w->MenuBar()->actions().at(Title)->isEnabled(); }));
         ServerKey(w->Widget(), Qt::Key_F10);
         for (int i = 0; i < Title; ++i)
             ServerKey(w->Widget(), Qt::Key_Right);
@@ -78,7 +77,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return (m = QApplication::activePopupWidget()) != nullptr; }));
         for (int i = 0; i < Item; ++i)
             ServerKey(m, Qt::Key_Down);
+        const int shown = FShown;
         ServerKey(m, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return FShown > shown; })) << "the item opened nothing";
     }
     // The modal window Open shows is closed by Close once it is up and active; then the grid
     // that had the keyboard has it again and the keys reach it.
@@ -87,7 +88,11 @@ protected:
     {
         ASSERT_TRUE(HasKeyboard(Grid)) << "before";
         WhileModal(
-            Open, [](QWidget* d) { EXPECT_TRUE(WaitFor([&] { return d->isActiveWindow(); })); },
+            Open,
+            [&](QWidget* d) {
+                ++FShown;
+                EXPECT_TRUE(WaitFor([&] { return d->isActiveWindow(); }));
+            },
             [&](QWidget* d) {
                 TCustomForm* form = Screen->ActiveForm();
                 if (form && form->Widget() != d)
@@ -108,17 +113,27 @@ protected:
         EXPECT_TRUE(DownMovesTheRow(Grid));
     }
 
-    // Act on the next modal window of the class once it is up and active.
+    // Act on the next modal window of the class once it is up and active (one never active is
+    // closed, the failure told).
     template <typename T> static void WhenShown(const std::function<void(QWidget*)>& Act)
     {
-        auto poll = std::make_shared<QTimer>();
+        auto* poll = new QTimer;
+        auto since = std::make_shared<QElapsedTimer>();
+        since->start();
         poll->setInterval(5);
-        QObject::connect(poll.get(), &QTimer::timeout, [poll, Act] {
+        QObject::connect(poll, &QTimer::timeout, [poll, since, Act] {
             auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!d || !d->isActiveWindow())
+            const bool up = d && d->isActiveWindow();
+            if (!up && since->elapsed() < kPatienceMs)
                 return;
             poll->stop();
-            Act(d);
+            poll->deleteLater();
+            if (up) {
+                Act(d);
+            } else if (d) {
+                ADD_FAILURE() << "the window never took the activation";
+                d->close();
+            }
         });
         poll->start();
     }
@@ -126,7 +141,7 @@ protected:
     static void Escape(QWidget* d) { ServerKey(d, Qt::Key_Escape); }
     static void Enter(QWidget* d) { ServerKey(d, Qt::Key_Return); }
 
-    TDialogHook FScript;
+    int FShown = 0;   // modal windows seen so far
 };
 
 TEST_F(KeysBackJourney, TheResultGridHasItBackAfterEveryWindowOfTheMainWindow)
