@@ -12,17 +12,38 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace testsupport {
 
+namespace detail {
+// Counts the tests started, so a watch knows when the test that set it has ended.
+inline int& TestsStarted()
+{
+    static int started = [] {
+        struct Count : ::testing::EmptyTestEventListener {
+            void OnTestStart(const ::testing::TestInfo&) override { ++TestsStarted(); }
+        };
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Count);
+        return 0;
+    }();
+    return started;
+}
+}  // namespace detail
+
 // Calls act with the menu as soon as one shows (polls for a loaded machine's patience at most).
+// The watch ends with the test that set it: a test that waits in vain for a menu leaves none
+// to a later test's menus.
 inline void WhenMenuShows(std::function<void(QMenu*)> act)
 {
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
+    const int test = detail::TestsStarted();
     auto step = std::make_shared<std::function<void()>>();
-    *step = [act, since, step] {
+    *step = [act, since, step, test] {
+        if (detail::TestsStarted() != test)
+            return;
         if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             act(m);
             return;

@@ -16,11 +16,12 @@
 #include "components/output/PrvFrmEh.h"
 #include "platform/vcl/ComCtrls.h"
 
-#include <QFileDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -49,19 +50,22 @@ protected:
         const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
         testsupport::ServerClick(c->Parent()->Widget(), at);
     }
-    // The main menu's title and then its item, clicked; a dialog the item opens runs its loop
-    // inside this call.
+    // The main menu's title pressed, the pointer drawn down to its item and let go there; a
+    // dialog the item opens runs its loop inside this call.
     void ClickMenu(int Title, int Item)
     {
         QMenuBar* bar = w->MenuBar();
         QAction* title = bar->actions().at(Title);
         // (a job gives the titles back as it ends)
         ASSERT_TRUE(WaitFor([&] { return title->isEnabled(); }));
-        testsupport::ServerClick(bar, bar->actionGeometry(title).center());
+        QTest::mousePress(ServerWindowOf(bar), Qt::LeftButton, Qt::NoModifier,
+                          bar->mapTo(bar->window(), bar->actionGeometry(title).center()));
         QMenu* m = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        const QPoint item = MenuItemGeometry(m, m->actions().at(Item)).center();
+        QTest::mouseMove(ServerWindowOf(m), item);
         const int shown = FShown;
-        testsupport::ServerClick(m, MenuItemGeometry(m, m->actions().at(Item)).center());
+        QTest::mouseRelease(ServerWindowOf(m), Qt::LeftButton, Qt::NoModifier, item);
         // the item is clicked once its menu has closed
         EXPECT_TRUE(WaitFor([&] { return FShown > shown; })) << "the item opened nothing";
     }
