@@ -22,8 +22,6 @@ int main(int, char**)
         return 1;
     }
     Application->CreateForm(frmComparer);
-    // with the branch the window names
-    Application->Title = frmComparer->Caption();
     Application->Run();
     DoneApplication();
     return 0;

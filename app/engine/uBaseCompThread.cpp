@@ -3,6 +3,7 @@
 #include "JobErrors.h"
 
 #include "platform/ado/ADODB.h"
+#include "platform/ado/SqlEngine.h"
 #include "platform/db/DB.h"
 #include "platform/vcl/Forms.h"
 
@@ -16,8 +17,11 @@ void TBaseCompThread::InTransaction(TADOConnection* Connection, const std::funct
     CommitWhatWasWritten(*Connection, Work);
 }
 
+TJobState::TJobState(TComponent* AOwner) : TComponent(AOwner) {}
+
 TJobState::~TJobState()
 {
+    FUIThreadWatch.reset();
     ForEachControl([this](TComponent* c) { c->RemoveFreeNotification(this); });
 }
 
@@ -156,19 +160,43 @@ void TJobState::QueueWaitingCommands()
     if (FAfterJob.empty())
         return;
     QueueOnUIThread([this, alive = std::weak_ptr<int>(FAlive)] {
-        // another job may have started since: its end runs them
-        if (alive.expired() || Running())
-            return;
-        auto commands = std::move(FAfterJob);
-        FAfterJob.clear();
-        for (auto& command : commands) {
-            try {
-                command.second();
-            } catch (...) {
-                Application->HandleException(this);
-            }
-        }
+        // nor inside a statement of the UI thread that waits (the job's end may come meanwhile)
+        RunAfterUIWait([this, alive] {
+            if (!alive.expired())
+                RunWaitingCommands();
+        });
     });
+}
+
+void TJobState::RunWaitingCommands()
+{
+    // another job may have started since: its end runs them
+    if (Running())
+        return;
+    auto commands = std::move(FAfterJob);
+    FAfterJob.clear();
+    for (auto& command : commands) {
+        try {
+            command.second();
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+}
+
+QString TJobState::LockWaitNotice()
+{
+    return QStringLiteral("Сводная база занята другой программой, ожидание…");
+}
+
+void TJobState::WatchUIThreadWaits()
+{
+    DOV_ASSERT_UI_THREAD();
+    if (FUIThreadWatch)
+        return;
+    // told in the middle of the statement, which holds the connection: the status bar's text
+    // is set at once and painted by the wait's pauses
+    FUIThreadWatch = std::make_unique<TLockWaitWatch>([this](bool Waiting) { ShowWaitNotice(Waiting ? LockWaitNotice() : QString()); });
 }
 
 void TJobState::ShowStatusText(const QString& Text)
@@ -341,12 +369,12 @@ void TBaseCompThread::SetProgressBarStyle()
 
 void TBaseCompThread::ShowErrorDialog()
 {
-    ShowMessageBox(DialogMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+    ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONERROR);
 }
 
 void TBaseCompThread::ShowInfoDialog()
 {
-    ShowMessageBox(DialogMessage, QStringLiteral("Информация"), MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONINFORMATION);
 }
 
 void TBaseCompThread::SyncControlsEnabled(bool AEnabled)

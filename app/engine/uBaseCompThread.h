@@ -16,6 +16,7 @@
 
 class TDataSet;
 class TADOConnection;
+class TLockWaitWatch;
 
 // The window's side of the jobs: the controls a job disables, enables and updates, and
 // whether a job runs. The window's commands ask Running() before they start another job and
@@ -23,7 +24,7 @@ class TADOConnection;
 // Synchronize); a control the window frees is forgotten.
 class TJobState : public TComponent {
 public:
-    explicit TJobState(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TJobState(TComponent* AOwner);
     ~TJobState() override;
 
     // Any of them may be nullptr.
@@ -44,6 +45,11 @@ public:
     // While a job waits for something outside the program, the status bar says so (Notice);
     // an empty Notice gives back the text it covered. The end of the job ends it too.
     void ShowWaitNotice(const QString& Notice);
+    // What it says while another program holds the summary catalog.
+    static QString LockWaitNotice();
+    // From now on a statement of the UI thread (a check mark written, a signer deleted) that
+    // waits for another program's lock says so as a job's does (the window's state only).
+    void WatchUIThreadWaits();
 
     // A command that has to wait for the running job runs from the event loop once no job
     // runs any more; one of the same Name still waiting is replaced (the last one pressed).
@@ -69,11 +75,13 @@ private:
     QString FWaitNotice, FTextBeforeNotice;
     std::vector<std::pair<QString, std::function<void()>>> FAfterJob;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);   // a queued run finds the state gone
+    std::unique_ptr<TLockWaitWatch> FUIThreadWatch;
 
     friend class TBaseCompThread;
     void AddJob(int Delta);
     void Changed(bool Was);
     void QueueWaitingCommands();
+    void RunWaitingCommands();
     void ForEachControl(const std::function<void(TComponent*)>& Proc) const;
 };
 

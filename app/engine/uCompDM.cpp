@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <QtGlobal>
 #include <exception>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,11 +134,27 @@ QString DefaultConfigPath() { return ExtractFilePath(ParamStr0()) + QStringLiter
 
 namespace {
 
+// What keeps a file from being read, in the user's words, by the system's error number.
+QString FileErrorText(int error, const QString& path)
+{
+    switch (error) {
+    case EACCES: case EPERM: return QStringLiteral("нет прав на чтение");
+    case ELOOP: return QStringLiteral("это ссылка, которая ведёт по кругу (сама на себя или через другие ссылки)");
+    case ENOENT:
+        return QStringLiteral("это ссылка на \"%1\", которого нет").arg(QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+    case ENAMETOOLONG: return QStringLiteral("слишком длинный путь");
+    case EIO: return QStringLiteral("ошибка чтения с диска");
+    case EMFILE: case ENFILE: case ENOMEM: return QStringLiteral("не хватает ресурсов системы");
+    default: return QStringLiteral("системная ошибка %1").arg(error);
+    }
+}
+
 // What a path that is no regular file is, once links are followed; empty for a regular file.
 QString NotARegularFile(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return QString();
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return FileErrorText(errno, path);
+    if (S_ISREG(st.st_mode)) return QString();
     QString what = S_ISDIR(st.st_mode)                         ? QStringLiteral("папка")
                    : S_ISFIFO(st.st_mode)                      ? QStringLiteral("именованный канал")
                    : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("устройство")
@@ -145,28 +163,44 @@ QString NotARegularFile(const QString& path)
     const QFileInfo link(path);
     if (link.isSymLink())
         what = QStringLiteral("ссылка на \"%1\" (%2)").arg(QDir::toNativeSeparators(link.symLinkTarget()), what);
-    return what;
+    return QStringLiteral("это %1, а не обычный файл").arg(what);
 }
+
+EStartUpError ConfigRefused(const QString& path, const QString& why, const QString& outcome)
+{
+    return EStartUpError(QStringLiteral("Не удаётся прочитать файл настроек \"%1\": %2. %3")
+                             .arg(QDir::toNativeSeparators(path), why, outcome));
+}
+
+const QString kCannotStart = QStringLiteral("Программа не может начать работу.");
 
 }  // namespace
 
 bool TCompConfig::Load(const QString& iniPath)
 {
-    // a folder of that name is not "no file": it is a file that cannot be read
-    if (!QFileInfo::exists(iniPath)) return false;
+    // a folder of that name is not "no file": it is a file that cannot be read; nor is a link
+    // that leads nowhere
+    struct stat st {};
+    if (::lstat(QFile::encodeName(iniPath).constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return false;
+        // the folder cannot be searched: whether the file is there is not known
+        FConfigured = true;
+        throw ConfigRefused(iniPath,
+                            error == EACCES ? QStringLiteral("нет доступа к папке \"%1\"")
+                                                  .arg(QDir::toNativeSeparators(QFileInfo(iniPath).absolutePath()))
+                                            : FileErrorText(error, iniPath),
+                            kCannotStart);
+    }
     FConfigured = true;
     // a device or a pipe would be read without end, or block the start
-    if (const QString what = NotARegularFile(iniPath); !what.isEmpty())
-        throw EStartUpError(QStringLiteral("Не удаётся прочитать файл настроек \"%1\": это %2, а не обычный файл. "
-                                           "Программа не может начать работу.")
-                                .arg(QDir::toNativeSeparators(iniPath), what));
+    if (const QString what = NotARegularFile(iniPath); !what.isEmpty()) throw ConfigRefused(iniPath, what, kCannotStart);
     {
         // the ini reader takes an unreadable file for an empty one
-        QFile probe(iniPath);
-        if (!probe.open(QIODevice::ReadOnly))
-            throw EStartUpError(QStringLiteral("Не удаётся прочитать файл настроек \"%1\": %2. "
-                                               "Сводная база и филиалы не настроены.")
-                                    .arg(QDir::toNativeSeparators(iniPath), probe.errorString()));
+        const QByteArray name = QFile::encodeName(iniPath);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw ConfigRefused(iniPath, FileErrorText(errno, iniPath), QStringLiteral("Сводная база и филиалы не настроены."));
+        ::close(fd);
     }
     TIniFile ini(iniPath);
     ObjectsDict.emplace();

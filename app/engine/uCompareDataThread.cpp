@@ -127,6 +127,7 @@ void TCompareData::Execute()
     TDataSet* const lists[] = {CompDM->SelectSvodDuplesFilial, CompDM->SelectSvodDuplesOblpo,
                                CompDM->SelectSvodDuplesInvoiceNumbers};
     QString branch;
+    bool failed = true;
     try {
         // all four are held before anything can fail, so the closing steps release each once
         SyncDisableControls(result);
@@ -138,6 +139,7 @@ void TCompareData::Execute()
         SyncControlsEnabled(false);
         SyncStatusText(QStringLiteral("Получение информации из временной таблицы..."));
         Run(branch);
+        failed = false;
     } catch (const EThread&) {
         return;   // the application is going down
     } catch (const EConnectException& e) {
@@ -166,6 +168,8 @@ void TCompareData::Execute()
     }
 
     try {
+        if (failed)
+            DropResult(lists);
         SyncControlsEnabled(true);
         SyncProgressBarStyle(pbstNormal);
         SyncEnableControls(CompDM->SelectSvodDuplesFilial);
@@ -174,6 +178,26 @@ void TCompareData::Execute()
         SyncEnableControls(CompDM->SelectSvodDuplesInvoiceNumbers);
     } catch (const EThread&) {
     }
+}
+
+// A failed run shows nothing: the tables it has made anew no longer hold what the lists and
+// totals of the run before it show, and a result it opened is not one to save.
+void TCompareData::DropResult(TDataSet* const (&Lists)[3])
+{
+    CompDM->CompareOrder.clear();
+    const auto quietly = [](TDataSet* ds) {
+        try {
+            ds->Close();
+        } catch (const Exception&) {
+        }
+    };
+    quietly(CompDM->CompareMemTableEh);
+    for (TDataSet* ds : Lists)
+        quietly(ds);
+    FExcText.clear();
+    FSprText.clear();
+    FDiffText.clear();
+    Synchronize(&TCompareData::SetFooters);
 }
 
 void TCompareData::Run(QString& branch)
@@ -211,6 +235,9 @@ void TCompareData::Run(QString& branch)
         }
 
     SyncStatusText(QStringLiteral("Сравнение результатов с камеральным контролем..."));
+    // The comparison leaves out a repeated number's branch rows without a certificate before it
+    // pairs the workbook's rows (one no branch booked stands as the workbook's), and reads the
+    // zero-exclusion list once per e-invoice and branch (the list has no key).
     TADOQuery* svodInv = dm->SelectSvodInv;
     {
         TStepClock clock(FTimes.Comparison);

@@ -62,6 +62,7 @@ private:
     QString FResultOrder;
 
     void Run(QString& branch);
+    void DropResult(TDataSet* const (&Lists)[3]);
     void CollectBranch(const QString& branch, const QString& server);
     void CopyLedgerEntries();
     void CopyDuplicateEntries();

@@ -31,6 +31,75 @@ int FirstDataRow(const TVariantMatrix& values, int rowCount)
     return 3;
 }
 
+// A cell's value as a box shows it: control characters (a NUL byte) as "?", a long text cut.
+QString ShownValue(const Variant& v)
+{
+    QString text = VarToStr(v);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20)
+            c = u'?';
+    return text.size() > 40 ? text.left(40) + QStringLiteral("...") : text;
+}
+
+// A cell as a box names it: its sheet address, from the range's row and column.
+QString CellAddress(const TSheetCells& cells, int row, int col)
+{
+    return QString::fromLatin1(SheetColumnName(cells.FirstCol() + col - 1)) + QString::number(cells.FirstRow() + row - 1);
+}
+
+// The rows are read column by column from the used range's first column. A caption row that
+// stands further right (a value left of the table widens the range) would have every column
+// read from its neighbour: the file is refused, naming what stands left of the table.
+void CheckCaptionColumn(const TSheetCells& cells, const QString& fileName)
+{
+    const auto [captionRow, captionCol] = cells.FindText(kCaptionRow);
+    if (captionCol <= 1)
+        return;
+    QString stray;
+    for (int r = 1; r <= cells.RowCount() && stray.isEmpty(); ++r)
+        for (int c = 1; c < captionCol && stray.isEmpty(); ++c)
+            if (cells.Kind(r, c) != TCellKind::Empty) {
+                stray = QStringLiteral("в ячейке %1 значение «%2»")
+                            .arg(CellAddress(cells, r, c), ShownValue(SheetCellToVariant(cells, r, c)));
+                if (const QString problem = cells.RowProblem(r); !problem.isEmpty())
+                    stray += QStringLiteral(" (") + problem + u')';
+            }
+    if (stray.isEmpty())
+        stray = QStringLiteral("есть оформленные пустые ячейки");
+    throw EExcelError(QStringLiteral("В файле %1 заголовок «%2» стоит в ячейке %3, а столбцы читаются от столбца %4: "
+                                     "левее таблицы %5. Удалите лишнее левее таблицы и загрузите файл снова")
+                          .arg(fileName, kCaptionRow, CellAddress(cells, captionRow, captionCol),
+                               QString::fromLatin1(SheetColumnName(cells.FirstCol())), stray));
+}
+
+// Rows with an e-invoice number between the caption and the row reading starts from are never
+// read: what they are and why, for the box at the end ("" when there are none). Rows are told
+// by their sheet rows.
+QString RowsPassedOver(const TVariantMatrix& values, int rowCount, int firstRow, int firstSheetRow)
+{
+    const auto [captionRow, captionCol] = values.Cells().FindText(kCaptionRow);
+    const int from = captionCol == 1 && captionRow < firstRow ? captionRow + 1 : 1;
+    int count = 0, first = 0, last = 0;
+    for (int row = from; row < firstRow && row <= rowCount; ++row)
+        if (!CellText(values, row, 15).isEmpty() && CellTrimmed(values, row, 1) != kCaptionRow) {
+            ++count;
+            last = firstSheetRow + row - 1;
+            if (!first)
+                first = last;
+        }
+    if (count == 0)
+        return QString();
+    QString text = (count == 1 ? QStringLiteral("строка %1 с номером ЭСЧФ стоит").arg(first)
+                               : QStringLiteral("строки %1-%2 (с номером ЭСЧФ: %3) стоят").arg(first).arg(last).arg(count)) +
+                   QStringLiteral(" выше строки %1, с которой начинается чтение: ").arg(firstSheetRow + firstRow - 1);
+    if (firstRow > rowCount || CellTrimmed(values, firstRow, 1).isEmpty())
+        return text + QStringLiteral("в столбце 1 нет ни одного значения");
+    text += QStringLiteral("это первая строка, где заполнен столбец 1 («%1»)").arg(ShownValue(values(firstRow, 1)));
+    if (const QString problem = values.Cells().RowProblem(firstRow); !problem.isEmpty())
+        text += QStringLiteral(", ") + problem;
+    return text;
+}
+
 // The columns a row is read from; a short sheet names the missing ones by their letters.
 constexpr int kReadColumns[] = {2, 3, 4, 10, 11, 14, 15, 20, 38, 39, 41, 43, 44};
 QStringList LackingColumns(int colCount)
@@ -115,6 +184,7 @@ void TLoadExcelProcess::Execute()
     SyncProgressBarStyle(pbstMarquee);
     FRowErrors.clear();
     FRowErrorCount = 0;
+    FFileNotes.clear();
     bool failed = false;
     QString failure;
     try {
@@ -144,8 +214,9 @@ void TLoadExcelProcess::Execute()
         if (failed)
             SyncErrorDialog(QStringLiteral("Произошла ошибка с текстом: ") + failure +
                             QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."));
-        else if (FRowErrorCount > 0)
-            SyncErrorDialog(RowErrorsText());
+        else if (FRowErrorCount > 0 || !FFileNotes.isEmpty())
+            SyncErrorDialog((FFileNotes + (FRowErrorCount > 0 ? QStringList{RowErrorsText()} : QStringList()))
+                                .join(u'\n'));
         // the reconciliation reads the loaded workbook: without one the refresh stays off
         if (!failed)
             SyncRefreshReady();
@@ -185,12 +256,17 @@ void TLoadExcelProcess::TakeSignerSnapshot()
     // the branch number reaches the statement only as a number: anything else ends the import
     // with the message that names Config.ini, before the table is touched
     const int filial = FilialSqlNumber(FFilial);
+    FFilialNumber = filial;
     QStringList names;
     Synchronize(TThreadMethod([filial, &names] {
         CompDM->GetSignersByFilial(Variant(filial));
         TADOQuery* q = CompDM->SelectSignersByFilialQ;
-        for (q->First(); !q->Eof(); q->Next())
-            names << q->FieldByName(QStringLiteral("fio"))->AsString();
+        for (q->First(); !q->Eof(); q->Next()) {
+            QString name = q->FieldByName(QStringLiteral("fio"))->AsString();
+            while (name.endsWith(u' '))
+                name.chop(1);
+            names << name;
+        }
         q->First();
     }));
     FSigners = names;
@@ -205,9 +281,16 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     const int rowCount = sheet.UsedRange().Rows().Count();
     FFirstSheetRow = sheet.UsedRange().Row();
     const TVariantMatrix values = sheet.UsedRange().Value();
-    // an empty file is no desk-audit workbook: loading it would only empty the table
-    if (values.Cells().CellCount() == 0)
+    const TSheetCells& cells = values.Cells();
+    if (cells.CellCount() == 0) {
+        // a sheet whose only contents could not be read is not empty: what kept them is told
+        if (const QString problem = cells.FirstRowProblem().second; !problem.isEmpty())
+            throw EExcelError(QStringLiteral("В файле %1 нет ни одного значения, которое удалось прочитать: %2")
+                                  .arg(fileName, problem));
+        // an empty file is no desk-audit workbook: loading it would only empty the table
         throw EExcelError(QStringLiteral("Файл %1 пуст").arg(fileName));
+    }
+    CheckCaptionColumn(cells, fileName);
     // nor is a sheet narrower than the columns the rows are read from: one message that says
     // so, rather than an index error for each of its rows
     if (const QStringList lacking = LackingColumns(values.ColCount()); !lacking.isEmpty())
@@ -215,10 +298,16 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
                               .arg(fileName, lacking.join(QStringLiteral(", "))));
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
-    for (int row = FirstDataRow(values, rowCount); row <= rowCount; ++row) {
+    const int firstRow = FirstDataRow(values, rowCount);
+    int imported = 0, otherBranch = 0, refused = 0;
+    for (int row = firstRow; row <= rowCount; ++row) {
         QString reason;
         try {
-            ImportRow(values, row);
+            switch (ImportRow(values, row)) {
+            case TRowOutcome::Imported: ++imported; break;
+            case TRowOutcome::NoInvoice: break;
+            case TRowOutcome::OtherBranch: ++otherBranch; break;
+            }
             continue;
         } catch (const ERowError& e) {
             reason = e.Message();
@@ -233,9 +322,31 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
         } catch (...) {
             reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
+        ++refused;
         AddRowError(fileName, row, CellText(values, row, 15), reason);
     }
     excel.Workbooks().Close();
+
+    // rows passed over are told, and so is a file that gave no row, with why
+    const QString unread = RowsPassedOver(values, rowCount, firstRow, FFirstSheetRow);
+    if (imported > 0) {
+        if (!unread.isEmpty())
+            FFileNotes << QStringLiteral("В файле %1 не прочитано: %2.").arg(fileName, unread);
+        return;
+    }
+    QStringList why;
+    if (!unread.isEmpty())
+        why << unread;
+    if (refused > 0)
+        why << QStringLiteral("не принято строк: %1 (причины ниже)").arg(refused);
+    if (otherBranch > 0)
+        why << QStringLiteral("строк других филиалов: %1").arg(otherBranch);
+    if (why.isEmpty())
+        why << (firstRow <= rowCount ? QStringLiteral("в строках %1-%2 нет номера ЭСЧФ (столбец 15)")
+                                           .arg(FFirstSheetRow + firstRow - 1)
+                                           .arg(FFirstSheetRow + rowCount - 1)
+                                     : QStringLiteral("ниже строки заголовка нет строк"));
+    FFileNotes << QStringLiteral("Из файла %1 не загружено ни одной строки: %2.").arg(fileName, why.join(QStringLiteral("; ")));
 }
 
 // A date cell as a date-time. A number no table date stands for (NaN, 1e308, a day before
@@ -262,19 +373,27 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
                         .arg(CellValueText(cell)));
 }
 
+// The branch of a row as the comparison takes it: the workbook's branch number lands in a number
+// column ("05" is branch 5), and signers are matched without case and without the blanks after
+// a name.
 bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
 {
     if (signer.isEmpty() && VarIsNull(dopunn))
         return true;
-    if (!VarIsNull(dopunn) && VarToStr(dopunn) == FFilial)
-        return true;
+    if (!VarIsNull(dopunn)) {
+        const QString text = VarToStr(dopunn);
+        bool number = false;
+        const int n = text.toInt(&number);
+        if (number ? n == FFilialNumber : text == FFilial)
+            return true;
+    }
     for (const QString& s : FSigners)
         if (s.compare(signer, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
+TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
 {
     // a row the reader could not read faithfully is not imported half garbled
     const QString problem = values.Cells().RowProblem(row);
@@ -282,11 +401,11 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
         throw ERowError(problem);
     const QString invoice = CellText(values, row, 15);
     if (invoice.isEmpty())
-        return;
+        return TRowOutcome::NoInvoice;
     const QString dopText = CellTrimmed(values, row, 10);
     const Variant dopunn = dopText.isEmpty() ? Variant::Null() : Variant(dopText);
     if (FIsFilial && !RowOfTheBranch(CellTrimmed(values, row, 14), dopunn))
-        return;
+        return TRowOutcome::OtherBranch;
 
     const QString unn = CellTrimmed(values, row, 2);
     const QString branch = CellTrimmed(values, row, 3);
@@ -315,6 +434,14 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
     const Currency totalcostvatinv = money(44);
+    // the comparison takes the row's branch as the branches' own numbers are kept (smallint): any
+    // other value would end every reconciliation with an overflow that names no row
+    if (!dopText.isEmpty()) {
+        bool number = false;
+        const int n = dopText.toInt(&number);
+        if (!number || n < -32768 || n > 32767)
+            throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
+    }
     try {
         CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
                                 CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
@@ -323,7 +450,17 @@ void TLoadExcelProcess::ImportRow(const TVariantMatrix& values, int row)
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)
             throw;
-        throw ERowError(TooLongColumnText(*tooLong, int(namePredpr.size() - name.size())));
+        QString reason = TooLongColumnText(*tooLong, int(namePredpr.size() - name.size()));
+        // a text that fits but for spaces nobody sees at its end (the server drops plain ones only)
+        const QString value = VarToStr(CompDM->InsExcelTempQ->Parameters()->ParamByName(tooLong->Param)->Value());
+        qsizetype seen = value.size();
+        while (seen > 0 && value[seen - 1].isSpace())
+            --seen;
+        if (seen <= tooLong->Limit)
+            reason += value[seen] == QChar(0x00A0) ? QStringLiteral("; в конце текста стоят неразрывные пробелы")
+                                                   : QStringLiteral("; в конце текста стоят невидимые знаки");
+        throw ERowError(reason);
     }
+    return TRowOutcome::Imported;
 }
 

@@ -34,7 +34,9 @@ protected:
 
 private:
     void LoadFile(class TExcelApplication& excel, const QString& path);
-    void ImportRow(const class TVariantMatrix& values, int row);
+    // What became of a row that raised no error.
+    enum class TRowOutcome { Imported, NoInvoice, OtherBranch };
+    TRowOutcome ImportRow(const class TVariantMatrix& values, int row);
     TDateTime CellToDate(const class TVariantMatrix& values, int row, int col) const;
     bool RowOfTheBranch(const QString& signer, const Variant& dopunn) const;
     void TakeSignerSnapshot();
@@ -49,9 +51,11 @@ private:
     QString RowErrorsText() const;
 
     std::vector<TRowError> FRowErrors;   // the first few, in the order met
+    QStringList FFileNotes;   // files that gave fewer rows than they hold, and why
     int FRowErrorCount = 0;
     bool FIsFilial = false;
     QString FFilial;
+    int FFilialNumber = 0;   // FFilial as the statements take it
     QStringList FSigners;   // the branch's signers, taken once at the start
     int FFirstSheetRow = 1;  // sheet row of the used range's first row, for row errors
 };

@@ -28,7 +28,7 @@ void TSaveDararedState::Execute()
     // Another program writing the summary catalog holds the save up to its statements'
     // time-out: the status bar says why nothing moves meanwhile.
     TLockWaitWatch lockWait([this](bool Waiting) {
-        QueueWaitNotice(Waiting ? QStringLiteral("Сводная база занята другой программой, ожидание…") : QString());
+        QueueWaitNotice(Waiting ? TJobState::LockWaitNotice() : QString());
     });
     try {
         SyncControlsEnabled(false);

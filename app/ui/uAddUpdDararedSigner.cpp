@@ -58,7 +58,7 @@ void TListRecordDialog::AfterConstruction()
 
 static void Refuse(const QString& Text)
 {
-    Application->MessageBox(Text, QStringLiteral("Внимание"), MB_OK | MB_ICONWARNING);
+    Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONWARNING);
 }
 
 void TListRecordDialog::SaveEntry(const QString& Refusal, const std::function<void(int16_t Filial)>& Update,
@@ -77,9 +77,9 @@ void TListRecordDialog::SaveEntry(const QString& Refusal, const std::function<vo
             Insert(number);
         SetModalResult(mrOk);
     } catch (const EDBOperationException& e) {
-        Application->MessageBox(e.Message(), QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        Application->MessageBox(e.Message(), Application->Title, MB_OK | MB_ICONERROR);
     } catch (const Exception& e) {
-        Application->MessageBox(QStringLiteral("Произошла ошибка с текстом: ") + e.Message(), QStringLiteral("Ошибка"),
+        Application->MessageBox(QStringLiteral("Произошла ошибка с текстом: ") + e.Message(), Application->Title,
                                 MB_OK | MB_ICONERROR);
     }
 }

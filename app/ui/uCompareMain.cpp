@@ -125,6 +125,7 @@ DOV_PUBLISHED(TfrmComparer)
     P.Field("PrintDBGridEh", &TfrmComparer::PrintDBGridEh);
     P.Method("ExportPrintMMBtnClick", &TfrmComparer::ExportPrintMMBtnClick);
     P.Method("PrintDBGridEhAfterPrint", &TfrmComparer::PrintDBGridEhAfterPrint);
+    P.Method("PrintDBGridEhPrinterSetupDialog", &TfrmComparer::PrintDBGridEhPrinterSetupDialog);
 
 }
 
@@ -163,6 +164,8 @@ void TfrmComparer::DoCreate()
     } catch (...) {
         Application->HandleException(this);
     }
+    // every box of the program carries the window's caption (with the branch it names)
+    Application->Title = Caption();
 }
 
 QString TfrmComparer::ConfigPath;
@@ -200,6 +203,7 @@ void TfrmComparer::FormCreate(TObject*)
     FJobState = Create<TJobState>(this);
     FJobState->SetControls(MainProgressBar, MainStatusBar, MainPageControl, LoadExcelFileBtn, UpdateBtn, InstrumentsPanel,
                            MainMenu);
+    FJobState->WatchUIThreadWaits();
 
     CompDM->SelectPlatPredpr->Close();
     CompDM->SelectPlatPredpr->Open();

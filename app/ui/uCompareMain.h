@@ -166,12 +166,16 @@ public:
     TPrintDBGridEh* PrintDBGridEh = nullptr;
     void ExportPrintMMBtnClick(TObject* Sender);
     void PrintDBGridEhAfterPrint(TObject* Sender);
+    // The preview's "Настройка принтера": the setup dialog, then the same grid laid out again.
+    void PrintDBGridEhPrinterSetupDialog(TObject* Sender);
     // While the pages are laid out: the window's commands, tab changes and jobs wait.
     bool Printing() const { return FPrinting; }
 
 private:
     // Binds the print component to the grid and lays it out into the preview under the title.
     void PreviewGrid(TDBGridEh* Grid, const QString& Title);
+    // Lays the bound grid out into the preview, the window held meanwhile.
+    void LayOutPrint();
     void CollapseResultGroups();
     bool FPrinting = false;
     bool FResultGroupsExpanded = false;

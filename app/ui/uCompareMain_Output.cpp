@@ -103,24 +103,9 @@ void TfrmComparer::ExportPrintMMBtnClick(TObject*)
     const QString period = QStringLiteral("за период с ") + FormatDateTime(format, FirstDTP->Date()) +
                            QStringLiteral(" по ") + FormatDateTime(format, SecondDTP->Date());
     switch (MainPageControl->ActivePageIndex()) {
-    case 0: {
-        // Every row prints, not only the group rows the user sees collapsed.
-        TGridDataGroupLevelEh* level = InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0
-                                           ? InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)
-                                           : nullptr;
-        if (level) {
-            level->ExpandNodes();
-            FResultGroupsExpanded = true;
-        }
-        // Once more after the layout has put the record back (its group opens to show it),
-        // and for a print that never got to its pages and raised no after-print event.
-        auto collapse = Finally([this] {
-            FResultGroupsExpanded = true;
-            CollapseResultGroups();
-        });
+    case 0:
         PreviewGrid(InvDBGridEh, QStringLiteral("Сверка камерального контроля ") + period);
         break;
-    }
     case 1:
         PreviewGrid(DuplicatesFilialDBGridEh, QStringLiteral("Дубликаты проводок в филиалах ") + period);
         break;
@@ -134,6 +119,14 @@ void TfrmComparer::ExportPrintMMBtnClick(TObject*)
 
 void TfrmComparer::PreviewGrid(TDBGridEh* Grid, const QString& Title)
 {
+    PrintDBGridEh->SetDBGridEh(Grid);
+    PrintDBGridEh->Title()->Clear();
+    PrintDBGridEh->Title()->Add(Title);
+    LayOutPrint();
+}
+
+void TfrmComparer::LayOutPrint()
+{
     // The layout lets events through between pages; the window's controls are taken the way
     // a job takes them, so nothing can pull the grid away meanwhile.
     FPrinting = true;
@@ -144,15 +137,44 @@ void TfrmComparer::PreviewGrid(TDBGridEh* Grid, const QString& Title)
         if (FJobState)
             FJobState->SetRunning(false);
     });
-    PrintDBGridEh->SetDBGridEh(Grid);
-    PrintDBGridEh->Title()->Clear();
-    PrintDBGridEh->Title()->Add(Title);
+    // Every row of the result prints, not only the group rows the user sees collapsed, however
+    // the layout was asked for: the print command or the preview's setup.
+    TGridDataGroupLevelEh* level = PrintDBGridEh->DBGridEh() == InvDBGridEh &&
+                                           InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0
+                                       ? InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)
+                                       : nullptr;
+    if (level) {
+        level->ExpandNodes();
+        FResultGroupsExpanded = true;
+    }
+    // Once more after the layout has put the record back (its group opens to show it), and for
+    // a print that never got to its pages and raised no after-print event.
+    auto collapse = Finally([this, level] {
+        if (!level)
+            return;
+        FResultGroupsExpanded = true;
+        CollapseResultGroups();
+    });
     PrintDBGridEh->Preview();
+}
+
+void TfrmComparer::PrintDBGridEhPrinterSetupDialog(TObject*)
+{
+    if (FPrinting)
+        return;
+    // The preview stays open beside the window: a job started since owns the grid's tables.
+    if (JobRunning()) {
+        MessageDlg(QStringLiteral("Идёт обработка данных. Настройка печати будет доступна после её окончания."),
+                   mtWarning, {mbOK});
+        return;
+    }
+    if (PrintDBGridEh->PrinterSetupDialog())
+        LayOutPrint();
 }
 
 void TfrmComparer::PrintDBGridEhAfterPrint(TObject*)
 {
-    if (MainPageControl->ActivePageIndex() == 0)
+    if (PrintDBGridEh->DBGridEh() == InvDBGridEh)
         CollapseResultGroups();
 }
 

@@ -128,7 +128,7 @@ void TfrmComparer::FilterBtnClick(TObject*)
         } catch (const Exception& e) {
             // the catalog busy with a save that waits for another program, for one: no table filtered
             Application->MessageBox(QStringLiteral("Фильтр по филиалу %1 не применён: ").arg(branch) + e.Message(),
-                                    QStringLiteral("Внимание"), MB_OK | MB_ICONWARNING);
+                                    Application->Title, MB_OK | MB_ICONWARNING);
             return;
         }
         // Rows of the branch, and rows without a branch that one of its signers signed or

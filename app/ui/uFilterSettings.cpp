@@ -103,7 +103,7 @@ void ConfirmAndDelete(const std::function<void()>& Delete, const std::function<v
         Delete();
         Refresh();
     } catch (const EDBOperationException& e) {
-        Application->MessageBox(e.Message(), QStringLiteral("Внимание"), MB_OK | MB_ICONWARNING);
+        Application->MessageBox(e.Message(), Application->Title, MB_OK | MB_ICONWARNING);
     }
 }
 
@@ -171,9 +171,9 @@ void TfrmFilterSettings::FillSprToolBtnClick(TObject*)
     }
     RefreshSigners();
     if (errors.isEmpty())
-        Application->MessageBox(QStringLiteral("Обработка завершена"), QStringLiteral("Информация"), MB_OK | MB_ICONINFORMATION);
+        Application->MessageBox(QStringLiteral("Обработка завершена"), Application->Title, MB_OK | MB_ICONINFORMATION);
     else
-        Application->MessageBox(errors.join(u'\n'), QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        Application->MessageBox(errors.join(u'\n'), Application->Title, MB_OK | MB_ICONERROR);
 }
 
 void TfrmFilterSettings::AddPMBtnClick(TObject*) { AddToolBtn->Click(); }

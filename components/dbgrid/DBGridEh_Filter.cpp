@@ -438,6 +438,20 @@ void TSTColumnFilterEh::ListLinkActiveChanged(TObject*)
 
 // ---------------------------------------------------------------- key lists
 
+namespace {
+
+// The entry with exactly this text: pick lists may hold texts that differ in case only, and
+// each stands for its own key.
+int ExactIndexOf(TStrings* List, const QString& Text)
+{
+    for (int i = 0; i < List->Count(); ++i)
+        if (List->Strings(i) == Text)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
 void TSTColumnFilterEh::CheckRecodeKeyList(TSTFilterExpressionEh& Expression, bool DisplayToData)
 {
     if (!FColumn || FColumn->KeyList()->Count() == 0 || FColumn->PickList()->Count() == 0)
@@ -447,7 +461,7 @@ void TSTColumnFilterEh::CheckRecodeKeyList(TSTFilterExpressionEh& Expression, bo
     const auto recode = [from, to](const Variant& V) -> Variant {
         if (V.IsNull())
             return V;
-        const int i = from->IndexOf(VarToStr(V));
+        const int i = ExactIndexOf(from, VarToStr(V));
         return i >= 0 && i < to->Count() ? Variant(to->Strings(i)) : V;
     };
     if (IsRelationalOp(Expression.Operator1))
@@ -531,7 +545,7 @@ void TSTColumnFilterEh::SetListValuesCheckingState(TStrings* Items, std::vector<
             continue;
         QString text = Items->Strings(i);
         if (keyPick) {
-            const int p = FColumn->PickList()->IndexOf(text);
+            const int p = ExactIndexOf(FColumn->PickList(), text);
             if (p >= 0 && p < FColumn->KeyList()->Count())
                 text = FColumn->KeyList()->Strings(p);
         }

@@ -277,12 +277,17 @@ void TCustomDBGridEh::CreateWnd()
     else
         FInplaceEditorButtonHeight = Flat() ? qRound(buttonWidth * 4.0 / 3.0) : buttonWidth;
     if (LayoutLock() == 0 && !IsLoading()) {
-        // The panel's places are laid out only with a window.
-        if (RowPanelActive())
+        // The quick height knows nothing of row settings given before the window existed (in
+        // code or by a form): the layout computes it from them. The panel's places are laid out
+        // only with a window.
+        const bool rowSettings = RowHeight() > 0 || RowLines() > 0 || OptionsEh().Contains(dghFitRowHeightToText);
+        if (RowPanelActive() || rowSettings)
             LayoutChanged();
         UpdateColWidths();
         UpdateRowCount();
         UpdateActiveRow();
+        if (rowSettings)
+            DataRowHeightsChanged();
     }
     UpdateScrollBars();
 }

@@ -1,4 +1,5 @@
 #include "DBGridEh.h"
+#include "DBGridEh_TreeElements.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 
@@ -6,8 +7,7 @@
 
 namespace {
 
-// Width of one tree level in the first data column.
-constexpr int TreeLevelWidth = 18;
+constexpr int TreeLevelWidth = TreeLevelWidthEh;
 
 // The darker of two line colours; a colour that is no line gives way to the other one.
 TColor DarkerLine(TColor A, TColor B)
@@ -302,22 +302,9 @@ void TCustomDBGridEh::DrawTreeElements(TCanvas* ACanvas, const TRect& ARect, boo
         TRect box(ARect.Left + (i - 1) * TreeLevelWidth, ARect.Top, ARect.Left + i * TreeLevelWidth, ARect.Bottom);
         if (coverRowLines && (i == 1 || !hasNextRow || i <= nextLevel))
             ++box.Bottom;
-        int kind = -1;
-        if (i < level) {
-            if (table->TreeNodeAncestorHasNextSibling(i) && showLines)
-                kind = 11;
-        } else {
+        if (i == level)
             nodeBox = box;
-            const bool hasNext = table->TreeNodeAncestorHasNextSibling(level);
-            if (table->GetTreeNodeHasVisibleChildren())
-                kind = (table->GetTreeNodeExpanded() ? 0 : 4) + (hasNext ? 0 : 1);
-            else
-                kind = hasNext ? 8 : 9;
-            if (!showLines)
-                kind = kind <= 2 ? 3 : kind <= 7 ? 7 : -1;
-            if (LinesOnly)
-                kind = (showLines && (kind == 0 || kind == 4 || kind == 8)) ? 11 : -1;
-        }
+        const int kind = TreeElementKindEh(table, i, showLines, LinesOnly);
         const bool clipped = box.Right > ARect.Right;
         HRGN savedClip = nullptr;
         if (clipped)
@@ -337,6 +324,21 @@ void TCustomDBGridEh::DrawTreeElements(TCanvas* ACanvas, const TRect& ARect, boo
         ACanvas->Pen()->SetColor(GridLineParams()->GetDataHorzColor());
         polyline({TPoint(nodeBox.Right - 1, nodeBox.Bottom), TPoint(nodeBox.Right - 1, nodeBox.Top - 2)});
     }
+}
+
+int TreeElementKindEh(IMemTableEh* Table, int Position, bool ShowLines, bool LinesOnly)
+{
+    const int level = Table->GetTreeNodeLevel();
+    if (Position < level)
+        return Table->TreeNodeAncestorHasNextSibling(Position) && ShowLines ? 11 : -1;
+    const bool hasNext = Table->TreeNodeAncestorHasNextSibling(level);
+    int kind = Table->GetTreeNodeHasVisibleChildren() ? (Table->GetTreeNodeExpanded() ? 0 : 4) + (hasNext ? 0 : 1)
+                                                       : hasNext ? 8 : 9;
+    if (!ShowLines)
+        kind = kind <= 2 ? 3 : kind <= 7 ? 7 : -1;
+    if (LinesOnly)
+        kind = (ShowLines && (kind == 0 || kind == 4 || kind == 8)) ? 11 : -1;
+    return kind;
 }
 
 // ============================================================================================

@@ -322,7 +322,8 @@ void TCustomDBGridEh::DrawTitleGroupCaptions(THeadTreeNode* Leaf, TColumnEh* Col
         TRect inner = r;
         c->Brush()->SetColor(st.BackColor);
         c->Brush()->SetStyle(bsSolid);
-        ActualStyle()->DrawTitleCellBackground(this, Column, c, r, false, inner, AState, st, r);
+        // A plain caption fills its own background as it writes; a gradient the style fills.
+        ActualStyle()->DrawTitleCellBackground(this, Column, c, r, gradient, inner, AState, st, r);
         AssignFontDataToFont(font, c->Font());
         c->Brush()->SetColor(st.BackColor);
         WriteCellText(Column, c, false, 0, 0, Column->Title()->EndEllipsis(), true, tlCenter, taCenter, host->Text, 0, 2,
@@ -350,7 +351,8 @@ void TCustomDBGridEh::DrawTitleCell(TColumnEh* Column, const TRect& ARect, TDBGi
     const bool gradient = TitleParams()->GetActualFillStyle() == cfstGradientEh &&
                           (ThemesEnabledEh() || ActualStyle()->GradientEnabledInClassicTheme());
     const bool plain = !DrawState.DrawByThemes && !gradient;
-    ActualStyle()->DrawTitleCellBackground(this, Column, c, ARect, false, inner, AState, DrawState, ARect);
+    // A plain caption fills its own background as it writes; a gradient the style fills.
+    ActualStyle()->DrawTitleCellBackground(this, Column, c, ARect, gradient, inner, AState, DrawState, ARect);
     const int horzMargin = plain ? (DrawState.The3DRect ? 1 : 2) : 0;
     const int vertMargin = DrawState.The3DRect && !DrawState.DrawByThemes ? -1 : 0;
 

@@ -66,8 +66,8 @@ void TDBGridEhSumList::AccumulateFooterValues(const std::vector<TColumnEh*>& Col
             Currency& total = Values.at(c + size_t(r) * cols);
             if (footer->ValueType() == fvtCount)
                 total = AddToTotalEh(total, 1);
-            else if (!field->IsNull())
-                total = AddToTotalEh(total, field->AsFloat());
+            else
+                total = AddAmountToTotalEh(total, field);
         }
 }
 

@@ -241,7 +241,8 @@ void TCustomDBEditEh::LabelLocationChanged()
 
 int TCustomDBEditEh::GetControlTextBaseLine()
 {
-    return FontTextHeight(Font()) + 2 * GetSystemMetrics(SM_CYBORDER) + 1;
+    // The sunken edit writes its text a pixel lower than the flat one.
+    return FontTextHeight(Font()) + 2 * GetSystemMetrics(SM_CYBORDER) + (FFlat ? 0 : 1);
 }
 
 // ============================================================================================
@@ -542,6 +543,9 @@ void TCustomDBEditEh::CMBiDiModeChanged(TMessage& M)
     TCustomMaskEdit::CMBiDiModeChanged(M);
     if (FControlLabel)
         FControlLabel->SetBiDiMode(BiDiMode());
+    // The row of buttons is mirrored with the edit.
+    if (FButtonsBox)
+        FButtonsBox->SetBiDiMode(BiDiMode());
     // The buttons, the image and the window's alignment style change sides: lay out again.
     RecreateWindow();
 }

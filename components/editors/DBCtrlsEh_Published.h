@@ -1,4 +1,5 @@
-// What the published edits of the family write with their forms (for their own units only).
+// What the published edits of the family write with their forms (for the units of the family's
+// published classes only).
 #pragma once
 
 #include "components/editors/DBCtrlsEh.h"

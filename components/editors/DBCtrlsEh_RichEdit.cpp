@@ -12,9 +12,8 @@
 #include "platform/vcl/RichEditRtf.h"
 #include "platform/winapi/WinUser.h"
 
-
-
 DOV_PUBLISHED(TCustomDBRichEditEh) {}
+
 DOV_PUBLISHED(TDBRichEditEh) {}
 
 TDefaultEditButtonActionProcEh DefaultDBRichEditButtonActionHook = &DefaultDBRichEditButtonAction;
@@ -138,10 +137,10 @@ void TCustomDBRichEditEh::Loaded()
 void TCustomDBRichEditEh::DefineProperties(TFiler* Filer)
 {
     TCustomRichEdit::DefineProperties(Filer);
+    // The document lives without the window too: one read from a form and never shown is kept.
     Filer->DefineProperty(
         QStringLiteral("RtfText"), [this](TReader* R) { SetRtfText(R->ReadString()); },
-        [this](TWriter* W) { W->WriteString(RtfText()); },
-        HandleAllocated() && Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
+        [this](TWriter* W) { W->WriteString(RtfText()); }, Perform(EM_GETTEXTLENGTHEX, 0, 0) > 0 && DataIndepended());
 }
 
 // ---- the document and the field
@@ -474,6 +473,9 @@ void TCustomDBRichEditEh::CMBiDiModeChanged(TMessage& M)
     TCustomRichEdit::CMBiDiModeChanged(M);
     if (FControlLabel)
         FControlLabel->SetBiDiMode(BiDiMode());
+    // The row of buttons is mirrored with the edit.
+    if (FButtonsBox)
+        FButtonsBox->SetBiDiMode(BiDiMode());
     UpdateEditButtons();
 }
 

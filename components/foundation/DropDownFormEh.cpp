@@ -1,6 +1,7 @@
 #include "DropDownFormEh.h"
 
 #include "components/foundation/core/DynVarsEh.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinGdi.h"
 
@@ -103,11 +104,15 @@ void TDDFSizingBarEh::MouseMove(TShiftState Shift, int X, int Y)
     const int dy = Y - FMouseDownPos.Y;
     if (dy == 0)
         return;
-    if (Align() == alBottom)
-        FHostControl->SetHeight(FHostControl->Height() + dy);
-    else if (Align() == alTop)
-        FHostControl->SetBounds(FHostControl->Left(), FHostControl->Top() + dy, FHostControl->Width(),
-                                FHostControl->Height() - dy);
+    // The form never gets lower than the bar, which so stays within reach.
+    const int minHeight = FHostControl->Height() - FHostControl->ClientHeight() + Height();
+    if (Align() == alBottom) {
+        FHostControl->SetHeight(std::max(FHostControl->Height() + dy, minHeight));
+    } else if (Align() == alTop) {
+        const int h = std::max(FHostControl->Height() - dy, minHeight);
+        FHostControl->SetBounds(FHostControl->Left(), FHostControl->Top() + FHostControl->Height() - h,
+                                FHostControl->Width(), h);
+    }
 }
 
 void TDDFSizingBarEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -318,6 +323,7 @@ bool TCustomDropDownFormEh::Execute(TControl* RelativePosControl, TControl*, TDr
     FDynParams = DynParams;
     if (Showing())
         Hide();
+    Position = poDesigned;
     PlaceAgainst(ControlWindowScreenRect(RelativePosControl), Align);
     InitForm(nullptr, DynParams);
     SetModalResult(mrNone);
@@ -353,15 +359,19 @@ void TCustomDropDownFormEh::ExecuteNomodal(const TRect& RelativePosRect, TContro
         CloseDeactivated();
     SetBorderStyle(bsNone);
     SetDropDownMode(true);
+    // Shown as a dialog before, the form was centred on the screen: a drop-down stands where
+    // it is placed.
+    Position = poDesigned;
     FModalMode = false;
     FDynParams = DynParams;
     FSysParams = SysParams;
-    FMasterForm = Screen->ActiveForm();
+    TCustomForm* master = Screen->ActiveForm();
     FKeyOwner = nullptr;
     if (auto* sys = dynamic_cast<TEditControlDropDownFormSysParams*>(SysParams))
         FKeyOwner = dynamic_cast<TWinControl*>(sys->EditControl());
-    if (!FMasterForm && FKeyOwner)
-        FMasterForm = ::GetParentForm(FKeyOwner);
+    if (!master && FKeyOwner)
+        master = ::GetParentForm(FKeyOwner);
+    SetComponentRef<TCustomForm>(this, FMasterForm, master);
     if (Showing())
         Hide();
     PlaceAgainst(RelativePosRect, Align);
@@ -480,6 +490,10 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
     if (!ComponentState().Contains(csDesigning)) {
         if (FSysParams && FSysParams->FreeFormOnClose())
             Action = caFree;
+        // Closed as the control it was opened for is being destroyed (its window going takes
+        // the focus away): that control hears nothing any more.
+        if (RunOwnerGoing())
+            DropRun();
         if (!FModalMode && FCallbackProc) {
             // Keys typed from here on belong to the owner again.
             StopKeyRedirect();
@@ -500,6 +514,7 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
             const TDropDownFormCallbackProcEh callback = FCallbackProc;
             TDynVarsEh* dynParams = FDynParams;
             TDropDownFormSysParams* sysParams = FSysParams;
+            SetRunOwner(nullptr);
             FCallbackProc = nullptr;
             FSysParams = nullptr;
             FDynParams = nullptr;
@@ -508,13 +523,59 @@ void TCustomDropDownFormEh::DoClose(TCloseAction& Action)
     }
     TForm::DoClose(Action);
     TCustomForm* master = FMasterForm;
-    FMasterForm = nullptr;
+    SetComponentRef<TCustomForm>(this, FMasterForm, nullptr);
     if (master && !FActivateClosing) {
         if (master->ActiveControl())
             master->FocusControl(master->ActiveControl());
         else
             master->SetFocus();
     }
+}
+
+void TCustomDropDownFormEh::SetRunOwner(TComponent* Value)
+{
+    SetComponentRef(this, FRunOwner, Value);
+}
+
+void TCustomDropDownFormEh::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FMasterForm)
+        FMasterForm = nullptr;
+    if (AComponent != FRunOwner)
+        return;
+    FRunOwner = nullptr;
+    const bool freeForm = FSysParams && FSysParams->FreeFormOnClose();
+    DropRun();
+    if (ComponentState().Contains(csDestroying))
+        return;
+    Hide();
+    if (freeForm)
+        Release();
+}
+
+bool TCustomDropDownFormEh::RunOwnerGoing() const
+{
+    return FRunOwner && FRunOwner->ComponentState().Contains(csDestroying);
+}
+
+void TCustomDropDownFormEh::DropRun()
+{
+    // The callback and the values belong to the control that goes: the run ends without them,
+    // and nothing of that control is touched again.
+    SetRunOwner(nullptr);
+    StopKeyRedirect();
+    FKeyOwner = nullptr;
+    SetComponentRef<TCustomForm>(this, FMasterForm, nullptr);
+    if (FCallbackProc) {
+        FCallbackProc = nullptr;
+        delete FDynParams;
+        delete FSysParams;
+    }
+    FDynParams = nullptr;
+    FSysParams = nullptr;
 }
 
 void TCustomDropDownFormEh::CloseDeactivated()

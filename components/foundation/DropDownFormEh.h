@@ -105,6 +105,11 @@ public:
     TCustomForm* MasterForm() const { return FMasterForm; }
     TDDFCloseButtonEh* CloseButton() const { return FCloseButton; }
     TDDFSizingBarEh* SizingBar() const { return FSizingBar; }
+    // The control a non-modal run belongs to, for a run whose callback frees its values and
+    // system parameters (OpenDropDownFormEh): when the control goes while the form is open, the
+    // run ends without the callback and frees them itself.
+    void SetRunOwner(TComponent* Value);
+    TComponent* RunOwner() const { return FRunOwner; }
     // The corner grips (nullptr while no grip control is linked in, see CreateSizeGrip) and
     // the corners they were last given.
     TWinControl* SizeGrip() const { return FSizeGrip; }
@@ -123,6 +128,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateHandle() override;
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void DoClose(TCloseAction& Action) override;
     void Deactivate() override;
     void CMDialogKey(TMessage& M) override;
@@ -145,6 +151,9 @@ protected:
     bool PlaceAgainst(const TRect& R, TDropDownAlign Align);
     // The close step of a non-modal run: the callback once, then the focus home.
     void CloseDeactivated();
+    bool RunOwnerGoing() const;
+    // Ends the run without its callback and forgets its owner's values, focus and keys.
+    void DropRun();
     void StartKeyRedirect();
     void StopKeyRedirect();
 
@@ -164,6 +173,7 @@ protected:
     TDDFCloseButtonEh* FCloseButton = nullptr;
     TDDFSizingBarEh* FSizingBar = nullptr;
     TCustomForm* FMasterForm = nullptr;
+    TComponent* FRunOwner = nullptr;
 
     TSizeGripPosition FRightGripPosition = sgpBottomRight;
     TSizeGripPosition FLeftGripPosition = sgpBottomLeft;

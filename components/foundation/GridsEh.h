@@ -563,10 +563,12 @@ public:
     int DefaultRowHeight() const { return FVertAxis->DefaultCelLen(); }
     void SetDefaultColWidth(int Value) { FHorzAxis->SetDefaultCelLen(Value); }
     void SetDefaultRowHeight(int Value) { FVertAxis->SetDefaultCelLen(Value); }
-    int ColWidths(int Index) const { return FHorzAxis->CelLens(Index); }
-    int RowHeights(int Index) const { return FVertAxis->CelLens(Index); }
-    void SetColWidths(int Index, int Value) { FHorzAxis->SetCelLens(Index, Value); }
-    void SetRowHeights(int Index, int Value) { FVertAxis->SetCelLens(Index, Value); }
+    // By full index; an index outside the fixed, rolling and contra cells raises "Grid index out
+    // of range".
+    int ColWidths(int Index) const { return FHorzAxis->CelLens(CheckedCelIndex(FHorzAxis.get(), Index)); }
+    int RowHeights(int Index) const { return FVertAxis->CelLens(CheckedCelIndex(FVertAxis.get(), Index)); }
+    void SetColWidths(int Index, int Value) { FHorzAxis->SetCelLens(CheckedCelIndex(FHorzAxis.get(), Index), Value); }
+    void SetRowHeights(int Index, int Value) { FVertAxis->SetCelLens(CheckedCelIndex(FVertAxis.get(), Index), Value); }
 
     // ---- scroll positions and visible cells ----
     int64_t HorzScrollPos() const { return FHorzAxis->RolStartVisPos(); }
@@ -670,7 +672,8 @@ public:
     int PaintLockCount() const { return FLockPaint; }
     void Invalidate() override;
     void BeginBoundariesUpdate() { ++FBoundariesUpdateCount; }
-    void EndBoundariesUpdate() { if (FBoundariesUpdateCount > 0) --FBoundariesUpdateCount; }
+    // A layout asked for inside the bracket is made once, when the last bracket ends.
+    void EndBoundariesUpdate();
 
     // ---- axis owner ----
     void AxisExtentChanged(TGridAxisDataEh* Axis, int Index) override;
@@ -908,7 +911,13 @@ protected:
     void ScrollAxisByPixel(TGridAxisDataEh* Axis, TGridScrollBarEh* Bar, int Code, int64_t Pos);
     void ScrollAxisByCell(TGridAxisDataEh* Axis, TGridScrollBarEh* Bar, int Code, int64_t Pos);
     int64_t AlignedScrollPos(TGridAxisDataEh* Axis, int64_t Pos, bool ToNext);
-    void RaiseIndexError(const char* Msg);
+    [[noreturn]] static void RaiseIndexError(const char* Msg);
+    static int CheckedCelIndex(const TGridAxisDataEh* Axis, int Index)
+    {
+        if (Index < 0 || Index >= Axis->FullCelCount())
+            RaiseIndexError("Grid index out of range");
+        return Index;
+    }
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     void ShowMoveLineWindow(TPoint Pos, bool Vert, int Length);
     void StartGridTimer(int Interval);
@@ -950,6 +959,8 @@ protected:
     TSizeGripPosition FSizeGripPostion = sgpBottomRight;
     bool FCanvasRightToLeftReflected = false;
     int FBoundariesUpdateCount = 0;
+    bool FBoundariesUpdatePending = false;
+    bool FUpdatingBoundaries = false;   // UpdateBoundaries is running: what it sets off is part of it
     TGridOptionsEh FDesignOptionsBoost;
     TColor FFixedLineColor = clBlack;
     TGridStateEh FGridState = gsNormalEh;
@@ -1101,6 +1112,8 @@ public:
 protected:
     void DrawCellContent(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
     void Resize() override;
+    // The current item chosen before the window existed could not be scrolled to: it is now.
+    void CreateWnd() override;
     void ItemsChanged(TObject* Sender);
     void UpdateRowCount();
     // The owner of events that name a sender (the editor owning a drop-down list).

@@ -101,8 +101,10 @@ void TCustomGridEh::NavigationKeyDown(Word& Key, TShiftState Shift)
         case VK_F2: SetEditorMode(true); break;
         case VK_TAB:
             if (!Shift.Contains(ssAlt)) {
-                // Every step keeps the direction the key started with.
+                // Every step keeps the direction the key started with. From a frozen column the
+                // walk never meets the current column again, so it makes one turn at most.
                 const bool back = Shift.Contains(ssShift);
+                int steps = ColCount() - FixedColCount();
                 do {
                     if (back) {
                         --nc.X;
@@ -121,7 +123,9 @@ void TCustomGridEh::NavigationKeyDown(Word& Key, TShiftState Shift)
                                 nc.Y = FixedRowCount();
                         }
                     }
-                } while (!IsTabStopCol(nc.X) && nc.X != FCurCell.X);
+                } while (!IsTabStopCol(nc.X) && nc.X != FCurCell.X && --steps > 0);
+                if (!IsTabStopCol(nc.X) && nc.X != FCurCell.X)
+                    nc = FCurCell;
             }
             break;
         default: break;

@@ -111,6 +111,9 @@ void TCustomListboxEh::SetItemHeight(int Value)
 
 void TCustomListboxEh::UpdateRowCount()
 {
+    // The one row of an empty list holds no item to be current.
+    if (Count() == 0)
+        FRowSeleced = false;
     SetRowCount(std::max(Count(), 1));
     const int h = DefaultRowHeight();
     for (int i = 0; i < RowCount(); ++i)
@@ -120,7 +123,7 @@ void TCustomListboxEh::UpdateRowCount()
 
 void TCustomListboxEh::SetItemIndex(int Value)
 {
-    if (Value < 0) {
+    if (Value < 0 || Count() == 0) {
         // The row keeps its highlight until it is painted again.
         FRowSeleced = false;
         return;
@@ -132,7 +135,7 @@ void TCustomListboxEh::SetItemIndex(int Value)
 void TCustomListboxEh::MoveToCell(int ACol, int ARow)
 {
     TCustomGridEh::MoveToCell(ACol, ARow);
-    FRowSeleced = true;
+    FRowSeleced = Count() > 0;
 }
 
 int TCustomListboxEh::ItemAtPos(TPoint Pos, bool)
@@ -267,6 +270,15 @@ void TCustomListboxEh::Resize()
     TCustomGridEh::Resize();
     if (ColCount() > 0)
         SetColWidths(0, HandleAllocated() ? ClientWidth() : Width() - 1);
+}
+
+void TCustomListboxEh::CreateWnd()
+{
+    TCustomGridEh::CreateWnd();
+    if (!FRowSeleced)
+        return;
+    UpdateBoundaries();
+    ScrollCellIntoView(CurCell(), false, true);
 }
 
 void TCustomListboxEh::KeyPress(QChar& Key)

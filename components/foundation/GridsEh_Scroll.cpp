@@ -1,6 +1,7 @@
 // Layout of the cell area, pixel and cell scrolling, the scroll-bar settings and panels,
 // window scrolling after a position change, the mouse wheel and panning.
 #include "GridsEh.h"
+#include "platform/rtl/Guards.h"
 
 #include "GridToolCtrlsEh.h"
 #include "platform/winapi/WinUser.h"
@@ -16,7 +17,12 @@ TGridScrollBarEh::TGridScrollBarEh(TCustomGridEh* AGrid, TScrollBarKind AKind) :
 void TGridScrollBarEh::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TGridScrollBarEh*>(Source)) {
+        // Every setting goes across, through the setters, so the grid lays itself out anew; a
+        // copy of Tracking alone would drop the others without a word.
         FTracking = s->FTracking;
+        SetSmoothStep(s->FSmoothStep);
+        SetSize(s->FSize);
+        SetVisibleMode(s->FVisibleMode);
         return;
     }
     TPersistent::Assign(Source);
@@ -106,20 +112,25 @@ void TGridScrollBarEh::SetScrollBarParams(int APosition, int AMin, int AMax, int
 
 // ---------------------------------------------------------------- layout
 
-namespace {
-struct BoundariesLock {
-    int& Count;
-    explicit BoundariesLock(int& c) : Count(c) { ++Count; }
-    ~BoundariesLock() { --Count; }
-};
+void TCustomGridEh::EndBoundariesUpdate()
+{
+    if (FBoundariesUpdateCount == 0 || --FBoundariesUpdateCount > 0 || !FBoundariesUpdatePending)
+        return;
+    FBoundariesUpdatePending = false;
+    UpdateBoundaries();
 }
 
 void TCustomGridEh::UpdateBoundaries()
 {
-    if (!FConstructed || FBoundariesUpdateCount > 0 || ComponentState().Contains(csLoading))
+    if (!FConstructed || FUpdatingBoundaries || ComponentState().Contains(csLoading))
         return;
+    if (FBoundariesUpdateCount > 0) {
+        FBoundariesUpdatePending = true;
+        return;
+    }
     {
-        BoundariesLock lock(FBoundariesUpdateCount);
+        FUpdatingBoundaries = true;
+        auto done = Finally([this] { FUpdatingBoundaries = false; });
         FWinClientBoundary = HandleAllocated() ? TRect(0, 0, ClientWidth(), ClientHeight()) : TRect(0, 0, Width(), Height());
         TGridAxisDataEh* h = FHorzAxis.get();
         TGridAxisDataEh* v = FVertAxis.get();

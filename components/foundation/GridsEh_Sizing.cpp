@@ -242,12 +242,13 @@ void TCustomGridEh::TrackMoveLine(int Pos, int Target, TPoint Point, bool IsVert
             Repaint();
         }
         Target = A->StartVisCel();
-    } else if (Pos < A->GridClientStop()) {
+    } else if (Pos < A->ContraStart()) {
         if (!IsVert && Target == -1 && Pos > A->RolInClientBoundary())
             Target = A->CelCount() - 1;
         if (Target < 0)
             Target = FMovePos;
     } else {
+        // Past the rolling cells, over the trailing cells too: a cell never moves into another area.
         const int lastFull = A->RolLastFullVisCel() + A->FixedCelCount();
         if (FMovePos == lastFull && FMovePos != A->CelCount() - 1) {
             ScrollByCode(IsVert, 1, 0, false);

@@ -330,6 +330,8 @@ void OpenDropDownFormEh(TDropDownFormCallParamsEh& Params, TCustomForm* Form, bo
     });
     madeHere = nullptr;
     dd->ExecuteNomodal(Opening.Bounds, nullptr, Params.Align(), dyn, sys, Opening.Callback);
+    if (auto* form = dynamic_cast<TCustomDropDownFormEh*>(Form))
+        form->SetRunOwner(Opening.EditControl);
     Handled = true;
 }
 
@@ -380,6 +382,12 @@ void TDropDownFormCallParamsEh::DropDownFormCallbackProc(TCustomForm* Form, bool
     try {
         if (Accept)
             AssignBackDynParams(DynParams);
+    } catch (...) {
+        ReportDropDownFormError(Form, this);
+    }
+    // The form goes and the caller hears of it after a failed write-back too: the edit
+    // controls release their button on that notification.
+    try {
         Form->Hide();
         if (FSaveFormSize)
             StoreFormSize(Form);

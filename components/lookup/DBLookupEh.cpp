@@ -1,6 +1,7 @@
 // The lookup combo box: key and text kept in step through the list source's dataset.
 #include "DBLookupEh.h"
 
+#include "components/editors/DBCtrlsEh_Published.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
 #include "components/lookup/DBLookupGridsEh.h"
@@ -16,20 +17,30 @@ DOV_ENUM_INFO(TDBLookupComboboxEhStyle, csDropDownEh, csDropDownListEh)
 
 DOV_PUBLISHED(TCustomDBLookupComboboxEh)
 {
-    P.Prop("KeyField", &TCustomDBLookupComboboxEh::KeyField, &TCustomDBLookupComboboxEh::SetKeyField);
-    P.Prop("ListField", &TCustomDBLookupComboboxEh::ListField, &TCustomDBLookupComboboxEh::SetListField);
-    P.Prop("ListFieldIndex", &TCustomDBLookupComboboxEh::ListFieldIndex, &TCustomDBLookupComboboxEh::SetListFieldIndex)
-        .Default(0);
-    P.Prop("ListSource", &TCustomDBLookupComboboxEh::ListSource, &TCustomDBLookupComboboxEh::SetListSource);
-    P.Prop("Style", &TCustomDBLookupComboboxEh::Style, &TCustomDBLookupComboboxEh::SetStyle).Default(csDropDownListEh);
-    P.Prop("CaseInsensitiveTextSearch", &TCustomDBLookupComboboxEh::CaseInsensitiveTextSearch,
-           &TCustomDBLookupComboboxEh::SetCaseInsensitiveTextSearch)
+    using L = TCustomDBLookupComboboxEh;
+    PublishDBEditCommonEh(P);
+    P.Prop("EditButton", &L::EditButton, &L::SetEditButton);
+    P.Prop("KeyField", &L::KeyField, &L::SetKeyField);
+    P.Prop("ListField", &L::ListField, &L::SetListField);
+    P.Prop("ListFieldIndex", &L::ListFieldIndex, &L::SetListFieldIndex).Default(0);
+    P.Prop("ListSource", &L::ListSource, &L::SetListSource);
+    P.Prop("Style", &L::Style, &L::SetStyle).Default(csDropDownListEh);
+    P.Prop("CaseInsensitiveTextSearch", &L::CaseInsensitiveTextSearch, &L::SetCaseInsensitiveTextSearch)
         .Default(true);
-    P.Prop("Flat", &TCustomDBLookupComboboxEh::Flat, &TCustomDBLookupComboboxEh::SetFlat).Default(false);
-    P.Prop("Text", &TCustomDBLookupComboboxEh::Text, &TCustomDBLookupComboboxEh::SetText);
-    P.Prop("DropDownBox", &TCustomDBLookupComboboxEh::DropDownBox, &TCustomDBLookupComboboxEh::SetDropDownBox);
-    P.Event("OnKeyValueChanged", &TCustomDBLookupComboboxEh::OnKeyValueChanged);
-    P.Event("OnNotInList", &TCustomDBLookupComboboxEh::OnNotInList);
+    P.Prop("Text", &L::Text, &L::SetText);
+    P.Prop("DropDownBox", &L::DropDownBox, &L::SetDropDownBox);
+    P.Event("OnButtonClick", &L::OnButtonClick);
+    P.Event("OnButtonDown", &L::OnButtonDown);
+    P.Event("OnCloseUp", &L::OnCloseUp);
+    P.Event("OnDropDown", &L::OnDropDown);
+    P.Event("OnKeyValueChanged", &L::OnKeyValueChanged);
+    P.Event("OnNotInList", &L::OnNotInList);
+    P.Event("OnDropDownBoxApplyTextFilter", &L::OnDropDownBoxApplyTextFilter);
+    P.Event("OnDropDownBoxCheckButton", &L::OnDropDownBoxCheckButton);
+    P.Event("OnDropDownBoxDrawColumnCell", &L::OnDropDownBoxDrawColumnCell);
+    P.Event("OnDropDownBoxGetCellParams", &L::OnDropDownBoxGetCellParams);
+    P.Event("OnDropDownBoxSortMarkingChanged", &L::OnDropDownBoxSortMarkingChanged);
+    P.Event("OnDropDownBoxTitleBtnClick", &L::OnDropDownBoxTitleBtnClick);
 }
 
 DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
@@ -40,10 +51,18 @@ DOV_PUBLISHED(TLookupComboboxDropDownBoxEh)
     P.Prop("Rows", &B::Rows, &B::SetRows).Default(7);
     P.Prop("ShowTitles", &B::ShowTitles, &B::SetShowTitles).Default(false);
     P.Prop("Sizable", &B::Sizable, &B::SetSizable).Default(false);
+    P.Prop("SpecRow", &B::SpecRow, &B::SetSpecRow);
     P.Prop("Width", &B::Width, &B::SetWidth).Default(0);
 }
 
 DOV_PUBLISHED(TDBLookupComboboxEh) {}
+
+void TLookupComboboxDropDownBoxEh::Assign(TPersistent* Source)
+{
+    TColumnDropDownBoxEh::Assign(Source);
+    if (auto* box = dynamic_cast<TColumnDropDownBoxEh*>(Source); box && box->SpecRow() && SpecRow())
+        SpecRow()->Assign(box->SpecRow());
+}
 
 namespace {
 
@@ -53,6 +72,10 @@ struct CounterScope {
     explicit CounterScope(int& c) : counter(c) { ++counter; }
     ~CounterScope() { --counter; }
 };
+
+// Greater than 0 while a box reads its key's row again after someone else changed the list: its
+// moves of the shared cursor are no change of the list for the other boxes.
+int gListRereads = 0;
 
 struct FlagScope {
     bool& flag;
@@ -104,10 +127,9 @@ void TListSourceLinkEh::DataSetChanged()
     FControl->ListDataChanged();
 }
 
-void TListSourceLinkEh::DataSetScrolled(int)
-{
-    FControl->ListDataChanged();
-}
+// A move of the cursor changes no row's text: nothing to show again (and a box that went after
+// its own row would pull the cursor back from whoever moved it).
+void TListSourceLinkEh::DataSetScrolled(int) {}
 
 void TListSourceLinkEh::RecordChanged(TField*)
 {
@@ -421,7 +443,11 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
         UpdateKeyTextIndependent();
         UpdateReadOnlyState();
         const bool modified = Modified;
-        if (FListActive)
+        // A key chosen and not yet handed to the data link stays the user's choice: the list
+        // read again shows its text instead of taking the link's older value.
+        if (FListActive && modified)
+            SetTextQuietly(TextForKey(LocateKey()));
+        else if (FListActive)
             DataChanged();
         else if (!FKeyTextIndependent)
             SetTextQuietly(QString());
@@ -476,19 +502,67 @@ void TCustomDBLookupComboboxEh::ListRowsChanged()
 void TCustomDBLookupComboboxEh::ListDataChanged()
 {
     // A change by someone else may have renamed, added or removed the shown row; the open
-    // list moving through the records is not one.
+    // list moving through the records is not one, nor is another box reading its own row.
     // A row someone is inserting or editing is not searched: the search would post or cancel
     // it under their hands; its posting tells again.
     const bool listMoving = FListVisible && FDataList && FDataList->InrenalListDataChanging();
     TDataSet* ds = ListDataSet();
-    if (FListActive && !IsInternalListDataChanging() && !FInternalTextSetting && !listMoving && ds &&
-        ds->State() == dsBrowse)
-        ResetDisplayText();
+    if (!FListActive || IsInternalListDataChanging() || FInternalTextSetting || listMoving || !ds ||
+        ds->State() != dsBrowse || gListRereads > 0)
+        return;
+    // The list is shared (a grid over it, another box, the program's own loops): whoever changed
+    // it finds the cursor where they left it, and a box searching its text keeps the row it found.
+    CounterScope internal(FInternalListChange);
+    CounterScope rereading(gListRereads);
+    if (KeyTextStillHolds(ds))
+        return;
+    const TBookmark at = ds->Bookmark();
+    ResetDisplayText();
+    if (!at.isEmpty() && ds->Bookmark() != at) {
+        CounterScope moving(FListMoving);
+        try {
+            ds->GotoBookmark(at);
+        } catch (const EDatabaseError&) {
+            // the row is gone: the cursor stays on the key's
+        }
+    }
 }
 
 QString TCustomDBLookupComboboxEh::CurrentListText() const
 {
-    return ListFieldText(FListField);
+    const QString text = ListFieldText(FListField);
+    if (FListField) {
+        FReadKey = CurrentKeyValue();
+        FReadValue = FListField->Value();
+        FReadText = text;
+    }
+    return text;
+}
+
+// Looked up without moving the cursor (a move inside someone else's search would leave them on
+// this box's row): a key gone takes its text away, a row whose value is the one last read keeps
+// its text. Anything else needs the row itself.
+bool TCustomDBLookupComboboxEh::KeyTextStillHolds(TDataSet* DataSet)
+{
+    if (IsNone(FKeyValue)) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    Variant value;
+    try {
+        value = DataSet->Lookup(FKeyFieldName, FKeyValue, FListField->FieldName());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (value.IsEmpty()) {
+        SetTextQuietly(TextForKey(false));
+        return true;
+    }
+    const bool sameValue = value.IsNull() ? FReadValue.IsNull() : !FReadValue.IsNull() && VarEqualsEh(value, FReadValue);
+    if (!sameValue || !VarEqualsEh(FReadKey, FKeyValue))
+        return false;
+    SetTextQuietly(SpecRowHoldsKey(true) ? TextForKey(true) : FReadText);
+    return true;
 }
 
 Variant TCustomDBLookupComboboxEh::CurrentKeyValue() const
@@ -654,8 +728,10 @@ void TCustomDBLookupComboboxEh::UpdateData()
     bool handled = false;
     DoUpdateData(handled);
     if (!handled) {
-        // Free text typed in drop-down style that names no row is stored as the text itself.
-        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue))
+        // Free text typed in drop-down style that names no row is stored as the text itself,
+        // unless the special row shows: it then stands for a key that is not in the list.
+        if (DataIndepended() && FStyle == csDropDownEh && !Text().isEmpty() && IsNone(FKeyValue) &&
+            !FDropDownBox->SpecRow()->Visible())
             FDataLink->SetValue(Variant(Text()));
         else
             FDataLink->SetValue(FKeyValue);
@@ -819,6 +895,9 @@ bool TCustomDBLookupComboboxEh::AutoFilterActive() const
 
 void TCustomDBLookupComboboxEh::RefilterDropDownBoxListSource(const QString& FilterText)
 {
+    // The control's own change of the list: the text typed stays, whether or not the filter
+    // lets the key's row through; the search that follows takes the key.
+    CounterScope internal(FInternalListChange);
     TDataSource* source = FDropDownBox->ListSource();
     TDataSet* ds = source ? source->DataSet() : nullptr;
     const TLSAutoFilterTypeEh type = FDropDownBox->ListSourceAutoFilterType();
@@ -899,21 +978,29 @@ void TCustomDBLookupComboboxEh::KeyDown(Word& Key, TShiftState Shift)
         Key = 0;
         return;
     }
+    // The special row's shortcut (Alt+Del unless set otherwise) before the window, which
+    // would delete with it in drop-down style.
+    TSpecRowEh* specRow = FDropDownBox->SpecRow();
+    if (!FKeyTextIndependent && specRow->Visible() && FListActive && specRow->ShortCut() != 0 &&
+        ShortCutOfKeyEh(Key, Shift) == specRow->ShortCut() && CanModifyKey(true)) {
+        SetKeyValueInternal(specRow->Value());
+        SetTextQuietly(specRow->GetCellText(FListFieldIndex));
+        SelectAll();
+        Key = 0;
+        return;
+    }
+    const bool deleting = Key == VK_DELETE && !Shift.Contains(ssShift);
     TCustomDBEditEh::KeyDown(Key, Shift);
+    if (deleting && Key == 0 && FStyle == csDropDownEh && !FKeyTextIndependent) {
+        // The window deleted and took the key: as after Backspace, the open list is filtered by
+        // what is left (all of it when nothing is) and the key follows the text.
+        if (AutoFilterActive())
+            RefilterDropDownBoxListSource(Text());
+        LocateListText(Text(), false);
+        return;
+    }
     if (Key == 0 || FKeyTextIndependent)
         return;
-    TSpecRowEh* specRow = FDropDownBox->SpecRow();
-    if (specRow->Visible() && FListActive && specRow->ShortCut() != 0 && CanModifyKey(true)) {
-        const TShortCut pressed = TShortCut(Key | (Shift.Contains(ssShift) ? scShift : 0) |
-                                            (Shift.Contains(ssCtrl) ? scCtrl : 0) | (Shift.Contains(ssAlt) ? scAlt : 0));
-        if (pressed == specRow->ShortCut()) {
-            SetKeyValueInternal(specRow->Value());
-            SetTextQuietly(specRow->GetCellText(FListFieldIndex));
-            SelectAll();
-            Key = 0;
-            return;
-        }
-    }
     if ((Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt) && FListActive) {
         SelectNextValue(Key == VK_UP);
         Key = 0;
@@ -1013,6 +1100,23 @@ void TCustomDBLookupComboboxEh::WMCut(TMessage& M)
     TCustomDBEditEh::WMCut(M);
     if (!FKeyTextIndependent && FStyle == csDropDownEh)
         LocateListText(Text(), false);
+}
+
+// A replacement of the selection by the program: in list style the text it would make is
+// searched in the list (the text itself is only ever an entry); in drop-down style the text is
+// replaced and, as after a paste, the key follows it.
+void TCustomDBLookupComboboxEh::EMReplaceSel(TMessage& M)
+{
+    if (FKeyTextIndependent || FStyle != csDropDownListEh) {
+        TCustomDBEditEh::EMReplaceSel(M);
+        if (!FKeyTextIndependent)
+            LocateListText(Text(), false);
+        return;
+    }
+    const QString with = M.LParam ? *reinterpret_cast<const QString*>(M.LParam) : QString();
+    const QString text = Text();
+    const int start = std::min(SelStart(), SelStart() + SelLength());
+    LocateListText(text.left(start) + with + text.mid(start + std::abs(SelLength())), false);
 }
 
 bool TCustomDBLookupComboboxEh::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

@@ -30,6 +30,9 @@ public:
         : TColumnDropDownBoxEh(AOwner, OwnerIntf)
     {
     }
+    // The special row goes with the other settings: it is this box's, and a copy without it
+    // would show another text for the keys it stands for.
+    void Assign(TPersistent* Source) override;
 };
 
 // The control's link to its bound dataset, over the master fields (several at once): a change of
@@ -188,6 +191,7 @@ protected:
     void WMChar(TMessage& M) override;
     void WMPaste(TMessage& M) override;
     void WMCut(TMessage& M) override;
+    void EMReplaceSel(TMessage& M) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
 
@@ -248,8 +252,14 @@ private:
     // The key held by the master fields of the current record.
     Variant MasterValue() const;
     void SetKeyValueInternal(const Variant& Value);
-    // The shown list text of the list's current row.
+    // The shown list text of the list's current row (remembered with the row's key and value).
     QString CurrentListText() const;
+    // Shows the key's text again after someone else changed the list, when that needs no move
+    // of the list's cursor; false when the row must be read.
+    bool KeyTextStillHolds(TDataSet* DataSet);
+    mutable Variant FReadKey;
+    mutable Variant FReadValue;
+    mutable QString FReadText;
     Variant CurrentKeyValue() const;
     void SetTextQuietly(const QString& AText);
     // Puts the list on the first row whose list text is AText (or starts with it), retrying

@@ -32,6 +32,7 @@ DOV_PUBLISHED(TGridColumnSpecCellEh)
     using S = TGridColumnSpecCellEh;
     P.Prop("Text", &S::Text, &S::SetText).Stored(&S::TextAssigned);
     P.Prop("Color", &S::Color, &S::SetColor).Stored(&S::ColorAssigned);
+    P.Prop("Font", &S::Font, &S::SetFont).Stored(&S::FontAssigned);
     P.Prop("ImageIndex", &S::ImageIndex, &S::SetImageIndex).Default(-1);
 }
 

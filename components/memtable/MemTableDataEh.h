@@ -992,10 +992,18 @@ public:
     int Count() const { return int(FRecList.size()); }
     TIndexItemEh* Items(int Index) const;
     Variant GetKeyValue(int Index) const { return Items(Index)->Value; }
+    // A key of another kind than the fields' is looked up as comparing values reads it: a text
+    // among numbers as the number it spells (one that spells none raises the conversion error),
+    // a number among texts as its text.
     bool FindKeyValueIndex(const Variant& Value, int& Index) const;
     bool FindRecordIndexByKey(const Variant& Value, int& Index) const;
     void FillMatchedKeyList(const Variant& Value, std::vector<TIndexItemEh*>& List) const;
     void FillMatchedRecsList(const Variant& Value, std::vector<TMemoryRecordEh*>& List) const;
+    // Whether the lookups above find for Value exactly the records whose keys equal it value for
+    // value: not for a key of the wrong shape, a text that spells no value of its field, or a
+    // number among texts (other spellings of it equal it too). Such a key is compared record by
+    // record instead, so that an index never changes an answer.
+    bool LooksUpAsCompared(const Variant& Value) const;
 
     void Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action);
     virtual void RecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex);
@@ -1009,6 +1017,9 @@ public:
 
 private:
     Variant KeyOf(TMemoryRecordEh* Rec, TDataValueVersionEh Version) const;
+    Variant SearchKey(const Variant& Value, bool& Exact) const;
+    // The binary search for a key held as the items hold theirs.
+    bool FindKey(const Variant& Value, int& Index) const;
     int FindItemOfRecord(const Variant& Key, int RecIndex) const;
     void RemoveAt(int Pos);
     void ShiftRecIndexes(int FromRecIndex, int Delta);
@@ -1020,6 +1031,8 @@ private:
     bool FPrimary = false;
     bool FUnical = false;
     std::vector<TIndexItemOwnerEh> FRecList;
+    // The value types of the key's fields, as of the last build.
+    std::vector<TVarType> FKeyTypes;
     Variant FOldValue;
     TRecordsListEh* FRecordsList = nullptr;
 };
@@ -1265,7 +1278,8 @@ public:
 
 private:
     bool Matches(TMemoryRecordEh* MemRecord, TMemRecViewEh* Node) const;
-    TMTIndexEh* ActiveIndexFor(const QString& FieldNames) const;
+    // The active index over FieldNames, when it finds for Key what comparing record by record finds.
+    TMTIndexEh* ActiveIndexFor(const QString& FieldNames, const Variant& Key) const;
     int SortedPosition(TMemoryRecordEh* Rec, TMemRecViewEh* Parent, int Count) const;
     bool HasSortOrder() const;
 

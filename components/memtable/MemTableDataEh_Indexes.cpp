@@ -1,6 +1,7 @@
 // Indexes of a records list: sorted (key, record position) items kept in step with every change
 // of the list; unique and primary indexes refuse a key that exists.
 #include "MemTableDataEh.h"
+#include "platform/rtl/VarOrder.h"
 
 #include <algorithm>
 
@@ -18,6 +19,31 @@ bool ItemLess(const TIndexItemEh* x, const Variant& key, int recIndex)
 {
     const int r = CompareKeys(x->Value, key);
     return r < 0 || (r == 0 && x->RecIndex < recIndex);
+}
+
+// A value of one kind looked up among values of the field's type, read as comparing the two
+// reads it: a text among numbers, dates or flags as the value it spells (conversion errors
+// pass); a number among texts as its text, which misses other spellings ("05"): Exact is then
+// false. Null and values of the field's own kind stay as they are.
+bool ReadAsKeyType(const Variant& v, TVarType fieldType, Variant& out, bool& Exact)
+{
+    const TVarOrderKind kv = VarOrderKind(v.VarType()), kf = VarOrderKind(fieldType);
+    const auto scalar = [](TVarOrderKind k) { return k == vokNumber || k == vokText; };
+    if (!scalar(kv) || !scalar(kf) || kv == kf)
+        return false;
+    if (kf == vokText) {
+        out = Variant(VarToStr(v));
+        Exact = false;
+        return true;
+    }
+    switch (fieldType) {
+    case varBoolean: out = Variant(v.AsBoolean()); break;
+    case varCurrency: out = Variant(v.AsCurrency()); break;
+    case varDate: case varSQLTimeStamp: out = Variant::FromDate(v.AsDateTime()); break;
+    case varFMTBcd: out = Variant(v.AsBcd()); break;
+    default: out = Variant(v.AsDouble()); break;
+    }
+    return true;
 }
 
 } // namespace
@@ -45,7 +71,8 @@ TRecordsListEh* TMTIndexEh::RecordsList() const
 
 void TMTIndexEh::SetActive(bool Value)
 {
-    if (Value == FActive)
+    // Switching on an index that is on builds it anew (an index apart hears of no change).
+    if (!Value && !FActive)
         return;
     FActive = Value;
     if (Value)
@@ -91,11 +118,14 @@ Variant TMTIndexEh::KeyOf(TMemoryRecordEh* Rec, TDataValueVersionEh Version) con
 void TMTIndexEh::RebuildIndex()
 {
     ClearIndex();
+    FKeyTypes.clear();
     TRecordsListEh* list = RecordsList();
     if (FFields.isEmpty() || !list)
         return;
     FRecList.reserve(size_t(list->Count()));
     const TIntArray fields = list->DataStruct()->FieldsIndex(FFields);
+    for (int f : fields)
+        FKeyTypes.push_back(list->DataStruct()->GetDataField(f)->VarDataType());
     // Positions are counted here: after a new order of the list the records do not know theirs.
     int pos = 0;
     for (TMemoryRecordEh* r : list->Records()) {
@@ -121,7 +151,47 @@ TIndexItemEh* TMTIndexEh::Items(int Index) const
     return FRecList[size_t(Index)].get();
 }
 
+Variant TMTIndexEh::SearchKey(const Variant& Value, bool& Exact) const
+{
+    Exact = true;
+    const bool isArray = FFields.contains(u';');
+    if (Value.IsArray() != isArray)
+        return Value;
+    Variant read;
+    if (!isArray)
+        return FKeyTypes.size() == 1 && ReadAsKeyType(Value, FKeyTypes[0], read, Exact) ? read : Value;
+    if (Value.ArrayCount() != int(FKeyTypes.size()))
+        return Value;
+    Variant key = Value;
+    const int low = Value.ArrayLowBound();
+    for (size_t i = 0; i < FKeyTypes.size(); ++i)
+        if (ReadAsKeyType(Value.GetElement(low + int(i)), FKeyTypes[i], read, Exact))
+            key.SetElement(low + int(i), read);
+    return key;
+}
+
+bool TMTIndexEh::LooksUpAsCompared(const Variant& Value) const
+{
+    if (Value.IsArray() != FFields.contains(u';'))
+        return false;
+    if (Value.IsArray() && Value.ArrayCount() != int(FKeyTypes.size()))
+        return false;
+    try {
+        bool exact = true;
+        SearchKey(Value, exact);
+        return exact;
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
+
 bool TMTIndexEh::FindKeyValueIndex(const Variant& Value, int& Index) const
+{
+    bool exact = true;
+    return FindKey(SearchKey(Value, exact), Index);
+}
+
+bool TMTIndexEh::FindKey(const Variant& Value, int& Index) const
 {
     int low = 0, high = Count() - 1;
     bool found = false;
@@ -153,12 +223,14 @@ bool TMTIndexEh::FindRecordIndexByKey(const Variant& Value, int& Index) const
 
 void TMTIndexEh::FillMatchedKeyList(const Variant& Value, std::vector<TIndexItemEh*>& List) const
 {
+    bool exact = true;
+    const Variant key = SearchKey(Value, exact);
     int i = 0;
-    if (!FindKeyValueIndex(Value, i))
+    if (!FindKey(key, i))
         return;
-    for (int j = i - 1; j >= 0 && CompareKeys(FRecList[size_t(j)]->Value, Value) == 0; --j)
+    for (int j = i - 1; j >= 0 && CompareKeys(FRecList[size_t(j)]->Value, key) == 0; --j)
         List.push_back(FRecList[size_t(j)].get());
-    for (int j = i; j < Count() && CompareKeys(FRecList[size_t(j)]->Value, Value) == 0; ++j)
+    for (int j = i; j < Count() && CompareKeys(FRecList[size_t(j)]->Value, key) == 0; ++j)
         List.push_back(FRecList[size_t(j)].get());
 }
 
@@ -175,7 +247,7 @@ int TMTIndexEh::FindItemOfRecord(const Variant& Key, int RecIndex) const
 {
     // Equal keys are many in a non-unique index: take the item of this very record.
     int i = 0;
-    if (FindKeyValueIndex(Key, i)) {
+    if (FindKey(Key, i)) {
         for (int j = i; j >= 0 && CompareKeys(FRecList[size_t(j)]->Value, Key) == 0; --j)
             if (FRecList[size_t(j)]->RecIndex == RecIndex)
                 return j;
@@ -227,7 +299,7 @@ void TMTIndexEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotifica
         if (FUnical || FPrimary) {
             const Variant key = KeyOf(MemRec, dvvValueEh);
             int pos = 0;
-            if (FindKeyValueIndex(key, pos))
+            if (FindKey(key, pos))
                 DatabaseError(QStringLiteral("Unique key violation \r FieldNames: ") + FFields
                               + QStringLiteral("\r Value: \"") + VarArrayToText(key) + u'"');
         }
@@ -246,7 +318,7 @@ void TMTIndexEh::Notify(TMemoryRecordEh* MemRec, int Index, TRecordsListNotifica
             int pos = 0;
             // A record marked deleted holds no item: its key comes back here and must be free.
             const bool holdsKey = MemRec->UpdateStatus() != usDeleted && CompareKeys(key, FOldValue) == 0;
-            if (!holdsKey && FindKeyValueIndex(key, pos))
+            if (!holdsKey && FindKey(key, pos))
                 DatabaseError(QStringLiteral("Unical key violation ") + VarArrayToText(key));
         }
         break;

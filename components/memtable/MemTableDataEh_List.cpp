@@ -388,8 +388,22 @@ void TRecordsListEh::SetValue(int Index, int ValNo, const Variant& Value)
     TMemoryRecordEh* r = GetRec(Index);
     if (ValNo < 0 || size_t(ValNo) >= r->FData.size())
         throw EListError(QStringLiteral("List index out of bounds (%d)"), {ValNo});
-    Notify(r, Index, rlnRecChangingEh);
-    r->FData[size_t(ValNo)] = Value;
+    // Told as an edit's post is: the new value in place and the record's values before it kept
+    // aside, so that a unique index refuses another record's key before anything changes.
+    const bool copy = !r->HasEditCopy();
+    if (copy)
+        r->Ext().TmpOldRecValue = r->FData;
+    Variant old = std::exchange(r->FData[size_t(ValNo)], Value);
+    {
+        auto undo = OnFailure([&] {
+            r->FData[size_t(ValNo)] = std::move(old);
+            if (copy)
+                r->DropEditCopy();
+        });
+        Notify(r, Index, rlnRecChangingEh);
+    }
+    if (copy)
+        r->DropEditCopy();
     Notify(r, Index, rlnRecChangedEh);
 }
 

@@ -108,13 +108,15 @@ bool TMemoryTreeListEh::Matches(TMemoryRecordEh* MemRecord, TMemRecViewEh* Node)
     return VarEqualsEh(ref, ValuesAt(Node->Rec(), keys));
 }
 
-TMTIndexEh* TMemoryTreeListEh::ActiveIndexFor(const QString& FieldNames) const
+TMTIndexEh* TMemoryTreeListEh::ActiveIndexFor(const QString& FieldNames, const Variant& Key) const
 {
     TRecordsListEh* list = FRecordsViewEh->RecordsList();
     if (!list || FieldNames.isEmpty())
         return nullptr;
     TMTIndexEh* i = list->Indexes()->GetIndexForFields(FieldNames);
-    return i && i->Active() && !i->Fields().isEmpty() ? i : nullptr;
+    if (!i || !i->Active() || i->Fields().isEmpty())
+        return nullptr;
+    return IsNullRef(Key) || i->LooksUpAsCompared(Key) ? i : nullptr;
 }
 
 TMemRecViewEh* TMemoryTreeListEh::GetNode(TMemRecViewEh* StartNode, TMemoryRecordEh* MemRecord) const
@@ -161,8 +163,8 @@ TMemRecViewEh* TMemoryTreeListEh::GetParentNodeAtKey(TMemRecViewEh* StartNode, c
                                                      const QString& ParentFieldNames, TMemoryRecordEh* MemRecord) const
 {
     if (!StartNode || StartNode == FRoot) {
-        if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames)) {
-            const Variant ref = ValuesAt(MemRecord, FRecordsViewEh->TreeViewRefParentFields());
+        const Variant ref = ValuesAt(MemRecord, FRecordsViewEh->TreeViewRefParentFields());
+        if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames, ref)) {
             int i = 0;
             if (!IsNullRef(ref) && idx->FindRecordIndexByKey(ref, i)) {
                 TMemRecViewEh* n = GetNode(nullptr, idx->RecordsList()->GetRec(i));
@@ -182,8 +184,8 @@ TMemRecViewEh* TMemoryTreeListEh::GetParentNodeForRec(TMemoryRecordEh* MemRecord
 {
     if (FInsertedNodeStack.empty())
         return nullptr;
-    if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames())) {
-        const Variant ref = ValuesAt(MemRecord, FRecordsViewEh->TreeViewRefParentFields());
+    const Variant ref = ValuesAt(MemRecord, FRecordsViewEh->TreeViewRefParentFields());
+    if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames(), ref)) {
         int i = 0;
         if (!IsNullRef(ref) && idx->FindRecordIndexByKey(ref, i))
             return GetNode(nullptr, idx->RecordsList()->GetRec(i));
@@ -194,7 +196,7 @@ TMemRecViewEh* TMemoryTreeListEh::GetParentNodeForRec(TMemoryRecordEh* MemRecord
 
 TMemRecViewEh* TMemoryTreeListEh::GetParentNodeForRefValue(const Variant& RefValue) const
 {
-    if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames())) {
+    if (TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames(), RefValue)) {
         int i = 0;
         if (!IsNullRef(RefValue) && idx->FindRecordIndexByKey(RefValue, i))
             return GetNode(nullptr, idx->RecordsList()->GetRec(i));
@@ -416,8 +418,8 @@ TMemRecViewEh* TMemoryTreeListEh::AddChildAtKey(const QString& Name, const QStri
     TMemRecViewEh* node = AddChild(Name, parent, MemRecord);
     if (FullBuildCheck) {
         std::vector<TMemRecViewEh*> children;
-        if (TMTIndexEh* idx = ActiveIndexFor(ParentFieldNames)) {
-            const Variant key = ValuesAt(MemRecord, FRecordsViewEh->TreeViewKeyFields());
+        const Variant key = ValuesAt(MemRecord, FRecordsViewEh->TreeViewKeyFields());
+        if (TMTIndexEh* idx = ActiveIndexFor(ParentFieldNames, key)) {
             std::vector<TMemoryRecordEh*> recs;
             if (!IsNullRef(key))
                 idx->FillMatchedRecsList(key, recs);
@@ -484,7 +486,7 @@ bool TMemoryTreeListEh::CheckReferenceLoop(TMemoryRecordEh* MemRecord, const Var
     // tree: a record whose parent was missing hangs at the root, yet its reference can close
     // a loop once that parent arrives.
     TRecordsListEh* list = FRecordsViewEh->RecordsList();
-    TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames());
+    TMTIndexEh* idx = ActiveIndexFor(KeyFieldNames(), Variant::Null());
     Variant cur = ref;
     const int limit = list ? list->Count() + 1 : 0;
     for (int step = 0; step <= limit; ++step) {
@@ -496,9 +498,10 @@ bool TMemoryTreeListEh::CheckReferenceLoop(TMemoryRecordEh* MemRecord, const Var
             return false;
         TMemoryRecordEh* next = nullptr;
         int at = 0;
-        if (idx && idx->FindRecordIndexByKey(cur, at)) {
-            next = list->GetRec(at);
-        } else if (!idx) {
+        if (idx && idx->LooksUpAsCompared(cur)) {
+            if (idx->FindRecordIndexByKey(cur, at))
+                next = list->GetRec(at);
+        } else {
             for (TMemoryRecordEh* r : list->Records())
                 if (r != MemRecord && VarEqualsEh(ValuesAt(r, keys), cur)) {
                     next = r;

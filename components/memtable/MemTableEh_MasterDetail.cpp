@@ -425,6 +425,9 @@ void TCustomMemTableEh::PrepareDetailRecList()
         }
         index = FOwnDetailIndex.get();
     }
+    // the filter compares a master's key the index cannot answer for record by record
+    if (!index->LooksUpAsCompared(FMasterValues))
+        return;
     // the view shows the matching records in the order of the records list
     std::vector<TIndexItemEh*> items;
     items.reserve(128);

@@ -498,7 +498,8 @@ int TCustomMemTableEh::FindRec(const QString& KeyFields, const Variant& KeyValue
                 result = row;
     } else {
         TMTIndexEh* idx = TryUseIndex ? FMemData->RecordsList()->Indexes()->GetIndexForFields(KeyFields) : nullptr;
-        if (idx && idx->Active()) {
+        // A key the index cannot answer for as comparing values does is compared record by record.
+        if (idx && idx->Active() && idx->LooksUpAsCompared(KeyValues)) {
             // every record with the key: a hidden one must not hide a visible one
             std::vector<TMemoryRecordEh*> matches;
             idx->FillMatchedRecsList(KeyValues, matches);

@@ -646,9 +646,20 @@ void TCustomMemTableEh::CreateIndexesFromDefs()
         TMTIndexEh* x = existing ? existing : idx->Add();
         if (!existing)
             x->SetFields(d->Fields);
-        x->SetUnical(d->Options.Contains(ixUnique));
-        x->SetPrimary(d->Options.Contains(ixPrimary));
-        x->SetActive(true);
+        // Definitions over the same fields share one index, which is unique when any of them is.
+        bool unique = false, primary = false;
+        for (int j = 0; j < FIndexDefs->Count(); ++j) {
+            const TIndexDef* other = FIndexDefs->Items(j);
+            if (SameText(other->Fields, x->Fields())) {
+                unique = unique || other->Options.Contains(ixUnique);
+                primary = primary || other->Options.Contains(ixPrimary);
+            }
+        }
+        x->SetUnical(unique);
+        x->SetPrimary(primary);
+        // an index that is on is kept in step already: switching it on again would rebuild it
+        if (!x->Active())
+            x->SetActive(true);
     }
 }
 

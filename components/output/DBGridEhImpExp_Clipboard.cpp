@@ -226,6 +226,12 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         return;
     TDBGridEhSelection* selection = DBGridEh->Selection();
     const TDBGridEhSelectionType type = IsAll ? gstAll : selection->SelectionType();
+    // What the grid's own delete refuses, a direct call refuses too, before asking anything:
+    // a read-only grid keeps its records and cells, one that allows no deleting its records.
+    if (DBGridEh->ReadOnly())
+        return;
+    if ((type == gstRecordBookmarks || type == gstAll) && !DBGridEh->AllowedOperations().Contains(alopDeleteEh))
+        return;
     QString question;
     switch (type) {
     case gstNon:

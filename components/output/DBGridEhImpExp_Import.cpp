@@ -120,6 +120,9 @@ void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
     FIgnoreAll = false;
     TCustomDBGridEh* grid = FDBGridEh;
     TDataSet* ds = DataSet();
+    // A read-only grid takes no value, and no record is appended or inserted through it.
+    if (grid->ReadOnly())
+        return;
     if (IsImportAll) {
         grid->Selection()->Clear();
         ds->First();

@@ -428,8 +428,14 @@ void TPreviewBox::SetPrinterSetupOwner(TComponent* Value)
 void TPreviewBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPrinterSetupOwner)
+    if (Operation == opRemove && AComponent == FPrinterSetupOwner) {
+        // The setup handlers came with the job of the one going; they may well be its own.
         FPrinterSetupOwner = nullptr;
+        OnPrinterSetupDialog = nullptr;
+        OnPrinterSetupChanged = nullptr;
+        if (!ComponentState().Contains(csDestroying))
+            DoPrinterPreviewChanged();
+    }
 }
 
 void TPreviewBox::SetPageCount(int Value)

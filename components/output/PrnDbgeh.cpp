@@ -10,16 +10,11 @@
 
 DOV_PUBLISHED(TPageParams)
 {
-    P.Prop("BottomMargin", &TPageParams::BottomMargin, &TPageParams::SetBottomMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsBottomStored);
-    P.Prop("LeftMargin", &TPageParams::LeftMargin, &TPageParams::SetLeftMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsLeftStored);
-    P.Prop("RightMargin", &TPageParams::RightMargin, &TPageParams::SetRightMargin)
-        .NoDefault()
-        .Stored(&TPageParams::IsRightStored);
-    P.Prop("TopMargin", &TPageParams::TopMargin, &TPageParams::SetTopMargin).NoDefault().Stored(&TPageParams::IsTopStored);
+    // A margin of none is a margin like any other: only the default 2 goes unwritten.
+    P.Prop("BottomMargin", &TPageParams::BottomMargin, &TPageParams::SetBottomMargin).Default(Default.Value);
+    P.Prop("LeftMargin", &TPageParams::LeftMargin, &TPageParams::SetLeftMargin).Default(Default.Value);
+    P.Prop("RightMargin", &TPageParams::RightMargin, &TPageParams::SetRightMargin).Default(Default.Value);
+    P.Prop("TopMargin", &TPageParams::TopMargin, &TPageParams::SetTopMargin).Default(Default.Value);
 }
 
 void TPageParams::Assign(TPersistent* Source)
@@ -272,10 +267,6 @@ bool TPrintDBGridEh::PrinterSetupDialog() { return PrnDBGridEhSetupDialog()->Exe
 
 namespace prnlayout {
 
-namespace {
-int Nearest(double v) { return int(std::nearbyint(v)); }
-}  // namespace
-
 double Scale(int PrinterPpi, int ScreenPpi)
 {
     if (PrinterPpi <= 0 || ScreenPpi <= 0)
@@ -289,17 +280,20 @@ TPageRect PageRect(const TPageParams* Page, TMeasureUnits Units, int PpiX, int P
     const double d = Units == Inches ? 1 : 2.54;
     const int offX = (FullPageWidth - PageWidth) / 2;
     const int offY = (FullPageHeight - PageHeight) / 2;
-    TPageRect r;
-    r.Left = Nearest(PpiX * Page->LeftMargin().ToDouble() / d) - offX;
-    r.Top = Nearest(PpiY * Page->TopMargin().ToDouble() / d) - offY;
-    r.Right = PageWidth + offX - Nearest(PpiX * Page->RightMargin().ToDouble() / d);
-    r.Bottom = PageHeight + offY - Nearest(PpiY * Page->BottomMargin().ToDouble() / d);
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, PageWidth);
-    r.Bottom = std::min(r.Bottom, PageHeight);
-    if (r.Right - r.Left < 1 || r.Bottom - r.Top < 1)
+    // In pixels as doubles until clamped to the page: a margin can be far more pixels than an
+    // int holds, and must not wrap round to no margin at all.
+    auto pixels = [d](int Ppi, Currency Margin) { return std::nearbyint(Ppi * Margin.ToDouble() / d); };
+    const double left = std::max(pixels(PpiX, Page->LeftMargin()) - offX, 0.0);
+    const double top = std::max(pixels(PpiY, Page->TopMargin()) - offY, 0.0);
+    const double right = std::min(PageWidth + offX - pixels(PpiX, Page->RightMargin()), double(PageWidth));
+    const double bottom = std::min(PageHeight + offY - pixels(PpiY, Page->BottomMargin()), double(PageHeight));
+    if (right - left < 1 || bottom - top < 1)
         throw EPrintLayoutEh(QStringLiteral("Поля страницы не оставляют места для печати"));
+    TPageRect r;
+    r.Left = int(left);
+    r.Top = int(top);
+    r.Right = int(right);
+    r.Bottom = int(bottom);
     return r;
 }
 

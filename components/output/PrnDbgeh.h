@@ -43,12 +43,9 @@ public:
     void SetRightMargin(Currency v) { FRightMargin = v; }
     void Assign(TPersistent* Source) override;
 
-private:
     static constexpr Currency Default = Currency::FromInt(2);
-    bool IsTopStored() const { return FTopMargin != Default; }
-    bool IsBottomStored() const { return FBottomMargin != Default; }
-    bool IsLeftStored() const { return FLeftMargin != Default; }
-    bool IsRightStored() const { return FRightMargin != Default; }
+
+private:
     Currency FTopMargin = Default;
     Currency FBottomMargin = Default;
     Currency FLeftMargin = Default;

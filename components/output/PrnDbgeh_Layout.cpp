@@ -9,6 +9,7 @@
 #include "components/dbgrid/DBGridEh.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
 #include "components/dbgrid/DBGridEh_TitleTree.h"
+#include "components/dbgrid/DBGridEh_TreeElements.h"
 #include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
@@ -36,6 +37,16 @@ namespace {
 using namespace prnlayout;
 
 int Nearest(double v) { return int(std::nearbyint(v)); }
+
+// A header's, footer's or the print title's text as it is measured and printed: its lines, with
+// no break after the last, empty lines before it included.
+QString ColontitleText(TStrings* S)
+{
+    QString text = S->Text();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}
 
 UINT AlignFlags(TAlignment a)
 {
@@ -72,7 +83,28 @@ private:
     std::unique_ptr<TPicture> Picture(TColumnEh* Col);
     TSize PictureSize(TPicture* Pic, int Width) const;
     int ImageHeight(TColumnEh* Col) const;
-    void DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch);
+    // A cell as the grid's and the column's cell events leave it; without events, the column's
+    // own look, with its image and check box asked of it where they are drawn.
+    struct TCellLook {
+        QString Text;
+        TFont* Font = nullptr;
+        TColor Color = clWhite;
+        TAlignment Alignment = taLeftJustify;
+        bool Events = false;
+        int ImageIndex = -1;
+        TCheckBoxState Checkbox = cbUnchecked;
+    };
+    TCellLook DataLook(TColumnEh* Col);
+    // A grid footer cell as the footer-parameter event leaves it.
+    TCellLook FooterLook(int Row, int Col);
+    // A font equal to Font kept for the whole run: the events hand out their own copies.
+    TFont* KeptFont(const TFont& Font);
+    void DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch);
+    // A table shown as a tree: the level of the current record in the grid's first visible
+    // column, where the tree's lines and boxes go before the text (0 elsewhere).
+    int TreeLevel(TColumnEh* Col);
+    int TreeBoxWidth() const { return Nearest(TreeLevelWidthEh * SX * Fit); }
+    void DrawTreeElements(const TRect& Area, int Level);
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -190,6 +222,9 @@ private:
     double MeasuredAt = 1;
     int MeasuredPpi = -1;
     TFont* FontSet = nullptr;   // the font SetFont last put on the canvas
+    bool WrapRows = false;      // data rows are more than a line high: their texts wrap
+    std::vector<std::unique_ptr<TFont>> KeptFonts;
+    TColCellParamsEh CellParams;
 };
 
 void TGridPrintRun::BuildTitleTree()
@@ -393,16 +428,94 @@ int TGridPrintRun::ImageHeight(TColumnEh* Col) const
     return Nearest((images->Height() + 4) * SY * Fit);
 }
 
-void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, bool Repeated, bool Stretch)
+TFont* TGridPrintRun::KeptFont(const TFont& Font)
 {
+    for (const std::unique_ptr<TFont>& kept : KeptFonts)
+        if (kept->Equals(&Font) && kept->PixelsPerInch == Font.PixelsPerInch)
+            return kept.get();
+    KeptFonts.push_back(std::make_unique<TFont>());
+    KeptFonts.back()->Assign(const_cast<TFont*>(&Font));
+    KeptFonts.back()->PixelsPerInch = Font.PixelsPerInch;
+    return KeptFonts.back().get();
+}
+
+TGridPrintRun::TCellLook TGridPrintRun::DataLook(TColumnEh* Col)
+{
+    TCellLook look;
+    look.Alignment = Col->Alignment();
+    look.Color = Col->Color();
+    look.Text = Col->DisplayText();
+    if (!G->OnGetCellParams && !Col->OnGetCellParams()) {
+        look.Font = Col->Font();
+        return look;
+    }
+    TFont font;
+    font.Assign(Col->Font());
+    font.PixelsPerInch = Col->Font()->PixelsPerInch;
+    TColCellParamsEh& p = CellParams;
+    p.FRow = -1;
+    p.FCol = -1;
+    p.FState = TGridDrawState();
+    p.FFont = &font;
+    p.FBackground = look.Color;
+    p.FAlignment = look.Alignment;
+    p.FImageIndex = Col->GetImageIndex();
+    p.FText = look.Text;
+    p.FCheckboxState = Col->CheckboxState();
+    if (G->OnGetCellParams) {
+        TColor color = look.Color;
+        G->OnGetCellParams(G, Col, &font, color, TGridDrawState());
+        p.FBackground = color;
+    }
+    Col->GetColCellParams(false, &p);
+    look.Text = p.FText;
+    look.Font = KeptFont(font);
+    look.Color = p.FBackground;
+    look.Alignment = p.FAlignment;
+    look.Events = true;
+    look.ImageIndex = p.FImageIndex;
+    look.Checkbox = p.FCheckboxState;
+    p.FFont = nullptr;
+    return look;
+}
+
+int TGridPrintRun::TreeLevel(TColumnEh* Col)
+{
+    if (Tree || Col != G->FirstVisibleColumn() || !G->HasIntMemTable() || !G->IntMemTable()->GetViewAsTreeList())
+        return 0;
+    return std::max(0, G->IntMemTable()->GetTreeNodeLevel());
+}
+
+void TGridPrintRun::DrawTreeElements(const TRect& Area, int Level)
+{
+    const bool lines = G->TreeViewParams()->ShowTreeLines();
+    const TTreeViewGlyphStyleEh style = G->TreeViewParams()->GetActualGlyphStyle();
+    const int w = TreeBoxWidth();
+    for (int i = 1; i <= Level; ++i) {
+        const TRect box(Area.Left + (i - 1) * w, Area.Top, std::min(Area.Left + i * w, Area.Right), Area.Bottom);
+        const int kind = TreeElementKindEh(G->IntMemTable(), i, lines, false);
+        if (kind >= 0 && box.Right > box.Left)
+            DrawTreeViewGlyph(C, Mirror(box), kind, 0, SX * Fit, SY * Fit, RTL, true, style);
+    }
+}
+
+void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch)
+{
+    // The tree's elements first; the cell's content after them.
+    TRect R = Cell;
+    if (const int level = TreeLevel(Col)) {
+        R.Left = std::min(R.Left + level * TreeBoxWidth(), R.Right);
+        DrawTreeElements(TRect(Cell.Left, Cell.Top, R.Left, Cell.Bottom), level);
+    }
     const TAxisBarEhType kind = Col->GetBarType();
-    const int imageIndex = Repeated ? -1 : Col->GetImageIndex();
+    const int imageIndex = Repeated ? -1 : Look.Events ? Look.ImageIndex : Col->GetImageIndex();
     const TRect inner(R.Left + HM, R.Top + VM, R.Right - HM, R.Bottom - VM);
     if (kind == ctCheckboxes) {
         // The box, not its value's text, centred and scaled like the screen's.
         const int side = std::max(1, std::min({Nearest(13 * SX * Fit), inner.Width(), inner.Height()}));
         const int bx = R.Left + (R.Width() - side) / 2, by = R.Top + (R.Height() - side) / 2;
-        DrawCheckBoxGlyph(C->Handle(), Mirror(TRect(bx, by, bx + side, by + side)), Col->CheckboxState(), true, false,
+        DrawCheckBoxGlyph(C->Handle(), Mirror(TRect(bx, by, bx + side, by + side)),
+                          Look.Events ? Look.Checkbox : Col->CheckboxState(), true, false,
                           true, true);
         return;
     }
@@ -433,8 +546,8 @@ void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& R, QString Text, b
         DrawImage(Col->ImageList(), imageIndex, box);
         text.Left = box.Right + int(SY * Fit) - HM;
     }
-    DrawText(text, Text,
-             AlignFlags(Col->Alignment()) | (Stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM,
+    DrawText(text, Repeated ? QString() : Look.Text,
+             AlignFlags(Look.Alignment) | (Stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)), HM,
              VM);
 }
 
@@ -453,10 +566,11 @@ int TGridPrintRun::MeasureDataRow()
         }
         if (kind == ctKeyImageList || kind == ctCheckboxes)
             continue;
-        int width = Widths[i] - 2 * HM;
+        int width = Widths[i] - 2 * HM - TreeLevel(col) * TreeBoxWidth();
         if (col->ImageList() && col->ShowImageAndText())
             width -= int((col->ImageList()->Width() + 4) * SY * Fit) + int(SY * Fit);
-        h = std::max(h, CellTextHeight(i, col->Font(), col->DisplayText(), width, stretch) + 2 * VM);
+        const TCellLook look = DataLook(col);
+        h = std::max(h, CellTextHeight(i, look.Font, look.Text, width, stretch) + 2 * VM);
     }
     return h;
 }
@@ -483,24 +597,42 @@ QString TGridPrintRun::FooterText(int Row, int Col)
     return text;
 }
 
+TGridPrintRun::TCellLook TGridPrintRun::FooterLook(int Row, int Col)
+{
+    TColumnEh* col = Cols[size_t(Col)];
+    TColumnFooterEh* f = col->UsedFooter(Row);
+    TCellLook look;
+    look.Text = FooterText(Row, Col);
+    look.Font = f->Font();
+    look.Color = f->Color();
+    look.Alignment = f->Alignment();
+    if (!G->OnGetFooterParams)
+        return look;
+    TFont font;
+    font.Assign(f->Font());
+    font.PixelsPerInch = f->Font()->PixelsPerInch;
+    G->OnGetFooterParams(G, col->Index(), Row, col, &font, look.Color, look.Alignment, TGridDrawState(), look.Text);
+    look.Font = KeptFont(font);
+    return look;
+}
+
 void TGridPrintRun::DrawColontitle(TPageColontitle* T, const TRect& R, bool Header)
 {
     if (R.Height() <= 0)
         return;
     SetFont(T->Font());
-    const UINT vert = Header ? UINT(DT_TOP) : UINT(DT_BOTTOM | DT_SINGLELINE);
     const std::pair<TStrings*, UINT> texts[] = {
         {T->LeftText(), DT_LEFT}, {T->CenterText(), DT_CENTER}, {T->RightText(), DT_RIGHT}};
     for (const auto& [s, align] : texts) {
         if (s->Count() == 0)
             continue;
-        QString text = s->Text();
-        if (text.endsWith(u'\n'))
-            text.chop(1);
+        const QString text = Macros.Apply(ColontitleText(s));
         TRect r = R;
+        // A footer's lines end at its bottom, each on a line of its own.
+        if (!Header)
+            r.Top = R.Bottom - TextHeight(text, R.Width(), false);
         const UINT side = RTL && align != UINT(DT_CENTER) ? (align ^ DT_RIGHT) : align;
-        ::DrawText(C->Handle(), Macros.Apply(text), -1, r,
-                   side | vert | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
+        ::DrawText(C->Handle(), text, -1, r, side | DT_TOP | DT_NOPREFIX | DT_NOCLIP | (RTLReading ? UINT(DT_RTLREADING) : 0u));
     }
     if (T->LineType() == pcltNon)
         return;
@@ -524,10 +656,7 @@ void TGridPrintRun::DrawColontitles()
 void TGridPrintRun::DrawPrintTitle(const TRect& R)
 {
     SetFont(G->TitleFont());
-    QString title = P->Title()->Text();
-    if (title.endsWith(u'\n'))
-        title.chop(1);
-    DrawText(R, P->Substituted(title), DT_CENTER | DT_WORDBREAK, HM, VM);
+    DrawText(R, P->Substituted(ColontitleText(P->Title())), DT_CENTER | DT_WORDBREAK, HM, VM);
 }
 
 void TGridPrintRun::NewPage()
@@ -629,18 +758,19 @@ int TGridPrintRun::DrawPanelBlock(int FirstRow, int Rows, int Top)
         panel(y, h, !footer, [&](TColumnEh* col, const TRect& r) {
             if (footer) {
                 const int c = int(std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
-                TColumnFooterEh* f = col->UsedFooter(row - DataRows);
-                if (colored && f->Color() != clWhite)
-                    Fill(r, f->Color());
-                SetFont(f->Font());
-                DrawText(r, FooterText(row - DataRows, c), AlignFlags(f->Alignment()) | DT_SINGLELINE | DT_END_ELLIPSIS, HM, VM);
+                const TCellLook f = FooterLook(row - DataRows, c);
+                if (colored && f.Color != clWhite)
+                    Fill(r, f.Color);
+                SetFont(f.Font);
+                DrawText(r, f.Text, AlignFlags(f.Alignment) | DT_SINGLELINE | DT_END_ELLIPSIS, HM, VM);
                 return;
             }
-            if (colored && col->Color() != clWhite)
-                Fill(r, col->Color());
-            SetFont(col->Font());
+            const TCellLook look = DataLook(col);
+            if (colored && look.Color != clWhite)
+                Fill(r, look.Color);
+            SetFont(look.Font);
             const bool wrap = col->WordWrap() && col->InRowLineHeight() > 1;
-            DrawDataCell(col, r, col->DisplayText(), false, wrap || P->Options().Contains(pghRowAutoStretch));
+            DrawDataCell(col, r, look, false, wrap || P->Options().Contains(pghRowAutoStretch));
         });
         y += h;
     }
@@ -732,6 +862,7 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
             TColor bg = clWhite;
             QString text;
             TAlignment align = taLeftJustify;
+            TCellLook look;
             TGroupDataTreeNodeEh* groupFooter = node && node->NodeType() == dntDataGroupFooterEh ? node : nullptr;
             if (footer && row - DataRows < GroupFooterRows)
                 groupFooter = G->DataGroupFooterNode(row - DataRows);
@@ -745,28 +876,24 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
                     bg = item ? item->Color() : groupFooter->DataGroupFooter()->Color();
                 align = item ? item->Alignment() : taRightJustify;
             } else if (footer) {
-                const int f = row - DataRows - GroupFooterRows;
-                TColumnFooterEh* footerOfCol = col->UsedFooter(f);
-                SetFont(footerOfCol->Font());
+                look = FooterLook(row - DataRows - GroupFooterRows, c);
+                SetFont(look.Font);
                 if (colored)
-                    bg = footerOfCol->Color();
-                text = FooterText(f, c);
-                align = footerOfCol->Alignment();
+                    bg = look.Color;
+                text = look.Text;
+                align = look.Alignment;
             } else {
-                SetFont(col->Font());
+                look = DataLook(col);
+                SetFont(look.Font);
                 if (colored)
-                    bg = col->Color();
-                text = col->DisplayText();
-                align = col->Alignment();
-                repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == text;
-                lastTexts[size_t(c)] = text;
-                if (repeated)
-                    text.clear();
+                    bg = look.Color;
+                repeated = col->HideDuplicates() && havePrevious && lastTexts[size_t(c)] == look.Text;
+                lastTexts[size_t(c)] = look.Text;
             }
             if (bg != clWhite)
                 Fill(r, bg);
             if (dataCell)
-                DrawDataCell(col, r, text, repeated, stretch);
+                DrawDataCell(col, r, look, repeated, stretch || WrapRows);
             else
                 DrawText(r, text, AlignFlags(align) | (stretch ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_END_ELLIPSIS)),
                          HM, VM);
@@ -896,7 +1023,8 @@ int TGridPrintRun::LineHeight(TFont* Font)
 
 int TGridPrintRun::CellTextHeight(size_t Col, TFont* Font, const QString& Text, int Width, bool Wrap)
 {
-    if (!gMeasuredOnce) {
+    // Heights are kept by column for its own font; a font an event gave is measured as it comes.
+    if (!gMeasuredOnce || Font != Cols[Col]->Font()) {
         SetFont(Font);
         return TextHeight(Text, Width, Wrap);
     }
@@ -970,10 +1098,14 @@ void TGridPrintRun::AddDataNeeds()
             AddNeed(c, c, QString(), nullptr, images ? images->Width() * SX : 0);
         else if (col->GetBarType() == ctCheckboxes)
             AddNeed(c, c, QString(), nullptr, 13 * SX);
-        else
+        else {
             // The image box of an image-and-text column is as drawn: scaled with SY.
-            AddNeed(c, c, col->DisplayText(), col->Font(),
-                    images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0);
+            const TCellLook look = DataLook(col);
+            const int level = TreeLevel(col);
+            AddNeed(c, c, look.Text, look.Font,
+                    (images && col->ShowImageAndText() ? (images->Width() + 4) * SY + SY + 1 : 0) +
+                        (level > 0 ? (level * TreeLevelWidthEh + 1) * SX : 0));
+        }
     }
 }
 
@@ -1052,8 +1184,10 @@ bool TGridPrintRun::MeasureWidths()
     Summed = true;
     // The grid's footers as printed: sums and counts are the print's own.
     for (int r = 0; r < FooterRows; ++r)
-        for (size_t c = 0; c < Cols.size(); ++c)
-            AddNeed(int(c), int(c), FooterText(r, int(c)), Cols[c]->UsedFooter(r)->Font());
+        for (size_t c = 0; c < Cols.size(); ++c) {
+            const TCellLook look = FooterLook(r, int(c));
+            AddNeed(int(c), int(c), look.Text, look.Font);
+        }
     DS->First();
     return true;
 }
@@ -1120,7 +1254,8 @@ void TGridPrintRun::Run()
     SY = Scale(PpiY, screen);
     LW = LineWidth(PpiX, PpiY);
     HM = Nearest(2 * SX);
-    VM = Nearest(2 * SY);
+    // A flat grid draws its texts nearer to the lines.
+    VM = Nearest((G->Flat() ? 1 : 2) * SY);
     C = V->Canvas();
     SetUpCanvas();
     HM = CellMargin(HM);
@@ -1205,7 +1340,7 @@ void TGridPrintRun::Run()
         int h = 0;
         for (TStrings* s : {T->LeftText(), T->CenterText(), T->RightText()})
             if (s->Count() > 0)
-                h = std::max(h, TextHeight(s->Text().trimmed(), Page.Right - Page.Left, false));
+                h = std::max(h, TextHeight(ColontitleText(s), Page.Right - Page.Left, false));
         return ColontitleHeight(h, T->LineType(), PpiY);
     };
     HeaderH = colontitleHeight(P->PageHeader());
@@ -1216,11 +1351,32 @@ void TGridPrintRun::Run()
         SetFont(Cols[i]->Title()->Font());
         TitleH = std::max(TitleH, TextHeight(Cols[i]->Title()->Caption(), Widths[i] - 2 * HM, true) + 2 * VM);
     }
+    // A title height or title lines of the grid make its titles that high, as on the screen;
+    // captions that need more at the printed widths still keep their lines.
+    if (!Head && !Cols.empty() && (G->TitleHeight() > 0 || G->TitleLines() > 0)) {
+        TFont* tallest = Cols[0]->Title()->Font();
+        int tallestH = 0;
+        for (TColumnEh* col : Cols) {
+            SetFont(col->Title()->Font());
+            const int h = TextHeight(QStringLiteral("Wg"), 1000, false);
+            if (h > tallestH) {
+                tallestH = h;
+                tallest = col->Title()->Font();
+            }
+        }
+        SetFont(tallest);
+        TTextMetric tm;
+        GetTextMetrics(C->Handle(), tm);
+        int h = Nearest(G->TitleHeight() * SY * Fit) + G->TitleLines() * tm.tmHeight + tm.tmExternalLeading + VM;
+        if (G->Options().Contains(dgRowLines))
+            h += Nearest((G->Flat() ? 0.5 : 1.0) * SY * Fit);
+        TitleH = std::max(TitleH, h);
+    }
     if (RowPanel)
         TitleH = Panel(G->RowPanelMasterCellHeight());
     if (P->Title()->Count() > 0) {
         SetFont(G->TitleFont());
-        PrintTitleH = TextHeight(P->Substituted(P->Title()->Text().trimmed()), GridW - LW - 2 * HM, true) + 2 * VM;
+        PrintTitleH = TextHeight(P->Substituted(ColontitleText(P->Title())), GridW - LW - 2 * HM, true) + 2 * VM;
     }
 
     // The texts before and after the grid take their names' values while printing and get
@@ -1317,7 +1473,11 @@ void TGridPrintRun::Run()
 
     // One walk measures every row and sums the printed rows for the footers.
     SetFont(G->Font());
-    int baseH = std::max(TextHeight(QStringLiteral("Wg"), 1000, false) + 2 * VM, Nearest(G->RowHeight() * SY));
+    // A row height or row lines of the grid give its rows their height, as on the screen, and
+    // rows taller than a line wrap their texts over it.
+    const int lineH = TextHeight(QStringLiteral("Wg"), 1000, false);
+    int baseH = std::max(lineH + 2 * VM, Nearest(G->RowHeight() * SY * Fit) + G->RowLines() * lineH);
+    WrapRows = baseH > lineH + 2 * VM;
     if (RowPanel)
         baseH = Nearest(G->RowPanelMasterCellHeight() * SY * Fit);
     const QString stage = QStringLiteral("Разбивка на страницы");
@@ -1369,8 +1529,9 @@ void TGridPrintRun::Run()
     for (int r = 0; r < FooterRows; ++r) {
         int h = baseH;
         for (size_t c = 0; c < Cols.size(); ++c) {
-            SetFont(Cols[c]->UsedFooter(r)->Font());
-            h = std::max(h, TextHeight(FooterText(r, int(c)), Widths[c] - 2 * HM, false) + 2 * VM);
+            const TCellLook look = FooterLook(r, int(c));
+            SetFont(look.Font);
+            h = std::max(h, TextHeight(look.Text, Widths[c] - 2 * HM, false) + 2 * VM);
         }
         Heights.push_back(h);
     }

@@ -140,7 +140,7 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
                              {seLeftMargin, lLeftMargin, &TPageParams::SetLeftMargin},
                              {seRightMargin, lRightMargin, &TPageParams::SetRightMargin}};
     auto refuse = [this](const TField& f, const QString& Why) {
-        Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), QStringLiteral("Ошибка"),
+        Application->MessageBox(QStringLiteral("Поле «%1»: %2").arg(FieldName(f.Label), Why), Application->Title,
                                 MB_OK | MB_ICONERROR);
         // Taking the focus back refuses the leaving under way; whatever edit OK's check leaves
         // is checked by this very check.
@@ -151,27 +151,6 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
         }
         return false;
     };
-    // Each field's number; a field left alone is checked with its partner across the sheet only
-    // when the partner holds a number itself.
-    bool valid[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const TField& f = fields[i];
-        const bool own = !Only || f.Edit == Only;
-        double v = 0;
-        if (!ParseMargin(f.Edit->Text(), v)) {
-            if (own)
-                return refuse(f, QStringLiteral("«%1» не является числом.").arg(f.Edit->Text()));
-            continue;
-        }
-        if (v < 0) {
-            if (own)
-                return refuse(f, QStringLiteral("отступ не может быть меньше нуля."));
-            continue;
-        }
-        valid[i] = true;
-        (Out.*f.Set)(Currency::FromDouble(v));
-    }
-
     // The margins must leave room on the current printer's paper, as the print will ask.
     const TMeasureUnits units = FPrint ? FPrint->Units() : MM;
     TVirtualPrinter* v = VirtualPrinter();
@@ -182,6 +161,32 @@ bool TfPrnDBGridEhSetupDialog::CheckMargins(TPageParams& Out, TEdit* Only)
     auto paper = [&](int Pixels, int Ppi) {
         return FloatToStr(std::round(double(Pixels) / Ppi * perInch * 100) / 100) + u' ' + unitName;
     };
+
+    // Each field's number; a field left alone is checked with its partner across the sheet only
+    // when the partner holds a number itself. No margin reaches across the whole sheet, which
+    // also keeps every one far inside what the stored value holds.
+    bool valid[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const TField& f = fields[i];
+        const bool own = !Only || f.Edit == Only;
+        const bool across = i >= 2;
+        const int sheet = across ? v->FullPageWidth() : v->FullPageHeight();
+        const int ppi = across ? ppiX : ppiY;
+        double value = 0;
+        if (!ParseMargin(f.Edit->Text(), value)) {
+            if (own)
+                return refuse(f, QStringLiteral("«%1» не является числом.").arg(f.Edit->Text()));
+            continue;
+        }
+        if (value < 0 || value * ppi / perInch >= sheet) {
+            if (own)
+                return refuse(f, QStringLiteral("допустим отступ от 0 до %1 (%2 листа).")
+                                     .arg(paper(sheet, ppi), across ? QStringLiteral("ширина") : QStringLiteral("высота")));
+            continue;
+        }
+        valid[i] = true;
+        (Out.*f.Set)(Currency::FromDouble(value));
+    }
     auto fits = [&](bool Across) {
         TPageParams probe;
         probe.Assign(&Out);

@@ -90,8 +90,10 @@ public:
     // The lock every statement through this connection holds (recursive).
     TRecursiveTimedMutex& Mutex() const { return FMutex; }
     // Takes that lock. A job's statement may hold it for long, waiting for another program's
-    // write lock on the catalog: the UI thread waits no longer than CommandTimeout (0: on)
-    // and then raises the session's busy text, having done nothing. Other threads wait on.
+    // write lock on the catalog: the UI thread waits no longer than CommandTimeout (0: on),
+    // its windows painting meanwhile, and then raises the session's busy text, having done
+    // nothing. What the events of a waiting UI thread run gets that text at once. Other
+    // threads wait on.
     [[nodiscard]] std::unique_lock<TRecursiveTimedMutex> Lock() const;
     // The open session; raises "<name>: Connection is closed" when there is none.
     TSqlSession& Session() const;

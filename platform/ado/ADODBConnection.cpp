@@ -133,13 +133,27 @@ void TADOConnection::Close()
 std::unique_lock<TRecursiveTimedMutex> TADOConnection::Lock() const
 {
     std::unique_lock<TRecursiveTimedMutex> g(FMutex, std::defer_lock);
-    if (FCommandTimeout <= 0 || !IsUIThread()) {
+    if (!IsUIThread()) {
         g.lock();
         return g;
     }
-    if (!g.try_lock_for(std::chrono::seconds(FCommandTimeout))) {
+    const auto busy = [this] {
         std::lock_guard<std::mutex> b(FBusyTextMutex);
-        throw ESqlError(FBusyText.isEmpty() ? QStringLiteral("Query timeout expired") : FBusyText);
+        return ESqlError(FBusyText.isEmpty() ? QStringLiteral("Query timeout expired") : FBusyText);
+    };
+    // What the events of a waiting UI thread run neither runs inside the statement that waits
+    // nor waits in its turn.
+    if (UIWaiting())
+        throw busy();
+    if (g.try_lock())
+        return g;
+    // Meanwhile the windows paint; no longer than the time-out (0: until the lock comes).
+    TUIWaitScope wait;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FCommandTimeout);
+    while (!g.try_lock_for(std::chrono::milliseconds(10))) {
+        if (FCommandTimeout > 0 && std::chrono::steady_clock::now() >= end)
+            throw busy();
+        UIWaitPause(10);
     }
     return g;
 }

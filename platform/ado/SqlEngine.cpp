@@ -1,5 +1,6 @@
 // Connection strings, provider choice and the helpers shared by both providers.
 #include "SqlEngine.h"
+#include "platform/rtl/Threads.h"
 
 #include <QDir>
 
@@ -202,6 +203,8 @@ std::unique_ptr<TSqlResult> TSqlSession::Open(const QString& sql, const TSqlPara
 
 namespace {
 thread_local TLockWaitWatch* tWatch = nullptr;
+// A wait of this thread is under way (told to the UI thread's windows as a wait of theirs).
+thread_local bool tWaiting = false;
 }
 
 TLockWaitWatch::TLockWaitWatch(std::function<void(bool Waiting)> Notice) : FNotice(std::move(Notice)), FOuter(tWatch)
@@ -213,7 +216,12 @@ TLockWaitWatch::~TLockWaitWatch()
 {
     if (FWaiting)
         Tell(false);
-    tWatch = FOuter;
+    // one that lives on (a window's) may have been made before an inner one that goes first
+    TLockWaitWatch** link = &tWatch;
+    while (*link && *link != this)
+        link = &(*link)->FOuter;
+    if (*link)
+        *link = FOuter;
 }
 
 void TLockWaitWatch::Tell(bool Waiting)
@@ -230,6 +238,10 @@ void TLockWaitWatch::Tell(bool Waiting)
 
 void TLockWaitWatch::WaitBegins()
 {
+    if (!tWaiting) {
+        tWaiting = true;
+        UIWaitBegins();
+    }
     if (tWatch && !tWatch->FWaiting)
         tWatch->Tell(true);
 }
@@ -238,4 +250,8 @@ void TLockWaitWatch::WaitEnds()
 {
     if (tWatch && tWatch->FWaiting)
         tWatch->Tell(false);
+    if (tWaiting) {
+        tWaiting = false;
+        UIWaitEnds();
+    }
 }

@@ -243,6 +243,8 @@ protected:
 // once it is over (the lock had or the wait given up). Notice runs on that thread in the
 // middle of the statement, the connection's lock held: it must neither raise nor wait for
 // another thread. The embedded engine tells its waits; a server's lock waits go untold.
+// On the UI thread such a wait is also one of the UI thread's (UIWaitBegins in Threads.h): the
+// windows go on painting while it lasts.
 class TLockWaitWatch {
 public:
     explicit TLockWaitWatch(std::function<void(bool Waiting)> Notice);

@@ -2,6 +2,7 @@
 // semantics through the translator and the registered functions.
 #include "SqliteFunctions.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 
 #include <optional>
 #include <QDateTime>
@@ -607,7 +608,8 @@ int busyWait(void* p, int count)
         TLockWaitWatch::WaitBegins();
     }
     if (now >= (s->FDeadlineOn ? s->FDeadline : s->FBusySince + std::chrono::seconds(30))) return 0;
-    sqlite3_sleep(count < 10 ? 1 : 10);
+    // on the UI thread the windows paint meanwhile
+    UIWaitPause(count < 10 ? 1 : 10);
     return 1;
 }
 
@@ -656,6 +658,8 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
     constexpr unsigned kBloomFilter = 0x00080000, kBloomPulldown = 0x00100000;   // SQLITE_BloomFilter, SQLITE_BloomPulldown
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, FDb, kBloomFilter | kBloomPulldown);
     sqlite3_busy_handler(FDb, busyWait, this);
+    // a wait while the catalog is opened is over when the constructor is, however it ends
+    auto told = Finally([] { TLockWaitWatch::WaitEnds(); });
     RegisterFunctions(FDb, this);
     sqlite3_progress_handler(FDb, 2000, progress, this);
     auto undo = OnFailure([&] {
@@ -1723,6 +1727,8 @@ void SqliteResult::finish()
 {
     if (FDone) return;
     FDone = true;
+    // the statements after the row set run now, and may wait
+    auto told = Finally([] { TLockWaitWatch::WaitEnds(); });
     SqliteSession* FSession = liveSession(FLink);
     sqlite3_reset(FStmt);
     // give the statement back for the next run unless the node was re-prepared meanwhile
@@ -1862,6 +1868,7 @@ bool SqliteResult::step()
             auto restore = Finally([&] {
                 FTime = FSession->FStatementTime;
                 FSession->FStatementTime = other;
+                TLockWaitWatch::WaitEnds();
             });
             more = FSession->stepRow(FStmt);
         }

@@ -466,7 +466,8 @@ bool TWriter::IsDefaultValue(TPersistent* Instance, const TPropInfo* P, TPersist
     }
     case pkCurrency: {
         const Currency v = P->GetCurr(Instance);
-        return A ? v == P->GetCurr(A) : v.Value == 0;
+        // A currency default is given raw; without one, none is the default.
+        return A ? v == P->GetCurr(A) : v.Value == P->Default.value_or(0);
     }
     case pkString: {
         const QString v = P->GetStr(Instance);

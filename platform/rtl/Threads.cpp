@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,78 @@ void QueueOnUIThread(std::function<void()> Proc)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(Proc), Qt::QueuedConnection);
+}
+
+namespace {
+
+struct TUIWaitState {
+    TUIWaitRoutines Routines;
+    int Depth = 0;
+    std::vector<std::function<void()>> After;
+};
+
+// Used on the UI thread only.
+TUIWaitState& UIWait()
+{
+    static TUIWaitState s;
+    return s;
+}
+
+}  // namespace
+
+void SetUIWaitRoutines(TUIWaitRoutines Routines)
+{
+    UIWait().Routines = std::move(Routines);
+}
+
+void UIWaitBegins()
+{
+    if (!IsUIThread())
+        return;
+    TUIWaitState& s = UIWait();
+    if (s.Depth++ == 0 && s.Routines.Begin)
+        s.Routines.Begin();
+}
+
+void UIWaitEnds()
+{
+    if (!IsUIThread())
+        return;
+    TUIWaitState& s = UIWait();
+    if (s.Depth == 0 || --s.Depth != 0)
+        return;
+    if (s.Routines.End)
+        s.Routines.End();
+    // from the event loop, after what waited has gone on: a wait begun before it runs puts it off again
+    for (auto& proc : std::exchange(s.After, {}))
+        QueueOnUIThread([proc = std::move(proc)] { RunAfterUIWait(proc); });
+}
+
+bool UIWaiting()
+{
+    return IsUIThread() && UIWait().Depth > 0;
+}
+
+void UIWaitPause(int Ms)
+{
+    if (IsUIThread() && UIWait().Depth > 0 && UIWait().Routines.Pause) {
+        UIWait().Routines.Pause(Ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+void RunAfterUIWait(std::function<void()> Proc)
+{
+    if (UIWaiting()) {
+        UIWait().After.push_back(std::move(Proc));
+        return;
+    }
+    if (IsUIThread()) {
+        Proc();
+        return;
+    }
+    QueueOnUIThread([Proc = std::move(Proc)] { RunAfterUIWait(Proc); });
 }
 
 bool IsUIThread()

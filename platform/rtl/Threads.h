@@ -93,6 +93,35 @@ void QueueOnUIThread(std::function<void()> Proc);
 // that started the program.
 bool IsUIThread();
 
+// The UI thread waiting for what lies outside it (another program's write lock on a catalog,
+// a job's statement that holds a connection) keeps the windows painting: the wait is bracketed
+// by UIWaitBegins and UIWaitEnds and calls UIWaitPause between its tries. What a pause does is
+// the windowing layer's (SetUIWaitRoutines): it handles the events queued meanwhile and keeps
+// the user's input from the windows the wait holds up. Without routines, or off the UI thread,
+// a pause sleeps and the brackets do nothing.
+struct TUIWaitRoutines {
+    std::function<void()> Begin;                 // the outermost wait begins
+    std::function<void(int Ms)> Pause;           // events handled; sleeps up to Ms when there are none
+    std::function<void()> End;                   // the outermost wait is over
+};
+void SetUIWaitRoutines(TUIWaitRoutines Routines);
+void UIWaitBegins();
+void UIWaitEnds();
+// A wait of the UI thread is under way: what runs now on it comes from the events its pauses
+// handle, in the middle of what waits, and must neither wait in its turn nor run what waits.
+bool UIWaiting();
+void UIWaitPause(int Ms);
+// Runs Proc once no wait of the UI thread is under way: at once when none is (on the UI thread),
+// else from the event loop after the wait.
+void RunAfterUIWait(std::function<void()> Proc);
+class TUIWaitScope {
+public:
+    TUIWaitScope() { UIWaitBegins(); }
+    ~TUIWaitScope() { UIWaitEnds(); }
+    TUIWaitScope(const TUIWaitScope&) = delete;
+    TUIWaitScope& operator=(const TUIWaitScope&) = delete;
+};
+
 // Controls, canvases and data links belong to the UI thread: debug builds stop the program
 // where one is used from another thread; release builds drop the check.
 #ifdef NDEBUG

@@ -4,27 +4,6 @@
 
 namespace {
 
-// Kinds in the order in which values of different kinds sort against each other.
-enum Kind { kNull = 0, kNumber = 1, kText = 2, kArray = 3, kOther = 4 };
-
-Kind KindOf(TVarType t)
-{
-    if (t & varArray)
-        return kArray;
-    switch (t) {
-    case varEmpty: case varNull:
-        return kNull;
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
-    case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
-    case varUInt64: case varFMTBcd: case varSQLTimeStamp:
-        return kNumber;
-    case varOleStr: case varString: case varUString:
-        return kText;
-    default:
-        return kOther;
-    }
-}
-
 bool IsIntegerType(TVarType t)
 {
     switch (t) {
@@ -126,6 +105,24 @@ TVariantRelationship ConvertingRelation(const Variant& a, const Variant& b, cons
 
 }  // namespace
 
+TVarOrderKind VarOrderKind(TVarType t)
+{
+    if (t & varArray)
+        return vokArray;
+    switch (t) {
+    case varEmpty: case varNull:
+        return vokNull;
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+    case varUInt64: case varFMTBcd: case varSQLTimeStamp:
+        return vokNumber;
+    case varOleStr: case varString: case varUString:
+        return vokText;
+    default:
+        return vokOther;
+    }
+}
+
 int CompareTextAs(const QString& a, const QString& b, TVarCollation collation)
 {
     int r;
@@ -139,17 +136,17 @@ int CompareTextAs(const QString& a, const QString& b, TVarCollation collation)
 
 int VarOrder(const Variant& a, const Variant& b, TVarCollation collation)
 {
-    const Kind ka = KindOf(a.VarType()), kb = KindOf(b.VarType());
+    const TVarOrderKind ka = VarOrderKind(a.VarType()), kb = VarOrderKind(b.VarType());
     if (ka != kb)
         return ka < kb ? -1 : 1;
     switch (ka) {
-    case kNull:
+    case vokNull:
         return 0;
-    case kNumber:
+    case vokNumber:
         return CompareNumbers(a, b);
-    case kText:
+    case vokText:
         return CompareTextAs(a.AsString(), b.AsString(), collation);
-    case kArray: {
+    case vokArray: {
         const int na = a.ArrayCount(), nb = b.ArrayCount();
         const int la = a.ArrayLowBound(), lb = b.ArrayLowBound();
         for (int i = 0; i < na && i < nb; ++i) {

@@ -22,6 +22,10 @@ struct TVarOrderOptions {
     // Empty is a value apart, equal only to Empty, instead of a Null (with ConvertKinds).
     bool EmptyApart = false;
 };
+// The kinds values of different kinds sort by: Null and Empty first, then numbers (money, dates
+// and flags among them), texts, arrays, and the rest.
+enum TVarOrderKind : uint8_t { vokNull, vokNumber, vokText, vokArray, vokOther };
+TVarOrderKind VarOrderKind(TVarType t);
 // -1, 0, 1 under the total order.
 int VarOrder(const Variant& a, const Variant& b, TVarCollation collation = vcLocale);
 TVariantRelationship VarOrderRelation(const Variant& a, const Variant& b, const TVarOrderOptions& options);

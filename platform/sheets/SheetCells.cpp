@@ -81,6 +81,23 @@ QString TSheetCells::RowProblem(int row) const
     return it != FRowProblems.end() && it->first == sheetRow ? it->second : QString();
 }
 
+std::pair<int, QString> TSheetCells::FirstRowProblem() const
+{
+    return FRowProblems.empty() ? std::pair<int, QString>{0, QString()} : FRowProblems.front();
+}
+
+std::pair<int, int> TSheetCells::FindText(QStringView Text) const
+{
+    for (const Cell& c : FCells) {
+        if (c.Kind != TCellKind::Text || c.Str.Length < uint32_t(Text.size()))
+            continue;
+        const QStringView s(reinterpret_cast<const QChar*>(FChars.data() + c.Str.Offset), qsizetype(c.Str.Length));
+        if (s.trimmed() == Text)
+            return {int(c.Row) - FFirstRow + 1, int(c.Col) - FFirstCol + 1};
+    }
+    return {0, 0};
+}
+
 void TSheetCellsBuilder::AddRowProblem(int row, const QString& text)
 {
     auto& problems = FOut.FRowProblems;

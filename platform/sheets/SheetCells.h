@@ -51,6 +51,12 @@ public:
     // UTF-8, replaced by U+FFFD; a text longer than a cell holds), addressed like the cells;
     // "" for a sound row.
     QString RowProblem(int row) const;
+    // The sheet's first such problem with its sheet row; {0, ""} when every row is sound.
+    std::pair<int, QString> FirstRowProblem() const;
+
+    // The first cell, row by row, holding Text between blanks, addressed like the cells;
+    // {0, 0} when no cell does.
+    std::pair<int, int> FindText(QStringView Text) const;
 
 private:
     friend class TSheetCellsBuilder;

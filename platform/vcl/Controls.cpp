@@ -318,7 +318,13 @@ private:
 struct TWinControl::WndHandle : HWND__ {
     TWinControl* C;
     explicit WndHandle(TWinControl* c) : C(c) { RegisterWindowHandle(this); }
-    ~WndHandle() override { UnregisterWindowHandle(this); }
+    ~WndHandle() override
+    {
+        // A window made next may be given this one's memory: a press on it is no second click.
+        if (ClickMemory().Wnd == this)
+            ClickMemory().Wnd = nullptr;
+        UnregisterWindowHandle(this);
+    }
     LRESULT DeliverMessage(UINT msg, WPARAM w, LPARAM l) override
     {
         LRESULT r = 0;

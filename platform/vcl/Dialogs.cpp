@@ -15,6 +15,7 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPointer>
@@ -75,12 +76,111 @@ public:
     }
 };
 
+// The names the file-name box holds as the toolkit writes several of them: each in double
+// quotes, one blank apart; a name without quotes stands for itself. The order is kept.
+QStringList NamesInBox(const QString& Text)
+{
+    QStringList names;
+    if (!Text.contains(u'"')) {
+        if (!Text.trimmed().isEmpty())
+            names << Text.trimmed();
+        return names;
+    }
+    const QStringList parts = Text.split(u'"');
+    for (int i = 0; i < parts.size(); ++i) {
+        // odd parts lie inside quotes and are taken as written; text between them is a name too
+        const QString name = i % 2 ? parts[i] : parts[i].trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+// What the toolkit writes into the file-name box for files picked in the list.
+QString BoxTextOf(const QStringList& Files)
+{
+    QStringList names;
+    for (const QString& f : Files)
+        names << QFileInfo(f).fileName();
+    if (names.size() == 1)
+        return names.front();
+    for (QString& n : names)
+        n = u'"' + n + u'"';
+    return names.join(u' ');
+}
+
+// The open dialog that opens what its file-name box names. The toolkit's own dialog takes the
+// files selected in its list and reads the box only when nothing is selected; while names are
+// typed it selects and unselects them key by key, partial names included, so a list of typed
+// names could end up as one of them, or as a part of a name that does not exist. Here the box
+// decides whenever it holds something other than what a pick in the list wrote there: every
+// name it holds, in its order, each of them an existing file, or the user is told which is not.
+class TOpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    // The files the box named, once accepted that way; empty when the list's selection decided.
+    QStringList Typed;
+
+protected:
+    void accept() override
+    {
+        Typed.clear();
+        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString text = box ? box->text() : QString();
+        const QStringList picked = selectedFiles();
+        const bool pickedInList = text == BoxTextOf(picked) && std::all_of(picked.begin(), picked.end(), [](const QString& f) {
+                                      return QFileInfo(f).isFile();
+                                  });
+        if (acceptMode() != AcceptOpen || text.trimmed().isEmpty() || pickedInList) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList files;
+        for (const QString& name : NamesInBox(text)) {
+            QString path = name;
+            if (path == u"~" || path.startsWith(QStringLiteral("~/")))
+                path = QDir::homePath() + path.mid(1);
+            path = QDir::cleanPath(directory().absoluteFilePath(path));
+            if (!files.contains(path))
+                files << path;
+        }
+        // one folder named: the list shows it, as the toolkit's dialog does
+        if (files.size() == 1 && QFileInfo(files.front()).isDir()) {
+            setDirectory(files.front());
+            box->clear();
+            return;
+        }
+        QStringList refused;
+        for (const QString& f : files) {
+            const QFileInfo info(f);
+            if (!info.exists())
+                refused << QStringLiteral("%1 — файл не найден").arg(f);
+            else if (info.isDir())
+                refused << QStringLiteral("%1 — это папка, а не файл").arg(f);
+        }
+        QString say;
+        if (!refused.isEmpty())
+            say = QStringLiteral("Не удаётся открыть:\n") + refused.join(u'\n') + QStringLiteral("\nПроверьте имена файлов.");
+        else if (files.size() > 1 && fileMode() != ExistingFiles)
+            say = QStringLiteral("Здесь можно открыть только один файл, а названо %1.").arg(files.size());
+        if (!say.isEmpty()) {
+            MessageBox(nullptr, say, windowTitle(), MB_ICONWARNING | MB_OK);
+            return;
+        }
+        Typed = files;
+        QDialog::accept();
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- message dialogs
 
 QString MsgDlgCaption(TMsgDlgType DlgType)
 {
+    // a box carries the program's name, its icon says what kind it is; without a name, the kind
+    if (!Application->Title.isEmpty())
+        return Application->Title;
     switch (DlgType) {
     case mtWarning: return QStringLiteral("Предупреждение");
     case mtError: return QStringLiteral("Ошибка");
@@ -270,7 +370,7 @@ bool TOpenDialog::RealDialog(TDialogCall& Call)
     if (caption.isEmpty())
         caption = save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть");
     const TDialogOwner owner(ParentWindow());
-    QFileDialog dlg(owner.Widget(), caption, Call.InitialDir);
+    TOpenFileDialog dlg(owner.Widget(), caption, Call.InitialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setProxyModel(new TRussianFileColumns(&dlg));
     // The Russian texts are longer than the toolkit's own: sizes and dates get the room they
@@ -305,7 +405,7 @@ bool TOpenDialog::RealDialog(TDialogCall& Call)
         dlg.selectFile(Call.FileName);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    Call.Files = dlg.selectedFiles();
+    Call.Files = dlg.Typed.isEmpty() ? dlg.selectedFiles() : dlg.Typed;
     const int f = int(filters.indexOf(dlg.selectedNameFilter()));
     if (f >= 0)
         Call.FilterIndex = f + 1;

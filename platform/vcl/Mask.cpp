@@ -155,6 +155,16 @@ void TCustomEdit::ReplaceRange(int Start, int Length, const QString& With)
 
 void TCustomEdit::SetSelText(const QString& Value)
 {
+    Perform(EM_REPLACESEL, 1, LPARAM(&Value));
+}
+
+void TCustomEdit::EMReplaceSel(TMessage& M)
+{
+    ReplaceSelection(M.LParam ? *reinterpret_cast<const QString*>(M.LParam) : QString());
+}
+
+void TCustomEdit::ReplaceSelection(const QString& Value)
+{
     if (FReadOnly)
         return;
     const int start = std::min(FSelStart, FSelStart + FSelLength);
@@ -193,14 +203,14 @@ void TCustomEdit::WMCut(TMessage& M)
 
 void TCustomEdit::WMPaste(TMessage&)
 {
-    SetSelText(QGuiApplication::clipboard()->text());
+    ReplaceSelection(QGuiApplication::clipboard()->text());
 }
 
 void TCustomEdit::WMClear(TMessage&)
 {
     if (FReadOnly || FSelLength == 0)
         return;
-    SetSelText(QString());
+    ReplaceSelection(QString());
 }
 
 void TCustomEdit::WMUndo(TMessage& M)
@@ -294,6 +304,7 @@ void TCustomEdit::Dispatch(TMessage& M)
         M.Result = LRESULT(MAKELONG(WORD(int16_t(p.X)), WORD(int16_t(p.Y))));
         return;
     }
+    case EM_REPLACESEL: EMReplaceSel(M); return;
     case WM_CUT: WMCut(M); return;
     case WM_COPY: WMCopy(M); return;
     case WM_PASTE: WMPaste(M); return;
@@ -590,12 +601,12 @@ void TCustomEdit::KeyPress(QChar& Key)
         return;
     case 13:
         if (FMultiLine && !FReadOnly)
-            SetSelText(QStringLiteral("\n"));
+            ReplaceSelection(QStringLiteral("\n"));
         return;
     default:
         if (c < 32 || FReadOnly || (FNumbersOnly && (c < u'0' || c > u'9')))
             return;
-        SetSelText(QString(Key));
+        ReplaceSelection(QString(Key));
     }
 }
 

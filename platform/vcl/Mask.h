@@ -36,6 +36,8 @@ public:
     void SetSelLength(int Value);
     QString SelText() const { return Text().mid(std::min(FSelStart, FSelStart + FSelLength), std::abs(FSelLength)); }
     // Replaces the selection as typing would (one undo step); guarded by ReadOnly and MaxLength.
+    // It goes to the window as EM_REPLACESEL (LParam: the QString), which a control may take
+    // its own way.
     void SetSelText(const QString& Value);
     void SelectAll();
     void ClearSelection();
@@ -106,6 +108,9 @@ protected:
     virtual void WMPaste(TMessage& M);
     virtual void WMClear(TMessage& M);
     virtual void WMUndo(TMessage& M);
+    virtual void EMReplaceSel(TMessage& M);
+    // The window's own replacement of the selection (typing, pasting, clearing).
+    void ReplaceSelection(const QString& Value);
     // One edit with an undo step: the text, then the caret (no selection).
     void ReplaceRange(int Start, int Length, const QString& With);
     void RememberUndo();

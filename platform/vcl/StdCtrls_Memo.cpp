@@ -196,12 +196,12 @@ void TCustomMemo::KeyPress(QChar& Key)
     switch (Key.unicode()) {
     case 13:
         if (FWantReturns && !FReadOnly)
-            SetSelText(CRLF);
+            ReplaceSelection(CRLF);
         Key = QChar(0);
         return;
     case 9:
         if (FWantTabs && !FReadOnly)
-            SetSelText(QStringLiteral("\t"));
+            ReplaceSelection(QStringLiteral("\t"));
         Key = QChar(0);
         return;
     case 8:

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -203,16 +204,29 @@ bool PostThreadMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return PostMess
 
 bool PeekMessage(TMsg& msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock());
-    auto& q = Queue();
-    for (auto it = q.begin(); it != q.end(); ++it) {
-        if (wnd && it->hwnd != wnd)
-            continue;
-        if ((filterMin || filterMax) && (it->message < filterMin || it->message > filterMax))
-            continue;
-        msg = *it;
-        if (removeFlags & PM_REMOVE)
-            q.erase(it);
+    {
+        std::lock_guard<std::recursive_mutex> lock(QueueLock());
+        auto& q = Queue();
+        for (auto it = q.begin(); it != q.end(); ++it) {
+            if (wnd && it->hwnd != wnd)
+                continue;
+            if ((filterMin || filterMax) && (it->message < filterMin || it->message > filterMax))
+                continue;
+            msg = *it;
+            if (removeFlags & PM_REMOVE)
+                q.erase(it);
+            return true;
+        }
+    }
+    // Real key presses cannot be taken out of the window system's queue, only seen there; they
+    // are the UI thread's.
+    const bool keysWanted = (!filterMin && !filterMax) || (filterMin <= WM_KEYDOWN && WM_KEYDOWN <= filterMax);
+    if (!keysWanted || (removeFlags & PM_REMOVE) || !qApp || QThread::currentThread() != qApp->thread())
+        return false;
+    const HWND focus = GetFocus();
+    Word vk = 0;
+    if ((!wnd || wnd == focus) && WindowSystemKeyPending(&vk)) {
+        msg = TMsg{focus, WM_KEYDOWN, WPARAM(vk), 0};
         return true;
     }
     return false;
@@ -486,11 +500,16 @@ HWND SetFocus(HWND wnd)
     if (IsWindow(wnd) && wnd->Widget()) {
         wnd->Widget()->setFocus(Qt::OtherFocusReason);
         gFocus = wnd;
+        WatchKeyInputOf(wnd);
     }
     return old;
 }
 
-void NoteFocusWindow(HWND wnd) { gFocus = wnd; }
+void NoteFocusWindow(HWND wnd)
+{
+    gFocus = wnd;
+    WatchKeyInputOf(wnd);
+}
 
 HWND GetCapture() { return IsWindow(gCapture) ? gCapture : nullptr; }
 

@@ -40,8 +40,16 @@ struct TMsg {
 };
 enum : UINT { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 // Looks for a posted message for wnd (nullptr: any window) with a number in [min, max]
-// (both 0: any); with PM_REMOVE it leaves the queue.
+// (both 0: any); with PM_REMOVE it leaves the queue. Looked at without removing, a key press
+// the window system holds for the program counts as a WM_KEYDOWN of the focused window.
 bool PeekMessage(TMsg& msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// A key press the window system holds for the program that the program has not taken yet
+// (typed ahead while it was busy), with its virtual key (0 when it is none the program
+// names). Only on an X display; elsewhere never.
+bool WindowSystemKeyPending(Word* VirtualKey = nullptr);
+// Watches the key presses of the top-level window of wnd (done for each window that takes
+// the focus).
+void WatchKeyInputOf(HWND wnd);
 int PendingMessageCount();
 // Delivers the oldest posted message; false when the queue is empty.
 bool DispatchNextPostedMessage();

@@ -74,4 +74,32 @@ private:
     TDialogHook FPrevious;
 };
 
+// While it lives, message boxes are answered OK and counted, and every other dialog goes on to
+// the hook that was there before. A box that kept coming back would never let a test end: from
+// the third on, Stop runs before the answer (it should take the cause away).
+class TBoxCounter {
+public:
+    explicit TBoxCounter(std::function<void()> Stop) : FStop(std::move(Stop))
+    {
+        FOuter = SetDialogHook([this](TDialogCall& c) -> std::optional<int> {
+            if (c.Kind != TDialogKind::MessageBox)
+                return FOuter ? FOuter(c) : std::nullopt;
+            LastText = c.Text;
+            if (++Count >= 3 && FStop)
+                FStop();
+            return IDOK;
+        });
+    }
+    ~TBoxCounter() { SetDialogHook(FOuter); }
+    TBoxCounter(const TBoxCounter&) = delete;
+    TBoxCounter& operator=(const TBoxCounter&) = delete;
+
+    int Count = 0;
+    QString LastText;
+
+private:
+    std::function<void()> FStop;
+    TDialogHook FOuter;
+};
+
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 //   row 1: A1 "до"
 //   row 2: A2 1, C2 the enormous text, D2 2
 //   row 3: A3 "до"
+// or, Alone, only C2.
 #pragma once
 
 #include <QByteArray>
@@ -79,7 +80,7 @@ struct TStream {
 
 }  // namespace giantcell
 
-inline void WriteGiantCellWorkbook(const QString& path, int64_t chars)
+inline void WriteGiantCellWorkbook(const QString& path, int64_t chars, bool Alone = false)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -96,10 +97,11 @@ inline void WriteGiantCellWorkbook(const QString& path, int64_t chars)
              + "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel
              + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet " + ns + "><sheetData>"
-             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-             "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\"><v>2</v></c></row>"
-             "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>"
+         "<worksheet " + ns + "><sheetData>" +
+             (Alone ? QByteArray("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>1</v></c></row>")
+                    : QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>1</v></c><c r=\"D2\"><v>2</v></c></row>"
+                                 "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>")) +
              "</sheetData></worksheet>"},
     };
     giantcell::TStream sst;

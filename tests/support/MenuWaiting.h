@@ -11,47 +11,51 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
 
-namespace detail {
-// Counts the tests started, so a watch knows when the test that set it has ended.
-inline int& TestsStarted()
-{
-    static int started = [] {
-        struct Count : ::testing::EmptyTestEventListener {
-            void OnTestStart(const ::testing::TestInfo&) override { ++TestsStarted(); }
-        };
-        ::testing::UnitTest::GetInstance()->listeners().Append(new Count);
-        return 0;
-    }();
-    return started;
-}
-}  // namespace detail
+// Counts the tests ended in this process.
+class TTestEnds : public ::testing::EmptyTestEventListener {
+public:
+    static int Count()
+    {
+        static TTestEnds* ends = [] {
+            auto* l = new TTestEnds;
+            ::testing::UnitTest::GetInstance()->listeners().Append(l);
+            return l;
+        }();
+        return ends->FCount;
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo&) override { ++FCount; }
+    int FCount = 0;
+};
 
 // Calls act with the menu as soon as one shows (polls for a loaded machine's patience at most).
-// The watch ends with the test that set it: a test that waits in vain for a menu leaves none
-// to a later test's menus.
+// The watch ends with the test that set it: a menu that never showed there must not be acted on
+// in a later test (nor act write into the ended test's variables).
 inline void WhenMenuShows(std::function<void(QMenu*)> act)
 {
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
-    const int test = detail::TestsStarted();
+    const int test = TTestEnds::Count();
     auto step = std::make_shared<std::function<void()>>();
-    *step = [act, since, step, test] {
-        if (detail::TestsStarted() != test)
+    *step = [act, since, test, step = std::weak_ptr(step)] {
+        if (TTestEnds::Count() != test)
             return;
         if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             act(m);
             return;
         }
         if (since->elapsed() < kPatienceMs)
-            QTimer::singleShot(5, *step);
+            if (auto next = step.lock())
+                QTimer::singleShot(5, [next] { (*next)(); });
     };
-    QTimer::singleShot(0, *step);
+    QTimer::singleShot(0, [step] { (*step)(); });
 }
 
 // A left click on an item of a shown menu, as the user chooses it: the menu's loop returns

@@ -36,6 +36,8 @@ class ProgramOnXServer : public ::testing::Test, protected testsupport::TProgram
 protected:
     // The branch "Config.ini" names (branch mode); empty for the head body.
     QString Branch;
+    // How many branches the organisation has (numbered from 2).
+    int Branches = 2;
 
     void SetUp() override
     {
@@ -55,6 +57,7 @@ protected:
         demo::TDemoOptions o;
         o.Size = Size;
         o.Filial = Branch;
+        o.Branches = Branches;
         ASSERT_NO_FATAL_FAILURE(WriteCatalogs(o));
         ASSERT_NO_FATAL_FAILURE(StartDataModule());
         OpenWindow();
@@ -300,6 +303,20 @@ protected:
         Click(w->UpdateBtn);
         ASSERT_TRUE(WaitForJob());
         ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
+        user.Calls.clear();
+    }
+
+    // The reconciliation saved (F5) and loaded again (F6): the grid shows the saved table.
+    void SaveAndLoad()
+    {
+        user.Then(IDOK);
+        Key(Qt::Key_F5);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(user.Calls.size(), 1u);
+        ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+        Key(Qt::Key_F6);
+        ASSERT_TRUE(WaitForJob());
+        ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
         user.Calls.clear();
     }
 

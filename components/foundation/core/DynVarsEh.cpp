@@ -136,8 +136,52 @@ void TCustomDynVarEh::AssignTo(TPersistent* Dest) const
     TCollectionItem::AssignTo(Dest);
 }
 
-DOV_PUBLISHED(TDynVarEh) {}
-DOV_PUBLISHED(TStringVarEh) {}
+// A stored variable keeps its value under the one typed accessor of the value's kind, so it
+// comes back as it was; Null, object references and arrays are not stored.
+namespace {
+
+namespace Kind {
+enum : int { None, Boolean, Integer, Float, Currency, DateTime, String };
+}
+
+int StoredKindOf(const Variant& V)
+{
+    switch (V.VarType()) {
+    case varBoolean: return Kind::Boolean;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+        return Kind::Integer;
+    case varLongWord: case varInt64: case varUInt64: {
+        // Wider than the integer accessor: kept as a float rather than cut.
+        const bool fits = V.VarType() != varUInt64 && V.AsInt64() >= INT32_MIN && V.AsInt64() <= INT32_MAX;
+        return fits ? Kind::Integer : Kind::Float;
+    }
+    case varSingle: case varDouble: return Kind::Float;
+    case varCurrency: return Kind::Currency;
+    case varDate: return Kind::DateTime;
+    case varString: case varOleStr: case varUString: return Kind::String;
+    default: return Kind::None;
+    }
+}
+
+}  // namespace
+
+int TDynVarEh::StoredKind() const { return StoredKindOf(Value()); }
+
+DOV_PUBLISHED(TDynVarEh)
+{
+    using V = TDynVarEh;
+    P.Prop("AsBoolean", &V::AsBoolean, &V::SetAsBoolean).Stored(&V::IsStoredAs<Kind::Boolean>);
+    P.Prop("AsInteger", &V::AsInteger, &V::SetAsInteger).Stored(&V::IsStoredAs<Kind::Integer>);
+    P.Prop("AsFloat", &V::AsFloat, &V::SetAsFloat).Stored(&V::IsStoredAs<Kind::Float>);
+    P.Prop("AsCurrency", &V::AsCurrency, &V::SetAsCurrency).Stored(&V::IsStoredAs<Kind::Currency>);
+    P.Prop("AsDateTime", &V::AsDateTime, &V::SetAsDateTime).AsDate().Stored(&V::IsStoredAs<Kind::DateTime>);
+    P.Prop("AsString", &V::AsString, &V::SetAsString).Stored(&V::IsStoredAs<Kind::String>);
+}
+
+DOV_PUBLISHED(TStringVarEh)
+{
+    P.Prop("Value", &TStringVarEh::Value, &TStringVarEh::SetValue);
+}
 
 // ---------------------------------------------------------------- TCustomDynVarsEh
 

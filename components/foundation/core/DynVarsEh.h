@@ -66,6 +66,11 @@ class TDynVarEh : public TCustomDynVarEh {
     DOV_PERSISTENT(TDynVarEh, TCustomDynVarEh)
 public:
     using TCustomDynVarEh::TCustomDynVarEh;
+
+private:
+    // Which typed accessor stores the value (the stored tests of the published accessors).
+    int StoredKind() const;
+    template <int Kind> bool IsStoredAs() const { return StoredKind() == Kind; }
 };
 
 // A variable whose value is text.

@@ -23,12 +23,23 @@ Currency RoundScaled(long double Scaled)
     return Currency::FromRaw(int64_t(r));
 }
 
-long double Scaled(TField* Field) { return static_cast<long double>(Field->AsFloat()) * 10000.0L; }
-
 long double Raw(Currency Value) { return static_cast<long double>(Value.Value); }
 
-// Text, dates and the like add nothing to a sum or an average: they count as null there.
-bool NoAmount(TField* Field) { return Field->IsNull() || !dynamic_cast<TNumericField*>(Field); }
+// A record's amount in a sum or an average, times 10000: a number field's value, or the number
+// a text field spells as a pasted one would be read ("12,5", "12.5", "1 234,5"). Null, texts
+// that spell no number, dates and flags add nothing: they count as null there.
+bool AmountOf(TField* Field, long double& Scaled)
+{
+    if (Field->IsNull())
+        return false;
+    double v = 0;
+    if (dynamic_cast<TNumericField*>(Field))
+        v = Field->AsFloat();
+    else if (!dynamic_cast<TStringField*>(Field) || !TryStrToFloat(PastedNumberText(Field->AsString()), v))
+        return false;
+    Scaled = static_cast<long double>(v) * 10000.0L;
+    return true;
+}
 
 bool NullValue(const Variant& Value) { return Value.IsNull() || Value.IsEmpty(); }
 
@@ -42,11 +53,25 @@ Currency AverageOf(Currency Sum, int Count)
 
 const Currency OneRecord = Currency::FromRaw(10000);
 
+// Every producer there is: one that lets go of an event another one took over after it hands
+// that one the handler it saved.
+std::vector<TDBSumListProducer*>& LiveProducers()
+{
+    static std::vector<TDBSumListProducer*> all;
+    return all;
+}
+
 }  // namespace
 
 Currency AddToTotalEh(Currency Total, double FieldValue)
 {
     return RoundScaled(static_cast<long double>(FieldValue) * 10000.0L + Raw(Total));
+}
+
+Currency AddAmountToTotalEh(Currency Total, TField* Field)
+{
+    long double scaled = 0;
+    return AmountOf(Field, scaled) ? RoundScaled(scaled + Raw(Total)) : Total;
 }
 
 Currency SubFromTotalEh(Currency Total, double FieldValue)
@@ -164,12 +189,14 @@ DOV_PUBLISHED(TDBSumListProducer) {}
 TDBSumListProducer::TDBSumListProducer(TComponent* AOwner)
     : FOwner(AOwner), FSumCollection(new TDBSumCollection(this)), FVirtualRecList(new TSLBookmarkListEh(this))
 {
+    LiveProducers().push_back(this);
 }
 
 TDBSumListProducer::~TDBSumListProducer()
 {
     // Puts the dataset's events back; the totals go with the collection.
     Deactivate(false);
+    std::erase(LiveProducers(), this);
     FVirtualRecList.reset();
     // Items still held elsewhere (a footer) must not call back into a producer on its way out.
     FSumCollection->FProducer = nullptr;
@@ -332,6 +359,20 @@ bool TDBSumListProducer::OffThread()
 // Taking over the dataset's events
 // ============================================================================================
 
+const TDBSumListProducer::THook TDBSumListProducer::Hooks[] = {
+    {&TDataSet::AfterEdit, &TDBSumListProducer::OldAfterEdit, &TDBSumListProducer::DataSetAfterEdit},
+    {&TDataSet::AfterInsert, &TDBSumListProducer::OldAfterInsert, &TDBSumListProducer::DataSetAfterInsert},
+    {&TDataSet::AfterOpen, &TDBSumListProducer::OldAfterOpen, &TDBSumListProducer::DataSetAfterOpen},
+    {&TDataSet::AfterPost, &TDBSumListProducer::OldAfterPost, &TDBSumListProducer::DataSetAfterPost},
+    {&TDataSet::AfterScroll, &TDBSumListProducer::OldAfterScroll, &TDBSumListProducer::DataSetAfterScroll},
+    {&TDataSet::BeforeDelete, &TDBSumListProducer::OldBeforeDelete, &TDBSumListProducer::DataSetBeforeDelete},
+    {&TDataSet::AfterClose, &TDBSumListProducer::OldAfterClose, &TDBSumListProducer::DataSetAfterClose},
+    {&TDataSet::AfterCancel, &TDBSumListProducer::OldAfterCancel, &TDBSumListProducer::DataSetAfterCancel},
+};
+
+const TDBSumListProducer::THook TDBSumListProducer::MasterHook = {
+    &TDataSet::AfterScroll, &TDBSumListProducer::OldMasterAfterScroll, &TDBSumListProducer::MasterDataSetAfterScroll};
+
 void TDBSumListProducer::SetDataSetEvents()
 {
     if (!FDataSet || FEventsOverloaded)
@@ -349,47 +390,55 @@ void TDBSumListProducer::SetDataSetEvents()
         // A master that cannot be read counts as none.
         FMasterDataset = nullptr;
     }
-
-    OldAfterEdit = FDataSet->AfterEdit;
-    OldAfterInsert = FDataSet->AfterInsert;
-    OldAfterOpen = FDataSet->AfterOpen;
-    OldAfterPost = FDataSet->AfterPost;
-    OldAfterScroll = FDataSet->AfterScroll;
-    OldBeforeDelete = FDataSet->BeforeDelete;
-    OldAfterClose = FDataSet->AfterClose;
-    OldAfterCancel = FDataSet->AfterCancel;
+    // Each handler saved first, then the producer's own put in; the producer's handlers call
+    // the saved ones.
+    for (const THook& h : Hooks)
+        Hook(FDataSet, h);
     if (FMasterDataset)
-        OldMasterAfterScroll = FMasterDataset->AfterScroll;
-
-    FDataSet->AfterEdit = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterEdit);
-    FDataSet->AfterInsert = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterInsert);
-    FDataSet->AfterOpen = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterOpen);
-    FDataSet->AfterPost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterPost);
-    FDataSet->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterScroll);
-    FDataSet->BeforeDelete = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforeDelete);
-    FDataSet->AfterClose = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterClose);
-    FDataSet->AfterCancel = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterCancel);
-    if (FMasterDataset)
-        FMasterDataset->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::MasterDataSetAfterScroll);
+        Hook(FMasterDataset, MasterHook);
     FEventsOverloaded = true;
+}
+
+void TDBSumListProducer::Hook(TDataSet* DataSet, const THook& H)
+{
+    this->*H.Old = DataSet->*H.Event;
+    DataSet->*H.Event = TDataSetNotifyEvent(this, H.Handler);
+}
+
+void TDBSumListProducer::Unhook(TDataSet* DataSet, const THook& H)
+{
+    const TDataSetNotifyEvent mine(this, H.Handler);
+    if (DataSet->*H.Event == mine) {
+        DataSet->*H.Event = this->*H.Old;
+    } else {
+        // Not its own any more: a producer that took the event over since calls the saved
+        // handler in its stead; one the application put in stays.
+        for (TDBSumListProducer* p : LiveProducers())
+            if (p != this)
+                for (const THook& other : Hooks)
+                    p->PassOn(other, mine, this->*H.Old);
+        for (TDBSumListProducer* p : LiveProducers())
+            if (p != this)
+                p->PassOn(MasterHook, mine, this->*H.Old);
+    }
+    this->*H.Old = nullptr;
+}
+
+void TDBSumListProducer::PassOn(const THook& H, const TDataSetNotifyEvent& Gone, const TDataSetNotifyEvent& Instead)
+{
+    if (this->*H.Old == Gone)
+        this->*H.Old = Instead;
 }
 
 void TDBSumListProducer::RestoreDataSetEvents()
 {
     if (!FDataSet || !FEventsOverloaded)
         return;
-    FDataSet->AfterEdit = OldAfterEdit;
-    FDataSet->AfterInsert = OldAfterInsert;
-    FDataSet->AfterOpen = OldAfterOpen;
-    FDataSet->AfterPost = OldAfterPost;
-    FDataSet->AfterScroll = OldAfterScroll;
-    FDataSet->BeforeDelete = OldBeforeDelete;
-    FDataSet->AfterClose = OldAfterClose;
-    FDataSet->AfterCancel = OldAfterCancel;
+    for (const THook& h : Hooks)
+        Unhook(FDataSet, h);
     if (FMasterDataset)
-        FMasterDataset->AfterScroll = OldMasterAfterScroll;
-    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterClose =
-        OldAfterCancel = OldMasterAfterScroll = nullptr;
+        Unhook(FMasterDataset, MasterHook);
+    OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FMasterPropInfo = nullptr;
     FEventsOverloaded = false;
@@ -409,15 +458,14 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet)
             if (!item->TakesPart())
                 continue;
             switch (item->GroupOperation()) {
-            case goSum: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                item->Value = NoAmount(f) ? Currency() : RoundScaled(Scaled(f));
-                break;
-            }
+            case goSum:
             case goAvg: {
                 TField* f = DataSet->FieldByName(item->FieldName());
-                item->Value = NoAmount(f) ? Currency() : RoundScaled(Scaled(f));
-                item->VarValue = NoAmount(f) ? Variant::Null() : f->Value();
+                long double v = 0;
+                const bool counts = AmountOf(f, v);
+                item->Value = counts ? RoundScaled(v) : Currency();
+                if (item->GroupOperation() == goAvg)
+                    item->VarValue = counts ? f->Value() : Variant::Null();
                 break;
             }
             case goCount:
@@ -469,23 +517,23 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
                 continue;
             switch (item->GroupOperation()) {
             case goSum: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                if (NoAmount(f))
+                long double v = 0;
+                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v))
                     item->FSumValue -= item->Value;
                 else
-                    item->FSumValue = RoundScaled(Scaled(f) + Raw(item->FSumValue - item->Value));
+                    item->FSumValue = RoundScaled(v + Raw(item->FSumValue - item->Value));
                 break;
             }
             case goAvg: {
-                TField* f = DataSet->FieldByName(item->FieldName());
-                if (NoAmount(f)) {
+                long double v = 0;
+                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v)) {
                     if (!NullValue(item->VarValue))
                         --item->FNotNullRecordCount;
                     item->FSumValueAsSum -= item->Value;
                 } else {
                     if (NullValue(item->VarValue))
                         ++item->FNotNullRecordCount;
-                    item->FSumValueAsSum = RoundScaled(Scaled(f) + Raw(item->FSumValueAsSum - item->Value));
+                    item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum - item->Value));
                 }
                 item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
                 break;
@@ -521,15 +569,15 @@ void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet)
             continue;
         switch (item->GroupOperation()) {
         case goSum: {
-            TField* f = DataSet->FieldByName(item->FieldName());
-            if (!NoAmount(f))
-                item->FSumValue = RoundScaled(Raw(item->FSumValue) - Scaled(f));
+            long double v = 0;
+            if (AmountOf(DataSet->FieldByName(item->FieldName()), v))
+                item->FSumValue = RoundScaled(Raw(item->FSumValue) - v);
             break;
         }
         case goAvg: {
-            TField* f = DataSet->FieldByName(item->FieldName());
-            if (!NoAmount(f)) {
-                item->FSumValueAsSum = RoundScaled(Raw(item->FSumValueAsSum) - Scaled(f));
+            long double v = 0;
+            if (AmountOf(DataSet->FieldByName(item->FieldName()), v)) {
+                item->FSumValueAsSum = RoundScaled(Raw(item->FSumValueAsSum) - v);
                 --item->FNotNullRecordCount;
             }
             item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
@@ -610,13 +658,15 @@ void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet)
 void TDBSumListProducer::RecalcAll()
 {
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && dynamic_cast<IMemTableEh*>(FDataSet)) {
-        // Calculated values exist only under the cursor: such a total needs the walk below.
-        bool calculated = false;
-        for (int i = 0; i < FSumCollection->Count() && !calculated; ++i) {
-            TField* f = FDataSet->FindField(FSumCollection->Items(i)->FieldName());
-            calculated = f && f->Calculated();
+        // Calculated values exist only under the cursor, and texts are amounts only as read
+        // here: such a total needs the walk below.
+        bool walk = false;
+        for (int i = 0; i < FSumCollection->Count() && !walk; ++i) {
+            TDBSum* item = FSumCollection->Items(i);
+            TField* f = FDataSet->FindField(item->FieldName());
+            walk = f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f)));
         }
-        if (!calculated) {
+        if (!walk) {
             RecalcAllForIntMemTable();
             RecordFilterState();
             return;
@@ -656,15 +706,16 @@ void TDBSumListProducer::RecalcAll()
         FDataSet->First();
         while (!FDataSet->Eof()) {
             for (auto& [item, f] : items) {
+                long double v = 0;
                 switch (item->GroupOperation()) {
                 case goSum:
-                    if (!NoAmount(f))
-                        item->FSumValue = RoundScaled(Scaled(f) + Raw(item->FSumValue));
+                    if (AmountOf(f, v))
+                        item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
                     break;
                 case goAvg:
-                    if (!NoAmount(f)) {
+                    if (AmountOf(f, v)) {
                         ++item->FNotNullRecordCount;
-                        item->FSumValueAsSum = RoundScaled(Scaled(f) + Raw(item->FSumValueAsSum));
+                        item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
                     }
                     break;
                 case goCount:

@@ -31,6 +31,9 @@ public:
 // leaves the 64-bit range instead of wrapping.
 Currency AddToTotalEh(Currency Total, double FieldValue);
 Currency SubFromTotalEh(Currency Total, double FieldValue);
+// A record's field added to a total as the sum list adds it: a number, or the number a text
+// spells; anything else adds nothing. The export and the print total their rows so.
+Currency AddAmountToTotalEh(Currency Total, TField* Field);
 
 // One total of a sum list.
 class TDBSum : public TCollectionItem, public IFooterSumEh {
@@ -170,6 +173,8 @@ protected:
     virtual void DataSetAfterScroll(TDataSet* DataSet);
     virtual void DataSetBeforeDelete(TDataSet* DataSet);
     void MasterDataSetAfterScroll(TDataSet* DataSet);
+    // Takes the dataset's events over, saving the handlers that were there. Lets go of them by
+    // writing back only the handlers that are still its own.
     virtual void RestoreDataSetEvents();
     virtual void SetDataSetEvents();
 
@@ -209,4 +214,18 @@ protected:
         OldAfterScroll, OldBeforeDelete, OldMasterAfterScroll;
 
     friend class TDBSumCollection;
+
+private:
+    // An event of a dataset, where its handler is saved, and the producer's own handler.
+    struct THook {
+        TDataSetNotifyEvent TDataSet::*Event;
+        TDataSetNotifyEvent TDBSumListProducer::*Old;
+        void (TDBSumListProducer::*Handler)(TDataSet*);
+    };
+    static const THook Hooks[8];
+    static const THook MasterHook;
+    void Hook(TDataSet* DataSet, const THook& H);
+    void Unhook(TDataSet* DataSet, const THook& H);
+    // When the handler saved for H is Gone, Instead is saved there.
+    void PassOn(const THook& H, const TDataSetNotifyEvent& Gone, const TDataSetNotifyEvent& Instead);
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace {
 
@@ -277,23 +278,37 @@ TEST_F(ConfigFile, AConfigIniThatCannotBeReadIsAnError)
 
 // Only a regular file is read: a folder of that name, a pipe (which would block the start
 // until something writes it) and a device (which would be read without end) are refused in
-// the user's words, links followed to what they name.
+// the user's words, links followed to what they name; a link that leads nowhere (to itself,
+// round a ring, to a file that is not there) is no missing file either: it is refused, named.
 TEST_F(ConfigFile, WhatIsNoRegularFileIsRefusedUnread)
 {
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     const QString folder = dir.filePath(QStringLiteral("настройки"));
+    const QString ring = dir.filePath(QStringLiteral("ring.ini"));
+    const QString gone = dir.filePath(QStringLiteral("gone.ini"));
     ASSERT_TRUE(QDir().mkdir(folder));
+    const auto link = [](const QString& target, const QString& at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    };
     struct Case {
         const char* name;
         std::function<void()> make;
-        QString what;
+        QString why;
     };
+    const QString loop = QStringLiteral("это ссылка, которая ведёт по кругу (сама на себя или через другие ссылки)");
     const Case cases[] = {
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, QStringLiteral("папка")},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, QStringLiteral("именованный канал")},
-        {"a link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
-         QStringLiteral("ссылка на \"/dev/zero\" (устройство)")},
-        {"a link to a folder", [&] { ASSERT_TRUE(QFile::link(folder, path)); }, QStringLiteral("ссылка на \"%1\" (папка)").arg(folder)},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, QStringLiteral("это папка, а не обычный файл")},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         QStringLiteral("это именованный канал, а не обычный файл")},
+        {"a link to a device", [&] { link(QStringLiteral("/dev/zero"), path); },
+         QStringLiteral("это ссылка на \"/dev/zero\" (устройство), а не обычный файл")},
+        {"a link to a folder", [&] { link(folder, path); },
+         QStringLiteral("это ссылка на \"%1\" (папка), а не обычный файл").arg(folder)},
+        {"a link to itself", [&] { link(path, path); }, loop},
+        {"a link to itself by its bare name", [&] { link(QStringLiteral("Config.ini"), path); }, loop},
+        {"a ring of two links", [&] { link(ring, path), link(path, ring); }, loop},
+        {"a link to a file that is not there", [&] { link(gone, path); },
+         QStringLiteral("это ссылка на \"%1\", которого нет").arg(gone)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -303,13 +318,13 @@ TEST_F(ConfigFile, WhatIsNoRegularFileIsRefusedUnread)
             c.Load(path);
             ADD_FAILURE() << "read";
         } catch (const EStartUpError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Не удаётся прочитать файл настроек \"%1\": это %2, а не обычный файл. "
-                                                  "Программа не может начать работу.")
-                                       .arg(path, k.what));
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удаётся прочитать файл настроек \"%1\": %2. Программа не может начать работу.")
+                                       .arg(path, k.why));
         }
         EXPECT_TRUE(c.Configured());
         EXPECT_FALSE(c.ObjectsDict.has_value());
-        ASSERT_TRUE(QFile::remove(path) || QDir().rmdir(path));
+        ASSERT_TRUE(::unlink(QFile::encodeName(path).constData()) == 0 || QDir().rmdir(path));
+        ::unlink(QFile::encodeName(ring).constData());
     }
     // a link to a file is read as the file
     const QString real = dir.filePath(QStringLiteral("real.ini"));

@@ -645,7 +645,7 @@ TEST(CompDMForm, SummaryStatementsOnHandMadeRows)
     got = Rows(*svod, Sql("SelectSvodDuplesInvoiceNumbers"), {}, {1, 2});
     got.sort();
     EXPECT_EQ(got, (QStringList{a + QStringLiteral("|2"), a + QStringLiteral("|3"), c + QStringLiteral("|2"), c + QStringLiteral("|3")}));
-    // ledger entries of a row: an empty part number matches, a NULL code never does
+    // ledger entries of a row: an empty part number matches, a NULL code only a row without one
     TSqlParams prov = {{"numbuhspr", "15"}, {"mes", Day(1)}, {"datadoc", Day(9)}, {"numdoc", "123"}, {"numdocpart", ""},
                        {"summ", Money(20)}, {"globalcode", "5001"}, {"filial", 2}, {"NSF", QStringLiteral("1-") + a}};
     svod->Execute(Sql("InsSprProvQ"), prov);
@@ -654,6 +654,9 @@ TEST(CompDMForm, SummaryStatementsOnHandMadeRows)
     TSqlParams detail = {{"numdoc", "123"}, {"numdocpart", ""}, {"datadoc", Day(9)}, {"numbuhspr", "15"}, {"globalcode", "5001"},
                          {"filial", 2}, {"invfullname", a}};
     EXPECT_EQ(Rows(*svod, Sql("SelectSprProvQ"), detail, {5, 7}), (QStringList{QStringLiteral("5001|1-") + a}));
+    TSqlParams noCode = detail;
+    noCode[4].Value = QString();
+    EXPECT_EQ(Rows(*svod, Sql("SelectSprProvQ"), noCode, {5, 7}), (QStringList{QStringLiteral("NULL|1-") + a}));
     EXPECT_EQ(Rows(*svod, Sql("SprSumQ"), {}, {0}), QStringList{QStringLiteral("40")});
 
     // saving: twice leaves one copy; a checked row survives the delete and is not added again

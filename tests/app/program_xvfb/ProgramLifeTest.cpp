@@ -331,7 +331,8 @@ protected:
 TEST_F(ProgramOnAFullDisk, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
 // A "Config.ini" that is no file to read: a folder, a pipe (which would hold the start until
-// something wrote into it) or a link to a device (which would be read without end).
+// something wrote into it), a link to a device (which would be read without end) or a link to
+// itself (which leads to no file at all, yet is not a missing one).
 class ProgramWithAConfigIniThatIsNoFile : public ProgramLife, public ::testing::WithParamInterface<const char*> {
 protected:
     void Prepare() override
@@ -343,6 +344,8 @@ protected:
             ASSERT_TRUE(QDir().mkdir(path));
         else if (kind == "Pipe")
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "LinkToItself")
+            ASSERT_EQ(::symlink("Config.ini", QFile::encodeName(path).constData()), 0);
         else
             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
     }
@@ -350,7 +353,7 @@ protected:
 
 TEST_P(ProgramWithAConfigIniThatIsNoFile, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ProgramWithAConfigIniThatIsNoFile, ::testing::Values("Folder", "Pipe", "LinkToADevice"),
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramWithAConfigIniThatIsNoFile, ::testing::Values("Folder", "Pipe", "LinkToADevice", "LinkToItself"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A backup copy of the summary catalog and a text file, both named "*.sqlite", beside it: no
@@ -412,7 +415,7 @@ TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
     while ((box = client->ShownWindow(window)) == XCB_NONE && t.elapsed() < 30000 && program.state() == QProcess::Running)
         QThread::msleep(50);
     ASSERT_NE(box, XCB_NONE) << "no box: " << Errors();
-    EXPECT_EQ(client->Title(box), QStringLiteral("Предупреждение"));
+    EXPECT_EQ(client->Title(box), kCaption);
     QThread::msleep(200);
     client->RequestClose(box);
     ASSERT_TRUE(Ended());

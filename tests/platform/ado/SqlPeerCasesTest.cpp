@@ -557,4 +557,45 @@ TEST_F(PeerCases, ParameterTextLandsAsTheServerHasIt)
     }
 }
 
+// What the reconciliation's statements build on: trailing blanks, the document-number cleaning,
+// ISNULL over dates and its type, text against numbers, no-break spaces, money into decimal(18, 3),
+// keys under the collation.
+TEST_F(PeerCases, TheReconciliationStatementsConstructs)
+{
+    Run({"CREATE TABLE sv(inv varchar(25), doc varchar(50), dd datetime, s decimal(18,3), n decimal(18,3))",
+         "INSERT INTO sv VALUES ('x', NULL, NULL, 1, 2), ('x', NULL, NULL, 1, 2), ('x', NULL, '19000101', 1, 2)",
+         "CREATE TABLE m(v decimal(18,3))",
+         "CREATE TABLE pk(v varchar(25) PRIMARY KEY)",
+         "CREATE TABLE uq(f smallint NOT NULL, fio varchar(100) NOT NULL, CONSTRAINT UQ_x UNIQUE (f, fio))"},
+        {
+            {"SELECT LEN('ab  '), LEN('  ab'), LEN('')", "2|4|0"},
+            {"SELECT '[' + RIGHT('ab  ', 1) + ']', '[' + RIGHT('ab.', 1) + ']'", "[ ]|[.]"},
+            {"SELECT CAST(' 123 ' AS bigint)", "123"},
+            {"SELECT substring('000', patindex('%[^0]%', '000'), 50), patindex('%[^0]%', '0012'), substring('0012', patindex('%[^0]%', '0012'), 50)", "000|3|12"},
+            {"SELECT ISNULL(CAST(NULL AS datetime), '')", "1900-01-01"},
+            {"SELECT COUNT(*) FROM sv a INNER JOIN (SELECT inv, doc, dd, s, n FROM sv WHERE s IS NOT NULL AND n IS NOT NULL GROUP BY inv, doc, dd, s, n HAVING COUNT(*)>1) d"
+             " ON ISNULL(a.inv,'')=ISNULL(d.inv,'') AND ISNULL(a.doc,'')=ISNULL(d.doc,'') AND ISNULL(a.dd,'')=ISNULL(d.dd,'') AND a.s=d.s AND a.n=d.n", "3"},
+            {"SELECT COUNT(*) FROM (SELECT NULL AS a, 1 AS b UNION SELECT NULL, 1) u", "1"},
+            {"SELECT COUNT(*) FROM (SELECT CAST(1 AS decimal(18,3)) AS v UNION SELECT CAST(1.0 AS decimal(5,1))) u", "1"},
+            {"SELECT CASE WHEN CAST(123 AS bigint) = '123' THEN 1 ELSE 0 END, CASE WHEN CAST(123 AS bigint) = ' 123 ' THEN 1 ELSE 0 END", "1|1"},
+            {"SELECT CASE WHEN ISNULL(CAST(NULL AS bigint), CAST(5 AS bigint)) = '5' THEN 1 ELSE 0 END", "1"},
+            {"SELECT '123' + ' ' + CAST(CAST(5 AS smallint) AS VARCHAR) + ' - ' + 'Имя'", "123 5 - Имя"},
+            {"SELECT ISNULL(ISNULL(CAST(NULL AS smallint), CAST(NULL AS smallint)), CAST(40000 AS int))", "!Arithmetic overflow error"},
+            {"SELECT ISNULL(CAST(NULL AS smallint), CAST(4000 AS int)) + 30000", "34000"},
+            {"SELECT CASE WHEN 'ab ' = 'ab' THEN 1 ELSE 0 END, LEN('ab '), CASE WHEN 'Иванов И.' = 'Иванов И.' THEN 1 ELSE 0 END, CASE WHEN 'ab ' LIKE 'ab' THEN 1 ELSE 0 END", "0|3|0|0"},
+            {"CREATE TABLE sg(fio varchar(20)); INSERT INTO sg VALUES ('Иванов '); SELECT COUNT(*) FROM sg WHERE fio = 'Иванов'", "0"},
+            {"SELECT COUNT(*) FROM (SELECT 'ab' AS x UNION SELECT 'ab ') u", "2"},
+            {"SELECT CASE WHEN 'ё' = 'Ё' THEN 1 ELSE 0 END", "1"},
+            {"SELECT CAST('' AS int), CAST(' ' AS bigint)", "0|0"},
+            {"SELECT CAST('5.0' AS int)", "!Conversion failed when converting the varchar value '5.0' to data type int."},
+            {"SELECT CASE WHEN 'abc ' IN ('ABC') THEN 1 ELSE 0 END", "1"},
+            {"INSERT INTO m VALUES (CAST(0.1235 AS money)), (CAST(-0.1235 AS money)), (CAST(0.1225 AS money)); SELECT v FROM m", "0.124;-0.124;0.123"},
+            {"INSERT INTO pk VALUES ('abc'); INSERT INTO pk VALUES ('ABC ')", "!Violation of PRIMARY KEY constraint"},
+            {"INSERT INTO uq VALUES (1, 'Иванов'); INSERT INTO uq VALUES (1, 'иванов ')", "!Violation of UNIQUE KEY constraint"},
+            {"SELECT SUM(v) FROM (SELECT CAST(999999999999999.999 AS decimal(18,3)) AS v UNION ALL SELECT CAST(999999999999999.999 AS decimal(18,3))) t", "1999999999999999.998"},
+            {"SELECT SUM(v) FROM (SELECT CAST(1 AS decimal(18,3)) AS v) t WHERE 1 = 0", "NULL"},
+            {"SELECT CAST(CAST(40000 AS int) AS smallint)", "!Arithmetic overflow error"},
+        });
+}
+
 } // namespace

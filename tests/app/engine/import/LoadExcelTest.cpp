@@ -4,6 +4,7 @@
 #include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uLoadExcelThread.h"
 #include "platform/sheets/XlsxWriter.h"
+#include "support/GiantCellWorkbook.h"
 #include "support/QStringPrint.h"
 
 #include <QDate>
@@ -226,7 +227,8 @@ TEST_F(Import, RowsBelowTheCaptionWithTheirValues)
     ExpectWindowRestored();
 }
 
-// Where the rows start: the first filled column-1 cell that is not the caption, else row 3.
+// Where the rows start: the first filled column-1 cell that is not the caption, else row 3; a
+// row with an e-invoice number passed over that way is told.
 TEST_F(Import, FirstDataRowRule)
 {
     Start();
@@ -235,7 +237,7 @@ TEST_F(Import, FirstDataRowRule)
         std::vector<TRow> rows;
         int firstRow, colOffset;
         QStringList imported;
-        int boxes;
+        QString said;   // the box's text, "" for none
     };
     TRow titleInCol1;
     titleInCol1.Text(1, QStringLiteral("Реестр ЭСЧФ"));
@@ -244,14 +246,18 @@ TEST_F(Import, FirstDataRowRule)
     TRow noCol1b = Invoice(kN2);
     noCol1b.Drop(1);
     const std::vector<Case> cases = {
-        {"caption first", {Caption(), Invoice(kN1), Invoice(kN2)}, 1, 0, {kN1, kN2}, 0},
+        {"caption first", {Caption(), Invoice(kN1), Invoice(kN2)}, 1, 0, {kN1, kN2}, {}},
         // the used range starts at C4: columns and rows count from there
-        {"range not at A1", {Caption(), Invoice(kN1), Invoice(kN2)}, 4, 2, {kN1, kN2}, 0},
+        {"range not at A1", {Caption(), Invoice(kN1), Invoice(kN2)}, 4, 2, {kN1, kN2}, {}},
         // other text above the caption: the rows start there, so the caption row is read as
         // data and fails on its identifier
-        {"title in column 1", {titleInCol1, Caption(), Invoice(kN1)}, 1, 0, {kN1}, 1},
+        {"title in column 1", {titleInCol1, Caption(), Invoice(kN1)}, 1, 0, {kN1},
+         QStringLiteral("Не загружено строк: 1.\ntitle in column 1.xlsx, строка 2, ЭСЧФ Номер ЭСЧФ: в столбцах 2 и 3 не УНП "
+                        "и номер филиала: УНН поставщика")},
         // nothing in column 1 but the caption: from row 3, so row 2 is passed over
-        {"only the caption in column 1", {Caption(), noCol1, noCol1b}, 1, 0, {kN2}, 0},
+        {"only the caption in column 1", {Caption(), noCol1, noCol1b}, 1, 0, {kN2},
+         QStringLiteral("В файле only the caption in column 1.xlsx не прочитано: строка 2 с номером ЭСЧФ стоит выше строки 3, "
+                        "с которой начинается чтение: в столбце 1 нет ни одного значения.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,10 +266,9 @@ TEST_F(Import, FirstDataRowRule)
         WriteBook(p, c.rows, c.firstRow, c.colOffset);
         Run({p});
         EXPECT_EQ(Numbers(), c.imported);
-        ASSERT_EQ(int(boxes.Boxes.size()), c.boxes);
-        if (c.boxes) {
-            EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral(", строка 2, ЭСЧФ Номер ЭСЧФ: ")))
-                << boxes.Boxes[0].Text.toStdString();
+        ASSERT_EQ(boxes.Boxes.size(), c.said.isEmpty() ? 0u : 1u);
+        if (!c.said.isEmpty()) {
+            EXPECT_EQ(boxes.Boxes[0].Text, c.said);
         }
     }
 }
@@ -337,7 +342,8 @@ TEST_F(Import, AFailedLoadLeavesThePreviousOne)
 }
 
 // A workbook chosen together with its own copy: every row of the copy repeats a number. One box
-// tells how many rows were not loaded and names the first of them, in Russian.
+// tells that the copy gave no row, how many rows were not loaded and names the first of them,
+// in Russian.
 TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
 {
     Start();
@@ -354,15 +360,51 @@ TEST_F(Import, TheRowErrorsOfALoadShowInOneBox)
     EXPECT_EQ(Numbers(), numbers);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
-    ASSERT_EQ(lines.size(), 12) << boxes.Boxes[0].Text.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: 25."));
+    ASSERT_EQ(lines.size(), 13) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Из файла kk - копия.xlsx не загружено ни одной строки: не принято строк: 25 (причины ниже)."));
+    EXPECT_EQ(lines[1], QStringLiteral("Не загружено строк: 25."));
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(lines[1 + i], QStringLiteral("kk - копия.xlsx, строка %1, ЭСЧФ %2: ЭСЧФ с этим номером уже загружен")
+        EXPECT_EQ(lines[2 + i], QStringLiteral("kk - копия.xlsx, строка %1, ЭСЧФ %2: ЭСЧФ с этим номером уже загружен")
                                     .arg(3 + i)
                                     .arg(numbers[i]));
-    EXPECT_EQ(lines[11], QStringLiteral("...и ещё 15."));
+    EXPECT_EQ(lines[12], QStringLiteral("...и ещё 15."));
     EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
     ExpectWindowRestored();
+}
+
+// Column 10 is a branch number, which the comparison takes as the branches' own numbers
+// (smallint): a row whose column 10 is no such number is refused and named, so that it does not
+// bring every later reconciliation down with an overflow nobody can place.
+TEST_F(Import, ARowWhoseBranchNumberIsNoBranchNumberIsRefused)
+{
+    Start();
+    auto row = [](int n, const QString& dop) {
+        TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+        r.Text(10, dop);
+        return r;
+    };
+    TRow number = Invoice(QStringLiteral("190000001-2024-0000000005"));
+    number.Num(10, 70000);
+    WriteBook(Path(QStringLiteral("d.xlsx")), {Caption(), row(1, QStringLiteral("40000")), row(2, QStringLiteral("5а")),
+                                               row(3, QStringLiteral("2,5")), row(4, QStringLiteral(" 02 ")), number});
+    Run({Path(QStringLiteral("d.xlsx"))});
+    EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000004")});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 4.\n"
+                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в столбце 10 не номер филиала: 40000\n"
+                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в столбце 10 не номер филиала: 5а\n"
+                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в столбце 10 не номер филиала: 2,5\n"
+                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в столбце 10 не номер филиала: 70000"));
+    EXPECT_EQ(Table()[0].DopUnn.AsInteger(), 2);
+    ExpectWindowRestored();
+    // the comparison reads the loaded rows
+    dm->CrSvodInv->ExecSQL();
+    TADOQuery* compare = dm->SelectSvodInv;
+    compare->Parameters()->ParamByName(QStringLiteral("FirstDate"))->SetValue(Variant(QStringLiteral("01.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("SecondDate"))->SetValue(Variant(QStringLiteral("29.02.2024")));
+    compare->Parameters()->ParamByName(QStringLiteral("isFilial"))->SetValue(Variant(false));
+    EXPECT_NO_THROW(compare->Open());
+    EXPECT_EQ(compare->RecordCount(), 1);
 }
 
 // A row's texts land as the table takes them: blanks past a column's size are dropped (an
@@ -396,6 +438,7 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
 {
     Start();
     const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
+    const QString n6 = QStringLiteral("190000001-2024-0000000007");
     struct Case {
         TRow Row;
         QString Invoice, Reason;
@@ -405,6 +448,9 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
         {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
          QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
         {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+        // what the user cannot see is named
+        {Invoice(n6 + QChar(0x00A0)), n6 + QChar(0x00A0),
+         QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
         {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
         // the name follows the UNN and the branch number in its column of the table
         {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
@@ -615,6 +661,134 @@ TEST_F(Import, NarrowSheets)
     }
 }
 
+// One value left of the table widens the used range by a column, so every column would be read
+// from its neighbour: below the table or above it, in a workbook or a csv written from one, the
+// load is refused naming the file, the caption's cell and the value's; the load before stays.
+TEST_F(Import, AValueLeftOfTheTableIsToldByItsCell)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
+    ASSERT_EQ(Numbers(), QStringList{kN3});
+
+    std::vector<TRow> table{Caption()};
+    for (int i = 1; i <= 7; ++i)
+        table.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(10 + i, 10, 10, QLatin1Char('0'))));
+    // column 0 shifted by one: column A, left of the table in B3:AS10
+    const TRow stray = TRow().Text(0, QStringLiteral("x"));
+    std::vector<TRow> below = table;
+    below.push_back(TRow());
+    below.push_back(stray);
+    WriteBook(Path(QStringLiteral("below.xlsx")), below, 3, 1);
+    std::vector<TRow> above{stray, TRow()};
+    above.insert(above.end(), table.begin(), table.end());
+    WriteBook(Path(QStringLiteral("above.xlsx")), above, 1, 1);
+    // the same table saved as a csv: an empty first field on every line, then a last line
+    QByteArray lines = ';' + CsvCaptionLine();
+    for (int i = 1; i <= 3; ++i)
+        lines += ';' + CsvInvoiceLine(QStringLiteral("190000001-2024-%1").arg(20 + i, 10, 10, QLatin1Char('0')), "ООО");
+    for (const auto& [name, last] : {std::pair{"x.csv", QByteArray("x\r\n")}, std::pair{"nul.csv", QByteArray("\0\r\n", 3)}}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines + last);
+    }
+
+    struct TCase {
+        QString File, Said;
+    };
+    const QString head = QStringLiteral("заголовок «Код страны поставщика» стоит в ячейке %1, а столбцы читаются от столбца A: "
+                                        "левее таблицы в ячейке %2 значение «%3»");
+    const TCase cases[] = {
+        {QStringLiteral("below.xlsx"), head.arg(QStringLiteral("B3"), QStringLiteral("A12"), QStringLiteral("x"))},
+        {QStringLiteral("above.xlsx"), head.arg(QStringLiteral("B3"), QStringLiteral("A1"), QStringLiteral("x"))},
+        {QStringLiteral("x.csv"), head.arg(QStringLiteral("B1"), QStringLiteral("A5"), QStringLiteral("x"))},
+        {QStringLiteral("nul.csv"),
+         head.arg(QStringLiteral("B1"), QStringLiteral("A5"), QStringLiteral("?")) + QStringLiteral(" (в строке 5 файла нулевой байт)")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(c.File)});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("В файле ") + c.File + u' ' + c.Said)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Загрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        EXPECT_EQ(Numbers(), QStringList{kN3});
+        ExpectWindowRestored();
+    }
+}
+
+// A file that gives no row says so, naming itself and why, beside the files that load: rows
+// below the caption whose column 1 is empty are passed over down to a last line that fills it
+// ("x", or a NUL byte, which is also the row's own error); rows without a number; a table of
+// nothing but captions.
+TEST_F(Import, AFileThatGivesNoRowIsToldByName)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("good.xlsx")), {Caption(), Invoice(kN1)});
+    QByteArray lines = CsvCaptionLine();
+    for (int i = 1; i <= 3; ++i)
+        lines += CsvInvoiceLine(QStringLiteral("190000001-2024-%1").arg(20 + i, 10, 10, QLatin1Char('0')), "ООО").mid(3);
+    for (const auto& [name, last] : {std::pair{"x.csv", QByteArray("x\r\n")}, std::pair{"nul.csv", QByteArray("\0\r\n", 3)}}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines + last);
+    }
+    WriteBook(Path(QStringLiteral("captions.xlsx")), {Caption(), Caption()});
+    WriteBook(Path(QStringLiteral("numberless.xlsx")), {Caption(), Invoice(kN2).Drop(15), Invoice(kN3).Drop(15)});
+
+    const QString unread = QStringLiteral("строки 2-4 (с номером ЭСЧФ: 3) стоят выше строки 5, с которой начинается чтение: "
+                                          "это первая строка, где заполнен столбец 1 («%1»)");
+    struct TCase {
+        QString File, Said;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("x.csv"), QStringLiteral("Из файла x.csv не загружено ни одной строки: ") + unread.arg(QStringLiteral("x")) + u'.'},
+        {QStringLiteral("nul.csv"), QStringLiteral("Из файла nul.csv не загружено ни одной строки: ") + unread.arg(QStringLiteral("?")) +
+                                        QStringLiteral(", в строке 5 файла нулевой байт; не принято строк: 1 (причины ниже).\n"
+                                                       "Не загружено строк: 1.\nnul.csv, строка 5: в строке 5 файла нулевой байт")},
+        {QStringLiteral("numberless.xlsx"), QStringLiteral("Из файла numberless.xlsx не загружено ни одной строки: в строках 2-3 "
+                                                           "нет номера ЭСЧФ (столбец 15).")},
+        {QStringLiteral("captions.xlsx"), QStringLiteral("Из файла captions.xlsx не загружено ни одной строки: ниже строки "
+                                                         "заголовка нет строк.")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(QStringLiteral("good.xlsx")), Path(c.File)});
+        EXPECT_EQ(Numbers(), QStringList{kN1});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text, c.Said);
+        ExpectWindowRestored();
+    }
+}
+
+// A file whose one value is a text longer than a cell holds (a 300 MiB cell of a workbook, a
+// csv of one 40 MB line) is refused for that, not as an empty file.
+TEST_F(Import, AFileOfOneOverlongTextIsToldSo)
+{
+    Start();
+    testsupport::WriteGiantCellWorkbook(Path(QStringLiteral("giant.xlsx")), int64_t(300) << 20, true);
+    {
+        QFile f(Path(QStringLiteral("line.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(40'000'000, 'x') + "\r\n");
+    }
+    const std::pair<QString, QString> cases[] = {{QStringLiteral("giant.xlsx"), QStringLiteral("C2")},
+                                                  {QStringLiteral("line.csv"), QStringLiteral("A1")}};
+    for (const auto& [file, cell] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(file)});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Произошла ошибка с текстом: В файле %1 нет ни одного значения, которое "
+                                                      "удалось прочитать: в ячейке %2 текст длиннее 32767 знаков\nЗагрузка "
+                                                      "отменена, прежние данные не изменены.")
+                                           .arg(file, cell));
+        ExpectWindowRestored();
+    }
+}
+
 // A csv of three columns chosen as the workbook says so by name.
 TEST_F(Import, ThreeColumnCsvIsNamedWithTheColumnsItLacks)
 {
@@ -773,6 +947,63 @@ TEST_F(Import, BranchModeKeepsTheBranchsRows)
     // the signer is stored as written
     EXPECT_EQ(Table()[1].Signer, QStringLiteral("  ") + ours->Fio.toUpper() + QStringLiteral(" "));
     ExpectWindowRestored();
+
+    // a workbook of the other branch alone gives no row, and says so beside the one that loads
+    WriteBook(Path(QStringLiteral("theirs.xlsx")), {Caption(), row(3, QString::number(other), QStringLiteral("Кто-то Иной")),
+                                                    row(6, QString::number(other), theirs->Fio)});
+    Run({Path(QStringLiteral("b.xlsx")), Path(QStringLiteral("theirs.xlsx"))});
+    EXPECT_EQ(Numbers().size(), 3);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Из файла theirs.xlsx не загружено ни одной строки: строк других филиалов: 2."));
+}
+
+// In branch mode a row is the branch's as the comparison counts it: its branch number as a
+// number ("05" is branch 5, and so is a configured "05"), its signer as the signer list holds
+// it, blanks after the name not counted.
+TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
+{
+    demo::TDemoOptions o;
+    o.Size = 3;
+    const demo::TDemoModel probe = demo::BuildDemoModel(o);
+    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    for (const QString& configured : {QString::number(mine), QStringLiteral("0") + QString::number(mine)}) {
+        SCOPED_TRACE(configured.toStdString());
+        TearDown();
+        boxes.Boxes.clear();
+        demo::TDemoOptions mode = o;
+        mode.Filial = QString::number(mine);
+        model = demo::BuildDemoModel(mode);
+        demo::WriteDemoDatabases(model, dir.path());
+        // the branch as the file names it
+        {
+            QFile ini(dir.filePath(QStringLiteral("Config.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(ini.readAll());
+            ini.close();
+            text.replace(QStringLiteral("filial=%1\n").arg(mine), QStringLiteral("filial=%1\n").arg(configured));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(text.toUtf8());
+        }
+        OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
+        ASSERT_EQ(dm->Filial, configured);
+        dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Петров П.П.  "));
+
+        auto row = [&](int n, const QString& dop, const QString& signer) {
+            TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+            r.Text(10, dop).Text(14, signer);
+            return r;
+        };
+        WriteBook(Path(QStringLiteral("b.xlsx")),
+                  {Caption(), row(1, QStringLiteral("0") + QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(2, QString::number(mine), QStringLiteral("Кто-то Иной")),
+                   row(3, QString::number(other), QStringLiteral("петров п.п.")),
+                   row(4, QString::number(other), QStringLiteral("Кто-то Иной"))});
+        Run({Path(QStringLiteral("b.xlsx"))});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        EXPECT_EQ(Numbers(), (QStringList{QStringLiteral("190000001-2024-0000000001"), QStringLiteral("190000001-2024-0000000002"),
+                                          QStringLiteral("190000001-2024-0000000003")}));
+        ExpectWindowRestored();
+    }
 }
 
 // In branch mode the signers are asked for by the branch's number: a configured branch that is

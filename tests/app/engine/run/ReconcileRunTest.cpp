@@ -382,6 +382,99 @@ TEST_F(ReconcileRun, ARepeatedRunReplacesTheTablesAndTheResult)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// An e-invoice listed twice for its branch in the zero-exclusion list (the list has no key, and
+// its dialog adds what it is given) is still one result row, its workbook amount still 0.
+TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
+{
+    Start();
+    ASSERT_FALSE(model.ZeroExcludes.empty());
+    for (const demo::TDemoZeroExclude& z : model.ZeroExcludes)
+        dm->InsertZeroExclude(int16_t(z.Filial), z.Invoice);
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+}
+
+// An e-invoice two branches report and neither has booked still shows the workbook's VAT: the
+// branch rows without a certificate are left out, the workbook row stands alone.
+TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkbooksAmount)
+{
+    QString number;
+    shape = [&number](demo::TDemoModel& m) {
+        const demo::TDemoBranch& first = m.Branches[0];
+        const demo::TDemoBranch& second = m.Branches[1];
+        for (const demo::TDemoInvoice& i : m.Invoices) {
+            if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
+                continue;
+            const int64_t supplier = first.Local(i.Sender)->GlobalId;
+            for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
+                if (e.GlobalId == supplier && number.isEmpty()) {
+                    demo::TDemoInvoice copy = i;
+                    copy.Branch = second.Number;
+                    copy.Sender = e.LocalId;
+                    number = copy.FullName;
+                    m.Invoices.push_back(copy);
+                    return;
+                }
+        }
+    };
+    Start();
+    ASSERT_FALSE(number.isEmpty());
+    Import();
+    Reconcile();
+    const runref::TReference ref = runref::Compute(model, {});
+    const auto shown = std::find_if(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; });
+    ASSERT_NE(shown, ref.Result.end());
+    ASSERT_TRUE(shown->NdsExcel.has_value());
+    ExpectRunMatches(ref);
+}
+
+// A run that fails leaves nothing of the run before it on show: no totals under the closed
+// result, no duplicate lists of the tables it has made anew; nor a result of its own to save,
+// however far it got.
+TEST_F(ReconcileRun, AFailedRunLeavesNoTotalsListsOrResult)
+{
+    Start();
+    Import();
+    const auto expectNothingShown = [this] {
+        EXPECT_FALSE(dm->CompareMemTableEh->Active());
+        for (const TColumnFooterEh* f : {&excFooter, &sprFooter, &diffFooter})
+            EXPECT_EQ(f->Value(), QString());
+        for (TDataSet* list : {static_cast<TDataSet*>(dm->SelectSvodDuplesFilial), static_cast<TDataSet*>(dm->SelectSvodDuplesOblpo),
+                               static_cast<TDataSet*>(dm->SelectSvodDuplesInvoiceNumbers)})
+            EXPECT_FALSE(list->Active()) << list->Name().toStdString();
+        ExpectWindowRestored();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Break, Mend;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"the second branch's catalog gone",
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3"), QStringLiteral("filial3-moved"))); },
+         [this] { ASSERT_TRUE(QDir(Root()).rename(QStringLiteral("filial3-moved"), QStringLiteral("filial3"))); },
+         "Произошла ошибка при подключении к объекту Филиал №3"},
+        // the last step, with the result already open
+        {"the ledger total failing", [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #nowhere")); },
+         [this] { dm->SprSumQ->SQL()->SetText(QStringLiteral("SELECT SUM(summ) as sprsum\nFROM #svod_prov")); },
+         "Ошибка при обработке информации с текстом: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reconcile();
+        ExpectRunMatches(runref::Compute(model, {}));
+        ASSERT_NE(excFooter.Value(), QString());
+        c.Break();
+        Reconcile();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QString::fromUtf8(c.Box))) << boxes.Boxes[0].Text.toStdString();
+        expectNothingShown();
+        boxes.Boxes.clear();
+        c.Mend();
+    }
+}
+
 // ---------------------------------------------------------------- saving and loading
 
 TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
@@ -478,11 +571,19 @@ QStringList SavedEntries(TDataSet* row)
     return Sorted(out);
 }
 
-// A checked row that a save keeps keeps its ledger entries: a later save of one counterparty's
-// result leaves those of another counterparty's checked row, and those of a checked row the new
-// result has too are there once.
+// A checked row that a save keeps keeps its ledger entries, whatever its counterparty: a later
+// save of one counterparty's result leaves those of another counterparty's checked row, those of
+// a checked row without a counterparty id (a supplier the branch marks unmatched, or has no code
+// for) and those of a checked row the workbook names though its entries carry no code; those of
+// a checked row the new result has too are there once. The rows without an id show theirs in
+// their detail panels, before the save and after the load.
 TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounterparty)
 {
+    // the first branch has no code for the fourth supplier
+    shape = [](demo::TDemoModel& m) {
+        for (auto& e : m.Branches[0].Enterprises)
+            if (e.GlobalId == m.Enterprises[4].Id) e.GlobalCode.clear();
+    };
     Start();
     Import();
     Reconcile();
@@ -491,24 +592,42 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     const int64_t chosen = model.Enterprises[1].Id;
     TMemTableEh* t = dm->TmpDararedInvMemTableEh;
     ASSERT_TRUE(t->Active());
-    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch
+    std::map<QString, QStringList> checked;   // the rows' entries by e-invoice and branch, as their panels show them
     const auto key = [t] { return t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString(); };
-    bool other = false, same = false;
-    int64_t otherEntries = 0;
-    for (t->First(); !t->Eof() && !(other && same); t->Next()) {
-        if (t->FieldByName("ndsspr")->IsNull()) continue;
-        const bool ofChosen = t->FieldByName("idPredpr")->AsLargeInt() == chosen;
-        if ((ofChosen && same) || (!ofChosen && other)) continue;
+    // the row's entries as the table holds them, by e-invoice and branch
+    const auto stored = [&] {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv WHERE NSF LIKE '%%1' AND filial = %2")
+                         .arg(t->FieldByName("invoicefullname")->AsString(), t->FieldByName("filial")->AsString()));
+    };
+    enum { kChosen, kOther, kStarCode, kNoCode, kNamedWithoutCode, kKinds };
+    std::map<int, QString> rowOf;
+    std::map<QString, int64_t> storedOf;
+    for (t->First(); !t->Eof() && rowOf.size() < kKinds; t->Next()) {
+        const QString invoice = t->FieldByName("invoicefullname")->AsString();
+        if (t->FieldByName("ndsspr")->IsNull() || invoice.isEmpty()) continue;
+        const bool noId = t->FieldByName("idPredpr")->IsNull();
+        const bool unknownCode = invoice.startsWith(model.Enterprises[3].Unn) || invoice.startsWith(model.Enterprises[4].Unn);
         const QStringList entries = SavedEntries(t);
-        if (entries.isEmpty()) continue;
-        (ofChosen ? same : other) = true;
-        if (!ofChosen) otherEntries = entries.size();
-        checked[key()] = entries;
+        const int64_t count = stored();
+        const int kind = t->FieldByName("idPredpr")->AsLargeInt() == chosen   ? kChosen
+                         : noId && invoice.startsWith(model.Enterprises[3].Unn) ? kStarCode
+                         : noId && invoice.startsWith(model.Enterprises[4].Unn) ? kNoCode
+                         : unknownCode && entries.isEmpty() && count > 0        ? kNamedWithoutCode
+                         : !noId && !unknownCode                                ? kOther
+                                                                                : kKinds;
+        if (kind == kKinds || rowOf.count(kind) || count == 0) continue;
+        if (noId) {
+            EXPECT_EQ(entries.size(), count) << "the detail panel of " << invoice.toStdString();
+        }
+        rowOf[kind] = key();
+        storedOf[key()] = count;
+        if (!entries.isEmpty())
+            checked[key()] = entries;
         t->Edit();
         t->FieldByName("hide")->SetAsBoolean(true);
         t->Post();
     }
-    ASSERT_TRUE(other && same);
+    ASSERT_EQ(rowOf.size(), size_t(kKinds)) << "not every kind of checked row has entries to keep";
 
     Reconcile(chosen);
     boxes.Boxes.clear();
@@ -518,10 +637,16 @@ TEST_F(ReconcileRun, ACheckedRowKeepsItsLedgerEntriesThroughASaveOfAnotherCounte
     ASSERT_TRUE(t->Active());
     std::map<QString, QStringList> after;
     for (t->First(); !t->Eof(); t->Next())
-        if (t->FieldByName("hide")->AsBoolean()) after[key()] = SavedEntries(t);
+        if (t->FieldByName("hide")->AsBoolean()) {
+            EXPECT_EQ(stored(), storedOf[key()]) << key().toStdString();
+            if (!SavedEntries(t).isEmpty())
+                after[key()] = SavedEntries(t);
+        }
     EXPECT_EQ(after, checked);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")),
-              Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + otherEntries);
+    int64_t kept = 0;
+    for (int kind = kOther; kind < kKinds; ++kind)
+        kept += storedOf[rowOf[kind]];
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedProv")), Count(QStringLiteral("SELECT COUNT(*) FROM #svod_prov")) + kept);
 }
 
 TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)

@@ -193,11 +193,13 @@ TReference Compute(const demo::TDemoModel& m, const TOptions& o)
     };
     std::set<QString> matched;
     for (const auto& r : ref.SvodInv) {
+        // of a number several branch rows carry, those without a certificate sum are left out
+        // before the workbook's rows are paired: one no branch booked stands as the workbook's
+        if (!r.FullName.isEmpty() && count[r.FullName] > 1 && !r.SprSum) continue;
         const demo::TDemoWorkbookRow* w = nullptr;
         for (const auto* x : book)
             if (!r.FullName.isEmpty() && EqualIgnoringCase(x->Invoice, r.FullName)) w = x;
         if (w) matched.insert(w->Invoice);
-        if (!r.FullName.isEmpty() && count[r.FullName] > 1 && !r.SprSum) continue;
         TResultRow out{r.FullName, std::nullopt, r.SprSum, r.TotalVat, r.Filial, r.GlobalCode};
         if (w) {
             out.NdsExcel = zeroed(w->Invoice, r.Filial) ? 0 : w->Vat;

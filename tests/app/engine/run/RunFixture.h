@@ -41,7 +41,13 @@ protected:
         return other.isEmpty() ? dir.path() : other;
     }
     QString Path(const QString& name) const { return QDir(Root()).filePath(name); }
-    void Generate(const QString& filial = QString()) { model = demo::BuildDemoModel(Options(filial)); }
+    // Changes the generated facts before the catalogs are written.
+    std::function<void(demo::TDemoModel&)> shape;
+    void Generate(const QString& filial = QString())
+    {
+        model = demo::BuildDemoModel(Options(filial));
+        if (shape) shape(model);
+    }
 
     static demo::TDemoOptions Options(const QString& filial = QString())
     {

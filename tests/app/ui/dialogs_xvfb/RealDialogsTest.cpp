@@ -1,12 +1,15 @@
 // The program's real dialogs on the X server under a window manager, nobody answering for the
 // user: each kind (message boxes, the open and save dialogs, the print and page setup dialogs,
-// the list dialogs, the search dialog) is shown several times in a row and must get painted
+// the list dialogs, the search dialog, the print's setup dialog) is shown several times in a row and must get painted
 // each time with nothing else happening meanwhile, with its caption in its frame; the open dialog's file-name box
 // takes a typed path and the workbook loads; the open dialog lists a folder in Russian.
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
+#include "components/output/PrnDbgeh.h"
+#include "components/output/PrnDgDlg.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -81,9 +84,10 @@ protected:
     // Open shows a dialog and returns once it has closed. Meanwhile the dialog is waited for
     // and held to what the user must come to see with no further input: its own pixels painted
     // on the screen, its caption Title in a painted frame; then Act closes it. Only the events
-    // already under way are let run, so a dialog that waits for some later event fails.
+    // already under way are let run, so a dialog that waits for some later event fails. Over
+    // another dialog (Under), that one is the modal window again once it has closed.
     void ShowAndLook(const QString& What, const QString& Title, const std::function<void()>& Open,
-                     const std::function<void(QWidget*)>& Act)
+                     const std::function<void(QWidget*)>& Act, QWidget* Under = nullptr)
     {
         SCOPED_TRACE(What.toStdString());
         bool seen = false;
@@ -91,7 +95,7 @@ protected:
         poll->setInterval(5);
         QObject::connect(poll.get(), &QTimer::timeout, [&, poll] {
             QWidget* d = QApplication::activeModalWidget();
-            if (!d || !d->isVisible())
+            if (!d || !d->isVisible() || d == Under)
                 return;
             poll->stop();
             seen = true;
@@ -126,7 +130,7 @@ protected:
         Open();
         poll->stop();
         EXPECT_TRUE(seen) << "no dialog showed";
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), Under);
     }
 
     static void Escape(QWidget* d) { ServerKey(d, Qt::Key_Escape); }
@@ -150,7 +154,7 @@ protected:
         auto close = [](QWidget* d) { d->close(); };
         switch (i) {
         case 0:
-            return {"message box", QStringLiteral("Предупреждение"), [this] { w->SaveStateMMBtn->Click(); }, Enter};
+            return {"message box", w->Caption(), [this] { w->SaveStateMMBtn->Click(); }, Enter};
         case 1:
             return {"open dialog", QStringLiteral("Открыть"), [this] { Click(w->LoadExcelFileBtn); },
                     [](QWidget* d) {
@@ -175,6 +179,9 @@ protected:
         case 6:
             return {"zero-exclusion list", QStringLiteral("Настройка обнуления ЭЧСФ"),
                     [this] { w->ZeroExcludeMMBtn->Click(); }, close};
+        case 7:
+            return {"print setup", QStringLiteral("Настройка принтера"), [this] { w->PrintDBGridEh->PrinterSetupDialog(); },
+                    Escape};
         default:
             return {"search", QStringLiteral("Поиск предприятия"), [this] { Click(w->SearchBtn); }, close};
         }
@@ -189,7 +196,60 @@ TEST_P(RealDialogKinds, IsPaintedAtOnceEveryTime)
                     kind.Act);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, RealDialogKinds, testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(EachKind, RealDialogKinds, testing::Range(0, 9));
+
+// Whether a column of the picture, between its rows Top and Bottom, holds one colour only.
+bool BlankColumn(const QImage& img, int X, int Top, int Bottom)
+{
+    for (int y = Top; y <= Bottom; ++y)
+        if (img.pixel(X, y) != img.pixel(X, Top))
+            return false;
+    return true;
+}
+
+// The print's setup dialog as the user has it: its "Настройка принтера" button shows its whole
+// caption, and a top margin past the paper typed in and left by Tab is refused in one box of its
+// own; once that box is gone the keyboard is back in the field and no other box follows, and Esc
+// then leaves the dialog with the margin as it was.
+TEST_F(RealDialogs, ThePrintSetupShowsItsButtonWholeAndRefusesAMarginPastThePaperOnce)
+{
+    const Currency before = w->PrintDBGridEh->Page()->TopMargin();
+    ShowAndLook(QStringLiteral("print setup margin"), QStringLiteral("Настройка принтера"),
+                [this] { w->PrintDBGridEh->PrinterSetupDialog(); },
+                [&](QWidget* d) {
+                    TfPrnDBGridEhSetupDialog* f = PrnDBGridEhSetupDialog();
+                    ASSERT_EQ(f->Widget(), d);
+                    // the caption's ink keeps clear of the button's sides: a cut caption runs into them
+                    QWidget* button = f->bPrinterSetupDialog->Widget();
+                    const QImage face = ScreenRect(GlobalRect(button));
+                    SavePicture(face, QStringLiteral("print setup button.png"));
+                    EXPECT_TRUE(BlankColumn(face, 4, 3, face.height() - 4)) << "the caption is cut on the left";
+                    EXPECT_TRUE(BlankColumn(face, face.width() - 5, 3, face.height() - 4))
+                        << "the caption is cut on the right";
+                    EXPECT_FALSE(OneColour(face.copy(4, 3, face.width() - 8, face.height() - 6)));
+
+                    QWidget* edit = f->seUpMargin->Widget();
+                    ASSERT_TRUE(ActivateUntil(d, [&] { return QApplication::focusWidget() == edit; },
+                                              [&] { f->seUpMargin->SetFocus(); }));
+                    f->seUpMargin->SetText(QString());
+                    ServerType(d, QStringLiteral("9999999999999999"));
+                    ShowAndLook(QStringLiteral("margin refused"), w->Caption(),
+                                [&] { ServerKey(d, Qt::Key_Tab); },
+                                [&](QWidget* box) {
+                                    auto* m = qobject_cast<QMessageBox*>(box);
+                                    ASSERT_NE(m, nullptr);
+                                    EXPECT_TRUE(m->text().startsWith(QStringLiteral("Поле «Верхний»: допустим отступ от 0 до ")))
+                                        << m->text().toStdString();
+                                    Escape(box);
+                                },
+                                d);
+                    ASSERT_TRUE(WaitFor([&] { return d->isActiveWindow() && QApplication::focusWidget() == edit; }));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(QApplication::activeModalWidget(), d) << "another box came";
+                    Escape(d);
+                });
+    EXPECT_EQ(w->PrintDBGridEh->Page()->TopMargin(), before);
+}
 
 // the path typed into the open dialog's file-name box is the workbook loaded
 TEST_F(RealDialogs, TheOpenDialogTakesATypedPath)
@@ -217,7 +277,7 @@ TEST_F(RealDialogs, TheOpenDialogTakesATypedPath)
 TEST_F(RealDialogs, AShortQuestionKeepsItsWholeCaption)
 {
     int room = 0, needed = 0;
-    ShowAndLook(QStringLiteral("short question"), QStringLiteral("Подтверждение"),
+    ShowAndLook(QStringLiteral("short question"), w->Caption(),
                 [&] { MessageDlg(QStringLiteral("Удалить?"), mtConfirmation, {mbOK, mbCancel}); },
                 [&](QWidget* d) {
                     const QRect frame = ManagedFrame(d), client = GlobalRect(d);

@@ -161,18 +161,19 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         Type(QStringLiteral("Ошибка"));
         EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }))
             << "typed into the find dialog: «" << dlg->cbText->Text().toStdString() << "»";
-        // Return searches. What it leads to: a new text joins the box's list of searches, a next
-        // hit becomes the current row, or a box says nothing was found.
+        // Return searches. What it leads to: the next hit becomes the grid's current row (the
+        // first one may be the record under the group row: the row moves onto it), or a box
+        // says nothing was found. (The box's list of searches outlives the dialog: a text
+        // searched in an earlier use joins it no more.)
         // A late answer of the window manager to an earlier request may take the activation
         // away meanwhile: it is asked back before each key.
         const auto search = [&] {
             EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the keyboard left the find dialog";
-            const int from = CurrentRow();
+            const TGroupDataTreeNodeEh* from = Grid()->CurGroupDataNode();
             const size_t asked = user.Calls.size();
-            const int searches = dlg->cbText->Items()->Count();
             Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             EXPECT_TRUE(testsupport::WaitFor([&] {
-                return dlg->cbText->Items()->Count() > searches || CurrentRow() != from || user.Calls.size() > asked;
+                return Grid()->CurGroupDataNode() != from || user.Calls.size() > asked;
             })) << "Return did not search";
         };
         for (size_t i = 0; i < errors.size(); ++i) {

@@ -4,11 +4,14 @@
 #include "support/ProgramOnXServer.h"
 #include "support/ThreadSanitizer.h"
 
+#include "app/ui/uFilterSettings.h"
 #include "app/ui/uSearch.h"
 #include "platform/ado/SqlEngine.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+
+#include <QTimer>
 
 using namespace journey;
 
@@ -21,19 +24,6 @@ protected:
     QString SummaryFolder() const { return dir.filePath(demo::SummaryFolderName()); }
     QString CatalogFile() const { return QDir(SummaryFolder()).filePath(QStringLiteral("maindatabase.sqlite")); }
 
-    // The reconciliation saved (F5) and loaded again (F6).
-    void SaveAndLoad()
-    {
-        user.Then(IDOK);
-        Key(Qt::Key_F5);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_EQ(user.Calls.size(), 1u);
-        ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
-        Key(Qt::Key_F6);
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_EQ(Grid()->DataSource(), dm->TmpDararedInvMemTableEhDS);
-        user.Calls.clear();
-    }
     // Another instance saves the same result through a connection of its own: its save deletes
     // the rows not checked and writes them again, under new record numbers.
     void AnotherInstanceSaves()
@@ -170,6 +160,192 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
     EXPECT_FALSE(TableHide(key));
     ASSERT_TRUE(other.Release());
     EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+// Another program holds the summary catalog's write lock (for a minute at most) as this window
+// writes to it on the UI thread (a tick, a signer deleted): the window waits for it without
+// freezing. Whatever the test does meanwhile runs from the wait's own handling of events, once
+// the status bar says it waits.
+class WhileAWriteWaits : public SharedSummary {
+protected:
+    testsupport::TCatalogLockHolder other;
+    QTimer watch;
+    bool seen = false;
+
+    void TearDown() override
+    {
+        watch.stop();
+        other.Release();
+        SharedSummary::TearDown();
+    }
+    // Write meets the other program's lock; Meanwhile runs once it waits, then the other
+    // program lets go.
+    void WriteWaitsWhile(const std::function<void()>& Meanwhile, const std::function<void()>& Write)
+    {
+        // the other program is not waited for longer than it holds the lock
+        dm->SvodMDBConnection->SetCommandTimeout(120);
+        ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&, Meanwhile] {
+            if (seen || w->MainStatusBar->SimpleText() != kWaitNotice)
+                return;
+            seen = true;
+            watch.stop();
+            Meanwhile();
+            EXPECT_TRUE(other.Release());
+        });
+        watch.start();
+        Write();
+        watch.stop();
+        EXPECT_TRUE(seen) << "the window never said it waits";
+    }
+    // A record of the saved reconciliation ticked, to be written as the row is left.
+    void TickWaitsWhile(const std::function<void()>& Meanwhile, const std::function<void()>& Leave)
+    {
+        StartProgram();
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+        ASSERT_NO_FATAL_FAILURE(TickARecord());
+        WriteWaitsWhile(Meanwhile, Leave);
+    }
+    // A click on a tool bar's button, where it lies on its bar.
+    static void ClickToolButton(TControl* Button)
+    {
+        Click(Button->Parent(), TPoint(Button->Left() + Button->Width() / 2, Button->Top() + Button->Height() / 2));
+    }
+    // What the control shows on the screen is what it paints now.
+    static void ExpectOnTheScreen(TWinControl* c)
+    {
+        QWidget* widget = c->Widget();
+        EXPECT_TRUE(
+            testsupport::WaitFor([&] { return testsupport::OffFromOwnPainting(widget, testsupport::ScreenShot(widget)) == 0; }))
+            << c->Name().toStdString() << " is not on the screen as it paints itself";
+    }
+};
+
+// The window paints while the tick waits: the notice reaches the screen, a part of the window
+// another window covered is painted again once it is uncovered. Keys and clicks meanwhile go
+// nowhere: F5 starts no save, Down moves no row, a click on "Обновить" runs nothing. Once the
+// other program lets go, the tick is written and the status bar says again what it said.
+TEST_F(WhileAWriteWaits, ATickLeavesTheWindowPaintingTakesNoCommandAndIsWrittenOnceLetGo)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    QString before;
+    Variant key;
+    int row = -1;
+    int paintsWhileWaiting = -1;
+    TickWaitsWhile(
+        [&] {
+            ExpectOnTheScreen(w->MainStatusBar);
+            // another window over the grid, then gone: what it covered is painted again
+            QWidget* grid = Grid()->Widget();
+            QWidget cover;
+            cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            cover.setStyleSheet(QStringLiteral("background: magenta"));
+            cover.setGeometry(QRect(grid->mapToGlobal(QPoint(0, 0)), QSize(grid->width() / 2, grid->height() / 2)));
+            cover.show();
+            EXPECT_TRUE(testsupport::WaitFor([&] {
+                return testsupport::ScreenShot(grid).pixel(5, 5) == QColor(Qt::magenta).rgb();
+            })) << "the cover never showed";
+            struct Count : QObject {
+                int Paints = 0;
+                bool eventFilter(QObject*, QEvent* e) override
+                {
+                    Paints += e->type() == QEvent::Paint;
+                    return false;
+                }
+            } paints;
+            grid->installEventFilter(&paints);
+            cover.hide();
+            EXPECT_TRUE(testsupport::WaitFor([&] { return testsupport::OffFromOwnPainting(grid, testsupport::ScreenShot(grid)) == 0; }))
+                << "the uncovered grid was never painted again";
+            grid->removeEventFilter(&paints);
+            paintsWhileWaiting = paints.Paints;
+
+            Key(Qt::Key_F5);
+            Key(Qt::Key_Down);
+            Click(w->UpdateBtn);
+            EXPECT_FALSE(w->JobState()->Running());
+            EXPECT_EQ(Grid()->Row(), row);
+            EXPECT_TRUE(user.Calls.empty());
+        },
+        [&] {
+            before = w->MainStatusBar->SimpleText();
+            TDataSet* t = GridData(Grid());
+            key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+            row = Grid()->Row();
+            Key(Qt::Key_Down);
+        });
+    EXPECT_GT(paintsWhileWaiting, 0);
+    EXPECT_TRUE(user.Calls.empty()) << user.Calls.front().Text.toStdString();
+    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
+    EXPECT_TRUE(TableHide(key));
+    EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), before);
+    EXPECT_FALSE(w->JobState()->Running());
+}
+
+// The window asked to close while the tick waits goes from the screen at once; the tick is
+// written once the other program lets go, and the window closes then without a word.
+TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowGoesAtOnceAndClosesOnceItIsWritten)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    Variant key;
+    bool goneAtOnce = false;
+    TickWaitsWhile(
+        [&] {
+            AskToClose();
+            goneAtOnce = !w->Widget()->isVisible();
+        },
+        [&] {
+            key = GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value();
+            Key(Qt::Key_Down);
+        });
+    EXPECT_TRUE(goneAtOnce);
+    testsupport::WaitFor([&] { return !w->Visible(); });
+    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(user.Calls.empty()) << user.Calls.front().Text.toStdString();
+    EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+// A signer deleted from the signers list waits for the other program as a tick does: the list
+// and the main window's notice are painted meanwhile, and the entry goes once it lets go.
+TEST_F(WhileAWriteWaits, ASignerDeletedWaitsWithTheListPaintedAndGoesOnceLetGo)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    const QString fio = model.Signers.at(0).Fio;
+    const auto count = [&] {
+        return SqlColumn(QStringLiteral("SELECT COUNT(*) FROM DararedSigners WHERE fio = '%1'").arg(fio)).at(0).AsInt64();
+    };
+    ASSERT_EQ(count(), 1);
+    TfrmFilterSettings* list = nullptr;
+    user.Then([&](TDialogCall& c) {
+        list = dynamic_cast<TfrmFilterSettings*>(c.Form);
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return int(mrCancel);
+        testsupport::ActivateUntil(list->Widget(), [&] { return list->Widget()->isActiveWindow(); });
+        EXPECT_TRUE(dm->SelectDararedSingersQ->Locate(QStringLiteral("fio"), Variant(fio), {}));
+        user.Then(IDYES);
+        WriteWaitsWhile(
+            [&] {
+                ExpectOnTheScreen(w->MainStatusBar);
+                ExpectOnTheScreen(list->FilterSettingsDBGridEh);
+                // its buttons take no click meanwhile
+                ClickToolButton(list->AddToolBtn);
+                EXPECT_EQ(user.Calls.size(), 2u);
+            },
+            [&] { ClickToolButton(list->DeleteToolBtn); });
+        return int(mrCancel);
+    });
+    w->FilterSettingsMMBtn->Click();
+    ASSERT_EQ(user.Calls.size(), 2u);
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Вы действительно хотите удалить запись?"));
+    EXPECT_EQ(count(), 0);
 }
 
 // Another program holds the summary catalog's write lock and this window's save (F5) waits for

@@ -131,7 +131,8 @@ TEST_F(MainWindow, TheResultViewsHandlersAreBoundToTheirControls)
 // reconciliation to save: F5 starts nothing there, F6 still loads.
 TEST_F(MainWindow, InBranchModeSavingStaysOffAfterEveryJob)
 {
-    Start(QStringLiteral("5"));
+    // a branch of the generated organisation, so the workbook has rows of it to load
+    Start(QStringLiteral("2"));
     ASSERT_TRUE(dm->IsFilial);
     w->Show();
     ASSERT_NO_FATAL_FAILURE(ImportWorkbook());

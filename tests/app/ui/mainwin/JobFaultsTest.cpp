@@ -174,7 +174,7 @@ TEST_P(UnreadableBranch, EndsTheRunWithItsBoxAndLeavesTheSavedReconciliation)
     w->UpdateBtnClick(w->UpdateBtn);
     ASSERT_TRUE(WaitForJob());
     ASSERT_EQ(user.Calls.size(), before + 1);
-    EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(user.Calls.back().Caption, w->Caption());
     EXPECT_TRUE(user.Calls.back().Text.contains(branch.Name)) << user.Calls.back().Text.toStdString();
     EXPECT_TRUE(w->MainStatusBar->SimpleText().contains(branch.Name)) << w->MainStatusBar->SimpleText().toStdString();
     // as it was before the run: a window opened anew has loaded no workbook
@@ -216,7 +216,7 @@ TEST_F(MainWindowJobs, ABranchOnAReadOnlyPlaceWithItsJournalAloneIsNamed)
     user.Then(IDOK);
     w->UpdateBtnClick(w->UpdateBtn);
     ASSERT_TRUE(WaitForJob());
-    EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(user.Calls.back().Caption, w->Caption());
     EXPECT_EQ(user.Calls.back().Text,
               QStringLiteral("Произошла ошибка при подключении к объекту %1 с текстом: файл базы данных \"%2\" нельзя прочитать: "
                              "для чтения его журнала \"%2-wal\" нужен файл \"%2-shm\", а создать его нельзя, так как папка \"%3\" "
@@ -244,7 +244,7 @@ TEST_F(MainWindowJobs, WithoutTheSummaryDatabaseTheWindowOpensAndTheJobsSaySo)
     w->LoadExcelFileBtnClick(w->LoadExcelFileBtn);
     ASSERT_TRUE(WaitForJob());
     ASSERT_EQ(user.Calls.size(), 3u);
-    EXPECT_EQ(user.Calls[2].Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(user.Calls[2].Caption, w->Caption());
     EXPECT_TRUE(user.Calls[2].Text.startsWith(QStringLiteral("Произошла ошибка с текстом: "))) << user.Calls[2].Text.toStdString();
     EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());
     EXPECT_FALSE(w->UpdateBtn->Enabled());   // nothing was loaded
@@ -278,7 +278,7 @@ TEST_F(MainWindowJobs, TheRefreshComesOnWithTheFirstWorkbookThatLoads)
         w->LoadExcelFileBtnClick(w->LoadExcelFileBtn);
         ASSERT_TRUE(WaitForJob());
         if (refused) {
-            EXPECT_EQ(user.Calls.back().Caption, QStringLiteral("Ошибка"));
+            EXPECT_EQ(user.Calls.back().Caption, w->Caption());
             EXPECT_TRUE(user.Calls.back().Text.startsWith(QStringLiteral("Произошла ошибка с текстом: ")));
         }
         EXPECT_TRUE(w->LoadExcelFileBtn->Enabled());

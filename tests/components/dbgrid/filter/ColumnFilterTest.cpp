@@ -334,6 +334,38 @@ TEST_F(ColumnFilter, PickListTextsStandForTheirKeys)
     EXPECT_EQ(RecordCount(), 1);
 }
 
+// Pick-list texts that differ in case only each stand for their own key: the exact text decides,
+// in the condition and in the ticks of the value list.
+TEST_F(ColumnFilter, PickListTextsDifferingInCaseOnlyStandForTheirOwnKeys)
+{
+    Col("Kind")->KeyList()->Add(QStringLiteral("1"));
+    Col("Kind")->KeyList()->Add(QStringLiteral("2"));
+    Col("Kind")->PickList()->Add(QStringLiteral("a"));
+    Col("Kind")->PickList()->Add(QStringLiteral("A"));
+    const struct {
+        const char* Text;
+        const char* Key;
+        std::vector<bool> Ticks;
+    } cases[] = {{"='A'", "2", {false, true}}, {"='a'", "1", {true, false}}, {"in ('A','a')", "", {true, true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Filter("Kind")->SetExpressionStr(QString::fromLatin1(c.Text));
+        const Variant operand = Filter("Kind")->Expression().Operand1;
+        if (!operand.IsArray()) {
+            EXPECT_EQ(VarToStr(operand), QString::fromLatin1(c.Key));
+        }
+        TStringList items;
+        items.Add(QStringLiteral("a"));
+        items.Add(QStringLiteral("A"));
+        std::vector<bool> ticks(2, false);
+        Filter("Kind")->SetListValuesCheckingState(&items, ticks);
+        EXPECT_EQ(ticks, c.Ticks);
+    }
+    TSTFilterExpressionEh e = Filter("Kind")->Expression();
+    Filter("Kind")->CheckRecodeKeyList(e, false);
+    EXPECT_EQ(VarToStr(e.Operand1.GetElement(e.Operand1.ArrayLowBound())), "A");
+}
+
 // Quoting of an operand for the filter cell and the condition dialog.
 TEST_F(ColumnFilter, OperandTextsAreQuotedOnlyWhereTheyWouldReadOtherwise)
 {

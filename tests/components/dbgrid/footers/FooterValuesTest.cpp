@@ -251,6 +251,123 @@ TEST_F(FooterDrawing, TheGridsRecalculationEventsComeWithTheSumList)
     EXPECT_EQ(senders[1], grid->SumList());
 }
 
+// ---------------------------------------------------------------- two grids over one dataset
+
+// Grids with a footer total of Sum over a dataset whose eight events the sum lists take over
+// carry handlers of the application's own, which write down what they hear.
+template <class Regime>
+class TwoFooterGrids : public Regime {
+public:
+    QStringList heard;
+    std::vector<std::pair<TDataSetNotifyEvent TDataSet::*, TDataSetNotifyEvent>> own;
+
+    void SetUp() override
+    {
+        Regime::SetUp();
+        const std::pair<TDataSetNotifyEvent TDataSet::*, const char*> events[] = {
+            {&TDataSet::AfterEdit, "edit"},     {&TDataSet::AfterInsert, "insert"},
+            {&TDataSet::AfterOpen, "open"},     {&TDataSet::AfterPost, "post"},
+            {&TDataSet::AfterScroll, "scroll"}, {&TDataSet::BeforeDelete, "delete"},
+            {&TDataSet::AfterClose, "close"},   {&TDataSet::AfterCancel, "cancel"},
+        };
+        for (auto [event, name] : events) {
+            const TDataSetNotifyEvent handler = [this, name](TDataSet*) { heard << QString::fromLatin1(name); };
+            this->DataSet()->*event = handler;
+            own.emplace_back(event, handler);
+        }
+    }
+    TDBGridEh* MakeGrid()
+    {
+        auto* g = Create<TDBGridEh>(this->form.get());
+        g->SetParent(this->form.get());
+        g->SetBounds(5, 5, 280, 380);
+        g->SetDataSource(this->src);
+        g->Columns()->Clear();
+        TColumnEh* c = g->Columns()->Add();
+        c->SetFieldName(QStringLiteral("Sum"));
+        c->Footer()->SetValueType(fvtSum);
+        g->SetFooterRowCount(1);
+        g->SumList()->SetActive(true);
+        return g;
+    }
+    static QString Footer(TDBGridEh* Grid)
+    {
+        QString text = QStringLiteral("junk");
+        Grid->GetFooterValue(0, Grid->Columns()->Items(0), text);
+        return text;
+    }
+    void SetSum(int Code, double Value)
+    {
+        TDataSet* ds = this->DataSet();
+        ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(Code), {}));
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Sum"))->SetAsFloat(Value);
+        ds->Post();
+    }
+};
+
+TYPED_TEST_SUITE(TwoFooterGrids, Regimes);
+
+// Either grid goes first, freed or with its sum list switched off: the other's footer stays right
+// after every change, nothing calls a grid that is gone, and the application's handlers keep
+// running and are the dataset's own again at the end.
+TYPED_TEST(TwoFooterGrids, EitherGoesFirstAndTheOtherKeepsItsFooterRight)
+{
+    TDataSet* ds = this->DataSet();
+    struct Case {
+        int first;
+        bool free;
+    } cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.free ? "freed" : "switched off") + (c.first == 0 ? ", first first" : ", second first"));
+        TDBGridEh* grids[2] = {this->MakeGrid(), this->MakeGrid()};
+        auto release = [&](TDBGridEh* g) {
+            if (c.free)
+                delete g;
+            else
+                g->SumList()->SetActive(false);
+        };
+        TDBGridEh* kept = grids[1 - c.first];
+        EXPECT_EQ(this->Footer(grids[0]), QStringLiteral("30,5"));
+        EXPECT_EQ(this->Footer(grids[1]), QStringLiteral("30,5"));
+        this->heard.clear();
+        this->SetSum(1, 110.5);
+        EXPECT_EQ(this->Footer(grids[0]), QStringLiteral("130,5"));
+        EXPECT_EQ(this->Footer(grids[1]), QStringLiteral("130,5"));
+
+        release(grids[c.first]);
+        if (!c.free) {
+            EXPECT_EQ(this->Footer(grids[c.first]), QStringLiteral("0"));
+        }
+        EXPECT_EQ(this->Footer(kept), QStringLiteral("130,5"));
+        this->SetSum(1, 210.5);
+        EXPECT_EQ(this->Footer(kept), QStringLiteral("230,5"));
+        AddDBGridRow(ds, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
+        EXPECT_EQ(this->Footer(kept), QStringLiteral("235,5"));
+        ds->Edit();
+        ds->Cancel();
+        ds->Delete();
+        EXPECT_EQ(this->Footer(kept), QStringLiteral("230,5"));
+
+        release(kept);
+        this->SetSum(1, 10.5);
+        ds->Close();
+        ds->Open();
+        for (const auto& [event, handler] : this->own)
+            EXPECT_TRUE(ds->*event == handler);
+        for (const char* name : {"edit", "insert", "open", "scroll", "delete", "close", "cancel"})
+            EXPECT_TRUE(this->heard.contains(QString::fromLatin1(name))) << name;
+        EXPECT_EQ(this->heard.count(QStringLiteral("post")), 4);
+        EXPECT_EQ(this->heard.count(QStringLiteral("edit")), 4);
+        if (!c.free) {
+            EXPECT_EQ(this->Footer(grids[0]), QStringLiteral("0"));
+            EXPECT_EQ(this->Footer(grids[1]), QStringLiteral("0"));
+            delete grids[0];
+            delete grids[1];
+        }
+    }
+}
+
 // ---------------------------------------------------------------- a stored form
 
 TEST(FooterSumListInAForm, ASumListSwitchedOnInAStoredFormStartsWhenLoadingEnds)

@@ -3,6 +3,8 @@
 // dragged by the indicator with the timer scrolling the view.
 #include "MouseDrag.h"
 
+#include "platform/rtl/Guards.h"
+
 using namespace testsupport;
 
 namespace {
@@ -66,6 +68,34 @@ TEST_F(GridDragOnXServer, FilterEditorFollowsItsColumnWhenAnotherColumnMoves)
     const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), filterRow);
     EXPECT_GE(editor->Left(), cell.Left);
     EXPECT_LE(editor->Left() + editor->Width(), cell.Right + 1);
+}
+
+// A title carried over the trailing (contra) cell and held there until the drag timer ticks lands
+// after the last scrolling column: the release moves it there and raises nothing.
+TEST_F(GridDragOnXServer, ATitleHeldOverTheTrailingCellLandsAfterTheLastScrollingColumn)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghColumnMove});
+    grid->SetContraColCount(1);
+    WaitEvents(30);
+    QStringList errors;
+    Application->OnException = [&](TObject*, Exception* E) { errors << E->Message(); };
+    auto restore = Finally([] { Application->OnException = nullptr; });
+    const int code = RawCol(QStringLiteral("Code"));
+    const TPoint from = CellPoint(code, 0);
+    const TPoint over(grid->HorzAxis()->ContraStart() + 10, from.Y);
+    ASSERT_EQ(grid->MouseCoord(over.X, over.Y).X, grid->ColCount());
+    Press(from);
+    MoveTo(TPoint(from.X + 10, from.Y));
+    ASSERT_EQ(grid->GridState(), gsColMovingEh);
+    MoveTo(over);
+    ASSERT_TRUE(WaitFor([&] { return grid->MovePos() != code; })) << "the drag timer never ticked";
+    EXPECT_EQ(grid->MovePos(), RawCol(QStringLiteral("Sum")));
+    Release(over);
+    EXPECT_EQ(grid->GridState(), gsNormalEh);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), QStringLiteral("Name"));
+    EXPECT_EQ(grid->Columns()->Items(1)->FieldName(), QStringLiteral("Sum"));
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), QStringLiteral("Code"));
 }
 
 TEST_F(GridDragOnXServer, ColumnDragThatLeavesTheGridAndComesBackStillMoves)

@@ -552,3 +552,42 @@ TEST_F(DBGridOverMemTable, IndicatorCellsShowTheIndicatorsFillStyle)
 }
 
 }  // namespace
+
+namespace {
+
+// A gradient title fill runs down every title cell, a group caption over multi-line titles
+// too; nothing of the title area is left unpainted.
+TEST_F(DBGridOverMemTable, TitlesShowTheGradientFillStyle)
+{
+    auto* style = Create<TDBGridEhStyle>(form.get());
+    style->SetGradientEnabledInClassicTheme(true);
+    grid->SetStyle(style);
+    TDBGridTitleParamsEh* tp = grid->TitleParams();
+    tp->SetColor(TColor(0x0000C000));
+    tp->SetFillStyle(cfstGradientEh);
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-line titles" : "single-line titles");
+        tp->SetMultiTitle(multi);
+        if (multi) {
+            grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Документ|Имя"));
+            grid->Columns()->Items(2)->Title()->SetCaption(QStringLiteral("Документ|Сумма"));
+        }
+        const QImage img = Painted(grid);
+        const TRect r = grid->CellRect(grid->IndicatorOffset() + 1, 0);
+        ASSERT_GT(r.Height(), 8);
+        // Down the right side of the cell, clear of the caption and the lines; with multi-line
+        // titles the upper part is the group's caption, over a line in the (black) line colour.
+        std::set<uint32_t> upper, lower;
+        int black = 0;
+        for (int y = r.Top + 2; y < r.Bottom - 2; ++y) {
+            const uint32_t p = img.pixel(r.Right - 4, y) & 0xFFFFFF;
+            black += p == 0;
+            (y < (r.Top + r.Bottom) / 2 ? upper : lower).insert(p);
+        }
+        EXPECT_LE(black, multi ? 1 : 0) << "unpainted";
+        EXPECT_GE(upper.size(), 2u);
+        EXPECT_GE(lower.size(), 2u);
+    }
+}
+
+}  // namespace

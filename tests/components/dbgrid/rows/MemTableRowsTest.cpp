@@ -2,6 +2,7 @@
 // row, the screen position kept around a re-sort, many rows, and no reading while a job
 // fills the table with its controls disabled.
 #include "support/DBGridFixtures.h"
+#include "platform/vcl/Graphics.h"
 
 #include <functional>
 #include <vector>
@@ -205,3 +206,67 @@ TEST_F(GridOverTable, MillionRows)
     grid->InstantReadRecordLeave();
     EXPECT_EQ(Code(), 1000000);
 }
+
+namespace {
+
+// The row settings given before the grid first shows, or read from a form, reach every data
+// row as soon as the grid shows, with no change of data needed.
+TEST(GridRowSettingsBeforeShowing, EveryDataRowTakesTheHeightWhenTheGridFirstShows)
+{
+    RegisterClasses<TForm, TDBGridEh>();
+    struct Case {
+        const char* what;
+        std::function<void(TDBGridEh*)> set;
+    };
+    const std::vector<Case> cases = {
+        {"row height", [](TDBGridEh* g) { g->SetRowHeight(30); }},
+        {"row lines", [](TDBGridEh* g) { g->SetRowLines(2); }},
+        {"both", [](TDBGridEh* g) { g->SetRowHeight(6); g->SetRowLines(2); }},
+    };
+    for (const Case& c : cases) {
+        for (bool fromForm : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromForm ? ", read from a form" : ", set in code"));
+            auto form = CreateUnique<TForm>(nullptr);
+            form->SetBounds(0, 0, 500, 400);
+            auto* table = Create<TMemTableEh>(form.get());
+            table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+            table->CreateDataSet();
+            for (int i = 1; i <= 5; ++i)
+                table->AppendRecord({Variant(i)});
+            table->First();
+            auto* src = Create<TDataSource>(form.get());
+            src->SetDataSet(table);
+            TDBGridEh* grid = nullptr;
+            if (fromForm) {
+                auto stored = CreateUnique<TForm>(nullptr);
+                stored->SetName(QStringLiteral("Stored"));
+                auto* g = Create<TDBGridEh>(stored.get());
+                g->SetName(QStringLiteral("Grid"));
+                g->SetParent(stored.get());
+                c.set(g);
+                auto* read = Create<TForm>(form.get());
+                ReadComponentRes(ComponentToBinary(stored.get()), read);
+                grid = dynamic_cast<TDBGridEh*>(read->FindComponent(QStringLiteral("Grid")));
+                ASSERT_NE(grid, nullptr);
+                grid->SetParent(form.get());
+            } else {
+                grid = Create<TDBGridEh>(form.get());
+                grid->SetParent(form.get());
+                c.set(grid);
+            }
+            grid->SetBounds(5, 5, 480, 380);
+            grid->SetDataSource(src);
+            form->Show();
+            PumpDBGrid();
+            TBitmap measure(1, 1);
+            measure.Canvas()->Font()->Assign(grid->Font());
+            const int line = measure.Canvas()->TextHeight(QStringLiteral("Wg"));
+            const int expected = grid->RowHeight() + line * grid->RowLines();
+            EXPECT_EQ(grid->StdDefaultRowHeight(), expected);
+            for (int r = grid->TopDataOffset(); r < grid->RowCount(); ++r)
+                EXPECT_EQ(grid->GridRowHeightWithoutLine(r), expected) << r;
+        }
+    }
+}
+
+}  // namespace

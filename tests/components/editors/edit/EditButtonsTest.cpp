@@ -351,3 +351,89 @@ TEST_F(EditButtonsTest, EllipsisOpensTheMemoEditorOnTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// A drop-down button with no form of its own opens the memo editor through its default action.
+// A text the field refuses is shown, and the form closes, its button comes up and it opens again.
+TEST_F(EditButtonsTest, AMemoTextTheFieldRefusesLeavesTheDropDownOpenable)
+{
+    auto memo = CreateUnique<TTestMemoFormEh>(nullptr);
+    memo->SetBounds(0, 0, 200, 100);
+    SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), memo.get());
+    DBEditEhMemoEditFormClass = &TTestMemoFormEh::StaticClassInfo();
+    auto restore = Finally([] {
+        SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), nullptr);
+        DBEditEhMemoEditFormClass = nullptr;
+    });
+    edit->SetDataField(QStringLiteral("Qty"));
+    edit->EditButton()->SetVisible(true);
+    edit->EditButton()->SetStyle(ebsDropDownEh);
+    edit->UpdateEditButtonsState();
+    TEditButtonControlEh* c = edit->GetEditButtonControlByEditButton(edit->EditButton());
+    ASSERT_NE(c, nullptr);
+    auto press = [&] {
+        bool autoRepeat = false;
+        c->EditButtonDown(false, autoRepeat);
+        return memo->Showing();
+    };
+    QString returned = QStringLiteral("много");
+    memo->OnReturnParams = [&](TCustomDropDownFormEh*, TDynVarsEh* p) { p->GetItem(0)->SetValue(Variant(returned)); };
+    auto accept = [&] {
+        memo->SetModalResult(mrOk);
+        memo->Close();
+    };
+
+    ASSERT_TRUE(press());
+    {
+        testsupport::TDialogScript user;
+        user.Then(IDOK);
+        accept();
+        EXPECT_EQ(user.Calls.size(), 1u);
+    }
+    EXPECT_FALSE(memo->Showing());
+    EXPECT_EQ(closes, std::vector<bool>{true});
+    EXPECT_FALSE(c->AlwaysDown());
+    t->Cancel();
+    Pump();
+    returned = QStringLiteral("7");
+    ASSERT_TRUE(press());
+    accept();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Qty"))->AsInteger(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit, or the window holding it, goes while the edit's drop-down form is open: the form
+// closes with it, calls nothing of what went, and serves another edit afterwards.
+TEST_F(EditButtonsTest, AFormOpenWhenItsEditGoesClosesWithoutCallingIt)
+{
+    const std::pair<const char*, std::function<void(EditButtonsTest&)>> cases[] = {
+        {"the window", [](EditButtonsTest& s) { s.form.reset(); }},
+        {"the edit", [](EditButtonsTest& s) { delete s.edit; }},
+    };
+    for (const auto& [what, goes] : cases) {
+        SCOPED_TRACE(what);
+        TEditButtonEh* b = AddFormButton();
+        ASSERT_TRUE(Press(b));
+        closes.clear();
+        goes(*this);
+        EXPECT_FALSE(dropForm->Showing());
+        dropForm->Close();
+        Pump();
+        EXPECT_TRUE(closes.empty());
+
+        form = CreateUnique<TForm>(nullptr);
+        SetUp();
+        TEditButtonEh* again = AddFormButton();
+        ASSERT_TRUE(Press(again));
+        dropForm->Returns = {{"Sum", Variant(3.5)}};
+        dropForm->Accept();
+        EXPECT_DOUBLE_EQ(t->FieldByName(QStringLiteral("Sum"))->AsFloat(), 3.5);
+        EXPECT_EQ(closes, std::vector<bool>{true});
+    }
+}
+
+}  // namespace

@@ -227,6 +227,49 @@ TEST_F(EditLookTest, TurningAShownEditRightToLeftMovesItsButtonsAndText)
     EXPECT_EQ(fr.Left, 0);
 }
 
+// Right to left the row of buttons is mirrored too: the main button at the row's right end,
+// next to the text, the added one left of it.
+TEST_F(EditLookTest, RightToLeftEditMirrorsItsRowOfButtons)
+{
+    edit->EditButton()->SetVisible(true);
+    TEditButtonEh* added = edit->EditButtons()->Add();
+    added->SetVisible(true);
+    added->SetWidth(30);
+    Pump();
+    TEditButtonsBoxEh* box = edit->ButtonsBox();
+    TControl* main = box->BtnCtlLine(0).EditButtonControl;
+    TControl* second = box->BtnCtlLine(1).EditButtonControl;
+    ASSERT_EQ(main->Left(), 0);
+    ASSERT_GT(second->Left(), main->Left());
+    edit->SetBiDiMode(bdRightToLeft);
+    Pump();
+    EXPECT_EQ(box->Left(), 0);
+    EXPECT_EQ(main->Left() + main->Width(), box->Width());
+    EXPECT_EQ(second->Left(), 0);
+    // A click on the right end of the row is the main button's.
+    EXPECT_EQ(box->ControlAtPos(TPoint(box->Width() - 2, 3), false, true), main);
+    edit->SetBiDiMode(bdLeftToRight);
+    Pump();
+    EXPECT_EQ(main->Left(), 0);
+}
+
+// A label on the text line of its edit: three pixels below the text height for the sunken
+// edit, two for the flat one, whose text sits a pixel higher.
+TEST_F(EditLookTest, TextBaseLinePositionFollowsTheFlatLook)
+{
+    TControlLabelEh* label = edit->ControlLabel();
+    label->SetVisible(true);
+    edit->ControlLabelLocation()->SetPosition(lpLeftTextBaselineEh);
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(edit->Font());
+    const int textHeight = measure.Canvas()->TextHeight(QStringLiteral("Wg"));
+    for (bool flat : {false, true}) {
+        edit->SetFlat(flat);
+        edit->SetBounds(120, 40, 200, edit->Height());
+        EXPECT_EQ(label->Top() + label->Height(), 40 + textHeight + (flat ? 2 : 3)) << "flat " << flat;
+    }
+}
+
 TEST_F(EditLookTest, ToolTipShowsTheWholeTextOnlyWhenItDoesNotFit)
 {
     edit->SetTooltips(true);

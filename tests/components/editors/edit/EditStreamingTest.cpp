@@ -1,7 +1,8 @@
-// Every published edit of the family goes with its form: its data binding, the settings all
-// edits share (its label among them, written inline as a part of the edit) and its own come
-// back when the form is read again.
+// Every published edit of the family goes with its form: each setting it publishes (its label's
+// among them, written inline as a part of the edit) comes back when the form is read again, and
+// the edit is written out again as it was read.
 #include "support/AppEnvironment.h"
+#include "support/EditFormSettings.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
@@ -11,19 +12,17 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/PopupMenus.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
-namespace {
+using namespace testsupport;
 
-struct EditClass {
-    const char* name;
-    std::function<TCustomDBEditEh*(TComponent*)> make;
-    // What the class publishes of its own, set and then checked on the copy.
-    std::function<void(TCustomDBEditEh*)> setOwn;
-    std::function<void(TCustomDBEditEh*)> checkOwn;
-};
+EDIT_FORM_SETTINGS_PUBLISHED
+
+namespace {
 
 // A form whose handlers an edit button's events are bound to by name.
 class TButtonsForm : public TForm {
@@ -96,134 +95,249 @@ TEST(EditStreaming, AnEditButtonsReferencesEventsAndImagesComeBack)
     EXPECT_EQ(ComponentToText(copy.get()).toStdString(), text.toStdString());
 }
 
-TEST(EditStreaming, BindingAndSharedSettingsComeBackForEveryEdit)
-{
-    RegisterClasses<TDBEditEh, TDBDateTimeEditEh, TDBComboBoxEh, TDBNumberEditEh, TMemTableEh, TDataSource>();
-    const EditClass classes[] = {
-        {"plain", [](TComponent* o) { return Create<TDBEditEh>(o); }, nullptr, nullptr},
-        {"date", [](TComponent* o) { return Create<TDBDateTimeEditEh>(o); },
-         [](TCustomDBEditEh* e) { e->SetWordWrap(true); }, [](TCustomDBEditEh* e) { EXPECT_TRUE(e->WordWrap()); }},
-        {"combo", [](TComponent* o) { return Create<TDBComboBoxEh>(o); },
-         [](TCustomDBEditEh* e) { e->EditButton()->SetStyle(ebsEllipsisEh); },
-         [](TCustomDBEditEh* e) { EXPECT_EQ(e->EditButton()->Style(), ebsEllipsisEh); }},
-        {"number", [](TComponent* o) { return Create<TDBNumberEditEh>(o); },
-         [](TCustomDBEditEh* e) { static_cast<TDBNumberEditEh*>(e)->SetDecimalPlaces(0); },
-         [](TCustomDBEditEh* e) { EXPECT_EQ(static_cast<TDBNumberEditEh*>(e)->DecimalPlaces(), 0u); }},
-    };
-    for (const EditClass& c : classes) {
-        SCOPED_TRACE(c.name);
-        auto form = CreateUnique<TForm>(nullptr);
-        auto* table = Create<TMemTableEh>(form.get());
-        table->SetName(QStringLiteral("Docs"));
-        auto* source = Create<TDataSource>(form.get());
-        source->SetName(QStringLiteral("DocsSource"));
-        source->SetDataSet(table);
-        TCustomDBEditEh* edit = c.make(form.get());
-        edit->SetName(QStringLiteral("Field"));
-        edit->SetParent(form.get());
-        edit->SetDataSource(source);
-        edit->SetDataField(QStringLiteral("Sum"));
-        edit->SetFlat(true);
-        edit->SetAlwaysShowBorder(true);
-        edit->SetTooltips(true);
-        edit->SetHighlightRequired(true);
-        edit->SetReadOnly(true);
-        edit->EmptyDataInfo()->SetText(QStringLiteral("Сумма не задана"));
-        edit->ControlLabel()->SetCaption(QStringLiteral("Сумма"));
-        edit->ControlLabel()->SetVisible(true);
-        if (c.setOwn)
-            c.setOwn(edit);
-        const QString text = ComponentToText(form.get());
-
-        auto copyForm = CreateUnique<TForm>(nullptr);
-        ReadComponentRes(text.toUtf8(), copyForm.get());
-        auto* copy = dynamic_cast<TCustomDBEditEh*>(copyForm->FindComponent(QStringLiteral("Field")));
-        ASSERT_NE(copy, nullptr) << text.toStdString();
-        EXPECT_EQ(copy->DataSource(), copyForm->FindComponent(QStringLiteral("DocsSource"))) << text.toStdString();
-        EXPECT_EQ(copy->DataField(), QStringLiteral("Sum"));
-        EXPECT_TRUE(copy->Flat());
-        EXPECT_TRUE(copy->AlwaysShowBorder());
-        EXPECT_TRUE(copy->Tooltips());
-        EXPECT_TRUE(copy->HighlightRequired());
-        EXPECT_TRUE(copy->ReadOnly());
-        EXPECT_EQ(copy->EmptyDataInfo()->Text(), QStringLiteral("Сумма не задана"));
-        EXPECT_EQ(copy->ControlLabel()->Caption(), QStringLiteral("Сумма")) << text.toStdString();
-        EXPECT_TRUE(copy->ControlLabel()->Visible());
-        if (c.checkOwn)
-            c.checkOwn(copy);
-    }
-}
-
-// A form whose handlers the events every edit shares are bound to by name.
-class TEditHandlersForm : public TForm {
-    DOV_PERSISTENT(TEditHandlersForm, TForm)
-public:
-    explicit TEditHandlersForm(TComponent* AOwner) : TForm(AOwner) {}
-    QStringList Calls;
-    void SumRequired(TObject*, bool&) { Calls << QStringLiteral("required"); }
-    void SumFormClosed(TControl*, TEditButtonEh*, bool, TCustomForm*, TDynVarsEh*) { Calls << QStringLiteral("closed"); }
-    void SumGetData(TObject*, Variant&, bool&) { Calls << QStringLiteral("get"); }
-    void SumImageIndex(TObject*, int&) { Calls << QStringLiteral("image"); }
-    void SumFormOpening(TControl*, TEditButtonEh*, TCustomForm*&, TDynVarsEh*) { Calls << QStringLiteral("opening"); }
-    void SumUpdateData(TObject*, bool&) { Calls << QStringLiteral("update"); }
+// One published class of the family: the forms whose texts together give every setting it
+// writes a value of its own (two where some settings are written only without a field).
+struct EditClassForms {
+    const TClassInfo* Class;
+    std::vector<TFormSettings> Forms;
 };
 
-}  // namespace
-
-DOV_PUBLISHED(TEditHandlersForm)
+template <class C>
+C* As(TComponent* c)
 {
-    P.Method("SumRequired", &TEditHandlersForm::SumRequired);
-    P.Method("SumFormClosed", &TEditHandlersForm::SumFormClosed);
-    P.Method("SumGetData", &TEditHandlersForm::SumGetData);
-    P.Method("SumImageIndex", &TEditHandlersForm::SumImageIndex);
-    P.Method("SumFormOpening", &TEditHandlersForm::SumFormOpening);
-    P.Method("SumUpdateData", &TEditHandlersForm::SumUpdateData);
+    return dynamic_cast<C*>(c);
 }
 
-namespace {
-
-// The events every edit of the family shares are read from the form text and bound to the
-// form's methods, for each published edit.
-TEST(EditStreaming, SharedEventsComeBackBoundToTheFormsMethods)
+// The lines a control Field of the form writes for Property (a value the writer spreads over
+// several lines: binary data, a long text), without the block's indentation.
+QString WrittenLines(TComponent* Form, const QString& Property)
 {
-    RegisterClasses<TEditHandlersForm, TDBEditEh, TDBDateTimeEditEh, TDBComboBoxEh, TDBNumberEditEh>();
-    for (const char* cls : {"TDBEditEh", "TDBDateTimeEditEh", "TDBComboBoxEh", "TDBNumberEditEh"}) {
-        SCOPED_TRACE(cls);
-        const QString text = QStringLiteral("object EditHandlersForm: TEditHandlersForm\n"
-                                            "  object Sum: %1\n"
-                                            "    OnCheckDrawRequiredState = SumRequired\n"
-                                            "    OnCloseDropDownForm = SumFormClosed\n"
-                                            "    OnGetFieldData = SumGetData\n"
-                                            "    OnGetImageIndex = SumImageIndex\n"
-                                            "    OnOpenDropDownForm = SumFormOpening\n"
-                                            "    OnUpdateData = SumUpdateData\n"
-                                            "  end\n"
-                                            "end\n")
-                                 .arg(QString::fromLatin1(cls));
-        auto form = CreateUnique<TEditHandlersForm>(nullptr);
-        ASSERT_NO_THROW(ReadComponentRes(text.toUtf8(), form.get()));
-        auto* edit = dynamic_cast<TCustomDBEditEh*>(form->FindComponent(QStringLiteral("Sum")));
-        ASSERT_NE(edit, nullptr);
-        form->Calls.clear();
-        bool flag = false;
-        Variant value;
-        int index = 0;
-        TCustomForm* dropDown = nullptr;
-        ASSERT_TRUE(edit->OnCheckDrawRequiredState.Assigned());
-        edit->OnCheckDrawRequiredState(edit, flag);
-        ASSERT_TRUE(edit->OnCloseDropDownForm.Assigned());
-        edit->OnCloseDropDownForm(edit, nullptr, true, nullptr, nullptr);
-        ASSERT_TRUE(edit->OnGetFieldData.Assigned());
-        edit->OnGetFieldData(edit, value, flag);
-        ASSERT_TRUE(edit->OnGetImageIndex().Assigned());
-        edit->OnGetImageIndex()(edit, index);
-        ASSERT_TRUE(edit->OnOpenDropDownForm.Assigned());
-        edit->OnOpenDropDownForm(edit, nullptr, dropDown, nullptr);
-        ASSERT_TRUE(edit->OnUpdateData.Assigned());
-        edit->OnUpdateData(edit, flag);
-        EXPECT_EQ(form->Calls, (QStringList{"required", "closed", "get", "image", "opening", "update"}));
-        // Written back as they were read.
-        EXPECT_TRUE(ComponentToText(form.get()).contains(QStringLiteral("OnUpdateData = SumUpdateData")));
+    QStringList lines;
+    for (const QString& line : BlockOf(ComponentToText(Form), QStringLiteral("Field")).split(u'\n')) {
+        if (lines.isEmpty() ? line.startsWith(QStringLiteral("    ") + Property + u' ')
+                            : line.startsWith(QStringLiteral("      ")))
+            lines << line.mid(4);
+        else if (!lines.isEmpty())
+            break;
+    }
+    return lines.join(u'\n');
+}
+
+// A picture 5 by 3 pixels as a form holds it.
+QString PictureLines()
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    auto* image = Create<TDBImageEh>(form.get());
+    image->SetName(QStringLiteral("Field"));
+    image->SetParent(form.get());
+    QImage img(5, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    TMemoryStream s;
+    s.WriteBytes(bytes);
+    s.SetPosition(0);
+    TPngImage png;
+    png.LoadFromStream(&s);
+    image->Picture()->Assign(&png);
+    return WrittenLines(form.get(), QStringLiteral("Picture.Data"));
+}
+
+// A document of one paragraph as a form holds it.
+QString RtfLines(const QString& Text)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    auto* rich = Create<TDBRichEditEh>(form.get());
+    rich->SetName(QStringLiteral("Field"));
+    rich->SetParent(form.get());
+    rich->SetText(Text);
+    return WrittenLines(form.get(), QStringLiteral("RtfText"));
+}
+
+std::vector<EditClassForms> FamilyForms()
+{
+    using F = TEditSettingsForm;
+    const TFormSettings common = DBEditCommonSettings();
+    const TFormSettings withButton = WithSettings(common, EditButtonSettings());
+    const auto unbound = [](const TFormSettings& Base, const TFormSettings& Own) {
+        return WithSettings(WithoutSettings(Base, {"DataSource", "DataField"}), Own);
+    };
+    std::vector<EditClassForms> all;
+
+    all.push_back({&TDBEditEh::StaticClassInfo(),
+                   {WithSettings(common, {{"WordWrap", "WordWrap = True",
+                                           [](TComponent* c, TComponent*) { EXPECT_TRUE(As<TDBEditEh>(c)->WordWrap()); }}}),
+                    unbound(common, {{"Caption", "Caption = 'AB-12'", nullptr},
+                                     {"EditMask", "EditMask = '>LL-00;1;_'",
+                                      [](TComponent* c, TComponent*) {
+                                          EXPECT_EQ(As<TDBEditEh>(c)->EditMask(), QStringLiteral(">LL-00;1;_"));
+                                      }},
+                                     {"Text", "Text = 'AB-12'", [](TComponent* c, TComponent*) {
+                                          EXPECT_EQ(As<TDBEditEh>(c)->Text(), QStringLiteral("AB-12"));
+                                      }}})}});
+
+    using D = TDBDateTimeEditEh;
+    const TFormSettings date = WithSettings(
+        withButton, {{"WordWrap", "WordWrap = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<D>(c)->WordWrap()); }},
+                     {"Kind", "Kind = dtkDateTimeEh",
+                      [](TComponent* c, TComponent*) { EXPECT_EQ(As<D>(c)->Kind(), dtkDateTimeEh); }},
+                     EventSetting("OnCloseUp", &D::OnCloseUp, "FieldCloseUp", &F::FieldCloseUp),
+                     EventSetting("OnDropDown", &D::OnDropDown, "FieldDropDown", &F::FieldDropDown)});
+    all.push_back({&D::StaticClassInfo(),
+                   {WithSettings(date, {{"Caption", "Caption = '  .  .       :  :  '", nullptr},
+                                        {"Value", "Value = Null",
+                                         [](TComponent* c, TComponent*) { EXPECT_TRUE(As<D>(c)->Value().IsNull()); }}}),
+                    unbound(WithoutSettings(date, {"Kind"}),
+                                  {{"Caption", "Caption = '15.03.2024'", nullptr},
+                                   {"EditFormat", "EditFormat = 'DD.MM.YYYY'",
+                                    [](TComponent* c, TComponent*) {
+                                        EXPECT_EQ(As<D>(c)->Kind(), dtkCustomEh);
+                                        EXPECT_EQ(As<D>(c)->EditFormat(), QStringLiteral("DD.MM.YYYY"));
+                                    }},
+                                   {"Value", "Value = 45366d", [](TComponent* c, TComponent*) {
+                                        EXPECT_EQ(As<D>(c)->Value().VarType(), varDate);
+                                        EXPECT_EQ(As<D>(c)->Value().AsDateTime(), 45366.0);
+                                    }}})}});
+
+    using B = TDBComboBoxEh;
+    const TFormSettings combo = WithSettings(
+        withButton,
+        {{"CaseInsensitiveTextSearch", "CaseInsensitiveTextSearch = False",
+          [](TComponent* c, TComponent*) { EXPECT_FALSE(As<B>(c)->CaseInsensitiveTextSearch()); }},
+         {"DropDownBox", "DropDownBox.AutoDrop = True\nDropDownBox.Rows = 12",
+          [](TComponent* c, TComponent*) {
+              EXPECT_TRUE(As<B>(c)->DropDownBox()->AutoDrop());
+              EXPECT_EQ(As<B>(c)->DropDownBox()->Rows(), 12);
+          }},
+         {"WordWrap", "WordWrap = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<B>(c)->WordWrap()); }},
+         EventSetting("OnCloseUp", &B::OnCloseUp, "FieldCloseUp", &F::FieldCloseUp),
+         EventSetting("OnDropDown", &B::OnDropDown, "FieldDropDown", &F::FieldDropDown),
+         EventSetting("OnGetItemImageIndex", &B::OnGetItemImageIndex, "FieldGetItemImageIndex",
+                      &F::FieldGetItemImageIndex),
+         {"OnNotInList", "OnNotInList = FieldNotInList", [](TComponent* c, TComponent* f) {
+              EXPECT_TRUE(As<B>(c)->OnNotInList() == TNotInListEventEh(As<F>(f), &F::FieldNotInList));
+          }}});
+    // Listed keys make the text an item's: no length limit of its own then.
+    const TFormSettings keyed = {
+        {"Items",
+         "Items.Strings = (\n  " + FormString(QStringLiteral("Наличные")) + "\n  " +
+             FormString(QStringLiteral("Безналичные")) + ")",
+         [](TComponent* c, TComponent*) {
+             EXPECT_EQ(As<B>(c)->Items()->CommaText(), QStringLiteral("Наличные,Безналичные"));
+         }},
+        {"KeyItems", "KeyItems.Strings = (\n  'N'\n  'B')",
+         [](TComponent* c, TComponent*) { EXPECT_EQ(As<B>(c)->KeyItems()->CommaText(), QStringLiteral("N,B")); }},
+        {"LimitTextToListValues", "LimitTextToListValues = True",
+         [](TComponent* c, TComponent*) { EXPECT_TRUE(As<B>(c)->LimitTextToListValues()); }},
+        {"LimitTextToListValuesStored", "LimitTextToListValuesStored = True",
+         [](TComponent* c, TComponent*) { EXPECT_TRUE(As<B>(c)->LimitTextToListValuesStored()); }}};
+    all.push_back({&B::StaticClassInfo(),
+                   {WithSettings(combo, keyed),
+                    unbound(combo, {{"Caption", "Caption = 'AB-12'", nullptr},
+                                    {"EditMask", "EditMask = '>LL-00;1;_'",
+                                     [](TComponent* c, TComponent*) {
+                                         EXPECT_EQ(As<B>(c)->EditMask(), QStringLiteral(">LL-00;1;_"));
+                                     }},
+                                    {"MaxLength", "MaxLength = 40",
+                                     [](TComponent* c, TComponent*) { EXPECT_EQ(As<B>(c)->MaxLength(), 40); }},
+                                    {"Text", "Text = 'AB-12'", [](TComponent* c, TComponent*) {
+                                         EXPECT_EQ(As<B>(c)->Text(), QStringLiteral("AB-12"));
+                                     }}})}});
+
+    using N = TDBNumberEditEh;
+    const TFormSettings number = WithSettings(
+        withButton,
+        {{"WordWrap", "WordWrap = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<N>(c)->WordWrap()); }},
+         {"currency", "currency = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<N>(c)->currency()); }},
+         {"DecimalPlaces", "DecimalPlaces = 3",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<N>(c)->DecimalPlaces(), 3u); }},
+         {"DisplayFormat", "DisplayFormat = '#,##0.000'",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<N>(c)->DisplayFormat(), QStringLiteral("#,##0.000")); }},
+         {"Increment", "Increment = 0.5", [](TComponent* c, TComponent*) { EXPECT_EQ(As<N>(c)->Increment(), 0.5); }},
+         {"MaxValue", "MaxValue = 1000.0", [](TComponent* c, TComponent*) { EXPECT_EQ(As<N>(c)->MaxValue(), 1000.0); }},
+         {"MinValue", "MinValue = -5.0", [](TComponent* c, TComponent*) { EXPECT_EQ(As<N>(c)->MinValue(), -5.0); }}});
+    all.push_back({&N::StaticClassInfo(),
+                   {WithSettings(number, {{"Value", "Value = Null",
+                                           [](TComponent* c, TComponent*) { EXPECT_TRUE(As<N>(c)->Value().IsNull()); }}}),
+                    unbound(number, {{"Caption", "Caption = '12,500'", nullptr},
+                                             {"Value", "Value = 12.5", [](TComponent* c, TComponent*) {
+                                                  EXPECT_EQ(As<N>(c)->Value().AsDouble(), 12.5);
+                                              }}})}});
+
+    using K = TDBCheckBoxEh;
+    const TFormSettings box = WithSettings(
+        WithSettings(ControlSettings(), BindingSettings<K>("Checked")),
+        {{"Alignment", "Alignment = taLeftJustify",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->Alignment(), taLeftJustify); }},
+         {"AllowGrayed", "AllowGrayed = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->AllowGrayed()); }},
+         {"AlwaysShowBorder", "AlwaysShowBorder = True",
+          [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->AlwaysShowBorder()); }},
+         {"Caption", "Caption = " + FormString(QStringLiteral("Проверено")),
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->Caption(), QStringLiteral("Проверено")); }},
+         {"Flat", "Flat = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->Flat()); }},
+         {"ReadOnly", "ReadOnly = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->ReadOnly()); }},
+         {"TabStop", "TabStop = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<K>(c)->TabStop()); }},
+         {"ValueChecked", "ValueChecked = " + FormString(QStringLiteral("Да")),
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->ValueChecked(), QStringLiteral("Да")); }},
+         {"ValueUnchecked", "ValueUnchecked = " + FormString(QStringLiteral("Нет")),
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->ValueUnchecked(), QStringLiteral("Нет")); }}});
+    all.push_back({&K::StaticClassInfo(),
+                   {box, unbound(box, {{"State", "State = cbGrayed", [](TComponent* c, TComponent*) {
+                                           EXPECT_EQ(As<K>(c)->State(), cbGrayed);
+                                       }}})}});
+
+    using I = TDBImageEh;
+    const TFormSettings image = WithSettings(
+        WithSettings(WithSettings(ControlSettings(), ControlLabelSettings()), BindingSettings<I>("Photo")),
+        {{"AutoDisplay", "AutoDisplay = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<I>(c)->AutoDisplay()); }},
+         {"Caption", "Caption = 'Logo'",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->Caption(), QStringLiteral("Logo")); }},
+         {"BorderStyle", "BorderStyle = bsNone",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->BorderStyle(), bsNone); }},
+         {"EditButton", "EditButton.Style = ebsEllipsisEh",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->EditButton()->Style(), ebsEllipsisEh); }},
+         {"PicturePlacement", "PicturePlacement = ipStretchEh",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->PicturePlacement(), ipStretchEh); }},
+         {"ReadOnly", "ReadOnly = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<I>(c)->ReadOnly()); }},
+         {"SelectionDrawStyle", "SelectionDrawStyle = sdsFramedEh",
+          [](TComponent* c, TComponent*) { EXPECT_EQ(As<I>(c)->SelectionDrawStyle(), sdsFramedEh); }},
+         EventSetting("OnButtonClick", &I::OnButtonClick, "FieldButtonClick", &F::FieldButtonClick),
+         EventSetting("OnButtonDown", &I::OnButtonDown, "FieldButtonDown", &F::FieldButtonDown)});
+    all.push_back({&I::StaticClassInfo(),
+                   {image, unbound(image, {{"Picture", PictureLines(), [](TComponent* c, TComponent*) {
+                                                EXPECT_EQ(As<I>(c)->Picture()->Width(), 5);
+                                                EXPECT_EQ(As<I>(c)->Picture()->Height(), 3);
+                                            }}})}});
+
+    // The rich edit publishes no settings of its own: a form holds its control's settings and
+    // its document.
+    using R = TDBRichEditEh;
+    all.push_back({&R::StaticClassInfo(),
+                   {ControlSettings(),
+                    WithSettings(ControlSettings(), {{"Caption", "Caption = " + FormString(QStringLiteral("Примечание")), nullptr},
+                                                     {"RtfText", RtfLines(QStringLiteral("Примечание")),
+                                                      [](TComponent* c, TComponent*) {
+                                                          EXPECT_EQ(As<R>(c)->Text(), QStringLiteral("Примечание"));
+                                                      }}})}});
+    return all;
+}
+
+// Each published edit of the family read from form texts that give every setting it writes a
+// value of its own: each value comes back, and the edit is written out again as it was read.
+TEST(EditStreaming, EverySettingOfEveryEditComesBackFromItsForm)
+{
+    RegisterClasses<TEditSettingsForm, TDBEditEh, TDBDateTimeEditEh, TDBComboBoxEh, TDBNumberEditEh, TDBCheckBoxEh,
+                    TDBImageEh, TDBRichEditEh, TMemTableEh, TDataSource, TImageList, TPopupMenu>();
+    for (const EditClassForms& c : FamilyForms()) {
+        SCOPED_TRACE(c.Class->Name.toStdString());
+        ExpectEveryStoredPropertySet(*c.Class, c.Forms);
+        for (size_t i = 0; i < c.Forms.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto form = CreateUnique<TEditSettingsForm>(nullptr);
+            ExpectSettingsComeBack(form.get(), EditSettingsFormHead(), *c.Class, c.Forms[i]);
+        }
     }
 }
 

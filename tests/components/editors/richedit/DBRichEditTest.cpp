@@ -201,3 +201,29 @@ TEST_F(RichDataFixture, ADocumentOfItsOwnIsStoredWithTheForm)
     EXPECT_FALSE(ComponentToText(own.get()).contains(QStringLiteral("RtfText")));
     EXPECT_FALSE(ComponentToText(Form.get()).contains(QStringLiteral("RtfText")));
 }
+
+namespace {
+
+// Right to left the buttons go to the left side and their row is mirrored: the first button
+// at the row's right end, next to the text.
+TEST_F(RichDataFixture, RightToLeftMirrorsTheRowOfButtons)
+{
+    for (int w : {16, 30}) {
+        TEditButtonEh* b = Edit->EditButtons()->Add();
+        b->SetVisible(true);
+        b->SetWidth(w);
+    }
+    QApplication::processEvents();
+    TEditButtonsBoxEh* box = Edit->ButtonsBox();
+    TControl* first = box->BtnCtlLine(0).EditButtonControl;
+    TControl* second = box->BtnCtlLine(1).EditButtonControl;
+    ASSERT_TRUE(box->Visible());
+    ASSERT_EQ(first->Left(), 0);
+    Edit->SetBiDiMode(bdRightToLeft);
+    QApplication::processEvents();
+    EXPECT_LE(box->Left(), 1);
+    EXPECT_EQ(first->Left() + first->Width(), box->ButtonsWidth());
+    EXPECT_EQ(second->Left(), 0);
+}
+
+}  // namespace

@@ -395,6 +395,23 @@ TEST_F(DropDownCycle, TheBorderIsTheRunsOwn)
     EXPECT_EQ(shown, bsDialog);
 }
 
+// A shared form shown as a dialog (the memo editor of an ellipsis button) and then dropped
+// down from an edit opens under that edit again, not where the dialog was centred.
+TEST_F(DropDownCycle, AFormShownAsADialogBeforeDropsDownUnderItsEdit)
+{
+    QTimer::singleShot(0, [&] { Form->SetModalResult(mrCancel); });
+    Form->ShowModal();
+    const TPoint edit = Edit->ClientToScreen(TPoint(0, 0));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(Form->BorderStyle(), bsNone);
+        EXPECT_EQ(Form->Top(), edit.Y + Edit->Height() + 1) << run;
+        EXPECT_EQ(Form->Left(), edit.X - (Form->Width() - Edit->Width()) / 2) << run;
+        SendKey(Edit->Widget(), Qt::Key_Escape);
+        Pump();
+    }
+}
+
 // ---------------------------------------------------------------- which form
 
 TEST(DropDownFormClass, ByNameSharedInstancesAndUnknownNames)
@@ -633,6 +650,34 @@ TEST_F(FormPlacement, SizingBarDragsTheFormsEdge)
     bar->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, h + 28));
     EXPECT_EQ(Form->Height(), 180);
     EXPECT_EQ(Form->Top(), top);
+}
+
+// Dragged past the opposite edge, the bar leaves the form as high as itself, so it can be
+// taken again (a form of one pixel could not); above the edit the bottom edge stays put.
+TEST_F(FormPlacement, ASizingBarDraggedPastTheOppositeEdgeKeepsTheFormAsHighAsItself)
+{
+    struct Case {
+        const char* where;
+        TRect edit;
+        int sign;   // the way that shrinks the form
+    } cases[] = {
+        {"under the edit", Bounds(WA.Left + 50, WA.Top + 30, 100, 20), -1},
+        {"above the edit", Bounds(WA.Left + 50, WA.Bottom - 40, 100, 20), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Run(c.edit, 200, 150, daLeft);
+        TDDFSizingBarEh* bar = Form->SizingBar();
+        const int bottom = Form->Top() + Form->Height();
+        const int y = c.sign < 0 ? bar->Height() - 2 : 2;
+        bar->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+        bar->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, WORD(y + c.sign * 500)));
+        EXPECT_EQ(Form->ClientHeight(), bar->Height());
+        if (c.sign > 0) {
+            EXPECT_EQ(Form->Top() + Form->Height(), bottom);
+        }
+        bar->Perform(WM_LBUTTONUP, 0, 0);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,24 @@ TEST_F(GridFixture, ShiftTabKeepsGoingBackOverColumnsThatAreNoTabStops)
     EXPECT_EQ(Grid->CurCell(), GridCoord(5, 2));
 }
 
+// From a frozen column the walk never meets the current column again; with no column a tab stop
+// it makes one turn through the data columns and leaves the cell where it is.
+TEST_F(GridFixture, TabFromAFrozenColumnWithoutTabStopsEnds)
+{
+    Grid->SetFixedColCount(2);
+    Grid->SetFrozenColCount(1);
+    Grid->SetCurrentCell(1, 2, false, false);
+    Grid->TabStop = [](int) { return false; };
+    Key(VK_TAB);
+    EXPECT_EQ(Grid->CurCell(), GridCoord(1, 2));
+    Key(VK_TAB, TShiftState{ssShift});
+    EXPECT_EQ(Grid->CurCell(), GridCoord(1, 2));
+    // A tab stop anywhere is still found.
+    Grid->TabStop = [](int c) { return c == 4; };
+    Key(VK_TAB);
+    EXPECT_EQ(Grid->CurCell(), GridCoord(4, 2));
+}
+
 TEST_F(GridFixture, PageKeysReachTheEnds)
 {
     Grid->SetBounds(0, 0, 400, 120);   // 5 rolling rows visible

@@ -43,6 +43,30 @@ TEST_F(ScrollFixture, VerticalBarAppearsWhenRowsOverflowAndColumnsLoseItsWidth)
     EXPECT_GT(Grid->VertScrollPos(), 0);
 }
 
+// Giving a grid another grid's bar settings takes all of them, and the grid lays out by them.
+TEST_F(ScrollFixture, AssignedBarSettingsTakeEveryValue)
+{
+    Layout(10, 120, false);
+    ASSERT_TRUE(Grid->VertScrollBar()->IsScrollBarShowing());
+    auto* other = Create<TTestGrid>(Form);
+    TGridScrollBarEh* src = other->VertScrollBar();
+    src->SetVisibleMode(sbNeverShowEh);
+    src->SetSmoothStep(true);
+    src->SetSize(30);
+    src->SetTracking(false);
+    Grid->SetVertScrollBar(src);
+    TGridScrollBarEh* bar = Grid->VertScrollBar();
+    EXPECT_EQ(bar->VisibleMode(), sbNeverShowEh);
+    EXPECT_TRUE(bar->SmoothStep());
+    EXPECT_EQ(bar->Size(), 30);
+    EXPECT_FALSE(bar->Tracking());
+    EXPECT_FALSE(bar->IsScrollBarShowing());
+    EXPECT_EQ(Grid->HorzAxis()->GridClientStop(), 400);
+    // By pixels now: one line down is the pixel step, not a whole row.
+    Grid->ScrollByCode(true, 1, 0, true);
+    EXPECT_EQ(Grid->VertScrollPos(), V()->GetScrollStep());
+}
+
 TEST_F(ScrollFixture, EveryScrollCodeByPixelAndByCell)
 {
     // Client 100 rolling pixels (120 - 20 fixed), rows 0..19 of 20 pixels: RolLen 400, max 300.

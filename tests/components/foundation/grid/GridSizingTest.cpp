@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "support/QStringPrint.h"
 
 using namespace gridtest;
 
@@ -123,4 +124,31 @@ TEST_F(GridFixture, MoveLineWindowFollowsTheTarget)
     const auto shapes = line->Shapes();
     EXPECT_EQ(shapes.size(), 7u);
     EXPECT_EQ(shapes[3], TRect(3, 3, 4, line->Height() - 3));
+}
+
+// A column or row dragged over the trailing (contra) cells, there long enough for the timer to
+// tick, lands on the last rolling cell: it cannot move into another area.
+TEST_F(GridFixture, AMoveHeldOverTheContraCellsEndsOnTheLastRollingCell)
+{
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->SetContraColCount(1);
+    Grid->SetContraRowCount(1);
+    const int csH = Grid->HorzAxis()->ContraStart(), csV = Grid->VertAxis()->ContraStart();
+
+    Mouse(WM_LBUTTONDOWN, 75, 10, MK_LBUTTON);   // column 1's title
+    ASSERT_EQ(Grid->GridState(), gsColMovingEh);
+    Grid->TimerTick(TPoint(csH + 10, 10));
+    EXPECT_EQ(Grid->MovePos(), Grid->ColCount() - 1);
+    EXPECT_EQ(ErrorOf([&] { Mouse(WM_LBUTTONUP, csH + 10, 10); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(Grid->GridState(), gsNormalEh);
+    EXPECT_EQ(Grid->ColWidths(Grid->ColCount()), 50);   // the contra column kept its place
+
+    Grid->SetColWidths(1, 35);
+    Mouse(WM_LBUTTONDOWN, 10, 30, MK_LBUTTON);   // row 1's fixed cell
+    ASSERT_EQ(Grid->GridState(), gsRowMovingEh);
+    Grid->TimerTick(TPoint(10, csV + 5));
+    EXPECT_EQ(Grid->MovePos(), Grid->RowCount() - 1);
+    EXPECT_EQ(ErrorOf([&] { Mouse(WM_LBUTTONUP, 10, csV + 5); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(Grid->GridState(), gsNormalEh);
+    EXPECT_EQ(Grid->RowCount(), 6);
 }

@@ -103,6 +103,49 @@ TEST_F(GridFixture, DeletingRowsAndColumnsOnlyFromTheRollingArea)
     EXPECT_THROW(Grid->SetTopRow(Grid->RowCount()), EInvalidGridOperationEh);
 }
 
+// Widths and heights are read and written by full index; one outside every area is refused and
+// changes nothing.
+TEST_F(GridFixture, CellLengthsOutsideTheGridAreRefused)
+{
+    Grid->SetContraColCount(1);
+    Grid->SetContraRowCount(2);
+    Grid->SetColWidths(Grid->FullColCount() - 1, 31);
+    Grid->SetRowHeights(Grid->FullRowCount() - 1, 17);
+    EXPECT_EQ(Grid->ColWidths(Grid->FullColCount() - 1), 31);
+    EXPECT_EQ(Grid->RowHeights(Grid->FullRowCount() - 1), 17);
+    const int cols = Grid->FullColCount(), rows = Grid->FullRowCount();
+    for (int bad : {-1, cols, cols + 40}) {
+        EXPECT_EQ(ErrorOf([&] { Grid->SetColWidths(bad, 10); }), "Grid index out of range") << bad;
+        EXPECT_EQ(ErrorOf([&] { Grid->ColWidths(bad); }), "Grid index out of range") << bad;
+    }
+    for (int bad : {-1, rows, rows + 40}) {
+        EXPECT_EQ(ErrorOf([&] { Grid->SetRowHeights(bad, 10); }), "Grid index out of range") << bad;
+        EXPECT_EQ(ErrorOf([&] { Grid->RowHeights(bad); }), "Grid index out of range") << bad;
+    }
+    EXPECT_EQ(Grid->FullColCount(), cols);
+    EXPECT_EQ(Grid->ColWidths(0), 50);
+    EXPECT_EQ(Grid->ColWidths(cols - 1), 31);
+    EXPECT_EQ(Grid->RowHeights(rows - 1), 17);
+}
+
+// Counts changed inside a boundaries bracket are laid out once the last bracket ends.
+TEST_F(GridFixture, ALayoutAskedForInsideTheBoundariesBracketIsMadeWhenItEnds)
+{
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->BeginBoundariesUpdate();
+    Grid->BeginBoundariesUpdate();
+    Grid->SetFixedColCount(2);
+    Grid->SetContraColCount(1);
+    Grid->EndBoundariesUpdate();
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 50) << "still inside the outer bracket";
+    Grid->EndBoundariesUpdate();
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 100);
+    EXPECT_EQ(Grid->HorzAxis()->ContraStart(), Grid->ClientWidth() - 50 - 1);
+    EXPECT_EQ(Grid->CellAtPoint(75, 30), GridCoord(1, 1));
+    Grid->EndBoundariesUpdate();   // an unmatched end changes nothing
+    EXPECT_EQ(Grid->HorzAxis()->FixedBoundary(), 100);
+}
+
 TEST_F(GridFixture, CellRectanglesOverAreas)
 {
     Grid->SetBounds(0, 0, 300, 140);

@@ -108,6 +108,51 @@ TEST_F(ListFixture, CreatedWithoutCurrentItemAndCountedByItems)
     EXPECT_EQ(lb->Row(), 5);
 }
 
+// A list whose items are gone has no current item, whichever way they went or the mouse came.
+TEST_F(ListFixture, AListWithoutItemsHasNoCurrentItem)
+{
+    List->SetItemIndex(7);
+    List->Items()->Clear();
+    EXPECT_EQ(List->ItemIndex(), -1);
+    const TPoint p0 = RowPoint(0);
+    List->MouseMove(TShiftState(), p0.X, p0.Y);   // hovering the one empty row
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->SetItemIndex(0);
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->Items()->Add(QStringLiteral("back"));
+    EXPECT_EQ(List->ItemIndex(), -1);
+    List->SetItemIndex(0);
+    EXPECT_EQ(List->ItemIndex(), 0);
+
+    List->SetVirtualItems(true);
+    List->SetCount(5);
+    List->SetItemIndex(4);
+    List->SetCount(0);
+    EXPECT_EQ(List->ItemIndex(), -1);
+}
+
+// The current item chosen before the list's window exists (an owner fills and points the list,
+// then drops it down) is in view when the list first shows.
+TEST_F(ListFixture, AnItemChosenBeforeTheWindowExistsIsInViewWhenTheListFirstShows)
+{
+    auto* lb = Create<TPopupListboxEh>(Form);
+    lb->SetItemHeight(16);
+    for (int i = 0; i < 50; ++i)
+        lb->Items()->Add(QStringLiteral("item %1").arg(i));
+    lb->SetBounds(40, 40, 120, 7 * 16 + lb->GetBorderSize());
+    ASSERT_FALSE(lb->HandleAllocated());
+    lb->SetItemIndex(40);
+    lb->SetVisible(true);
+    Drain();
+    ASSERT_TRUE(lb->HandleAllocated());
+    EXPECT_EQ(lb->ItemIndex(), 40);
+    EXPECT_LE(lb->TopIndex(), 40);
+    EXPECT_GE(lb->LastFullVisibleRow(), 40);
+    // Once the window exists the list follows at once, as before.
+    lb->SetItemIndex(2);
+    EXPECT_EQ(lb->TopIndex(), 2);
+}
+
 TEST_F(ListFixture, EmptyListPaintsOneRowWithTheBrushAndItemsHighlightTheCurrentOne)
 {
     auto* lb = Create<TCustomListboxEh>(Form);

@@ -182,11 +182,12 @@ TEST(GraphicProviders, RegisteredOnceAtTheFrontAndAskedInOrder)
     const int before = GraphicProvidersCount();
     EXPECT_GE(before, 1);   // the bitmap provider, from unit start-up
     EXPECT_EQ(GetGraphicClassForStream("BM", 2), &TBitmap::StaticClassInfo());
-    EXPECT_EQ(GetGraphicClassForStream("DOVG", 4), nullptr);
+    // Registered for the life of the process: a run before this one in the process left it.
+    const bool known = GetGraphicClassForStream("DOVG", 4) != nullptr;
     RegisterGraphicProviderEh(&TDovGraphicProviderEh::StaticClassInfo());
     RegisterGraphicProviderEh(&TDovGraphicProviderEh::StaticClassInfo());
     RegisterGraphicProviderEh(&TBitmap::StaticClassInfo());   // not a provider
-    EXPECT_EQ(GraphicProvidersCount(), before + 1);
+    EXPECT_EQ(GraphicProvidersCount(), before + (known ? 0 : 1));
     EXPECT_EQ(GetGraphicClassForStream("DOVG", 4), &TIcon::StaticClassInfo());
     EXPECT_EQ(GetGraphicClassForStream("DOV", 3), nullptr);
     EXPECT_EQ(GetGraphicClassForStream("BM", 2), &TBitmap::StaticClassInfo());

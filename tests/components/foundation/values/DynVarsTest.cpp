@@ -1,5 +1,7 @@
 #include "components/foundation/core/DynVarsEh.h"
 #include "support/ErrorCapture.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Filer.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,62 @@ TEST(StringVars, DuplicateLinesKeepWhatWasReadAndMissingNamesRaise)
     vars.SetVarValue(QStringLiteral("B"), QStringLiteral("22"));
     EXPECT_EQ(vars.GetVarValue(QStringLiteral("b")), QStringLiteral("22"));
     EXPECT_EQ(vars.FindDynVar(QStringLiteral("b"))->Value(), QStringLiteral("22"));
+}
+
+// A component that keeps both kinds of collections, as a form keeps the parameters of a
+// drop-down form.
+class TVarsHolder : public TComponent {
+    DOV_PERSISTENT(TVarsHolder, TComponent)
+public:
+    explicit TVarsHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TDynVarsEh* Params() const { return FParams.get(); }
+    void SetParams(TDynVarsEh* v) { FParams->Assign(v); }
+    TStringVarsEh* Texts() const { return FTexts.get(); }
+    void SetTexts(TStringVarsEh* v) { FTexts->Assign(v); }
+
+private:
+    std::unique_ptr<TDynVarsEh> FParams = std::make_unique<TDynVarsEh>(this);
+    std::unique_ptr<TStringVarsEh> FTexts = std::make_unique<TStringVarsEh>(this);
+};
+
+DOV_PUBLISHED(TVarsHolder)
+{
+    P.Prop("Params", &TVarsHolder::Params, &TVarsHolder::SetParams);
+    P.Prop("Texts", &TVarsHolder::Texts, &TVarsHolder::SetTexts);
+}
+
+// Stored in a form and read back, each variable keeps its name, its value and its kind; an
+// empty value stays empty.
+TEST(DynVars, StoredCollectionsComeBackWithTheirValues)
+{
+    RegisterClasses<TVarsHolder>();
+    auto holder = CreateUnique<TVarsHolder>(nullptr);
+    holder->SetName(QStringLiteral("Holder"));
+    TDynVarsEh* p = holder->Params();
+    p->CreateDynVar(QStringLiteral("Код"), Variant(42));
+    p->CreateDynVar(QStringLiteral("Ноль"), Variant(0));
+    p->CreateDynVar(QStringLiteral("Флаг"), Variant(true));
+    p->CreateDynVar(QStringLiteral("Ложь"), Variant(false));
+    p->CreateDynVar(QStringLiteral("Курс"), Variant(2.5));
+    p->GetDynVar(QStringLiteral("Сумма"))->SetAsCurrency(Currency::FromDouble(12.34));
+    p->GetDynVar(QStringLiteral("Дата"))->SetAsDateTime(45292.5);
+    p->CreateDynVar(QStringLiteral("Имя"), Variant(QStringLiteral("Иван")));
+    p->CreateDynVar(QStringLiteral("Пусто"), Variant());
+    holder->Texts()->CreateDynVar(QStringLiteral("Фильтр"), QStringLiteral("Код=5"));
+    holder->Texts()->CreateDynVar(QStringLiteral("Нет"), QString());
+
+    for (const QByteArray& stored : {ComponentToBinary(holder.get()), ComponentToText(holder.get()).toUtf8()}) {
+        auto back = CreateUnique<TVarsHolder>(nullptr);
+        ReadComponentRes(stored, back.get());
+        ASSERT_EQ(back->Params()->Count(), p->Count());
+        for (int i = 0; i < p->Count(); ++i)
+            EXPECT_TRUE(back->Params()->GetItem(i)->IsSameVar(p->GetItem(i))) << p->GetItem(i)->Name().toStdString();
+        EXPECT_EQ(back->Params()->GetItem(5)->Value().VarType(), varCurrency);
+        EXPECT_EQ(back->Params()->GetItem(6)->Value().VarType(), varDate);
+        ASSERT_EQ(back->Texts()->Count(), 2);
+        EXPECT_EQ(back->Texts()->GetVarValue(QStringLiteral("Фильтр")), QStringLiteral("Код=5"));
+        EXPECT_EQ(back->Texts()->GetVarValue(QStringLiteral("Нет")), QString());
+    }
 }
 
 }  // namespace

@@ -164,6 +164,59 @@ TYPED_TEST(SumListRegimes, ReplacingTheDatasetMovesTheTotals)
     EXPECT_FALSE(other->AfterPost.Assigned());
 }
 
+// A handler the application puts in after the totals took the event over is the application's:
+// stopping the totals leaves it where it is.
+TYPED_TEST(SumListRegimes, AHandlerPutInLaterStaysWhenTheTotalsStop)
+{
+    TDataSet* ds = this->DataSet();
+    int later = 0;
+    const TDataSetNotifyEvent own = [&](TDataSet*) { ++later; };
+    ds->AfterPost = own;
+    this->sums->SetActive(false);
+    EXPECT_EQ(ds->AfterPost, own);
+    EXPECT_FALSE(ds->AfterEdit.Assigned());
+    this->SetSum(2, Variant(21.0));
+    EXPECT_EQ(later, 1);
+}
+
+// Text fields sum and average the numbers they spell, written with the locale's mark or a dot;
+// texts that spell none count as null.
+TYPED_TEST(SumListRegimes, TextsThatSpellNumbersAreSummedAndAveraged)
+{
+    TDataSet* ds = this->DataSet();
+    auto setKind = [&](int Code, const char* Kind) {
+        this->Go(Code);
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromUtf8(Kind));
+        ds->Post();
+    };
+    setKind(1, "12.5");
+    setKind(2, "7,5");
+    setKind(3, "A");
+    TDBSum* sum = this->Add(goSum, QStringLiteral("Kind"));
+    TDBSum* avg = this->Add(goAvg, QStringLiteral("Kind"));
+    TDBSum* count = this->Add(goCount, QStringLiteral("Kind"));
+    auto expect = [&](int64_t Sum, int64_t Avg, int64_t Count) {
+        EXPECT_EQ(sum->SumValue(), Raw(Sum));
+        EXPECT_EQ(avg->SumValue(), Raw(Avg));
+        EXPECT_EQ(count->SumValue(), Raw(Count));
+    };
+    expect(200000, 100000, 30000);
+    setKind(2, "1,5");
+    expect(140000, 70000, 30000);
+    setKind(3, " 2 ");
+    expect(160000, 53333, 30000);
+    setKind(1, "x");
+    expect(35000, 17500, 30000);
+    this->Go(3);
+    ds->Delete();
+    expect(15000, 15000, 20000);
+    // the same from a full pass
+    ds->Close();
+    ds->Open();
+    expect(15000, 15000, 20000);
+}
+
 // ---------------------------------------------------------------- fixed-point arithmetic
 
 TEST(SumListArithmetic, RoundingTiesGoToEvenOnTheWholeNewTotal)
@@ -213,7 +266,22 @@ TEST_F(SumListOverflow, TotalsThatOverflowRaiseOnThePost)
 
 // ---------------------------------------------------------------- the in-memory table
 
-class SumListOverMemTable : public SumListRegimes<DBGridOverMemTable> {};
+class SumListOverMemTable : public SumListRegimes<DBGridOverMemTable> {
+public:
+    // A master of rows A and B, to which the table is linked by Kind.
+    TMemTableEh* LinkToMaster()
+    {
+        auto* master = MakeDBGridTable(form.get());
+        AddDBGridRow(master, 1, QStringLiteral("A"), Variant(0.0), QStringLiteral("A"));
+        AddDBGridRow(master, 2, QStringLiteral("B"), Variant(0.0), QStringLiteral("B"));
+        auto* masterSource = Create<TDataSource>(form.get());
+        masterSource->SetDataSet(master);
+        table->SetMasterSource(masterSource);
+        table->SetMasterFields(QStringLiteral("Kind"));
+        table->SetDetailFields(QStringLiteral("Kind"));
+        return master;
+    }
+};
 
 TEST_F(SumListOverMemTable, AveragesAfterATablePassKeepTheirRunningSumAndCount)
 {
@@ -249,15 +317,8 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScro
 
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 {
-    auto* master = MakeDBGridTable(form.get());
-    AddDBGridRow(master, 1, QStringLiteral("A"), Variant(0.0), QStringLiteral("A"));
-    AddDBGridRow(master, 2, QStringLiteral("B"), Variant(0.0), QStringLiteral("B"));
-    auto* masterSource = Create<TDataSource>(form.get());
-    masterSource->SetDataSet(master);
     sums->SetDataSet(nullptr);
-    table->SetMasterSource(masterSource);
-    table->SetMasterFields(QStringLiteral("Kind"));
-    table->SetDetailFields(QStringLiteral("Kind"));
+    TMemTableEh* master = LinkToMaster();
     master->First();
     sums->SetDataSet(table);
     Expect(105000, 105000, 20000, 10000);
@@ -265,6 +326,50 @@ TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
     Expect(200000, 200000, 10000, 10000);
     sums->SetDataSet(nullptr);
     EXPECT_FALSE(master->AfterScroll.Assigned());
+}
+
+// Two producers over one detail table, let go of in either order: the one left keeps its totals
+// in step, nothing calls a producer that is gone, and the application's handlers come back.
+TEST_F(SumListOverMemTable, TwoProducersOverOneDetailLetGoInEitherOrder)
+{
+    sums.reset();
+    TMemTableEh* master = LinkToMaster();
+    int posts = 0, masterScrolls = 0;
+    const TDataSetNotifyEvent afterPost = [&](TDataSet*) { ++posts; };
+    const TDataSetNotifyEvent masterAfterScroll = [&](TDataSet*) { ++masterScrolls; };
+    table->AfterPost = afterPost;
+    master->AfterScroll = masterAfterScroll;
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(first == 0 ? "first one first" : "second one first");
+        master->First();
+        std::unique_ptr<TDBSumListProducer> producers[2];
+        TDBSum* totals[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            producers[i] = CreateUnique<TDBSumListProducer>(static_cast<TComponent*>(nullptr));
+            totals[i] = producers[i]->SumCollection()->Add();
+            totals[i]->SetFieldName(QStringLiteral("Sum"));
+            producers[i]->SetDataSet(table);
+            EXPECT_EQ(totals[i]->SumValue(), Raw(105000));
+        }
+        producers[first].reset();
+        TDBSum* left = totals[1 - first];
+        master->Next();
+        EXPECT_EQ(left->SumValue(), Raw(200000));
+        table->Edit();
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(30.0);
+        table->Post();
+        EXPECT_EQ(left->SumValue(), Raw(300000));
+        producers[1 - first].reset();
+        EXPECT_EQ(table->AfterPost, afterPost);
+        EXPECT_EQ(master->AfterScroll, masterAfterScroll);
+        EXPECT_FALSE(table->AfterEdit.Assigned());
+        table->Edit();
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(20.0);
+        table->Post();
+        master->Prior();
+    }
+    EXPECT_EQ(posts, 4);
+    EXPECT_GE(masterScrolls, 4);
 }
 
 TEST_F(SumListOverMemTable, EventsFromAJobThreadOnlyMarkTheTotalsStale)

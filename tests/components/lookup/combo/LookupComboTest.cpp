@@ -11,6 +11,7 @@
 
 #include "CounterpartyCombo.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +149,121 @@ TEST_F(LookupComboTest, DropDownStyleCutLeavesTheKeyOfTheTextLeft)
     EXPECT_EQ(KeyNow(), 10);
 }
 
+// The drop-down settings copied from another box bring its special row, and the text follows it.
+TEST_F(LookupComboTest, ADropDownBoxCopiedFromAnotherBringsItsSpecialRow)
+{
+    auto* model = PlaceOn<TDBLookupComboboxEh>(form.get(), 10, 100, 200, 22);
+    TSpecRowEh* spec = model->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetValue(Variant(-1));
+    spec->SetVisible(true);
+    model->DropDownBox()->SetRows(12);
+    combo->SetKeyValue(Variant(-1));
+    ASSERT_EQ(combo->Text(), QString());
+
+    combo->SetDropDownBox(model->DropDownBox());
+    EXPECT_EQ(combo->DropDownBox()->Rows(), 12);
+    EXPECT_TRUE(combo->DropDownBox()->SpecRow()->Visible());
+    EXPECT_EQ(combo->DropDownBox()->SpecRow()->Value().AsInteger(), -1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
+}
+
+// Drop-down style: Delete leaves a text whose row, or none, holds the key, as Backspace and cut do.
+TEST_F(LookupComboTest, DropDownStyleDeleteLeavesTheKeyOfTheTextLeft)
+{
+    combo->SetStyle(csDropDownEh);
+    const struct {
+        const char* text;
+        int selStart, selLength;
+        const char* left;
+        int key;   // 0: none
+    } cases[] = {
+        {"Беларусбанк", 1, 0, "Бларусбанк", 0},   // one letter gone: no row is named so
+        {"Абвг", 3, 0, "Абв", 10},                // free text back to a row's name
+        {"ЗАО Вега", 0, 8, "", 0},                // the whole text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        combo->SetText(QString::fromUtf8(c.text));
+        combo->SetSelStart(c.selStart);
+        combo->SetSelLength(c.selLength);
+        Key(combo, Qt::Key_Delete);
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.left));
+        EXPECT_EQ(KeyNow(), c.key);
+    }
+}
+
+// The special row's shortcut chooses it in drop-down style too: the text is not edited by it.
+TEST_F(LookupComboTest, TheSpecialRowsShortcutChoosesItInDropDownStyle)
+{
+    TSpecRowEh* spec = combo->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetValue(Variant(-1));
+    spec->SetVisible(true);
+    for (TDBLookupComboboxEhStyle style : {csDropDownListEh, csDropDownEh}) {
+        SCOPED_TRACE(int(style));
+        combo->SetStyle(style);
+        combo->SetKeyValue(Variant(20));
+        combo->SetSelStart(0);
+        Key(combo, Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_EQ(KeyNow(), -1);
+        EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
+        EXPECT_EQ(combo->SelText(), combo->Text());
+    }
+}
+
+// The program replacing the selection: in list style the text that would make is looked up and
+// only a list entry is taken; in drop-down style (while editing) the text is replaced and the
+// key follows it, as after a paste.
+TEST_F(LookupComboTest, ReplacingTheSelectionTakesTheRowOfTheTextItMakes)
+{
+    const struct {
+        TDBLookupComboboxEhStyle style;
+        int key;
+        int selStart, selLength;
+        const char* with;
+        const char* text;
+        int keyAfter;   // 0: none
+    } cases[] = {
+        {csDropDownListEh, 10, 0, 3, "ЗАО Вега", "ЗАО Вега", 40},
+        {csDropDownListEh, 20, 1, 9, "бв", "Абв", 10},            // before + new + after
+        {csDropDownListEh, 20, 0, 10, "зао вега", "ЗАО Вега", 40},  // found whatever the case
+        {csDropDownListEh, 20, 1, 0, "x", "Альфа-Торг", 20},       // no such row: as it was
+        {csDropDownEh, 30, 1, 10, "ыл", "Был", 0},
+        {csDropDownEh, 30, 0, 11, "Абв", "Абв", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.with);
+        combo->SetStyle(c.style);
+        combo->SetKeyValue(Variant(c.key));
+        combo->SetSelStart(c.selStart);
+        combo->SetSelLength(c.selLength);
+        // drop-down style takes text while its value is being edited
+        if (c.style == csDropDownEh) {
+            ASSERT_TRUE(combo->DataLink()->Edit());
+        }
+        combo->SetSelText(QString::fromUtf8(c.with));
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(KeyNow(), c.keyAfter);
+    }
+}
+
+// Drop-down style with the special row shown: free text that names no row is not kept as the
+// value; the value is the key, none, which the special row stands for.
+TEST_F(LookupComboTest, FreeTextIsNotTheValueWhileTheSpecialRowShows)
+{
+    combo->SetStyle(csDropDownEh);
+    TSpecRowEh* spec = combo->DropDownBox()->SpecRow();
+    spec->SetCellsText(QStringLiteral("Все предприятия"));
+    spec->SetVisible(true);
+    combo->SetText(QStringLiteral("Новое предприятие"));
+    ASSERT_TRUE(combo->KeyValue().IsNull());
+    combo->UpdateData();
+    EXPECT_TRUE(combo->DataLink()->DataIndependentValue.IsNull());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->Text(), QStringLiteral("Все предприятия"));
+}
+
 TEST_F(LookupComboTest, TrailingBlanksAndManyMatches)
 {
     // Several rows start with "А": the first in list order is taken.
@@ -189,6 +305,44 @@ TEST_F(LookupComboTest, ListClosedEmptiedOrChangedByOthers)
     EXPECT_NO_THROW(Key(combo, Qt::Key_Down));
     EXPECT_NO_THROW(Type(combo, QStringLiteral("а")));
     EXPECT_EQ(combo->Text(), QString());
+}
+
+// A row chosen and not yet left (typed, or taken from the open list) stays chosen when the list
+// is read again meanwhile.
+TEST_F(LookupComboTest, AChoiceNotYetLeftSurvivesTheListReadAgain)
+{
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+        int key;
+        const char* text;
+    } choices[] = {
+        {"typed", [&] { Type(combo, QStringLiteral("бе")); }, 30, "Беларусбанк"},
+        {"taken from the open list",
+         [&] {
+             combo->DropDown();
+             Key(combo, Qt::Key_Up);
+             Key(combo, Qt::Key_Up);
+             Key(combo, Qt::Key_Return, Qt::NoModifier, QString(QChar(13)));
+         },
+         20, "Альфа-Торг"},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.how);
+        combo->SetKeyValue(Variant(40));
+        combo->SelectAll();
+        c.choose();
+        ASSERT_EQ(KeyNow(), c.key);
+        list->Close();
+        list->Open();
+        EXPECT_EQ(KeyNow(), c.key);
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.text));
+        other->SetFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(KeyNow(), c.key) << "left with the choice";
+        combo->SetFocus();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(LookupComboTest, AKeyFieldMissingFromTheListLeavesNoList)
@@ -255,6 +409,22 @@ TEST_F(BoundLookupComboTest, TheFieldHoldsTheKeyChosenByTyping)
     QApplication::processEvents();
     invoices->Post();
     EXPECT_TRUE(Sender()->IsNull());
+}
+
+// Drop-down style over a field: the whole text deleted empties the field once the control is
+// left, and the text stays empty.
+TEST_F(BoundLookupComboTest, DropDownStyleDeleteOfTheWholeTextEmptiesTheField)
+{
+    combo->SetStyle(csDropDownEh);
+    ASSERT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    combo->SelectAll();
+    Key(combo, Qt::Key_Delete);
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    other->SetFocus();
+    QApplication::processEvents();
+    invoices->Post();
+    EXPECT_TRUE(Sender()->IsNull());
+    EXPECT_EQ(combo->Text(), QString());
 }
 
 TEST_F(LookupComboTest, TheDropDownListChoosesByKeys)

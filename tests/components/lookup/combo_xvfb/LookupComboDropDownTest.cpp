@@ -20,8 +20,9 @@ using namespace testsupport;
 
 namespace {
 
-// Keys go where the window system sends them: to the focused widget.
-void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
+// Keys go where the window system sends them: to the focused widget; the key's handling is over
+// when this returns.
+void SendKey(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
 {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
@@ -29,6 +30,11 @@ void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mod
     QApplication::sendEvent(focus, &press);
     QKeyEvent release(QEvent::KeyRelease, QtKey, Mods, Text);
     QApplication::sendEvent(focus, &release);
+}
+
+void Press(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers Mods = Qt::NoModifier)
+{
+    SendKey(QtKey, Text, Mods);
     WaitEvents(30);
 }
 
@@ -75,6 +81,7 @@ public:
     TDataSource* listSource = nullptr;
     TDBLookupComboboxEh* combo = nullptr;
     TLookupComboboxDropDownBoxEh* box = nullptr;
+    TEdit* other = nullptr;
 
     TMemTableEh* MakeList(int Extra)
     {
@@ -108,6 +115,25 @@ public:
         combo->SetListSource(listSource);
         box = combo->DropDownBox();
         ShowAndFocus(form.get(), combo);
+    }
+
+    // The box's own source filtered as the user types: a copy of the list that only the focused
+    // control uses, from the next time it takes the focus (given here, from an edit beside it).
+    TMemTableEh* FilteredOwnSource()
+    {
+        TMemTableEh* own = MakeList(0);
+        auto* source = Create<TDataSource>(form.get());
+        source->SetDataSet(own);
+        box->SetListSource(source);
+        box->SetListSourceAutoFilter(true);
+        other = Create<TEdit>(form.get());
+        other->SetParent(form.get());
+        other->SetBounds(10, 100, 100, 22);
+        other->SetFocus();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == other->Widget(); }));
+        combo->SetFocus();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == combo->Widget(); }));
+        return own;
     }
 
     TPopupDataGridEh* Open()
@@ -304,20 +330,7 @@ TEST_F(LookupComboDropDown, ColumnsOfTheList)
 
 TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
 {
-    // The box's own source: a copy of the list that only the focused control uses.
-    TMemTableEh* own = MakeList(0);
-    auto* ownSource = Create<TDataSource>(form.get());
-    ownSource->SetDataSet(own);
-    box->SetListSource(ownSource);
-    box->SetListSourceAutoFilter(true);
-    TEdit* other = Create<TEdit>(form.get());
-    other->SetParent(form.get());
-    other->SetBounds(10, 100, 100, 22);
-    // the box's source serves from the next time the control takes the focus
-    other->SetFocus();
-    WaitEvents(50);
-    combo->SetFocus();
-    WaitEvents(50);
+    TMemTableEh* own = FilteredOwnSource();
     struct Step {
         int qtKey;
         const char* text;
@@ -334,7 +347,7 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
     combo->SetKeyValue(Variant::Null());
     TPopupDataGridEh* grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->ListSource(), ownSource);
+    EXPECT_EQ(grid->ListSource(), box->ListSource());
     for (const Step& s : steps) {
         SCOPED_TRACE(s.text);
         Press(s.qtKey, QString::fromUtf8(s.text));
@@ -383,6 +396,46 @@ TEST_F(LookupComboDropDown, TypingFiltersTheOpenListOfTheDropDownBoxsOwnSource)
     WaitEvents(50);
     EXPECT_EQ(combo->KeyValue().AsInteger(), 50);
     EXPECT_EQ(combo->Text(), QStringLiteral("О'Нил и сыновья"));
+}
+
+// Drop-down style with the open list filtered as the user types: Delete and Backspace filter it
+// by the text left and take the key of that text (the control's own filtering does not put the
+// key's name back), and the whole text deleted shows the whole list again.
+TEST_F(LookupComboDropDown, DeleteInDropDownStyleFiltersTheOpenListByTheTextLeft)
+{
+    TMemTableEh* own = FilteredOwnSource();
+    combo->SetStyle(csDropDownEh);
+    SendKey(Qt::Key_Down, QString(), Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return combo->ListVisible(); }));
+    ASSERT_EQ(combo->DataList()->ListSource(), box->ListSource());
+    SendKey(Qt::Key_B, QStringLiteral("б"));
+    ASSERT_EQ(combo->Text(), QStringLiteral("Беларусбанк"));
+    ASSERT_EQ(own->RecordCount(), 1);
+
+    combo->SetSelStart(3);
+    SendKey(Qt::Key_Delete);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Белрусбанк"));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QStringLiteral("[NamePredprShort] like 'Белрусбанк%'"));
+    EXPECT_EQ(own->RecordCount(), 0);
+
+    combo->SelectAll();
+    SendKey(Qt::Key_Delete);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QString());
+    EXPECT_EQ(own->RecordCount(), 5);
+    EXPECT_TRUE(combo->ListVisible());
+
+    // Backspace over the completed tail leaves the letter typed, as Delete would.
+    SendKey(Qt::Key_B, QStringLiteral("б"));
+    ASSERT_EQ(combo->SelText(), QStringLiteral("еларусбанк"));
+    SendKey(Qt::Key_Backspace, QString(QChar(8)));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Б"));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(own->Filter(), QStringLiteral("[NamePredprShort] like 'Б%'"));
+    SendKey(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !combo->ListVisible(); }));
 }
 
 TEST_F(LookupComboDropDown, AutoDropOpensTheListOnTheFirstLetter)

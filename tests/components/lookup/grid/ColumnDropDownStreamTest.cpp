@@ -37,6 +37,12 @@ TEST(ColumnDropDownStream, TheDataListsSettingsComeBackAndAnUnusedListIsNotMade)
     box->ColumnDefValues()->SetAutoDropDown(true);
     box->SetOptions(TDBLookupGridEhOptions{dlgRowLinesEh, dlgAutoSortMarkingEh});
     box->SetSortLocal(true);
+    // The special row's cell of a list column: its own text, colour and font.
+    auto* titled = dynamic_cast<TDBLookupGridColumnEh*>(box->Columns()->Items(0));
+    ASSERT_NE(titled, nullptr);
+    titled->SpecCell()->SetText(QStringLiteral("Все"));
+    titled->SpecCell()->SetColor(clYellow);
+    titled->SpecCell()->Font()->SetStyle(TFontStyles{fsBold});
 
     const QString text = ComponentToText(source.form.get());
     EXPECT_FALSE(plain->DataListExists()) << "writing made a data list for the plain column";
@@ -56,6 +62,11 @@ TEST(ColumnDropDownStream, TheDataListsSettingsComeBackAndAnUnusedListIsNotMade)
     EXPECT_TRUE(back->ColumnDefValues()->AutoDropDown());
     EXPECT_EQ(back->Options(), (TDBLookupGridEhOptions{dlgRowLinesEh, dlgAutoSortMarkingEh}));
     EXPECT_TRUE(back->SortLocal());
+    auto* cell = dynamic_cast<TDBLookupGridColumnEh*>(back->Columns()->Items(0))->SpecCell();
+    EXPECT_EQ(cell->Text(), QStringLiteral("Все"));
+    EXPECT_EQ(cell->Color(), clYellow);
+    EXPECT_TRUE(cell->FontAssigned());
+    EXPECT_EQ(cell->Font()->GetStyle(), TFontStyles{fsBold});
     EXPECT_EQ(ComponentToText(copy.get()).toStdString(), text.toStdString());
 }
 

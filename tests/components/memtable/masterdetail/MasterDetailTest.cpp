@@ -163,6 +163,29 @@ TEST_P(SelfSideTest, TheDetailFollowsTheMasterAndNewRecordsTakeItsKey)
 INSTANTIATE_TEST_SUITE_P(MastersAndIndexes, SelfSideTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
+// A master's key of another kind than the detail's field matches the records whose value it
+// spells, with an index over the detail field or without.
+TEST_P(SelfSideTest, AMastersTextKeyMatchesTheNumbersItSpells)
+{
+    const bool index = std::get<1>(GetParam());
+    auto* m = Create<TMemTableEh>(&owner);
+    AddTextField(m, "Ref");
+    m->Open();
+    for (const char* ref : {"1", "2", "x", " 2 "})
+        m->AppendRecord({Variant(ref)});
+    src->SetDataSet(m);
+    m->First();
+    OpenLocalDetail(index);
+    Link(QStringLiteral("Ref"), QStringLiteral("OrderId"));
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    m->Next();
+    EXPECT_EQ(Items(), QString());   // spells no number
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+}
+
 TEST_F(MasterDetailTest, TwoKeyFieldsMatchTogetherAndInsertsTakeBoth)
 {
     TDataSet* m = OpenMaster(false);

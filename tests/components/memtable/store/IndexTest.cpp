@@ -299,3 +299,97 @@ TEST_F(IndexTest, AnUpdateBracketChecksUniqueKeysAtOnce)
     ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
     ASSERT_NO_FATAL_FAILURE(CheckConsistent(byName));
 }
+
+// A key of another kind than the field's is looked up as comparing the two values reads it: a
+// text among numbers as the number it spells (a text that spells none is an error, as comparing
+// it is), a number among texts as its text.
+TEST_F(IndexTest, AKeyOfAnotherKindIsLookedUpAsTheValueItSpells)
+{
+    TMTIndexEh* byCode = AddIndex("Code", false);
+    TMTIndexEh* byName = AddIndex("Name", false);
+    TMTIndexEh* byAmount = AddIndex("Amount", false);
+    TMTIndexEh* byPair = AddIndex("Code;Name", false);
+    Add(1, "a", Currency::FromInt(12));
+    Add(3, "5", Variant(Currency::FromRaw(75000)));
+    Add(3, "b");
+    Add(10, "c");
+    struct Case {
+        TMTIndexEh* index;
+        Variant key;
+        int records;   // -1: raises
+    } cases[] = {
+        {byCode, Variant("3"), 2},
+        {byCode, Variant(" 10 "), 1},
+        {byCode, Variant("3,0"), 2},
+        {byCode, Variant("2"), 0},
+        {byCode, Variant(3.0), 2},
+        {byCode, Variant("abc"), -1},
+        {byName, Variant(5), 1},
+        {byName, Variant(6), 0},
+        {byAmount, Variant("7,5"), 1},
+        {byAmount, Variant(12), 1},
+        {byPair, VarArrayOf({Variant("3"), Variant("b")}), 1},
+        {byPair, VarArrayOf({Variant(3), Variant(5)}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index->Fields().toStdString() + " " + VarArrayToText(c.key).toStdString());
+        int at = -1;
+        std::vector<TMemoryRecordEh*> recs;
+        if (c.records < 0) {
+            EXPECT_THROW(c.index->FindKeyValueIndex(c.key, at), EVariantError);
+            EXPECT_THROW(c.index->FillMatchedRecsList(c.key, recs), EVariantError);
+            continue;
+        }
+        EXPECT_EQ(c.index->FindKeyValueIndex(c.key, at), c.records > 0);
+        c.index->FillMatchedRecsList(c.key, recs);
+        EXPECT_EQ(int(recs.size()), c.records);
+        if (c.records == 1) {
+            ASSERT_TRUE(c.index->FindRecordIndexByKey(c.key, at));
+            EXPECT_EQ(list()->GetRec(at), recs[0]);
+        }
+    }
+    // where a key of another kind would go
+    int at = -1;
+    EXPECT_FALSE(byCode->FindKeyValueIndex(Variant("4"), at));
+    EXPECT_EQ(at, 3);
+}
+
+// Switching on an index that is on builds it anew: an index apart from the list hears of no
+// change and is brought up to date so.
+TEST_F(IndexTest, SwitchingOnAnIndexThatIsOnRebuildsIt)
+{
+    Add(3, "c");
+    std::unique_ptr<TMTIndexEh> idx(TMTIndexEh::CreateApart(list()));
+    idx->SetFields("Code");
+    idx->SetActive(true);
+    Add(1, "a");
+    EXPECT_EQ(idx->Count(), 1);
+    idx->SetActive(true);
+    EXPECT_EQ(idx->Count(), 2);
+    int at = -1;
+    ASSERT_TRUE(idx->FindRecordIndexByKey(Variant(1), at));
+    EXPECT_EQ(at, 1);
+}
+
+// A value set straight into the list is checked against unique keys like an edit's: refused
+// before it is stored.
+TEST_F(IndexTest, AValueSetIntoTheListIsRefusedWhenItsKeyIsTaken)
+{
+    TMTIndexEh* idx = AddIndex("Code", true);
+    TMTIndexEh* byName = AddIndex("Name", false);
+    Add(1, "a");
+    Add(2, "b");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(1)); }), "Unical key violation 1");
+    EXPECT_EQ(list()->GetValue(1, 0).AsInteger(), 2);
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
+    // its own key, a free one, and a field outside the key
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(2)); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(1, 0, Variant(5)); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { list()->SetValue(0, 1, Variant("b")); }), "<no error>");
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(idx));
+    ASSERT_NO_FATAL_FAILURE(CheckConsistent(byName));
+    std::vector<TMemoryRecordEh*> recs;
+    idx->FillMatchedRecsList(Variant(5), recs);
+    EXPECT_EQ(recs, std::vector<TMemoryRecordEh*>{list()->GetRec(1)});
+    EXPECT_EQ(list()->GetRec(1)->EditState(), resBrowseEh);
+}

@@ -420,6 +420,74 @@ TEST_F(ResultFixture, AnIndexLookupFindsTheVisibleRecordBehindAHiddenOneWithTheS
     EXPECT_EQ(t->FindRec("namepredpr", Variant("Альфа"), {}, 0, true), -1);
 }
 
+// A key of another kind finds what comparing the values finds, whether an index over the key
+// helps or not: a text among numbers as the number it spells, a number among texts as every
+// text that spells it.
+TEST(LocateByIndexTest, AKeyOfAnotherKindFindsTheSameWithOrWithoutAnIndex)
+{
+    struct Case {
+        const char* fields;
+        Variant key;
+        const char* found;
+    } cases[] = {
+        {"Code", Variant("3"), "n3"},
+        {"Code", Variant(" 10 "), "05"},
+        {"Code", Variant(3.0), "n3"},
+        {"Code", Variant("9"), ""},
+        {"Code", Variant("abc"), ""},
+        {"Name", Variant(5), "05"},
+        {"Name", Variant("5"), "5"},
+        {"Code;Name", VarArrayOf({Variant("11"), Variant(5)}), "5"},
+        {"Code;Name", VarArrayOf({Variant("x"), Variant(5)}), ""},
+    };
+    for (const char* index : {"", "Code", "Name", "Code;Name"}) {
+        SCOPED_TRACE(std::string("index over ") + index);
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        AddStoreFields(t->RecordsStore()->DataStruct());
+        if (*index)
+            t->IndexDefs()->Add("ix", index, {ixUnique});
+        t->Open();
+        for (int i = 1; i <= 4; ++i)
+            t->AppendRecord({Variant(i), Variant(QStringLiteral("n%1").arg(i))});
+        t->AppendRecord({Variant(10), Variant("05")});
+        t->AppendRecord({Variant(11), Variant("5")});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fields) + " " + VarArrayToText(c.key).toStdString());
+            t->First();
+            const bool found = t->Locate(c.fields, c.key, {});
+            EXPECT_EQ(found, *c.found != 0);
+            EXPECT_EQ(t->FieldByName("Name")->AsString(), found ? QString::fromUtf8(c.found) : QStringLiteral("n1"));
+            EXPECT_EQ(VarToStr(t->Lookup(c.fields, c.key, "Name")), QString::fromUtf8(c.found));
+        }
+    }
+}
+
+// Two definitions over one field, one of them unique, keep the field unique whatever their order.
+TEST(IndexDefsTest, AUniqueDefinitionBesideAPlainOneOverTheSameFieldKeepsKeysUnique)
+{
+    for (bool uniqueFirst : {true, false}) {
+        SCOPED_TRACE(uniqueFirst ? "unique first" : "plain first");
+        std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+        auto* t = Create<TMemTableEh>(owner.get());
+        AddStoreFields(t->RecordsStore()->DataStruct());
+        t->IndexDefs()->Add("ix1", "Code", uniqueFirst ? TIndexOptions{ixUnique} : TIndexOptions{});
+        t->IndexDefs()->Add("ix2", "CODE", uniqueFirst ? TIndexOptions{} : TIndexOptions{ixUnique});
+        t->Open();
+        t->AppendRecord({Variant(1), Variant("a")});
+        EXPECT_EQ(ErrorOf([&] { t->AppendRecord({Variant(1), Variant("b")}); }),
+                  QStringLiteral("Unique key violation \r FieldNames: Code\r Value: \"1\""));
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 1);
+        // closed and opened again, the same
+        t->Close();
+        t->Open();
+        EXPECT_THROW(t->AppendRecord({Variant(1), Variant("c")}), EDatabaseError);
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 1);
+    }
+}
+
 TEST_F(ResultFixture, LookupAndLookupAll)
 {
     OpenSample();

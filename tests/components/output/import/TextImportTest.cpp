@@ -250,3 +250,63 @@ TEST_F(TextImport, ADamagedTextIsRefusedAndChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A read-only grid takes nothing from a paste or a delete called on it directly, as its keys and
+// menu offer neither: no value is written, no record appended, inserted or deleted, nothing asked.
+TEST_F(TextImport, AReadOnlyGridTakesNoPasteAndLosesNoRecordToADelete)
+{
+    TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(7)}, {Variant(8)}, {Variant(9)}});
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
+    grid->SetReadOnly(true);
+    TDataSet* ds = Table(grid);
+    const std::string before = Lines(Dump(ds));
+    TBoxCounter boxes(nullptr);   // a question would be answered OK
+
+    // On the last record, past which the rest would be appended; from the first; and into a
+    // record the program is inserting.
+    ds->Last();
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n3\r\n\0"));
+    EXPECT_EQ(Lines(Dump(ds)), before);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n3\r\n\0"), true);
+    EXPECT_EQ(Lines(Dump(ds)), before);
+    ds->Insert();
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n\0"));
+    ds->Cancel();
+    EXPECT_EQ(Lines(Dump(ds)), before);
+
+    ds->SetRecNo(2);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    DeleteGridSelection(grid, false);
+    EXPECT_EQ(Lines(Dump(ds)), before);
+    DeleteGridSelection(grid, true);
+    EXPECT_EQ(Lines(Dump(ds)), before);
+    EXPECT_EQ(boxes.Count, 0) << boxes.LastText.toStdString();
+    EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+// Without the delete operation a delete called directly keeps the records, as the grid's own
+// delete action does; the cells of a rectangle still clear, which is a change, not a delete.
+TEST_F(TextImport, ADeleteKeepsTheRecordsOfAGridThatAllowsNoDeleting)
+{
+    TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(7)}, {Variant(8)}, {Variant(9)}});
+    grid->SetAllowedOperations(TDBGridEhAllowedOperations{alopUpdateEh});
+    grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
+    TDataSet* ds = Table(grid);
+    ds->SetRecNo(2);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    DeleteGridSelection(grid, false);
+    DeleteGridSelection(grid, true);
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 7\nInteger 8\nInteger 9");
+    grid->Selection()->Clear();
+    ds->SetRecNo(2);
+    grid->Selection()->Rect()->Select(0, ds->Bookmark(), false);
+    ds->SetRecNo(3);
+    grid->Selection()->Rect()->Select(0, ds->Bookmark(), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    DeleteGridSelection(grid, false);
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 7\nNull\nNull");
+}
+
+}  // namespace

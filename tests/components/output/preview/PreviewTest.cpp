@@ -529,12 +529,11 @@ TEST_F(PreviewFixture, PrinterSetupGoesToWhoeverSetTheJobUp)
     EXPECT_TRUE(owner->CurrentWasPreviews);
     EXPECT_EQ(Printer(), current);
 
-    // The owner gone, the box forgets it and the button goes off.
+    // The owner gone, the box forgets it and its handlers, and the button goes off.
     delete owner;
     EXPECT_EQ(Box->PrinterSetupOwner(), nullptr);
-    Box->DoPrinterPreviewChanged();
+    EXPECT_FALSE(Box->OnPrinterSetupDialog);
     EXPECT_FALSE(Form->tbtPrinterSetupDialog->Enabled());
-    Box->OnPrinterSetupDialog = nullptr;
 }
 
 TEST(PreviewCursors, TakeTheFirstFreeSlotsAndAMissingPictureIsRefused)

@@ -131,6 +131,8 @@ public:
     ~TResolutionPrinter() override { DeleteDC(FDC); }
     TMetafile FirstPage;
     int Pages = 0;
+    // Given every text the pages draw, with its rectangle: "DrawText(text;left,top,right,bottom;$flags)".
+    std::function<void(const QString&)> Recorder;
 
     TCanvas* GetCanvas() override { return FCanvas.get(); }
     HDC GetHandle() override { return FDC; }
@@ -155,6 +157,8 @@ public:
         FCanvas.reset();
         FPage = std::make_unique<TMetafile>();
         FCanvas = std::make_unique<TMetafileCanvas>(Pages == 0 ? &FirstPage : FPage.get(), FDC);
+        if (Recorder)
+            SetDCRecorder(FCanvas->Handle(), Recorder);
         // Fonts keep their point size at the printer's resolution, as on every printer.
         TFont* f = FCanvas->Font();
         const int size = f->GetSize();
@@ -209,6 +213,159 @@ TEST_F(GridPrint, ACoarsePrinterDrawsTheGridAsLargeAsAFineOne)
     // Both as wide as on the screen, right of the 2 cm margin.
     const int screen = grid->Canvas()->Font()->PixelsPerInch > 0 ? grid->Canvas()->Font()->PixelsPerInch : 96;
     EXPECT_NEAR(b.x(), 2 / 2.54 + 3 * 151 / double(screen), 0.1);
+}
+
+// The texts a print draws on a 600-dot printer, with their rectangles.
+struct TTextTops {
+    QStringList Calls;
+    // The left or top of the first text drawn reading Text, in printer dots; -1 when none is.
+    int Left(const QString& Text) const { return Edge(Text, 0); }
+    int Top(const QString& Text) const { return Edge(Text, 1); }
+    int Edge(const QString& Text, int Index) const
+    {
+        const QString start = QStringLiteral("DrawText(") + Text + u';';
+        for (const QString& c : Calls)
+            if (c.startsWith(start))
+                return c.mid(start.size()).section(u',', Index, Index).toInt();
+        return -1;
+    }
+};
+TTextTops DrawnTexts(TPrintDBGridEh* Print, TResolutionPrinter* Printer = nullptr)
+{
+    TResolutionPrinter own(600);
+    TResolutionPrinter* printer = Printer ? Printer : &own;
+    TTextTops tops;
+    printer->Recorder = [&tops](const QString& Call) { tops.Calls << Call; };
+    Print->PrintTo(printer);
+    printer->Recorder = nullptr;
+    return tops;
+}
+
+// A title height and title lines of the grid make its printed titles that high, as on the screen:
+// the title height at the printer's scale, the lines of the tallest title font, its leading and a
+// cell margin, and a little more under row lines. A caption that needs more keeps its lines.
+TEST_F(GridPrint, TheGridsTitleHeightAndTitleLinesGiveThePrintedTitlesTheirHeight)
+{
+    // 600 dots an inch against the screen's 96: 6.25 dots a pixel, a cell margin of 12 (6 when
+    // flat), 6 more under row lines (3 when flat).
+    const int screen = grid->Canvas()->Font()->PixelsPerInch > 0 ? grid->Canvas()->Font()->PixelsPerInch : 96;
+    ASSERT_EQ(screen, 96);
+    auto titleHeight = [&](const QString& Caption = QStringLiteral("Code")) {
+        const TTextTops tops = DrawnTexts(prn.get());
+        return tops.Top(QStringLiteral("1")) - tops.Top(Caption);
+    };
+    // A line of the title font: a row of the grid's (the same) font is a line and two margins.
+    const TTextTops plain = DrawnTexts(prn.get());
+    const int line = plain.Top(QStringLiteral("2")) - plain.Top(QStringLiteral("1")) - 24;
+    ASSERT_GT(line, 40);
+    EXPECT_EQ(titleHeight(), line + 24);
+
+    struct Case {
+        const char* What;
+        int Height, Lines;
+        bool Flat, RowLines;
+        int Expected;   // the font's leading is 0
+    };
+    const Case cases[] = {
+        {"height", 40, 0, false, true, 250 + 12 + 6},
+        {"lines", 0, 3, false, true, 3 * line + 12 + 6},
+        {"both, flat", 20, 2, true, true, 125 + 2 * line + 6 + 3},
+        {"without row lines", 0, 3, false, false, 3 * line + 12},
+        {"below a line", 1, 0, false, true, line + 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        grid->SetTitleHeight(c.Height);
+        grid->SetTitleLines(c.Lines);
+        grid->SetFlat(c.Flat);
+        grid->SetOptions(c.RowLines ? grid->Options() | TDBGridOptions{dgRowLines} : grid->Options().Exclude(dgRowLines));
+        EXPECT_EQ(titleHeight(), c.Expected);
+    }
+
+    // Two lines asked for, a caption of three at its column's width: the caption keeps them.
+    grid->SetFlat(false);
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgRowLines});
+    grid->SetTitleHeight(0);
+    grid->SetTitleLines(2);
+    grid->Columns()->Items(0)->SetWidth(40);
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("Code Code Code"));
+    EXPECT_EQ(titleHeight(QStringLiteral("Code Code Code")), 3 * line + 24);
+}
+
+// A table shown as a tree prints its first column's texts indented by their level, the tree's
+// lines and boxes before them, as the grid draws them; the column's optimal width makes room.
+TEST_F(GridPrint, ATreePrintsItsLevelsWithTheirLinesAndBoxes)
+{
+    auto* tree = Create<TMemTableEh>(form.get());
+    tree->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+    tree->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+    tree->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    tree->CreateDataSet();
+    // a -> b -> c;  a -> d;  e
+    const std::pair<int, Variant> rows[] = {{1, Variant::Null()}, {2, Variant(1)}, {3, Variant(2)}, {4, Variant(1)},
+                                            {5, Variant::Null()}};
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i)
+        tree->AppendRecord({Variant(rows[i].first), rows[i].second, Variant(QString::fromLatin1(names[i]))});
+    tree->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+    tree->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+    tree->TreeList()->SetDefaultNodeExpanded(true);
+    tree->TreeList()->SetActive(true);
+    grid->Columns()->Clear();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Name"));
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Id"));
+    Bind(tree);
+    tree->First();
+    ASSERT_TRUE(grid->HasIntMemTable());
+
+    auto left = [](const TTextTops& Tops, const char* Text) { return Tops.Left(QLatin1String(Text)); };
+    for (bool optimal : {false, true}) {
+        SCOPED_TRACE(optimal);
+        prn->SetOptions(optimal ? TPrintDBGridEhOptions{pghOptimalColWidths} : TPrintDBGridEhOptions{});
+        TResolutionPrinter printer(600);
+        const TTextTops tops = DrawnTexts(prn.get(), &printer);
+        // 18 screen pixels a level: 112 dots at 600 dots an inch.
+        const int a = left(tops, "a");
+        ASSERT_GT(a, 0);
+        EXPECT_EQ(left(tops, "b") - a, 112);
+        EXPECT_EQ(left(tops, "c") - a, 224);
+        EXPECT_EQ(left(tops, "d") - a, 112);
+        EXPECT_EQ(left(tops, "e"), a);
+        // The second column starts past the widest indented text.
+        if (optimal) {
+            const int id = left(tops, "1");
+            EXPECT_GT(id, left(tops, "c") + 50);
+        }
+        // Ink of the boxes and lines left of "b" and "c", none left of "a"'s box.
+        const QImage page = printer.FirstPage.ToImage();
+        auto ink = [&](int Top, int From, int To) {
+            int n = 0;
+            for (int y = Top; y < Top + 60; ++y)
+                for (int x = From; x < To; ++x)
+                    n += qAlpha(page.pixel(x, y)) > 0 && qGray(page.pixel(x, y)) < 200;
+            return n;
+        };
+        EXPECT_GT(ink(tops.Top(QStringLiteral("a")), a - 112 - 12, a - 12), 50);
+        EXPECT_GT(ink(tops.Top(QStringLiteral("c")), a - 12, a + 224 - 12), 50);
+    }
+}
+
+// A grid twice as wide as the page, fitted to it, prints its rows and titles half as high too,
+// a row height and a title height of its own included.
+TEST_F(GridPrint, AGridFittedToThePageShrinksItsRowAndTitleHeightsWithIt)
+{
+    grid->SetRowHeight(40);
+    grid->SetTitleHeight(40);
+    // 600 dots an inch, A4 less 2 cm a side: 4016 dots across, some 642 screen pixels.
+    for (int i = 0; i < 3; ++i)
+        grid->Columns()->Items(i)->SetWidth(427);
+    const TTextTops full = DrawnTexts(prn.get());
+    EXPECT_EQ(full.Top(QStringLiteral("2")) - full.Top(QStringLiteral("1")), 250);
+    prn->SetOptions({pghFitGridToPageWidth});
+    const TTextTops fitted = DrawnTexts(prn.get());
+    // Fitted by 4016 / (3 x 428 x 6.25 + 6), a little under a half.
+    EXPECT_NEAR(fitted.Top(QStringLiteral("2")) - fitted.Top(QStringLiteral("1")), 125, 2);
+    EXPECT_NEAR(fitted.Top(QStringLiteral("1")) - fitted.Top(QStringLiteral("Code")), 125 + 6 + 3, 2);
 }
 
 TEST_F(GridPrint, FooterSumsCountThePrintedRows)
@@ -267,6 +424,38 @@ TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
     const QString page = PagesText(PrintToPdf()).value(0);
     EXPECT_TRUE(page.contains(screenSum)) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
+}
+
+// A sum footer over a column of texts stops neither the export nor the print: it adds the
+// numbers the texts spell, as the screen's does, and has no text of its own.
+TEST_F(GridPrint, ASumOverTextsStopsNeitherTheExportNorThePrint)
+{
+    table->First();
+    for (const char* kind : {"12,5", "7.5"}) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromLatin1(kind));
+        table->Post();
+        table->Next();
+    }
+    table->First();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+
+    TBytesStream text;
+    ASSERT_NO_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &text, true));
+    EXPECT_EQ(CP1251ToUnicode(text.Bytes()).split(QStringLiteral("\r\n")).last(), QStringLiteral("\t\t30,5\t"));
+    TDBGridEhExportAsXLS sheet;
+    sheet.SetDBGridEh(grid);
+    TBytesStream xls;
+    ASSERT_NO_THROW(sheet.ExportToStream(&xls, true));
+    EXPECT_EQ(sheet.FooterValue(0, 3), Currency::FromInt(20));
+    EXPECT_EQ(sheet.FooterValue(0, 2), Currency::FromDouble(30.5));
+
+    const QString file = PrintToPdf();
+    ASSERT_EQ(PageCount(file), 1);
+    EXPECT_TRUE(PagesText(file).value(0).contains(QStringLiteral("30,5")));
 }
 
 // A selection prints only what it selects, and the footer sums only the printed rows.
@@ -688,6 +877,107 @@ QImage Solid(QColor c, int w = 16, int h = 16)
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
     return img;
+}
+
+// The cell and footer events colour, set the font of and word the printed cells as they do the
+// painted ones, and the column widths make room for the texts the events give.
+TEST_F(GridPrint, TheCellAndFooterEventsPrintAsTheyPaint)
+{
+    grid->OnGetCellParams = [](TObject*, TColumnEh* c, TFont*, TColor& Background, TGridDrawState) {
+        if (c->Grid()->DataSource()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 2)
+            Background = clRed;
+    };
+    grid->Columns()->Items(1)->SetOnGetCellParams([](TObject* Sender, bool, TColCellParamsEh* Params) {
+        auto* c = static_cast<TColumnEh*>(Sender);
+        if (c->Field()->DataSet()->FieldByName(QStringLiteral("Code"))->AsInteger() == 3)
+            Params->SetText(QStringLiteral("Гамма без суммы за период"));
+    });
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->OnGetFooterParams = [](TObject*, int, int, TColumnEh* c, TFont*, TColor& Background, TAlignment&,
+                                 TGridDrawState, QString& Text) {
+        if (c->FieldName() == QStringLiteral("Sum")) {
+            Text = QStringLiteral("Итого:") + Text;
+            Background = clLime;
+        }
+    };
+    prn->SetOptions({pghColored, pghOptimalColWidths});
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Гамма без суммы за период"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Итого:30,5"))) << page.toStdString();
+
+    const QImage img = RenderPage(file);
+    const TSpot red = Spot(img, qRgb(255, 0, 0));
+    const QRectF beta = WordBox(file, QStringLiteral("Бета"));
+    ASSERT_GT(red.Count, 100);
+    EXPECT_LE(red.Box.top(), beta.top());
+    EXPECT_GE(red.Box.bottom() + 1, beta.bottom());
+    const QRectF total = WordBox(file, QStringLiteral("Итого:30,5"));
+    const TSpot lime = Spot(img, qRgb(0, 255, 0));
+    ASSERT_GT(lime.Count, 20);
+    EXPECT_TRUE(QRectF(lime.Box).adjusted(-1, -1, 1, 1).contains(total.center()));
+}
+
+// A header, footer or print title of several lines prints them one under the other, a footer's
+// last line at the page's foot, and the grid starts under the header's last line, an empty first
+// one included.
+TEST_F(GridPrint, HeadersAndFootersOfSeveralLinesPrintEachLineAndKeepOffTheGrid)
+{
+    prn->PageHeader()->LeftText()->SetText(QStringLiteral("\r\nОтчёт"));
+    prn->PageFooter()->RightText()->SetText(QStringLiteral("Подпись\r\nДата"));
+    prn->PageFooter()->SetLineType(pcltSingleLine);
+    prn->Title()->SetText(QStringLiteral("\r\nСверка"));
+    const QString file = PrintToPdf();
+    EXPECT_TRUE(PagesText(file).value(0).contains(QStringLiteral("Сверка")));
+    const QRectF report = WordBox(file, QStringLiteral("Отчёт")), code = WordBox(file, QStringLiteral("Code"));
+    const QRectF sign = WordBox(file, QStringLiteral("Подпись")), date = WordBox(file, QStringLiteral("Дата"));
+    ASSERT_GE(report.top(), 0) << PagesText(file).value(0).toStdString();
+    ASSERT_GE(sign.top(), 0) << PagesText(file).value(0).toStdString();
+    ASSERT_GE(date.top(), 0);
+    EXPECT_LE(report.bottom(), WordBox(file, QStringLiteral("Сверка")).top());
+    EXPECT_LE(WordBox(file, QStringLiteral("Сверка")).bottom(), code.top());
+    EXPECT_GE(date.top(), sign.bottom() - 1);
+    EXPECT_GT(sign.top(), WordBox(file, QStringLiteral("Гамма")).bottom());
+    // The last line at the foot of the page: 2 cm above the paper's edge.
+    const double foot = 842 - 72 * 2 / 2.54;
+    EXPECT_NEAR(date.bottom(), foot, 3);
+}
+
+// A grid whose rows are several lines high prints them so high, each text wrapped over its
+// lines as on the screen, without the stretching option.
+TEST_F(GridPrint, RowsOfSeveralLinesPrintTheirLinesWrapped)
+{
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Один два три четыре пять шесть"));
+    table->Post();
+    grid->Columns()->Items(1)->SetWidth(60);
+    grid->SetRowLines(3);
+    const QString file = PrintToPdf();
+    const QString page = PagesText(file).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("шесть"))) << page.toStdString();
+    const QRectF one = WordBox(file, QStringLiteral("1")), two = WordBox(file, QStringLiteral("2"));
+    const QRectF title = WordBox(file, QStringLiteral("Code"));
+    // Three lines a row: the second row starts three lines below the first.
+    EXPECT_GT(two.top() - one.top(), 2.5 * one.height()) << one.top() << " " << two.top();
+    EXPECT_LT(two.top() - one.top(), 4 * one.height()) << one.top() << " " << two.top();
+    EXPECT_GT(one.top(), title.bottom());
+}
+
+// A flat grid keeps its texts closer to their rows' lines in print too: half the vertical cell
+// margin, so each row is two screen pixels lower than a raised grid's.
+TEST_F(GridPrint, AFlatGridPrintsItsRowsWithTheSmallerMargin)
+{
+    auto pitch = [&](const QString& Name) {
+        const QString file = PrintToPdf(Name);
+        return WordBox(file, QStringLiteral("2")).top() - WordBox(file, QStringLiteral("1")).top();
+    };
+    const double raised = pitch(QStringLiteral("raised.pdf"));
+    grid->SetFlat(true);
+    const double flat = pitch(QStringLiteral("flat.pdf"));
+    // Two screen pixels are 1.5 points.
+    EXPECT_NEAR(raised - flat, 1.5, 0.3) << raised << " " << flat;
 }
 
 class GridPrintImages : public GridPrint {

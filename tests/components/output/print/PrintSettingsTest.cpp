@@ -93,6 +93,98 @@ TEST(PrintSettings, TextsBeforeAndAfterTheGridAreStoredOnlyWhenTheyHoldText)
     EXPECT_EQ(copy->AfterGridText()->Strings(0), QStringLiteral("Akt sverki"));
 }
 
+// A window holding a grid and its print component, with the window's handlers for its events.
+class TPrintForm : public TForm {
+    DOV_PERSISTENT(TPrintForm, TForm)
+public:
+    explicit TPrintForm(TComponent* AOwner) : TForm(AOwner) {}
+    void Before(TObject*) {}
+    void After(TObject*) {}
+    void Setup(TObject*) {}
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TPrintForm)
+{
+    P.Method("Before", &TPrintForm::Before);
+    P.Method("After", &TPrintForm::After);
+    P.Method("Setup", &TPrintForm::Setup);
+}
+
+namespace {
+
+// Every setting the component publishes comes back from its window's form as it was written,
+// a margin of none among them: a margin is written whenever it is not the default 2.
+TEST(PrintSettings, EverySettingComesBackFromTheWindowsForm)
+{
+    RegisterClasses<TPrintForm, TDBGridEh, TPrintDBGridEh>();
+    const QByteArray form = R"(object PrintForm: TPrintForm
+  object Grid: TDBGridEh
+  end
+  object Prn: TPrintDBGridEh
+    DBGridEh = Grid
+    Options = [pghFitGridToPageWidth, pghColored, pghRowAutoStretch, pghFitingByColWidths, pghOptimalColWidths]
+    Page.BottomMargin = 1.5
+    Page.LeftMargin = 0.25
+    Page.RightMargin = 3
+    Page.TopMargin = 0
+    PageFooter.CenterText.Strings = (
+      'Лист &[Page] из &[Pages]')
+    PageFooter.Font.Height = -13
+    PageFooter.Font.Name = 'Tahoma'
+    PageFooter.Font.Style = [fsBold]
+    PageFooter.LineType = pcltDoubleLine
+    PageHeader.LeftText.Strings = (
+      'Слева'
+      'вторая строка')
+    PageHeader.RightText.Strings = (
+      '&[Date]')
+    PageHeader.Font.Name = 'Arial'
+    PageHeader.LineType = pcltSingleLine
+    PrintFontName = 'DejaVu Sans'
+    Title.Strings = (
+      'Сверка')
+    Units = Inches
+    OnAfterPrint = After
+    OnBeforePrint = Before
+    OnPrinterSetupDialog = Setup
+  end
+end
+)";
+    auto first = CreateUnique<TPrintForm>(nullptr);
+    ReadComponentRes(form, first.get());
+    const QString text = ComponentToText(first.get());
+    auto second = CreateUnique<TPrintForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), second.get());
+    EXPECT_EQ(ComponentToText(second.get()), text);
+
+    auto* p = dynamic_cast<TPrintDBGridEh*>(second->FindComponent(QStringLiteral("Prn")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->DBGridEh(), second->FindComponent(QStringLiteral("Grid")));
+    EXPECT_EQ(p->Options().Bits(), TPrintDBGridEhOptions({pghFitGridToPageWidth, pghColored, pghRowAutoStretch,
+                                                          pghFitingByColWidths, pghOptimalColWidths})
+                                       .Bits());
+    // Read as written in inches, not converted.
+    EXPECT_EQ(p->Units(), Inches);
+    EXPECT_EQ(p->Page()->TopMargin(), Currency()) << text.toStdString();
+    EXPECT_EQ(p->Page()->BottomMargin(), Currency::FromDouble(1.5));
+    EXPECT_EQ(p->Page()->LeftMargin(), Currency::FromDouble(0.25));
+    EXPECT_EQ(p->Page()->RightMargin(), Currency::FromInt(3));
+    EXPECT_EQ(p->PageFooter()->CenterText()->Strings(0), QStringLiteral("Лист &[Page] из &[Pages]"));
+    EXPECT_EQ(p->PageFooter()->Font()->GetHeight(), -13);
+    EXPECT_EQ(p->PageFooter()->LineType(), pcltDoubleLine);
+    EXPECT_EQ(p->PageHeader()->LeftText()->Count(), 2);
+    EXPECT_EQ(p->PageHeader()->RightText()->Strings(0), QStringLiteral("&[Date]"));
+    EXPECT_EQ(p->PageHeader()->Font()->GetName(), QStringLiteral("Arial"));
+    EXPECT_EQ(p->PageHeader()->LineType(), pcltSingleLine);
+    EXPECT_EQ(p->PrintFontName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(p->Title()->Strings(0), QStringLiteral("Сверка"));
+    EXPECT_TRUE(p->OnBeforePrint);
+    EXPECT_TRUE(p->OnAfterPrint);
+    EXPECT_TRUE(p->OnPrinterSetupDialog);
+}
+
 class PrintGridBinding : public DBGridOverMemTable {};
 
 TEST_F(PrintGridBinding, FreeingTheGridEmptiesTheProperty)
@@ -170,6 +262,17 @@ TEST(PrintPage, MarginsLargerThanThePaperAreRefused)
     TPageParams tall;
     tall.SetTopMargin(Currency::FromInt(40));
     EXPECT_THROW(PageRect(&tall, MM, 600, 600, 4960, 7016, 4960, 7016), EPrintLayoutEh);
+    // Margins far past the paper, up to the largest the value holds, are refused too rather
+    // than laid out as no margin at all.
+    for (const Currency huge : {Currency::FromDouble(1e14), Currency::FromRaw(INT64_MAX)}) {
+        for (void (TPageParams::*set)(Currency) : {&TPageParams::SetTopMargin, &TPageParams::SetBottomMargin,
+                                                   &TPageParams::SetLeftMargin, &TPageParams::SetRightMargin}) {
+            TPageParams one;
+            (one.*set)(huge);
+            EXPECT_THROW(PageRect(&one, MM, 600, 600, 4760, 6816, 4960, 7016), EPrintLayoutEh) << huge.ToDouble();
+            EXPECT_THROW(PageRect(&one, MM, 600, 600, 4960, 7016, 4960, 7016), EPrintLayoutEh) << huge.ToDouble();
+        }
+    }
 }
 
 // A line is about a hundredth of an inch, and a coarse printer still draws one dot.

@@ -242,4 +242,24 @@ TEST_F(PreviewSetup, OkLaysThePagesOutAgainAndCancelDoesNot)
     EXPECT_EQ(script.Calls.size(), 2u);
 }
 
+// The preview stays for the run; a print component freed meanwhile takes its setup along: the
+// button goes off at once, and neither a click on it nor the box's setup reaches the freed one.
+TEST_F(PreviewSetup, APrintComponentFreedUnderItsPreviewTakesTheSetupAlong)
+{
+    prn->SetDBGridEh(grid);
+    prn->Preview();
+    TPreviewFormEh* form = PreviewForm();
+    auto close = Finally([form] { form->Close(); });
+    TToolButton* setup = form->tbtPrinterSetupDialog;
+    ASSERT_TRUE(setup->Enabled());
+    prn.reset();
+    EXPECT_FALSE(setup->Enabled());
+    LeftClick(form->tbrMain->Widget(), QPoint(setup->Left() + setup->Width() / 2, setup->Top() + setup->Height() / 2));
+    TDialogScript script;
+    script.Then(IDCANCEL);
+    form->PreviewEh1->PrinterSetupDialog();
+    // What is left is the platform's own setup of the preview's printer.
+    EXPECT_EQ(script.Calls.size(), 1u);
+}
+
 }  // namespace

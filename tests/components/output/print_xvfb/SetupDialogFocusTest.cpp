@@ -93,6 +93,35 @@ TEST_F(SetupDialogFocus, ARefusedMarginKeepsTheFocusAndAGoodOneLetsItGo)
     EXPECT_EQ(prn->Page()->LeftMargin(), Currency::FromInt(2));
 }
 
+// A margin past what the value holds, or past the paper, is refused once, in Russian, naming
+// the field and what it may hold; Esc then leaves the dialog with nothing written.
+TEST_F(SetupDialogFocus, AMarginPastThePaperIsRefusedOnceAndEscLeaves)
+{
+    for (const char* typed : {"9999999999999999", "1e300", "100000000000000"}) {
+        SCOPED_TRACE(typed);
+        int boxes = 0;
+        QString told;
+        bool left = false;
+        Run([&](TfPrnDBGridEhSetupDialog* d) {
+            Focus(d, d->seUpMargin);
+            // a box that kept coming back stops once the field holds a margin the dialog takes
+            TBoxCounter counter([d] { d->seUpMargin->SetText(QStringLiteral("1")); });
+            d->seUpMargin->SetText(QString::fromUtf8(typed));
+            PressKey(d->seUpMargin->Widget(), Qt::Key_Tab);
+            EXPECT_TRUE(HasFocus(d->seUpMargin));
+            PressKey(d->seUpMargin->Widget(), Qt::Key_Escape);
+            left = d->ModalResult() == mrCancel;
+            boxes = counter.Count;
+            told = counter.LastText;
+        });
+        EXPECT_EQ(boxes, 1);
+        EXPECT_TRUE(left);
+        EXPECT_TRUE(told.contains(QStringLiteral("«Верхний»"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("от 0 до"))) << told.toStdString();
+        EXPECT_EQ(prn->Page()->TopMargin(), Currency::FromInt(2));
+    }
+}
+
 // The pair across the sheet is what must fit: the second of two tall margins is the one refused,
 // by a click on another control as well as by Tab.
 TEST_F(SetupDialogFocus, TheSecondOfTwoMarginsThatCoverTheSheetIsRefusedWhereItIsLeft)

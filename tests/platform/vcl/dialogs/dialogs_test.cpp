@@ -5,6 +5,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/rtl/Guards.h"
 #include "support/DialogScript.h"
 
 #include <gtest/gtest-spi.h>
@@ -163,6 +164,21 @@ TEST(MessageDlg, ButtonsCaptionsDefaultsAndIcons)
         EXPECT_EQ(user.Calls[0].Buttons, c.Results);
         EXPECT_EQ(user.Calls[0].ButtonCaptions, c.Captions);
         EXPECT_EQ(user.Calls[0].DefaultButton, c.Default);
+    }
+}
+
+// A program that has a name gives it to every box, whatever its kind; the icon tells the kind.
+TEST(MessageDlg, EveryKindCarriesTheProgramsName)
+{
+    const QString before = Application->Title;
+    Application->Title = QStringLiteral("Сверка камерального контроля V1.3.1");
+    auto restore = Finally([&] { Application->Title = before; });
+    for (TMsgDlgType type : {mtWarning, mtError, mtInformation, mtConfirmation, mtCustom}) {
+        TDialogScript user;
+        user.Then(mrOk);
+        MessageDlg(QStringLiteral("m"), type, {mbOK});
+        ASSERT_EQ(user.Calls.size(), 1u);
+        EXPECT_EQ(user.Calls[0].Caption, Application->Title) << int(type);
     }
 }
 

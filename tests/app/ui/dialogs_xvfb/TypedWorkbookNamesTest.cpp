@@ -1,0 +1,328 @@
+// Workbooks named by typing into the real open dialog, under a window manager: every name typed
+// into its file-name box is loaded, in a folder that holds .xls and .xlsx files of the same
+// names, with full paths or with bare names, for the head body and in branch mode; a typed name
+// that names no file is told and the dialog stays.
+#include "support/ProgramUnderWindowManager.h"
+#include "support/ServerInput.h"
+
+#include "platform/sheets/BiffFixture.h"
+#include "platform/sheets/XlsxWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace journey;
+using namespace testsupport;
+
+namespace {
+
+// An e-invoice row of a desk-audit workbook: its number and the branch it was issued to.
+struct TBookRow {
+    QString Invoice;
+    QString DopUnn;
+};
+
+constexpr int kColumns = 44;
+
+// The caption row and the rows, as the tax authority lays them out, in either format.
+void WriteDeskAudit(const QString& Path, const std::vector<TBookRow>& Rows)
+{
+    const QDate day(2026, 2, 10);
+    const double serial = double(QDate(1899, 12, 30).daysTo(day));
+    if (Path.endsWith(QStringLiteral(".xls"))) {
+        BiffBook book;
+        auto text = [&](int row, int col, const QString& v) {
+            BiffCell c;
+            c.Row = row;
+            c.Col = col - 1;
+            c.CellKind = BiffCell::Label;
+            c.Text = v;
+            book.Cells.push_back(c);
+        };
+        auto number = [&](int row, int col, double v, int xf = 0) {
+            BiffCell c;
+            c.Row = row;
+            c.Col = col - 1;
+            c.Num = v;
+            c.Xf = xf;
+            book.Cells.push_back(c);
+        };
+        text(0, 1, QStringLiteral("Код страны поставщика"));
+        text(0, 15, QStringLiteral("Номер ЭСЧФ"));
+        text(0, kColumns, QStringLiteral("Стоимость с НДС"));
+        for (int i = 0; i < int(Rows.size()); ++i) {
+            const int r = i + 1;
+            text(r, 1, QStringLiteral("112"));
+            text(r, 2, QStringLiteral("190000001"));
+            text(r, 4, QStringLiteral("ООО \"Ромашка\""));
+            text(r, 10, Rows[size_t(i)].DopUnn);
+            text(r, 15, Rows[size_t(i)].Invoice);
+            number(r, 20, serial, 1);
+            number(r, 41, 1000);
+            number(r, 43, 200);
+            number(r, 44, 1200);
+        }
+        book.DimLastRow = int(Rows.size());
+        book.DimLastCol = kColumns - 1;
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(MakeXls(book));
+        return;
+    }
+    TXlsxWriter w(Path);
+    const int date = w.DateStyle();
+    w.BeginSheet(QStringLiteral("Лист1"));
+    w.WriteRow(1, {TXlsxCell::MakeText(1, QStringLiteral("Код страны поставщика")),
+                   TXlsxCell::MakeText(15, QStringLiteral("Номер ЭСЧФ")),
+                   TXlsxCell::MakeText(kColumns, QStringLiteral("Стоимость с НДС"))});
+    for (int i = 0; i < int(Rows.size()); ++i)
+        w.WriteRow(i + 2, {TXlsxCell::MakeText(1, QStringLiteral("112")), TXlsxCell::MakeText(2, QStringLiteral("190000001")),
+                           TXlsxCell::MakeText(4, QStringLiteral("ООО \"Ромашка\"")),
+                           TXlsxCell::MakeText(10, Rows[size_t(i)].DopUnn), TXlsxCell::MakeText(15, Rows[size_t(i)].Invoice),
+                           TXlsxCell::MakeNumber(20, serial, date), TXlsxCell::MakeNumber(41, 1000),
+                           TXlsxCell::MakeNumber(43, 200), TXlsxCell::MakeNumber(44, 1200)});
+    w.EndSheet();
+    w.Close();
+}
+
+class TypedWorkbookNames : public ProgramUnderWindowManager, public testing::WithParamInterface<const char*> {
+protected:
+    TDialogHook saved;
+    // The message boxes the program showed meanwhile, each answered with its first button.
+    std::vector<TDialogCall> boxes;
+    QString folder;
+    // Each workbook's rows, by its file name.
+    std::map<QString, std::vector<TBookRow>> books;
+
+    void SetUp() override
+    {
+        Branch = QString::fromLatin1(GetParam());
+        Branches = 4;
+        ProgramUnderWindowManager::SetUp();
+        if (IsSkipped())
+            return;
+        // the boxes are answered here; the open dialog is the real one
+        saved = SetDialogHook([this](TDialogCall& Call) -> std::optional<int> {
+            if (Call.Kind != TDialogKind::MessageBox)
+                return std::nullopt;
+            boxes.push_back(Call);
+            return Call.Buttons.empty() ? IDOK : Call.Buttons.front();
+        });
+        folder = dir.filePath(QStringLiteral("kk"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // each workbook its own numbers: two rows of branch 5, one of branch 3
+        int block = 0;
+        for (const char* name : {"kk_lo_2026-02.xls", "kk_lo_2026-03.xls", "kk_lo_2026-02.xlsx", "kk_lo_2026-03.xlsx",
+                                 "kk_openpyxl_2026-02.xlsx"}) {
+            std::vector<TBookRow> rows;
+            for (int i = 1; i <= 3; ++i)
+                rows.push_back({QStringLiteral("190000001-2026-%1").arg(block * 10 + i, 10, 10, QLatin1Char('0')),
+                                i == 3 ? QStringLiteral("3") : QStringLiteral("5")});
+            ++block;
+            books[QString::fromLatin1(name)] = rows;
+            ASSERT_NO_FATAL_FAILURE(WriteDeskAudit(Full(QString::fromLatin1(name)), rows));
+        }
+        w->XLSOpenDialog->SetInitialDir(folder);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            SetDialogHook(saved);
+        ProgramUnderWindowManager::TearDown();
+    }
+
+    QString Full(const QString& Name) const { return folder + u'/' + Name; }
+
+    // The numbers of the workbooks that the import keeps: in branch mode those of branch 5.
+    QStringList Expected(const QStringList& Names)
+    {
+        QStringList out;
+        for (const QString& n : Names)
+            for (const TBookRow& r : books[n])
+                if (Branch.isEmpty() || r.DopUnn == Branch)
+                    out << r.Invoice;
+        out.sort();
+        return out;
+    }
+    QStringList Loaded()
+    {
+        QStringList out;
+        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM #svexceltmp")))
+            out << VarToStr(v);
+        out.sort();
+        return out;
+    }
+
+    // "Загрузить файлы КК" clicked; once the real open dialog shows, Act works it (and closes it).
+    void WithTheOpenDialog(const std::function<void(QFileDialog*)>& Act)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            const QPointer<QFileDialog> open(d);
+            Act(d);
+            // a check that failed on the way leaves it open: closed, the failure told
+            if (open && open->isVisible())
+                open->reject();
+        });
+        // A box of the toolkit's own, which the program's hook never sees, would wait for an
+        // answer inside the key that opened it: it is told and closed.
+        QTimer stray;
+        stray.setInterval(20);
+        QObject::connect(&stray, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                ADD_FAILURE() << "a box of the toolkit's own: " << box->text().toStdString();
+                box->reject();
+            }
+        });
+        poll.start();
+        stray.start();
+        Click(w->LoadExcelFileBtn);
+        poll.stop();
+        stray.stop();
+        EXPECT_TRUE(seen) << "no open dialog showed";
+    }
+
+    // Text typed into the open dialog's file-name box, then Return. Returns whether the dialog
+    // closed on it; Look sees the dialog still open otherwise, before Esc closes it.
+    bool TypeIntoTheOpenDialog(const QString& Text, const std::function<void(QFileDialog*)>& Look = {})
+    {
+        bool closed = false;
+        WithTheOpenDialog([&](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(ActivateUntil(d, [&] { return QApplication::focusWidget() == name; }))
+                << "the file-name box never had the keyboard";
+            // whatever the box holds from before is typed over
+            ServerKey(d, Qt::Key_A, Qt::ControlModifier);
+            ServerType(d, Text);
+            EXPECT_TRUE(WaitFor([&] { return name->text() == Text; })) << name->text().toStdString();
+            const QPointer<QFileDialog> open(d);
+            ServerKey(d, Qt::Key_Return);
+            // the dialog closes, or says why not, while it takes the key
+            closed = !open || !open->isVisible();
+            if (!closed) {
+                if (Look)
+                    Look(open);
+                ServerKey(open, Qt::Key_Escape);
+            }
+        });
+        return closed;
+    }
+};
+
+}  // namespace
+
+// Four pairs typed one after another, each loaded whole in place of the one before: the pair
+// of .xls files beside .xlsx files of the same names, an .xlsx and an .xls, the same in the
+// other order, and two bare names of the folder the dialog shows.
+TEST_P(TypedWorkbookNames, EveryTypedNameIsLoaded)
+{
+    const QString lo02 = QStringLiteral("kk_lo_2026-02.xls"), lo03 = QStringLiteral("kk_lo_2026-03.xls"),
+                  py02 = QStringLiteral("kk_openpyxl_2026-02.xlsx");
+    auto quoted = [](const QString& s) { return u'"' + s + u'"'; };
+    struct TPair {
+        QString Text;
+        QStringList Books;
+    };
+    const TPair pairs[] = {
+        {quoted(Full(lo02)) + u' ' + quoted(Full(lo03)), {lo02, lo03}},
+        {quoted(Full(py02)) + u' ' + quoted(Full(lo03)), {py02, lo03}},
+        {quoted(Full(lo03)) + u' ' + quoted(Full(py02)), {lo03, py02}},
+        {quoted(lo02) + u' ' + quoted(lo03), {lo02, lo03}},
+    };
+    for (const TPair& p : pairs) {
+        SCOPED_TRACE(p.Text.toStdString());
+        boxes.clear();
+        ASSERT_TRUE(TypeIntoTheOpenDialog(p.Text));
+        ASSERT_TRUE(WaitForJob());
+        EXPECT_EQ(Loaded(), Expected(p.Books));
+        QStringList chosen;
+        for (const QString& b : p.Books)
+            chosen << Full(b);
+        QStringList files;
+        for (int i = 0; i < w->XLSOpenDialog->Files()->Count(); ++i)
+            files << w->XLSOpenDialog->Files()->Strings(i);
+        EXPECT_EQ(files, chosen);
+        // no box but the question whether to load again
+        for (const TDialogCall& b : boxes)
+            EXPECT_EQ(b.Caption, QStringLiteral("Загрузка файла")) << b.Text.toStdString();
+    }
+}
+
+// A typed name that names no file is told by its path, and the dialog waits for a better one;
+// the load before stays.
+TEST_P(TypedWorkbookNames, ANameOfNoFileIsToldAndTheDialogStays)
+{
+    const QString lo02 = QStringLiteral("kk_lo_2026-02.xls");
+    ASSERT_TRUE(TypeIntoTheOpenDialog(u'"' + Full(lo02) + u'"'));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(Loaded(), Expected({lo02}));
+
+    boxes.clear();
+    bool stayed = false;
+    EXPECT_FALSE(TypeIntoTheOpenDialog(QStringLiteral("\"kk_lo_2026-03.xls\" \"kk_lo_2026-04.xls\""),
+                                       [&](QFileDialog*) { stayed = true; }));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 2u);   // the question, then the refusal
+    EXPECT_EQ(boxes[1].Caption, QStringLiteral("Открыть"));
+    EXPECT_TRUE(boxes[1].Text.contains(Full(QStringLiteral("kk_lo_2026-04.xls")) + QStringLiteral(" — файл не найден")))
+        << boxes[1].Text.toStdString();
+    EXPECT_FALSE(boxes[1].Text.contains(QStringLiteral("kk_lo_2026-03.xls"))) << boxes[1].Text.toStdString();
+    EXPECT_FALSE(w->JobState()->Running());
+    EXPECT_EQ(Loaded(), Expected({lo02}));
+}
+
+// Two workbooks picked in the list with the mouse, the second with Ctrl held: both load, the
+// first picked first.
+TEST_P(TypedWorkbookNames, TwoPickedWithTheMouseAreLoaded)
+{
+    const QString lo03 = QStringLiteral("kk_lo_2026-03.xls"), py02 = QStringLiteral("kk_openpyxl_2026-02.xlsx");
+    WithTheOpenDialog([&](QFileDialog* d) {
+        auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* m = list->model();
+        // the folder is read in the background
+        auto rowOf = [&](const QString& Name) {
+            for (int r = 0; r < m->rowCount(list->rootIndex()); ++r)
+                if (m->index(r, 0, list->rootIndex()).data().toString() == Name)
+                    return m->index(r, 0, list->rootIndex());
+            return QModelIndex();
+        };
+        ASSERT_TRUE(WaitFor([&] { return rowOf(lo03).isValid() && rowOf(py02).isValid(); }));
+        auto click = [&](const QString& Name, Qt::KeyboardModifiers Mods) {
+            const QModelIndex at = rowOf(Name);
+            list->scrollTo(at);
+            const QPoint p = list->viewport()->mapTo(d, list->visualRect(at).center());
+            QTest::mouseClick(d->windowHandle(), Qt::LeftButton, Mods, p);
+        };
+        click(lo03, Qt::NoModifier);
+        click(py02, Qt::ControlModifier);
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("\"%1\" \"%2\"").arg(lo03, py02); }))
+            << name->text().toStdString();
+        ServerKey(d, Qt::Key_Return);
+    });
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(Loaded(), Expected({lo03, py02}));
+    ASSERT_EQ(w->XLSOpenDialog->Files()->Count(), 2);
+    EXPECT_EQ(w->XLSOpenDialog->Files()->Strings(0), Full(lo03));
+    EXPECT_EQ(w->XLSOpenDialog->Files()->Strings(1), Full(py02));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadAndBranch, TypedWorkbookNames, testing::Values("", "5"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(*i.param ? "Branch5" : "HeadBody");
+                         });
