@@ -191,7 +191,9 @@ void TfrmComparer::ShowFiltersBtnClick(TObject*)
 void TfrmComparer::InvDBGridEhSortMarkingChanged(TObject* Sender)
 {
     TMemTableEh* table = ShowsSavedResult() ? CompDM->TmpDararedInvMemTableEh : CompDM->CompareMemTableEh;
-    if (!table->Active() || JobOwns(table) || table->RecordCount() == 0)
+    // A filter that hides every row leaves the records to sort: they come back in the order
+    // the markers show.
+    if (!table->Active() || JobOwns(table) || table->RecordsStore()->RecordsList()->Count() == 0)
         return;
     if (auto* grid = dynamic_cast<TCustomDBGridEh*>(Sender))
         ApplyGridSortMarkers(grid);

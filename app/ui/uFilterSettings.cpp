@@ -80,6 +80,14 @@ void ReopenList(TDataSet* List, std::initializer_list<TControl*> Buttons, std::i
         EnableCommands(Buttons, Items, !List->IsEmpty());
 }
 
+void CloseOnEscape(TCustomForm* List, TMessage& M)
+{
+    if (M.Result != 0 || M.WParam != VK_ESCAPE)
+        return;
+    List->Close();
+    M.Result = 1;
+}
+
 bool RecordDialogOk(TCustomForm* Dialog)
 {
     const std::unique_ptr<TCustomForm> owned(Dialog);
@@ -171,3 +179,9 @@ void TfrmFilterSettings::FillSprToolBtnClick(TObject*)
 void TfrmFilterSettings::AddPMBtnClick(TObject*) { AddToolBtn->Click(); }
 void TfrmFilterSettings::EditPMBtnClick(TObject*) { EditToolBtn->Click(); }
 void TfrmFilterSettings::DeletePMBtnClick(TObject*) { DeleteToolBtn->Click(); }
+
+void TfrmFilterSettings::CMDialogKey(TMessage& M)
+{
+    TForm::CMDialogKey(M);
+    listdialogs::CloseOnEscape(this, M);
+}

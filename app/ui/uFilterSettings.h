@@ -36,6 +36,10 @@ public:
     void DeletePMBtnClick(TObject* Sender);
     // Reopens the list; outside branch mode "change" and "delete" follow whether it has rows.
     void RefreshSigners();
+
+protected:
+    // Esc closes the list as it closes the other dialogs.
+    void CMDialogKey(TMessage& M) override;
 };
 
 // What the signers and the zero-exclusion list dialogs share.
@@ -45,6 +49,8 @@ namespace listdialogs {
 void EnableCommands(std::initializer_list<TControl*> Buttons, std::initializer_list<TMenuItem*> Items, bool Enabled);
 // Reopens the list; outside branch mode the change commands follow whether it has rows.
 void ReopenList(TDataSet* List, std::initializer_list<TControl*> Buttons, std::initializer_list<TMenuItem*> Items);
+// Esc that no control of the list took closes it (as the Cancel button of a dialog would).
+void CloseOnEscape(TCustomForm* List, TMessage& M);
 // Shows a record dialog modally and frees it; whether it ended with the OK result.
 bool RecordDialogOk(TCustomForm* Dialog);
 // Asks before deleting; on Yes runs Delete and then Refresh. The data module's refusal is

@@ -91,3 +91,9 @@ void TfrmZeroExcludeSettings::DeleteToolBtnClick(TObject*)
 void TfrmZeroExcludeSettings::AddPMBtnClick(TObject*) { AddToolBtn->Click(); }
 void TfrmZeroExcludeSettings::EditPMBtnClick(TObject*) { EditToolBtn->Click(); }
 void TfrmZeroExcludeSettings::DeletePMBtnClick(TObject*) { DeleteToolBtn->Click(); }
+
+void TfrmZeroExcludeSettings::CMDialogKey(TMessage& M)
+{
+    TForm::CMDialogKey(M);
+    listdialogs::CloseOnEscape(this, M);
+}

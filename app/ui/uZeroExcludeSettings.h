@@ -31,4 +31,8 @@ public:
     void DeletePMBtnClick(TObject* Sender);
     // Reopens the list; outside branch mode "change" and "delete" follow whether it has rows.
     void RefreshZeroExcludes();
+
+protected:
+    // Esc closes the list as it closes the other dialogs.
+    void CMDialogKey(TMessage& M) override;
 };

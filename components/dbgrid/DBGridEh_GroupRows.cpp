@@ -447,8 +447,10 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
         InvalidateRow(Row());
         if (!IsRecordNode(Node))
             HideEditor();
-        // A press on a row keeps the view where the user put it, across and down alike.
-        const bool scroll = ShowCell && !FLockAutoShowCurCell && IsRecordNode(Node);
+        // A row moved to is brought into view, a group row as a record (a key would leave it
+        // out of sight otherwise); a press on a row keeps the view where the user put it,
+        // across and down alike.
+        const bool scroll = ShowCell && !FLockAutoShowCurCell;
         const int col = Col() < FixedColCount() && FixedColCount() < ColCount() ? FixedColCount() : Col();
         FocusCell(col, target, scroll, scroll);
         InvalidateEditor();

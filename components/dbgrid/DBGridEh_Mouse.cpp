@@ -211,7 +211,8 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
             RowDetailPanel()->SetVisible(true);
         return;
     }
-    SetCurGroupDataNode(node, true);
+    // the pressed row is on the screen already: the view stays
+    SetCurGroupDataNode(node, false);
 }
 
 int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCellX, TColumnEh*)

@@ -377,7 +377,9 @@ void TCustomMemTableEh::SortWithExternalProc(const TGetOrderVarValueProcEh& Orde
 
 void TCustomMemTableEh::SortRecords(TOrderByList* OrderList)
 {
-    if (!Active() || ViewRowCount() == 0)
+    // The records are sorted, not the rows the filter lets through: a filter that hides
+    // every row still has its records brought into the order for when it lets them through.
+    if (!Active() || FMemData->RecordsList()->Count() == 0)
         return;
     CheckBrowseMode();
     if (FInstantReadMode)

@@ -275,7 +275,10 @@ void TCustomForm::CreateWidget(const TCreateParams& Params)
     TWinControl::CreateWidget(Params);
     QWidget* w = Widget();
     w->setWindowTitle(FText);
-    w->setFocusPolicy(Qt::StrongFocus);
+    // The window takes the keyboard when nothing in it does, but never from a click: a press on
+    // a control that takes no keyboard (a button, the menu bar, a panel) would otherwise hand
+    // the keyboard to the window itself, away from the control that had it.
+    w->setFocusPolicy(Qt::TabFocus);
     UpdateMenuBar(true);
 }
 

@@ -5,6 +5,8 @@
 #include "support/ProgramOnXServer.h"
 #include "support/WindowManager.h"
 
+#include "components/output/PrvFrmEh.h"
+
 #include <QTimer>
 
 namespace journey {
@@ -48,6 +50,34 @@ protected:
             Application->SetMainForm(nullptr);
         ProgramUnderWindowManager::TearDown();
     }
+};
+
+// The same, with the program's own windows answering the user in place of the dialog script:
+// the message boxes alone (the script still picks the files) or every window. The print
+// preview, a window that stays, is hidden again at the end.
+class ProgramWithRealWindows : public ProgramAsMainWindow {
+protected:
+    void UseRealWindows(bool Every)
+    {
+        FScript = SetDialogHook({});
+        if (!Every)
+            SetDialogHook([this](TDialogCall& c) -> std::optional<int> {
+                if (c.Kind == TDialogKind::MessageBox)
+                    return std::nullopt;
+                return FScript(c);
+            });
+    }
+    void TearDown() override
+    {
+        if (PreviewForm())
+            PreviewForm()->Hide();
+        if (FScript)
+            SetDialogHook(FScript);
+        ProgramAsMainWindow::TearDown();
+    }
+
+private:
+    TDialogHook FScript;
 };
 
 // Open shows a modal window and returns once it has closed; meanwhile Look sees it, then Close

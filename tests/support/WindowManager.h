@@ -112,6 +112,32 @@ inline QRect ManagedFrame(QWidget* w)
     return frame;
 }
 
+// The top-level window closed as its frame's close button and Alt+F4 close it: the manager is
+// asked (_NET_CLOSE_WINDOW) and asks the window in turn.
+inline void CloseByManager(QWidget* w)
+{
+    xcb_connection_t* c = detail::X11Connection();
+    if (!c)
+        return;
+    const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return;
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(w->window()->winId());
+    e.type = atom->atom;
+    e.data.data32[0] = XCB_CURRENT_TIME;
+    e.data.data32[1] = 2;   // on the user's behalf
+    std::free(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+}
+
 // The window the top-level window says it belongs to (WM_TRANSIENT_FOR); 0 when none.
 inline uint32_t TransientFor(QWidget* w)
 {

@@ -1,6 +1,7 @@
 // The long jobs disable the window's controls while they run and give them back at their end;
 // the keyboard has to come back with them. Keys enter as the window system delivers them, and
 // the boxes the jobs show are the real ones, closed with Return.
+#include "support/KeyboardPlace.h"
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
@@ -15,48 +16,17 @@ using namespace testsupport;
 
 namespace {
 
-class JobFocusJourney : public ProgramAsMainWindow {
+class JobFocusJourney : public ProgramWithRealWindows {
 protected:
     void SetUp() override
     {
-        ProgramAsMainWindow::SetUp();
+        ProgramWithRealWindows::SetUp();
         if (IsSkipped())
             return;
         // message boxes are the real ones; the file dialogs stay the script's
-        FScript = SetDialogHook({});
-        SetDialogHook([this](TDialogCall& c) -> std::optional<int> {
-            if (c.Kind == TDialogKind::MessageBox)
-                return std::nullopt;
-            return FScript(c);
-        });
-    }
-    void TearDown() override
-    {
-        if (PreviewForm())
-            PreviewForm()->Hide();
-        if (FScript)
-            SetDialogHook(FScript);
-        ProgramAsMainWindow::TearDown();
+        UseRealWindows(false);
     }
 
-    // The name of the control with the keyboard, for messages.
-    static std::string KeyboardAt()
-    {
-        QWidget* f = QApplication::focusWidget();
-        if (!f)
-            return "nothing";
-        TWinControl* c = Screen->ActiveControl();
-        if (c && c->Widget() == f)
-            return c->Name().toStdString();
-        return f->metaObject()->className();
-    }
-    static ::testing::AssertionResult HasKeyboard(TWinControl* c)
-    {
-        if (WaitFor([&] { return QApplication::focusWidget() == c->Widget(); }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the keyboard is in " << KeyboardAt() << ", not in "
-                                             << c->Name().toStdString();
-    }
     // Tab (or Shift+Tab) pressed until the control has the keyboard, a round of the window at most.
     ::testing::AssertionResult TabTo(TWinControl* c, bool Back = false)
     {
@@ -92,18 +62,6 @@ protected:
         look.stop();
         EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }));
     }
-    // Down pressed twice moves the result grid's current row two rows on.
-    ::testing::AssertionResult DownMovesTheRow()
-    {
-        const int row = Grid()->Row();
-        ServerKey(w->Widget(), Qt::Key_Down);
-        ServerKey(w->Widget(), Qt::Key_Down);
-        if (Grid()->Row() == row + 2)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "Down moved the row from " << row << " to " << Grid()->Row()
-                                             << "; the keyboard is in " << KeyboardAt();
-    }
-
     // The workbook by Space on its button and the reconciliation by Space on "Обновить": each
     // button has the keyboard back once its job has given the window back.
     void ReconcileByKeys()
@@ -123,8 +81,6 @@ protected:
         ASSERT_GT(dm->CompareMemTableEh->RecordCount(), 0);
         EXPECT_TRUE(HasKeyboard(w->UpdateBtn)) << "after the refresh";
     }
-
-    TDialogHook FScript;
 };
 
 // F5 where the refresh left the keyboard, its box closed with Return, then F6: the saved result
@@ -139,7 +95,7 @@ TEST_F(JobFocusJourney, AfterSaveAndLoadDownMovesTheSavedResultsRow)
     KeyClosingBoxes(Qt::Key_F6);
     ASSERT_TRUE(w->ShowsSavedResult());
     EXPECT_TRUE(HasKeyboard(Grid())) << "after the load";
-    EXPECT_TRUE(DownMovesTheRow());
+    EXPECT_TRUE(DownMovesTheRow(Grid()));
 }
 
 // F6 before anything was saved: the load says so in a box, and once it is closed with Return the
@@ -160,25 +116,25 @@ TEST_F(JobFocusJourney, TheResultGridKeepsTheKeyboardThroughEveryJob)
 {
     ASSERT_NO_FATAL_FAILURE(ReconcileByKeys());
     ASSERT_TRUE(TabTo(Grid()));
-    ASSERT_TRUE(DownMovesTheRow());
+    ASSERT_TRUE(DownMovesTheRow(Grid()));
 
     QStringList boxes;
     KeyClosingBoxes(Qt::Key_F5, Qt::NoModifier, &boxes);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Сохранение завершено")});
     EXPECT_TRUE(HasKeyboard(Grid())) << "after the save";
-    EXPECT_TRUE(DownMovesTheRow()) << "after the save";
+    EXPECT_TRUE(DownMovesTheRow(Grid())) << "after the save";
 
     KeyClosingBoxes(Qt::Key_F6);
     ASSERT_TRUE(w->ShowsSavedResult());
     EXPECT_TRUE(HasKeyboard(Grid())) << "after the load";
-    EXPECT_TRUE(DownMovesTheRow()) << "after the load";
+    EXPECT_TRUE(DownMovesTheRow(Grid())) << "after the load";
 
     boxes.clear();
     user.ThenFiles({dir.filePath(QStringLiteral("result.csv"))});
     KeyClosingBoxes(Qt::Key_T, Qt::ControlModifier, &boxes);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Выгрузка в CSV завершена.")});
     EXPECT_TRUE(HasKeyboard(Grid())) << "after the export";
-    EXPECT_TRUE(DownMovesTheRow()) << "after the export";
+    EXPECT_TRUE(DownMovesTheRow(Grid())) << "after the export";
 
     ServerKey(w->Widget(), Qt::Key_P, Qt::ControlModifier);
     TPreviewFormEh* preview = PreviewForm();
@@ -187,7 +143,7 @@ TEST_F(JobFocusJourney, TheResultGridKeepsTheKeyboardThroughEveryJob)
     ServerKey(preview->Widget(), Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !preview->Widget()->isVisible() && w->Widget()->isActiveWindow(); }));
     EXPECT_TRUE(HasKeyboard(Grid())) << "after the print preview";
-    EXPECT_TRUE(DownMovesTheRow()) << "after the print preview";
+    EXPECT_TRUE(DownMovesTheRow(Grid())) << "after the print preview";
 }
 
 }  // namespace

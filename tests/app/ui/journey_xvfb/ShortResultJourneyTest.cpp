@@ -4,7 +4,9 @@
 // sort markers the titles show.
 #include "support/ProgramOnXServer.h"
 
+#include "components/dbgrid/DBGridEhToolCtrls.h"
 #include "platform/rtl/VarOrder.h"
+#include "platform/vcl/Menus.h"
 
 #include <QApplication>
 
@@ -76,6 +78,28 @@ protected:
             EXPECT_TRUE(Descending(dates)) << "ascending in " << group.toStdString();
         }
     }
+    // A date title clicked while a filter hides every row of the result: once the filter
+    // lets the rows through again, they stand in the order of the marker the title shows.
+    void RowsShownAgainFollowTheMarkerSetWhileHidden(const std::function<void()>& HideAll,
+                                                     const std::function<void()>& ShowAll)
+    {
+        TDataSet* t = GridData(Grid());
+        const auto before = DatesByGroup();
+        bool unsorted = false;
+        for (const auto& [group, dates] : before)
+            unsorted = unsorted || !Descending(dates);
+        ASSERT_TRUE(unsorted) << "the rows already stand in the marker's order";
+        ASSERT_NO_FATAL_FAILURE(HideAll());
+        ASSERT_EQ(t->RecordCount(), 0) << "the filter left rows";
+        // "ЭСЧФ|Дата соверш.": a date title starts descending
+        Click(Grid(), TitlePoint(3));
+        ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
+        ASSERT_NO_FATAL_FAILURE(ShowAll());
+        ASSERT_GT(t->RecordCount(), 0);
+        const auto after = DatesByGroup();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(EveryGroupDescends(after));
+    }
 };
 
 TEST_F(ShortResultJourney, EveryCounterpartyRowTakesTheMouseDownToTheLast)
@@ -137,6 +161,43 @@ TEST_F(ShortResultJourney, TheLoadedReconciliationFollowsTheSortMarkers)
         ASSERT_TRUE(WaitForJob());
         ASSERT_TRUE(w->ShowsSavedResult());
     });
+}
+
+// The search panel's filter finds nothing: a title click then sorts the rows it hides.
+TEST_F(ShortResultJourney, ATitleClickedWhileTheSearchHidesEveryRowSortsThem)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    RowsShownAgainFollowTheMarkerSetWhileHidden(
+        [&] {
+            ClickRow(0, 1);
+            Key(Qt::Key_F, Qt::ControlModifier);
+            ASSERT_EQ(QApplication::focusWidget(), Grid()->SearchPanelControl()->FindEditor()->Widget());
+            Type(QStringLiteral("ни в одной строке"));
+            Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        },
+        [&] {
+            Key(Qt::Key_F, Qt::ControlModifier);
+            ASSERT_EQ(QApplication::focusWidget(), Grid()->SearchPanelControl()->FindEditor()->Widget());
+            Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        });
+}
+
+// Every row of the saved reconciliation checked and "Скрыть проверенные" chosen: a title click
+// then sorts the rows "Показать все" brings back.
+TEST_F(ShortResultJourney, ATitleClickedWhileEveryCheckedRowIsHiddenSortsThem)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    user.Then(IDOK);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitForJob());
+    dm->SvodMDBConnection->Execute(QStringLiteral("UPDATE tmpDararedInv SET hide = 1"));
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(w->ShowsSavedResult());
+    RowsShownAgainFollowTheMarkerSetWhileHidden([&] { w->ShowNotHideStatePMBtn->Click(); },
+                                               [&] { w->ShowAllStatePMBtn->Click(); });
 }
 
 }  // namespace

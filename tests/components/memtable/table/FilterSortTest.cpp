@@ -597,10 +597,18 @@ TEST_F(ResultFixture, SortErrorsAndCasesThatDoNothing)
         TInstantReadGuardEh g(t, 0);
         EXPECT_EQ(ErrorOf([&] { t->SortByFields("id DESC"); }), QStringLiteral("Sort data in InstantReadMode is not allowed."));
     }
+}
+
+// A filter that lets no record through still has the records sorted: they come through in
+// that order once the filter lets them.
+TEST_F(ResultFixture, RecordsTheFilterHidesAllAreSortedAll)
+{
+    OpenSample();
     SetFilter("id>100");
-    t->SortByFields("id DESC");   // an empty view: nothing
+    ASSERT_EQ(t->RecordCount(), 0);
+    t->SortByFields("id DESC");
     t->SetFiltered(false);
-    EXPECT_EQ(Ids(), "1,2,3,4,5,6");
+    EXPECT_EQ(Ids(), "6,5,4,3,2,1");
 }
 
 TEST_F(ResultFixture, ARejectedSortOrderIsNotKept)
