@@ -227,8 +227,10 @@ void TCustomGridEh::GetHorzScrollBarParams(int64_t& APosition, int64_t& AMin, in
     const int64_t len = FHorzAxis->RolLen();
     AMax = len > 0 ? len - 1 : 0;
     APageSize = FHorzAxis->RolClientLen();
+    // Right to left the bar is mirrored as the columns are: the thumb starts at its right end,
+    // and ScrollByCode mirrors a thumb position back the same way.
     if (UseRightToLeftAlignment())
-        APosition += APageSize;
+        APosition = std::max<int64_t>(0, AMax - APageSize + 1 - APosition);
 }
 
 void TCustomGridEh::GetVertScrollBarParams(int64_t& APosition, int64_t& AMin, int64_t& APageSize, int64_t& AMax)
