@@ -320,7 +320,8 @@ void TCustomGridEh::LayoutScrollBarPanels()
         FHorzScrollBarPanelControl->SetBounds(leftSpace, ch - hh, std::max(0, cw - cornerW - topSpace), hh);
         FCornerScrollBarPanelControl->SetBounds(cw - cornerW, ch - cornerH, cornerW, cornerH);
     } else {
-        FVertScrollBarPanelControl->SetBounds(0, 0, vw, std::max(0, ch - cornerH - hh));
+        // The grip at the bottom left stands in the horizontal bar's row: the bar ends above it once.
+        FVertScrollBarPanelControl->SetBounds(0, 0, vw, std::max(0, ch - std::max(cornerH, hh)));
         FHorzScrollBarPanelControl->SetBounds(vw, ch - hh, std::max(0, cw - vw), hh);
         FCornerScrollBarPanelControl->SetBounds(0, ch - hh, vw, hh);
     }
