@@ -516,7 +516,9 @@ void TDBAxisGridInplaceEdit::ShowMRUList()
         return;
     auto* box = static_cast<TMRUListboxEh*>(GetMRUListControl());
     TStrings* items = box->Items();
-    if (!FMRUList->FilterItemsTo(items, Text()))
+    bool whole = true;
+    box->Refill([&](TStrings* Items) { whole = FMRUList->FilterItemsTo(Items, Text()); });
+    if (!whole)
         FMRUList->CloseUp(false);
     const int rows = FMRUList->Rows();
     if (FMRUList->DroppedDown()) {

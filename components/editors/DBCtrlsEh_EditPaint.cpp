@@ -720,17 +720,17 @@ void TCustomDBEditEh::MRUListDropDown(TObject*)
 {
     auto* list = static_cast<TMRUListboxEh*>(MRUListControl());
     const bool resized = list->SizeGripResized();
-    list->Items()->BeginUpdate();
-    {
-        auto end = Finally([&] { list->Items()->EndUpdate(); });
-        list->Items()->Clear();
+    list->Refill([&](TStrings* Items) {
+        Items->BeginUpdate();
+        auto end = Finally([&] { Items->EndUpdate(); });
+        Items->Clear();
         for (int i = 0; i < FMRUList->Items()->Count(); ++i) {
             bool accept = true;
             FilterMRUItem(FMRUList->Items()->Strings(i), accept);
             if (accept)
-                list->Items()->Add(FMRUList->Items()->Strings(i));
+                Items->Add(FMRUList->Items()->Strings(i));
         }
-    }
+    });
     const int count = list->Items()->Count();
     if (count == 0) {
         if (FMRUList->DroppedDown())

@@ -86,12 +86,10 @@ void TGridScrollBarPanelControlEh::Resize()
 
 void TGridScrollBarPanelControlEh::ScrollBarScroll(TObject*, TScrollCode ScrollCode, int& ScrollPos)
 {
-    int pos = ScrollPos;
-    if (FKind == sbHorizontal && FGrid->UseRightToLeftAlignment())
-        pos = FScrollBar->Max() - pos;
-    // The bar holds scaled values; the grid works in pixels.
+    // The bar holds scaled values; the grid works in pixels. Right to left the grid mirrors the
+    // position itself (ScrollByCode), once: the bar's positions are mirrored already.
     TGridScrollBarEh* bar = FKind == sbHorizontal ? FGrid->HorzScrollBar() : FGrid->VertScrollBar();
-    FGrid->ScrollByCode(FKind == sbVertical, int(ScrollCode), bar->FromBar(pos), true);
+    FGrid->ScrollByCode(FKind == sbVertical, int(ScrollCode), bar->FromBar(ScrollPos), true);
     ScrollPos = FScrollBar->Position();
 }
 

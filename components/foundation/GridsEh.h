@@ -1214,6 +1214,16 @@ public:
     explicit TMRUListboxEh(TComponent* AOwner);
     void AfterConstruction() override;
     void SetSorted(bool Value) { FSorted = Value; }
+    // Fills the items anew (typing refilters an open list): the item chosen before stays chosen
+    // where it lands, or none is when it is gone, since its row may now hold another text.
+    template <class TFill>
+    void Refill(TFill&& Fill)
+    {
+        const int chosen = ItemIndex();
+        const QString text = chosen >= 0 && chosen < Items()->Count() ? Items()->Strings(chosen) : QString();
+        Fill(Items());
+        KeepChosen(chosen >= 0, text);
+    }
     TScrollBar* ScrollBar() const { return FScrollBar; }
     // Range, page and position from the items and the top row; the bar shows only when
     // the items do not fit.
@@ -1226,6 +1236,7 @@ protected:
     void WMSizeGripNotify(TMessage& M) override;
     void AfterScrollPositionChanged() override { UpdateScrollBar(); }
     void BarScroll(TObject* Sender, TScrollCode Code, int& Pos);
+    void KeepChosen(bool Was, const QString& Text);
 
     TScrollBar* FScrollBar = nullptr;
     bool FScrollBarLockMove = false;

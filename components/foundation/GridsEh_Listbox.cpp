@@ -610,6 +610,16 @@ void TMRUListboxEh::BarScroll(TObject*, TScrollCode Code, int& Pos)
     Pos = FScrollBar->Position();
 }
 
+void TMRUListboxEh::KeepChosen(bool Was, const QString& Text)
+{
+    int index = -1;
+    for (int i = 0; Was && i < Items()->Count() && index < 0; ++i)
+        if (Items()->Strings(i) == Text)
+            index = i;
+    SetItemIndex(index);
+    Invalidate();
+}
+
 void TMRUListboxEh::UpdateScrollBar()
 {
     if (!FScrollBar)

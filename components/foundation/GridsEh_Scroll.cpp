@@ -227,8 +227,10 @@ void TCustomGridEh::GetHorzScrollBarParams(int64_t& APosition, int64_t& AMin, in
     const int64_t len = FHorzAxis->RolLen();
     AMax = len > 0 ? len - 1 : 0;
     APageSize = FHorzAxis->RolClientLen();
+    // Right to left the bar is mirrored as the columns are: the thumb starts at its right end,
+    // and ScrollByCode mirrors a thumb position back the same way.
     if (UseRightToLeftAlignment())
-        APosition += APageSize;
+        APosition = std::max<int64_t>(0, AMax - APageSize + 1 - APosition);
 }
 
 void TCustomGridEh::GetVertScrollBarParams(int64_t& APosition, int64_t& AMin, int64_t& APageSize, int64_t& AMax)
@@ -318,7 +320,8 @@ void TCustomGridEh::LayoutScrollBarPanels()
         FHorzScrollBarPanelControl->SetBounds(leftSpace, ch - hh, std::max(0, cw - cornerW - topSpace), hh);
         FCornerScrollBarPanelControl->SetBounds(cw - cornerW, ch - cornerH, cornerW, cornerH);
     } else {
-        FVertScrollBarPanelControl->SetBounds(0, 0, vw, std::max(0, ch - cornerH - hh));
+        // The grip at the bottom left stands in the horizontal bar's row: the bar ends above it once.
+        FVertScrollBarPanelControl->SetBounds(0, 0, vw, std::max(0, ch - std::max(cornerH, hh)));
         FHorzScrollBarPanelControl->SetBounds(vw, ch - hh, std::max(0, cw - vw), hh);
         FCornerScrollBarPanelControl->SetBounds(0, ch - hh, vw, hh);
     }

@@ -101,6 +101,12 @@ void TDBGridEhImport::ReadRecord(TColumnsEhList* ColumnsList)
 void TDBGridEhImport::InsertLoop(bool Append)
 {
     TDataSet* ds = DataSet();
+    // Columns that all refuse a value would leave nothing but empty records behind.
+    bool anyTakes = false;
+    for (int i = 0; i < FImpCols->Count() && !anyTakes; ++i)
+        anyTakes = FImpCols->Items(i)->CanModify(false);
+    if (!anyTakes)
+        return;
     while (!Eos) {
         if (Append)
             ds->Append();

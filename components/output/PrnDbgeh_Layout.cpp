@@ -100,11 +100,15 @@ private:
     // A font equal to Font kept for the whole run: the events hand out their own copies.
     TFont* KeptFont(const TFont& Font);
     void DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellLook& Look, bool Repeated, bool Stretch);
-    // A table shown as a tree: the level of the current record in the grid's first visible
-    // column, where the tree's lines and boxes go before the text (0 elsewhere).
+    // The levels drawn before the text in the grid's first visible column (0 elsewhere): a
+    // table shown as a tree, the level of the current record, with the tree's lines and boxes;
+    // a grouped grid, the record's indent, one box a level, with the lines between them.
     int TreeLevel(TColumnEh* Col);
     int TreeBoxWidth() const { return Nearest(TreeLevelWidthEh * SX * Fit); }
     void DrawTreeElements(const TRect& Area, int Level);
+    void AddIndentLines(int Left, int Top, int Bottom, int Levels);
+    // Of a grouped row's indent boxes, those whose groups go on below it: no line under them.
+    int ContinuingBoxes(int Row, int Boxes) const;
     int MeasureDataRow();
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
@@ -481,9 +485,25 @@ TGridPrintRun::TCellLook TGridPrintRun::DataLook(TColumnEh* Col)
 
 int TGridPrintRun::TreeLevel(TColumnEh* Col)
 {
-    if (Tree || Col != G->FirstVisibleColumn() || !G->HasIntMemTable() || !G->IntMemTable()->GetViewAsTreeList())
+    if (Col != G->FirstVisibleColumn())
+        return 0;
+    if (Tree)
+        return G->ExtraFirstColumnWidth() / TreeLevelWidthEh;
+    if (!G->HasIntMemTable() || !G->IntMemTable()->GetViewAsTreeList())
         return 0;
     return std::max(0, G->IntMemTable()->GetTreeNodeLevel());
+}
+
+int TGridPrintRun::ContinuingBoxes(int Row, int Boxes) const
+{
+    TGroupDataTreeNodeEh* next = Row + 1 < DataRows ? Node(Row + 1) : nullptr;
+    return std::min(next ? std::max(1, next->Level()) : 1, Boxes + 1) - 1;
+}
+
+void TGridPrintRun::AddIndentLines(int Left, int Top, int Bottom, int Levels)
+{
+    for (int i = 1; i <= Levels; ++i)
+        AddLine(Left + i * TreeBoxWidth(), Top, Left + i * TreeBoxWidth(), Bottom);
 }
 
 void TGridPrintRun::DrawTreeElements(const TRect& Area, int Level)
@@ -505,7 +525,10 @@ void TGridPrintRun::DrawDataCell(TColumnEh* Col, const TRect& Cell, const TCellL
     TRect R = Cell;
     if (const int level = TreeLevel(Col)) {
         R.Left = std::min(R.Left + level * TreeBoxWidth(), R.Right);
-        DrawTreeElements(TRect(Cell.Left, Cell.Top, R.Left, Cell.Bottom), level);
+        if (Tree)
+            AddIndentLines(Cell.Left, Cell.Top, Cell.Bottom, std::min(level, Cell.Width() / std::max(1, TreeBoxWidth())));
+        else
+            DrawTreeElements(TRect(Cell.Left, Cell.Top, R.Left, Cell.Bottom), level);
     }
     const TAxisBarEhType kind = Col->GetBarType();
     const int imageIndex = Repeated ? -1 : Look.Events ? Look.ImageIndex : Col->GetImageIndex();
@@ -838,14 +861,34 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
         TGroupDataTreeNodeEh* node = footer ? nullptr : Node(row);
         if (node && node->NodeType() == dntDataGroupEh) {
             havePrevious = false;
-            // A group row runs across the band.
-            const int indent = Nearest((node->Level() - 1) * 18 * SX * Fit);
+            // A group row runs across the band: in the first band the outer levels' lines, the
+            // expand box and the text after it.
+            const int levels = node->Level() - 1;
+            int indent = levels * TreeBoxWidth();
+            // An open group's box has no line under it: its records hang from it.
+            int openFrom = x0, openTo = x0;
+            if (FirstCol == 0) {
+                AddIndentLines(x0, y, y + h, levels);
+                const TRect box(x0 + indent, y, std::min(x0 + indent + TreeBoxWidth(), x0 + bandW), y + h);
+                if (box.Right > box.Left)
+                    DrawTreeViewGlyph(C, Mirror(box), node->Expanded() ? 3 : 7, 0, SX * Fit, SY * Fit, RTL, true,
+                                      G->TreeViewParams()->GetActualGlyphStyle());
+                if (node->Expanded() && G->DataGrouping()->ShiftFolldataGroupRow()) {
+                    openFrom = box.Left;
+                    openTo = box.Right;
+                }
+                indent += TreeBoxWidth();
+            }
             SetFont(node->DataGroupLevel()->Font());
-            DrawText(TRect(x0 + indent, y, x0 + bandW, y + h), node->DataGroupLevel()->GetGroupRowText(node),
-                     DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, HM, VM);
+            DrawText(TRect(std::min(x0 + indent, x0 + bandW), y, x0 + bandW, y + h),
+                     node->DataGroupLevel()->GetGroupRowText(node), DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
+                     HM, VM);
             AddLine(x0 + bandW, y, x0 + bandW, y + h);
             y += h;
-            AddLine(x0, y, x0 + bandW, y);
+            const int from = FirstCol == 0 ? x0 + ContinuingBoxes(row, levels) * TreeBoxWidth() : x0;
+            if (openFrom > from)
+                AddLine(from, y, openFrom, y);
+            AddLine(std::max(openTo, from), y, x0 + bandW, y);
             continue;
         }
         const bool record = node && node->NodeType() == dntDataSetRecordEh;
@@ -901,7 +944,8 @@ int TGridPrintRun::DrawBand(int FirstCol, int LastCol, int FirstRow, int Rows, i
             x += w;
         }
         y += h;
-        AddLine(x0, y, x0 + bandW, y);
+        const int indent = record && FirstCol == 0 ? TreeLevel(Cols[0]) : 0;
+        AddLine(x0 + ContinuingBoxes(row, indent) * TreeBoxWidth(), y, x0 + bandW, y);
         havePrevious = !footer && !(node && node->NodeType() == dntDataGroupFooterEh);
     }
     StrokeLines();
@@ -1161,7 +1205,7 @@ bool TGridPrintRun::MeasureWidths()
                 AddToTotals();
             } else if (n->NodeType() == dntDataGroupEh && last >= 0) {
                 AddNeed(0, last, n->DataGroupLevel()->GetGroupRowText(n), n->DataGroupLevel()->Font(),
-                        (n->Level() - 1) * 18 * SX);
+                        n->Level() * TreeLevelWidthEh * SX);
             } else if (n->NodeType() == dntDataGroupFooterEh) {
                 groupFooter(n);
             }

@@ -230,6 +230,37 @@ TEST_P(ButtonsTest, BackspaceInAnEmptyCellOpensTheMRUListAndTypingRefiltersIt)
     EXPECT_TRUE(e->Visible());
 }
 
+// Typing on refilters the open list: the chosen text stays chosen, or none is once it is gone.
+TEST_P(ButtonsTest, TheMRUItemChosenStaysChosenWhileTypingRefiltersTheList)
+{
+    MakeGrid({QStringLiteral("Name")});
+    TMRUListEh* mru = Bar(0)->MRUList();
+    mru->SetActive(true);
+    for (const char* s : {"Мб1", "Ма2", "Мб3", "Ма4"})
+        mru->Items()->Add(QString::fromUtf8(s));
+    TDBAxisGridInplaceEdit* e = EditBar(0);
+    ASSERT_NE(e, nullptr);
+    e->SelectAll();
+    Type(e, QStringLiteral("м"));
+    ASSERT_TRUE(mru->DroppedDown());
+    auto* list = static_cast<TMRUListboxEh*>(e->GetMRUListControl());
+    auto chosen = [&] {
+        const int i = list->ItemIndex();
+        return i >= 0 && i < list->Items()->Count() ? list->Items()->Strings(i) : QString();
+    };
+    list->SetItemIndex(1);
+    ASSERT_EQ(chosen(), QStringLiteral("Ма2"));
+    Type(e, QStringLiteral("а"));
+    ASSERT_EQ(list->Items()->Count(), 2);
+    EXPECT_EQ(chosen(), QStringLiteral("Ма2"));
+    Type(e, QStringLiteral("4"));
+    ASSERT_EQ(list->Items()->Count(), 1);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    Press(e, Qt::Key_Return, Qt::NoModifier, QString(QChar(13)));
+    EXPECT_FALSE(mru->DroppedDown());
+    EXPECT_EQ(e->Text(), QStringLiteral("ма4"));
+}
+
 TEST_P(ButtonsTest, MRUItemsFilterByTheirBeginningWithCaseByTheList)
 {
     MakeGrid({QStringLiteral("Name")});

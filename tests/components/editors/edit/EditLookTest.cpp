@@ -187,6 +187,37 @@ TEST_F(EditLookTest, MruListDropsDownFilteredWhileTypingAndEnterTakesTheItem)
     EXPECT_FALSE(edit->MRUList()->DroppedDown());
 }
 
+// Typing on while an item of the open list is chosen refilters it: the chosen text stays chosen
+// where it moved to, or nothing is chosen once it is gone; Enter never takes another text.
+TEST_F(EditLookTest, TheMruItemChosenStaysChosenWhileTypingRefiltersTheList)
+{
+    edit->MRUList()->SetActive(true);
+    for (const char* s : {"Мб1", "Ма2", "Мб3", "Ма4"})
+        edit->MRUList()->Items()->Add(QString::fromUtf8(s));
+    edit->SetFocus();
+    Pump();
+    auto* list = static_cast<TMRUListboxEh*>(edit->MRUListControl());
+    auto chosen = [&] {
+        const int i = list->ItemIndex();
+        return i >= 0 && i < list->Items()->Count() ? list->Items()->Strings(i) : QString();
+    };
+    edit->HandleKeyPress(0, QChar(u'м'), {});
+    ASSERT_EQ(list->Items()->Count(), 4);
+    edit->HandleKeyPress(VK_DOWN, QChar(), {});
+    edit->HandleKeyPress(VK_DOWN, QChar(), {});
+    ASSERT_EQ(chosen(), QStringLiteral("Ма2"));
+    edit->HandleKeyPress(0, QChar(u'а'), {});
+    ASSERT_EQ(list->Items()->Count(), 2);
+    EXPECT_EQ(chosen(), QStringLiteral("Ма2"));
+    edit->HandleKeyPress(0, QChar(u'4'), {});
+    ASSERT_TRUE(edit->MRUList()->DroppedDown());
+    ASSERT_EQ(list->Items()->Count(), 1);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    edit->HandleKeyPress(VK_RETURN, QChar(13), {});
+    EXPECT_FALSE(edit->MRUList()->DroppedDown());
+    EXPECT_EQ(edit->Text(), QStringLiteral("ма4"));
+}
+
 TEST_F(EditLookTest, WrittenTextsJoinTheMruList)
 {
     edit->MRUList()->SetActive(true);

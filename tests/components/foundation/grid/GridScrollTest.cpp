@@ -146,6 +146,40 @@ TEST_F(ScrollFixture, BarRangeIsScaledAboveThirtyTwoBits)
     EXPECT_EQ(Grid->VertScrollPos(), len - V()->RolClientLen());
 }
 
+// Right to left the horizontal bar is mirrored as the columns are: the thumb starts at its right
+// end, releasing it where it stands leaves the view where it is, and either end of the bar shows
+// that end of the columns.
+TEST_F(ScrollFixture, RightToLeftAThumbReleasedWhereItStandsLeavesTheView)
+{
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl);
+        Layout(5, 200, true);
+        Grid->HorzScrollBar()->SetSmoothStep(true);
+        Grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        Grid->SetColCount(12);   // 12 columns of 64: wider than the grid
+        Drain();
+        TScrollBar* bar = Grid->HorzScrollBarPanelControl()->ScrollBar();
+        const int64_t last = Grid->HorzAxis()->RolLen() - Grid->HorzAxis()->RolClientLen();
+        ASSERT_GT(last, 100);
+        for (const int64_t start : {int64_t(0), int64_t(37), last}) {
+            Grid->SetLeftPos(int(start));
+            ASSERT_EQ(Grid->HorzScrollPos(), start);
+            // The thumb stands at the columns' start: the bar's right end right to left.
+            if (start == 0) {
+                EXPECT_EQ(bar->Position(), rtl ? bar->MaxPos() : 0);
+            }
+            bar->Scroll(scPosition, bar->Position());
+            EXPECT_EQ(Grid->HorzScrollPos(), start) << "from " << start;
+            bar->Scroll(scTrack, bar->Position());
+            EXPECT_EQ(Grid->HorzScrollPos(), start) << "tracked from " << start;
+        }
+        bar->Scroll(scPosition, bar->Min());
+        EXPECT_EQ(Grid->HorzScrollPos(), rtl ? last : 0);
+        bar->Scroll(scPosition, bar->MaxPos());
+        EXPECT_EQ(Grid->HorzScrollPos(), rtl ? 0 : last);
+    }
+}
+
 TEST_F(ScrollFixture, VerticalScrollRepaintsOnlyTheUncoveredStrip)
 {
     Layout(40, 300, true);

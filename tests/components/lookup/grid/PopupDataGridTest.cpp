@@ -5,6 +5,7 @@
 
 #include "components/axisgrid/DBAxisGridsEh_Grid.h"
 #include "components/axisgrid/DBAxisGridsEh_Inplace.h"
+#include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "support/DBGridFixtures.h"
 #include "support/WidgetInput.h"
@@ -115,6 +116,37 @@ TEST_F(PopupGrid, ThePlacementNoticeMovesTheGripAndADeferredLayoutDoesNot)
         list->Perform(WM_SIZEGRIPNOTIFY_EH, WPARAM(c.change), 0);
         EXPECT_EQ(list->SizeGripPostion(), c.to);
     }
+}
+
+// Right to left the list drops down aligned to its owner's right edge, so its grip goes to the
+// bottom left, where the vertical bar ends: the bar reaches down to the grip, with no gap.
+TEST_F(PopupGrid, RightToLeftTheGripAtTheBottomLeftMeetsTheVerticalBar)
+{
+    for (int i = 4; i <= 20; ++i)
+        AddDBGridRow(table, i, QStringLiteral("Имя %1").arg(i), Variant(1.0), QStringLiteral("A"));
+    table->First();
+    list->SetBiDiMode(bdRightToLeft);
+    list->Columns()->Items(0)->SetWidth(400);   // both bars show
+    list->SetSizeGripPostion(sgpBottomRight);
+    list->Perform(WM_SIZEGRIPNOTIFY_EH, WPARAM(sgcpToLeft), 0);
+    PumpDBGrid();
+    ASSERT_EQ(list->SizeGripPostion(), sgpBottomLeft);
+    TControl* vert = list->VertScrollBarPanelControl();
+    TControl* horz = list->HorzScrollBarPanelControl();
+    ASSERT_GT(vert->Width(), 0);
+    ASSERT_GT(horz->Height(), 0);
+    TControl* grip = nullptr;
+    for (int i = 0; i < list->ControlCount(); ++i)
+        if (auto* g = dynamic_cast<TSizeGripPanelEh*>(list->Controls(i)); g && g->Visible() &&
+                                                                          g->GripActiveStatus() == gasAlwaysEh)
+            grip = g;
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->Left(), 0);
+    EXPECT_EQ(grip->Top() + grip->Height(), list->ClientHeight());
+    EXPECT_EQ(vert->Left(), 0);
+    EXPECT_EQ(vert->Top() + vert->Height(), grip->Top()) << "the vertical bar ends where the grip starts";
+    EXPECT_EQ(horz->Left(), grip->Width());
+    EXPECT_EQ(horz->Left() + horz->Width(), list->ClientWidth());
 }
 
 TEST_F(PopupGrid, ResizingMarksTheGridAsResizedByTheUser)

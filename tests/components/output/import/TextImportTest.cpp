@@ -286,6 +286,33 @@ TEST_F(TextImport, AReadOnlyGridTakesNoPasteAndLosesNoRecordToADelete)
     EXPECT_FALSE(ds->ControlsDisabled());
 }
 
+// A paste none of whose columns can take a value writes nothing, so it appends no empty
+// records either: neither on a grid whose columns are all read-only, nor from a selected
+// column after which only read-only ones follow.
+TEST_F(TextImport, APasteIntoReadOnlyColumnsAppendsNoEmptyRecords)
+{
+    TDBGridEh* grid = MakeGrid({{"A", ftInteger}, {"B", ftInteger}}, {{Variant(7), Variant(8)}});
+    grid->Columns()->Items(0)->SetReadOnly(true);
+    Table(grid)->FieldByName(QStringLiteral("B"))->SetReadOnly(true);
+    TDataSet* ds = Table(grid);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\t2\r\n3\t4\r\n\0"));
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 7 | Integer 8");
+    ds->Insert();
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\t2\r\n3\t4\r\n\0"));
+    ds->Cancel();
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 7 | Integer 8");
+
+    grid->Columns()->Items(0)->SetReadOnly(false);
+    grid->SetSelectedIndex(1);
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n\0"));
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 7 | Integer 8");
+    // From the first column the paste writes and appends as before.
+    grid->SetSelectedIndex(0);
+    ds->First();
+    Import(MakeImporter<TDBGridEhImportAsText>, grid, Bytes("1\r\n2\r\n\0"));
+    EXPECT_EQ(Lines(Dump(ds)), "Integer 1 | Integer 8\nInteger 2 | Null");
+}
+
 // Without the delete operation a delete called directly keeps the records, as the grid's own
 // delete action does; the cells of a rectangle still clear, which is a change, not a delete.
 TEST_F(TextImport, ADeleteKeepsTheRecordsOfAGridThatAllowsNoDeleting)

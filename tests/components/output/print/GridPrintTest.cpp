@@ -350,6 +350,64 @@ TEST_F(GridPrint, ATreePrintsItsLevelsWithTheirLinesAndBoxes)
     }
 }
 
+// A grouped grid prints each record's first cell after the indent of its groups, a line at
+// each level's edge, and each group row's expand box with its text after it, as the grid draws
+// them: the records stand under their group's text.
+TEST_F(GridPrint, AGroupedGridPrintsItsRecordsIndentedUnderTheirGroupsBoxes)
+{
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Kind"));
+    GroupRowsBy(grid, grid->FindFieldColumn(QStringLiteral("Kind")));
+    PumpDBGrid();
+    auto left = [](const TTextTops& Tops, const char* Text) { return Tops.Left(QString::fromUtf8(Text)); };
+    for (const int levels : {1, 2}) {
+        SCOPED_TRACE(levels);
+        if (levels == 2) {
+            auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(grid->DataGrouping()->GroupLevels()->Add());
+            level->SetColumn(grid->FindFieldColumn(QStringLiteral("Sum")));
+            PumpDBGrid();
+        }
+        ASSERT_EQ(grid->ExtraFirstColumnWidth(), 18 * levels);
+        TResolutionPrinter printer(600);
+        const TTextTops tops = DrawnTexts(prn.get(), &printer);
+        // 18 screen pixels a level: 112 dots at 600 dots an inch.
+        const int title = left(tops, "Code");
+        ASSERT_GT(title, 0);
+        EXPECT_EQ(left(tops, "1") - title, 112 * levels);
+        EXPECT_EQ(left(tops, "3") - title, 112 * levels);
+        EXPECT_EQ(left(tops, "Kind: A (2)") - title, 112);
+        if (levels == 2) {
+            EXPECT_EQ(left(tops, "Sum: 20 (1)") - title, 224);
+        }
+
+        // A line down the record's row at each level's edge; the expand box's ink in the group row.
+        const QImage page = printer.FirstPage.ToImage();
+        const int x0 = title - 12;
+        auto dark = [&](int X, int Y) { return qAlpha(page.pixel(X, Y)) > 0 && qGray(page.pixel(X, Y)) < 200; };
+        auto column = [&](int X, const char* Row) {
+            const int top = tops.Top(QString::fromUtf8(Row));
+            int n = 0;
+            for (int y = top; y < top + 40; ++y)
+                for (int x = X - 3; x <= X + 3; ++x)
+                    n += dark(x, y);
+            return n;
+        };
+        for (int l = 1; l <= levels; ++l)
+            EXPECT_GE(column(x0 + 112 * l, "1"), 30) << "level " << l;
+        const int groupTop = tops.Top(QStringLiteral("Kind: A (2)"));
+        int box = 0;
+        for (int y = groupTop; y < groupTop + 60; ++y)
+            for (int x = x0 + 12; x < x0 + 100; ++x)
+                box += dark(x, y);
+        EXPECT_GT(box, 50);
+        // No line under the outer level between records of one group: it goes on below them.
+        int across = 0;
+        for (int y = tops.Top(QStringLiteral("3")); y < tops.Top(QStringLiteral("1")) + 20; ++y)
+            for (int x = x0 + 12; x < x0 + 100; ++x)
+                across += dark(x, y);
+        EXPECT_EQ(across, 0);
+    }
+}
+
 // A grid twice as wide as the page, fitted to it, prints its rows and titles half as high too,
 // a row height and a title height of its own included.
 TEST_F(GridPrint, AGridFittedToThePageShrinksItsRowAndTitleHeightsWithIt)
