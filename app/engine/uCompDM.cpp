@@ -256,8 +256,12 @@ QString ExcSumFilialLine(const QString& filial)
 QString ExcSumCounterpartyCondition(int64_t idPredpr)
 {
     // every row of "#svod_inv" is the chosen counterparty's, so the comparison shows a workbook
-    // row for it when a branch row has its number or, unmatched, when the workbook names it
-    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv))").arg(idPredpr);
+    // row for it when a branch row it pairs with has its number or, unmatched, when the workbook
+    // names it; a number several branch rows carry pairs only with those that have a certificate
+    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv "
+                          "WHERE ndsspr IS NOT NULL OR invoicefullname IN (SELECT invoicefullname FROM #svod_inv "
+                          "GROUP BY invoicefullname HAVING COUNT(invoicefullname)=1)))")
+        .arg(idPredpr);
 }
 
 QString UpdateDecimalSeparator(const QString& s)

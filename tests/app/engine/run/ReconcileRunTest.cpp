@@ -395,29 +395,36 @@ TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// Copies a branch's e-invoice without a certificate into a second branch that knows its
+// supplier; number and supplier say which.
+void ReportedByTwoBranches(demo::TDemoModel& m, QString& number, int64_t& supplier)
+{
+    const demo::TDemoBranch& first = m.Branches[0];
+    const demo::TDemoBranch& second = m.Branches[1];
+    for (const demo::TDemoInvoice& i : m.Invoices) {
+        if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
+            continue;
+        const int64_t global = first.Local(i.Sender)->GlobalId;
+        for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
+            if (e.GlobalId == global) {
+                demo::TDemoInvoice copy = i;
+                copy.Branch = second.Number;
+                copy.Sender = e.LocalId;
+                number = copy.FullName;
+                supplier = global;
+                m.Invoices.push_back(copy);
+                return;
+            }
+    }
+}
+
 // An e-invoice two branches report and neither has booked still shows the workbook's VAT: the
 // branch rows without a certificate are left out, the workbook row stands alone.
 TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkbooksAmount)
 {
     QString number;
-    shape = [&number](demo::TDemoModel& m) {
-        const demo::TDemoBranch& first = m.Branches[0];
-        const demo::TDemoBranch& second = m.Branches[1];
-        for (const demo::TDemoInvoice& i : m.Invoices) {
-            if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
-                continue;
-            const int64_t supplier = first.Local(i.Sender)->GlobalId;
-            for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
-                if (e.GlobalId == supplier && number.isEmpty()) {
-                    demo::TDemoInvoice copy = i;
-                    copy.Branch = second.Number;
-                    copy.Sender = e.LocalId;
-                    number = copy.FullName;
-                    m.Invoices.push_back(copy);
-                    return;
-                }
-        }
-    };
+    int64_t supplier = 0;
+    shape = [&](demo::TDemoModel& m) { ReportedByTwoBranches(m, number, supplier); };
     Start();
     ASSERT_FALSE(number.isEmpty());
     Import();
@@ -426,6 +433,30 @@ TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkb
     const auto shown = std::find_if(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; });
     ASSERT_NE(shown, ref.Result.end());
     ASSERT_TRUE(shown->NdsExcel.has_value());
+    ExpectRunMatches(ref);
+}
+
+// With a counterparty chosen, that e-invoice's workbook row stands alone and under the supplier
+// the workbook names; when that is another one, the row is neither shown nor counted in the
+// workbook's total.
+TEST_F(ReconcileRun, AWorkbookRowTheChosenCounterpartysResultLeavesOutIsNotInItsTotal)
+{
+    QString number;
+    int64_t supplier = 0;
+    shape = [&](demo::TDemoModel& m) {
+        ReportedByTwoBranches(m, number, supplier);
+        for (demo::TDemoWorkbookRow& w : m.Workbook)
+            if (w.Invoice == number) w.SupplierBranch = w.SupplierBranch == 0 ? 7 : 0;
+    };
+    Start();
+    ASSERT_FALSE(number.isEmpty());
+    Import();
+    runref::TOptions o;
+    o.IdPredpr = supplier;
+    Reconcile(o.IdPredpr);
+    const runref::TReference ref = runref::Compute(model, o);
+    ASSERT_FALSE(ref.Result.empty());
+    EXPECT_TRUE(std::none_of(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; }));
     ExpectRunMatches(ref);
 }
 
