@@ -208,18 +208,19 @@ bool TCompConfig::Load(const QString& iniPath)
     Filial = ini.ReadString(QStringLiteral("svodconnection"), QStringLiteral("filial"), QString());
     IsFilial = !Filial.isEmpty();
     // every line of the section, so that a branch named twice is seen; the name runs to
-    // the first "=", the server is everything after it
+    // the first "=", the server is everything after it. A line without "=" names a branch
+    // without a server: the run stops at it and says so, rather than leave the branch out.
     TStringList lines;
     ini.ReadSectionLines(QStringLiteral("objectsconnection"), &lines);
     for (int i = 0; i < lines.Count(); ++i) {
         const QString line = lines.Strings(i);
         const qsizetype eq = line.indexOf(u'=');
-        const QString name = line.left(eq);
+        const QString name = eq < 0 ? line : line.left(eq);
         if (ObjectsDict->ContainsKey(name))
             throw EStartUpError(QStringLiteral("В файле настроек \"%1\" филиал \"%2\" указан в разделе [objectsconnection] дважды. "
                                                "Оставьте одну строку с этим именем. Программа не может начать работу.")
                                     .arg(QDir::toNativeSeparators(iniPath), name));
-        ObjectsDict->Add(name, line.mid(eq + 1));
+        ObjectsDict->Add(name, eq < 0 ? QString() : line.mid(eq + 1));
     }
     if (ObjectsDict->Count() == 0)
         Warning = QStringLiteral("В файле настроек \"%1\" раздел [objectsconnection] пуст или не прочитан: "

@@ -189,6 +189,28 @@ TEST_F(ReconcileRun, AConfigIniInUtf16OrWithCarriageReturnsCoversEveryBranch)
     }
 }
 
+// A branch line whose "=" was lost, or that names no branch, is still a branch: the run stops
+// at it and says which, instead of reconciling without that branch as if all went well.
+TEST_F(ReconcileRun, ABranchLineWithoutItsEqualsSignStopsTheRunNamingIt)
+{
+    QString line;
+    Start(QString(), [&](QString ini) {
+        const demo::TDemoBranch& b = model.Branches[1];
+        const qsizetype at = ini.indexOf(b.Name + u'=');
+        ini[at + b.Name.size()] = u' ';
+        line = ini.mid(at, ini.indexOf(u'\n', at) - at);
+        return ini;
+    });
+    ASSERT_EQ(dm->ObjectsDict->Count(), 2);
+    Import();
+    Reconcile();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(line)) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("не указан сервер"))) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_FALSE(dm->CompareMemTableEh->Active());
+    ExpectWindowRestored();
+}
+
 // The branches' catalogs on a share the user may only read: the run reads them as they are,
 // as a user who is not root (root may write anything).
 TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
