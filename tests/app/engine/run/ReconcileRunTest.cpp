@@ -536,17 +536,7 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
     Import();
     Reconcile();
     const QStringList result = ResultRows();
-    // rows equal in the compared columns are saved once
-    QStringList distinct;
-    TMemTableEh* r = dm->CompareMemTableEh;
-    for (r->First(); !r->Eof(); r->Next()) {
-        QStringList k;
-        for (const char* f : {"idPredpr", "invoicefullname", "recipientname", "signerfio", "docnumber", "docdate", "ndsexcel",
-                              "ndsspr", "ndsinvoice", "totalcostinv", "totalcostvatinv", "filial", "numbuhspr", "numdocpart"})
-            k << r->FieldByName(f)->AsString();
-        if (!distinct.contains(k.join(u'|'))) distinct << k.join(u'|');
-    }
-    const int64_t saved = distinct.size();
+    const int64_t saved = result.size();
 
     Save();
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
@@ -589,6 +579,52 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
             stillChecked << t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString();
     EXPECT_EQ(Sorted(stillChecked), Sorted(checked));
     ExpectWindowRestored();
+}
+
+// One certificate booking two e-invoices no branch has, with equal sums: two result rows alike in
+// every saved column. The save keeps both, so the loaded reconciliation shows what the run
+// showed, its certificate total included; a checked row is still not saved a second time.
+TEST_F(ReconcileRun, ResultRowsAlikeInEverySavedColumnAreAllSaved)
+{
+    shape = [](demo::TDemoModel& m) {
+        const auto matched = std::find_if(m.Entries.begin(), m.Entries.end(), [](const auto& e) { return e.Kind == QLatin1String("matched"); });
+        ASSERT_NE(matched, m.Entries.end());
+        demo::TDemoEntry e = *matched;
+        e.Kind = QStringLiteral("no e-invoice");
+        for (const char* nsf : {"1-999999999-2024-0000000001", "1-999999999-2024-0000000002"}) {
+            e.Nsf = QString::fromLatin1(nsf);
+            m.Entries.push_back(e);
+        }
+    };
+    Start();
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+    const QStringList result = ResultRows();
+    const auto sprTotal = [](TDataSet* t) {
+        Currency sum;
+        for (t->First(); !t->Eof(); t->Next()) sum = sum + t->FieldByName("ndsspr")->AsCurrency();
+        return sum;
+    };
+    const Currency live = sprTotal(dm->CompareMemTableEh);
+    Save();
+    Load();
+    TMemTableEh* t = dm->TmpDararedInvMemTableEh;
+    ASSERT_TRUE(t->Active());
+    EXPECT_EQ(t->RecordCount(), result.size());
+    EXPECT_EQ(sprTotal(t), live);
+
+    // checked, one of the two stays saved once beside the other
+    for (t->First(); !t->Eof() && !t->FieldByName("invoicefullname")->IsNull(); t->Next()) {}
+    ASSERT_FALSE(t->Eof());
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    boxes.Boxes.clear();
+    Save();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), result.size());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 1);
 }
 
 TEST_F(ReconcileRun, ACheckedRowWhoseAmountsChangedStaysBesideTheNewOne)
