@@ -236,11 +236,8 @@ void TfrmComparer::FormCreate(TObject*)
     }
 }
 
-void TfrmComparer::FormClose(TObject*, TCloseAction&)
+void TfrmComparer::PostResultEdit()
 {
-    // An edit still open in the result (a check mark just ticked) is posted, as a move to
-    // another row would post it. One that cannot be written is told and given up: the window
-    // closes all the same.
     TDataSource* result = InvDBGridEh->DataSource();
     TDataSet* table = result ? result->DataSet() : nullptr;
     if (table && table->Active() && !table->DataRefilling() && (table->State() == dsEdit || table->State() == dsInsert)) {
@@ -252,6 +249,12 @@ void TfrmComparer::FormClose(TObject*, TCloseAction&)
             Application->HandleException(this);
         }
     }
+}
+
+void TfrmComparer::FormClose(TObject*, TCloseAction&)
+{
+    // the window closes all the same
+    PostResultEdit();
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
         return;
@@ -300,6 +303,7 @@ void TfrmComparer::UpdateBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    PostResultEdit();
     if (SecondDTP->Date() < FirstDTP->Date()) {
         MessageDlg(QStringLiteral("Диапазон дат выбран неверно."), mtError, {mbOK});
         return;
@@ -346,6 +350,7 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    PostResultEdit();
     if (!CompDM->CompareMemTableEh->Active()) {
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
@@ -360,6 +365,7 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    PostResultEdit();
     BindResultGrid(true);
     // the saved result is what the user works in next; the load gives the keyboard back to it
     if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())

@@ -36,6 +36,11 @@ private:
     TJobState* FJobState = nullptr;
     // Binds the result grid to the live result or to the saved table.
     void BindResultGrid(bool Saved);
+    // An edit still open in the result (a check mark just ticked) is posted, as a move to another
+    // row would post it, before the window closes or a job takes the result away (a save deletes
+    // the unchecked rows, a load closes the table, a run unbinds it). One that cannot be written
+    // is told and given up.
+    void PostResultEdit();
     // A job made by a command has not ended yet: its controls may still be enabled in the
     // moment before it disables them, and a second job must not start then.
     bool JobRunning() const;
