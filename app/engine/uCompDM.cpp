@@ -527,6 +527,23 @@ QString ReadOnlySummaryText(const TSqlConnectionInfo& info)
              fileWritable ? QStringLiteral("в папку \"%1\"").arg(Native(file.absolutePath())) : QStringLiteral("в файл"));
 }
 
+// Said of a path that is not found when blanks or marks nobody sees stand at its start or end
+// (a path copied from a document keeps its no-break spaces: the ini reader trims plain blanks
+// only); empty otherwise.
+QString InvisibleAtEnds(const QString& path)
+{
+    const auto invisible = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; };
+    const auto said = [](QChar c, bool atStart) {
+        const bool noBreak = c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007);
+        return QStringLiteral("; в %1 пути стоят %2")
+            .arg(atStart ? QStringLiteral("начале") : QStringLiteral("конце"),
+                 noBreak ? QStringLiteral("неразрывные пробелы") : QStringLiteral("невидимые знаки"));
+    };
+    if (!path.isEmpty() && invisible(path.front())) return said(path.front(), true);
+    if (!path.isEmpty() && invisible(path.back())) return said(path.back(), false);
+    return QString();
+}
+
 // A sentence of the engine as a clause of ours: no capital in front, no full stop behind.
 QString AsClause(QString text)
 {
@@ -543,7 +560,8 @@ QString CatalogFault(const QString& connectionString, const QString& error)
     if (info.DataSource.isEmpty()) return QStringLiteral("не указан сервер базы данных");
     if (!info.IsFolder()) return QStringLiteral("сервер %1, база %2: %3").arg(info.DataSource, info.Catalog, error);
     const QFileInfo folder(QDir(info.DataSource).absolutePath());
-    if (!folder.exists()) return QStringLiteral("папка \"%1\" не найдена").arg(Native(folder.filePath()));
+    if (!folder.exists())
+        return QStringLiteral("папка \"%1\" не найдена").arg(Native(folder.filePath())) + InvisibleAtEnds(info.DataSource);
     if (!folder.isDir()) return QStringLiteral("\"%1\" не является папкой").arg(Native(folder.filePath()));
     if (::access(QFile::encodeName(folder.filePath()).constData(), R_OK | X_OK) != 0)
         return QStringLiteral("нет доступа к папке \"%1\"").arg(Native(folder.filePath()));
