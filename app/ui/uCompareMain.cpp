@@ -253,7 +253,7 @@ void TfrmComparer::PostResultEdit()
 
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
 {
-    // the window closes all the same
+    // a mark that cannot be written is given up: the window closes all the same
     PostResultEdit();
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
