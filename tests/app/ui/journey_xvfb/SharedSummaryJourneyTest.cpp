@@ -449,9 +449,11 @@ TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
     ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
 }
 
-// A tick left in edit, then F5: closing the window posts the tick, which cannot be written
-// while the save holds the connection for the other program's lock.
-TEST_F(WhileASaveWaits, ATickPostedOnClosingIsToldBusyAndTakenBack)
+// A tick left in edit, then F5 while another program holds the catalog: the tick is posted before
+// the save starts (the save would delete its row as unchecked), cannot be written within the
+// connection's time-out, and is told busy and taken back; the save then waits for the other
+// program, and the window closes at once.
+TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -461,11 +463,8 @@ TEST_F(WhileASaveWaits, ATickPostedOnClosingIsToldBusyAndTakenBack)
     ASSERT_NO_FATAL_FAILURE(TickARecord());
     TDataSet* t = GridData(Grid());
     const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
-    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
-    ASSERT_EQ(t->State(), dsEdit);
-
     user.Then(IDOK);
-    AskToClose();
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
     ASSERT_EQ(user.Calls.size(), 1u);
     EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: ").arg(invoice) + BusyText());
     EXPECT_EQ(t->State(), dsBrowse);
