@@ -639,6 +639,10 @@ void TCompDM::DataModuleCreate(TObject*)
 
 void TCompDM::ConnectToObject(const QString& server)
 {
+    // a branch line of Config.ini without "=", or with nothing after it
+    if (server.trimmed().isEmpty())
+        throw EConnectException(QStringLiteral("в Config.ini (раздел [objectsconnection]) не указан сервер базы данных объекта: "
+                                               "строка должна иметь вид «имя=сервер»"));
     const QString cs = ObjConnectionString(server);
     try {
         OpenCatalog(ObjMDBConnection, cs);

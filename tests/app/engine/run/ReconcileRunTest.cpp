@@ -206,7 +206,8 @@ TEST_F(ReconcileRun, ABranchLineWithoutItsEqualsSignStopsTheRunNamingIt)
     Reconcile();
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_TRUE(boxes.Boxes[0].Text.contains(line)) << boxes.Boxes[0].Text.toStdString();
-    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("не указан сервер"))) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("не указан сервер базы данных объекта: строка должна иметь вид «имя=сервер»")))
+        << boxes.Boxes[0].Text.toStdString();
     EXPECT_FALSE(dm->CompareMemTableEh->Active());
     ExpectWindowRestored();
 }
