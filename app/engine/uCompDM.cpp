@@ -208,18 +208,19 @@ bool TCompConfig::Load(const QString& iniPath)
     Filial = ini.ReadString(QStringLiteral("svodconnection"), QStringLiteral("filial"), QString());
     IsFilial = !Filial.isEmpty();
     // every line of the section, so that a branch named twice is seen; the name runs to
-    // the first "=", the server is everything after it
+    // the first "=", the server is everything after it. A line without "=" names a branch
+    // without a server: the run stops at it and says so, rather than leave the branch out.
     TStringList lines;
     ini.ReadSectionLines(QStringLiteral("objectsconnection"), &lines);
     for (int i = 0; i < lines.Count(); ++i) {
         const QString line = lines.Strings(i);
         const qsizetype eq = line.indexOf(u'=');
-        const QString name = line.left(eq);
+        const QString name = eq < 0 ? line : line.left(eq);
         if (ObjectsDict->ContainsKey(name))
             throw EStartUpError(QStringLiteral("В файле настроек \"%1\" филиал \"%2\" указан в разделе [objectsconnection] дважды. "
                                                "Оставьте одну строку с этим именем. Программа не может начать работу.")
                                     .arg(QDir::toNativeSeparators(iniPath), name));
-        ObjectsDict->Add(name, line.mid(eq + 1));
+        ObjectsDict->Add(name, eq < 0 ? QString() : line.mid(eq + 1));
     }
     if (ObjectsDict->Count() == 0)
         Warning = QStringLiteral("В файле настроек \"%1\" раздел [objectsconnection] пуст или не прочитан: "
@@ -256,8 +257,12 @@ QString ExcSumFilialLine(const QString& filial)
 QString ExcSumCounterpartyCondition(int64_t idPredpr)
 {
     // every row of "#svod_inv" is the chosen counterparty's, so the comparison shows a workbook
-    // row for it when a branch row has its number or, unmatched, when the workbook names it
-    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv))").arg(idPredpr);
+    // row for it when a branch row it pairs with has its number or, unmatched, when the workbook
+    // names it; a number several branch rows carry pairs only with those that have a certificate
+    return QStringLiteral("(exc.idPredpr='%1' OR exc.invoicefullname IN (SELECT invoicefullname FROM #svod_inv "
+                          "WHERE ndsspr IS NOT NULL OR invoicefullname IN (SELECT invoicefullname FROM #svod_inv "
+                          "GROUP BY invoicefullname HAVING COUNT(invoicefullname)=1)))")
+        .arg(idPredpr);
 }
 
 QString UpdateDecimalSeparator(const QString& s)
@@ -522,6 +527,23 @@ QString ReadOnlySummaryText(const TSqlConnectionInfo& info)
              fileWritable ? QStringLiteral("в папку \"%1\"").arg(Native(file.absolutePath())) : QStringLiteral("в файл"));
 }
 
+// Said of a path that is not found when blanks or marks nobody sees stand at its start or end
+// (a path copied from a document keeps its no-break spaces: the ini reader trims plain blanks
+// only); empty otherwise.
+QString InvisibleAtEnds(const QString& path)
+{
+    const auto invisible = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; };
+    const auto said = [](QChar c, bool atStart) {
+        const bool noBreak = c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007);
+        return QStringLiteral("; в %1 пути стоят %2")
+            .arg(atStart ? QStringLiteral("начале") : QStringLiteral("конце"),
+                 noBreak ? QStringLiteral("неразрывные пробелы") : QStringLiteral("невидимые знаки"));
+    };
+    if (!path.isEmpty() && invisible(path.front())) return said(path.front(), true);
+    if (!path.isEmpty() && invisible(path.back())) return said(path.back(), false);
+    return QString();
+}
+
 // A sentence of the engine as a clause of ours: no capital in front, no full stop behind.
 QString AsClause(QString text)
 {
@@ -538,7 +560,8 @@ QString CatalogFault(const QString& connectionString, const QString& error)
     if (info.DataSource.isEmpty()) return QStringLiteral("не указан сервер базы данных");
     if (!info.IsFolder()) return QStringLiteral("сервер %1, база %2: %3").arg(info.DataSource, info.Catalog, error);
     const QFileInfo folder(QDir(info.DataSource).absolutePath());
-    if (!folder.exists()) return QStringLiteral("папка \"%1\" не найдена").arg(Native(folder.filePath()));
+    if (!folder.exists())
+        return QStringLiteral("папка \"%1\" не найдена").arg(Native(folder.filePath())) + InvisibleAtEnds(info.DataSource);
     if (!folder.isDir()) return QStringLiteral("\"%1\" не является папкой").arg(Native(folder.filePath()));
     if (::access(QFile::encodeName(folder.filePath()).constData(), R_OK | X_OK) != 0)
         return QStringLiteral("нет доступа к папке \"%1\"").arg(Native(folder.filePath()));
@@ -616,6 +639,10 @@ void TCompDM::DataModuleCreate(TObject*)
 
 void TCompDM::ConnectToObject(const QString& server)
 {
+    // a branch line of Config.ini without "=", or with nothing after it
+    if (server.trimmed().isEmpty())
+        throw EConnectException(QStringLiteral("в Config.ini (раздел [objectsconnection]) не указан сервер базы данных объекта: "
+                                               "строка должна иметь вид «имя=сервер»"));
     const QString cs = ObjConnectionString(server);
     try {
         OpenCatalog(ObjMDBConnection, cs);

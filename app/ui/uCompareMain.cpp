@@ -317,6 +317,8 @@ void TfrmComparer::UpdateBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    // a check mark ticked and not yet written is one the job keeps
+    PostPendingMarks();
     if (SecondDTP->Date() < FirstDTP->Date()) {
         MessageDlg(QStringLiteral("Диапазон дат выбран неверно."), mtError, {mbOK});
         return;
@@ -327,7 +329,6 @@ void TfrmComparer::UpdateBtnClick(TObject*)
         return;
     }
     const int64_t idPredpr = SelectedPredprId();
-    PostPendingMarks();
     BindResultGrid(false);
 
     TDBGridColumnsEh* cols = InvDBGridEh->Columns();
@@ -364,12 +365,12 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
 {
     if (JobRunning())
         return;
+    // a check mark ticked and not yet written is one the job keeps
+    PostPendingMarks();
     if (!CompDM->CompareMemTableEh->Active()) {
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
-    // a check mark ticked and not yet written is one the save keeps
-    PostPendingMarks();
     auto* job = new TSaveDararedState(true, FJobState);
     job->SetFreeOnTerminate(true);
     job->SetPriority(tpNormal);

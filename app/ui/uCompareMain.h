@@ -40,7 +40,8 @@ private:
     // moment before it disables them, and a second job must not start then.
     bool JobRunning() const;
     // An edit still open in the results (a check mark just ticked) is posted, as a move to
-    // another row would post it, before a command that reloads, saves or leaves them. One that
+    // another row would post it, before the window closes or a job takes the results away (a
+    // save deletes the unchecked rows, a load closes the table, a run unbinds it). One that
     // cannot be written is told and given up.
     void PostPendingEdit(TDataSet* Table);
     void PostPendingMarks();

@@ -314,10 +314,18 @@ void TIniFile::ReadSectionLines(const QString& section, TStrings* strings)
     IniDoc d = FImpl->Read(FileName());
     TUpdateGuard update(strings);
     strings->Clear();
-    d.ForKeys(section, [&](size_t i) {
-        strings->Add(d.lines[i].name + QLatin1Char('=') + d.lines[i].value);
-        return true;
-    });
+    bool in = false;
+    for (const Line& l : d.lines) {
+        if (l.kind == Line::Section) {
+            in = SameName(l.name, section);
+            continue;
+        }
+        // a line without a name before "=", or without "=", is still a line the user wrote
+        const QString t = Trim(l.raw);
+        if (!in || t.isEmpty() || t[0] == u';' || t[0] == u'#') continue;
+        const qsizetype eq = t.indexOf(u'=');
+        strings->Add(eq < 0 ? t : Trim(t.left(eq)) + QLatin1Char('=') + Trim(t.mid(eq + 1)));
+    }
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& ident)

@@ -26,8 +26,9 @@ public:
     virtual void ReadSections(TStrings* strings) = 0;
     // "name=value" lines of the section in file order.
     virtual void ReadSectionValues(const QString& section, TStrings* strings) = 0;
-    // Every "name=value" line of the section in file order, a name given twice included
-    // (the lookups above see only its first value). Where names cannot repeat, the values.
+    // Every line of the section in file order but blanks and comments, trimmed: "name=value"
+    // lines with a name given twice (the lookups above see only its first value), and lines
+    // without a name or without "=" as they stand. Where names cannot repeat, the values.
     virtual void ReadSectionLines(const QString& section, TStrings* strings) { ReadSectionValues(section, strings); }
     virtual bool SectionExists(const QString& section);
     virtual bool ValueExists(const QString& section, const QString& ident);

@@ -190,13 +190,16 @@ TEST(OperationExceptions, ClassesAndMessages)
 
 TEST_F(ConfigFile, LongBranchNamesAndStrayLines)
 {
-    // no limit on the name's length; lines without "=" and comments name no branch
+    // no limit on the name's length; comments and blank lines name no branch, but a line the
+    // user wrote without "=", or with nothing before it, is a branch all the same (the run then
+    // says it has no server, or reconciles it)
     const QByteArray longName = QString(300, QChar(u'Ф')).toUtf8();
     TCompConfig c;
-    ASSERT_TRUE(c.Load(Write("[objectsconnection]\n; comment\nstray line\n" + longName + "=srv\n")));
-    ASSERT_EQ(c.ObjectsDict->Count(), 1);
-    EXPECT_EQ(c.ObjectsDict->Items()[0].first.size(), 300);
-    EXPECT_EQ(c.ObjectsDict->Items()[0].second, QStringLiteral("srv"));
+    ASSERT_TRUE(c.Load(Write("[objectsconnection]\n; comment\n# comment\n\n  stray line  \n" + longName + "=srv\n = other\n")));
+    using Item = TObjectsDict::Item;
+    EXPECT_EQ(c.ObjectsDict->Items(), (std::vector<Item>{{QStringLiteral("stray line"), QString()},
+                                                         {QString::fromUtf8(longName), QStringLiteral("srv")},
+                                                         {QString(), QStringLiteral("other")}}));
     EXPECT_EQ(c.SvodServer(), QString());
 }
 

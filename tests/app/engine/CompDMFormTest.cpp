@@ -382,13 +382,13 @@ TEST(CompDMForm, EveryStatementRunsOnTheDemoCatalogs)
     }
     EXPECT_EQ(svod->Open(Sql("SelectOblDopUnn"))->FetchAll().size(), m.Branches.size());
     EXPECT_EQ(svod->Open(Sql("SelectSvodDuplesOblpo"))->FetchAll().size(), 2u);   // the e-invoice of two branches
-    // saving twice keeps one copy
+    // saving twice, as the save does (the unchecked rows deleted first), keeps one copy
     auto rows = svod->Open(WithLine("SelectSvodInv", 3, QStringLiteral("-- Условие филиал")), compare);
     auto result = rows->FetchAll();
     auto cols = rows->Columns();
     auto save = svod->Prepare(Sql("InsTmpDararedInvQ"));
     for (int pass = 0; pass < 2; ++pass)
-        for (const auto& r : result) {
+        for (svod->Execute(Sql("DelTmpDararedInvQ")); const auto& r : result) {
             TSqlParams p;
             for (size_t i = 0; i < cols.size(); ++i) p.push_back({cols[i].Name, r[i]});
             save->Execute(p);
@@ -659,11 +659,13 @@ TEST(CompDMForm, SummaryStatementsOnHandMadeRows)
     EXPECT_EQ(Rows(*svod, Sql("SelectSprProvQ"), noCode, {5, 7}), (QStringList{QStringLiteral("NULL|1-") + a}));
     EXPECT_EQ(Rows(*svod, Sql("SprSumQ"), {}, {0}), QStringList{QStringLiteral("40")});
 
-    // saving: twice leaves one copy; a checked row survives the delete and is not added again
+    // saving (the unchecked rows deleted first): twice leaves one copy; a checked row survives the
+    // delete and is not added again
     auto result = svod->Open(plain, all);
     auto rows = result->FetchAll();
     auto cols = result->Columns();
     auto save = [&] {
+        svod->Execute(Sql("DelTmpDararedInvQ"));
         for (const auto& r : rows) {
             TSqlParams p;
             for (size_t i = 0; i < cols.size(); ++i) p.push_back({cols[i].Name, r[i]});

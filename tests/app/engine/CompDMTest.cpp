@@ -162,6 +162,13 @@ TEST_F(DataModule, ABranchThatCannotBeOpenedIsNamedByItsPathAndFault)
     const Case cases[] = {
         {"no such folder", [&] { return dir.filePath(QStringLiteral("no such folder")); },
          QStringLiteral("папка \"%1\" не найдена").arg(dir.filePath(QStringLiteral("no such folder")))},
+        // the ini reader keeps what is no plain blank: a path copied from a document
+        {"a no-break space after the folder's name", [&] { return folder + QChar(0x00A0); },
+         QStringLiteral("папка \"%1\" не найдена; в конце пути стоят неразрывные пробелы").arg(folder + QChar(0x00A0))},
+        {"a zero-width space after it", [&] { return folder + QChar(0x200B); },
+         QStringLiteral("папка \"%1\" не найдена; в конце пути стоят невидимые знаки").arg(folder + QChar(0x200B))},
+        {"a no-break space before it", [&] { return QChar(0x00A0) + folder; },
+         QStringLiteral("папка \"%1\" не найдена; в начале пути стоят неразрывные пробелы").arg(QDir(QChar(0x00A0) + folder).absolutePath())},
         {"no catalog in the folder", [&] { return dir.filePath(QStringLiteral("empty")); },
          QStringLiteral("в папке \"%1\" нет файла базы данных MainDataBase.sqlite").arg(dir.filePath(QStringLiteral("empty")))},
         {"damaged main catalog", [&] { return Spoil(mainFile, Damage), folder; },

@@ -189,6 +189,29 @@ TEST_F(ReconcileRun, AConfigIniInUtf16OrWithCarriageReturnsCoversEveryBranch)
     }
 }
 
+// A branch line whose "=" was lost, or that names no branch, is still a branch: the run stops
+// at it and says which, instead of reconciling without that branch as if all went well.
+TEST_F(ReconcileRun, ABranchLineWithoutItsEqualsSignStopsTheRunNamingIt)
+{
+    QString line;
+    Start(QString(), [&](QString ini) {
+        const demo::TDemoBranch& b = model.Branches[1];
+        const qsizetype at = ini.indexOf(b.Name + u'=');
+        ini[at + b.Name.size()] = u' ';
+        line = ini.mid(at, ini.indexOf(u'\n', at) - at);
+        return ini;
+    });
+    ASSERT_EQ(dm->ObjectsDict->Count(), 2);
+    Import();
+    Reconcile();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(line)) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("не указан сервер базы данных объекта: строка должна иметь вид «имя=сервер»")))
+        << boxes.Boxes[0].Text.toStdString();
+    EXPECT_FALSE(dm->CompareMemTableEh->Active());
+    ExpectWindowRestored();
+}
+
 // The branches' catalogs on a share the user may only read: the run reads them as they are,
 // as a user who is not root (root may write anything).
 TEST_F(ReconcileRun, ReadOnlyBranchCatalogsAreReadAsTheyAre)
@@ -395,29 +418,36 @@ TEST_F(ReconcileRun, AnEInvoiceListedTwiceForZeroingIsOneRow)
     ExpectRunMatches(runref::Compute(model, {}));
 }
 
+// Copies a branch's e-invoice without a certificate into a second branch that knows its
+// supplier; number and supplier say which.
+void ReportedByTwoBranches(demo::TDemoModel& m, QString& number, int64_t& supplier)
+{
+    const demo::TDemoBranch& first = m.Branches[0];
+    const demo::TDemoBranch& second = m.Branches[1];
+    for (const demo::TDemoInvoice& i : m.Invoices) {
+        if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
+            continue;
+        const int64_t global = first.Local(i.Sender)->GlobalId;
+        for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
+            if (e.GlobalId == global) {
+                demo::TDemoInvoice copy = i;
+                copy.Branch = second.Number;
+                copy.Sender = e.LocalId;
+                number = copy.FullName;
+                supplier = global;
+                m.Invoices.push_back(copy);
+                return;
+            }
+    }
+}
+
 // An e-invoice two branches report and neither has booked still shows the workbook's VAT: the
 // branch rows without a certificate are left out, the workbook row stands alone.
 TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkbooksAmount)
 {
     QString number;
-    shape = [&number](demo::TDemoModel& m) {
-        const demo::TDemoBranch& first = m.Branches[0];
-        const demo::TDemoBranch& second = m.Branches[1];
-        for (const demo::TDemoInvoice& i : m.Invoices) {
-            if (i.Branch != first.Number || i.Kind != QLatin1String("no certificate"))
-                continue;
-            const int64_t supplier = first.Local(i.Sender)->GlobalId;
-            for (const demo::TDemoLocalEnterprise& e : second.Enterprises)
-                if (e.GlobalId == supplier && number.isEmpty()) {
-                    demo::TDemoInvoice copy = i;
-                    copy.Branch = second.Number;
-                    copy.Sender = e.LocalId;
-                    number = copy.FullName;
-                    m.Invoices.push_back(copy);
-                    return;
-                }
-        }
-    };
+    int64_t supplier = 0;
+    shape = [&](demo::TDemoModel& m) { ReportedByTwoBranches(m, number, supplier); };
     Start();
     ASSERT_FALSE(number.isEmpty());
     Import();
@@ -426,6 +456,30 @@ TEST_F(ReconcileRun, AnEInvoiceTwoBranchesReportWithoutACertificateShowsTheWorkb
     const auto shown = std::find_if(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; });
     ASSERT_NE(shown, ref.Result.end());
     ASSERT_TRUE(shown->NdsExcel.has_value());
+    ExpectRunMatches(ref);
+}
+
+// With a counterparty chosen, that e-invoice's workbook row stands alone and under the supplier
+// the workbook names; when that is another one, the row is neither shown nor counted in the
+// workbook's total.
+TEST_F(ReconcileRun, AWorkbookRowTheChosenCounterpartysResultLeavesOutIsNotInItsTotal)
+{
+    QString number;
+    int64_t supplier = 0;
+    shape = [&](demo::TDemoModel& m) {
+        ReportedByTwoBranches(m, number, supplier);
+        for (demo::TDemoWorkbookRow& w : m.Workbook)
+            if (w.Invoice == number) w.SupplierBranch = w.SupplierBranch == 0 ? 7 : 0;
+    };
+    Start();
+    ASSERT_FALSE(number.isEmpty());
+    Import();
+    runref::TOptions o;
+    o.IdPredpr = supplier;
+    Reconcile(o.IdPredpr);
+    const runref::TReference ref = runref::Compute(model, o);
+    ASSERT_FALSE(ref.Result.empty());
+    EXPECT_TRUE(std::none_of(ref.Result.begin(), ref.Result.end(), [&](const auto& r) { return r.Invoice == number; }));
     ExpectRunMatches(ref);
 }
 
@@ -483,17 +537,7 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
     Import();
     Reconcile();
     const QStringList result = ResultRows();
-    // rows equal in the compared columns are saved once
-    QStringList distinct;
-    TMemTableEh* r = dm->CompareMemTableEh;
-    for (r->First(); !r->Eof(); r->Next()) {
-        QStringList k;
-        for (const char* f : {"idPredpr", "invoicefullname", "recipientname", "signerfio", "docnumber", "docdate", "ndsexcel",
-                              "ndsspr", "ndsinvoice", "totalcostinv", "totalcostvatinv", "filial", "numbuhspr", "numdocpart"})
-            k << r->FieldByName(f)->AsString();
-        if (!distinct.contains(k.join(u'|'))) distinct << k.join(u'|');
-    }
-    const int64_t saved = distinct.size();
+    const int64_t saved = result.size();
 
     Save();
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
@@ -536,6 +580,52 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
             stillChecked << t->FieldByName("invoicefullname")->AsString() + u'|' + t->FieldByName("filial")->AsString();
     EXPECT_EQ(Sorted(stillChecked), Sorted(checked));
     ExpectWindowRestored();
+}
+
+// One certificate booking two e-invoices no branch has, with equal sums: two result rows alike in
+// every saved column. The save keeps both, so the loaded reconciliation shows what the run
+// showed, its certificate total included; a checked row is still not saved a second time.
+TEST_F(ReconcileRun, ResultRowsAlikeInEverySavedColumnAreAllSaved)
+{
+    shape = [](demo::TDemoModel& m) {
+        const auto matched = std::find_if(m.Entries.begin(), m.Entries.end(), [](const auto& e) { return e.Kind == QLatin1String("matched"); });
+        ASSERT_NE(matched, m.Entries.end());
+        demo::TDemoEntry e = *matched;
+        e.Kind = QStringLiteral("no e-invoice");
+        for (const char* nsf : {"1-999999999-2024-0000000001", "1-999999999-2024-0000000002"}) {
+            e.Nsf = QString::fromLatin1(nsf);
+            m.Entries.push_back(e);
+        }
+    };
+    Start();
+    Import();
+    Reconcile();
+    ExpectRunMatches(runref::Compute(model, {}));
+    const QStringList result = ResultRows();
+    const auto sprTotal = [](TDataSet* t) {
+        Currency sum;
+        for (t->First(); !t->Eof(); t->Next()) sum = sum + t->FieldByName("ndsspr")->AsCurrency();
+        return sum;
+    };
+    const Currency live = sprTotal(dm->CompareMemTableEh);
+    Save();
+    Load();
+    TMemTableEh* t = dm->TmpDararedInvMemTableEh;
+    ASSERT_TRUE(t->Active());
+    EXPECT_EQ(t->RecordCount(), result.size());
+    EXPECT_EQ(sprTotal(t), live);
+
+    // checked, one of the two stays saved once beside the other
+    for (t->First(); !t->Eof() && !t->FieldByName("invoicefullname")->IsNull(); t->Next()) {}
+    ASSERT_FALSE(t->Eof());
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    boxes.Boxes.clear();
+    Save();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранение завершено")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv")), result.size());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1")), 1);
 }
 
 TEST_F(ReconcileRun, ACheckedRowWhoseAmountsChangedStaysBesideTheNewOne)

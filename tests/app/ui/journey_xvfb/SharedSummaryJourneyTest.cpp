@@ -449,9 +449,10 @@ TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
     ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
 }
 
-// A tick left in edit, then F5 while another program holds the catalog's lock: the save
-// writes the tick first, which cannot be written then; it is told and taken back, and the save
-// waits for the lock. Closing meanwhile says nothing more.
+// A tick left in edit, then F5 while another program holds the catalog: the tick is posted before
+// the save starts (the save would delete its row as unchecked), cannot be written within the
+// connection's time-out, and is told busy and taken back; the save then waits for the other
+// program, and the window closes at once.
 TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 {
     if (testsupport::kUnderThreadSanitizer)

@@ -424,4 +424,46 @@ TEST_F(MarkBeforeClosing, ARefusedPostIsToldGivenUpAndTheWindowCloses)
     EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
 }
 
+// A mark ticked with Space and still in edit is posted before a job starts, as a move to another
+// row would post it: F5 saves it with the reconciliation (instead of deleting its row as unchecked
+// and telling of "another save" later), F6 and "Обновить" do not drop it.
+class MarkBeforeAJob : public MarkBeforeClosing, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MarkBeforeAJob, KeepsTheMark)
+{
+    const QString job = QString::fromLatin1(GetParam());
+    StartProgram();
+    Variant key;
+    ASSERT_NO_FATAL_FAILURE(TickARow(key));
+    const QString invoice = GridData(Grid())->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    const int filial = GridData(Grid())->FieldByName(QStringLiteral("filial"))->AsInteger();
+    if (job == QLatin1String("Save")) {
+        user.Then(IDOK);
+        Key(Qt::Key_F5);
+    } else if (job == QLatin1String("Load")) {
+        Key(Qt::Key_F6);
+    } else {
+        Click(w->UpdateBtn);
+    }
+    ASSERT_TRUE(WaitForJob());
+    if (job != QLatin1String("Load")) {
+        // whatever the grid shows now, the mark is in the catalog
+        Key(Qt::Key_F6);
+        ASSERT_TRUE(WaitForJob());
+    }
+    for (const auto& c : user.Calls) EXPECT_EQ(c.Text, QStringLiteral("Сохранение завершено"));
+    EXPECT_EQ(SqlColumn(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide=1 AND invoicefullname='%1' AND filial=%2")
+                            .arg(invoice)
+                            .arg(filial))
+                  .at(0)
+                  .AsInt64(),
+              1);
+    TDataSet* t = GridData(Grid());
+    ASSERT_TRUE(t->Locate(QStringLiteral("invoicefullname;filial"), VarArrayOf({Variant(invoice), Variant(filial)}), {}));
+    EXPECT_TRUE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, MarkBeforeAJob, ::testing::Values("Save", "Load", "Run"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace
