@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
@@ -76,7 +77,13 @@ public:
 
     bool Pending(Word* VirtualKey)
     {
-        Drain();
+        // A search asks between every two rows, and each read of the connection is a system
+        // call: the server is read at most every 2 ms, which no typist outpaces.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FDrained >= std::chrono::milliseconds(2)) {
+            FDrained = now;
+            Drain();
+        }
         const bool pending = FSeenAny && (!FTakenAny || Later(FSeen, FTaken));
         if (pending && VirtualKey)
             *VirtualKey = VirtualKeyOf(FSeenCode);
@@ -159,6 +166,7 @@ private:
     QSocketNotifier* FNotifier = nullptr;
     bool FSeenAny = false, FTakenAny = false;
     uint32_t FSeen = 0, FTaken = 0;
+    std::chrono::steady_clock::time_point FDrained;
     xcb_keycode_t FSeenCode = 0;
     std::vector<xcb_keysym_t> FKeySyms;
     xcb_keycode_t FMinCode = 0;
