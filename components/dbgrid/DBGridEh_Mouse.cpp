@@ -506,6 +506,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     if (GroupingRowsShown()) {
         bool onBox = false;
+        if (GroupRowAt(X, Y, onBox) && ds->State() == dsEdit) {
+            // The record being edited is posted before the grid leaves it, as a move to
+            // another record would post it; its post may group the rows anew, so the row
+            // under the mouse is looked up after it.
+            FDataLink->UpdateRecord();
+            ds->CheckBrowseMode();
+        }
         if (TGroupDataTreeNodeEh* node = GroupRowAt(X, Y, onBox)) {
             DataGroupRowMouseDown(Button, Shift, node, X, Y);
             TCustomControlEh::MouseDown(Button, Shift, X, Y);
