@@ -63,8 +63,17 @@ struct Line {
     enum Kind { Other, Section, Key } kind = Other;
     QString raw;
     QString name;    // section or key name, trimmed
-    QString value;   // key value, trimmed
+    QString value;   // key value, trimmed, one pair of surrounding quotes dropped
 };
+
+// A value as the profile functions give it: one pair of surrounding double or single quotes
+// dropped, so that a path may be written in quotes.
+QString Unquoted(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -97,7 +106,7 @@ struct IniDoc {
             return l;
         l.kind = Line::Key;
         l.name = Trim(t.left(eq));
-        l.value = Trim(t.mid(eq + 1));
+        l.value = Unquoted(Trim(t.mid(eq + 1)));
         if (l.name.isEmpty())
             l.kind = Line::Other;
         return l;
@@ -238,7 +247,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     if (i >= 0) {
         Line& l = d.lines[size_t(i)];
         l.raw = l.name + QLatin1Char('=') + val;
-        l.value = Trim(val);
+        l.value = Unquoted(Trim(val));
     } else {
         // After the last key of the section's first occurrence, or after its header.
         int header = -1, insertAt = -1;
@@ -324,7 +333,7 @@ void TIniFile::ReadSectionLines(const QString& section, TStrings* strings)
         const QString t = Trim(l.raw);
         if (!in || t.isEmpty() || t[0] == u';' || t[0] == u'#') continue;
         const qsizetype eq = t.indexOf(u'=');
-        strings->Add(eq < 0 ? t : Trim(t.left(eq)) + QLatin1Char('=') + Trim(t.mid(eq + 1)));
+        strings->Add(eq < 0 ? t : Trim(t.left(eq)) + QLatin1Char('=') + Unquoted(Trim(t.mid(eq + 1))));
     }
 }
 
