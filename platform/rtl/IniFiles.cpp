@@ -2,6 +2,7 @@
 #include "Guards.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 // ---------------------------------------------------------------- TCustomIniFile
@@ -170,11 +171,13 @@ struct IniDoc {
         case Enc::Utf8Bom: bytes = "\xEF\xBB\xBF" + text.toUtf8(); break;
         case Enc::Cp1251: bytes = UnicodeToCP1251(text); break;
         }
-        try {
-            SaveBytesToFile(fileName, bytes);
-        } catch (const Exception&) {
+        // through a file beside it, renamed over it; in a folder where no file may be made
+        // (a shared program folder) a file the user may write is written in place, as the
+        // profile functions do
+        QSaveFile f(fileName);
+        f.setDirectWriteFallback(true);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
             throw EIniFileException(QStringLiteral("Unable to write to %s"), {fileName});
-        }
     }
 
     // Calls fn(index) for each key line of the section, in file order (every occurrence

@@ -43,7 +43,8 @@ private:
 
 // Reads the file afresh on every call; a value loses one pair of surrounding double or single
 // quotes. A write rewrites the file through a temporary file, keeping comments, order and other
-// sections. Reading never creates the file.
+// sections; where the folder lets no file be made, a writable file is written in place.
+// Reading never creates the file.
 // Files are UTF-8 (with or without BOM), UTF-16 with its BOM, or, when not valid UTF-8,
 // CP1251; a CP1251 file stays CP1251 when rewritten. Lines end in CR LF, LF or CR alone.
 // Write failures raise EIniFileException "Unable to write to %s".
