@@ -174,6 +174,43 @@ EStartUpError ConfigRefused(const QString& path, const QString& why, const QStri
 
 const QString kCannotStart = QStringLiteral("Программа не может начать работу.");
 
+// The catalog's file in a folder data source, its name compared without case as the engine
+// does; empty when there is none.
+QFileInfo CatalogFile(const TSqlConnectionInfo& info)
+{
+    QFileInfo file;
+    const QDir folder(QDir(info.DataSource).absolutePath());
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.sqlite")}, QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) == 0) file = f;
+    return file;
+}
+
+// What tells one catalog from another: on a server its name (without case) and port with the
+// catalog's name; in a folder the catalog's file itself (two spellings of one folder, a link
+// to it, a link to the file), or the folder as it is reached when the file is not there.
+QString CatalogIdentity(const QString& connectionString)
+{
+    const TSqlConnectionInfo info = TSqlConnectionInfo::Parse(connectionString);
+    if (!info.IsFolder())
+        return QStringLiteral("server:%1,%2/%3").arg(info.DataSource.toLower(), QString::number(info.Port), info.Catalog.toLower());
+    const QFileInfo file = CatalogFile(info);
+    struct stat st {};
+    if (!file.filePath().isEmpty() && ::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) == 0)
+        return QStringLiteral("file:%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    const QFileInfo folder(QDir(info.DataSource).absolutePath());
+    const QString canonical = folder.canonicalFilePath();
+    return QStringLiteral("folder:%1/%2")
+        .arg(canonical.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : canonical, info.Catalog.toLower());
+}
+
+// Whether the bytes hold a zero byte outside a text that says it is UTF-16: UTF-16 without its
+// mark (or UTF-32), which would be read as text of one letter a line, or as no text at all.
+bool UnmarkedWideText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return false;
+    return bytes.contains('\0');
+}
+
 }  // namespace
 
 bool TCompConfig::Load(const QString& iniPath)
@@ -200,7 +237,16 @@ bool TCompConfig::Load(const QString& iniPath)
         const QByteArray name = QFile::encodeName(iniPath);
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw ConfigRefused(iniPath, FileErrorText(errno, iniPath), QStringLiteral("Сводная база и филиалы не настроены."));
-        ::close(fd);
+        QFile file;
+        const bool read = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        const QByteArray bytes = read ? file.readAll() : QByteArray();
+        if (!read) ::close(fd);
+        // read as text, it would give no server and no branch, and the start would blame the server
+        if (UnmarkedWideText(bytes))
+            throw ConfigRefused(iniPath,
+                                QStringLiteral("кодировка файла не распознана (в нём есть нулевые байты, как в тексте UTF-16 "
+                                               "без метки порядка байтов); сохраните его в кодировке UTF-8"),
+                                kCannotStart);
     }
     TIniFile ini(iniPath);
     ObjectsDict.emplace();
@@ -212,15 +258,27 @@ bool TCompConfig::Load(const QString& iniPath)
     // without a server: the run stops at it and says so, rather than leave the branch out.
     TStringList lines;
     ini.ReadSectionLines(QStringLiteral("objectsconnection"), &lines);
+    // two lines on one catalog would have a run read that branch's ledger twice
+    QHash<QString, QString> lineOfCatalog;
     for (int i = 0; i < lines.Count(); ++i) {
         const QString line = lines.Strings(i);
         const qsizetype eq = line.indexOf(u'=');
         const QString name = eq < 0 ? line : line.left(eq);
+        const QString server = eq < 0 ? QString() : line.mid(eq + 1);
         if (ObjectsDict->ContainsKey(name))
             throw EStartUpError(QStringLiteral("В файле настроек \"%1\" филиал \"%2\" указан в разделе [objectsconnection] дважды. "
                                                "Оставьте одну строку с этим именем. Программа не может начать работу.")
                                     .arg(QDir::toNativeSeparators(iniPath), name));
-        ObjectsDict->Add(name, eq < 0 ? QString() : line.mid(eq + 1));
+        if (!server.trimmed().isEmpty()) {
+            const QString catalog = CatalogIdentity(ObjConnectionString(server));
+            if (const auto seen = lineOfCatalog.constFind(catalog); seen != lineOfCatalog.constEnd())
+                throw EStartUpError(QStringLiteral("В файле настроек \"%1\" строки «%2» и «%3» раздела [objectsconnection] указывают "
+                                                   "на одну базу данных: проводки филиала были бы прочитаны дважды. Оставьте одну "
+                                                   "из этих строк. Программа не может начать работу.")
+                                        .arg(QDir::toNativeSeparators(iniPath), *seen, line));
+            lineOfCatalog.insert(catalog, line);
+        }
+        ObjectsDict->Add(name, server);
     }
     if (ObjectsDict->Count() == 0)
         Warning = QStringLiteral("В файле настроек \"%1\" раздел [objectsconnection] пуст или не прочитан: "
@@ -492,17 +550,6 @@ void TCompDM::DoCreate()
 namespace {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
-
-// The catalog's file in a folder data source, its name compared without case as the engine
-// does; empty when there is none.
-QFileInfo CatalogFile(const TSqlConnectionInfo& info)
-{
-    QFileInfo file;
-    const QDir folder(QDir(info.DataSource).absolutePath());
-    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.sqlite")}, QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (f.completeBaseName().compare(info.Catalog, Qt::CaseInsensitive) == 0) file = f;
-    return file;
-}
 
 QString DamagedText(QStringList files)
 {

@@ -20,6 +20,10 @@ DOV_DECLARE_EXCEPTION(ERowError, Exception);
 QString CellText(const TVariantMatrix& v, int row, int col) { return VarToStr(v(row, col)); }
 QString CellTrimmed(const TVariantMatrix& v, int row, int col) { return CellText(v, row, col).trimmed(); }
 
+// A signer's name as the workbook's and the list's are compared: without the white space at
+// either end, no-break spaces and tabs included, so that one spelling matches itself.
+QString SignerAsMatched(const QString& name) { return name.trimmed(); }
+
 // Column 1 tells where the rows start: the first filled cell that is not the caption.
 int FirstDataRow(const TVariantMatrix& values, int rowCount)
 {
@@ -262,10 +266,7 @@ void TLoadExcelProcess::TakeSignerSnapshot()
         CompDM->GetSignersByFilial(Variant(filial));
         TADOQuery* q = CompDM->SelectSignersByFilialQ;
         for (q->First(); !q->Eof(); q->Next()) {
-            QString name = q->FieldByName(QStringLiteral("fio"))->AsString();
-            while (name.endsWith(u' '))
-                name.chop(1);
-            names << name;
+            names << SignerAsMatched(q->FieldByName(QStringLiteral("fio"))->AsString());
         }
         q->First();
     }));
@@ -374,10 +375,11 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
 }
 
 // The branch of a row as the comparison takes it: the workbook's branch number lands in a number
-// column ("05" is branch 5), and signers are matched without case and without the blanks after
-// a name.
-bool TLoadExcelProcess::RowOfTheBranch(const QString& signer, const Variant& dopunn) const
+// column ("05" is branch 5), and signers are matched without case and without the white space
+// around a name.
+bool TLoadExcelProcess::RowOfTheBranch(const QString& cellSigner, const Variant& dopunn) const
 {
+    const QString signer = SignerAsMatched(cellSigner);
     if (signer.isEmpty() && VarIsNull(dopunn))
         return true;
     if (!VarIsNull(dopunn)) {
@@ -404,7 +406,7 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         return TRowOutcome::NoInvoice;
     const QString dopText = CellTrimmed(values, row, 10);
     const Variant dopunn = dopText.isEmpty() ? Variant::Null() : Variant(dopText);
-    if (FIsFilial && !RowOfTheBranch(CellTrimmed(values, row, 14), dopunn))
+    if (FIsFilial && !RowOfTheBranch(CellText(values, row, 14), dopunn))
         return TRowOutcome::OtherBranch;
 
     const QString unn = CellTrimmed(values, row, 2);

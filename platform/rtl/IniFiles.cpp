@@ -2,6 +2,7 @@
 #include "Guards.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 // ---------------------------------------------------------------- TCustomIniFile
@@ -63,8 +64,17 @@ struct Line {
     enum Kind { Other, Section, Key } kind = Other;
     QString raw;
     QString name;    // section or key name, trimmed
-    QString value;   // key value, trimmed
+    QString value;   // key value, trimmed, one pair of surrounding quotes dropped
 };
+
+// A value as the profile functions give it: one pair of surrounding double or single quotes
+// dropped, so that a path may be written in quotes.
+QString Unquoted(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -97,7 +107,7 @@ struct IniDoc {
             return l;
         l.kind = Line::Key;
         l.name = Trim(t.left(eq));
-        l.value = Trim(t.mid(eq + 1));
+        l.value = Unquoted(Trim(t.mid(eq + 1)));
         if (l.name.isEmpty())
             l.kind = Line::Other;
         return l;
@@ -161,11 +171,13 @@ struct IniDoc {
         case Enc::Utf8Bom: bytes = "\xEF\xBB\xBF" + text.toUtf8(); break;
         case Enc::Cp1251: bytes = UnicodeToCP1251(text); break;
         }
-        try {
-            SaveBytesToFile(fileName, bytes);
-        } catch (const Exception&) {
+        // through a file beside it, renamed over it; in a folder where no file may be made
+        // (a shared program folder) a file the user may write is written in place, as the
+        // profile functions do
+        QSaveFile f(fileName);
+        f.setDirectWriteFallback(true);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
             throw EIniFileException(QStringLiteral("Unable to write to %s"), {fileName});
-        }
     }
 
     // Calls fn(index) for each key line of the section, in file order (every occurrence
@@ -238,7 +250,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     if (i >= 0) {
         Line& l = d.lines[size_t(i)];
         l.raw = l.name + QLatin1Char('=') + val;
-        l.value = Trim(val);
+        l.value = Unquoted(Trim(val));
     } else {
         // After the last key of the section's first occurrence, or after its header.
         int header = -1, insertAt = -1;
@@ -324,7 +336,7 @@ void TIniFile::ReadSectionLines(const QString& section, TStrings* strings)
         const QString t = Trim(l.raw);
         if (!in || t.isEmpty() || t[0] == u';' || t[0] == u'#') continue;
         const qsizetype eq = t.indexOf(u'=');
-        strings->Add(eq < 0 ? t : Trim(t.left(eq)) + QLatin1Char('=') + Trim(t.mid(eq + 1)));
+        strings->Add(eq < 0 ? t : Trim(t.left(eq)) + QLatin1Char('=') + Unquoted(Trim(t.mid(eq + 1))));
     }
 }
 

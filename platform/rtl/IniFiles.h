@@ -26,7 +26,8 @@ public:
     virtual void ReadSections(TStrings* strings) = 0;
     // "name=value" lines of the section in file order.
     virtual void ReadSectionValues(const QString& section, TStrings* strings) = 0;
-    // Every line of the section in file order but blanks and comments, trimmed: "name=value"
+    // Every line of the section in file order but blanks and comments, trimmed (values as
+    // ReadString gives them): "name=value"
     // lines with a name given twice (the lookups above see only its first value), and lines
     // without a name or without "=" as they stand. Where names cannot repeat, the values.
     virtual void ReadSectionLines(const QString& section, TStrings* strings) { ReadSectionValues(section, strings); }
@@ -40,8 +41,10 @@ private:
     QString FFileName;
 };
 
-// Reads the file afresh on every call; a write rewrites the file through a temporary
-// file, keeping comments, order and other sections. Reading never creates the file.
+// Reads the file afresh on every call; a value loses one pair of surrounding double or single
+// quotes. A write rewrites the file through a temporary file, keeping comments, order and other
+// sections; where the folder lets no file be made, a writable file is written in place.
+// Reading never creates the file.
 // Files are UTF-8 (with or without BOM), UTF-16 with its BOM, or, when not valid UTF-8,
 // CP1251; a CP1251 file stays CP1251 when rewritten. Lines end in CR LF, LF or CR alone.
 // Write failures raise EIniFileException "Unable to write to %s".

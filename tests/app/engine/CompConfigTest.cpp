@@ -341,3 +341,117 @@ TEST_F(ConfigFile, WhatIsNoRegularFileIsRefusedUnread)
     EXPECT_EQ(c.SvodServer(), QStringLiteral("svod"));
     EXPECT_EQ(c.ObjectsDict->Count(), 1);
 }
+
+// Two branch lines that lead to one catalog would have a run read that ledger twice: the start
+// is refused naming both lines, however the catalog is spelled (a folder with a trailing
+// slash, relative, through a link to the folder or to the catalog's file; a server in another
+// letter case or with its default port). Lines on different catalogs are all read.
+TEST_F(ConfigFile, TwoBranchLinesOnOneCatalogAreRefusedNamingBoth)
+{
+    const QDir root(dir.path());
+    const auto folder = [&](const QString& name, bool withCatalog) {
+        EXPECT_TRUE(root.mkpath(name));
+        if (withCatalog) {
+            QFile f(root.filePath(name + QStringLiteral("/MainDataBase.sqlite")));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return root.filePath(name);
+    };
+    const QString f2 = folder(QStringLiteral("filial2"), true);
+    const QString f3 = folder(QStringLiteral("filial3"), true);
+    const QString noCatalog = folder(QStringLiteral("empty"), false);
+    const QString linkToF2 = root.filePath(QStringLiteral("link2"));
+    ASSERT_TRUE(QFile::link(f2, linkToF2));
+    // a folder of its own whose catalog file is a link to the one of filial2
+    const QString fileLinked = folder(QStringLiteral("filelinked"), false);
+    ASSERT_TRUE(QFile::link(QDir(f2).filePath(QStringLiteral("MainDataBase.sqlite")),
+                            QDir(fileLinked).filePath(QStringLiteral("maindatabase.sqlite"))));
+    QString relative = QDir::current().relativeFilePath(f2);
+    if (!relative.startsWith(QLatin1String("../"))) relative = QStringLiteral("./") + relative;
+    const QString gone = root.filePath(QStringLiteral("gone"));
+
+    struct Case {
+        const char* name;
+        QString first, second;   // the two servers
+        bool oneCatalog;
+    };
+    const Case cases[] = {
+        {"the same folder", f2, f2, true},
+        {"a trailing slash", f2, f2 + u'/', true},
+        {"a relative path", f2, relative, true},
+        {"dots in the path", f2, f3 + QStringLiteral("/../filial2"), true},
+        {"a link to the folder", linkToF2, f2, true},
+        {"a link to the catalog's file", fileLinked, f2, true},
+        {"a folder without the catalog yet", noCatalog, noCatalog + QStringLiteral("/./"), true},
+        {"a folder that is not there", gone, gone + u'/', true},
+        {"a server in another case", QStringLiteral("SRV-Brest\\SQL"), QStringLiteral("srv-brest\\sql"), true},
+        {"a server with its default port", QStringLiteral("srv-brest"), QStringLiteral("srv-brest,1433"), true},
+        {"two folders", f2, f3, false},
+        {"a folder and an empty one", f2, noCatalog, false},
+        {"two servers", QStringLiteral("srv-brest"), QStringLiteral("srv-minsk"), false},
+        {"one server on two ports", QStringLiteral("srv-brest"), QStringLiteral("srv-brest,1434"), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString path = Write("[svodconnection]\nip=svod\n[objectsconnection]\nФилиал №1=srv-other\nФилиал №2=" + k.first.toUtf8() +
+                                   "\nОбласть=" + k.second.toUtf8() + "\nФилиал №4=srv-4\n");
+        TCompConfig c;
+        if (!k.oneCatalog) {
+            ASSERT_TRUE(c.Load(path));
+            EXPECT_EQ(c.ObjectsDict->Count(), 4);
+            continue;
+        }
+        try {
+            c.Load(path);
+            ADD_FAILURE() << "read";
+        } catch (const EStartUpError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("В файле настроек \"%1\" строки «Филиал №2=%2» и «Область=%3» раздела [objectsconnection] "
+                                                  "указывают на одну базу данных: проводки филиала были бы прочитаны дважды. Оставьте "
+                                                  "одну из этих строк. Программа не может начать работу.")
+                                       .arg(path, k.first, k.second));
+        }
+        EXPECT_EQ(c.ObjectsDict->Count(), 2);   // the lines after it are not read
+    }
+}
+
+// Values as the profile functions read them: a server or a path in quotes, double or single,
+// is the text inside them.
+TEST_F(ConfigFile, QuotedValuesAreReadWithoutTheirQuotes)
+{
+    TCompConfig c;
+    ASSERT_TRUE(c.Load(Write("[svodconnection]\nip=\"/srv/Сверка НДС/svod\"\nfilial='3'\n"
+                             "[objectsconnection]\nФилиал №2=\"/srv/Сверка НДС/filial2\"\nФилиал №3='srv-3'\n")));
+    EXPECT_EQ(c.SvodServer(), QStringLiteral("/srv/Сверка НДС/svod"));
+    EXPECT_EQ(c.Filial, QStringLiteral("3"));
+    using Item = TObjectsDict::Item;
+    EXPECT_EQ(c.ObjectsDict->Items(), (std::vector<Item>{{QStringLiteral("Филиал №2"), QStringLiteral("/srv/Сверка НДС/filial2")},
+                                                         {QStringLiteral("Филиал №3"), QStringLiteral("srv-3")}}));
+}
+
+// UTF-16 without its byte-order mark reads as no text the ini reader knows: the start is refused
+// saying so, not blaming a server that the file does name.
+TEST_F(ConfigFile, UnmarkedUtf16IsRefusedAsAnEncodingNotRecognised)
+{
+    const QString text = QStringLiteral("[svodconnection]\r\nip=svod\r\n[objectsconnection]\r\nФилиал №2=/data/filial2\r\n");
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        QByteArray bytes;
+        for (QChar ch : text) {
+            const char hi = char(ch.unicode() >> 8), lo = char(ch.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        const QString path = Write(bytes);
+        TCompConfig c;
+        try {
+            c.Load(path);
+            ADD_FAILURE() << "read";
+        } catch (const EStartUpError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удаётся прочитать файл настроек \"%1\": кодировка файла не распознана (в нём есть "
+                                                  "нулевые байты, как в тексте UTF-16 без метки порядка байтов); сохраните его в "
+                                                  "кодировке UTF-8. Программа не может начать работу.")
+                                       .arg(path));
+        }
+        EXPECT_TRUE(c.Configured());
+        EXPECT_FALSE(c.ObjectsDict.has_value());
+    }
+}

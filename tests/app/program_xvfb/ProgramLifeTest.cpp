@@ -322,6 +322,26 @@ protected:
 
 TEST_F(ProgramWithARepeatedBranch, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
+// Two branch lines of Config.ini on one catalog, the second spelling its folder with a trailing
+// slash: a run would read that branch's ledger twice, so the start stops with the box that
+// names both lines.
+class ProgramWithTwoLinesOnOneCatalog : public ProgramLife {
+protected:
+    void Prepare() override
+    {
+        EditConfig([](QByteArray& text) {
+            const qsizetype section = text.indexOf("[objectsconnection]\n");
+            ASSERT_GE(section, 0);
+            const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
+            const QByteArray line = text.mid(first, text.indexOf('\n', first) - first);
+            const QByteArray server = line.mid(line.indexOf('=') + 1);
+            text.insert(first, "Тот же филиал=" + server + "/\n");
+        });
+    }
+};
+
+TEST_F(ProgramWithTwoLinesOnOneCatalog, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
+
 // A disk full as the program starts: the summary catalog's journal cannot be made beside it.
 class ProgramOnAFullDisk : public ProgramLife {
 protected:
@@ -418,6 +438,41 @@ TEST_F(ProgramWithReadOnlyConfig, ClosesAfterOneBoxSayingTheSettingWasNotKept)
     EXPECT_EQ(client->Title(box), kCaption);
     QThread::msleep(200);
     client->RequestClose(box);
+    ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
+}
+
+// Every server of Config.ini in quotes, double or single, as a path with blanks is often written:
+// the program reads the paths inside them, starts on its catalogs and shows its window.
+class ProgramWithQuotedPaths : public ProgramLife {
+protected:
+    QString Root() const override { return dir.filePath(QStringLiteral("Сверка НДС")); }
+    void Prepare() override
+    {
+        EditConfig([](QByteArray& text) {
+            QList<QByteArray> lines = text.split('\n');
+            bool single = false;
+            for (QByteArray& line : lines) {
+                const qsizetype eq = line.indexOf('=');
+                if (eq < 0 || !line.mid(eq + 1).startsWith('/')) continue;
+                const char quote = single ? '\'' : '"';
+                single = !single;
+                line = line.left(eq + 1) + quote + line.mid(eq + 1) + quote;
+            }
+            text = lines.join('\n');
+            ASSERT_TRUE(text.contains("ip=\"/"));
+            ASSERT_TRUE(text.contains("='/"));
+        });
+    }
+};
+
+TEST_F(ProgramWithQuotedPaths, StartsOnItsCatalogs)
+{
+    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
+    EXPECT_EQ(client->Title(window), kCaption);
+    client->RequestClose(window);
     ASSERT_TRUE(Ended());
     const std::string err = Errors();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;

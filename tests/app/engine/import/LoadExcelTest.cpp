@@ -1006,6 +1006,43 @@ TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
     }
 }
 
+// In branch mode a signer's name is matched as the list holds it, whatever white space stands
+// around it on either side: a name copied from a document ends in a no-break space in the list
+// and in the workbook alike, and a tab or a no-break space on one side only does not matter.
+TEST_F(Import, BranchModeMatchesSignersWhateverWhiteSpaceSurroundsThem)
+{
+    demo::TDemoOptions o;
+    o.Size = 3;
+    const demo::TDemoModel probe = demo::BuildDemoModel(o);
+    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    Start(QString::number(mine));
+    const QString nbsp(QChar(0x00A0));
+    dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Сидорова С.С.") + nbsp);
+    dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Орлов О.О.\t"));
+    dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Зайцев З.З."));
+    dm->InsertDararedSigner(int16_t(other), QStringLiteral("Чужой Ч.Ч.") + nbsp);
+
+    auto row = [&](int n, const QString& signer) {
+        TRow r = Invoice(QStringLiteral("190000001-2024-%1").arg(n, 10, 10, QLatin1Char('0')));
+        r.Text(10, QString::number(other)).Text(14, signer);
+        return r;
+    };
+    WriteBook(Path(QStringLiteral("b.xlsx")),
+              {Caption(), row(1, QStringLiteral("Сидорова С.С.") + nbsp),                  // spelled as the list spells it
+               row(2, QStringLiteral("Сидорова С.С.")),                                   // without the no-break space
+               row(3, QStringLiteral("Орлов О.О.") + nbsp),
+               row(4, nbsp + QStringLiteral("Зайцев З.З.\t")),
+               row(5, QStringLiteral("Чужой Ч.Ч.") + nbsp),                               // the other branch's signer
+               row(6, nbsp)});                                                             // no signer but the other branch's number
+    Run({Path(QStringLiteral("b.xlsx"))});
+    EXPECT_EQ(Numbers(), (QStringList{QStringLiteral("190000001-2024-0000000001"), QStringLiteral("190000001-2024-0000000002"),
+                                      QStringLiteral("190000001-2024-0000000003"), QStringLiteral("190000001-2024-0000000004")}));
+    // the signer is stored as written
+    ASSERT_EQ(Table().size(), 4u);
+    EXPECT_EQ(Table()[0].Signer, QStringLiteral("Сидорова С.С.") + nbsp);
+    ExpectWindowRestored();
+}
+
 // In branch mode the signers are asked for by the branch's number: a configured branch that is
 // no number ends the import with the message that names Config.ini, the previous load kept.
 TEST_F(Import, ABranchNumberThatIsNoIntegerEndsTheImport)

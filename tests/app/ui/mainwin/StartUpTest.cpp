@@ -7,6 +7,7 @@
 #include "support/AsOtherUser.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace mainwintest;
@@ -174,4 +175,40 @@ TEST_F(MainWindow, AConfigIniThatCannotBeWrittenIsSaidOnceAndTheWindowCloses)
     QFile f(IniPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// A program folder the user may not create files in, with a "Config.ini" the user may write (a
+// shared installation): the setting is kept, written into the file in place, and nothing is
+// said. Runs as a user who is not root, for whom permissions count.
+TEST_F(MainWindow, ASettingIsKeptInAWritableConfigIniOfAFolderThatTakesNoNewFile)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    Start();
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const auto allButTheSetting = [&] {
+        QFile f(IniPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).remove(QRegularExpression(QStringLiteral("SelfProv=[^\n]*")));
+    };
+    const QString rest = allButTheSetting();
+    const QFileDevice::Permissions open = QFile::permissions(dir.path());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    struct Reopen {
+        QString path;
+        QFileDevice::Permissions permissions;
+        ~Reopen() { QFile::setPermissions(path, permissions); }
+    } reopen{dir.path(), open};
+    const bool checked = w->SelfProvCB->Checked();
+    w->Show();
+    w->SelfProvCB->SetChecked(!checked);
+    w->Close();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(user.Calls.empty()) << (user.Calls.empty() ? std::string() : user.Calls[0].Text.toStdString());
+    EXPECT_EQ(IniValue(IniPath()), checked ? QStringLiteral("0") : QStringLiteral("-1"));
+    // the rest of the file as it was, and nothing left beside it
+    EXPECT_EQ(allButTheSetting(), rest);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }

@@ -58,7 +58,7 @@ TEST_F(IniTest, ReadsWithProfileSemantics)
         {"svodconnection", "filial", ""},         // present and empty: not the default
         {"svodconnection", "missing", "<def>"},
         {"objectsconnection", "brest", "srv-brest"},
-        {"objectsconnection", "Quoted", "\"a b\""},   // quotes kept
+        {"objectsconnection", "Quoted", "a b"},   // one pair of surrounding quotes dropped
         {"objectsconnection", "; retired: Gomel", "<def>"},   // comments are not keys
         {"", "stray", "<def>"},                   // lines before any section are ignored
         {"nosection", "ip", "<def>"},
@@ -70,13 +70,57 @@ TEST_F(IniTest, ReadsWithProfileSemantics)
     ini.ReadSection("objectsconnection", &l);
     EXPECT_EQ(l.ToStringList(), (QStringList{"Minsk", "Brest", "Quoted"}));
     ini.ReadSectionValues("ObjectsConnection", &l);
-    EXPECT_EQ(l.ToStringList(), (QStringList{"Minsk=srv-minsk", "Brest=srv-brest", "Quoted=\"a b\""}));
+    EXPECT_EQ(l.ToStringList(), (QStringList{"Minsk=srv-minsk", "Brest=srv-brest", "Quoted=a b"}));
     ini.ReadSections(&l);
     EXPECT_EQ(l.ToStringList(), (QStringList{"svodconnection", "ObjectsConnection", "Settings"}));
     EXPECT_TRUE(ini.SectionExists("settings"));
     EXPECT_FALSE(ini.SectionExists("nosection"));
     EXPECT_TRUE(ini.ValueExists("svodconnection", "FILIAL"));
     EXPECT_FALSE(ini.ValueExists("svodconnection", "port"));
+}
+
+// As the profile functions read a value: one pair of surrounding quotes, double or single, goes
+// (blanks inside them stay); a quote without its mate, or of the other kind, stays. Every way
+// of reading a value reads it so.
+TEST_F(IniTest, OnePairOfSurroundingQuotesIsDropped)
+{
+    struct Case {
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"\"/srv/data/Филиал 2\"", "/srv/data/Филиал 2"},
+        {"  '/srv/data'  ", "/srv/data"},
+        {"\" padded \"", " padded "},
+        {"\"\"a\"\"", "\"a\""},   // one pair only
+        {"\"a\" and \"b\"", "a\" and \"b"},
+        {"\"\"", ""},
+        {"\"", "\""},
+        {"\"open", "\"open"},
+        {"'mixed\"", "'mixed\""},
+        {"in \"the\" middle", "in \"the\" middle"},
+    };
+    QByteArray text = "[objectsconnection]\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text += "k" + QByteArray::number(int(i)) + "=" + cases[i].written + "\n";
+    Put(text);
+    TIniFile ini(Path);
+    TStringList values, lines;
+    ini.ReadSectionValues("objectsconnection", &values);
+    ini.ReadSectionLines("objectsconnection", &lines);
+    ASSERT_EQ(values.Count(), int(std::size(cases)));
+    ASSERT_EQ(lines.Count(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].written);
+        const QString key = QStringLiteral("k%1").arg(i);
+        const QString read = QString::fromUtf8(cases[i].read);
+        EXPECT_EQ(ini.ReadString("objectsconnection", key, "<def>"), read);
+        EXPECT_EQ(values.Strings(int(i)), key + u'=' + read);
+        EXPECT_EQ(lines.Strings(int(i)), key + u'=' + read);
+    }
+    // a quoted value written is read back without its quotes, and the file keeps them
+    ini.WriteString("objectsconnection", "k0", "\"/srv/other\"");
+    EXPECT_EQ(ini.ReadString("objectsconnection", "k0", "<def>"), QStringLiteral("/srv/other"));
+    EXPECT_TRUE(Bytes().startsWith("[objectsconnection]\nk0=\"/srv/other\"\n"));
 }
 
 TEST_F(IniTest, ReadIntegerAndBool)
@@ -136,7 +180,7 @@ TEST_F(IniTest, WritesInPlaceKeepingTheRest)
     ini.WriteString("ObjectsConnection", "Brest", "srv-new");
     TStringList l;
     ini.ReadSectionValues("objectsconnection", &l);
-    EXPECT_EQ(l.ToStringList(), (QStringList{"Brest=srv-new", "Quoted=\"a b\""}));
+    EXPECT_EQ(l.ToStringList(), (QStringList{"Brest=srv-new", "Quoted=a b"}));
     EXPECT_TRUE(Bytes().contains("; retired: Gomel=srv-gomel\r\n"));
     EXPECT_FALSE(Bytes().contains("NewSection"));
 }
