@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <limits>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHash>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -76,26 +79,6 @@ public:
     }
 };
 
-// The names the file-name box holds as the toolkit writes several of them: each in double
-// quotes, one blank apart; a name without quotes stands for itself. The order is kept.
-QStringList NamesInBox(const QString& Text)
-{
-    QStringList names;
-    if (!Text.contains(u'"')) {
-        if (!Text.trimmed().isEmpty())
-            names << Text.trimmed();
-        return names;
-    }
-    const QStringList parts = Text.split(u'"');
-    for (int i = 0; i < parts.size(); ++i) {
-        // odd parts lie inside quotes and are taken as written; text between them is a name too
-        const QString name = i % 2 ? parts[i] : parts[i].trimmed();
-        if (!name.isEmpty())
-            names << name;
-    }
-    return names;
-}
-
 // What the toolkit writes into the file-name box for files picked in the list.
 QString BoxTextOf(const QStringList& Files)
 {
@@ -114,18 +97,40 @@ QString BoxTextOf(const QStringList& Files)
 // typed it selects and unselects them key by key, partial names included, so a list of typed
 // names could end up as one of them, or as a part of a name that does not exist. Here the box
 // decides whenever it holds something other than what a pick in the list wrote there: every
-// name it holds, in its order, each of them an existing file, or the user is told which is not.
+// name it holds, in its order, each of them an existing file named once, or the user is told
+// which is not and the dialog stays.
 class TOpenFileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    TOpenFileDialog(QWidget* Parent, const QString& Caption, const QString& Folder) : QFileDialog(Parent, Caption, Folder)
+    {
+        // the toolkit's box keeps 32,767 characters and drops the rest of a paste unseen
+        if (QLineEdit* box = NameBox())
+            box->setMaxLength(std::numeric_limits<int>::max());
+    }
     // The files the box named, once accepted that way; empty when the list's selection decided.
     QStringList Typed;
 
 protected:
+    QLineEdit* NameBox() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    // Return in the box weighs what it names even while the toolkit has greyed its button (it
+    // does so when a typed name is of no file): the user is told which, never left unanswered.
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        QLineEdit* box = NameBox();
+        if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier &&
+            acceptMode() == AcceptOpen && box && box->hasFocus() && !box->text().trimmed().isEmpty()) {
+            Event->accept();
+            accept();
+            return;
+        }
+        QFileDialog::keyPressEvent(Event);
+    }
+
     void accept() override
     {
         Typed.clear();
-        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* box = NameBox();
         const QString text = box ? box->text() : QString();
         const QStringList picked = selectedFiles();
         const bool pickedInList = text == BoxTextOf(picked) && std::all_of(picked.begin(), picked.end(), [](const QString& f) {
@@ -135,17 +140,16 @@ protected:
             QFileDialog::accept();
             return;
         }
+        const QString folder = directory().absolutePath();
         QStringList files;
-        for (const QString& name : NamesInBox(text)) {
-            QString path = name;
-            if (path == u"~" || path.startsWith(QStringLiteral("~/")))
-                path = QDir::homePath() + path.mid(1);
-            path = QDir::cleanPath(directory().absoluteFilePath(path));
-            if (!files.contains(path))
+        QHash<QString, int> times;
+        for (const QString& name : NamesInFileBox(text, folder)) {
+            const QString path = TypedFilePath(name, folder);
+            if (times[path]++ == 0)
                 files << path;
         }
         // one folder named: the list shows it, as the toolkit's dialog does
-        if (files.size() == 1 && QFileInfo(files.front()).isDir()) {
+        if (files.size() == 1 && times[files.front()] == 1 && QFileInfo(files.front()).isDir()) {
             setDirectory(files.front());
             box->clear();
             return;
@@ -157,14 +161,19 @@ protected:
                 refused << QStringLiteral("%1 — файл не найден").arg(f);
             else if (info.isDir())
                 refused << QStringLiteral("%1 — это папка, а не файл").arg(f);
+            else if (times[f] > 1)
+                refused << QStringLiteral("%1 — назван больше одного раза").arg(f);
         }
         QString say;
-        if (!refused.isEmpty())
-            say = QStringLiteral("Не удаётся открыть:\n") + refused.join(u'\n') + QStringLiteral("\nПроверьте имена файлов.");
+        if (files.isEmpty())
+            say = QStringLiteral("Не названо ни одного файла: в кавычках нет имени.");
+        else if (!refused.isEmpty())
+            say = QStringLiteral("Не удаётся открыть:\n") + BoxListLines(refused).join(u'\n') +
+                  QStringLiteral("\nПроверьте имена файлов.");
         else if (files.size() > 1 && fileMode() != ExistingFiles)
             say = QStringLiteral("Здесь можно открыть только один файл, а названо %1.").arg(files.size());
         if (!say.isEmpty()) {
-            MessageBox(nullptr, say, windowTitle(), MB_ICONWARNING | MB_OK);
+            MessageBox(nullptr, say, MsgDlgCaption(mtWarning), MB_ICONWARNING | MB_OK);
             return;
         }
         Typed = files;
@@ -204,6 +213,28 @@ int MsgDlgButtonResult(TMsgDlgBtn Button)
     static const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll,
                                   mrYesToAll, mrNone, mrClose};
     return results[Button];
+}
+
+QStringList BoxListLines(const QStringList& Items, qsizetype Total)
+{
+    QStringList lines;
+    for (const QString& item : Items.mid(0, kBoxListShown)) {
+        if (item.size() <= kBoxItemChars) {
+            lines << item;
+            continue;
+        }
+        // the start and the end of a long name or reason say the most; no half of a character pair
+        qsizetype head = (kBoxItemChars - 1) / 2, tail = kBoxItemChars - 1 - head;
+        if (item[head - 1].isHighSurrogate())
+            --head;
+        if (item[item.size() - tail].isLowSurrogate())
+            --tail;
+        lines << item.left(head) + u'…' + item.right(tail);
+    }
+    const qsizetype others = std::max(Total, Items.size()) - lines.size();
+    if (others > 0)
+        lines << QStringLiteral("...и ещё %1.").arg(others);
+    return lines;
 }
 
 int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int /*HelpCtx*/)
@@ -263,6 +294,47 @@ bool TCommonDialog::Run(TDialogCall& Call, const std::function<bool(TDialogCall&
 }
 
 // ---------------------------------------------------------------- file dialogs
+
+QString TypedFilePath(const QString& Name, const QString& Folder)
+{
+    QString path = Name;
+    if (path == u"~" || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(QDir(Folder).absoluteFilePath(path));
+}
+
+QStringList NamesInFileBox(const QString& Text, const QString& Folder)
+{
+    QStringList names;
+    const QString whole = Text.trimmed();
+    if (whole.isEmpty())
+        return names;
+    if (!whole.contains(u'"') || QFileInfo::exists(TypedFilePath(whole, Folder)))
+        return {whole};
+    const qsizetype n = Text.size();
+    auto closes = [&](qsizetype i) { return i + 1 >= n || Text[i + 1].isSpace() || Text[i + 1] == u'"'; };
+    qsizetype i = 0;
+    while (i < n) {
+        if (Text[i].isSpace()) {
+            ++i;
+        } else if (Text[i] == u'"') {
+            qsizetype end = i + 1;
+            while (end < n && !(Text[end] == u'"' && closes(end)))
+                ++end;
+            if (end > i + 1)
+                names << Text.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            // a stretch outside quotes runs up to a quote that opens a name
+            qsizetype end = i;
+            while (end < n && !(Text[end] == u'"' && Text[end - 1].isSpace()))
+                ++end;
+            names << Text.mid(i, end - i).trimmed();
+            i = end;
+        }
+    }
+    return names;
+}
 
 std::vector<TFilterItem> ParseDialogFilter(const QString& Filter)
 {

@@ -24,6 +24,13 @@ QString MsgDlgCaption(TMsgDlgType DlgType);
 QString MsgDlgButtonCaption(TMsgDlgBtn Button);
 int MsgDlgButtonResult(TMsgDlgBtn Button);
 
+// The lines of a box that lists names or rows: the first kBoxListShown items, each cut in its
+// middle to kBoxItemChars, then "...и ещё N." for the others. Total counts them all when the
+// caller kept only the first ones. A box stays within the screen however many it lists.
+constexpr int kBoxListShown = 10;
+constexpr int kBoxItemChars = 200;
+QStringList BoxListLines(const QStringList& Items, qsizetype Total = -1);
+
 // ---------------------------------------------------------------- file dialogs
 
 // One entry of a filter string "Name|*.a;*.b|Name2|*.c": the name and its masks.
@@ -47,6 +54,15 @@ DOV_ENUM_INFO(TOpenOption, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoCh
               ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent,
               ofForceShowHidden)
 using TOpenOptions = TSet<TOpenOption>;
+
+// The names the open dialog's file-name box holds, in the order typed, Folder being the one it
+// shows. A text that as a whole names something there (or holds no quote) is one name, quotes
+// and all. Else each name in double quotes is one: a quote opens a name at the start, after a
+// blank or after a closing quote, and closes it before a blank, a quote or the end, so a name
+// may hold quotes; a stretch of text outside quotes is a name too. Empty names are dropped.
+QStringList NamesInFileBox(const QString& Text, const QString& Folder);
+// A typed name as a full path: "~" stands for the home folder, a relative name is in Folder.
+QString TypedFilePath(const QString& Name, const QString& Folder);
 
 class TCommonDialog : public TComponent {
     DOV_PERSISTENT(TCommonDialog, TComponent)

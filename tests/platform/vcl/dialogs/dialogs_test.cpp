@@ -240,6 +240,116 @@ TEST(DialogFilter, ParsesNamesAndMasks)
     }
 }
 
+// ---------------------------------------------------------------- lists in boxes
+
+TEST(BoxListLines, TheFirstTenThenHowManyMore)
+{
+    auto items = [](int n) {
+        QStringList l;
+        for (int i = 1; i <= n; ++i)
+            l << QStringLiteral("f%1").arg(i);
+        return l;
+    };
+    struct Case {
+        int Kept;
+        qsizetype Total;
+        QStringList Lines;
+    };
+    const Case cases[] = {
+        {0, -1, {}},
+        {3, -1, items(3)},
+        {10, -1, items(10)},
+        {11, -1, items(10) << QStringLiteral("...и ещё 1.")},
+        {10'000, -1, items(10) << QStringLiteral("...и ещё 9990.")},
+        // the caller kept only the first ones and counted the rest
+        {3, 25, items(3) << QStringLiteral("...и ещё 22.")},
+        {10, 10, items(10)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoxListLines(items(c.Kept), c.Total), c.Lines) << c.Kept << " of " << c.Total;
+}
+
+// A long item keeps its start and its end, cut in the middle, and no half of a character pair.
+TEST(BoxListLines, ALongItemIsCutInItsMiddle)
+{
+    const QString head = QStringLiteral("/home/") + QString(300, u'п'), tail = QStringLiteral("kk.xls — файл не найден");
+    const QStringList lines = BoxListLines({head + tail, QStringLiteral("short")});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), kBoxItemChars);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("/home/ппп"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(tail)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u'…'));
+    EXPECT_EQ(lines[1], QStringLiteral("short"));
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    QString pairs;
+    while (pairs.size() < 3 * kBoxItemChars)
+        pairs += emoji;
+    const QString cut = BoxListLines({pairs}).front();
+    EXPECT_LE(cut.size(), kBoxItemChars);
+    EXPECT_EQ(cut.toUcs4().count(0xFFFD), 0);
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        if (cut[i].isHighSurrogate()) {
+            EXPECT_TRUE(i + 1 < cut.size() && cut[i + 1].isLowSurrogate()) << i;
+        } else if (cut[i].isLowSurrogate()) {
+            EXPECT_TRUE(i > 0 && cut[i - 1].isHighSurrogate()) << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- names typed into the open dialog
+
+TEST(NamesInFileBox, QuotedBareAndWholeNames)
+{
+    QTemporaryDir dir;
+    for (const char* n : {"a.xls", "b.xls", "say \"hi\".xls", "x\"y.xls"}) {
+        QFile f(dir.filePath(QString::fromUtf8(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dir \"1\"")));
+    struct Case {
+        const char* Text;
+        QStringList Names;
+    };
+    const Case cases[] = {
+        {"a.xls", {"a.xls"}},
+        {"  a.xls  ", {"a.xls"}},
+        {"my book.xls", {"my book.xls"}},
+        {"\"a.xls\" \"b.xls\"", {"a.xls", "b.xls"}},
+        {"\"a.xls\"\"b.xls\"", {"a.xls", "b.xls"}},
+        {"\"a.xls\" my book.xls \"b.xls\"", {"a.xls", "my book.xls", "b.xls"}},
+        {"\"a.xls", {"a.xls"}},
+        {"\" a.xls\"", {" a.xls"}},
+        // nothing in the quotes is no name
+        {"\"\"", {}},
+        {"\"\" \"\"", {}},
+        {"\"\" \"a.xls\" \"\"", {"a.xls"}},
+        // a name that holds quotes: typed alone as it stands, or in quotes among others
+        {"say \"hi\".xls", {"say \"hi\".xls"}},
+        {"x\"y.xls", {"x\"y.xls"}},
+        {"  x\"y.xls ", {"x\"y.xls"}},
+        {"dir \"1\"", {"dir \"1\""}},
+        {"\"say \"hi\".xls\" \"a.xls\"", {"say \"hi\".xls", "a.xls"}},
+        {"\"a.xls\" \"x\"y.xls\"", {"a.xls", "x\"y.xls"}},
+        {"\"a.xls\" x\"y.xls", {"a.xls", "x\"y.xls"}},
+        // of no file: split as the quotes go
+        {"q\"r.xls", {"q\"r.xls"}},
+        {"say \"no\".xls", {"say", "no\".xls"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        EXPECT_EQ(NamesInFileBox(text, dir.path()), c.Names) << c.Text;
+    }
+}
+
+TEST(NamesInFileBox, PathsOfTypedNames)
+{
+    EXPECT_EQ(TypedFilePath(QStringLiteral("a.xls"), QStringLiteral("/data/kk")), QStringLiteral("/data/kk/a.xls"));
+    EXPECT_EQ(TypedFilePath(QStringLiteral("../a.xls"), QStringLiteral("/data/kk")), QStringLiteral("/data/a.xls"));
+    EXPECT_EQ(TypedFilePath(QStringLiteral("/tmp//b.xls"), QStringLiteral("/data/kk")), QStringLiteral("/tmp/b.xls"));
+    EXPECT_EQ(TypedFilePath(QStringLiteral("~/b.xls"), QStringLiteral("/data/kk")), QDir::homePath() + QStringLiteral("/b.xls"));
+    EXPECT_EQ(TypedFilePath(QStringLiteral("~"), QStringLiteral("/data/kk")), QDir::cleanPath(QDir::homePath()));
+}
+
 // ---------------------------------------------------------------- file dialogs
 
 TEST(OpenDialog, SeveralFilesFillFilesAndFileName)
