@@ -200,6 +200,8 @@ public:
     void UpdateTextRect();
     void UpdateBorderActive();
     void PaintFlatBorder(HDC DC, bool Active);
+    // A 3D single border: a two-pixel frame outside the client area.
+    bool HasClientEdge();
     // The window-painting step: the edit paints right-aligned and centred text itself
     // while unfocused, the window paints the rest.
     void PaintEditWindow(HDC DC);
@@ -355,6 +357,7 @@ protected:
     void CMSysColorChange(TMessage& M) override;
     void CMParentShowHintChanged(TMessage& M) override;
     void WMNCPaint(TMessage& M) override;
+    void WMNCCalcSize(TMessage& M) override;
     void WMSize(TMessage& M) override;
 
     // Messages the platform has no handler for.

@@ -11,6 +11,7 @@
 #include "platform/winapi/WinUser.h"
 
 #include <cmath>
+#include <limits>
 
 DOV_PUBLISHED(TToolTipsWindow) {}
 
@@ -74,12 +75,10 @@ TRect TCustomDBEditEh::GetPaintTextRect()
 {
     const TRect c = ClientRect();
     const int bw = ButtonsWidth();
-    TRect r(FImageWidth, 0, c.Width() - bw - 1, c.Height());
-    if (UseRightToLeftAlignment()) {
-        r.Left += bw - FImageWidth;
-        r.Right += bw - FImageWidth;
-    }
-    return r;
+    // Right to left the mirror image: the pixel kept free beside the buttons is on their right.
+    if (UseRightToLeftAlignment())
+        return TRect(bw + 1, 0, c.Width() - FImageWidth, c.Height());
+    return TRect(FImageWidth, 0, c.Width() - bw - 1, c.Height());
 }
 
 void TCustomDBEditEh::GetTextMargins(int& X, int& Y)
@@ -156,6 +155,8 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params)
 void TCustomDBEditEh::CreateWnd()
 {
     TCustomMaskEdit::CreateWnd();
+    // The layout is made in the client area, inside the frame.
+    ReadNonClient();
     AfterCreateWnd();
 }
 
@@ -183,8 +184,10 @@ void TCustomDBEditEh::ApplyWindowStyle()
 {
     TCustomMaskEdit::ApplyWindowStyle();
     // The window keeps its widget: the layout is made again after the edit styles.
-    if (ControlState.Contains(csRecreating))
+    if (ControlState.Contains(csRecreating)) {
+        ReadNonClient();
         AfterCreateWnd();
+    }
 }
 
 void TCustomDBEditEh::WMSize(TMessage& M)
@@ -406,14 +409,30 @@ void TCustomDBEditEh::PaintFlatBorder(HDC DC, bool Active)
     FrameRect(DC, r, face);
 }
 
+bool TCustomDBEditEh::HasClientEdge()
+{
+    return Ctl3D && BorderStyle() == bsSingle;
+}
+
+void TCustomDBEditEh::WMNCCalcSize(TMessage& M)
+{
+    // The sunken 3D frame lies outside the client area, where WM_NCPAINT draws it.
+    if (HasClientEdge())
+        InflateRect(*reinterpret_cast<TRect*>(M.LParam), -2, -2);
+}
+
 void TCustomDBEditEh::WMNCPaint(TMessage& M)
 {
-    if (Ctl3D && BorderStyle() == bsSingle && FFlat) {
-        PaintFlatBorder(nullptr, FBorderActive);
+    HDC dc = reinterpret_cast<HDC>(M.LParam);
+    if (!HasClientEdge() || !dc)
+        return;
+    if (FFlat) {
+        PaintFlatBorder(dc, FBorderActive);
         M.Result = 1;
         return;
     }
-    TCustomMaskEdit::WMNCPaint(M);
+    TRect r(0, 0, Width(), Height());
+    DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT);
 }
 
 void TCustomDBEditEh::WMSetFocus(TMessage& M)
@@ -589,7 +608,10 @@ void TCustomDBEditEh::PaintEditWindow(HDC DC)
     }
     const bool designName = ComponentState().Contains(csDesigning) && !FDataLink->Active();
     const bool paintCopy = ControlState.Contains(csPaintCopy);
-    if ((a == taLeftJustify || FFocused || Focused() || FWordWrap) && !paintCopy && !designName) {
+    // Unwrapped, the window puts its text at the left, or right to left at the right: the
+    // other alignments it leaves to this control while it has no focus.
+    const TAlignment windowSide = UseRightToLeftAlignment() ? taRightJustify : taLeftJustify;
+    if ((a == windowSide || FFocused || Focused() || FWordWrap) && !paintCopy && !designName) {
         DrawRequiredState(canvas);
         TCustomMaskEdit::PaintWindow(DC);
         canvas->SetHandle(DC);
@@ -612,11 +634,11 @@ void TCustomDBEditEh::PaintEditWindow(HDC DC)
     int mx = 0, my = 0;
     GetTextMargins(mx, my);
     const int w = canvas->TextWidth(s);
-    int x = mx;
+    int x = r.Left + mx;
     if (a == taRightJustify)
         x = r.Right - w - mx;
-    else if (a == taCenter)
-        x = (r.Right - w) / 2;
+    else if (a == taCenter)   // an odd pixel left over goes to the trailing side
+        x = UseRightToLeftAlignment() ? r.Right - w - (r.Width() - w) / 2 : r.Left + (r.Width() - w) / 2;
     canvas->TextRect(r, x, my, s);
     DrawRequiredState(canvas);
     if (FEmptyDataInfo->Showing())
@@ -668,9 +690,13 @@ void TCustomDBEditEh::UpdateImageIndex()
     int index = DefaultImageIndex();
     const Variant v = Value();
     switch (v.VarType()) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-        index = int(std::nearbyint(v.AsDouble()));
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: {
+        // A value no image index can hold (NaN, beyond the integers) keeps the default.
+        const double r = std::nearbyint(v.AsDouble());
+        if (r >= double(std::numeric_limits<int>::min()) && r <= double(std::numeric_limits<int>::max()))
+            index = int(r);
         break;
+    }
     default: break;
     }
     if (FOnGetImageIndex)
@@ -852,6 +878,8 @@ void TCustomDBEditEh::SetTooltips(bool Value)
 
 void TCustomDBEditEh::SetShowHint(bool Value)
 {
+    // A flag of its own no longer follows the parent's, as the platform's writer has it.
+    FParentShowHint = false;
     if (FShowHint == Value)
         return;
     FShowHint = Value;

@@ -288,7 +288,12 @@ void TCustomGridEh::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (FGridState == gsColSizingEh || FGridState == gsRowSizingEh) {
         DrawSizingLine();
-        FSizingPos = (FGridState == gsRowSizingEh ? Y : X) + FSizingOfs;
+        // The offset was taken in the unmirrored coordinates: right to left a column's line
+        // lies that far the other way from the pointer.
+        if (FGridState == gsRowSizingEh)
+            FSizingPos = Y + FSizingOfs;
+        else
+            FSizingPos = UseRightToLeftAlignment() ? X - FSizingOfs : X + FSizingOfs;
         DrawSizingLine();
         TCustomControlEh::MouseMove(Shift, X, Y);
         return;

@@ -237,7 +237,9 @@ void TCustomGridEh::TrackMoveLine(int Pos, int Target, TPoint Point, bool IsVert
     if (FMovePos == A->CelCount() - 1 && Pos > A->ContraStart())
         return;
     if (Pos < A->FixedBoundary()) {
-        if (FMovePos > startCel || A->RolStartVisCelOfst() > 0) {
+        // Held over the fixed cells the view scrolls back until the first rolling cell shows,
+        // so a cell can be moved before those scrolled out.
+        if (FMovePos > A->FixedCelCount() || A->RolStartVisCelOfst() > 0) {
             ScrollByCode(IsVert, 0, 0, false);
             Repaint();
         }

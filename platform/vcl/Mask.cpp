@@ -45,6 +45,7 @@ void TCustomEdit::CreateWindowHandle(const TCreateParams& Params)
     FMultiLine = (Params.Style & ES_MULTILINE) != 0;
     if (FMultiLine)
         WordWrap = (Params.Style & ES_AUTOHSCROLL) == 0;
+    FTextAlign = Params.Style & (ES_CENTER | ES_RIGHT);
 }
 
 void TCustomEdit::ApplyWindowStyle()
@@ -57,6 +58,7 @@ void TCustomEdit::ApplyWindowStyle()
     SetMultiLine((p.Style & ES_MULTILINE) != 0);
     if (FMultiLine)
         WordWrap = (p.Style & ES_AUTOHSCROLL) == 0;
+    FTextAlign = p.Style & (ES_CENTER | ES_RIGHT);
 }
 
 void TCustomEdit::Resize()
@@ -450,7 +452,7 @@ int TCustomEdit::NearestInLine(const TEditLine& Line, int X)
 {
     TCanvas* c = MeasureCanvas();
     const QString t = DisplayText().mid(Line.Start, Line.Length);
-    const int x = X - TextRect().Left;
+    const int x = X - LineX(Line);
     int best = 0, bestDist = std::abs(x);
     for (int i = 1; i <= t.size(); ++i) {
         const int d = std::abs(x - c->TextWidth(t.left(i)));
@@ -460,6 +462,22 @@ int TCustomEdit::NearestInLine(const TEditLine& Line, int X)
         }
     }
     return Line.Start + best;
+}
+
+int TCustomEdit::LineX(const TEditLine& Line)
+{
+    const TRect r = TextRect();
+    if (FTextAlign == ES_LEFT)
+        return r.Left;
+    const int w = MeasureCanvas()->TextWidth(DisplayText().mid(Line.Start, Line.Length));
+    // A line wider than the rectangle starts at its left edge, as a left-aligned one does.
+    const int room = r.Width() - w;
+    if (room <= 0)
+        return r.Left;
+    if (FTextAlign & ES_RIGHT)
+        return r.Left + room;
+    // An odd pixel left over goes to the trailing side, which right to left is the left one.
+    return r.Left + (UseRightToLeftAlignment() ? room - room / 2 : room / 2);
 }
 
 int TCustomEdit::LineCount()
@@ -491,7 +509,7 @@ TPoint TCustomEdit::PosFromChar(int Pos)
     const TEditLine& l = lines[i];
     TCanvas* c = MeasureCanvas();
     const TRect r = TextRect();
-    const int x = r.Left + c->TextWidth(DisplayText().mid(l.Start, std::clamp(Pos - l.Start, 0, l.Length)));
+    const int x = LineX(l) + c->TextWidth(DisplayText().mid(l.Start, std::clamp(Pos - l.Start, 0, l.Length)));
     return TPoint(x, r.Top + (i - FTopLine) * LineHeight());
 }
 
@@ -519,12 +537,13 @@ void TCustomEdit::MoveCaretVert(int Delta, bool Extend)
     const int j = std::clamp(i + Delta, 0, int(lines.size()) - 1);
     if (j == i)
         return;
+    // The column is kept in client coordinates: aligned lines start at different places.
     int x = FCaretX;
     if (x < 0) {
         TCanvas* c = MeasureCanvas();
-        x = c->TextWidth(DisplayText().mid(lines[i].Start, std::clamp(caret - lines[i].Start, 0, lines[i].Length)));
+        x = LineX(lines[i]) + c->TextWidth(DisplayText().mid(lines[i].Start, std::clamp(caret - lines[i].Start, 0, lines[i].Length)));
     }
-    const int pos = NearestInLine(lines[j], TextRect().Left + x);
+    const int pos = NearestInLine(lines[j], x);
     MoveCaret(pos, Extend, lines[j].Soft && pos == lines[j].Start + lines[j].Length);
     FCaretX = x;   // kept over lines shorter than the column
 }
@@ -654,6 +673,9 @@ void TCustomEdit::Paint()
     const std::vector<TEditLine> lines = Layout();
     if (FTopLine >= int(lines.size()))
         FTopLine = std::max(0, int(lines.size()) - 1);
+    std::vector<int> lineX(lines.size());
+    for (size_t i = FTopLine; i < lines.size(); ++i)
+        lineX[i] = LineX(lines[i]);
     // A disabled edit writes its text in the system's disabled colour, whatever the font's.
     // Set after the measuring above, which takes the control's font back into the canvas.
     const TColor ink = Enabled() ? Font()->GetColor() : clGrayText;
@@ -664,13 +686,14 @@ void TCustomEdit::Paint()
     for (size_t i = FTopLine; i < lines.size() && y < r.Bottom; ++i, y += lh) {
         const TEditLine& l = lines[i];
         const QString line = t.mid(l.Start, l.Length);
+        const int lx = lineX[i];
         // The selected part of this line; a selected line break shows as a little extra.
         const int a = std::clamp(selA - l.Start, 0, l.Length), b = std::clamp(selB - l.Start, 0, l.Length);
         const bool breakSelected = FMultiLine && !l.Soft && i + 1 < lines.size() && selA <= l.Start + l.Length && selB > l.Start + l.Length;
         TRect selRect;
         if (b > a || breakSelected) {
-            const int xa = r.Left + c->TextWidth(line.left(a));
-            int xb = r.Left + c->TextWidth(line.left(b));
+            const int xa = lx + c->TextWidth(line.left(a));
+            int xb = lx + c->TextWidth(line.left(b));
             if (breakSelected)
                 xb += c->TextWidth(QStringLiteral(" "));
             selRect = TRect(xa, y, xb, y + lh);
@@ -678,14 +701,14 @@ void TCustomEdit::Paint()
             c->FillRect(selRect);
         }
         c->Brush()->SetStyle(bsClear);
-        c->TextOut(r.Left, y, line);
+        c->TextOut(lx, y, line);
         // On the highlight the selected characters take the highlight text colour, whatever
         // the font's: the line is written once more, clipped to the selection.
         if (Focused() && b > a) {
             const HRGN lineClip = c->SaveClipRegion();
             IntersectClipRect(c->Handle(), selRect.Left, selRect.Top, selRect.Right, selRect.Bottom);
             c->Font()->SetColor(clHighlightText);
-            c->TextOut(r.Left, y, line);
+            c->TextOut(lx, y, line);
             c->Font()->SetColor(ink);
             c->RestoreClipRegion(lineClip);
         }

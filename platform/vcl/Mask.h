@@ -132,6 +132,9 @@ protected:
     // The visual line showing a caret at Pos; at a wrap point AtEnd picks the upper line.
     static int LineOfPos(const std::vector<TEditLine>& Lines, int Pos, bool AtEnd);
     int NearestInLine(const TEditLine& Line, int X);
+    // Where a visual line starts in client coordinates: the edit's alignment style
+    // (ES_LEFT, ES_CENTER, ES_RIGHT) places it in the formatting rectangle.
+    int LineX(const TEditLine& Line);
     void MoveCaretVert(int Delta, bool Extend);
     void ScrollCaretIntoView();
     TRect TextRect();
@@ -146,6 +149,7 @@ protected:
     QChar FPasswordChar = QChar(0);
     TEditCharCase FCharCase = ecNormal;
     bool FMultiLine = false;
+    DWORD FTextAlign = ES_LEFT;   // the alignment style the window was made with
     TBorderStyle FBorderStyle = bsSingle;
     TRect FFormatRect;
     bool FFormatRectSet = false;

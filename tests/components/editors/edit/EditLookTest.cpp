@@ -12,6 +12,7 @@
 #include "platform/vcl/ImgList.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <memory>
@@ -80,6 +81,102 @@ TEST_F(EditLookTest, RightAlignedEditDrawsItsTextRightUntilFocused)
     EXPECT_LT(ffirst, 20);   // the window draws it left-aligned while editing
 }
 
+// Where the window draws the text itself (focused, or wrapped) it places it as the alignment
+// style says: a wrapped edit right or centred, a right-to-left edit at the right.
+TEST_F(EditLookTest, WrappedOrFocusedEditDrawsItsTextWhereItsAlignmentPutsIt)
+{
+    enum Side { Left, Centre, Right };
+    struct Case {
+        const char* what;
+        bool wrap;
+        TAlignment align;
+        bool rtl;
+        bool focused;
+        Side side;
+    } cases[] = {
+        {"wrapped, right", true, taRightJustify, false, false, Right},
+        {"wrapped, centre", true, taCenter, false, false, Centre},
+        {"wrapped, right, focused", true, taRightJustify, false, true, Right},
+        {"wrapped, right to left", true, taLeftJustify, true, false, Right},
+        {"wrapped, right, right to left", true, taRightJustify, true, false, Left},
+        {"right to left, focused", false, taLeftJustify, true, true, Right},
+        {"left, focused", false, taLeftJustify, false, true, Left},
+    };
+    edit->SetText(QStringLiteral("1234"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit->SetWordWrap(c.wrap);
+        edit->SetAlignment(c.align);
+        edit->SetBiDiMode(c.rtl ? bdRightToLeft : bdLeftToRight);
+        if (c.focused)
+            edit->SetFocus();
+        else
+            other->SetFocus();
+        Pump();
+        edit->SetSelStart(0);   // no selection: the ink is the text's
+        const int w = edit->ClientWidth();
+        auto [first, last] = InkSpan(Render(edit));
+        ASSERT_GE(first, 0);
+        switch (c.side) {
+        case Left: EXPECT_LT(first, 5); break;
+        case Right: EXPECT_GT(last, w - 6); EXPECT_GT(first, w / 2); break;
+        case Centre: EXPECT_LE(std::abs(first + last + 1 - w), 4) << first << ".." << last; break;
+        }
+    }
+}
+
+// A flat edit with the 3D single border draws its frame outside the client area: in the face
+// colour while inactive, a sunken edge while it has the focus.
+TEST_F(EditLookTest, FlatThreeDimensionalEditDrawsItsFrameByState)
+{
+    edit->Ctl3D = true;
+    edit->SetFlat(true);
+    Pump();
+    EXPECT_EQ(edit->ClientWidth(), edit->Width() - 4);
+    EXPECT_EQ(edit->ClientHeight(), edit->Height() - 4);
+    auto picture = [&] {
+        TBitmap b(edit->Width(), edit->Height());
+        b.Canvas()->Brush()->SetColor(clWhite);
+        b.Canvas()->FillRect(TRect(0, 0, edit->Width(), edit->Height()));
+        edit->PaintTo(b.Canvas(), 0, 0);
+        return b.ToImage();
+    };
+    auto rgb = [](TColor c) {
+        const uint32_t ref = ColorToRGB(c);
+        return ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
+    };
+    const int mid = edit->Height() / 2, right = edit->Width() - 1;
+    const QImage idle = picture();
+    EXPECT_EQ(idle.pixel(0, mid) & 0xFFFFFF, rgb(clBtnFace));
+    EXPECT_EQ(idle.pixel(1, mid) & 0xFFFFFF, rgb(clBtnFace));
+    EXPECT_EQ(idle.pixel(right, mid) & 0xFFFFFF, rgb(clBtnFace));
+    edit->SetFocus();
+    Pump();
+    const QImage active = picture();
+    EXPECT_EQ(active.pixel(0, mid) & 0xFFFFFF, rgb(clBtnShadow));
+    EXPECT_EQ(active.pixel(right, mid) & 0xFFFFFF, rgb(clBtnHighlight));
+    EXPECT_EQ(active.pixel(1, mid) & 0xFFFFFF, rgb(clBtnFace));
+}
+
+// The edit's own ShowHint set in code is its own from then on: placing the edit on a form or
+// changing the form's ShowHint leaves it.
+TEST_F(EditLookTest, ShowHintSetInCodeOutlivesTheParentsSetting)
+{
+    auto* e = Create<TDBEditEh>(form.get());
+    e->SetShowHint(true);
+    EXPECT_FALSE(e->ParentShowHint());
+    form->SetShowHint(false);
+    e->SetParent(form.get());
+    EXPECT_TRUE(e->ShowHint());
+    EXPECT_TRUE(e->TControl::ShowHint());
+    form->SetShowHint(true);
+    form->SetShowHint(false);
+    EXPECT_TRUE(e->ShowHint());
+    // Following the form again takes its setting.
+    e->SetParentShowHint(true);
+    EXPECT_FALSE(e->ShowHint());
+}
+
 TEST_F(EditLookTest, PasswordCharacterHidesTheTextWhenDrawnByTheEdit)
 {
     edit->SetAlignment(taRightJustify);
@@ -129,7 +226,9 @@ TEST_F(EditLookTest, NumericValueChoosesTheImageRoundingHalvesToEven)
         double value;
         int index;
     };
-    for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{1.4, 1}, Case{-0.6, -1}}) {
+    // A value no index can hold keeps the default index.
+    for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{1.4, 1}, Case{-0.6, -1}, Case{1e10, -1}, Case{-3e9, -1},
+                         Case{std::nan(""), -1}, Case{2147483647.0, 2147483647}}) {
         e->Number = c.value;
         e->SetText(QString::number(c.value));   // every text change picks the image again
         EXPECT_EQ(e->EditImage()->ImageIndex(), c.index) << c.value;

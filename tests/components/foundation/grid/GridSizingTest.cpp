@@ -152,3 +152,41 @@ TEST_F(GridFixture, AMoveHeldOverTheContraCellsEndsOnTheLastRollingCell)
     EXPECT_EQ(Grid->GridState(), gsNormalEh);
     EXPECT_EQ(Grid->RowCount(), 6);
 }
+
+// Right to left the line keeps the press's offset from the column's edge on the mirrored side:
+// pressed 3 pixels inside column 1 and dragged 20 pixels on, the column grows by 20 pixels.
+TEST_F(GridFixture, RightToLeftDragSizesAColumnByTheDistanceDragged)
+{
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->SetBiDiMode(bdRightToLeft);
+    const int w = Grid->ClientWidth();
+    // Column 1 ends 100 pixels from the right edge.
+    Mouse(WM_LBUTTONDOWN, w - 97, 10, MK_LBUTTON);
+    ASSERT_EQ(Grid->GridState(), gsColSizingEh);
+    ASSERT_EQ(Grid->SizingIndex(), 1);
+    Mouse(WM_MOUSEMOVE, w - 117, 10, MK_LBUTTON);
+    EXPECT_EQ(Grid->SizingLineRect().Left, w - 120);
+    Mouse(WM_LBUTTONUP, w - 117, 10);
+    EXPECT_EQ(Grid->ColWidths(1), 70);
+}
+
+// A column held over the fixed column of a scrolled grid scrolls the view back a column a tick
+// until the first rolling column shows, so it can be dropped before the columns scrolled out.
+TEST_F(GridFixture, AColumnHeldOverTheFixedColumnScrollsBackToTheFirst)
+{
+    Grid->SetBounds(0, 0, 300, 200);
+    Grid->SetColCount(20);
+    Grid->SetColWidths(7, 60);
+    Grid->SetLeftCol(5);
+    ASSERT_EQ(Grid->LeftCol(), 5);
+    Mouse(WM_LBUTTONDOWN, 175, 10, MK_LBUTTON);   // column 7's title
+    ASSERT_EQ(Grid->GridState(), gsColMovingEh);
+    ASSERT_EQ(Grid->MoveIndex(), 7);
+    for (int tick = 0; tick < 10; ++tick)
+        Grid->TimerTick(TPoint(20, 10));
+    EXPECT_EQ(Grid->LeftCol(), 1);
+    EXPECT_EQ(Grid->MovePos(), 1);
+    Mouse(WM_LBUTTONUP, 20, 10);
+    EXPECT_EQ(Grid->ColWidths(1), 60);
+    EXPECT_EQ(Grid->ColWidths(8), 50);
+}
