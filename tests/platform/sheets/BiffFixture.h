@@ -24,6 +24,7 @@ struct BiffBook {
     bool FirstSheetHidden = false;
     int DimFirstRow = 0, DimLastRow = 0, DimFirstCol = 0, DimLastCol = 0;   // inclusive
     std::vector<BiffCell> SecondSheetCells;   // a second sheet when not empty
+    QByteArray FirstSheetTail;                // records as they stand, after the first sheet's cells
 };
 
 namespace biff {
@@ -117,6 +118,8 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
             break;
         }
     }
+    if (&cells == &book.Cells)
+        s += book.FirstSheetTail;
     Record(s, 0x000A, {});
     return s;
 }

@@ -6,6 +6,7 @@
 #include "platform/sheets/XlsxWriter.h"
 #include "support/GiantCellWorkbook.h"
 #include "support/QStringPrint.h"
+#include "support/TestData.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -1153,4 +1154,34 @@ TEST_F(Import, DemoWorkbookRoundTrip)
             EXPECT_EQ(s.CostVat, Money(r.CostVat));
         }
     }
+}
+
+// The demo workbook with its VAT as formulas (=ROUND(AO*AP/100;2)), saved by LibreOffice Calc as
+// .xls and as .xlsx (tests/data/sheets, from tools/make_formula_workbooks.py): each loads every
+// row with the VAT Calc calculated, the same from either file.
+constexpr int64_t kFormulaVatTotal = 258058450;   // thousandths, as xlrd sums the .xls's column AQ
+TEST_F(Import, FormulaVatLoadsTheSameFromXlsAndXlsx)
+{
+    Start();
+    std::map<QString, Currency> vat[2];
+    Currency total[2];
+    const char* const files[] = {"demo_vat_formulas.xls", "demo_vat_formulas.xlsx"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i]);
+        Run({TestDataDir() + QStringLiteral("/sheets/") + QString::fromLatin1(files[i])});
+        EXPECT_TRUE(boxes.Boxes.empty());
+        for (const TStored& s : Table()) {
+            vat[i][s.Invoice] = s.Vat;
+            total[i] += s.Vat;
+        }
+        EXPECT_EQ(vat[i].size(), model.Workbook.size());
+        EXPECT_EQ(total[i], Money(kFormulaVatTotal));
+        // no row lost its VAT: each is its cost's share at the row's rate, as Calc rounded it
+        for (const demo::TDemoWorkbookRow& r : model.Workbook) {
+            if (r.Vat != 0) {
+                EXPECT_NE(vat[i][r.Invoice], Currency()) << r.Invoice.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(vat[0], vat[1]);
 }
