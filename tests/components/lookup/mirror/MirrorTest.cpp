@@ -174,6 +174,7 @@ public:
         return [e] {
             e->SetFocus();
             PumpDBGrid();
+            EXPECT_TRUE(e->Focused());
             e->SelectAll();
         };
     }
