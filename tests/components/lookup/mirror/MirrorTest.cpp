@@ -98,6 +98,17 @@ public:
         return c;
     }
 
+    // The base grid with one fixed column and row.
+    TMirrorGrid* PlaceGrid(int Width, int Cols, int Rows)
+    {
+        auto* grid = Place<TMirrorGrid>(Width, 140);
+        grid->SetColCount(Cols);
+        grid->SetRowCount(Rows);
+        grid->SetFixedColCount(1);
+        grid->SetFixedRowCount(1);
+        return grid;
+    }
+
     static QImage Picture(TWinControl* c)
     {
         PumpDBGrid();
@@ -260,11 +271,7 @@ TEST_F(MirrorCheck, EditsPaintTheirMirrorImage)
 
 TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
 {
-    auto* grid = Place<TMirrorGrid>(300, 140);
-    grid->SetColCount(8);
-    grid->SetRowCount(6);
-    grid->SetFixedColCount(1);
-    grid->SetFixedRowCount(1);
+    auto* grid = PlaceGrid(300, 8, 6);
     for (int c = 0; c < 8; ++c)
         grid->SetColWidths(c, 40 + 5 * c);
     CheckMirror(QStringLiteral("base grid"), grid);
@@ -319,10 +326,7 @@ public:
 
 TEST_F(MirrorDrag, ColumnSizingGivesTheSameWidth)
 {
-    auto* grid = Place<TMirrorGrid>(400, 140);
-    grid->SetColCount(6);
-    grid->SetFixedColCount(1);
-    grid->SetFixedRowCount(1);
+    auto* grid = PlaceGrid(400, 6, 5);
     grid->SetOptions(grid->Options() | TGridOptionsEh{goColSizingEh});
     auto* data = Place<TDBGridEh>(400, 140);
     data->SetDataSource(src);
@@ -350,10 +354,7 @@ TEST_F(MirrorDrag, ColumnSizingGivesTheSameWidth)
 
 TEST_F(MirrorDrag, ColumnMovingGivesTheSameOrder)
 {
-    auto* grid = Place<TMirrorGrid>(400, 140);
-    grid->SetColCount(6);
-    grid->SetFixedColCount(1);
-    grid->SetFixedRowCount(1);
+    auto* grid = PlaceGrid(400, 6, 5);
     grid->SetOptions(grid->Options() | TGridOptionsEh{goColMovingEh});
     for (const bool rtl : {false, true}) {
         SCOPED_TRACE(rtl ? "right to left" : "left to right");
@@ -380,10 +381,7 @@ TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
     data->SetDataSource(src);
     for (int i = 0; i < data->Columns()->Count(); ++i)
         data->Columns()->Items(i)->SetWidth(150);
-    auto* grid = Place<TMirrorGrid>(300, 140);
-    grid->SetColCount(12);
-    grid->SetFixedColCount(1);
-    grid->SetFixedRowCount(1);
+    auto* grid = PlaceGrid(300, 12, 5);
     for (TCustomGridEh* g : {static_cast<TCustomGridEh*>(data), static_cast<TCustomGridEh*>(grid)}) {
         SCOPED_TRACE(g == data ? "data grid" : "base grid");
         TRect ltrThumb;
