@@ -538,6 +538,8 @@ void TCustomDBEditEh::SetFocused(bool Value)
     FFocused = Value;
     if (FAlignment != taLeftJustify && !IsMasked())
         Invalidate();
+    // The focus message came before: the flat frame and the buttons look active until now.
+    UpdateBorderActive();
     FDataLink->Reset();
 }
 

@@ -1,6 +1,7 @@
 // Our own DrawText: line splitting, word breaks, tabs, prefixes, ellipsis, alignment and
 // margins, measured with the context's font. Line height is ascent + descent.
 #include "DeviceContext.h"
+#include "TextBoxes.h"
 
 #include <algorithm>
 
@@ -262,7 +263,10 @@ int DrawTextEx(HDC dc, const QString& text, int count, TRect& rect, UINT format,
         if (framed)
             dc->BeginLogicalFrame(x, y);
         const QPoint at = framed ? QPoint(0, 0) : QPoint(rtlLayout ? box.left() : dc->DX(x), dc->DY(y));
-        DrawRun(dc, lineText, at.x(), at.y(), lay, fm.ascent());
+        if (TextAsBoxes() && !framed)
+            dc->FillDev(box, dc->S.TextColor);
+        else
+            DrawRun(dc, lineText, at.x(), at.y(), lay, fm.ascent());
         if (format & DT_RTLREADING)
             p->setLayoutDirection(Qt::LeftToRight);
         if (underline >= l.Start && underline < l.Start + l.Length && !l.HasEllipsis) {

@@ -2,6 +2,7 @@
 #include "DCGuards.h"
 #include "DeviceContext.h"
 #include "NumberText.h"
+#include "TextBoxes.h"
 #include "PageRecording.h"
 
 #include <QGlyphRun>
@@ -969,6 +970,11 @@ namespace {
 std::atomic<bool> gNumberShortcuts{true};
 }
 
+std::atomic<bool> gTextAsBoxes{false};
+
+void SetTextAsBoxes(bool On) { gTextAsBoxes = On; }
+bool TextAsBoxes() { return gTextAsBoxes; }
+
 void SetNumberTextShortcuts(bool On) { gNumberShortcuts = On; }
 bool NumberTextShortcuts() { return gNumberShortcuts; }
 
@@ -1150,7 +1156,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     if (dx) {
         for (int i = 0; i < s.size(); ++i)
             w += dx[i];
-    } else if (ha == TA_RIGHT || ha == TA_CENTER || fillBox || mirrored) {
+    } else if (ha == TA_RIGHT || ha == TA_CENTER || fillBox || mirrored || gTextAsBoxes) {
         w = fm.horizontalAdvance(s);
     }
     const int ascent = dc->Ascent();
@@ -1213,7 +1219,9 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const QSt
     const QRect box = dc->DevRect(TRect(x, y, x + w, y + h));
     if (fillBox)
         dc->FillDev(box, dc->S.BkColor);
-    if (!s.isEmpty()) {
+    if (!s.isEmpty() && gTextAsBoxes) {
+        dc->FillDev(box, dc->S.TextColor);
+    } else if (!s.isEmpty()) {
         dc->ApplyFont();
         if (!dc->TextPenSet || dc->TextPenColor != dc->S.TextColor) {
             dc->TextPen = QPen(ToQColor(dc->S.TextColor));

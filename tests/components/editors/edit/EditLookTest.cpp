@@ -156,6 +156,10 @@ TEST_F(EditLookTest, FlatThreeDimensionalEditDrawsItsFrameByState)
     EXPECT_EQ(active.pixel(0, mid) & 0xFFFFFF, rgb(clBtnShadow));
     EXPECT_EQ(active.pixel(right, mid) & 0xFFFFFF, rgb(clBtnHighlight));
     EXPECT_EQ(active.pixel(1, mid) & 0xFFFFFF, rgb(clBtnFace));
+    // And inactive again once the focus has gone.
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(picture(), idle);
 }
 
 // The edit's own ShowHint set in code is its own from then on: placing the edit on a form or
