@@ -226,6 +226,17 @@ protected:
         EXPECT_EQ(program.exitCode(), 1) << err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
     }
+    // The start went through: the window shows, not a box, and closing it ends the program.
+    void ExpectTheWindowAndACleanEnd()
+    {
+        EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
+        EXPECT_EQ(client->Title(window), kCaption);
+        client->RequestClose(window);
+        ASSERT_TRUE(Ended());
+        const std::string err = Errors();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(program.exitCode(), 0) << err;
+    }
     static inline const QString kCaption = QStringLiteral("Сверка камерального контроля V1.3.1");
 
     QTemporaryDir dir;
@@ -395,16 +406,7 @@ protected:
     }
 };
 
-TEST_F(ProgramWithOtherFilesBesideTheSummary, StartsOnItsCatalog)
-{
-    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
-    EXPECT_EQ(client->Title(window), kCaption);
-    client->RequestClose(window);
-    ASSERT_TRUE(Ended());
-    const std::string err = Errors();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(program.exitCode(), 0) << err;
-}
+TEST_F(ProgramWithOtherFilesBesideTheSummary, StartsOnItsCatalog) { ExpectTheWindowAndACleanEnd(); }
 
 // A user who may not write Config.ini closes the window: one box says the setting was not
 // kept, and once it is closed the program ends as it always does.
@@ -468,16 +470,7 @@ protected:
     }
 };
 
-TEST_F(ProgramWithQuotedPaths, StartsOnItsCatalogs)
-{
-    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
-    EXPECT_EQ(client->Title(window), kCaption);
-    client->RequestClose(window);
-    ASSERT_TRUE(Ended());
-    const std::string err = Errors();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(program.exitCode(), 0) << err;
-}
+TEST_F(ProgramWithQuotedPaths, StartsOnItsCatalogs) { ExpectTheWindowAndACleanEnd(); }
 
 // Catalogs in a folder whose name holds what a connection string uses for its own syntax: the
 // program starts on them and shows its window.
@@ -486,16 +479,7 @@ protected:
     QString Root() const override { return dir.filePath(QStringLiteral("Сверка; копия=2")); }
 };
 
-TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs)
-{
-    EXPECT_FALSE(client->IsDialog(window)) << "a box instead of the window: " << Errors();
-    EXPECT_EQ(client->Title(window), kCaption);
-    client->RequestClose(window);
-    ASSERT_TRUE(Ended());
-    const std::string err = Errors();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(program.exitCode(), 0) << err;
-}
+TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs) { ExpectTheWindowAndACleanEnd(); }
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
 {
