@@ -1,10 +1,14 @@
 // The grouped result as it leaves the program: a print leaves the grid as the user had it (the
-// groups opened by keys and mouse, the current row, the scroll).
+// groups opened by keys and mouse, the current row, the scroll), and a .csv written after a
+// title click holds the rows as the grid shows them, group after group.
 #include "support/ProgramOnXServer.h"
 
 #include "components/output/PrViewEh.h"
 #include "components/output/PrvFrmEh.h"
+#include "components/output/export/ReadBack.h"
 #include "support/WidgetInput.h"
+
+#include <QDate>
 
 using namespace journey;
 using testsupport::WaitFor;
@@ -105,6 +109,64 @@ TEST_F(GroupedOutputJourney, APrintLeavesTheOpenedGroupsTheCurrentRowAndTheScrol
     EXPECT_EQ(after.Invoice, before.Invoice);
     EXPECT_EQ(after.Scroll, before.Scroll);
     EXPECT_EQ(after.TopRow, before.TopRow);
+}
+
+// After a title click the table runs by date across the counterparties; the file holds one run
+// per counterparty in the order of the group rows, each run by date as the marker says.
+TEST_F(GroupedOutputJourney, ACsvWrittenAfterATitleClickHoldsTheRowsGroupAfterGroup)
+{
+    StartProgram(60);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    // "ЭСЧФ|Дата соверш.": a date title starts descending.
+    Click(Grid(), TitlePoint(3));
+    ASSERT_EQ(Grid()->Columns()->Items(3)->Title()->SortMarker(), smDownEh);
+    const QStringList groups = GroupsShown();
+    TDataSet* t = GridData(Grid());
+    const int records = t->RecordCount();
+    int tableRuns = 0;
+    QString last;
+    for (t->First(); !t->Eof(); t->Next()) {
+        const QString name = t->FieldByName(QStringLiteral("namepredpr"))->AsString();
+        tableRuns += int(tableRuns == 0 || name != last);
+        last = name;
+    }
+    ASSERT_GT(tableRuns, groups.size()) << "the table's own order is the grid's";
+
+    const QString csv = dir.filePath(QStringLiteral("Сверка по дате.csv"));
+    user.ThenFiles({csv}).Then(IDOK);
+    Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(user.Calls.size(), 2u);
+    ASSERT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
+    const std::vector<QStringList> rows = readback::ReadCsv(csv);
+    ASSERT_EQ(int(rows.size()), 1 + records + Grid()->FooterRowCount());
+    // The date's place among the columns written: the counterparty's column is written too.
+    int dateAt = -1;
+    for (int i = 0, at = 0; i < Grid()->Columns()->Count() && dateAt < 0; ++i) {
+        TColumnEh* c = Grid()->Columns()->Items(i);
+        if (i != 0 && !c->Visible())
+            continue;
+        if (c->FieldName() == QStringLiteral("datetrans"))
+            dateAt = at;
+        ++at;
+    }
+    ASSERT_GE(dateAt, 0);
+
+    QStringList runs;
+    QDate previous;
+    for (int r = 1; r <= records; ++r) {
+        const QString name = rows[size_t(r)].value(0);
+        const QDate date = QDate::fromString(rows[size_t(r)].value(dateAt), QStringLiteral("dd.MM.yyyy"));
+        if (runs.isEmpty() || runs.back() != name) {
+            runs << name;
+            previous = QDate();
+        } else if (date.isValid() && previous.isValid()) {
+            EXPECT_GE(previous, date) << "row " << r << " of " << name.toStdString();
+        }
+        if (date.isValid())
+            previous = date;
+    }
+    EXPECT_EQ(runs, groups);
 }
 
 }  // namespace
