@@ -1,8 +1,10 @@
-// The grouped result as it leaves the program: a print leaves the grid as the user had it (the
-// groups opened by keys and mouse, the current row, the scroll), and a .csv written after a
-// title click holds the rows as the grid shows them, group after group.
+// The grouped result as it leaves the program and comes back: a print leaves the grid as the
+// user had it (the groups opened by keys and mouse, the current row, the scroll), a .csv written
+// after a title click holds the rows as the grid shows them, group after group, and a saved
+// reconciliation loaded with F6 says so in the status bar.
 #include "support/ProgramOnXServer.h"
 
+#include "app/engine/uLoadDararedState.h"
 #include "components/output/PrViewEh.h"
 #include "components/output/PrvFrmEh.h"
 #include "components/output/export/ReadBack.h"
@@ -167,6 +169,19 @@ TEST_F(GroupedOutputJourney, ACsvWrittenAfterATitleClickHoldsTheRowsGroupAfterGr
             previous = date;
     }
     EXPECT_EQ(runs, groups);
+}
+
+// F6 after "Обновить": the status bar no longer counts the refresh's rows but the saved ones shown.
+TEST_F(GroupedOutputJourney, F6SaysTheSavedReconciliationIsShownWithItsRowCount)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(w->MainStatusBar->SimpleText().startsWith(QStringLiteral("Формирование завершено.")));
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    const std::vector<Variant> saved = SqlColumn(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), LoadedStateStatusText(saved[0].AsInteger()));
 }
 
 }  // namespace
