@@ -5,6 +5,16 @@
 
 #include "components/memtable/MemTableEh.h"
 
+QString LoadedStateStatusText(int Count)
+{
+    const int tens = Count % 100, units = Count % 10;
+    const char16_t* rows = (tens >= 11 && tens <= 14) ? u"строк"
+                           : units == 1               ? u"строка"
+                           : units >= 2 && units <= 4 ? u"строки"
+                                                      : u"строк";
+    return QStringLiteral("Загружена сохранённая сверка: %1 %2").arg(Count).arg(QString::fromUtf16(rows));
+}
+
 TLoadDararedState::TLoadDararedState(bool CreateSuspended, int64_t AidPredpr, TProgressBar* ProgressBar, TStatusBar* StatusBar,
                                      TPageControl* PageControl, TButton* LoadExcelFileBtn, TButton* UpdateBtn, TPanel* InsPanel,
                                      TMainMenu* MainMenu)
@@ -26,6 +36,8 @@ void TLoadDararedState::Execute()
     try {
         SyncControlsEnabled(false);
         SyncProgressBarStyle(pbstMarquee);
+        // Whatever the status bar said before (the last refresh's count) is not about this table.
+        SyncStatusText(QStringLiteral("Загрузка сохранённой сверки..."));
         try {
             SyncDisableControls(table);
             controlsDisabled = true;
@@ -41,13 +53,18 @@ void TLoadDararedState::Execute()
                 table->SortByFields(order);
                 CompDM->TmpDararedOrder = order;
                 table->First();
-            } else
+                SyncStatusText(LoadedStateStatusText(q->RecordCount()));
+            } else {
+                SyncStatusText(QStringLiteral("Сохранённые данные не найдены."));
                 SyncInfoDialog(QStringLiteral("Сохранённые данные не найдены."));
+            }
         } catch (const EThread&) {
             throw;
         } catch (...) {
             // the saved table could not be read: say so and give the window back
-            SyncErrorDialog(QStringLiteral("Ошибка загрузки сохранённой сверки с текстом: ") + CurrentErrorText());
+            const QString why = CurrentErrorText();
+            SyncStatusText(QStringLiteral("Ошибка загрузки сохранённой сверки"));
+            SyncErrorDialog(QStringLiteral("Ошибка загрузки сохранённой сверки с текстом: ") + why);
         }
         if (controlsDisabled)
             SyncEnableControls(table);

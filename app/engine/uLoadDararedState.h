@@ -23,3 +23,6 @@ private:
     int64_t idPredpr;   // 0 or less: all counterparties
     QString FResultOrder;
 };
+
+// The status bar's text once Count saved rows are shown: "Загружена сохранённая сверка: 21 строка".
+QString LoadedStateStatusText(int Count);

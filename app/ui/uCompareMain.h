@@ -184,9 +184,7 @@ private:
     void PreviewGrid(TDBGridEh* Grid, const QString& Title);
     // Lays the bound grid out into the preview, the window held meanwhile.
     void LayOutPrint();
-    void CollapseResultGroups();
     bool FPrinting = false;
-    bool FResultGroupsExpanded = false;
     // ==== end of print command ====
 };
 

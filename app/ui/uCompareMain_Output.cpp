@@ -4,11 +4,14 @@
 
 #include "app/engine/uBaseCompThread.h"
 #include "components/dbgrid/DBGridEh.h"
+#include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "components/output/PrnDbgeh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
+
+#include <optional>
 
 namespace {
 
@@ -138,23 +141,19 @@ void TfrmComparer::LayOutPrint()
             FJobState->SetRunning(false);
     });
     // Every row of the result prints, not only the group rows the user sees collapsed, however
-    // the layout was asked for: the print command or the preview's setup.
-    TGridDataGroupLevelEh* level = PrintDBGridEh->DBGridEh() == InvDBGridEh &&
-                                           InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0
-                                       ? InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)
-                                       : nullptr;
-    if (level) {
-        level->ExpandNodes();
-        FResultGroupsExpanded = true;
-    }
-    // Once more after the layout has put the record back (its group opens to show it), and for
-    // a print that never got to its pages and raised no after-print event.
-    auto collapse = Finally([this, level] {
-        if (!level)
-            return;
-        FResultGroupsExpanded = true;
-        CollapseResultGroups();
+    // the layout was asked for: the print command or the preview's setup. The grid is then
+    // given back as the user left it: the same groups open, the same current row and scroll
+    // (the layout puts the record back, which opens its group), also when the print failed.
+    TDBGridEh* grid = PrintDBGridEh->DBGridEh();
+    std::optional<TDBGridEhGroupViewEh> view;
+    if (grid == InvDBGridEh && grid->DataGrouping()->GroupLevels()->Count() > 0)
+        view.emplace(grid);
+    auto restoreView = Finally([&view] {
+        if (view)
+            view->Restore();
     });
+    if (view)
+        grid->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
     PrintDBGridEh->Preview();
 }
 
@@ -174,15 +173,5 @@ void TfrmComparer::PrintDBGridEhPrinterSetupDialog(TObject*)
 
 void TfrmComparer::PrintDBGridEhAfterPrint(TObject*)
 {
-    if (PrintDBGridEh->DBGridEh() == InvDBGridEh)
-        CollapseResultGroups();
-}
-
-void TfrmComparer::CollapseResultGroups()
-{
-    if (!FResultGroupsExpanded)
-        return;
-    FResultGroupsExpanded = false;
-    if (InvDBGridEh->DataGrouping()->GroupLevels()->Count() > 0)
-        InvDBGridEh->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+    // The layout that raised it gives the grid back once it ends (LayOutPrint).
 }

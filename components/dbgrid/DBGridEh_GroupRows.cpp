@@ -4,9 +4,11 @@
 #include "DBGridEh.h"
 #include "DBGridEhToolCtrls.h"
 #include "DBGridEh_Paint.h"
+#include "DBGridEh_GroupView.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/VarOrder.h"
 #include "platform/winapi/WinUser.h"
 
 #include <algorithm>
@@ -1247,4 +1249,118 @@ void TCustomDBGridEh::ToggleGroupNodeExpanded(TGroupDataTreeNodeEh* Node)
     }
     if (FGroupRowsDirty)
         FollowGroupRows();
+}
+
+// ============================================================================================
+// The view kept across work on every row
+// ============================================================================================
+
+TDBGridEhGroupViewEh::TDBGridEhGroupViewEh(TCustomDBGridEh* Grid) : FGrid(Grid)
+{
+    if (!Grid->GroupingRowsShown())
+        return;
+    FTaken = true;
+    ForEachGroup([this](TGroupDataTreeNodeEh* Node, const TKeyPath& Path) {
+        if (Node->Expanded())
+            FExpanded.push_back(Path);
+    });
+    std::sort(FExpanded.begin(), FExpanded.end(), &PathLess);
+    FVertPos = Grid->VertScrollPos();
+    FHorzPos = Grid->HorzScrollPos();
+    TGroupDataTreeNodeEh* cur = Grid->CurGroupDataNode();
+    if (!cur || Grid->DataGrouping()->GroupDataTree()->IndexOfVisibleNode(cur) < 0)
+        return;
+    FCurType = cur->NodeType();
+    TGroupDataTreeNodeEh* group = cur;
+    if (IsFooterNode(cur)) {
+        group = cur->ParentNode();
+        for (int i = 0; group && i < group->FooterItemCount(); ++i)
+            if (group->GetFooterItem(i) == cur)
+                FCurFooter = i;
+    }
+    if (IsRecordNode(cur)) {
+        TDataSet* ds = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+        if (ds && ds->Active() && !ds->IsEmpty())
+            FCurRecord = ds->GetBookmark();
+        return;
+    }
+    for (TGroupDataTreeNodeEh* n = group; n && n != Grid->DataGrouping()->GroupDataTree()->Root(); n = n->ParentNode())
+        FCurPath.insert(FCurPath.begin(), n->KeyValue());
+}
+
+bool TDBGridEhGroupViewEh::PathLess(const TKeyPath& A, const TKeyPath& B)
+{
+    // Exact keys: groups whose keys differ in case alone are different groups.
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](const Variant& X, const Variant& Y) {
+        return VarOrder(X, Y, vcOrdinal) < 0;
+    });
+}
+
+void TDBGridEhGroupViewEh::ForEachGroup(const std::function<void(TGroupDataTreeNodeEh*, const TKeyPath&)>& Proc) const
+{
+    TGridDataGroupsEh* groups = FGrid->DataGrouping();
+    const int levels = groups->ActiveGroupLevelsCount();
+    TKeyPath path;
+    // Groups of the innermost level hold records, every other one groups only.
+    std::function<void(TGroupDataTreeNodeEh*)> walk = [&](TGroupDataTreeNodeEh* Parent) {
+        if (int(path.size()) >= levels)
+            return;
+        for (int i = 0; i < Parent->Count(); ++i) {
+            TGroupDataTreeNodeEh* n = Parent->GetDataItem(i);
+            if (!IsGroupNode(n))
+                continue;
+            path.push_back(n->KeyValue());
+            Proc(n, path);
+            walk(n);
+            path.pop_back();
+        }
+    };
+    walk(groups->GroupDataTree()->Root());
+}
+
+TGroupDataTreeNodeEh* TDBGridEhGroupViewEh::GroupOfPath(const TKeyPath& Path) const
+{
+    TGroupDataTreeNodeEh* found = nullptr;
+    ForEachGroup([&](TGroupDataTreeNodeEh* Node, const TKeyPath& P) {
+        if (!found && !PathLess(P, Path) && !PathLess(Path, P))
+            found = Node;
+    });
+    return found;
+}
+
+void TDBGridEhGroupViewEh::Restore()
+{
+    if (!FTaken || !FGrid->GroupingRowsShown())
+        return;
+    TGridGroupDataTreeEh* tree = FGrid->DataGrouping()->GroupDataTree();
+    {
+        tree->BeginUpdate();
+        auto done = Finally([tree] { tree->EndUpdate(); });
+        ForEachGroup([this](TGroupDataTreeNodeEh* Node, const TKeyPath& Path) {
+            const bool open = std::binary_search(FExpanded.begin(), FExpanded.end(), Path, &PathLess);
+            if (Node->Expanded() != open)
+                Node->SetExpanded(open);
+        });
+    }
+    tree->RebuildFlatVisibleList();
+
+    TGroupDataTreeNodeEh* cur = nullptr;
+    if (FCurType == dntDataSetRecordEh) {
+        TDataSet* ds = FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+        IMemTableEh* table = FGrid->DataGrouping()->IntMemTable();
+        if (ds && ds->Active() && !FCurRecord.isEmpty() && ds->BookmarkValid(FCurRecord)) {
+            if (ds->CompareBookmarks(ds->GetBookmark(), FCurRecord) != 0)
+                ds->GotoBookmark(FCurRecord);
+            if (table)
+                cur = tree->GetNodeByRecordViewNo(table->GetInstantReadCurRow());
+        }
+    } else if (!FCurPath.empty()) {
+        cur = GroupOfPath(FCurPath);
+        if (cur && FCurType == dntDataGroupFooterEh)
+            cur = FCurFooter >= 0 && FCurFooter < cur->FooterItemCount() ? cur->GetFooterItem(FCurFooter) : nullptr;
+    }
+    if (cur && FGrid->GroupingRowsShown())
+        FGrid->SetCurGroupDataNode(cur, false);
+    FGrid->SetVertScrollPos(FGrid->VertAxis()->CheckRolStartVisPos(FVertPos));
+    FGrid->SetHorzScrollPos(FGrid->HorzAxis()->CheckRolStartVisPos(FHorzPos));
 }

@@ -1,6 +1,7 @@
 // The export walk and the module routines; the text, CSV and BIFF writers live in their own files.
 #include "DBGridEhImpExp.h"
 
+#include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Guards.h"
 
@@ -8,41 +9,6 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <optional>
-
-namespace {
-
-// The grid's current group or footer row. The grid answers the table's moves by making the
-// current record's own row current, so after the walk a collapsed group would stand open with
-// its first record current: the row is put back, and its group closed again.
-class TGroupRowKeeper {
-public:
-    explicit TGroupRowKeeper(TCustomDBGridEh* Grid) : FGrid(Grid)
-    {
-        TGroupDataTreeNodeEh* node = Grid->GroupingRowsShown() ? Grid->CurGroupDataNode() : nullptr;
-        if (node && node->NodeType() != dntDataSetRecordEh) {
-            FNode = node;
-            FExpanded = node->Expanded();
-        }
-    }
-    void Restore()
-    {
-        if (!FNode || FGrid->CurGroupDataNode() == FNode || !FGrid->GroupingRowsShown())
-            return;
-        // Only a node still shown is touched: a changed tree may have freed it.
-        if (FGrid->DataGrouping()->GroupDataTree()->IndexOfVisibleNode(FNode) < 0)
-            return;
-        if (FNode->Expanded() != FExpanded)
-            FNode->SetExpanded(FExpanded);
-        FGrid->SetCurGroupDataNode(FNode, false);
-    }
-
-private:
-    TCustomDBGridEh* FGrid;
-    TGroupDataTreeNodeEh* FNode = nullptr;
-    bool FExpanded = false;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------- TDBGridEhExport
 
@@ -141,6 +107,26 @@ void TDBGridEhExport::WriteFooterRows(TColumnsEhList* Columns)
 void TDBGridEhExport::WriteAllRecords(TColumnsEhList* Columns)
 {
     TDataSet* ds = DataSet();
+    // Grouped rows go out as the grid shows them, group after group and each group in the sort
+    // order, those of closed groups too: the table's own order is the sort alone, and a sort
+    // by another column than the groups' would scatter every group over the file.
+    if (IMemTableEh* table = FDBGridEh->GroupingRowsShown() ? FDBGridEh->DataGrouping()->IntMemTable() : nullptr) {
+        std::vector<int> rows;
+        FDBGridEh->DataGrouping()->GroupDataTree()->RecordRowsInOrder(rows);
+        Prepare(Columns, int(rows.size()));
+        for (const int row : rows) {
+            const int cur = table->GetInstantReadCurRow();
+            if (row != cur)
+                ds->MoveBy(row - cur);
+            // A row the table no longer has (it shrank while being written) ends the walk.
+            if (table->GetInstantReadCurRow() != row)
+                break;
+            WriteRecordRow(Columns);
+            AccumulateFooterValues();
+        }
+        WriteFooterRows(Columns);
+        return;
+    }
     const int count = ds->RecordCount();
     Prepare(Columns, count);
     ds->First();
@@ -166,8 +152,10 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
     std::unique_ptr<TColumnsEhList> visible = VisibleColumnsOf(grid);
     std::unique_ptr<TColumnsEhList> temp;
     {
-        TGroupRowKeeper groupRow(grid);
-        auto keepRow = Finally([&groupRow] { groupRow.Restore(); });
+        // The grid answers the table's moves by making the current record's own row current,
+        // which opens its group: the groups, the row and the scroll are put back after the walk.
+        TDBGridEhGroupViewEh view(grid);
+        auto keepView = Finally([&view] { view.Restore(); });
         TDisableControlsGuard<TDataSet> controls(ds);
         grid->SaveBookmark();
         auto restore = Finally([grid] { grid->RestoreBookmark(); });

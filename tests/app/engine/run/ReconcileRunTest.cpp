@@ -552,6 +552,8 @@ TEST_F(ReconcileRun, SaveCheckReloadSaveAgain)
     ASSERT_TRUE(t->Active());
     EXPECT_TRUE(dm->SelectTmpDararedInv->Active());
     ASSERT_EQ(t->RecordCount(), saved);
+    // the run's count is no longer what the window shows
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), LoadedStateStatusText(int(saved)));
     // check two rows that have an e-invoice
     QStringList checked;
     for (t->First(); !t->Eof() && checked.size() < 2; t->Next()) {
@@ -748,6 +750,7 @@ TEST_F(ReconcileRun, LoadingForACounterpartyWithNothingSaved)
     boxes.Boxes.clear();
     Load(123456789);
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Сохранённые данные не найдены.")});
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Сохранённые данные не найдены."));
     EXPECT_FALSE(dm->TmpDararedInvMemTableEh->Active());
     ExpectWindowRestored();
 
@@ -834,6 +837,7 @@ TEST_F(ReconcileRun, AFailedLoadIsReportedAndTheWindowComesBack)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
     EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("tmpDararedInv"))) << boxes.Boxes[0].Text.toStdString();
+    EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Ошибка загрузки сохранённой сверки"));
     EXPECT_FALSE(dm->TmpDararedInvMemTableEh->Active());
     ExpectWindowRestored();
 }

@@ -1,5 +1,5 @@
 // The window's print command over a real run: the visible tab laid out into the preview and
-// printed to the PDF printer, the result groups expanded only for the layout, and the window's
+// printed to the PDF printer, every result group open only for the layout, and the window's
 // other commands held while the pages are laid out.
 #include "app/ui/views/ViewsFixture.h"
 #include "components/dbgrid/DBGridEh_Grouping.h"
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(PrintCommands, TheResultTabPrintsEveryRowUnderItsTitleAndLeavesTheGroupsCollapsed)
+TEST_F(PrintCommands, TheResultTabPrintsEveryRowUnderItsTitleAndLeavesTheGroupsAsTheUserOpenedThem)
 {
     Reconcile();
     if (HasFatalFailure())
@@ -68,15 +68,19 @@ TEST_F(PrintCommands, TheResultTabPrintsEveryRowUnderItsTitleAndLeavesTheGroupsC
     FirstLevel()->ExpandNodes();
     const int expanded = VisibleRows();
     ASSERT_GT(expanded, collapsed);
-    // One group opened by the user: after the print every group is closed again.
+    // One group opened by the user: after the print it alone stands open again.
     FirstLevel()->CollapseNodes();
-    w->InvDBGridEh->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0)->SetExpanded(true);
+    TGroupDataTreeNodeEh* opened = w->InvDBGridEh->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
+    opened->SetExpanded(true);
+    const int oneOpen = VisibleRows();
+    ASSERT_GT(oneOpen, collapsed);
 
     int rowsWhilePrinting = -1;
     WhileLayingOut([&] { rowsWhilePrinting = VisibleRows(); });
     PressKey(w->InvDBGridEh->Widget(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(rowsWhilePrinting, expanded);
-    EXPECT_EQ(VisibleRows(), collapsed);
+    EXPECT_EQ(VisibleRows(), oneOpen);
+    EXPECT_TRUE(w->InvDBGridEh->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0)->Expanded());
     EXPECT_TRUE(script.Calls.empty());
     EXPECT_FALSE(w->Printing());
     EXPECT_TRUE(w->MainPageControl->Enabled());

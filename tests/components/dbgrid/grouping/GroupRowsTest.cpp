@@ -4,6 +4,7 @@
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 
+#include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/ToolCtrlsEh.h"
 
 #include <QApplication>
@@ -969,6 +970,88 @@ TEST_F(GroupedGrid, IndicatorCellsOfGroupRowsShowNoRecordAndNoRowSelection)
     grid->Widget()->render(&img);
     for (int row : {0, 3})
         EXPECT_EQ(back(row), back(1)) << row;
+}
+
+// The view a print or an export takes before it opens every group and walks the table comes
+// back whole: the groups the user opened, and only those, the current row (a record, a group
+// row, a group footer) and the scroll; also after the tree was built anew meanwhile.
+TEST_F(GroupedGrid, AKeptViewComesBackAfterEveryGroupWasOpenedAndTheTableWalked)
+{
+    for (int code = 4; code < 64; ++code)
+        AddDBGridRow(table, code, QStringLiteral("N%1").arg(code), Variant(double(code)), QString(QChar(u'A' + code % 6)));
+    ExpandedWithAFooter();
+    GroupByKind(false);
+    groups()->DBGroupLevel(0)->CollapseNodes();
+    PumpDBGrid();
+    const auto groupRow = [&](const QString& Kind) {
+        for (int i = 0; i < DataRowCount(); ++i)
+            if (Rows()[i].startsWith(QStringLiteral("G:Kind: ") + Kind + u' '))
+                return RowNode(i);
+        return static_cast<TGroupDataTreeNodeEh*>(nullptr);
+    };
+    const auto openGroups = [&] {
+        QStringList open;
+        for (int i = 0; i < DataRowCount(); ++i)
+            if (RowNode(i) && RowNode(i)->NodeType() == dntDataGroupEh && RowNode(i)->Expanded())
+                open << Rows()[i];
+        return open;
+    };
+    const auto footerAfter = [&](const QString& Kind) {
+        for (int i = grid->DataGrouping()->GroupDataTree()->IndexOfVisibleNode(groupRow(Kind)); i < DataRowCount(); ++i)
+            if (Rows()[i] == QStringLiteral("F"))
+                return RowNode(i);
+        return static_cast<TGroupDataTreeNodeEh*>(nullptr);
+    };
+    groupRow(QStringLiteral("B"))->SetExpanded(true);
+    groupRow(QStringLiteral("D"))->SetExpanded(true);
+    PumpDBGrid();
+    ASSERT_GT(grid->VertAxis()->RolLen(), grid->VertAxis()->RolClientLen()) << "nothing to scroll";
+
+    const struct {
+        const char* Name;
+        std::function<TGroupDataTreeNodeEh*()> Row;
+        bool Rebuild;
+    } cases[] = {
+        {"a record of D", [&] { return RowNode(DataRowCount() - 8); }, false},
+        {"the group row of B", [&] { return groupRow(QStringLiteral("B")); }, false},
+        {"the closed group row of E", [&] { return groupRow(QStringLiteral("E")); }, false},
+        {"the footer of B", [&] { return footerAfter(QStringLiteral("B")); }, false},
+        {"a record of B, the tree built anew", [&] { return RowNode(3); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->SetCurGroupDataNode(c.Row(), true);
+        PumpDBGrid();
+        grid->SetVertScrollPos(grid->VertAxis()->CheckRolStartVisPos(37));
+        PumpDBGrid();
+        const QStringList open = openGroups();
+        const QString current = Rows()[CurDataRow()];
+        const int row = CurDataRow();
+        const int64_t scroll = grid->VertScrollPos();
+        const int code = Code();
+        ASSERT_EQ(open.size(), 2);
+
+        {
+            TDBGridEhGroupViewEh view(grid);
+            groups()->DBGroupLevel(0)->ExpandNodes();
+            for (table->First(); !table->Eof(); table->Next()) {
+            }
+            if (c.Rebuild) {
+                groups()->SetActive(false);
+                groups()->SetActive(true);
+            }
+            PumpDBGrid();
+            groups()->DBGroupLevel(0)->CollapseNodes();
+            PumpDBGrid();
+            view.Restore();
+        }
+        PumpDBGrid();
+        EXPECT_EQ(openGroups(), open);
+        EXPECT_EQ(CurDataRow(), row);
+        EXPECT_EQ(Rows()[CurDataRow()], current);
+        EXPECT_EQ(grid->VertScrollPos(), scroll);
+        EXPECT_EQ(Code(), code);
+    }
 }
 
 }  // namespace

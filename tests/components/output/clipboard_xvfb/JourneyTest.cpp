@@ -110,7 +110,8 @@ TEST_F(ClipboardJourney, APasteAsksAboutEachValueTheFieldsRefuseInRussian)
     EXPECT_EQ(Dump(Table(target)).toStdString(), "Date 01.04.2020 | Double 1,5 | Integer 7 | Boolean True");
 }
 
-// A grouped grid writes its records in table order without group rows, then its footers.
+// A grouped grid writes its records as it shows them, group after group, without group rows,
+// then its footers.
 TEST_F(ClipboardJourney, AGroupedGridWithFootersReadsBackFromRtf)
 {
     TDBGridEh* grid = MakeGrid(5, {{"Kind", ftString, 10}, {"Name", ftString, 30}, {"Sum", ftFloat}},
@@ -131,8 +132,8 @@ TEST_F(ClipboardJourney, AGroupedGridWithFootersReadsBackFromRtf)
     const QString path = dir.filePath(QStringLiteral("Журнал.rtf"));
     ExportGridToFile(MakeExporter<TDBGridEhExportAsRTF>, grid, path, true);
     const TTable expected = {{"Kind", "Name", "Sum"},
-                             {"Счёт", "Альфа", "10,5"},
                              {"Акт", "Бета {x}", "20"},
+                             {"Счёт", "Альфа", "10,5"},
                              {"Счёт", "C:\\Гамма", "1"},
                              {"", "3", "31,5"}};
     if (HasPandoc()) {

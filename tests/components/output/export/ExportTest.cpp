@@ -205,7 +205,9 @@ TEST_F(ExportFixture, WithoutASelectionOnlyTheCurrentCellIsWritten)
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>, false), UnicodeToCP1251(QStringLiteral("Бета")));
 }
 
-TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone)
+// Group after group, each in the table's sort, closed groups too: the rows stand in the file
+// as the grid shows them, whatever the table's own order, by every writer.
+TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTheOrderShownAndTotalsThemAlone)
 {
     TColumnEh* kind = grid->Columns()->Add();
     kind->SetFieldName(QStringLiteral("Kind"));
@@ -219,22 +221,35 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTableOrderAndTotalsThemAlone
     PumpDBGrid();
     ASSERT_GT(grid->RowCount() - grid->TopDataOffset(), 3);  // group rows are on screen
 
-    // The grid's own footer only: the group footers stay on the screen.
+    // The grid's own footer only: the group footers stay on the screen. Group A holds 1 and 3,
+    // with Бета of group B between them in the table.
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
-              UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n2\tБета\t20\tB\r\n"
-                                             "3\tГамма\t\tA\r\n\t3\t30,5\t")));
+              UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n1\tАльфа\t10,5\tA\r\n3\tГамма\t\tA\r\n"
+                                             "2\tБета\t20\tB\r\n\t3\t30,5\t")));
 
-    // A block over the two records of group A, side by side on screen with Бета between them
-    // in the table: those two, totalled alone.
+    // A block over the two records of group A, side by side on screen: those two, totalled alone.
     grid->Selection()->Rect()->Select(1, BookmarkWhere(table, QStringLiteral("Code"), Variant(1)), false);
     grid->Selection()->Rect()->Select(2, BookmarkWhere(table, QStringLiteral("Code"), Variant(3)), true);
     EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>, false),
               UnicodeToCP1251(QStringLiteral("Name\tSum\r\nАльфа\t10,5\r\nГамма\t\r\n2\t10,5")));
     grid->Selection()->Clear();
 
+    // Sorted by Code descending, as a title click sorts: the table runs 3, 2, 1; the grid and
+    // the file show group A's 3 and 1, then B's 2, group A closed or not.
+    table->SortByFields(QStringLiteral("Code DESC"));
+    PumpDBGrid();
+    grid->DataGrouping()->GroupDataTree()->GetFirstNodeAtLevel(1)->SetExpanded(false);
+    PumpDBGrid();
+    EXPECT_EQ(ToBytes(MakeExporter<TDBGridEhExportAsText>),
+              UnicodeToCP1251(QStringLiteral("Code\tName\tSum\tKind\r\n3\tГамма\t\tA\r\n1\tАльфа\t10,5\tA\r\n"
+                                             "2\tБета\t20\tB\r\n\t3\t30,5\t")));
+
     DOV_SKIP_WITHOUT_XLRD();
     const Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("g.xls")));
     ASSERT_EQ(sheet.Rows, 5u);
+    EXPECT_EQ(sheet.At(1, 0), Cell(3.0));
+    EXPECT_EQ(sheet.At(2, 0), Cell(1.0));
+    EXPECT_EQ(sheet.At(3, 0), Cell(2.0));
     EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
     EXPECT_EQ(sheet.At(4, 1), Cell(3.0));
 }
