@@ -284,13 +284,13 @@ protected:
 
 }  // namespace
 
-// Four pairs typed one after another, each loaded whole in place of the one before: the pair
+// Names typed one after another, each choice loaded whole in place of the one before: the pair
 // of .xls files beside .xlsx files of the same names, an .xlsx and an .xls, the same in the
-// other order, and two bare names of the folder the dialog shows.
+// other order, two bare names of the folder the dialog shows, and a name that holds quotes.
 TEST_P(TypedWorkbookNames, EveryTypedNameIsLoaded)
 {
     const QString lo02 = QStringLiteral("kk_lo_2026-02.xls"), lo03 = QStringLiteral("kk_lo_2026-03.xls"),
-                  py02 = QStringLiteral("kk_openpyxl_2026-02.xlsx");
+                  py02 = QStringLiteral("kk_openpyxl_2026-02.xlsx"), mart = QStringLiteral("kk \"mart\".xls");
     auto quoted = [](const QString& s) { return u'"' + s + u'"'; };
     struct TPair {
         QString Text;
@@ -301,6 +301,9 @@ TEST_P(TypedWorkbookNames, EveryTypedNameIsLoaded)
         {quoted(Full(py02)) + u' ' + quoted(Full(lo03)), {py02, lo03}},
         {quoted(Full(lo03)) + u' ' + quoted(Full(py02)), {lo03, py02}},
         {quoted(lo02) + u' ' + quoted(lo03), {lo02, lo03}},
+        // a name that holds quotes, typed alone or in quotes among others
+        {mart, {mart}},
+        {quoted(mart) + u' ' + quoted(lo02), {mart, lo02}},
     };
     for (const TPair& p : pairs) {
         SCOPED_TRACE(p.Text.toStdString());
@@ -416,9 +419,8 @@ TEST_P(TypedWorkbookNames, TenThousandPastedNamesAreAllTold)
 }
 
 // What the box cannot take is told and the dialog stays: empty quotes (never the folder shown),
-// a file named twice; the boxes carry the program's name. A name that holds quotes opens its file,
-// typed alone or in quotes among others.
-TEST_P(TypedWorkbookNames, EmptyQuotesAndNamesTwiceAreToldAndNamesWithQuotesOpen)
+// a file named twice; the boxes carry the program's name.
+TEST_P(TypedWorkbookNames, EmptyQuotesAndNamesTwiceAreTold)
 {
     const QString lo02 = QStringLiteral("kk_lo_2026-02.xls"), mart = QStringLiteral("kk \"mart\".xls");
     struct TRefused {
@@ -445,30 +447,6 @@ TEST_P(TypedWorkbookNames, EmptyQuotesAndNamesTwiceAreToldAndNamesWithQuotesOpen
         EXPECT_EQ(shown.size(), 1u);
         EXPECT_FALSE(w->JobState()->Running());
         EXPECT_TRUE(w->XLSOpenDialog->FileName().isEmpty());
-    }
-    struct TOpened {
-        QString Text;
-        QStringList Books;
-    };
-    const TOpened opened[] = {
-        {mart, {mart}},
-        {QStringLiteral("\"%1\" \"%2\"").arg(mart, lo02), {mart, lo02}},
-    };
-    for (const TOpened& o : opened) {
-        SCOPED_TRACE(o.Text.toStdString());
-        boxes.clear();
-        ASSERT_TRUE(TypeIntoTheOpenDialog(o.Text));
-        ASSERT_TRUE(WaitForJob());
-        EXPECT_EQ(Loaded(), Expected(o.Books));
-        QStringList files;
-        for (int i = 0; i < w->XLSOpenDialog->Files()->Count(); ++i)
-            files << w->XLSOpenDialog->Files()->Strings(i);
-        QStringList chosen;
-        for (const QString& b : o.Books)
-            chosen << Full(b);
-        EXPECT_EQ(files, chosen);
-        for (const TDialogCall& b : boxes)
-            EXPECT_EQ(b.Caption, QStringLiteral("Загрузка файла")) << b.Text.toStdString();
     }
 }
 
