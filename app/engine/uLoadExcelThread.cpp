@@ -6,13 +6,13 @@
 
 #include "platform/sheets/SheetCells.h"
 #include "platform/sheets/Workbook.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <cmath>
 
 namespace {
 
 const QString kCaptionRow = QStringLiteral("Код страны поставщика");
-constexpr int kShownRowErrors = 10;   // rows named in the box at the end of an import
 
 // Why a row was not imported, told in the user's words.
 DOV_DECLARE_EXCEPTION(ERowError, Exception);
@@ -219,7 +219,7 @@ void TLoadExcelProcess::Execute()
             SyncErrorDialog(QStringLiteral("Произошла ошибка с текстом: ") + failure +
                             QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."));
         else if (FRowErrorCount > 0 || !FFileNotes.isEmpty())
-            SyncErrorDialog((FFileNotes + (FRowErrorCount > 0 ? QStringList{RowErrorsText()} : QStringList()))
+            SyncErrorDialog((BoxListLines(FFileNotes) + (FRowErrorCount > 0 ? QStringList{RowErrorsText()} : QStringList()))
                                 .join(u'\n'));
         // the reconciliation reads the loaded workbook: without one the refresh stays off
         if (!failed)
@@ -235,22 +235,21 @@ void TLoadExcelProcess::Execute()
 void TLoadExcelProcess::AddRowError(const QString& File, int Row, const QString& Invoice, const QString& Reason)
 {
     ++FRowErrorCount;
-    if (int(FRowErrors.size()) < kShownRowErrors)
+    if (int(FRowErrors.size()) < kBoxListShown)
         FRowErrors.push_back({File, FFirstSheetRow + Row - 1, Invoice, Reason});
 }
 
 QString TLoadExcelProcess::RowErrorsText() const
 {
-    QString text = QStringLiteral("Не загружено строк: %1.").arg(FRowErrorCount);
+    QStringList rows;
     for (const TRowError& e : FRowErrors) {
-        text += QStringLiteral("\n%1, строка %2").arg(e.File, QString::number(e.SheetRow));
+        QString row = QStringLiteral("%1, строка %2").arg(e.File, QString::number(e.SheetRow));
         if (!e.Invoice.isEmpty())
-            text += QStringLiteral(", ЭСЧФ ") + e.Invoice;
-        text += QStringLiteral(": ") + e.Reason;
+            row += QStringLiteral(", ЭСЧФ ") + e.Invoice;
+        rows << row + QStringLiteral(": ") + e.Reason;
     }
-    if (FRowErrorCount > int(FRowErrors.size()))
-        text += QStringLiteral("\n...и ещё %1.").arg(FRowErrorCount - int(FRowErrors.size()));
-    return text;
+    return (QStringList{QStringLiteral("Не загружено строк: %1.").arg(FRowErrorCount)} + BoxListLines(rows, FRowErrorCount))
+        .join(u'\n');
 }
 
 // The import keeps its own copy of the branch's signers: the shared query is reopened by

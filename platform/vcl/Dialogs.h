@@ -28,7 +28,7 @@ int MsgDlgButtonResult(TMsgDlgBtn Button);
 // middle to kBoxItemChars, then "...и ещё N." for the others. Total counts them all when the
 // caller kept only the first ones. A box stays within the screen however many it lists.
 constexpr int kBoxListShown = 10;
-constexpr int kBoxItemChars = 200;
+constexpr int kBoxItemChars = 600;
 QStringList BoxListLines(const QStringList& Items, qsizetype Total = -1);
 
 // ---------------------------------------------------------------- file dialogs

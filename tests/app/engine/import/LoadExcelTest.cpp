@@ -764,6 +764,36 @@ TEST_F(Import, AFileThatGivesNoRowIsToldByName)
     }
 }
 
+// Many files that give no row: the box names the first ten, counts the others, and the row
+// errors after them are capped alike.
+TEST_F(Import, ManyFilesThatGiveNoRowAreCountedPastTheFirstTen)
+{
+    Start();
+    QStringList paths{Path(QStringLiteral("good.xlsx"))};
+    WriteBook(paths.front(), {Caption(), Invoice(kN1)});
+    for (int i = 1; i <= 14; ++i) {
+        paths << Path(QStringLiteral("empty%1.xlsx").arg(i, 2, 10, QLatin1Char('0')));
+        WriteBook(paths.back(), {Caption()});
+    }
+    paths << Path(QStringLiteral("copy.xlsx"));
+    std::vector<TRow> copy{Caption()};
+    for (int i = 0; i < 12; ++i)
+        copy.push_back(Invoice(kN1));
+    WriteBook(paths.back(), copy);
+    Run(paths);
+    EXPECT_EQ(Numbers(), QStringList{kN1});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QStringList lines = boxes.Boxes[0].Text.split(u'\n');
+    ASSERT_EQ(lines.size(), 10 + 1 + 1 + 10 + 1) << boxes.Boxes[0].Text.toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[i], QStringLiteral("Из файла empty%1.xlsx не загружено ни одной строки: ниже строки заголовка нет строк.")
+                                .arg(i + 1, 2, 10, QLatin1Char('0')));
+    // four more empty ones and the copy
+    EXPECT_EQ(lines[10], QStringLiteral("...и ещё 5."));
+    EXPECT_EQ(lines[11], QStringLiteral("Не загружено строк: 12."));
+    EXPECT_EQ(lines[22], QStringLiteral("...и ещё 2."));
+}
+
 // A file whose one value is a text longer than a cell holds (a 300 MiB cell of a workbook, a
 // csv of one 40 MB line) is refused for that, not as an empty file.
 TEST_F(Import, AFileOfOneOverlongTextIsToldSo)

@@ -272,7 +272,7 @@ TEST(BoxListLines, TheFirstTenThenHowManyMore)
 // A long item keeps its start and its end, cut in the middle, and no half of a character pair.
 TEST(BoxListLines, ALongItemIsCutInItsMiddle)
 {
-    const QString head = QStringLiteral("/home/") + QString(300, u'п'), tail = QStringLiteral("kk.xls — файл не найден");
+    const QString head = QStringLiteral("/home/") + QString(2 * kBoxItemChars, u'п'), tail = QStringLiteral("kk.xls — файл не найден");
     const QStringList lines = BoxListLines({head + tail, QStringLiteral("short")});
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].size(), kBoxItemChars);
