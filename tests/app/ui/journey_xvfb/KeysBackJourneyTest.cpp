@@ -31,18 +31,8 @@ using namespace testsupport;
 
 namespace {
 
-class KeysBackJourney : public ProgramWithRealWindows {
+class KeysBackJourney : public ReconciledWithRealWindows {
 protected:
-    void SetUp() override
-    {
-        ProgramWithRealWindows::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        UseRealWindows(true);
-        ASSERT_TRUE(GiveKeyboard(Grid()));
-    }
-
     // A click on the middle of a control, at the window system's door.
     static void ServerClick(TControl* c)
     {

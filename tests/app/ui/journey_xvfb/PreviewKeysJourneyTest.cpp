@@ -21,18 +21,8 @@ using namespace testsupport;
 
 namespace {
 
-class PreviewKeysJourney : public ProgramWithRealWindows {
+class PreviewKeysJourney : public ReconciledWithRealWindows {
 protected:
-    void SetUp() override
-    {
-        ProgramWithRealWindows::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        UseRealWindows(true);
-        ASSERT_TRUE(GiveKeyboard(Grid()));
-    }
-
     // Ctrl+P in the result grid: the preview, up and done recording.
     TPreviewFormEh* OpenPreview()
     {
