@@ -585,19 +585,6 @@ void TColumnDropDownBoxEh::SetSortLocal(bool Value)
 namespace {
 bool LookFlag(const TAxisBarEh* Bar, TAxisBarEhValue Value) { return Bar->AssignedValues().Contains(Value); }
 
-// The grid's input-method settings, read through its published properties; a grid that
-// publishes none keeps the platform's defaults (no preference, no named method).
-TImeMode GridImeMode(TCustomDBAxisGridEh* Grid)
-{
-    return GetPropInfo(Grid, QStringLiteral("ImeMode")) ? TImeMode(GetOrdProp(Grid, QStringLiteral("ImeMode")))
-                                                         : imDontCare;
-}
-
-TImeName GridImeName(TCustomDBAxisGridEh* Grid)
-{
-    return GetPropInfo(Grid, QStringLiteral("ImeName")) ? GetStrProp(Grid, QStringLiteral("ImeName")) : TImeName();
-}
-
 // The edit button that a control of a box shows, and its position (0 the main button).
 int BoxControlIndex(TObject* Sender, TEditButtonsBoxEh*& Box)
 {
@@ -732,7 +719,7 @@ void TAxisBarEh::SetAlignment(TAlignment Value)
         Changed(false);
 }
 
-TImeMode TAxisBarEh::DefaultImeMode() const { return Grid() ? GridImeMode(Grid()) : FImeMode; }
+TImeMode TAxisBarEh::DefaultImeMode() const { return Grid() ? Grid()->ImeMode() : FImeMode; }
 TImeMode TAxisBarEh::ImeMode() const { return LookFlag(this, cvImeMode) ? FImeMode : DefaultImeMode(); }
 
 void TAxisBarEh::SetImeMode(TImeMode Value)
@@ -744,7 +731,7 @@ void TAxisBarEh::SetImeMode(TImeMode Value)
     Changed(false);
 }
 
-TImeName TAxisBarEh::DefaultImeName() const { return Grid() ? GridImeName(Grid()) : FImeName; }
+TImeName TAxisBarEh::DefaultImeName() const { return Grid() ? Grid()->ImeName() : FImeName; }
 TImeName TAxisBarEh::ImeName() const { return LookFlag(this, cvImeName) ? FImeName : DefaultImeName(); }
 
 void TAxisBarEh::SetImeName(const TImeName& Value)

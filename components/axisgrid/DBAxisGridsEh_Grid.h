@@ -161,6 +161,14 @@ public:
     void SetIncludeImageModules(TIncludeImageModulesEh Value) { FIncludeImageModules = Value; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
+    // The input method the grid asks for: its bars without their own follow it, and the
+    // selected bar's own replaces it while selected (UpdateImeProps).
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value) { FImeMode = FOriginalImeMode = Value; }
+    TImeName ImeName() const { return FImeName; }
+    void SetImeName(const TImeName& Value) { FImeName = FOriginalImeName = Value; }
+    // The default height of a data row; the data grid's own leaves out the line under it.
+    virtual int DefaultRowHeight() const { return TCustomGridEh::DefaultRowHeight(); }
     bool DefaultDrawing() const { return FDefaultDrawing; }
     void SetDefaultDrawing(bool Value) { FDefaultDrawing = Value; }
     bool DrawMemoText() const { return FDrawMemoText; }

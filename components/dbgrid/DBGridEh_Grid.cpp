@@ -33,6 +33,8 @@ DOV_PUBLISHED(TDBGridEh)
     P.Prop("AutoFitColWidths", &G::AutoFitColWidths, &G::SetAutoFitColWidths).Default(false);
     P.Prop("MinAutoFitWidth", &G::MinAutoFitWidth, &G::SetMinAutoFitWidth).Default(0);
     P.Prop("FrozenCols", &G::FrozenCols, &G::SetFrozenCols).Default(0);
+    P.Prop("ImeMode", &G::ImeMode, &G::SetImeMode).Default(imDontCare);
+    P.Prop("ImeName", &G::ImeName, &G::SetImeName);
     P.Prop("EvenRowColor", &G::EvenRowColor, &G::SetEvenRowColor).Stored(&G::EvenRowColorStored);
     P.Prop("OddRowColor", &G::OddRowColor, &G::SetOddRowColor).Stored(&G::OddRowColorStored);
     // Read by name; written by DefineProperties, and only once the columns are customized.

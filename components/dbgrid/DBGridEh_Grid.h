@@ -588,7 +588,7 @@ public:
     int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
     int TitleRowHeight() const { return FTitleRowHeight; }
     // Heights and widths without the grid line the base grid keeps in each row and column.
-    int DefaultRowHeight() const;
+    int DefaultRowHeight() const override;
     void SetDefaultRowHeight(int Value);
     int GridRowHeightWithoutLine(int ARow) const;
     void SetGridRowHeightWithLine(int ARow, int Value);

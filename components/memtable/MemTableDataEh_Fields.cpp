@@ -463,6 +463,9 @@ void TMTNumericDataFieldEh::AssignDataType(TFieldType FieldType)
     for (int i = 0; i < 13; ++i)
         if (map[i] == FieldType) {
             SetNumericDataType(TMTNumericDataTypeEh(i));
+            // money, as the framework's currency field is, unless a field says otherwise
+            if (FieldType == ftCurrency)
+                SetCurrency(true);
             return;
         }
     CantAssignType();

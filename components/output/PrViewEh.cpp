@@ -399,6 +399,8 @@ void TPreviewBox::AfterConstruction()
         (*bar)->SetKind(bar == &FHorzBar ? sbHorizontal : sbVertical);
         (*bar)->SetVisible(false);
         (*bar)->SmallChange = Increment;
+        // the box's own keys scroll it: Tab goes past its bars
+        (*bar)->SetTabStop(false);
         (*bar)->OnScroll = TScrollEvent(this, &TPreviewBox::ScrollBarScroll);
         (*bar)->SetParent(this);
     }

@@ -106,18 +106,18 @@ void TPreviewFormEh::StepPage(TToolButton* Button)
 }
 
 // The click a held button sends on its release adds no step to the repeats; a short press
-// moves one page through it.
-void TPreviewFormEh::tbtPrevPageClick(TObject*)
+// moves one page through it, and so does every click after (the keyboard's too).
+void TPreviewFormEh::ClickPage(TToolButton* Button)
 {
-    if (Timer1->Interval() != kNextRepeats)
-        StepPage(tbtPrevPage);
+    if (Timer1->Interval() == kNextRepeats) {
+        Timer1->SetInterval(kFirstRepeat);
+        return;
+    }
+    StepPage(Button);
 }
 
-void TPreviewFormEh::tbtNextPageClick(TObject*)
-{
-    if (Timer1->Interval() != kNextRepeats)
-        StepPage(tbtNextPage);
-}
+void TPreviewFormEh::tbtPrevPageClick(TObject*) { ClickPage(tbtPrevPage); }
+void TPreviewFormEh::tbtNextPageClick(TObject*) { ClickPage(tbtNextPage); }
 
 void TPreviewFormEh::PageButtonMouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int)
 {
@@ -158,6 +158,16 @@ void TPreviewFormEh::CMDialogKey(TMessage& M)
         tbClose->Click();
 }
 
+void TPreviewFormEh::KeyDown(Word& Key, TShiftState Shift)
+{
+    TForm::KeyDown(Key, Shift);
+    if (Key != 'P' || Shift != TShiftState{ssCtrl})
+        return;
+    Key = 0;
+    if (tbtPrint->Enabled())
+        tbtPrint->Click();
+}
+
 void TPreviewFormEh::mniScaleClick(TObject* Sender)
 {
     if (auto* item = dynamic_cast<TMenuItem*>(Sender))
@@ -191,8 +201,12 @@ void TPreviewFormEh::PreviewEh1OpenPreviewer(TObject*)
     // Not modal: the job goes on recording while the window is up.
     if (WindowState() == wsMinimized)
         SetWindowState(wsNormal);
-    if (!Visible())
+    if (!Visible()) {
         Show();
+        // a job opens on its page, wherever the keyboard was when the window closed
+        if (PreviewEh1->CanFocus())
+            PreviewEh1->SetFocus();
+    }
     BringToFront();
 }
 

@@ -70,9 +70,12 @@ public:
 protected:
     // Esc works the close button.
     void CMDialogKey(TMessage& M) override;
+    // Ctrl+P works the print button, wherever the keyboard is in the window.
+    void KeyDown(Word& Key, TShiftState Shift) override;
 
 private:
     void StepPage(TToolButton* Button);
+    void ClickPage(TToolButton* Button);
     TToolButton* FPressedButton = nullptr;
     bool FNeedClose = false;
 };

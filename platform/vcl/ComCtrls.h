@@ -148,6 +148,10 @@ private:
 // Its controls in a row, in their order, from Indent on; buttons take the bar's button size,
 // or more when captions are shown: each button as wide as its image and caption need, all as
 // high as the highest.
+// The keyboard: a bar with the focus (a tab stop reached by Tab, or a window's bar reached by
+// F10 or Alt alone, see EnterToolBarMode, which mark the first) marks one of its enabled buttons;
+// Left and Right (Home, End) move the mark round them, Enter and Space press the marked one, Down
+// a drop-down one. Reached by F10 or Alt, Esc, F10 and Alt alone give the keyboard back.
 class TToolBar : public TCustomControl {
     DOV_PERSISTENT(TToolBar, TCustomControl)
 public:
@@ -170,17 +174,34 @@ public:
     void SetList(bool Value);
     int ButtonCount() const;
     TToolButton* Buttons(int Index) const;
+    // The button the keyboard marks while the bar has the focus, else nullptr.
+    TToolButton* KeyboardButton() const;
+    // Takes the keyboard from Previous, to give it back on Esc, F10 or Alt alone; false when no
+    // button can be pressed.
+    bool EnterKeyboard(TWinControl* Previous);
+    // Gives the keyboard back to the control it was taken from; false when it was not taken so.
+    bool LeaveKeyboard();
 
 protected:
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void WMGetDlgCode(TMessage& M) override { M.Result = DLGC_WANTARROWS; }
+    void CMWantSpecialKey(TMessage& M) override;
+    void WMSetFocus(TMessage& M) override;
+    void WMKillFocus(TMessage& M) override;
 
 private:
     // Check buttons get their groups from their style and their neighbours.
     void UpdateGroups();
     TSize ButtonSize(TToolButton* Button);
     void Relayout();
+    // The enabled, visible buttons (no separators) in their order.
+    std::vector<TToolButton*> Pressable() const;
+    void MarkButton(TToolButton* Button);
+    TToolButton* FMarked = nullptr;
+    TWinControl* FReturnTo = nullptr;
     TCustomImageList* FImages = nullptr;
     bool FShowCaptions = false;
     bool FList = false;
@@ -189,6 +210,11 @@ private:
     int FButtonHeight = 22;
     bool FAutoSize = false;
 };
+
+// A window without a menu bar gives F10 and Alt alone to its first tool bar: the keyboard goes
+// there from the focused control, or back to it when the bar has it from there. False when the
+// window has no bar with a button that can be pressed.
+bool EnterToolBarMode(TWinControl* Window);
 
 // ---------------------------------------------------------------- up-down
 

@@ -1,6 +1,8 @@
 #include "ComCtrls.h"
+#include "Forms.h"
 #include "Graphics.h"
 #include "ImgList.h"
+#include "platform/rtl/ComponentRef.h"
 
 #include <algorithm>
 #include <vector>
@@ -72,9 +74,20 @@ void TToolButton::Paint()
         return;
     }
     TToolBar* bar = ToolBar();
+    // The keyboard's mark: the button stands out as under the mouse, with a focus frame.
+    const bool marked = bar && bar->KeyboardButton() == this && FEnabled;
+    auto mark = [&](bool Pressed) {
+        if (!marked)
+            return;
+        TRect edge = r;
+        if (!Pressed)
+            DrawEdge(c->Handle(), edge, BDR_RAISEDINNER, BF_RECT);
+        DrawFocusRect(c->Handle(), TRect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2));
+    };
     TCustomImageList* images = bar ? bar->Images() : nullptr;
     if (!images || FImageIndex < 0 || FImageIndex >= images->Count()) {
         TSpeedButton::Paint();
+        mark(FState == bsDown || FState == bsExclusive);
         return;
     }
     if (!FEnabled)
@@ -92,6 +105,7 @@ void TToolButton::Paint()
     if (caption.isEmpty()) {
         images->Draw(c, (r.Width() - images->Width()) / 2 + shift, (r.Height() - images->Height()) / 2 + shift,
                      FImageIndex, FEnabled);
+        mark(pressed);
         return;
     }
     c->Font()->Assign(Font());
@@ -112,6 +126,7 @@ void TToolButton::Paint()
     QString s = caption;
     c->Brush()->SetStyle(bsClear);
     c->TextRect(t, s, TTextFormat{tfLeft, tfVerticalCenter, tfSingleLine});
+    mark(pressed);
 }
 
 // ---------------------------------------------------------------- TToolBar
@@ -213,6 +228,8 @@ void TToolBar::Notification(TComponent* AComponent, TOperation Operation)
     TCustomControl::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FImages)
         FImages = nullptr;
+    if (Operation == opRemove && AComponent == FReturnTo)
+        FReturnTo = nullptr;
 }
 
 void TToolBar::UpdateGroups()
@@ -290,4 +307,143 @@ void TToolBar::Paint()
 {
     Canvas()->Brush()->SetColor(FColor);
     Canvas()->FillRect(ClientRect());
+}
+
+// ---- the keyboard ----
+
+std::vector<TToolButton*> TToolBar::Pressable() const
+{
+    std::vector<TToolButton*> out;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i));
+            b && b->Visible() && b->Enabled() && b->Style() != tbsSeparator && b->Style() != tbsDivider)
+            out.push_back(b);
+    return out;
+}
+
+TToolButton* TToolBar::KeyboardButton() const
+{
+    if (!Focused())
+        return nullptr;
+    const std::vector<TToolButton*> buttons = Pressable();
+    if (buttons.empty())
+        return nullptr;
+    // (a marked button that was switched off passes the mark on to the first one)
+    return std::find(buttons.begin(), buttons.end(), FMarked) != buttons.end() ? FMarked : buttons.front();
+}
+
+void TToolBar::MarkButton(TToolButton* Button)
+{
+    TToolButton* was = KeyboardButton();
+    FMarked = Button;
+    if (was)
+        was->Invalidate();
+    if (Button)
+        Button->Invalidate();
+}
+
+bool TToolBar::EnterKeyboard(TWinControl* Previous)
+{
+    const std::vector<TToolButton*> buttons = Pressable();
+    if (buttons.empty() || !CanFocus())
+        return false;
+    // as a menu bar starts on its first title
+    FMarked = buttons.front();
+    SetComponentRef<TWinControl>(this, FReturnTo, Previous == this ? nullptr : Previous);
+    SetFocus();
+    return true;
+}
+
+bool TToolBar::LeaveKeyboard()
+{
+    TWinControl* back = FReturnTo;
+    SetComponentRef<TWinControl>(this, FReturnTo, nullptr);
+    if (!back)
+        return false;
+    if (back->CanFocus())
+        back->SetFocus();
+    return true;
+}
+
+void TToolBar::CMWantSpecialKey(TMessage& M)
+{
+    // Enter presses the marked button; Esc gives the keyboard back when it was taken by F10 or Alt.
+    M.Result = M.WParam == VK_RETURN || (M.WParam == VK_ESCAPE && FReturnTo) ? 1 : 0;
+}
+
+void TToolBar::KeyDown(Word& Key, TShiftState Shift)
+{
+    TCustomControl::KeyDown(Key, Shift);
+    const std::vector<TToolButton*> buttons = Pressable();
+    TToolButton* marked = KeyboardButton();
+    if (!marked || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return;
+    const auto at = std::find(buttons.begin(), buttons.end(), marked) - buttons.begin();
+    const auto n = std::ssize(buttons);
+    switch (Key) {
+    case VK_LEFT: MarkButton(buttons[size_t((at + n - 1) % n)]); break;
+    case VK_RIGHT: MarkButton(buttons[size_t((at + 1) % n)]); break;
+    case VK_HOME: MarkButton(buttons.front()); break;
+    case VK_END: MarkButton(buttons.back()); break;
+    case VK_DOWN:
+        if (marked->Style() != tbsDropDown)
+            return;
+        [[fallthrough]];
+    case VK_RETURN:
+    case VK_SPACE:
+        Key = 0;
+        marked->Click();
+        return;
+    case VK_ESCAPE:
+        if (!LeaveKeyboard())
+            return;
+        break;
+    default: return;
+    }
+    Key = 0;
+}
+
+void TToolBar::WMSetFocus(TMessage& M)
+{
+    TCustomControl::WMSetFocus(M);
+    if (TToolButton* b = KeyboardButton())
+        b->Invalidate();
+}
+
+void TToolBar::WMKillFocus(TMessage& M)
+{
+    TCustomControl::WMKillFocus(M);
+    // Left some other way (Tab, a click), the bar no longer gives the keyboard back.
+    if (auto* to = reinterpret_cast<HWND>(M.WParam); to && to != HandleIfAllocated())
+        SetComponentRef<TWinControl>(this, FReturnTo, nullptr);
+    for (TToolButton* b : Pressable())
+        b->Invalidate();
+}
+
+namespace {
+TToolBar* FirstToolBar(TWinControl* Parent)
+{
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(Parent->Controls(i));
+        if (!c || !c->Visible())
+            continue;
+        if (auto* bar = dynamic_cast<TToolBar*>(c))
+            return bar;
+        if (TToolBar* inner = FirstToolBar(c))
+            return inner;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool EnterToolBarMode(TWinControl* Window)
+{
+    auto* form = dynamic_cast<TCustomForm*>(Window);
+    TWinControl* active = form ? form->ActiveControl() : nullptr;
+    if (auto* bar = dynamic_cast<TToolBar*>(active); bar && bar->Focused()) {
+        bar->LeaveKeyboard();
+        return true;
+    }
+    TToolBar* bar = FirstToolBar(Window);
+    return bar && bar->EnterKeyboard(active);
 }

@@ -1,5 +1,6 @@
 // Forms, the application object and the screen.
 #include "Forms.h"
+#include "ComCtrls.h"
 #include "Menus.h"
 #include "PopupMenus.h"
 #include "platform/rtl/Guards.h"
@@ -455,7 +456,11 @@ void TCustomForm::UpdateMenuBar(bool Rebuild)
     bar->setVisible(true);
 }
 
-bool TCustomForm::EnterMenuBar() { return EnterMenuBarMode(MenuBar()); }
+bool TCustomForm::EnterMenuBar()
+{
+    // A window without a menu bar offers its tool bar in its place.
+    return MenuBar() ? EnterMenuBarMode(MenuBar()) : EnterToolBarMode(this);
+}
 
 bool TCustomForm::OpenMenuByHotkey(QChar Key) { return DropMenuBarTitleByHotkey(MenuBar(), Key); }
 

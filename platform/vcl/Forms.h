@@ -80,7 +80,8 @@ public:
     // Menu's items were enabled, shown, added or removed: the bar follows.
     void MenuChanged();
     // The keyboard goes to the menu bar (F10, or Alt pressed and let go alone): menu-bar mode
-    // on its first title that can be chosen, nothing dropped. False without a bar.
+    // on its first title that can be chosen, nothing dropped. A window without a menu bar gives
+    // it to its tool bar instead, or back from there (EnterToolBarMode). False without either.
     bool EnterMenuBar();
     // Alt and a letter no control took: the bar's title with that hot key opens.
     bool OpenMenuByHotkey(QChar Key);

@@ -113,8 +113,9 @@ class QWidget;
 // first title is shown selected and nothing drops down; Left and Right move between titles,
 // Down, Up or Enter drop the selected one, a letter the title with that hot key; Esc, F10 or
 // Alt alone end the mode. Meanwhile the focused control keeps the focus and gets no keys, so
-// the keyboard is back where it was once the mode ends. Esc in a menu dropped from the
-// keyboard goes back to its title in the mode.
+// the keyboard is back where it was once the mode ends. Esc in a title's menu, dropped from
+// the keyboard or by the mouse, goes back to its title in the mode; a shortcut (Ctrl and a key)
+// ends the mode and does what it does outside it.
 QMenuBar* CreateMenuBar(QWidget* Window);
 // Starts menu-bar mode on the first title that can be chosen; false without one (or for a
 // bar CreateMenuBar did not make).

@@ -2,6 +2,7 @@
 #include "Menus.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,7 +15,10 @@ namespace {
 
 class TKeyboardMenuBar : public QMenuBar {
 public:
-    explicit TKeyboardMenuBar(QWidget* Window) : QMenuBar(Window), FKeys(this) { setNativeMenuBar(false); }
+    explicit TKeyboardMenuBar(QWidget* Window) : QMenuBar(Window), FKeys(this), FTitles(this)
+    {
+        setNativeMenuBar(false);
+    }
     ~TKeyboardMenuBar() override
     {
         if (FState != sOff)
@@ -70,6 +74,13 @@ public:
     }
 
 protected:
+    void actionEvent(QActionEvent* E) override
+    {
+        QMenuBar::actionEvent(E);
+        if (E->type() == QEvent::ActionAdded && E->action()->menu())
+            E->action()->menu()->installEventFilter(&FTitles);
+    }
+
     void initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const override
     {
         QMenuBar::initStyleOption(Option, Action);
@@ -92,6 +103,41 @@ private:
     private:
         TKeyboardMenuBar* FBar;
     };
+
+    // A title's menu dropped by the mouse starts the mode as one dropped from the keyboard: Esc
+    // in it goes back to its title in the mode. Left to the toolkit, the bar would take the
+    // keyboard itself, and its window would hand it back to the bar, not to the control that
+    // had it, when it is activated again.
+    class TTitles : public QObject {
+    public:
+        explicit TTitles(TKeyboardMenuBar* Bar) : FBar(Bar) {}
+
+    protected:
+        bool eventFilter(QObject* Obj, QEvent* E) override
+        {
+            if (E->type() == QEvent::Show)
+                FBar->TitleDropped(static_cast<QMenu*>(Obj));
+            return false;
+        }
+
+    private:
+        TKeyboardMenuBar* FBar;
+    };
+
+    void TitleDropped(QMenu* Menu)
+    {
+        if (!isVisible() || !actions().contains(Menu->menuAction()))
+            return;
+        FHot = Menu->menuAction();
+        SetState(sDropped);
+    }
+
+    static bool IsShortCutKey(const QKeyEvent* E)
+    {
+        const int key = E->key();
+        return (E->modifiers() & Qt::ControlModifier) && key != Qt::Key_Control && key != Qt::Key_Shift
+            && key != Qt::Key_Alt && key != Qt::Key_Meta && key != Qt::Key_AltGr;
+    }
 
     static bool Choosable(const QAction* a) { return a->isEnabled() && a->isVisible() && !a->isSeparator(); }
 
@@ -151,6 +197,12 @@ private:
             }
             if (auto* w = qobject_cast<QWidget*>(Obj); !w || w->window() != window() || QApplication::activePopupWidget())
                 return false;
+            if (IsShortCutKey(static_cast<QKeyEvent*>(E))) {
+                // a shortcut ends the mode and does what it does outside it
+                if (E->type() == QEvent::KeyPress)
+                    SetState(sOff);
+                return false;
+            }
             if (E->type() == QEvent::ShortcutOverride) {
                 E->accept();   // the key comes as a key press, which the bar takes
                 return true;
@@ -224,6 +276,7 @@ private:
     }
 
     TKeys FKeys;
+    TTitles FTitles;
     TState FState = sOff;
     QPointer<QAction> FHot;
     bool FAltAlone = false;

@@ -80,6 +80,21 @@ private:
     TDialogHook FScript;
 };
 
+// The same, reconciled through the buttons, every window the program's own, and the keyboard in
+// the result grid.
+class ReconciledWithRealWindows : public ProgramWithRealWindows {
+protected:
+    void SetUp() override
+    {
+        ProgramWithRealWindows::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        UseRealWindows(true);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
+    }
+};
+
 // Open shows a modal window and returns once it has closed; meanwhile Look sees it, then Close
 // closes it.
 inline void WhileModal(const std::function<void()>& Open, const std::function<void(QWidget*)>& Look,

@@ -31,18 +31,8 @@ using namespace testsupport;
 
 namespace {
 
-class KeysBackJourney : public ProgramWithRealWindows {
+class KeysBackJourney : public ReconciledWithRealWindows {
 protected:
-    void SetUp() override
-    {
-        ProgramWithRealWindows::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        UseRealWindows(true);
-        ASSERT_TRUE(GiveKeyboard(Grid()));
-    }
-
     // A click on the middle of a control, at the window system's door.
     static void ServerClick(TControl* c)
     {
@@ -187,6 +177,36 @@ TEST_F(KeysBackJourney, TheResultGridHasItBackAfterEveryWindowOfTheMainWindow)
     Escape(preview->Widget());
     EXPECT_TRUE(HasKeyboard(Grid()));
     EXPECT_TRUE(DownMovesTheRow(Grid()));
+}
+
+// The menu «Экспорт» clicked open and left by Esc, then Ctrl+P: the preview, closed by the
+// window manager (as Alt+F4 closes it) or with Esc, gives the result grid its keys back.
+TEST_F(KeysBackJourney, TheResultGridHasItBackAfterThePreviewOpenedPastAMenuLeftByEsc)
+{
+    for (const bool byManager : {true, false}) {
+        SCOPED_TRACE(byManager ? "closed by the manager" : "closed with Esc");
+        QMenuBar* bar = w->MenuBar();
+        QAction* title = bar->actions().at(1);
+        ASSERT_TRUE(WaitFor([&] { return title->isEnabled(); }));
+        QTest::mouseClick(ServerWindowOf(bar), Qt::LeftButton, Qt::NoModifier,
+                          bar->mapTo(bar->window(), bar->actionGeometry(title).center()));
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+        Escape(menu);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        ServerKey(w->Widget(), Qt::Key_P, Qt::ControlModifier);
+        TPreviewFormEh* preview = PreviewForm();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return preview->Widget()->isActiveWindow() && !PrinterPreview()->Printing(); }))
+            << "Ctrl+P showed no preview";
+        if (byManager)
+            CloseByManager(preview->Widget());
+        else
+            Escape(preview->Widget());
+        EXPECT_TRUE(WaitFor([&] { return !preview->Widget()->isVisible(); }));
+        EXPECT_TRUE(HasKeyboard(Grid()));
+        EXPECT_TRUE(DownMovesTheRow(Grid()));
+    }
 }
 
 // Each list, opened by the mouse or by the keys, closed with Esc or by the window manager.

@@ -570,3 +570,31 @@ TEST_F(TableFixture, AnErrorOfAControlWhileTheTableIsFreedGoesToTheApplication)
 }
 
 }  // namespace
+
+// A currency field made from the field definitions is money, as the framework's currency field
+// is: its text is in the currency format. One built from a field keeps that field's choice.
+TEST(TableFieldDefs, ACurrencyFieldIsMoneyAndOneBuiltFromAFieldKeepsItsChoice)
+{
+    std::unique_ptr<TComponent> owner = CreateUnique<TComponent>(nullptr);
+    auto* t = Create<TMemTableEh>(owner.get());
+    t->FieldDefs()->Add("Money", ftCurrency);
+    t->FieldDefs()->Add("Real", ftFloat);
+    t->CreateDataSet();
+    auto* money = dynamic_cast<TFloatField*>(t->FieldByName("Money"));
+    ASSERT_NE(money, nullptr);
+    EXPECT_TRUE(money->GetCurrency());
+    EXPECT_FALSE(dynamic_cast<TFloatField*>(t->FieldByName("Real"))->GetCurrency());
+    t->AppendRecord({Variant(Currency::FromRaw(12345000)), Variant(1234.5)});
+    EXPECT_EQ(money->DisplayText(), FloatToStrF(1234.5, ffCurrency, 15, FormatSettings.CurrencyDecimals));
+    EXPECT_NE(money->DisplayText(), QStringLiteral("1234,5"));
+
+    // the structure built from fields keeps a currency field that is not money
+    auto* other = Create<TMemTableEh>(owner.get());
+    auto* plain = Create<TCurrencyField>(other);
+    plain->SetFieldName("Plain");
+    plain->SetCurrency(false);
+    plain->SetDataSet(other);
+    other->CreateDataSet();
+    EXPECT_FALSE(dynamic_cast<TFloatField*>(other->FieldByName("Plain"))->GetCurrency());
+    EXPECT_FALSE(dynamic_cast<TMTNumericDataFieldEh*>(other->RecordsStore()->DataStruct()->FindField("Plain"))->IsCurrency());
+}

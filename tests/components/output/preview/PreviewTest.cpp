@@ -178,9 +178,16 @@ TEST_F(PreviewFixture, HoldingNextPageRepeatsAndTheReleaseAddsNoStep)
     QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
     EXPECT_EQ(Box->PageIndex(), 5);
-    // A short press then steps once.
-    ClickButton(b);
+    // The keyboard's press of the button then steps once, and so does a short press.
+    Form->Show();
+    Form->tbrMain->SetFocus();
+    for (int i = 0; i < Form->tbrMain->ButtonCount() && Form->tbrMain->KeyboardButton() != b; ++i)
+        PressKey(bar, Qt::Key_Right);
+    ASSERT_EQ(Form->tbrMain->KeyboardButton(), b);
+    PressKey(bar, Qt::Key_Return);
     EXPECT_EQ(Box->PageIndex(), 6);
+    ClickButton(b);
+    EXPECT_EQ(Box->PageIndex(), 7);
 }
 
 TEST_F(PreviewFixture, KeysScrollAZoomedPage)

@@ -238,3 +238,47 @@ TEST(KeyboardOnX, AFocusedButtonIsPressedBySpaceAndEnterAndShowsItsFocus)
     EXPECT_EQ(f.CancelClicks, 1);
     EXPECT_EQ(f.OtherClicks, 2);
 }
+
+// A title's menu clicked open and left by Esc goes back to its title in menu-bar mode, as one
+// dropped from the keyboard: the keyboard stays with the control that had it (the bar never
+// takes it, so its window cannot hand it to the bar when activated again), and a shortcut
+// pressed in the mode ends it and does its work.
+TEST(KeyboardOnX, AMenuClickedOpenAndLeftByEscKeepsTheKeyboardWhereItWas)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TKeyboardForm f;
+    ASSERT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+    QMenuBar* bar = f.Form->MenuBar();
+    TMenuItem* print = f.Menu->Items()->Items(1)->Items(2);
+    print->ShortCut = scCtrl | 'P';
+    int printed = 0;
+    print->OnClick = TNotifyEvent([&](TObject*) { ++printed; });
+    auto clickOpen = [&] {
+        const QPoint at = bar->mapTo(bar->window(), bar->actionGeometry(bar->actions().at(1)).center());
+        QTest::mouseClick(ServerWindowOf(bar), Qt::LeftButton, Qt::NoModifier, at);
+        QMenu* m = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        return m;
+    };
+
+    QMenu* menu = clickOpen();
+    ASSERT_NE(menu, nullptr);
+    ServerKey(menu, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(SelectedTitles(bar), QStringList{"&Экспорт"});
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget()) << "the bar took the keyboard";
+    ServerKey(f.Keyboard(), Qt::Key_Escape);
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+    EXPECT_EQ(f.CancelClicks, 0) << "an Esc of the menu reached the form";
+
+    menu = clickOpen();
+    ASSERT_NE(menu, nullptr);
+    ServerKey(menu, Qt::Key_Escape);
+    ServerKey(f.Keyboard(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return printed == 1; }, 5000)) << "the shortcut did nothing";
+    EXPECT_EQ(SelectedTitles(bar), QStringList());
+    EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget());
+    ServerType(f.Keyboard(), QStringLiteral("ок"));
+    EXPECT_EQ(f.Edit->Text(), QStringLiteral("ок"));
+}
