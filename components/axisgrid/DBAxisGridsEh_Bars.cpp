@@ -18,6 +18,7 @@
 
 DOV_PUBLISHED(TAxisBarEh)
 {
+    P.Prop("LookupParams", &TAxisBarEh::LookupParams, &TAxisBarEh::SetLookupParams);
     PublishLookProperties(P);
     P.Prop("FieldName", &TAxisBarEh::FieldName, &TAxisBarEh::SetFieldName);
     P.Prop("ReadOnly", &TAxisBarEh::ReadOnly, &TAxisBarEh::SetReadOnly).Stored(&TAxisBarEh::IsReadOnlyStored);
@@ -292,7 +293,12 @@ TDataSource* TAxisBarEh::LookupGridDataSource() const
     return G ? G->DataSource() : nullptr;
 }
 
-void TAxisBarEh::LookupDataChanged() { Changed(false); }
+void TAxisBarEh::LookupDataChanged()
+{
+    // The grid's per-row texts were read through the old state.
+    LookupParamsChanged();
+    Changed(false);
+}
 
 // ============================================================================================
 // Binding
@@ -641,7 +647,11 @@ bool TAxisBarEh::IsTextEditingStored() const
     return FAssignedValues.Contains(cvTextEditing) && FTextEditing != DefaultTextEditing();
 }
 
-void TAxisBarEh::SetLookupParams(TDBLookupDataEh* Value) { FLookupParams->Assign(Value); }
+void TAxisBarEh::SetLookupParams(TDBLookupDataEh* Value)
+{
+    if (Value)
+        FLookupParams->Assign(Value);
+}
 void TAxisBarEh::SetDropDownSpecRow(TSpecRowEh* Value) { FDropDownSpecRow->Assign(Value); }
 void TAxisBarEh::SetMRUList(TMRUListEh* Value) { FMRUList->Assign(Value); }
 void TAxisBarEh::SetDynProps(TDynVarsEh* Value) { FDynProps->Assign(Value); }

@@ -746,6 +746,8 @@ protected:
     void AutoFitColumns();
     // The vertical scroll bar came or went: fitted columns take the new client width.
     void ScrollBarShowingChanged() override;
+    // The style's sizes (sort markers, text offset) take part in the layout.
+    void DrawStyleChanged() override;
     void StoreInitWidths();
 
 private:

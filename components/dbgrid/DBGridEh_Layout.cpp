@@ -155,6 +155,12 @@ void TCustomDBGridEh::AutoFitColumns()
     UpdateBoundaries();
 }
 
+void TCustomDBGridEh::DrawStyleChanged()
+{
+    if (!BeingDestroyed())
+        LayoutChanged();
+}
+
 void TCustomDBGridEh::ScrollBarShowingChanged()
 {
     TCustomDBAxisGridEh::ScrollBarShowingChanged();

@@ -9,6 +9,8 @@ namespace {
 
 TDBGridEhStyle* gDefaultStyle = nullptr;
 bool gDefaultStyleMade = false;
+// The unit has closed down: a freed default style is not made again.
+bool gDefaultStyleEnded = false;
 int gScreenNumColors = -1;
 
 // A rich screen shows more than 256 colours; only there are cells tinted.
@@ -116,9 +118,12 @@ void TDBGridEhStyle::AfterConstruction()
 TDBGridEhStyle::~TDBGridEhStyle()
 {
     FWindowHandle.reset();
-    if (gDefaultStyle == this)
+    // Freed while grids still paint: they take a new default style, made when first asked for.
+    if (gDefaultStyle == this) {
         gDefaultStyle = nullptr;
-    // Each grid, last first, falls back to the default style (or to none when this was it).
+        gDefaultStyleMade = gDefaultStyleEnded;
+    }
+    // Each grid, last first, falls back to the default style (or to none once the unit ended).
     while (!FGrids.empty()) {
         TCustomDBGridEh* grid = FGrids.back();
         grid->SetStyle(nullptr);
@@ -721,6 +726,7 @@ void SetDBGridEhDefaultStyle(TDBGridEhStyle* Value)
 
 void FreeDBGridEhDefaultStyle()
 {
+    gDefaultStyleEnded = true;
     gDefaultStyleMade = true;
     delete gDefaultStyle;
     gDefaultStyle = nullptr;

@@ -146,9 +146,52 @@ protected:
     }
 };
 
+// Lets go of the own list dataset when it is freed: a column copied or streamed afterwards
+// must not reach it.
+class TDBLookupDataEh::TListDataSetWatcher : public TComponent {
+public:
+    explicit TListDataSetWatcher(TDBLookupDataEh* AOwner) : TComponent(nullptr), FLookupData(AOwner) {}
+    void Watch(TDataSet* Value)
+    {
+        if (FWatched == Value)
+            return;
+        if (FWatched)
+            FWatched->RemoveFreeNotification(this);
+        FWatched = Value;
+        if (Value)
+            Value->FreeNotification(this);
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent && AComponent == FWatched) {
+            FWatched = nullptr;
+            FLookupData->ListDataSetFreed(AComponent);
+        }
+    }
+
+private:
+    TDBLookupDataEh* FLookupData;
+    TDataSet* FWatched = nullptr;
+};
+
 // ============================================================================================
 // TDBLookupDataEh
 // ============================================================================================
+
+DOV_PUBLISHED(TDBLookupDataEh)
+{
+    using L = TDBLookupDataEh;
+    P.Prop("KeyFieldNames", &L::KeyFieldNames, &L::SetKeyFieldNames).Stored(&L::LookupDataIsStored);
+    P.Prop("LookupCache", &L::LookupCache, &L::SetLookupCache).Default(true);
+    P.Prop("LookupDataSet", &L::LookupDataSet, &L::SetLookupDataSet).Stored(&L::LookupDataIsStored);
+    P.Prop("LookupDisplayFieldName", &L::LookupDisplayFieldName, &L::SetLookupDisplayFieldName)
+        .Stored(&L::LookupDataIsStored);
+    P.Prop("LookupKeyFieldNames", &L::LookupKeyFieldNames, &L::SetLookupKeyFieldNames)
+        .Stored(&L::LookupDataIsStored);
+}
 
 TDBLookupDataEh::TDBLookupDataEh(TCollectionItem* AColumn)
     : FAxisBar(AColumn), FColumn(dynamic_cast<IDBLookupColumnEh*>(AColumn))
@@ -161,6 +204,7 @@ TDBLookupDataEh::TDBLookupDataEh(TCollectionItem* AColumn)
     FLookupLink->FLookupData = this;
     FLookupLink->SetDataSource(FInternalLookupSource);
     FLookupListCache = new TLookupListEh;
+    FListWatcher = Create<TListDataSetWatcher>(this);
 }
 
 TDBLookupDataEh::~TDBLookupDataEh()
@@ -168,6 +212,7 @@ TDBLookupDataEh::~TDBLookupDataEh()
     // The links' notifications would reach a half-freed object.
     FDataLink->FLookupData = nullptr;
     FLookupLink->FLookupData = nullptr;
+    delete FListWatcher;
     delete FDataLink;
     delete FInternalLookupSource;
     delete FLookupLink;
@@ -260,12 +305,25 @@ void TDBLookupDataEh::SetLookupDataSet(TDataSet* Value)
     if (Value == FLookupDataSet)
         return;
     FLookupDataSet = Value;
+    FListWatcher->Watch(Value);
     LookupDataSetChanged();
     // The internal source may have let go of a freed dataset already and so tells nothing:
     // the flags are brought up to date here.
     BindLookupFields();
     if (Value && Grid())
         Value->FreeNotification(Grid());
+}
+
+void TDBLookupDataEh::ListDataSetFreed(TComponent* DataSet)
+{
+    if (FLookupDataSet != DataSet)
+        return;
+    // Also in field mode, where the own setting only waits: the field's dataset is its own.
+    FLookupDataSet = nullptr;
+    if (FLookupInDataField)
+        return;
+    LookupDataSetChanged();
+    BindLookupFields();
 }
 
 void TDBLookupDataEh::SetLookupCache(bool Value)
@@ -344,6 +402,9 @@ void TDBLookupDataEh::SetLookupInDataField(bool Value)
 
 void TDBLookupDataEh::BindLookupFields()
 {
+    // What the cache was built from: another display or key field makes other pairs.
+    TField* const oldDisplay = FLookupDisplayField;
+    const TFieldsArrEh oldKeys = FLookupKeyFields;
     FLookupDisplayField = nullptr;
     FLookupKeyFields.clear();
     FLookupLink->SetDataSource(FInternalLookupSource);
@@ -362,7 +423,7 @@ void TDBLookupDataEh::BindLookupFields()
         }
         active = !FLookupKeyFields.empty() && FLookupDisplayField;
     }
-    if (active != FLookupListActive) {
+    if (active != FLookupListActive || (active && (FLookupDisplayField != oldDisplay || FLookupKeyFields != oldKeys))) {
         FLookupListActive = active;
         RefreshLookupListCache();
     }
@@ -427,6 +488,13 @@ void TDBLookupDataEh::RefreshLookupListCache()
     TDataSet* list = FLookupLink->DataSet();
     if (!list)
         return;
+    FillLookupListCache(list);
+    // Texts the grid kept from the old pairs must go.
+    NotifyColumn();
+}
+
+void TDBLookupDataEh::FillLookupListCache(TDataSet* list)
+{
     const bool wasActive = list->Active();
     auto restoreActive = Finally([&] { list->SetActive(wasActive); });
     list->DisableControls();

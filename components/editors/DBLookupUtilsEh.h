@@ -52,6 +52,7 @@ private:
 };
 
 class TDBLookupDataEh : public TPersistent {
+    DOV_PERSISTENT(TDBLookupDataEh, TPersistent)
 public:
     explicit TDBLookupDataEh(TCollectionItem* AColumn);
     ~TDBLookupDataEh() override;
@@ -107,12 +108,14 @@ protected:
     void CheckCanSetLookupProperty();
     void CheckNotCircular();
     void SetLookupInDataField(bool Value);
+    void ListDataSetFreed(TComponent* DataSet);
     void UpdateLookupActive();
     void UpdateLookupIsSetUp();
 
 private:
     class TDataSourceLinkEh;
     class TListSourceLinkEh;
+    class TListDataSetWatcher;
 
     TCollectionItem* FAxisBar;
     IDBLookupColumnEh* FColumn;
@@ -130,6 +133,8 @@ private:
     QString FLookupKeyFieldNames;
     TFieldsArrEh FLookupKeyFields;
     TListSourceLinkEh* FLookupLink = nullptr;
+    // Hears of the own list dataset's end, with or without a grid.
+    TListDataSetWatcher* FListWatcher = nullptr;
     bool FLookupListActive = false;
     TLookupListEh* FLookupListCache = nullptr;
     bool FDataFieldsUpdating = false;
@@ -139,4 +144,5 @@ private:
     TComponent* Grid() const;
     bool ComputeLookupActive() const;
     void NotifyColumn();
+    void FillLookupListCache(TDataSet* list);
 };

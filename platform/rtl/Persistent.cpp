@@ -1,4 +1,5 @@
 #include "Persistent.h"
+#include "ClassRegistry.h"
 #include "Guards.h"
 #include "Filer.h"
 #include "Variants.h"
@@ -194,6 +195,18 @@ TPersistentClass GetClass(const QString& name)
     ClassRegistry& r = Registry();
     QMutexLocker guard(&r.Lock);
     return r.ByName.value(name.toUpper(), nullptr);
+}
+
+std::vector<TPersistentClass> RegisteredClasses()
+{
+    ClassRegistry& r = Registry();
+    QMutexLocker guard(&r.Lock);
+    QStringList names = r.ByName.keys();
+    names.sort();
+    std::vector<TPersistentClass> classes;
+    for (const QString& n : names)
+        classes.push_back(r.ByName.value(n));
+    return classes;
 }
 
 TPersistentClass FindClass(const QString& name)

@@ -4,7 +4,9 @@
 #include "support/QStringPrint.h"
 
 #include <QWidget>
+#include <functional>
 #include <map>
+#include <tuple>
 
 using namespace testsupport;
 
@@ -246,4 +248,142 @@ TEST_F(LookupCache, RecordChangedAwayFromTheCursorShowsItsOwnText)
                                               {QStringLiteral("Бета"), QStringLiteral("Второй")},
                                               {QStringLiteral("Гамма"), QStringLiteral("Второй")}};
     EXPECT_EQ(PaintedLookups(grid, kind, name), expected);
+}
+
+namespace {
+
+// Kind -> two texts, by other keys than the fixture's list: "A" and "B" again, with "Short".
+TMemTableEh* MakeOtherKinds(TComponent* Owner)
+{
+    auto* kinds = Create<TMemTableEh>(Owner);
+    kinds->FieldDefs()->Add(QStringLiteral("K"), ftString, 5);
+    kinds->FieldDefs()->Add(QStringLiteral("Caption"), ftString, 20);
+    kinds->FieldDefs()->Add(QStringLiteral("Short"), ftString, 5);
+    kinds->CreateDataSet();
+    for (auto [k, caption, brief] : {std::tuple{"A", "Приход", "пр"}, std::tuple{"B", "Расход", "рс"},
+                                     std::tuple{"Альфа", "По имени", "им"}}) {
+        kinds->Append();
+        kinds->FieldByName(QStringLiteral("K"))->SetAsString(QString::fromUtf8(k));
+        kinds->FieldByName(QStringLiteral("Caption"))->SetAsString(QString::fromUtf8(caption));
+        kinds->FieldByName(QStringLiteral("Short"))->SetAsString(QString::fromUtf8(brief));
+        kinds->Post();
+    }
+    return kinds;
+}
+
+}  // namespace
+
+// Every change of what the column looks up reaches the texts the grid keeps per row: what the
+// grid paints is what the lookup gives now.
+TEST_F(LookupCache, PaintedTextsFollowEveryChangeOfTheLookup)
+{
+    TColumnEh* name = NameColumn();
+    ASSERT_NE(name, nullptr);
+    TDataSet* kinds = kind->LookupParams()->LookupDataSet();
+    TMemTableEh* other = MakeOtherKinds(form.get());
+    TDBLookupDataEh* lookup = kind->LookupParams();
+    const QString alpha = QStringLiteral("Альфа"), beta = QStringLiteral("Бета"), gamma = QStringLiteral("Гамма");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::map<QString, QString> expected;
+    } cases[] = {
+        {"another open list", [&] { lookup->SetLookupDataSet(other); },
+         {{alpha, QStringLiteral("Приход")}, {beta, QStringLiteral("Расход")}, {gamma, QStringLiteral("Приход")}}},
+        {"another display field",
+         [&] {
+             lookup->SetLookupDataSet(other);
+             PaintedLookups(grid, kind, name);
+             lookup->SetLookupDisplayFieldName(QStringLiteral("Short"));
+         },
+         {{alpha, QStringLiteral("пр")}, {beta, QStringLiteral("рс")}, {gamma, QStringLiteral("пр")}}},
+        {"another key field",
+         [&] {
+             lookup->SetLookupDataSet(other);
+             PaintedLookups(grid, kind, name);
+             lookup->SetKeyFieldNames(QStringLiteral("Name"));
+         },
+         {{alpha, QStringLiteral("По имени")}, {beta, QString()}, {gamma, QString()}}},
+        {"the list's records changed and the cache refreshed",
+         [&] {
+             kinds->First();
+             kinds->Edit();
+             kinds->FieldByName(QStringLiteral("Caption"))->SetAsString(QStringLiteral("Новый"));
+             kinds->Post();
+             lookup->RefreshLookupListCache();
+         },
+         {{alpha, QStringLiteral("Новый")}, {beta, QStringLiteral("Второй")}, {gamma, QStringLiteral("Новый")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The display field first: the list it was set on may lack it.
+        lookup->SetLookupDisplayFieldName(QStringLiteral("Caption"));
+        SetUpLookup(kind, kinds);
+        ASSERT_TRUE(lookup->LookupActive());
+        // Every row's text is kept before the change.
+        PaintedLookups(grid, kind, name);
+        c.change();
+        EXPECT_EQ(PaintedLookups(grid, kind, name), c.expected);
+        table->First();
+        EXPECT_EQ(lookup->GetLookupValue().AsString(), c.expected.at(alpha));
+    }
+}
+
+// A freed list dataset is let go: the column's settings still copy to other columns, by the
+// property and by the column's Assign, and the grid paints.
+TEST_F(LookupCache, AFreedListIsLetGoAndTheSettingsStillCopy)
+{
+    TColumnEh* name = NameColumn();
+    ASSERT_NE(name, nullptr);
+    PaintedLookups(grid, kind, name);
+    delete kind->LookupParams()->LookupDataSet();
+    EXPECT_EQ(kind->LookupParams()->LookupDataSet(), nullptr);
+    EXPECT_FALSE(kind->LookupParams()->LookupActive());
+    EXPECT_EQ(kind->LookupParams()->KeyFieldNames(), QStringLiteral("Kind"));
+
+    TColumnEh* copy = grid->Cols()->Add();
+    copy->SetLookupParams(kind->LookupParams());
+    EXPECT_EQ(copy->LookupParams()->LookupDataSet(), nullptr);
+    EXPECT_EQ(copy->LookupParams()->LookupDisplayFieldName(), QStringLiteral("Caption"));
+    TColumnEh* assigned = grid->Cols()->Add();
+    assigned->Assign(kind);
+    EXPECT_EQ(assigned->LookupParams()->LookupDataSet(), nullptr);
+    EXPECT_EQ(assigned->LookupParams()->LookupKeyFieldNames(), QStringLiteral("K"));
+    const std::map<QString, QString> plain{
+        {QStringLiteral("Альфа"), QStringLiteral("A")}, {QStringLiteral("Бета"), QStringLiteral("B")},
+        {QStringLiteral("Гамма"), QStringLiteral("A")}};
+    EXPECT_EQ(PaintedLookups(grid, kind, name), plain);
+}
+
+// The lookup settings of a column are read from a form text, written first in the column's
+// block, and the list dataset is found by its name.
+TEST(ColumnLookupStreaming, LookupParamsAreReadFromAFormAndWrittenFirst)
+{
+    RegisterClasses<TForm, TDBGridEh, TMemTableEh, TDataSource>();
+    const QString item = QStringLiteral("      item\n"
+                                        "        LookupParams.KeyFieldNames = 'Kind'\n"
+                                        "        LookupParams.LookupCache = False\n"
+                                        "        LookupParams.LookupDataSet = Kinds\n"
+                                        "        LookupParams.LookupDisplayFieldName = 'Caption'\n"
+                                        "        LookupParams.LookupKeyFieldNames = 'K'\n"
+                                        "        FieldName = 'Kind'\n");
+    const QString text = QStringLiteral("object LookupForm: TForm\n"
+                                        "  object Kinds: TMemTableEh\n"
+                                        "  end\n"
+                                        "  object Grid: TDBGridEh\n"
+                                        "    Columns = <\n") +
+        item + QStringLiteral("      end>\n  end\nend\n");
+    auto form = CreateUnique<TForm>(nullptr);
+    ASSERT_NO_THROW(ReadComponentRes(text.toUtf8(), form.get())) << text.toStdString();
+    auto* grid = dynamic_cast<TDBGridEh*>(form->FindComponent(QStringLiteral("Grid")));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 1);
+    TDBLookupDataEh* lookup = grid->Columns()->Items(0)->LookupParams();
+    EXPECT_EQ(lookup->KeyFieldNames(), QStringLiteral("Kind"));
+    EXPECT_FALSE(lookup->LookupCache());
+    EXPECT_EQ(lookup->LookupDataSet(), form->FindComponent(QStringLiteral("Kinds")));
+    EXPECT_EQ(lookup->LookupDisplayFieldName(), QStringLiteral("Caption"));
+    EXPECT_EQ(lookup->LookupKeyFieldNames(), QStringLiteral("K"));
+    const QString written = ComponentToText(form.get());
+    EXPECT_TRUE(written.contains(item)) << written.toStdString();
 }

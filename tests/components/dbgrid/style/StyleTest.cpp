@@ -6,6 +6,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Graphics.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,10 +27,16 @@ class CountingGrid : public TDBGridEh {
 public:
     using TDBGridEh::TDBGridEh;
     int StyleChanges = 0;
+    int Layouts = 0;
     void DrawStyleChanged() override
     {
         ++StyleChanges;
         TDBGridEh::DrawStyleChanged();
+    }
+    void LayoutChanged() override
+    {
+        ++Layouts;
+        TDBGridEh::LayoutChanged();
     }
 };
 
@@ -205,6 +212,40 @@ TEST_F(GridStyleOnForm, DestroyedStyleHandsGridsToTheDefault)
     EXPECT_EQ(other->Style(), DBGridEhDefaultStyle());
     EXPECT_TRUE(DBGridEhDefaultStyle()->GridInChangeNotification(grid));
     EXPECT_TRUE(DBGridEhDefaultStyle()->GridInChangeNotification(other));
+}
+
+// The sort markers' size and the text offset take part in the layout, which a change rebuilds.
+TEST_F(GridStyleOnForm, AChangeOfTheStyleLaysTheGridOutAgain)
+{
+    auto style = CreateUnique<TDBGridEhStyle>(nullptr);
+    grid->SetStyle(style.get());
+    grid->Layouts = 0;
+    style->SetSortMarkerStyle(smstSolidEh);
+    EXPECT_GE(grid->Layouts, 1);
+}
+
+// The process-wide style freed under grids that use it: they take a new default and paint.
+TEST_F(GridStyleOnForm, FreedDefaultStyleIsMadeAgainForTheGridsThatUsedIt)
+{
+    auto* other = Create<CountingGrid>(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(5, 200, 300, 150);
+    TDBGridEhStyle* old = DBGridEhDefaultStyle();
+    ASSERT_EQ(grid->Style(), old);
+    ASSERT_EQ(other->Style(), old);
+    delete old;
+    TDBGridEhStyle* fresh = DBGridEhDefaultStyle();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(grid->Style(), fresh);
+    EXPECT_EQ(other->Style(), fresh);
+    EXPECT_TRUE(fresh->GridInChangeNotification(grid));
+    grid->Widget()->grab();
+    other->Widget()->grab();
+    auto* later = Create<CountingGrid>(form.get());
+    EXPECT_EQ(later->Style(), fresh);
+    // Asked for none, a grid still has the default.
+    grid->SetStyle(nullptr);
+    EXPECT_EQ(grid->Style(), fresh);
 }
 
 TEST_F(GridStyleOnForm, SubtitleAndGroupPanelColours)

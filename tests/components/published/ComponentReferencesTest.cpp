@@ -1,0 +1,236 @@
+// Every published reference to another component, of every class registered for streaming and of
+// the persistent objects it holds (sub-objects, collection items): the component it refers to is
+// freed before the holder has a window and after it is shown; the reference is let go, and the
+// holder then paints, takes keys, is assigned to another one and is written to a form without
+// reaching the freed component (the suite runs under the address sanitizer in the check build).
+// The same for the components a holder refers to from the start, such as the grids' default style.
+#include "RegisteredClasses.h"
+
+#include "support/WidgetInput.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+
+using namespace published;
+
+DOV_PUBLISHED(TWalkForm) {}
+
+namespace {
+
+enum class TWhen { BeforeShown, AfterShown };
+
+// References this walk found still holding a freed component, not mended yet (each needs a free
+// notification where the reference is kept); the lead has the list. A path ends with these
+// property names (collection indices left out).
+struct TOpenGap {
+    const char* PathEnd;
+    const char* Where;
+};
+const TOpenGap kOpenGaps[] = {
+    {"PopupMenu", "a plain field of the platform's TControl, set without a free notification"},
+    {"DropdownMenu", "TEditButtonEh keeps its drop-down menu without a free notification"},
+    {"Images.NormalImages", "TEditButtonImagesEh keeps its image lists without a free notification"},
+    {"Images.HotImages", "TEditButtonImagesEh"},
+    {"Images.PressedImages", "TEditButtonImagesEh"},
+    {"Images.DisabledImages", "TEditButtonImagesEh"},
+};
+
+bool IsOpenGap(const QString& Path)
+{
+    static const QRegularExpression index(QStringLiteral("\\[\\d+\\]"));
+    const QString path = QString(Path).remove(index);
+    for (const TOpenGap& g : kOpenGaps) {
+        const QString end = QString::fromLatin1(g.PathEnd);
+        if (path == end || path.endsWith(u'.' + end))
+            return true;
+    }
+    return false;
+}
+
+// Gives every collection below Object one item, so that the items' references are walked too.
+void FillCollections(TPersistent* Object)
+{
+    ForEachProperty(Object, QString(), [](const TPropAt& at) {
+        // A drop-down's columns have drop-downs of their own: two levels show every kind.
+        if (at.Prop->Kind != pkCollection || at.Path.count(u'[') >= 2)
+            return;
+        if (auto* coll = dynamic_cast<TCollection*>(at.Prop->GetObj(at.Object)); coll && coll->Count() == 0)
+            coll->Add();
+    });
+}
+
+void ShowAndPaint(TWalkForm* Root, TComponent* Holder)
+{
+    if (!Root->Visible())
+        Root->Show();
+    if (auto* w = dynamic_cast<TWinControl*>(Holder); w && w->Parent())
+        w->Handle();
+    Pump();
+    Root->Widget()->grab();
+}
+
+void SendKeys(TComponent* Holder)
+{
+    auto* w = dynamic_cast<TWinControl*>(Holder);
+    if (!w || !w->HandleAllocated() || !w->Parent())
+        return;
+    QWidget* widget = w->Widget();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_End, Qt::Key_Home, Qt::Key_Space, Qt::Key_Escape})
+        testsupport::PressKey(widget, key);
+    testsupport::Type(widget, QStringLiteral("a"));
+    testsupport::PressKey(widget, Qt::Key_Escape);
+    Pump();
+}
+
+// Assigns every persistent object Holder holds to the same one of Other, and Holder to Other;
+// what a class cannot take from another is not the point here.
+void AssignAll(TComponent* Holder, TComponent* Other)
+{
+    ForEachProperty(Holder, QString(), [&](const TPropAt& at) {
+        if (at.Prop->Kind != pkClass && at.Prop->Kind != pkCollection)
+            return;
+        TPropAt same = FindPropertyAt(Other, at.Path);
+        TPersistent* from = at.Prop->GetObj(at.Object);
+        TPersistent* to = same.Prop ? same.Prop->GetObj(same.Object) : nullptr;
+        if (!from || !to)
+            return;
+        try {
+            to->Assign(from);
+        } catch (const Exception&) {
+        }
+    });
+    try {
+        Other->Assign(Holder);
+    } catch (const Exception&) {
+    }
+}
+
+struct TReferenceCase {
+    const TClassInfo* Class;
+    QString Path;
+    bool Initial;   // the reference the holder has from the start
+};
+
+void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QString& Step);
+
+// One case: set (or take) the reference, free the component, use the holder. Gaps are added;
+// an error a step raises is one too.
+void RunCase(const TReferenceCase& Case, TWhen When, QStringList& Gaps)
+{
+    QString step = QStringLiteral("making the holder");
+    try {
+        RunCaseSteps(Case, When, Gaps, step);
+    } catch (const Exception& e) {
+        Gaps << Case.Class->Name + u'.' + Case.Path + QStringLiteral(": ") + step + QStringLiteral(" raised ") +
+                e.Message();
+    }
+}
+
+void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QString& Step)
+{
+    const QString where = Case.Class->Name + u'.' + Case.Path +
+        (When == TWhen::BeforeShown ? QStringLiteral(" (freed before shown)") : QStringLiteral(" (freed when shown)"));
+    auto root = CreateUnique<TWalkForm>(nullptr);
+    root->SetBounds(0, 0, 640, 480);
+    TComponentStock stock(root.get());
+    TComponent* holder = MakeHolder(*Case.Class, root.get(), QStringLiteral("Holder"));
+    FillCollections(holder);
+    TPropAt at = FindPropertyAt(holder, Case.Path);
+    if (!at.Prop) {
+        Gaps << where + QStringLiteral(": the property is not there");
+        return;
+    }
+    TComponent* referred = nullptr;
+    if (Case.Initial) {
+        referred = dynamic_cast<TComponent*>(at.Prop->GetObj(at.Object));
+    } else {
+        referred = stock.MakeFor(at.Prop, holder, QStringLiteral("Referred"));
+        if (!referred) {
+            Gaps << where + QStringLiteral(": no component of the library fits");
+            return;
+        }
+        Step = QStringLiteral("setting it");
+        try {
+            at.Prop->SetObj(at.Object, referred);
+        } catch (const Exception&) {
+            return;   // the holder takes no such component (an edit button's action, for one)
+        }
+        if (at.Prop->GetObj(at.Object) != referred)
+            return;   // the holder takes no such component here (the reference was refused)
+    }
+    if (!referred)
+        return;
+    Step = QStringLiteral("showing it");
+    if (When == TWhen::AfterShown)
+        ShowAndPaint(root.get(), holder);
+    Step = QStringLiteral("freeing the component");
+    delete referred;
+    TPersistent* now = at.Prop->GetObj(at.Object);
+    if (now == referred) {
+        if (!IsOpenGap(Case.Path))
+            Gaps << where + QStringLiteral(": still refers to the freed component");
+        return;   // what follows would only crash
+    }
+    Step = QStringLiteral("painting");
+    ShowAndPaint(root.get(), holder);
+    Step = QStringLiteral("keys");
+    SendKeys(holder);
+    Step = QStringLiteral("assigning");
+    TComponent* other = MakeHolder(*Case.Class, root.get(), QStringLiteral("Other"));
+    FillCollections(other);
+    AssignAll(holder, other);
+    Step = QStringLiteral("painting after the assignment");
+    ShowAndPaint(root.get(), holder);
+    try {
+        ComponentToText(root.get());
+    } catch (const Exception& e) {
+        Gaps << where + QStringLiteral(": writing the form raised ") + e.Message();
+    }
+}
+
+// Every reference of every walked class, with whether the holder has one from the start.
+std::vector<TReferenceCase> ReferenceCases(QStringList& Walked)
+{
+    std::vector<TReferenceCase> cases;
+    for (const TClassInfo* c : RegisteredClasses()) {
+        if (IsProgramRoot(*c) || !c->CreateComponent || c->InheritsFrom(&TCustomForm::StaticClassInfo()))
+            continue;
+        auto root = CreateUnique<TWalkForm>(nullptr);
+        TComponent* holder = nullptr;
+        try {
+            holder = MakeHolder(*c, root.get(), QStringLiteral("Holder"));
+        } catch (...) {
+            continue;   // made only inside an owner of its own kind, which walks it
+        }
+        FillCollections(holder);
+        ForEachProperty(holder, QString(), [&](const TPropAt& at) {
+            if (at.Prop->Kind != pkComponent)
+                return;
+            auto* initial = dynamic_cast<TComponent*>(at.Prop->GetObj(at.Object));
+            // What the holder owns goes with it; anything else it refers to may go first.
+            const bool foreign = initial && initial != holder && initial->Owner() != holder &&
+                initial->Owner() != root.get();
+            if (at.Prop->SetObj)
+                cases.push_back({c, at.Path, false});
+            if (foreign)
+                cases.push_back({c, at.Path, true});
+            Walked << c->Name + u'.' + at.Path + (foreign ? QStringLiteral(" (and its initial one)") : QString());
+        });
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST(ComponentReferences, AFreedComponentIsLetGoByEveryReferenceToIt)
+{
+    RegisterEverything();
+    QStringList walked, gaps;
+    const std::vector<TReferenceCase> cases = ReferenceCases(walked);
+    RecordProperty("walked", walked.join(u'\n').toStdString());
+    for (const TReferenceCase& c : cases)
+        for (TWhen when : {TWhen::BeforeShown, TWhen::AfterShown})
+            RunCase(c, when, gaps);
+    EXPECT_GT(walked.size(), 40);
+    EXPECT_TRUE(gaps.isEmpty()) << gaps.size() << " gaps:\n" << gaps.join(u'\n').toStdString();
+}

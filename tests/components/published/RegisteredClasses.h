@@ -1,0 +1,241 @@
+// What the walks over the registered classes share: every start-up of the library that registers
+// classes for streaming, the form the walked components live in, a stock of components that
+// properties can refer to, and the visit of every published property of an object and of the
+// persistent objects it holds (sub-objects and collection items).
+#pragma once
+
+#include "components/dbgrid/DBGridEh.h"
+#include "components/editors/CalculatorEh.h"
+#include "components/editors/DBCtrlsEh.h"
+#include "components/editors/MemoEditFormsEh.h"
+#include "components/editors/PictureEditFormsEh.h"
+#include "components/editors/RichEditFormsEh.h"
+#include "components/foundation/DropDownFormEh.h"
+#include "components/foundation/ToolCtrlsEh.h"
+#include "components/gridtools/DBGridEhFindDlgs.h"
+#include "components/gridtools/DBGridEhSimpleFilterDlg.h"
+#include "components/gridtools/DBGridFilterDropDownFormsEh.h"
+#include "components/gridtools/FilterDropDownFormsEh.h"
+#include "components/lookup/DBLookupEh.h"
+#include "components/lookup/DBLookupGridsEh.h"
+#include "components/memtable/DataDriverEh.h"
+#include "components/memtable/MemTableDataEh.h"
+#include "components/memtable/MemTableEh.h"
+#include "components/output/DBGridEhImpExp.h"
+#include "components/output/PrnDbgeh.h"
+#include "components/output/PrnDgDlg.h"
+#include "components/output/PrvFrmEh.h"
+#include "platform/ado/ADODB.h"
+#include "platform/rtl/ClassRegistry.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/Persistent.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/dbctrls/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "support/AppEnvironment.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// The root every walked component is made in, written from and read back into.
+class TWalkForm : public TForm {
+    DOV_PERSISTENT(TWalkForm, TForm)
+public:
+    explicit TWalkForm(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+namespace published {
+
+inline void Pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Every start-up of the library that registers classes, and the classes the program's forms
+// register beyond the library's (their form texts name them; RegisteredClassesTest checks the
+// list against those texts).
+inline void RegisterEverything()
+{
+    static const bool done = [] {
+        ToolCtrlsUnitStartUp();
+        RegisterToolCtrlsClasses();
+        RegisterDropDownFormClasses();
+        RegisterMemTableDataClasses();
+        RegisterCalculatorClasses();
+        MemoEditFormsUnitStartUp();
+        PictureEditFormsUnitStartUp();
+        RegisterRichEditFormsEh();
+        DBAxisGridsEhUnitStartUp();
+        DBGridEhUnitStartUp();
+        DBLookupGridsEhUnitStartUp();
+        FilterDropDownFormsUnitStartUp();
+        DBGridFilterDropDownFormsUnitStartUp();
+        DBGridEhSimpleFilterDlgUnitStartUp();
+        DBGridEhFindDlgsUnitStartUp();
+        DBGridEhImpExpUnitStartUp();
+        // The preview and the print set-up register theirs when the first one is made.
+        delete Create<TPreviewFormEh>(nullptr);
+        delete Create<TfPrnDBGridEhSetupDialog>(nullptr);
+        RegisterClasses<TPanel, TLabel, TDateTimePicker, TDBLookupComboboxEh, TButton, TProgressBar, TCheckBox,
+                        TPageControl, TTabSheet, TDBGridEh, TGroupBox, TRadioGroup, TStatusBar, TOpenDialog,
+                        TSaveDialog, TPopupMenu, TMainMenu, TMenuItem, TRowDetailPanelControlEh, TPrintDBGridEh,
+                        TToolBar, TToolButton, TEdit, TBitBtn, TDBNavigator, TADOConnection, TADOQuery, TDataSource,
+                        TDataSetDriverEh, TMemTableEh, TImageList>();
+        // Grids refer to a style, edit buttons to an action, which the library does not register;
+        // a form holding one reads it.
+        RegisterClasses<TWalkForm, TDBGridEhStyle, TAction>();
+        return true;
+    }();
+    (void)done;
+}
+
+// The program's own roots, made from their resources by the program; the walk does not make them.
+inline bool IsProgramRoot(const TClassInfo& C)
+{
+    static const QStringList roots{"TCompDM", "TfrmComparer", "TfrmSearch", "TfrmFilterSettings",
+                                   "TfrmZeroExcludeSettings", "TfrmAddUpdZeroExclude", "TfrmAddUpdDararedSigner"};
+    return roots.contains(C.Name, Qt::CaseInsensitive);
+}
+
+// The path of a property from the walked component: "LookupParams.LookupDataSet",
+// "Columns[0].Title.Caption".
+struct TPropAt {
+    TPersistent* Object;
+    const TPropInfo* Prop;
+    QString Path;
+};
+
+// Every published property of Object and, depth first, of the sub-objects and collection items
+// it holds; Visit sees a sub-object's or collection's property before what it holds.
+inline void ForEachProperty(TPersistent* Object, const QString& Path, const std::function<void(const TPropAt&)>& Visit,
+                            int Depth = 0)
+{
+    if (!Object || Depth > 8)
+        return;
+    for (const TPropInfo* p : Object->ClassInfo().Properties()) {
+        const QString path = Path.isEmpty() ? p->Name : Path + u'.' + p->Name;
+        Visit({Object, p, path});
+        if (p->Kind == pkClass) {
+            ForEachProperty(p->GetObj(Object), path, Visit, Depth + 1);
+        } else if (p->Kind == pkCollection) {
+            auto* coll = dynamic_cast<TCollection*>(p->GetObj(Object));
+            for (int i = 0; coll && i < coll->Count(); ++i)
+                ForEachProperty(coll->Items(i), path + QStringLiteral("[%1]").arg(i), Visit, Depth + 1);
+        }
+    }
+}
+
+// The property at Path of Object (as ForEachProperty names it), or {nullptr, nullptr}.
+inline TPropAt FindPropertyAt(TPersistent* Object, const QString& Path)
+{
+    TPropAt found{nullptr, nullptr, Path};
+    ForEachProperty(Object, QString(), [&](const TPropAt& at) {
+        if (!found.Prop && at.Path == Path)
+            found = at;
+    });
+    return found;
+}
+
+// The component classes a reference can be set to, made in the root on demand: every registered
+// component class that can be made, and those the library's components refer to without
+// registering them.
+class TComponentStock {
+public:
+    explicit TComponentStock(TComponent* Root) : FRoot(Root) {}
+
+    static const std::vector<const TClassInfo*>& Classes()
+    {
+        static const std::vector<const TClassInfo*> classes = [] {
+            std::vector<const TClassInfo*> all{&TAction::StaticClassInfo()};
+            for (const TClassInfo* c : RegisteredClasses())
+                if (c->CreateComponent && !IsProgramRoot(*c) && !c->InheritsFrom(&TCustomForm::StaticClassInfo()))
+                    all.push_back(c);
+            return all;
+        }();
+        return classes;
+    }
+
+    // A new component that the property accepts (not Except), made in the root; nullptr when no
+    // class of the stock fits. Plain classes first: a dataset before a grid's memtable.
+    TComponent* MakeFor(const TPropInfo* P, const TComponent* Except = nullptr, const QString& Name = QString())
+    {
+        for (const TClassInfo* c : Preferred()) {
+            if (!FitsClass(P, c))
+                continue;
+            TComponent* made = c->CreateComponent(FRoot);
+            if (!P->AcceptsObj(made) || made == Except) {
+                delete made;
+                continue;
+            }
+            made->SetName(Name.isEmpty() ? QStringLiteral("Ref%1").arg(++FCount) : Name);
+            return made;
+        }
+        return nullptr;
+    }
+
+private:
+    TComponent* FRoot;
+    int FCount = 0;
+
+    // The stock, the classes most of the library's references name first.
+    static const std::vector<const TClassInfo*>& Preferred()
+    {
+        static const std::vector<const TClassInfo*> ordered = [] {
+            std::vector<const TClassInfo*> first{&TMemTableEh::StaticClassInfo(),  &TDataSource::StaticClassInfo(),
+                                                 &TImageList::StaticClassInfo(),   &TPopupMenu::StaticClassInfo(),
+                                                 &TDBGridEhStyle::StaticClassInfo(), &TADOConnection::StaticClassInfo()};
+            for (const TClassInfo* c : Classes())
+                if (std::find(first.begin(), first.end(), c) == first.end())
+                    first.push_back(c);
+            return first;
+        }();
+        return ordered;
+    }
+
+    // Whether an instance of C could be accepted, asked of a made one only when it might.
+    static bool FitsClass(const TPropInfo* P, const TClassInfo* C)
+    {
+        static std::map<std::pair<const TPropInfo*, const TClassInfo*>, bool> known;
+        auto key = std::make_pair(P, C);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+        bool fits = false;
+        try {
+            TComponent* probe = C->CreateComponent(nullptr);
+            fits = P->AcceptsObj(probe);
+            delete probe;
+        } catch (...) {
+            // made only inside an owner of its own kind
+        }
+        known[key] = fits;
+        return fits;
+    }
+};
+
+// The walked component made in Root: a control is placed on it.
+inline TComponent* MakeHolder(const TClassInfo& C, TWinControl* Root, const QString& Name)
+{
+    TComponent* holder = C.CreateComponent(Root);
+    holder->SetName(Name);
+    if (auto* control = dynamic_cast<TControl*>(holder)) {
+        control->SetBounds(8, 8, 320, 200);
+        control->SetParent(Root);
+    }
+    return holder;
+}
+
+}  // namespace published
