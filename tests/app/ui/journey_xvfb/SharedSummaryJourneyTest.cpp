@@ -60,6 +60,17 @@ protected:
             rows << VarToStr(row[0]) + u'|' + VarToStr(row[1]) + u'|' + VarToStr(row[2]);
         return rows;
     }
+    // A record of the saved reconciliation ticked (left in edit) while another program holds
+    // the catalog for Seconds; the connection waits for it two seconds at most.
+    void TickWhileHeld(testsupport::TCatalogLockHolder& Other, int Seconds)
+    {
+        StartProgram();
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+        dm->SvodMDBConnection->SetCommandTimeout(2);
+        ASSERT_TRUE(Other.Hold(CatalogFile(), Seconds)) << Other.Output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(TickARecord());
+    }
     // The question a window asked to close while a write waits puts, once it shows.
     static QMessageBox* GiveUpQuestion()
     {
@@ -168,14 +179,9 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-    dm->SvodMDBConnection->SetCommandTimeout(2);
     testsupport::TCatalogLockHolder other;
     // it lets go by itself after a while: a tick that waits longer is written then
-    ASSERT_TRUE(other.Hold(CatalogFile(), 30)) << other.Output().toStdString();
-    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    ASSERT_NO_FATAL_FAILURE(TickWhileHeld(other, 30));
     TDataSet* t = GridData(Grid());
     const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
     const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
@@ -440,13 +446,8 @@ TEST_F(SharedSummary, AskedToCloseWhileATickWaitsTillItsTimeOutTheWindowStays)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-    dm->SvodMDBConnection->SetCommandTimeout(2);
     testsupport::TCatalogLockHolder other;
-    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
-    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    ASSERT_NO_FATAL_FAILURE(TickWhileHeld(other, 60));
     bool asked = false;
     QTimer watch;
     watch.setInterval(10);
