@@ -5,6 +5,7 @@
 
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/SqlEngine.h"
+#include "platform/rtl/WaitGiveUp.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void TSaveDararedState::Execute()
     TLockWaitWatch lockWait([this](bool Waiting) {
         QueueWaitNotice(Waiting ? TJobState::LockWaitNotice() : QString());
     });
+    TWaitGiveUpScope giveUp(FGiveUp);
     try {
         SyncControlsEnabled(false);
         SyncProgressBarStyle(pbstMarquee);

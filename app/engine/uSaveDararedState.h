@@ -5,13 +5,20 @@
 
 #include "uBaseCompThread.h"
 
+#include <atomic>
+#include <memory>
+
 class TSaveDararedState : public TBaseCompThread {
 public:
     using TBaseCompThread::TBaseCompThread;
+    // Once the flag is set (the window closing, the user choosing not to wait), a wait of the
+    // save for another program's lock stops, and the save is cancelled as a failed one is.
+    void SetGiveUp(std::shared_ptr<const std::atomic<bool>> Flag) { FGiveUp = std::move(Flag); }
 
 protected:
     void Execute() override;
 
 private:
     void SaveRows();
+    std::shared_ptr<const std::atomic<bool>> FGiveUp;
 };

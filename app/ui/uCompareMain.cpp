@@ -204,6 +204,7 @@ void TfrmComparer::FormCreate(TObject*)
     FJobState->SetControls(MainProgressBar, MainStatusBar, MainPageControl, LoadExcelFileBtn, UpdateBtn, InstrumentsPanel,
                            MainMenu);
     FJobState->WatchUIThreadWaits();
+    OnCloseQuery = TCloseQueryEvent(this, &TfrmComparer::FormCloseQuery);
 
     CompDM->SelectPlatPredpr->Close();
     CompDM->SelectPlatPredpr->Open();
@@ -371,10 +372,40 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
-    auto* job = new TSaveDararedState(true, FJobState);
-    job->SetFreeOnTerminate(true);
-    job->SetPriority(tpNormal);
-    job->Start();
+    StartSave(new TSaveDararedState(true, FJobState));
+}
+
+void TfrmComparer::StartSave(TSaveDararedState* Job)
+{
+    FSaveGiveUp = std::make_shared<std::atomic<bool>>(false);
+    Job->SetGiveUp(FSaveGiveUp);
+    FSaving = true;
+    FJobState->RunAfterJob(QStringLiteral("SaveEnded"), [this] { SaveEnded(); });
+    Job->SetFreeOnTerminate(true);
+    Job->SetPriority(tpNormal);
+    Job->Start();
+}
+
+void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
+{
+    if (!FSaving)
+        return;
+    CanClose = false;
+    FCloseAfterSave = true;
+    const bool busy = MainStatusBar->SimpleText() == TJobState::LockWaitNotice();
+    FSaveQuestion.Ask(Widget(),
+                      (busy ? QStringLiteral("Сводная база занята другой программой, сохранение ждёт её.")
+                            : QStringLiteral("Сверка ещё сохраняется."))
+                          + QStringLiteral(" Окно закроется после сохранения.\n\nНе ждать и отменить сохранение?"),
+                      [giveUp = FSaveGiveUp] { giveUp->store(true); });
+}
+
+void TfrmComparer::SaveEnded()
+{
+    FSaving = false;
+    FSaveQuestion.Dismiss();
+    if (std::exchange(FCloseAfterSave, false))
+        Close();
 }
 
 void TfrmComparer::LoadStateMMBtnClick(TObject*)

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/WaitInput.h"
+
+#include <atomic>
+#include <memory>
 
 class TPanel;
 class TLabel;
@@ -155,6 +159,22 @@ private:
     // The ledger entries of the row into the detail query.
     void ShowRowEntries(TDataSet* Row, class TADOQuery* Query);
     // ==== end of result views, filters, sorting and check marks ====
+
+    // ==== closing while a save runs ====
+public:
+    // The window asked to close while its save runs stays until the save is over (written or
+    // cancelled, which its box says), and asks meanwhile whether the save is to be given up.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    bool CloseWaitsForSave() const { return FCloseAfterSave; }
+
+private:
+    void StartSave(class TSaveDararedState* Job);
+    void SaveEnded();
+    bool FSaving = false;
+    bool FCloseAfterSave = false;
+    std::shared_ptr<std::atomic<bool>> FSaveGiveUp;
+    TGiveUpQuestion FSaveQuestion;
+    // ==== end of closing while a save runs ====
 
     // ==== export commands ====
 public:

@@ -3,6 +3,7 @@
 #include "ADODBParked.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/WaitGiveUp.h"
 #include "SqlFieldTypes.h"
 
 #include "platform/rtl/Filer.h"
@@ -151,9 +152,16 @@ std::unique_lock<TRecursiveTimedMutex> TADOConnection::Lock() const
     TUIWaitScope wait;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FCommandTimeout);
     while (!g.try_lock_for(std::chrono::milliseconds(10))) {
-        if (FCommandTimeout > 0 && std::chrono::steady_clock::now() >= end)
+        if (FCommandTimeout > 0 && std::chrono::steady_clock::now() >= end) {
+            UIWaitFailed();
             throw busy();
+        }
         UIWaitPause(10);
+        // the user gave the wait up meanwhile
+        if (WaitGivenUp()) {
+            UIWaitFailed();
+            throw ESqlError(GivenUpWaitText());
+        }
     }
     return g;
 }

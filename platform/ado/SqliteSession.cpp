@@ -3,6 +3,7 @@
 #include "SqliteFunctions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
+#include "platform/rtl/WaitGiveUp.h"
 
 #include <optional>
 #include <QDateTime>
@@ -431,6 +432,7 @@ public:
     bool FDeadlineOn = false;
     std::chrono::steady_clock::time_point FDeadline;
     std::chrono::steady_clock::time_point FBusySince;   // the start of the present wait for a lock
+    bool FWaitGivenUp = false;                           // the last wait for a lock was given up
     // The catalogs (schemas other than temp) whose tables the statement being translated
     // names; a table of each catalog, for taking its write lock.
     std::vector<std::string> FTranslTouched;
@@ -605,11 +607,26 @@ int busyWait(void* p, int count)
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) {
         s->FBusySince = now;
+        s->FWaitGivenUp = false;
         TLockWaitWatch::WaitBegins();
     }
-    if (now >= (s->FDeadlineOn ? s->FDeadline : s->FBusySince + std::chrono::seconds(30))) return 0;
-    // on the UI thread the windows paint meanwhile
+    // the user gave the wait up: it fails with its own text, which advises nothing more
+    if (WaitGivenUp()) {
+        s->FWaitGivenUp = true;
+        UIWaitFailed();
+        return 0;
+    }
+    if (now >= (s->FDeadlineOn ? s->FDeadline : s->FBusySince + std::chrono::seconds(30))) {
+        UIWaitFailed();
+        return 0;
+    }
+    // on the UI thread the windows paint meanwhile (and the user may give the wait up there)
     UIWaitPause(count < 10 ? 1 : 10);
+    if (WaitGivenUp()) {
+        s->FWaitGivenUp = true;
+        UIWaitFailed();
+        return 0;
+    }
     return 1;
 }
 
@@ -797,6 +814,7 @@ void SqliteSession::fail(int rc, const QString& context)
         throw ESqlError(QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls. INSERT fails.").arg(col), 515);
     }
     if (rc == SQLITE_INTERRUPT || ext == SQLITE_INTERRUPT) throw ESqlError(QStringLiteral("Query timeout expired"), -2);
+    if ((rc & 0xFF) == SQLITE_BUSY && std::exchange(FWaitGivenUp, false)) throw ESqlError(GivenUpWaitText(), rc);
     const QString fault = catalogFault(ext ? ext : rc);
     if (!fault.isEmpty()) throw ESqlError(fault, rc);
     // raised by a registered function: its number is the server's

@@ -1,4 +1,5 @@
 #include "Threads.h"
+#include "WaitGiveUp.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -118,6 +119,9 @@ struct TUIWaitState {
     TUIWaitRoutines Routines;
     int Depth = 0;
     std::vector<std::function<void()>> After;
+    bool GivingUp = false;   // the user gave the waits under way up
+    bool Failed = false;     // what waits stopped without what it waited for
+    TUIWaitOutcome Last = TUIWaitOutcome::Had;
 };
 
 // Used on the UI thread only.
@@ -139,7 +143,10 @@ void UIWaitBegins()
     if (!IsUIThread())
         return;
     TUIWaitState& s = UIWait();
-    if (s.Depth++ == 0 && s.Routines.Begin)
+    if (s.Depth++ != 0)
+        return;
+    s.GivingUp = s.Failed = false;
+    if (s.Routines.Begin)
         s.Routines.Begin();
 }
 
@@ -150,6 +157,8 @@ void UIWaitEnds()
     TUIWaitState& s = UIWait();
     if (s.Depth == 0 || --s.Depth != 0)
         return;
+    s.Last = !s.Failed ? TUIWaitOutcome::Had : s.GivingUp ? TUIWaitOutcome::GivenUp : TUIWaitOutcome::TimedOut;
+    s.GivingUp = s.Failed = false;
     if (s.Routines.End)
         s.Routines.End();
     // from the event loop, after what waited has gone on: a wait begun before it runs puts it off again
@@ -182,6 +191,51 @@ void RunAfterUIWait(std::function<void()> Proc)
         return;
     }
     QueueOnUIThread([Proc = std::move(Proc)] { RunAfterUIWait(Proc); });
+}
+
+void GiveUpUIWait()
+{
+    if (UIWaiting())
+        UIWait().GivingUp = true;
+}
+
+void UIWaitFailed()
+{
+    if (UIWaiting())
+        UIWait().Failed = true;
+}
+
+TUIWaitOutcome LastUIWaitOutcome()
+{
+    return UIWait().Last;
+}
+
+namespace {
+thread_local const std::atomic<bool>* tGiveUp = nullptr;
+}
+
+TWaitGiveUpScope::TWaitGiveUpScope(std::shared_ptr<const std::atomic<bool>> Flag) : FFlag(std::move(Flag)), FOuter(tGiveUp)
+{
+    if (FFlag)
+        tGiveUp = FFlag.get();
+}
+
+TWaitGiveUpScope::~TWaitGiveUpScope()
+{
+    if (FFlag)
+        tGiveUp = FOuter;
+}
+
+bool WaitGivenUp()
+{
+    if (IsUIThread())
+        return UIWaiting() && UIWait().GivingUp;
+    return tGiveUp && tGiveUp->load();
+}
+
+QString GivenUpWaitText()
+{
+    return QStringLiteral("Ожидание базы данных прервано.");
 }
 
 bool IsUIThread()

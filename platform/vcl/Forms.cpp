@@ -3,6 +3,8 @@
 #include "ComCtrls.h"
 #include "Menus.h"
 #include "PopupMenus.h"
+#include "WaitInput.h"
+#include "WindowLoss.h"
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/CommDlg.h"
 
@@ -87,82 +89,8 @@ void WaitForEvents()
     GuardedCall([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents); });
 }
 
-// While the UI thread waits in the middle of a command (a statement held up by another
-// program), the windows that were up when the wait began go on painting, but the user's input
-// does not reach them: it would run into what waits (a record in the middle of its post, a
-// connection in the middle of its statement). A window asked to close closes once the wait is
-// over; one that is not modal hides at once meanwhile. Windows shown during the wait (a box)
-// take input as usual.
-class TUIWaitGuard : public QObject {
-public:
-    TUIWaitGuard()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                FHeld.push_back(w);
-        qApp->installEventFilter(this);
-    }
-    ~TUIWaitGuard() override
-    {
-        if (qApp)
-            qApp->removeEventFilter(this);
-        // from the event loop, once what waited has gone on (a wait begun before puts it off again)
-        for (const QPointer<QWidget>& w : FClosing)
-            QueueOnUIThread([w] {
-                RunAfterUIWait([w] {
-                    if (w)
-                        w->close();
-                });
-            });
-    }
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* E) override
-    {
-        auto* widget = qobject_cast<QWidget*>(Watched);
-        if (!widget)
-            return false;
-        switch (E->type()) {
-        case QEvent::Close:
-            if (!widget->isWindow() || !Held(widget))
-                return false;
-            E->ignore();
-            if (std::find(FClosing.begin(), FClosing.end(), widget) == FClosing.end())
-                FClosing.emplace_back(widget);
-            if (!widget->isModal())
-                widget->hide();
-            return true;
-        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
-        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::InputMethod:
-        case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
-        case QEvent::NonClientAreaMouseButtonPress: case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
-            return Held(widget->window());
-        default:
-            return false;
-        }
-    }
-
-private:
-    std::vector<QPointer<QWidget>> FHeld, FClosing;
-    bool Held(QWidget* Window) const { return std::find(FHeld.begin(), FHeld.end(), Window) != FHeld.end(); }
-};
-
-TUIWaitGuard* gUIWaitGuard = nullptr;
-
 [[maybe_unused]] const bool gUIWaitRoutinesSet = [] {
-    TUIWaitRoutines r;
-    r.Begin = [] {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !gUIWaitGuard)
-            gUIWaitGuard = new TUIWaitGuard;
-    };
-    r.Pause = [](int Ms) {
-        if (!HandleQueued())
-            QThread::msleep(std::max(1, std::min(Ms, 10)));
-    };
-    r.End = [] { delete std::exchange(gUIWaitGuard, nullptr); };
-    SetUIWaitRoutines(std::move(r));
+    InstallUIWaitInput();
     return true;
 }();
 }  // namespace
@@ -1078,6 +1006,7 @@ void TApplication::Initialize()
         static char* argv[] = {name, nullptr};
         gQtApplication = new QApplication(argc, argv);
     }
+    WatchWindowsLostFromOutside();
     // The toolkit's own dialogs (files, printing) speak Russian like the program, its words
     // and the names it takes from the locale (kinds of files, paper sizes) alike.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -69,6 +69,12 @@ public:
     }
     // A box or another dialog, as the toolkit marks its window for window managers.
     bool IsDialog(xcb_window_t Window) { return ListsAtom(Window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"); }
+    // The window destroyed by this client, as a tool that takes windows away may do.
+    void Destroy(xcb_window_t Window)
+    {
+        xcb_destroy_window(c, Window);
+        xcb_flush(c);
+    }
     void RequestClose(xcb_window_t Window)
     {
         xcb_client_message_event_t ev{};
@@ -251,6 +257,19 @@ TEST_F(ProgramLife, ClosedByTheWindowManagerEndsCleanly)
     QThread::msleep(500);
     client->RequestClose(window);
     ASSERT_TRUE(Ended());
+    const std::string err = Errors();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(program.exitCode(), 0) << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+}
+
+// The main window destroyed from outside: the program does not live on without it; with
+// nothing left to do it ends as a closed window ends.
+TEST_F(ProgramLife, DestroyedFromOutsideEndsCleanly)
+{
+    QThread::msleep(500);
+    client->Destroy(window);
+    ASSERT_TRUE(Ended()) << "the program lives on without its window";
     const std::string err = Errors();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(program.exitCode(), 0) << err;

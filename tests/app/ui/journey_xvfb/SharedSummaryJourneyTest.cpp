@@ -2,16 +2,27 @@
 // another instance saves, or another program holds the catalog's write lock.
 #include "support/CatalogLockHolder.h"
 #include "support/ProgramOnXServer.h"
+#include "support/ServerInput.h"
 #include "support/ThreadSanitizer.h"
 
+#include "app/ui/uAddUpdDararedSigner.h"
 #include "app/ui/uFilterSettings.h"
 #include "app/ui/uSearch.h"
 #include "platform/ado/SqlEngine.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/WaitInput.h"
+#include "platform/vcl/WindowLoss.h"
 
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 using namespace journey;
 
@@ -48,6 +59,36 @@ protected:
         for (const auto& row : r->FetchAll())
             rows << VarToStr(row[0]) + u'|' + VarToStr(row[1]) + u'|' + VarToStr(row[2]);
         return rows;
+    }
+    // A record of the saved reconciliation ticked (left in edit) while another program holds
+    // the catalog for Seconds; the connection waits for it two seconds at most.
+    void TickWhileHeld(testsupport::TCatalogLockHolder& Other, int Seconds)
+    {
+        StartProgram();
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+        dm->SvodMDBConnection->SetCommandTimeout(2);
+        ASSERT_TRUE(Other.Hold(CatalogFile(), Seconds)) << Other.Output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(TickARecord());
+    }
+    // The question a window asked to close while a write waits puts, once it shows.
+    static QMessageBox* GiveUpQuestion()
+    {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == TGiveUpQuestion::Name() && t->isVisible())
+                return qobject_cast<QMessageBox*>(t);
+        return nullptr;
+    }
+    // Its button of that caption clicked.
+    static void AnswerGiveUpQuestion(const QString& Caption)
+    {
+        ASSERT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() != nullptr; })) << "no question";
+        for (QAbstractButton* b : GiveUpQuestion()->buttons())
+            if (b->text() == Caption) {
+                testsupport::ServerClick(b, b->rect().center());
+                return;
+            }
+        FAIL() << "no button " << Caption.toStdString();
     }
     // The ticked record, as the table has it now.
     bool TableHide(const Variant& Key)
@@ -138,14 +179,9 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-    dm->SvodMDBConnection->SetCommandTimeout(2);
     testsupport::TCatalogLockHolder other;
     // it lets go by itself after a while: a tick that waits longer is written then
-    ASSERT_TRUE(other.Hold(CatalogFile(), 30)) << other.Output().toStdString();
-    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    ASSERT_NO_FATAL_FAILURE(TickWhileHeld(other, 30));
     TDataSet* t = GridData(Grid());
     const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
     const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
@@ -224,16 +260,15 @@ protected:
 };
 
 // The window paints while the tick waits: the notice reaches the screen, a part of the window
-// another window covered is painted again once it is uncovered. Keys and clicks meanwhile go
-// nowhere: F5 starts no save, Down moves no row, a click on "Обновить" runs nothing. Once the
-// other program lets go, the tick is written and the status bar says again what it said.
-TEST_F(WhileAWriteWaits, ATickLeavesTheWindowPaintingTakesNoCommandAndIsWrittenOnceLetGo)
+// another window covered is painted again once it is uncovered, and the mouse pointer shows the
+// wait. Once the other program lets go, the tick is written and the status bar says again what
+// it said.
+TEST_F(WhileAWriteWaits, ATickLeavesTheWindowPaintingAndIsWrittenOnceLetGo)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
     QString before;
     Variant key;
-    int row = -1;
     int paintsWhileWaiting = -1;
     TickWaitsWhile(
         [&] {
@@ -262,19 +297,13 @@ TEST_F(WhileAWriteWaits, ATickLeavesTheWindowPaintingTakesNoCommandAndIsWrittenO
                 << "the uncovered grid was never painted again";
             grid->removeEventFilter(&paints);
             paintsWhileWaiting = paints.Paints;
-
-            Key(Qt::Key_F5);
-            Key(Qt::Key_Down);
-            Click(w->UpdateBtn);
-            EXPECT_FALSE(w->JobState()->Running());
-            EXPECT_EQ(Grid()->Row(), row);
-            EXPECT_TRUE(user.Calls.empty());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         },
         [&] {
             before = w->MainStatusBar->SimpleText();
             TDataSet* t = GridData(Grid());
             key = t->FieldByName(QStringLiteral("idRecord"))->Value();
-            row = Grid()->Row();
             Key(Qt::Key_Down);
         });
     EXPECT_GT(paintsWhileWaiting, 0);
@@ -284,34 +313,167 @@ TEST_F(WhileAWriteWaits, ATickLeavesTheWindowPaintingTakesNoCommandAndIsWrittenO
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
     EXPECT_EQ(w->MainStatusBar->SimpleText(), before);
     EXPECT_FALSE(w->JobState()->Running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// The window asked to close while the tick waits goes from the screen at once; the tick is
-// written once the other program lets go, and the window closes then without a word.
-TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowGoesAtOnceAndClosesOnceItIsWritten)
+// While the tick waits the user clicks the menu "Сверка" twice (open and shut), ticks the next
+// record (the row the key that started the write leads to), presses F5, clicks into the period's
+// first date and types a date. None of it runs meanwhile; once the tick is written all of it is
+// taken in order: the menu opens and shuts, the second tick is posted by F5, whose save goes
+// through, and the date is the one typed.
+TEST_F(WhileAWriteWaits, WhatTheUserDoesMeanwhileIsTakenInOrderOnceTheTickIsWritten)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    struct MenuShows : QObject {
+        QStringList Titles;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto* m = qobject_cast<QMenu*>(o))
+                    Titles << m->menuAction()->text();
+            return false;
+        }
+    } shows;
+    Variant first, second;
+    QDate typed;
+    TickWaitsWhile(
+        [&] {
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            qApp->installEventFilter(&shows);
+            QMenuBar* bar = w->MenuBar();
+            const QPoint title = bar->actionGeometry(bar->actions().at(0)).center();
+            testsupport::ServerClick(bar, title);
+            testsupport::ServerClick(bar, title);
+            testsupport::ServerKey(Grid()->Widget(), Qt::Key_Space);
+            testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+            QWidget* picker = w->FirstDTP->Widget();
+            const TRect part = w->FirstDTP->PartRect(0);
+            testsupport::ServerClick(picker, picker->mapFromGlobal(Global(w->FirstDTP, TPoint((part.Left + part.Right) / 2,
+                                                                                               (part.Top + part.Bottom) / 2))));
+            typed = model.SecondDate;
+            QString digits = FormatDateTime(FormatSettings.ShortDateFormat, EncodeDate(typed.year(), typed.month(), typed.day()));
+            digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            testsupport::ServerType(picker, digits);
+            // nothing of it has run
+            EXPECT_TRUE(shows.Titles.isEmpty());
+            EXPECT_FALSE(w->JobState()->Running());
+            EXPECT_NE(w->FirstDTP->Date(), EncodeDate(typed.year(), typed.month(), typed.day()));
+            EXPECT_TRUE(user.Calls.empty());
+            user.Then(IDOK);
+        },
+        [&] {
+            TDataSet* t = GridData(Grid());
+            first = t->FieldByName(QStringLiteral("idRecord"))->Value();
+            const int next = Grid()->Row() + 1 - Grid()->TopDataOffset();
+            ASSERT_LT(next, Tree()->FlatVisibleCount());
+            ASSERT_EQ(Tree()->GetFlatVisibleItem(next)->NodeType(), dntDataSetRecordEh) << "the ticked record is its group's last";
+            Key(Qt::Key_Down);
+            second = t->FieldByName(QStringLiteral("idRecord"))->Value();
+        });
+    ASSERT_NE(VarToStr(first), VarToStr(second));
+    const TDateTime date = EncodeDate(typed.year(), typed.month(), typed.day());
+    EXPECT_TRUE(PumpUntil([&] { return user.Calls.size() == 1 && !w->JobState()->Running() && w->FirstDTP->Date() == date; }))
+        << user.Calls.size() << " boxes";
+    qApp->removeEventFilter(&shows);
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+    EXPECT_EQ(shows.Titles, QStringList{QStringLiteral("&Сверка")});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the second click did not shut the menu";
+    for (const Variant& key : {first, second})
+        EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean())
+            << VarToStr(key).toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+
+// The window asked to close while the tick waits stays up and asks whether the write is to be
+// given up; the user waits, the tick is written once the other program lets go, the question
+// goes and the window closes then without a word.
+TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowStaysAndClosesOnceItIsWritten)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
     Variant key;
-    bool goneAtOnce = false;
+    bool shownMeanwhile = false;
     TickWaitsWhile(
         [&] {
             AskToClose();
-            goneAtOnce = !w->Widget()->isVisible();
+            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::WaitCaption()));
+            shownMeanwhile = w->Widget()->isVisible() && GiveUpQuestion() == nullptr;
         },
         [&] {
             key = GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value();
             Key(Qt::Key_Down);
         });
-    EXPECT_TRUE(goneAtOnce);
-    testsupport::WaitFor([&] { return !w->Visible(); });
-    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(shownMeanwhile);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); }));
+    EXPECT_EQ(GiveUpQuestion(), nullptr);
     EXPECT_TRUE(user.Calls.empty()) << user.Calls.front().Text.toStdString();
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
+// Asked to close while the tick waits, the user chooses not to wait: the box says which mark
+// was not written, advising nothing the closing makes impossible, and the window closes.
+TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheUserGivesItUpIsToldAndTheWindowCloses)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    Variant key;
+    QString invoice;
+    TickWaitsWhile(
+        [&] {
+            AskToClose();
+            user.Then(IDOK);
+            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+        },
+        [&] {
+            TDataSet* t = GridData(Grid());
+            key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+            invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+            Key(Qt::Key_Down);
+        });
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); }));
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: Ожидание базы данных прервано.").arg(invoice));
+    EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+// Asked to close while a tick waits, and the connection's time-out comes first: the box says
+// the catalog is busy and advises trying later, and the window stays up so the user can.
+TEST_F(SharedSummary, AskedToCloseWhileATickWaitsTillItsTimeOutTheWindowStays)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    testsupport::TCatalogLockHolder other;
+    ASSERT_NO_FATAL_FAILURE(TickWhileHeld(other, 60));
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (asked || w->MainStatusBar->SimpleText() != kWaitNotice)
+            return;
+        asked = true;
+        watch.stop();
+        AskToClose();
+    });
+    watch.start();
+    user.Then(IDOK);
+    Key(Qt::Key_Down);
+    watch.stop();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_TRUE(user.Calls[0].Text.endsWith(QStringLiteral("Повторите действие позже."))) << user.Calls[0].Text.toStdString();
+    testsupport::WaitEvents(200);
+    EXPECT_TRUE(w->Widget()->isVisible());
+    EXPECT_EQ(GiveUpQuestion(), nullptr);
+    EXPECT_TRUE(other.Release());
+}
+
 // A signer deleted from the signers list waits for the other program as a tick does: the list
-// and the main window's notice are painted meanwhile, and the entry goes once it lets go.
+// and the main window's notice are painted meanwhile, and the entry goes once it lets go; a
+// click on «Добавить» meanwhile opens the signer's form after that.
 TEST_F(WhileAWriteWaits, ASignerDeletedWaitsWithTheListPaintedAndGoesOnceLetGo)
 {
     if (testsupport::kUnderThreadSanitizer)
@@ -323,6 +485,7 @@ TEST_F(WhileAWriteWaits, ASignerDeletedWaitsWithTheListPaintedAndGoesOnceLetGo)
     };
     ASSERT_EQ(count(), 1);
     TfrmFilterSettings* list = nullptr;
+    bool addForm = false;
     user.Then([&](TDialogCall& c) {
         list = dynamic_cast<TfrmFilterSettings*>(c.Form);
         EXPECT_NE(list, nullptr);
@@ -335,16 +498,22 @@ TEST_F(WhileAWriteWaits, ASignerDeletedWaitsWithTheListPaintedAndGoesOnceLetGo)
             [&] {
                 ExpectOnTheScreen(w->MainStatusBar);
                 ExpectOnTheScreen(list->FilterSettingsDBGridEh);
-                // its buttons take no click meanwhile
+                // its buttons take a click meanwhile once the deletion is over
+                user.Then([&](TDialogCall& c) {
+                    addForm = dynamic_cast<TfrmAddUpdDararedSigner*>(c.Form) != nullptr;
+                    return int(mrCancel);
+                });
                 ClickToolButton(list->AddToolBtn);
                 EXPECT_EQ(user.Calls.size(), 2u);
             },
             [&] { ClickToolButton(list->DeleteToolBtn); });
+        EXPECT_TRUE(PumpUntil([&] { return user.Calls.size() == 3u; })) << "the click on «Добавить» was lost";
         return int(mrCancel);
     });
     w->FilterSettingsMMBtn->Click();
-    ASSERT_EQ(user.Calls.size(), 2u);
+    ASSERT_EQ(user.Calls.size(), 3u);
     EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Вы действительно хотите удалить запись?"));
+    EXPECT_TRUE(addForm) << "not the signer's form";
     EXPECT_EQ(count(), 0);
 }
 
@@ -376,14 +545,14 @@ protected:
             << w->MainStatusBar->SimpleText().toStdString();
         ASSERT_TRUE(w->JobState()->Running());
     }
-    // The window asked to close (unless it is closed already) goes at once and says nothing;
-    // once the other program lets go, the save goes through.
-    void ClosesAtOnceAndTheSaveEnds()
+    // The window asked to close stays up while the save waits, asking whether it is to be given
+    // up; once the other program lets go, the save goes through, says so, and the window closes.
+    void ClosesOnceTheSaveEnds()
     {
         const size_t told = user.Calls.size();
-        if (w->Widget()->isVisible())
-            AskToClose();
-        EXPECT_FALSE(w->Widget()->isVisible());
+        AskToClose();
+        EXPECT_TRUE(w->Widget()->isVisible()) << "the window went before its save";
+        EXPECT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() != nullptr; })) << "no question";
         EXPECT_EQ(user.Calls.size(), told) << "closing told something";
         EXPECT_TRUE(w->JobState()->Running()) << "the save did not wait for the other program";
         user.Then(IDOK);
@@ -391,6 +560,8 @@ protected:
         ASSERT_TRUE(WaitForJob());
         ASSERT_EQ(user.Calls.size(), told + 1);
         EXPECT_EQ(user.Calls.back().Text, QStringLiteral("Сохранение завершено"));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close after the save";
+        EXPECT_EQ(GiveUpQuestion(), nullptr);
     }
 };
 
@@ -421,7 +592,7 @@ TEST_F(WhileASaveWaits, ASearchIsToldBusyAndNotRun)
     EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Поиск не выполнен: ") + BusyText());
     EXPECT_EQ(hit, QString());
     EXPECT_EQ(w->SelectedPredprId(), 0);
-    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ClosesOnceTheSaveEnds());
 }
 
 TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
@@ -446,13 +617,13 @@ TEST_F(WhileASaveWaits, ABranchFilterIsToldBusyAndNotApplied)
     EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Фильтр по филиалу %1 не применён: ").arg(branch) + BusyText());
     for (TDBGridEh* g : {w->InvDBGridEh, w->DuplicatesFilialDBGridEh, w->DuplicatesOblpoDBGridEh})
         EXPECT_FALSE(GridData(g)->Filtered()) << g->Name().toStdString();
-    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ClosesOnceTheSaveEnds());
 }
 
 // A tick left in edit, then F5 while another program holds the catalog: the tick is posted before
 // the save starts (the save would delete its row as unchecked), cannot be written within the
 // connection's time-out, and is told busy and taken back; the save then waits for the other
-// program, and the window closes at once.
+// program, and the window closes once the save is over.
 TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 {
     if (testsupport::kUnderThreadSanitizer)
@@ -469,8 +640,69 @@ TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
     EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: ").arg(invoice) + BusyText());
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_FALSE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
-    ASSERT_NO_FATAL_FAILURE(ClosesAtOnceAndTheSaveEnds());
+    ASSERT_NO_FATAL_FAILURE(ClosesOnceTheSaveEnds());
     EXPECT_EQ(SqlColumn(QStringLiteral("SELECT COUNT(*) FROM tmpDararedInv WHERE hide = 1")).at(0).AsInt64(), 0);
+}
+
+// Asked to close while F5 waits, the user chooses not to wait: the save is cancelled, its box
+// says so and that the saved reconciliation is as it was, and the window closes.
+TEST_F(WhileASaveWaits, AskedToCloseTheUserGivesTheSaveUpIsToldAndTheWindowCloses)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    const QStringList saved = SavedRows();
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000));
+    AskToClose();
+    EXPECT_TRUE(w->Widget()->isVisible());
+    user.Then(IDOK);
+    ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close";
+    ASSERT_EQ(user.Calls.size(), 1u);
+    const QString text = user.Calls[0].Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Ожидание базы данных прервано."))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Сохранение отменено, прежние данные не изменены."))) << text.toStdString();
+    ASSERT_TRUE(other.Release());
+    EXPECT_EQ(SavedRows(), saved);
+}
+
+// The window destroyed from outside (a tool that takes windows away) while F5 waits: it is
+// asked to close as the user would, stays for its save, and so shows again in a window of its
+// own rather than leave the program without one; it closes once the save is over.
+TEST_F(WhileASaveWaits, DestroyedFromOutsideTheWindowShowsAgainAndClosesOnceTheSaveEnds)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    // as the program's start does
+    WatchWindowsLostFromOutside();
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+    QWindow* window = w->Widget()->windowHandle();
+    const WId old = window->winId();
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(x));
+    const auto mapped = [&](WId Id) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a(
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, xcb_window_t(Id)), nullptr), &free);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    ASSERT_TRUE(mapped(old));
+    xcb_destroy_window(x, xcb_window_t(old));
+    xcb_flush(x);
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        QWindow* now = w->Widget()->windowHandle();
+        return now && now->winId() != old && mapped(now->winId()) && GiveUpQuestion() != nullptr;
+    })) << "the window did not show again";
+    xcb_disconnect(x);
+    EXPECT_TRUE(w->JobState()->Running());
+    ASSERT_NO_FATAL_FAILURE(ClosesOnceTheSaveEnds());
 }
 
 }  // namespace

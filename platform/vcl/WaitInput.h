@@ -1,0 +1,43 @@
+// What the user does while the window's thread waits in the middle of a command (a statement
+// held up by another program's lock): nothing is lost and nothing runs into what waits.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+// The routines of the UI thread's waits (SetUIWaitRoutines) for the windows: they go on
+// painting; the user's keys and clicks for the windows that were up when the wait began are
+// kept and reach them in order once it is over (as keys typed ahead into a busy program);
+// the mouse pointer shows the wait. A window asked to close meanwhile stays up, asks whether
+// the write is to be given up, and closes once the wait is over, unless the wait ran out of
+// time (the box that says so advises trying again). Windows shown during the wait (a box)
+// take input as usual.
+void InstallUIWaitInput();
+
+// A question beside a window that is asked to close while a write it waits for is under way.
+// It holds nothing up: the write, the window's painting and its job go on, and Dismiss takes
+// the question away once it is moot. GiveUp runs when the user answers that the write is to
+// be given up.
+class TGiveUpQuestion {
+public:
+    TGiveUpQuestion() = default;
+    ~TGiveUpQuestion() { Dismiss(); }
+    TGiveUpQuestion(const TGiveUpQuestion&) = delete;
+    TGiveUpQuestion& operator=(const TGiveUpQuestion&) = delete;
+
+    void Ask(QWidget* Window, const QString& Text, std::function<void()> GiveUp);
+    void Dismiss();
+    bool Shown() const;
+    // Its object name, for whoever looks for it among the windows.
+    static QString Name() { return QStringLiteral("GiveUpQuestion"); }
+    static QString GiveUpCaption() { return QStringLiteral("Не ждать"); }
+    static QString WaitCaption() { return QStringLiteral("Ждать"); }
+
+private:
+    QPointer<QMessageBox> FBox;
+};
