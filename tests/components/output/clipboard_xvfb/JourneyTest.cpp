@@ -33,7 +33,7 @@ TEST_F(ClipboardJourney, ABlockGoesFromOneGridToAnotherWithItsTypesAndIsCutAndDe
     Drag(source, CellPoint(source, 1, 1), CellPoint(source, 3, 2));
     ASSERT_EQ(source->Selection()->SelectionType(), gstRectangle);
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(SystemClipboard()->text().startsWith(QStringLiteral("Name\tSum\tDate\r\nИП Ёлкин\t-0,25\t30.04.2020\r\n")))
+    EXPECT_TRUE(SystemClipboard()->text().startsWith(QStringLiteral("Name\tSum\tDate\r\nИП Ёлкин\t-0,25 ₽\t30.04.2020\r\n")))
         << SystemClipboard()->text().toStdString();
 
     // Into the empty grid from its Name column: two new records, Code left empty.
@@ -57,7 +57,7 @@ TEST_F(ClipboardJourney, ABlockGoesFromOneGridToAnotherWithItsTypesAndIsCutAndDe
     Drag(target, CellPoint(target, 2, 0), CellPoint(target, 2, 1));
     ASSERT_EQ(target->Selection()->SelectionType(), gstRectangle);
     Key(Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(SystemClipboard()->text().toStdString(), "Sum\r\n-0,25\r\n-0,25");
+    EXPECT_EQ(SystemClipboard()->text().toStdString(), "Sum\r\n-0,25 ₽\r\n-0,25 ₽");
     EXPECT_EQ(Dump(ds).toStdString(), "Null | String ИП Ёлкин | Null | Date 30.04.2020\n"
                                       "Null | String ИП Ёлкин | Null | Date 30.04.2020\n"
                                       "Null | String Гамма {1}\\2 | Null | Date 01.05.2020");
