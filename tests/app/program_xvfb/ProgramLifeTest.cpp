@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <utility>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -335,17 +336,27 @@ protected:
 
 TEST_F(ProgramWithDamagedSummaryPages, StopsAfterSayingSo) { ExpectTheStartRefusedInABox(); }
 
+// Where the first line of [objectsconnection] starts (-1 without the section), and that line
+// without its end.
+static std::pair<qsizetype, QByteArray> FirstBranchLine(const QByteArray& text)
+{
+    const QByteArray head = "[objectsconnection]\n";
+    const qsizetype section = text.indexOf(head);
+    if (section < 0)
+        return {-1, {}};
+    const qsizetype first = section + head.size();
+    return {first, text.mid(first, text.indexOf('\n', first) - first)};
+}
+
 // A branch named twice in Config.ini: the start stops with the box that says so.
 class ProgramWithARepeatedBranch : public ProgramLife {
 protected:
     void Prepare() override
     {
         EditConfig([](QByteArray& text) {
-            const qsizetype section = text.indexOf("[objectsconnection]\n");
-            ASSERT_GE(section, 0);
-            const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
-            const QByteArray line = text.mid(first, text.indexOf('\n', first) + 1 - first);
-            text.insert(first, line);
+            const auto [first, line] = FirstBranchLine(text);
+            ASSERT_GE(first, 0);
+            text.insert(first, line + '\n');
         });
     }
 };
@@ -360,12 +371,9 @@ protected:
     void Prepare() override
     {
         EditConfig([](QByteArray& text) {
-            const qsizetype section = text.indexOf("[objectsconnection]\n");
-            ASSERT_GE(section, 0);
-            const qsizetype first = section + qsizetype(strlen("[objectsconnection]\n"));
-            const QByteArray line = text.mid(first, text.indexOf('\n', first) - first);
-            const QByteArray server = line.mid(line.indexOf('=') + 1);
-            text.insert(first, "Тот же филиал=" + server + "/\n");
+            const auto [first, line] = FirstBranchLine(text);
+            ASSERT_GE(first, 0);
+            text.insert(first, "Тот же филиал=" + line.mid(line.indexOf('=') + 1) + "/\n");
         });
     }
 };
