@@ -98,9 +98,17 @@ public:
     explicit TGridDataLinkEh(TCustomDBGridEh* AGrid);
     TCustomDBGridEh* DBGrid() const;
 
+    // Between the dataset's DisableControls and the notices of its EnableControls: the data
+    // change that EnableControls sends comes while this is still true.
+    bool ControlsComingBack() const { return FControlsDisabled; }
+
 protected:
     // The grid hears of the opened or closed dataset, then lays out its scroll bars again.
     void ActiveChanged() override;
+    void DisabledStateChanged(bool Disabled) override { FControlsDisabled = Disabled; }
+
+private:
+    bool FControlsDisabled = false;
 };
 
 // ============================================================================================
@@ -547,6 +555,8 @@ protected:
     bool FWholeGridChanged = false;
     bool FSuppressDataSetChanged = false;
     bool FInternalUpdatingDatasetPos = false;
+    // The data change EnableControls sends is being shown.
+    bool FShowingControlsBack = false;
     bool FFetchingRecords = false;
     // ==== end of construction, options and data notifications ====
 

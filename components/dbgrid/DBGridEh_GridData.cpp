@@ -36,8 +36,13 @@ void TCustomDBGridEh::DataChanged()
     CheckRowDetailPanelRecord();
     LayoutChanged();
     UpdateScrollBars();
-    if (UpdateLock() == 0 && LayoutLock() == 0)
+    if (UpdateLock() == 0 && LayoutLock() == 0) {
+        auto* link = dynamic_cast<TGridDataLinkEh*>(FDataLink);
+        const bool back = link && link->ControlsComingBack();
+        const bool was = std::exchange(FShowingControlsBack, back);
+        auto restore = Finally([this, was] { FShowingControlsBack = was; });
         UpdateActiveRow();
+    }
     // Records filtered away, deleted or gone with a refresh leave the selected rows.
     if (FSelection->SelectionType() == gstRecordBookmarks && FDataLink->Active()) {
         const TDataSetState state = FDataLink->DataSet()->State();

@@ -339,15 +339,33 @@ TColumnEh* TCustomDBGridEh::FirstVisibleColumn()
     return VisibleAxisBars()->Count() > 0 ? static_cast<TColumnEh*>(VisibleAxisBars()->Items(0)) : nullptr;
 }
 
+// The record a row stands for in the table: a record row its own, a footer the record before
+// it, a group row its first record; nullptr when there is none.
+static TGroupDataTreeNodeEh* StandInRecord(TGridGroupDataTreeEh* Tree, TGroupDataTreeNodeEh* Node)
+{
+    while (IsFooterNode(Node)) {
+        const int at = Tree->IndexOfVisibleNode(Node);
+        Node = at > 0 ? Tree->GetFlatVisibleItem(at - 1) : nullptr;
+    }
+    while (IsGroupNode(Node))
+        Node = Node->Count() > 0 ? Node->GetDataItem(0) : nullptr;
+    return IsRecordNode(Node) ? Node : nullptr;
+}
+
 void TCustomDBGridEh::GroupingUpdateActiveRow()
 {
     if (FInternalUpdatingDatasetPos || !DataRowsReadable())
         return;
     const int cur = FIntMemTable->GetInstantReadCurRow();
     const int idx = CurGroupFlatIndex();
-    if (idx >= 0 && FCurGroupDataNode->NodeType() == dntDataSetRecordEh &&
-        FCurGroupDataNode->DataSetRecordViewNo() == cur && Row() - TopDataOffset() == idx)
-        return;
+    // Work done with the controls disabled (a job walking the table) that left the cursor on
+    // the record a group row or a footer stands for keeps that row current: giving the controls
+    // back must not open the group. A move of the cursor onto that record shows the record.
+    if (FShowingControlsBack && idx >= 0 && Row() - TopDataOffset() == idx) {
+        TGroupDataTreeNodeEh* record = StandInRecord(FDataGrouping->GroupDataTree(), FCurGroupDataNode);
+        if (record && record->DataSetRecordViewNo() == cur)
+            return;
+    }
     SelectDataGroupNodeByViewNo(cur, true);
     InvalidateFooterRows();
 }
@@ -503,16 +521,8 @@ void TCustomDBGridEh::SyncDataSetToGroupNode()
 {
     if (FInternalUpdatingDatasetPos || !FDataLink || !FDataLink->Active() || !FDataGrouping->IsGroupingWorks())
         return;
-    TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
-    TGroupDataTreeNodeEh* node = FCurGroupDataNode;
-    // A footer stands for the record before it, a group row for its first record.
-    while (IsFooterNode(node)) {
-        const int at = tree->IndexOfVisibleNode(node);
-        node = at > 0 ? tree->GetFlatVisibleItem(at - 1) : nullptr;
-    }
-    while (IsGroupNode(node))
-        node = node->Count() > 0 ? node->GetDataItem(0) : nullptr;
-    if (!IsRecordNode(node))
+    TGroupDataTreeNodeEh* node = StandInRecord(FDataGrouping->GroupDataTree(), FCurGroupDataNode);
+    if (!node)
         return;
     TDataSet* ds = FDataLink->DataSet();
     const int target = node->DataSetRecordViewNo();

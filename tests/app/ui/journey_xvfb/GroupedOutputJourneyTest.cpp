@@ -113,6 +113,37 @@ TEST_F(GroupedOutputJourney, APrintLeavesTheOpenedGroupsTheCurrentRowAndTheScrol
     EXPECT_EQ(after.TopRow, before.TopRow);
 }
 
+// F5 with every group closed but the fourth and a closed group's row current: the save walks the
+// table, and the grid came back with the first group opened and one of its records current.
+TEST_F(GroupedOutputJourney, ASaveLeavesTheClosedGroupsClosedAndTheGroupRowCurrent)
+{
+    StartProgram(60);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    Key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    ASSERT_TRUE(OpenGroups().isEmpty());
+    const QStringList groups = GroupsShown();
+    ASSERT_GE(groups.size(), 5);
+    ASSERT_NO_FATAL_FAILURE(ToggleGroup(groups[3]));
+    ClickRow(FlatIndexOfGroup(groups[1]), 1);
+    ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+    const TView before = View();
+    ASSERT_EQ(before.Open, QStringList{groups[3]});
+
+    user.Then(IDOK);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(user.Calls.size(), 1u);
+    ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+
+    const TView after = View();
+    EXPECT_EQ(after.Open, before.Open);
+    EXPECT_EQ(after.CurrentRow, before.CurrentRow);
+    EXPECT_EQ(after.CurrentType, before.CurrentType);
+    EXPECT_EQ(after.Scroll, before.Scroll);
+    EXPECT_EQ(after.TopRow, before.TopRow);
+}
+
 // After a title click the table runs by date across the counterparties; the file holds one run
 // per counterparty in the order of the group rows, each run by date as the marker says.
 TEST_F(GroupedOutputJourney, ACsvWrittenAfterATitleClickHoldsTheRowsGroupAfterGroup)
