@@ -608,6 +608,9 @@ void TAxisBarEh::SetCheckboxes(bool Value)
 void TAxisBarEh::SetImageList(TCustomImageList* Value)
 {
     FImageList = Value;
+    // The list may belong to another form and go first: the grid lets go of it then.
+    if (Value && Grid())
+        Value->FreeNotification(Grid());
     if (TCustomDBAxisGridEh* G = Grid())
         G->Invalidate();
 }

@@ -16,6 +16,12 @@
 
 DOV_PUBLISHED(TDBAxisGridLineParamsEh)
 {
+    // The colours as set, so that a derived one stays derived in the form.
+    using L = TDBAxisGridLineParamsEh;
+    P.Prop("DarkColor", &L::OwnDarkColor, &L::SetDarkColor).Default(clDefault);
+    P.Prop("BrightColor", &L::OwnBrightColor, &L::SetBrightColor).Default(clDefault);
+    P.Prop("DataVertColor", &L::OwnDataVertColor, &L::SetDataVertColor).Default(clDefault);
+    P.Prop("DataHorzColor", &L::OwnDataHorzColor, &L::SetDataHorzColor).Default(clDefault);
     P.Prop("ColorScheme", &TDBAxisGridLineParamsEh::ColorScheme, &TDBAxisGridLineParamsEh::SetColorScheme)
         .Default(glcsDefaultEh);
     P.Prop("DataBoundaryColor", &TDBAxisGridLineParamsEh::DataBoundaryColor,
@@ -25,11 +31,17 @@ DOV_PUBLISHED(TDBAxisGridLineParamsEh)
         .Stored(&TDBAxisGridLineParamsEh::DataHorzLinesStored);
     P.Prop("DataVertLines", &TDBAxisGridLineParamsEh::DataVertLines, &TDBAxisGridLineParamsEh::SetDataVertLines)
         .Stored(&TDBAxisGridLineParamsEh::DataVertLinesStored);
+    // The switches follow the values they belong to and are never written themselves.
+    P.Prop("DataHorzLinesStored", &L::DataHorzLinesStored, &L::SetDataHorzLinesStored).Stored(false);
+    P.Prop("DataVertLinesStored", &L::DataVertLinesStored, &L::SetDataVertLinesStored).Stored(false);
     P.Prop("GridBoundaries", &TDBAxisGridLineParamsEh::GridBoundaries, &TDBAxisGridLineParamsEh::SetGridBoundaries)
         .Default(false);
     P.Prop("VertEmptySpaceStyle", &TDBAxisGridLineParamsEh::VertEmptySpaceStyle,
            &TDBAxisGridLineParamsEh::SetVertEmptySpaceStyle)
         .Default(dessGradiendEh);
+    P.StreamOrder({"DarkColor", "BrightColor", "DataVertColor", "DataVertLines", "DataVertLinesStored", "DataHorzColor",
+                   "DataHorzLines", "DataHorzLinesStored", "DataBoundaryColor", "GridBoundaries", "ColorScheme",
+                   "VertEmptySpaceStyle"});
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "DBGridEh.h"
 
 #include "components/foundation/PropFilerEh.h"
+#include "components/foundation/core/DynVarsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Graphics.h"
@@ -789,6 +790,20 @@ DOV_PUBLISHED(TDBGridColumnEh)
     P.Prop("OnDropDownBoxTitleBtnClick", &TColumnEh::OnDropDownBoxTitleBtnClick,
            &TColumnEh::SetOnDropDownBoxTitleBtnClick);
     P.Prop("OnGetCellParams", &TColumnEh::OnGetCellParams, &TColumnEh::SetOnGetCellParams);
+    P.Prop("DynProps", &TAxisBarEh::DynProps, &TAxisBarEh::SetDynProps);
+    P.Prop("DropDownFormParams", &TAxisBarEh::DropDownFormParams, &TAxisBarEh::SetDropDownFormParams);
+    P.Prop("ImageList", &TAxisBarEh::ImageList, &TAxisBarEh::SetImageList);
+    // Follows LimitTextToListValues, which sets it when read.
+    P.Prop("LimitTextToListValuesStored", &TAxisBarEh::LimitTextToListValuesStored,
+           &TAxisBarEh::SetLimitTextToListValuesStored)
+        .Stored(false);
+    P.Event("OnAdvDrawDataCell", &TColumnEh::OnAdvDrawDataCell);
+    P.Event("OnCheckDrawRequiredState", &TColumnEh::OnCheckDrawRequiredState);
+    P.Event("OnDataHintShow", &TColumnEh::OnDataHintShow);
+    P.Event("OnGetHideDuplicatesValue", &TColumnEh::OnGetHideDuplicatesValue);
+    P.Event("OnHintShowPause", &TColumnEh::OnHintShowPause);
+    P.Event("OnOpenDropDownForm", &TAxisBarEh::OnOpenDropDownForm);
+    P.Event("OnCloseDropDownForm", &TAxisBarEh::OnCloseDropDownForm);
     // A stored column reads as it was always written: its own properties in one run, the row
     // panel values last.
     P.StreamOrder({"LookupParams", "Alignment", "AlwaysShowEditButton", "AutoDropDown", "AutoFitColWidth",

@@ -39,9 +39,18 @@ DOV_PUBLISHED(TDBGridEh)
     P.Prop("OddRowColor", &G::OddRowColor, &G::SetOddRowColor).Stored(&G::OddRowColorStored);
     // Read by name; written by DefineProperties, and only once the columns are customized.
     P.Prop("Columns", &G::Columns, &G::SetColumns).Stored(false);
+    P.Prop("ColumnDefValues", &G::ColumnDefValues, &G::SetColumnDefValues);
     P.Prop("TitleParams", &G::TitleParams, &G::SetTitleParams);
     P.Prop("IndicatorParams", &G::IndicatorParams, &G::SetIndicatorParams);
     P.Prop("FooterParams", &G::FooterParams, &G::SetFooterParams);
+    P.Prop("TreeViewParams", &G::TreeViewParams, &G::SetTreeViewParams);
+    P.Prop("BackgroundData", &G::BackgroundData, &G::SetBackgroundData);
+    P.Prop("GridLineParams", &G::GridLineParams, &G::SetGridLineParams);
+    // The title parameters under the names older forms used: read, never written.
+    P.Prop("UseMultiTitle", &G::UseMultiTitle, &G::SetUseMultiTitle).Stored(false);
+    P.Prop("VTitleMargin", &G::VTitleMargin, &G::SetVTitleMargin).Stored(false);
+    P.Prop("TitleHeight", &G::TitleHeight, &G::SetTitleHeight).Stored(false);
+    P.Prop("TitleLines", &G::TitleLines, &G::SetTitleLines).Stored(false);
     P.Prop("EmptyDataInfo", &G::EmptyDataInfo, &G::SetEmptyDataInfo);
     P.Prop("IndicatorTitle", &G::IndicatorTitle, &G::SetIndicatorTitle);
     P.Prop("HorzScrollBar", &G::HorzScrollBar);
@@ -57,6 +66,23 @@ DOV_PUBLISHED(TDBGridEh)
     // selection and mouse
     P.Prop("AllowedSelections", &G::AllowedSelections, &G::SetAllowedSelections).Default(DBGridEhAllSelections);
     P.Event("OnSortMarkingChanged", &G::OnSortMarkingChanged);
+    P.Event("OnSelectionChanged", &G::OnSelectionChanged);
+
+    // cells, columns and titles
+    P.Event("OnCellClick", &G::OnCellClick);
+    P.Event("OnColEnter", &G::OnColEnter);
+    P.Event("OnColExit", &G::OnColExit);
+    P.Event("OnColumnMoved", &G::OnColumnMoved);
+    P.Event("OnColWidthsChanged", &G::OnColWidthsChanged);
+    P.Event("OnTitleClick", &G::OnTitleClick);
+    P.Event("OnTitleBtnClick", &G::OnTitleBtnClick);
+    P.Event("OnCheckButton", &G::OnCheckButton);
+    P.Event("OnGetCellParams", &G::OnGetCellParams);
+    P.Event("OnGetFooterParams", &G::OnGetFooterParams);
+    P.Event("OnGetRowHeight", &G::OnGetRowHeight);
+    P.Event("OnIndicatorTitleMouseDown", &G::OnIndicatorTitleMouseDown);
+    P.Event("OnBuildIndicatorTitleMenu", &G::OnBuildIndicatorTitleMenu);
+    P.Event("OnNavigatorPanelButtonClick", &G::OnNavigatorPanelButtonClick);
 
     // grouping
     P.Prop("DataGrouping", &G::DataGrouping, &G::SetDataGrouping);

@@ -238,19 +238,7 @@ void TCustomDBGridEh::Loaded()
 void TCustomDBGridEh::DefineProperties(TFiler* Filer)
 {
     TCustomDBAxisGridEh::DefineProperties(Filer);
-    // Properties of older streams, read into the parameter objects and never written.
-    Filer->DefineProperty(QStringLiteral("TitleHeight"),
-                          [this](TReader* R) { TitleParams()->SetRowHeight(R->ReadInteger()); }, TWriterProc(),
-                          false);
-    Filer->DefineProperty(QStringLiteral("TitleLines"),
-                          [this](TReader* R) { TitleParams()->SetRowLines(R->ReadInteger()); }, TWriterProc(),
-                          false);
-    Filer->DefineProperty(QStringLiteral("VTitleMargin"),
-                          [this](TReader* R) { TitleParams()->SetVTitleMargin(R->ReadInteger()); }, TWriterProc(),
-                          false);
-    Filer->DefineProperty(QStringLiteral("UseMultiTitle"),
-                          [this](TReader* R) { TitleParams()->SetMultiTitle(R->ReadBoolean()); }, TWriterProc(),
-                          false);
+    // The footer colour of older streams, read into the footer parameters and never written.
     Filer->DefineProperty(QStringLiteral("FooterColor"), [this](TReader* R) { ReadOldFooterColor(R); },
                           TWriterProc(), false);
 }

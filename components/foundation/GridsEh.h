@@ -288,8 +288,11 @@ public:
 
     TColor BrightColor() { return GetBrightColor(); }
     TColor DarkColor() { return GetDarkColor(); }
-    // The dark colour as set (clDefault: derived), not as drawn.
+    // The colours as set (clDefault: derived), not as drawn.
     TColor OwnDarkColor() const { return FDarkColor; }
+    TColor OwnBrightColor() const { return FBrightColor; }
+    TColor OwnDataHorzColor() const { return FDataHorzColor; }
+    TColor OwnDataVertColor() const { return FDataVertColor; }
     void SetBrightColor(TColor Value);
     void SetDarkColor(TColor Value);
     void SetDataHorzColor(TColor Value);
@@ -363,6 +366,7 @@ public:
 };
 
 class TGridBackgroundDataEh : public TPersistent {
+    DOV_PERSISTENT(TGridBackgroundDataEh, TPersistent)
 public:
     explicit TGridBackgroundDataEh(TCustomGridEh* AGrid);
     ~TGridBackgroundDataEh() override;

@@ -187,6 +187,16 @@ void TGridHotTrackSpotEh::Assign(TPersistent* Source)
 
 // ---------------------------------------------------------------- TGridBackgroundDataEh
 
+DOV_PUBLISHED(TGridBackgroundDataEh)
+{
+    using B = TGridBackgroundDataEh;
+    P.Prop("Picture", &B::Picture, &B::SetPicture);
+    P.Prop("Placement", &B::Placement, &B::SetPlacement).Default(ipCenterCenterEh);
+    P.Prop("HorzMargin", &B::HorzMargin, &B::SetHorzMargin).Default(0);
+    P.Prop("VertMargin", &B::VertMargin, &B::SetVertMargin).Default(0);
+    P.Prop("Visible", &B::Visible, &B::SetVisible).Default(false);
+}
+
 TGridBackgroundDataEh::TGridBackgroundDataEh(TCustomGridEh* AGrid) : FPicture(std::make_unique<TPicture>()), FGrid(AGrid)
 {
     FPicture->OnChange = TNotifyEvent(this, &TGridBackgroundDataEh::PictureChanged);

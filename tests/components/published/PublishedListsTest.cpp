@@ -91,18 +91,7 @@ std::vector<TPublishedList> Lists()
 // (the lead has the list). A property published later must leave this table.
 const std::map<QString, QStringList>& NotPublishedYet()
 {
-    static const std::map<QString, QStringList> missing{
-        {"TDBGridColumnEh",
-         {"DynProps", "DropDownFormParams", "ImageList", "LimitTextToListValuesStored", "OnAdvDrawDataCell",
-          "OnCheckDrawRequiredState", "OnDataHintShow", "OnGetHideDuplicatesValue", "OnHintShowPause",
-          "OnOpenDropDownForm", "OnCloseDropDownForm"}},
-        {"TDBGridEh",
-         {"ColumnDefValues", "TreeViewParams", "BackgroundData", "GridLineParams", "UseMultiTitle", "VTitleMargin",
-          "TitleHeight", "TitleLines", "OnCellClick", "OnColEnter", "OnColExit", "OnColumnMoved",
-          "OnColWidthsChanged", "OnTitleClick", "OnTitleBtnClick", "OnCheckButton", "OnGetCellParams",
-          "OnGetFooterParams", "OnSelectionChanged", "OnIndicatorTitleMouseDown", "OnBuildIndicatorTitleMenu",
-          "OnNavigatorPanelButtonClick", "OnGetRowHeight"}},
-    };
+    static const std::map<QString, QStringList> missing;
     return missing;
 }
 
