@@ -27,7 +27,6 @@ struct TOpenGap {
     const char* Where;
 };
 const TOpenGap kOpenGaps[] = {
-    {"PopupMenu", "a plain field of the platform's TControl, set without a free notification"},
     {"DropdownMenu", "TEditButtonEh keeps its drop-down menu without a free notification"},
     {"Images.NormalImages", "TEditButtonImagesEh keeps its image lists without a free notification"},
     {"Images.HotImages", "TEditButtonImagesEh"},
