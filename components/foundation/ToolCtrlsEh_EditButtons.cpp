@@ -53,9 +53,31 @@ void TEditButtonImagesEh::SetImages(TCustomImageList*& Field, TCustomImageList* 
 {
     if (Field == Value)
         return;
+    TCustomImageList* old = Field;
     Field = Value;
-    if (FOwner)
-        FOwner->RefComponentChanged(Value);
+    if (!FOwner)
+        return;
+    FOwner->WatchRef(old, Value);
+    FOwner->RefComponentChanged(Value);
+}
+
+bool TEditButtonImagesEh::Uses(const TComponent* List) const
+{
+    return List && (List == FNormalImages || List == FHotImages || List == FPressedImages || List == FDisabledImages);
+}
+
+void TEditButtonImagesEh::Forget(const TComponent* List)
+{
+    if (!List)
+        return;
+    if (List == FNormalImages)
+        SetNormalImages(nullptr);
+    if (List == FHotImages)
+        SetHotImages(nullptr);
+    if (List == FPressedImages)
+        SetPressedImages(nullptr);
+    if (List == FDisabledImages)
+        SetDisabledImages(nullptr);
 }
 
 void TEditButtonImagesEh::SetIndex(int& Field, int Value)
@@ -145,6 +167,21 @@ DOV_PUBLISHED(TVisibleEditButtonEh)
 }
 DOV_PUBLISHED(TEditButtonsEh) {}
 
+// A button is no component: this one hears for it when the menu or an image list it names is freed.
+class TEditButtonEh::TRefWatcher : public TComponent {
+public:
+    explicit TRefWatcher(TEditButtonEh* AButton) : TComponent(nullptr), Button(AButton) {}
+    TEditButtonEh* Button;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            Button->RefFreed(AComponent);
+    }
+};
+
 TEditButtonEh::TEditButtonEh(TCollection* ACollection) : TCollectionItem(ACollection)
 {
     Init();
@@ -157,6 +194,7 @@ TEditButtonEh::TEditButtonEh(TWinControl* EditControl) : TCollectionItem(nullptr
 
 void TEditButtonEh::Init()
 {
+    FRefWatcher = Create<TRefWatcher>(this);
     FGlyph = new TBitmap;
     FGlyph->SetTransparent(true);
     FImages = new TEditButtonImagesEh(this);
@@ -165,6 +203,7 @@ void TEditButtonEh::Init()
 
 TEditButtonEh::~TEditButtonEh()
 {
+    delete FRefWatcher;
     delete FActionLink;
     delete FGlyph;
     delete FImages;
@@ -402,8 +441,25 @@ void TEditButtonEh::SetDropdownMenu(TPopupMenu* Value)
 {
     if (FDropdownMenu == Value)
         return;
+    TPopupMenu* old = FDropdownMenu;
     FDropdownMenu = Value;
+    WatchRef(old, Value);
     Changed();
+}
+
+void TEditButtonEh::WatchRef(TComponent* Old, TComponent* New)
+{
+    if (Old && Old != FDropdownMenu && !FImages->Uses(Old))
+        Old->RemoveFreeNotification(FRefWatcher);
+    if (New)
+        New->FreeNotification(FRefWatcher);
+}
+
+void TEditButtonEh::RefFreed(TComponent* AComponent)
+{
+    if (AComponent == FDropdownMenu)
+        SetDropdownMenu(nullptr);
+    FImages->Forget(AComponent);
 }
 
 void TEditButtonEh::SetDefaultAction(bool Value)
