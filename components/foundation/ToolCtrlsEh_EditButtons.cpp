@@ -1,6 +1,7 @@
 #include "ToolCtrlsEh.h"
 #include "ToolCtrlsEh_DropDowns.h"
 
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/PopupMenus.h"
 #include "platform/winapi/WinGdi.h"
@@ -168,18 +169,8 @@ DOV_PUBLISHED(TVisibleEditButtonEh)
 DOV_PUBLISHED(TEditButtonsEh) {}
 
 // A button is no component: this one hears for it when the menu or an image list it names is freed.
-class TEditButtonEh::TRefWatcher : public TComponent {
-public:
-    explicit TRefWatcher(TEditButtonEh* AButton) : TComponent(nullptr), Button(AButton) {}
-    TEditButtonEh* Button;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override
-    {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove)
-            Button->RefFreed(AComponent);
-    }
+class TEditButtonEh::TRefWatcher : public TFreeNotifier {
+    using TFreeNotifier::TFreeNotifier;
 };
 
 TEditButtonEh::TEditButtonEh(TCollection* ACollection) : TCollectionItem(ACollection)
@@ -194,7 +185,7 @@ TEditButtonEh::TEditButtonEh(TWinControl* EditControl) : TCollectionItem(nullptr
 
 void TEditButtonEh::Init()
 {
-    FRefWatcher = Create<TRefWatcher>(this);
+    FRefWatcher = Create<TRefWatcher>([this](TComponent* Freed) { RefFreed(Freed); });
     FGlyph = new TBitmap;
     FGlyph->SetTransparent(true);
     FImages = new TEditButtonImagesEh(this);
