@@ -326,7 +326,7 @@ TPopupMenu* TCustomDBGridEh::InternalGetCellPopupMenu(const TDBGridEhCellPopupIn
             chosen = column->PopupMenu();
     }
     if (!chosen)
-        chosen = PopupMenu;
+        chosen = PopupMenu();
     if (!build) {
         if (!chosen && FPopupMenuParams->UseIndicatorMenu) {
             TPopupMenu* menu = nullptr;

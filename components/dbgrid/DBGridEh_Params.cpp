@@ -3,6 +3,7 @@
 #include "DBGridEh.h"
 
 #include "platform/db/DB.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/PopupMenus.h"
@@ -269,22 +270,12 @@ DOV_PUBLISHED(TDBGridTitleParamsEh)
 }
 
 // Tells the title parameters when the menu or image list they name is freed.
-class TDBGridTitleParamsEh::TRefWatcher : public TComponent {
-public:
-    explicit TRefWatcher(TDBGridTitleParamsEh* AParams) : TComponent(nullptr), Params(AParams) {}
-    TDBGridTitleParamsEh* Params;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override
-    {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove)
-            Params->ComponentRemoved(AComponent);
-    }
+class TDBGridTitleParamsEh::TRefWatcher : public TFreeNotifier {
+    using TFreeNotifier::TFreeNotifier;
 };
 
 TDBGridTitleParamsEh::TDBGridTitleParamsEh(TCustomDBGridEh* AGrid)
-    : TDBGridAreaParamsEh(AGrid, true), FWatcher(Create<TRefWatcher>(this))
+    : TDBGridAreaParamsEh(AGrid, true), FWatcher(Create<TRefWatcher>([this](TComponent* Freed) { ComponentRemoved(Freed); }))
 {
 }
 

@@ -554,7 +554,7 @@ void TRowDetailPanelControlEh::CMChildKey(TMessage& M)
 void TRowDetailPanelControlEh::WMContextMenu(TMessage& M)
 {
     // Without the parent's menu the request ends here.
-    if (!FParentPopupMenu && !PopupMenu) {
+    if (!FParentPopupMenu && !PopupMenu()) {
         M.Result = 1;
         return;
     }

@@ -356,6 +356,11 @@ public:
     void SetPressedIndex(int Value) { SetIndex(FPressedIndex, Value); }
     void SetDisabledIndex(int Value) { SetIndex(FDisabledIndex, Value); }
 
+    // Whether a list of any state is List.
+    bool Uses(const TComponent* List) const;
+    // Drops List from every state that shows it.
+    void Forget(const TComponent* List);
+
 private:
     void SetImages(TCustomImageList*& Field, TCustomImageList* Value);
     void SetIndex(int& Field, int Value);
@@ -448,6 +453,10 @@ protected:
     // Takes the action's state; with CheckDefaults only where the button still has its default.
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
     void DoActionChange(TObject* Sender);
+    // The button hears when its drop-down menu or an image list is freed: Old is no longer
+    // watched unless the button still names it, New is.
+    void WatchRef(TComponent* Old, TComponent* New);
+    void RefFreed(TComponent* AComponent);
 
     TEditButtonActionLinkEh* FActionLink = nullptr;
     TDropDownFormCallParamsEh* FDropDownFormParams = nullptr;
@@ -467,6 +476,11 @@ protected:
     bool FDefaultAction = false;
     bool FDefaultActionStored = false;
     bool FParentDefinedDefaultAction = false;
+
+private:
+    class TRefWatcher;
+    friend class TEditButtonImagesEh;
+    TRefWatcher* FRefWatcher = nullptr;
 };
 
 // Binds an action to an edit button. Enabled, hint, shortcut and visibility follow the action

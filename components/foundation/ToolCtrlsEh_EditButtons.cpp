@@ -1,6 +1,7 @@
 #include "ToolCtrlsEh.h"
 #include "ToolCtrlsEh_DropDowns.h"
 
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/PopupMenus.h"
 #include "platform/winapi/WinGdi.h"
@@ -53,9 +54,31 @@ void TEditButtonImagesEh::SetImages(TCustomImageList*& Field, TCustomImageList* 
 {
     if (Field == Value)
         return;
+    TCustomImageList* old = Field;
     Field = Value;
-    if (FOwner)
-        FOwner->RefComponentChanged(Value);
+    if (!FOwner)
+        return;
+    FOwner->WatchRef(old, Value);
+    FOwner->RefComponentChanged(Value);
+}
+
+bool TEditButtonImagesEh::Uses(const TComponent* List) const
+{
+    return List && (List == FNormalImages || List == FHotImages || List == FPressedImages || List == FDisabledImages);
+}
+
+void TEditButtonImagesEh::Forget(const TComponent* List)
+{
+    if (!List)
+        return;
+    if (List == FNormalImages)
+        SetNormalImages(nullptr);
+    if (List == FHotImages)
+        SetHotImages(nullptr);
+    if (List == FPressedImages)
+        SetPressedImages(nullptr);
+    if (List == FDisabledImages)
+        SetDisabledImages(nullptr);
 }
 
 void TEditButtonImagesEh::SetIndex(int& Field, int Value)
@@ -145,6 +168,11 @@ DOV_PUBLISHED(TVisibleEditButtonEh)
 }
 DOV_PUBLISHED(TEditButtonsEh) {}
 
+// A button is no component: this one hears for it when the menu or an image list it names is freed.
+class TEditButtonEh::TRefWatcher : public TFreeNotifier {
+    using TFreeNotifier::TFreeNotifier;
+};
+
 TEditButtonEh::TEditButtonEh(TCollection* ACollection) : TCollectionItem(ACollection)
 {
     Init();
@@ -157,6 +185,7 @@ TEditButtonEh::TEditButtonEh(TWinControl* EditControl) : TCollectionItem(nullptr
 
 void TEditButtonEh::Init()
 {
+    FRefWatcher = Create<TRefWatcher>([this](TComponent* Freed) { RefFreed(Freed); });
     FGlyph = new TBitmap;
     FGlyph->SetTransparent(true);
     FImages = new TEditButtonImagesEh(this);
@@ -165,6 +194,7 @@ void TEditButtonEh::Init()
 
 TEditButtonEh::~TEditButtonEh()
 {
+    delete FRefWatcher;
     delete FActionLink;
     delete FGlyph;
     delete FImages;
@@ -402,8 +432,25 @@ void TEditButtonEh::SetDropdownMenu(TPopupMenu* Value)
 {
     if (FDropdownMenu == Value)
         return;
+    TPopupMenu* old = FDropdownMenu;
     FDropdownMenu = Value;
+    WatchRef(old, Value);
     Changed();
+}
+
+void TEditButtonEh::WatchRef(TComponent* Old, TComponent* New)
+{
+    if (Old && Old != FDropdownMenu && !FImages->Uses(Old))
+        Old->RemoveFreeNotification(FRefWatcher);
+    if (New)
+        New->FreeNotification(FRefWatcher);
+}
+
+void TEditButtonEh::RefFreed(TComponent* AComponent)
+{
+    if (AComponent == FDropdownMenu)
+        SetDropdownMenu(nullptr);
+    FImages->Forget(AComponent);
 }
 
 void TEditButtonEh::SetDefaultAction(bool Value)

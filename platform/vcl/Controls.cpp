@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "PopupMenus.h"
 
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/DCGuards.h"
 #include "platform/winapi/DeviceContext.h"
@@ -695,7 +696,7 @@ DOV_PUBLISHED(TControl)
     P.Prop("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
     P.Prop("Font", &TControl::Font);
     P.Prop("Hint", &TControl::Hint);
-    P.Prop("PopupMenu", &TControl::PopupMenu);
+    P.Prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
     P.Prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true);
     P.Prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
     P.Prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true);
@@ -727,6 +728,18 @@ TControl::~TControl()
         gCaptureControl = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value)
+{
+    SetComponentRef(this, FPopupMenu, Value);
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam)

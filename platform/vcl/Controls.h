@@ -213,9 +213,11 @@ public:
     void SetShowHint(bool v);
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool v);
-    TPopupMenu* PopupMenu = nullptr;
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    // The control hears when the menu is freed and lets go of it.
+    void SetPopupMenu(TPopupMenu* Value);
     // The menu a context request pops up (PopupMenu unless a descendant offers another).
-    virtual TPopupMenu* GetPopupMenu() { return PopupMenu; }
+    virtual TPopupMenu* GetPopupMenu() { return FPopupMenu; }
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode v);
     // Controls whose alignment comes from elsewhere (a bound field) narrow this down.
@@ -256,6 +258,7 @@ public:
     TContextPopupEvent OnContextPopup;
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void DoClick();
     virtual void DblClick();
     // A context request at a client point ((-1, -1) from the keyboard): OnContextPopup, then
@@ -319,6 +322,7 @@ protected:
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TWinControl* FParent = nullptr;
+    TPopupMenu* FPopupMenu = nullptr;
     TAlign FAlign = alNone;
     TAnchors FAnchors{akLeft, akTop};
     TPoint FAnchorRules;          // distance to the parent's right and bottom edges when anchored

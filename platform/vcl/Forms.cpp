@@ -407,7 +407,7 @@ bool IsMenuKey(TWinControl* Control, const TMessage& Message)
 {
     const TShortCut sc = KeyShortCut(Message);
     for (TControl* c = Control; c; c = c->Parent())
-        if (c->PopupMenu && c->PopupMenu->IsShortCut(sc))
+        if (c->PopupMenu() && c->PopupMenu()->IsShortCut(sc))
             return true;
     TCustomForm* f = GetParentForm(Control);
     return f && f->IsShortCut(Message);

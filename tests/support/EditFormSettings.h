@@ -265,7 +265,7 @@ inline TFormSettings ControlSettings()
         {"Hint", "Hint = " + FormString(QStringLiteral("Сумма НДС по счёту")),
          [ctl](TComponent* c, TComponent*) { EXPECT_EQ(ctl(c)->Hint, QStringLiteral("Сумма НДС по счёту")); }},
         {"PopupMenu", "PopupMenu = Menu",
-         [ctl](TComponent* c, TComponent* f) { EXPECT_EQ(ctl(c)->PopupMenu, f->FindComponent(QStringLiteral("Menu"))); }},
+         [ctl](TComponent* c, TComponent* f) { EXPECT_EQ(ctl(c)->PopupMenu(), f->FindComponent(QStringLiteral("Menu"))); }},
         {"ParentColor", "ParentColor = False", [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->ParentColor()); }},
         {"ParentFont", "ParentFont = False", [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->ParentFont()); }},
         {"ParentShowHint", "ParentShowHint = False",

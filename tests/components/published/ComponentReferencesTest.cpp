@@ -8,7 +8,6 @@
 
 #include "support/WidgetInput.h"
 
-#include <QRegularExpression>
 #include <QWidget>
 
 using namespace published;
@@ -18,34 +17,6 @@ DOV_PUBLISHED(TWalkForm) {}
 namespace {
 
 enum class TWhen { BeforeShown, AfterShown };
-
-// References this walk found still holding a freed component, not mended yet (each needs a free
-// notification where the reference is kept); the lead has the list. A path ends with these
-// property names (collection indices left out).
-struct TOpenGap {
-    const char* PathEnd;
-    const char* Where;
-};
-const TOpenGap kOpenGaps[] = {
-    {"PopupMenu", "a plain field of the platform's TControl, set without a free notification"},
-    {"DropdownMenu", "TEditButtonEh keeps its drop-down menu without a free notification"},
-    {"Images.NormalImages", "TEditButtonImagesEh keeps its image lists without a free notification"},
-    {"Images.HotImages", "TEditButtonImagesEh"},
-    {"Images.PressedImages", "TEditButtonImagesEh"},
-    {"Images.DisabledImages", "TEditButtonImagesEh"},
-};
-
-bool IsOpenGap(const QString& Path)
-{
-    static const QRegularExpression index(QStringLiteral("\\[\\d+\\]"));
-    const QString path = QString(Path).remove(index);
-    for (const TOpenGap& g : kOpenGaps) {
-        const QString end = QString::fromLatin1(g.PathEnd);
-        if (path == end || path.endsWith(u'.' + end))
-            return true;
-    }
-    return false;
-}
 
 // Gives every collection below Object one item, so that the items' references are walked too.
 void FillCollections(TPersistent* Object)
@@ -167,8 +138,7 @@ void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QSt
     delete referred;
     TPersistent* now = at.Prop->GetObj(at.Object);
     if (now == referred) {
-        if (!IsOpenGap(Case.Path))
-            Gaps << where + QStringLiteral(": still refers to the freed component");
+        Gaps << where + QStringLiteral(": still refers to the freed component");
         return;   // what follows would only crash
     }
     Step = QStringLiteral("painting");

@@ -66,7 +66,7 @@ TEST_F(SignersDialog, ShowsTheListFromItsResource)
     EXPECT_TRUE(dm->SelectDararedSingersQ->Active());
     EXPECT_EQ(dm->SelectDararedSingersQ->RecordCount(), int(model.Signers.size()));
     EXPECT_FALSE(grid->Options().Contains(dgEditing));
-    EXPECT_EQ(grid->PopupMenu, f->FilterSettingPM);
+    EXPECT_EQ(grid->PopupMenu(), f->FilterSettingPM);
     ASSERT_EQ(grid->Columns()->Count(), 2);
     EXPECT_EQ(grid->Columns()->Items(0)->Title()->Caption(), QStringLiteral("Филиал"));
     EXPECT_EQ(grid->Columns()->Items(0)->Width(), 90);

@@ -52,7 +52,7 @@ protected:
         table->AppendRecord({Variant(3), Variant(QStringLiteral("Гамма")), Variant(4.0), Variant(QStringLiteral("A"))});
         table->First();
         gridMenu = MakeMenu(QStringLiteral("GridMenu"), {QStringLiteral("Отметить"), QStringLiteral("Снять")});
-        grid->PopupMenu = gridMenu;
+        grid->SetPopupMenu(gridMenu);
         ShowAndFocus(form.get(), grid);
         grid->SetFocus();
         WaitEvents(50);
@@ -140,6 +140,23 @@ TEST_F(GridMenus, ARightClickPopsTheCellsMenuUp)
     });
     RightClick(CellPoint(RawCol(QStringLiteral("Name")), grid->TopDataOffset() + 1));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Отметить"), QStringLiteral("Снять")}));
+}
+
+// The grid's menu freed before the grid: the grid lets it go, and a right click on a cell shows
+// no menu (it used to pop up the freed one).
+TEST_F(GridMenus, ARightClickAfterTheGridsMenuIsFreedShowsNoMenu)
+{
+    delete gridMenu;
+    gridMenu = nullptr;
+    EXPECT_EQ(grid->PopupMenu(), nullptr);
+    int shows = 0;
+    WhenMenuShows([&](QMenu* m) {
+        ++shows;
+        m->close();
+    });
+    RightClick(CellPoint(RawCol(QStringLiteral("Name")), grid->TopDataOffset() + 1));
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(GridMenus, BuiltOnPopupTheSharedMenuHoldsCopiesASeparatorAndTheIndicatorItems)

@@ -7,6 +7,7 @@
 #include "support/DialogScript.h"
 #include "support/ErrorCapture.h"
 #include "support/MenuWaiting.h"
+#include "support/WidgetInput.h"
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/DropDownFormEh.h"
@@ -289,6 +290,33 @@ TEST_F(EditButtonsTest, MenuButtonPopsItsMenuAndComesUpAtOnce)
     c->Perform(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     Pump();
     EXPECT_EQ(shows, 1);
+    EXPECT_EQ(c->PushState(), bsUpEh);
+}
+
+// A menu freed before the edit is let go by the button: a click on the button then opens
+// nothing (it used to pop up the freed menu).
+TEST_F(EditButtonsTest, AClickOnAButtonWhoseMenuWasFreedOpensNothing)
+{
+    auto* menu = Create<TPopupMenu>(form.get());
+    auto* item = Create<TMenuItem>(menu);
+    item->Caption = QStringLiteral("Очистить");
+    menu->Items()->Add(item);
+    TEditButtonEh* b = edit->EditButtons()->Add();
+    b->SetVisible(true);
+    b->SetDropdownMenu(menu);
+    Pump();
+    delete menu;
+    EXPECT_EQ(b->DropdownMenu(), nullptr);
+    int shows = 0;
+    testsupport::WhenMenuShows([&](QMenu* m) {
+        ++shows;
+        m->close();
+    });
+    TEditButtonControlEh* c = edit->GetEditButtonControlByEditButton(b);
+    ASSERT_NE(c, nullptr);
+    testsupport::LeftClick(c->Widget(), QPoint(3, 3));
+    Pump();
+    EXPECT_EQ(shows, 0);
     EXPECT_EQ(c->PushState(), bsUpEh);
 }
 

@@ -257,7 +257,7 @@ TEST_F(MenuFixture, APopupMenuOfTheControlTakesItsShortcutsFirst)
     mine->ShortCut = VK_F5;
     mine->OnClick = TNotifyEvent([this](TObject*) { Clicked << QStringLiteral("popup"); });
     popup->Items()->Add(mine);
-    List->PopupMenu = popup;
+    List->SetPopupMenu(popup);
     Form->Show();
     Press(List, Qt::Key_F5);
     EXPECT_EQ(Clicked, QStringList{"popup"});

@@ -90,7 +90,7 @@ TEST_F(PopupFixture, QtMenuMirrorsTheItems)
 
 TEST_F(PopupFixture, RightClickPopsUpTheControlsMenuAndClicksAfterClose)
 {
-    Child->PopupMenu = Menu;
+    Child->SetPopupMenu(Menu);
     QStringList order;
     struct Sink {
         QStringList* Order;
@@ -124,7 +124,7 @@ TEST_F(PopupFixture, RightClickPopsUpTheControlsMenuAndClicksAfterClose)
 
 TEST_F(PopupFixture, RequestClimbsToTheParentsMenu)
 {
-    Panel->PopupMenu = Menu;
+    Panel->SetPopupMenu(Menu);
     WhenMenuShows([](QMenu* m) { Choose(m, QStringLiteral("Копировать")); });
     const TPoint at = Child->ClientToScreen(TPoint(1, 1));
     EXPECT_EQ(Child->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(at.X, at.Y)), 1);
@@ -134,7 +134,7 @@ TEST_F(PopupFixture, RequestClimbsToTheParentsMenu)
 
 TEST_F(PopupFixture, NoMenuWhenHandledOrNotAutoPopup)
 {
-    Child->PopupMenu = Menu;
+    Child->SetPopupMenu(Menu);
     int popups = 0;
     struct Sink {
         int* N;
@@ -152,12 +152,23 @@ TEST_F(PopupFixture, NoMenuWhenHandledOrNotAutoPopup)
     EXPECT_EQ(popups, 0);
 }
 
+// A control whose menu is freed first lets it go: a later request pops nothing up and climbs on.
+TEST_F(PopupFixture, AFreedMenuIsLetGoAndPopsNothingUp)
+{
+    Child->SetPopupMenu(Menu);
+    delete Menu;
+    Menu = nullptr;
+    EXPECT_EQ(Child->PopupMenu(), nullptr);
+    EXPECT_EQ(Child->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(120, 120)), 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(PopupFixture, KeyboardRequestAndAlignment)
 {
     Form->SetBounds(300, 100, 400, 200);
     Panel->SetBounds(10, 10, 350, 150);
     Child->SetBounds(250, 10, 50, 50);
-    Child->PopupMenu = Menu;
+    Child->SetPopupMenu(Menu);
     for (TPopupAlignment align : {paLeft, paRight, paCenter}) {
         SCOPED_TRACE(int(align));
         Menu->Alignment = align;
@@ -272,7 +283,7 @@ TEST_F(PopupFixture, ABreakStartsAColumnAfterABarAndRadioItemsShowRoundMarks)
 // F10 with other shift keys is not the request.
 TEST_F(PopupFixture, ShiftF10AndTheMenuKeyPopUpTheFocusedControlsMenuAtItsCorner)
 {
-    Child->PopupMenu = Menu;
+    Child->SetPopupMenu(Menu);
     struct Sink {
         Word Kept = 0;
         int Popups = 0;
