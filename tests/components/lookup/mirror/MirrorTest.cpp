@@ -45,8 +45,8 @@ const std::map<QString, const char*> kKnownGaps = {
      "buttons and track ends stand a pixel or two off the mirror"},
     {QStringLiteral("base grid scrolled"), "the horizontal scroll bar, as above"},
     {QStringLiteral("data grid"),
-     "the texts of titles and cells stand elsewhere in their cells than mirrored, and the scroll "
-     "bar as in the base grid"},
+     "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
+     "the current row's arrow is drawn unturned, and the scroll bar as in the base grid"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
     {QStringLiteral("lookup grid"), "one pixel column inside the right border is left unpainted"},
     {QStringLiteral("popup data grid"),
@@ -289,6 +289,24 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     for (int i = 0; i < data->Columns()->Count(); ++i)
         data->Columns()->Items(i)->SetWidth(120);
     CheckMirror(QStringLiteral("data grid scrolled"), data, [data] { data->SetLeftCol(2); });
+
+    // All columns in view, so no scroll bar: the titles alone (numbers' columns among them),
+    // then rows whose numbers are left-aligned, which turn like any text.
+    auto* empty = Create<TDataSource>(form.get());
+    empty->SetDataSet(MakeDBGridTable(form.get()));
+    auto* titles = Place<TDBGridEh>(400, 140);
+    titles->SetDataSource(empty);
+    for (int i = 0; i < titles->Columns()->Count(); ++i)
+        titles->Columns()->Items(i)->SetWidth(80);
+    CheckMirror(QStringLiteral("data grid titles"), titles);
+    auto* rows = Place<TDBGridEh>(400, 140);
+    rows->SetDataSource(src);
+    rows->SetOptions(rows->Options() - TDBGridOptions{dgIndicator});
+    for (int i = 0; i < rows->Columns()->Count(); ++i) {
+        rows->Columns()->Items(i)->SetWidth(80);
+        rows->Columns()->Items(i)->SetAlignment(taLeftJustify);
+    }
+    CheckMirror(QStringLiteral("data grid left-aligned"), rows);
 
     auto* list = Place<TDBLookupGridEh>(200, 120);
     list->SetKeyField(QStringLiteral("Code"));
