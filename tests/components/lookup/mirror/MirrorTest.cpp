@@ -48,9 +48,6 @@ const std::map<QString, const char*> kKnownGaps = {
      "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
      "the current row's arrow is drawn unturned, and the scroll bar as in the base grid"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
-    {QStringLiteral("popup data grid"),
-     "the size grip stays at the bottom right (it is placed by the side the list opens to, which a "
-     "grid on its own does not have)"},
 };
 
 class MirrorCheck : public ::testing::Test {
