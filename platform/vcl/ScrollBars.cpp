@@ -99,6 +99,13 @@ void TScrollBar::TrackRange(int& start, int& length, int& thumb)
         thumb = 0;
 }
 
+// Right to left a horizontal bar's owner runs it from the right end: places between two
+// positions round toward that end, so thumb and drag are the mirror of left to right.
+static bool RunsFromRightEnd(const TScrollBar* Bar)
+{
+    return Bar->Kind() == sbHorizontal && Bar->UseRightToLeftAlignment();
+}
+
 TRect TScrollBar::ThumbRect()
 {
     int start, length, thumb;
@@ -107,7 +114,8 @@ TRect TScrollBar::ThumbRect()
         return TRect();
     const int span = std::max(1, FMax - FMin - std::max(FPageSize - 1, 0));
     const int pos = std::clamp(FPressed == 5 ? FTrackPos : FPosition, FMin, FMax);
-    const int offset = int(int64_t(length - thumb) * (pos - FMin) / span);
+    const int64_t along = int64_t(length - thumb) * (pos - FMin);
+    const int offset = int(RunsFromRightEnd(this) ? (along + span - 1) / span : along / span);
     const int at = start + std::clamp(offset, 0, length - thumb);
     return Along(at, at + thumb);
 }
@@ -118,8 +126,10 @@ int TScrollBar::PosFromPixel(int pixel)
     TrackRange(start, length, thumb);
     const int free = std::max(1, length - thumb);
     const int span = FMax - FMin - std::max(FPageSize - 1, 0);
+    const int64_t along = int64_t(pixel - start) * std::max(span, 0);
+    const int units = int(RunsFromRightEnd(this) ? (along + free - 1) / free : along / free);
     // A thumb dragged past the end of its track stands for the last page, not beyond it.
-    return std::clamp(FMin + int(int64_t(pixel - start) * span / free), FMin, std::max(FMin, FMin + span));
+    return std::clamp(FMin + units, FMin, std::max(FMin, FMin + span));
 }
 
 void TScrollBar::PaintWindow(HDC DC)

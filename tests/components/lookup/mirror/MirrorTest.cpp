@@ -398,7 +398,7 @@ TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
     auto* grid = PlaceGrid(300, 12, 5);
     for (TCustomGridEh* g : {static_cast<TCustomGridEh*>(data), static_cast<TCustomGridEh*>(grid)}) {
         SCOPED_TRACE(g == data ? "data grid" : "base grid");
-        TRect ltrThumb;
+        TRect ltrThumb, ltrAfter;
         int64_t ltrPos = 0;
         for (const bool rtl : {false, true}) {
             g->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
@@ -414,17 +414,16 @@ TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
             PumpDBGrid();
             if (!rtl) {
                 ltrThumb = t;
+                ltrAfter = bar->ThumbRect();
                 ltrPos = g->HorzScrollPos();
                 EXPECT_GT(ltrPos, 0);
             } else {
                 const int w = bar->ClientWidth();
                 EXPECT_EQ(t, TRect(w - ltrThumb.Right, ltrThumb.Top, w - ltrThumb.Left, ltrThumb.Bottom));
-                // Known gap: right to left the data grid scrolls a pixel further (the thumb's
-                // place mapped back through the mirrored range).
-                if (g == data)
-                    EXPECT_EQ(g->HorzScrollPos(), ltrPos + 1) << "mirrors now: take off the known gap";
-                else
-                    EXPECT_EQ(g->HorzScrollPos(), ltrPos);
+                EXPECT_EQ(g->HorzScrollPos(), ltrPos);
+                // The thumb stands where it stood left to right, mirrored, also after the drag.
+                const TRect after = bar->ThumbRect();
+                EXPECT_EQ(after, TRect(w - ltrAfter.Right, ltrAfter.Top, w - ltrAfter.Left, ltrAfter.Bottom));
             }
         }
         g->SetBiDiMode(bdLeftToRight);
