@@ -40,13 +40,9 @@ public:
 // Pictures known not to mirror yet, each with why. The check expects them to differ, so one
 // mended is noticed and taken off this list.
 const std::map<QString, const char*> kKnownGaps = {
-    {QStringLiteral("base grid"),
-     "the horizontal scroll bar: its arrows sit a pixel off their buttons' middle and the bar's "
-     "buttons and track ends stand a pixel or two off the mirror"},
-    {QStringLiteral("base grid scrolled"), "the horizontal scroll bar, as above"},
     {QStringLiteral("data grid"),
      "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
-     "the current row's arrow is drawn unturned, and the scroll bar as in the base grid"},
+     "and the current row's arrow is drawn unturned"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
 };
 
