@@ -5,6 +5,7 @@
 #include "support/AxisGridFixtures.h"
 #include "support/DBGridFixtures.h"
 
+#include "components/editors/CalculatorEh.h"
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/GridsEh.h"
@@ -44,6 +45,11 @@ const std::map<QString, const char*> kKnownGaps = {
      "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
      "and the current row's arrow is drawn unturned"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
+    {QStringLiteral("combo list"), "the items are written from the left end right to left too"},
+    {QStringLiteral("lookup list"),
+     "a list that cannot be sized shows a size grip at the bottom left: the side its opener gives "
+     "it places a grip there whether the list is sizable or not"},
+    {QStringLiteral("calculator"), "the keys keep their left-to-right places; only the display's number turns"},
 };
 
 class MirrorCheck : public ::testing::Test {
@@ -156,6 +162,12 @@ public:
             State();
         const QImage rtl = Picture(c);
         c->SetBiDiMode(bdLeftToRight);
+        ExpectMirror(Name, ltr, rtl, c);
+    }
+
+    // The right-to-left picture against the left-to-right one mirrored, or the known gap.
+    static void ExpectMirror(const QString& Name, const QImage& ltr, const QImage& rtl, TWinControl* c)
+    {
         const Gap g = MirrorGap(ltr, rtl);
         if (!qEnvironmentVariableIsEmpty("DOV_MIRROR_DUMP")) {
             const QString base = qEnvironmentVariable("DOV_MIRROR_DUMP") + QLatin1Char('/') + QString(Name).replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -169,6 +181,27 @@ public:
         }
         EXPECT_EQ(g.Count, 0) << "differs in " << g.Box.x() << "," << g.Box.y() << " " << g.Box.width() << "x"
                               << g.Box.height() << " of " << c->Width() << "x" << c->Height();
+    }
+
+    // A drop-down's picture, opened from its edit left to right and then right to left.
+    void CheckDropDownMirror(const QString& Name, TCustomDBEditEh* Edit, const std::function<TWinControl*()>& Open,
+                             const std::function<void()>& Close)
+    {
+        SCOPED_TRACE(Name.toStdString());
+        QImage pictures[2];
+        TWinControl* down = nullptr;
+        for (const bool rtl : {false, true}) {
+            Edit->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            Edit->SetFocus();
+            PumpDBGrid();
+            down = Open();
+            ASSERT_NE(down, nullptr);
+            pictures[rtl] = Picture(down);
+            Close();
+            PumpDBGrid();
+        }
+        Edit->SetBiDiMode(bdLeftToRight);
+        ExpectMirror(Name, pictures[0], pictures[1], down);
     }
 
     // Focused with the whole text selected (no caret, whose place in a text is no layout).
@@ -314,6 +347,31 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     CheckMirror(QStringLiteral("popup data grid"), popup);
 }
 
+// ---------------------------------------------------------------- drop-downs and the calculator
+
+TEST_F(MirrorCheck, DropDownsAndCalculatorPaintTheirMirrorImage)
+{
+    auto* combo = Place<TDBComboBoxEh>(160, 24);
+    for (const char* s : {"Первый", "Второй", "Третий"})
+        combo->Items()->Add(QString::fromUtf8(s));
+    combo->SetText(QStringLiteral("Второй"));
+    CheckDropDownMirror(QStringLiteral("combo list"), combo, [&] { combo->DropDown(); PumpDBGrid(); return combo->PopupListbox(); },
+                        [&] { combo->CloseUp(false); });
+
+    auto* lookup = Place<TDBLookupComboboxEh>(160, 24);
+    lookup->SetTop(200);
+    lookup->SetKeyField(QStringLiteral("Code"));
+    lookup->SetListField(QStringLiteral("Name"));
+    lookup->SetListSource(src);
+    lookup->SetKeyValue(Variant(2));
+    CheckDropDownMirror(QStringLiteral("lookup list"), lookup,
+                        [&]() -> TWinControl* { lookup->DropDown(); PumpDBGrid(); return lookup->DataList(); },
+                        [&] { lookup->CloseUp(false); });
+
+    auto* calc = Place<TCalculatorEh>(184, 127);
+    CheckMirror(QStringLiteral("calculator"), calc);
+}
+
 // ---------------------------------------------------------------- mirrored drags
 
 // A press, a move by Dx and a release on the grid, left to right at X, right to left at the
@@ -380,6 +438,38 @@ TEST_F(MirrorDrag, ColumnMovingGivesTheSameOrder)
         for (int c = 0; c < 6; ++c)
             widths << grid->ColWidths(c);
         EXPECT_EQ(widths, (QList<int>{50, 51, 53, 54, 52, 55}));
+    }
+}
+
+// The data grid's columns moved by their titles.
+TEST_F(MirrorDrag, DataGridColumnMovingGivesTheSameOrder)
+{
+    QStringList ltrOrder;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        auto* data = Place<TDBGridEh>(400, 140);
+        data->SetDataSource(src);
+        for (int i = 0; i < data->Columns()->Count(); ++i)
+            data->Columns()->Items(i)->SetWidth(70 + i);
+        PumpDBGrid();
+        const TRect from = data->CellRect(data->DataToRawColumn(0), 0);
+        const TRect to = data->CellRect(data->DataToRawColumn(2), 0);
+        data->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        PumpDBGrid();
+        const int x = (from.Left + from.Right) / 2;
+        Drag(data, rtl, x, from.Top + 5, (to.Left + to.Right) / 2 - x);
+        QStringList order;
+        for (int i = 0; i < data->Columns()->Count(); ++i)
+            order << data->Columns()->Items(i)->FieldName();
+        if (!rtl) {
+            ltrOrder = order;
+            EXPECT_NE(order.first(), QStringLiteral("Code"));
+        } else {
+            // Known gap: right to left the title dragged the mirrored way moves another column
+            // to another place.
+            EXPECT_NE(order, ltrOrder) << "moves as left to right now: take off the known gap";
+        }
+        data->SetBiDiMode(bdLeftToRight);
     }
 }
 
