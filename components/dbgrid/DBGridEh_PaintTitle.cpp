@@ -411,7 +411,8 @@ void TCustomDBGridEh::DrawTitleCell(TColumnEh* Column, const TRect& ARect, TDBGi
         if (DrawState.Orientation == tohVertical)
             WriteRotatedText(c, r, plain, 0, 0, caption, Column->Title()->Alignment(), DrawState.Layout, false, false);
         else
-            WriteCellText(Column, c, !DrawState.WordWrap, 0, 0, Column->Title()->EndEllipsis(), DrawState.WordWrap,
+            // A caption is no number of the field: it turns with the grid, not by the column's rule.
+            WriteCellText(nullptr, c, !DrawState.WordWrap, 0, 0, Column->Title()->EndEllipsis(), DrawState.WordWrap,
                           DrawState.Layout, Column->Title()->Alignment(), caption, vertMargin + 2, horzMargin, plain,
                           r);
     }

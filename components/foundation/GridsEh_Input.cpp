@@ -461,6 +461,20 @@ bool TCustomGridEh::CanDblClickAtMessage(TMessage& Message)
 
 void TCustomGridEh::WndProc(TMessage& Message)
 {
+    if (Message.Msg == CM_BIDIMODECHANGED) {
+        TCustomControlEh::WndProc(Message);
+        // A turn mirrors the grid: the scroll bars change sides, and a drop-down's size grip goes
+        // to the bottom corner at the end of the reading (its opener places it again by the side
+        // the list opens to).
+        if (FSizeGripAlwaysShow) {
+            const TSizeGripPosition grip =
+                MovedSizeGripPosition(SizeGripPostion(), UseRightToLeftAlignment() ? sgcpToLeft : sgcpToRight);
+            if (grip != SizeGripPostion())
+                SetSizeGripPostion(grip);
+        }
+        UpdateScrollBars();
+        return;
+    }
     if ((Message.Msg == WM_LBUTTONDBLCLK || Message.Msg == WM_RBUTTONDBLCLK || Message.Msg == WM_MBUTTONDBLCLK) &&
         !CanDblClickAtMessage(Message)) {
         ControlStyle.Exclude(csDoubleClicks);

@@ -22,7 +22,15 @@ struct ClipScope {
     HRGN Saved;
     ClipScope(TCanvas* c, TRect r) : Canvas(c), Saved(c->SaveClipRegion())
     {
-        HRGN rgn = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+        // The rectangle is in the client's pixels as they stand (already turned right to left);
+        // a clip region is in the device's, where the client starts inside the window's frame.
+        HDC dc = c->Handle();
+        const DWORD layout = GetLayout(dc);
+        SetLayout(dc, 0);
+        TPoint p[2] = {TPoint(r.Left, r.Top), TPoint(r.Right, r.Bottom)};
+        LPtoDP(dc, p, 2);
+        SetLayout(dc, layout);
+        HRGN rgn = CreateRectRgn(p[0].X, p[0].Y, p[1].X, p[1].Y);
         ExtSelectClipRgn(c->Handle(), rgn, RGN_AND);
         DeleteRgn(rgn);
     }

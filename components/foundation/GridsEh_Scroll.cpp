@@ -275,6 +275,9 @@ void TCustomGridEh::LayoutScrollBarPanels()
     const int cw = ClientWidth(), ch = ClientHeight();
     const bool rtl = UseRightToLeftAlignment();
     const bool both = (vShow && hShow) || FSizeGripAlwaysShow;
+    // The horizontal bar runs from the right end then (see GetHorzScrollBarParams) and is
+    // painted as its mirror image.
+    FHorzScrollBarPanelControl->ScrollBar()->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
 
     if (FSizeGripPostion == sgpBottomRight) {
         FExtraSizeGripControl->SetVisible(false);

@@ -168,11 +168,17 @@ void WriteTextInRect(TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX
         const TFontStyles fs = ACanvas->Font()->GetStyle();
         w = fs.Contains(fsBold) || fs.Contains(fsItalic) ? DrawTextWidth(ACanvas, Text) : ACanvas->TextWidth(Text);
     }
+    // Right to left the offsets change sides and the middle rounds the other way, so the text
+    // stands where the left-to-right one would stand mirrored.
+    const bool rtl = RightToLeftReading && !ACanvas->Mirrored();
+    const int n = ARect.Right - ARect.Left;
     int x;
     switch (Alignment) {
-    case taRightJustify: x = ARect.Right - w - 3; break;
-    case taCenter: x = ARect.Left < ARect.Right ? ARect.Left + (ARect.Right - ARect.Left) / 2 - w / 2 : 0; break;
-    default: x = ARect.Left + DX; break;
+    case taRightJustify: x = ARect.Right - w - (rtl ? DX : 3); break;
+    case taCenter:
+        x = n <= 0 ? 0 : rtl ? ARect.Left + (n - n / 2) - (w - w / 2) : ARect.Left + n / 2 - w / 2;
+        break;
+    default: x = ARect.Left + (rtl ? 3 : DX); break;
     }
     int y = ARect.Top + DY;
     if (Layout != tlTop) {

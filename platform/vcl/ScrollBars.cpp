@@ -1,7 +1,10 @@
 // The scroll-bar control.
 #include "ScrollBars.h"
 
+#include "platform/vcl/Graphics.h"
 #include "platform/winapi/WinGdi.h"
+
+#include <QImage>
 
 DOV_PUBLISHED(TScrollBar)
 {
@@ -99,6 +102,13 @@ void TScrollBar::TrackRange(int& start, int& length, int& thumb)
         thumb = 0;
 }
 
+// Right to left a horizontal bar's owner runs it from the right end: places between two
+// positions round toward that end, so thumb and drag are the mirror of left to right.
+static bool RunsFromRightEnd(const TScrollBar* Bar)
+{
+    return Bar->Kind() == sbHorizontal && Bar->UseRightToLeftAlignment();
+}
+
 TRect TScrollBar::ThumbRect()
 {
     int start, length, thumb;
@@ -107,7 +117,8 @@ TRect TScrollBar::ThumbRect()
         return TRect();
     const int span = std::max(1, FMax - FMin - std::max(FPageSize - 1, 0));
     const int pos = std::clamp(FPressed == 5 ? FTrackPos : FPosition, FMin, FMax);
-    const int offset = int(int64_t(length - thumb) * (pos - FMin) / span);
+    const int64_t along = int64_t(length - thumb) * (pos - FMin);
+    const int offset = int(RunsFromRightEnd(this) ? (along + span - 1) / span : along / span);
     const int at = start + std::clamp(offset, 0, length - thumb);
     return Along(at, at + thumb);
 }
@@ -118,8 +129,10 @@ int TScrollBar::PosFromPixel(int pixel)
     TrackRange(start, length, thumb);
     const int free = std::max(1, length - thumb);
     const int span = FMax - FMin - std::max(FPageSize - 1, 0);
+    const int64_t along = int64_t(pixel - start) * std::max(span, 0);
+    const int units = int(RunsFromRightEnd(this) ? (along + free - 1) / free : along / free);
     // A thumb dragged past the end of its track stands for the last page, not beyond it.
-    return std::clamp(FMin + int(int64_t(pixel - start) * span / free), FMin, std::max(FMin, FMin + span));
+    return std::clamp(FMin + units, FMin, std::max(FMin, FMin + span));
 }
 
 void TScrollBar::PaintWindow(HDC DC)
@@ -135,8 +148,34 @@ void TScrollBar::Paint()
     TRect first = FirstButtonRect(), second = SecondButtonRect();
     FillRect(dc, ClientRect(), CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR)));
     const UINT inactive = FEnabled ? 0u : UINT(DFCS_INACTIVE);
-    DrawFrameControl(dc, first, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | inactive | (FPressed == 1 ? UINT(DFCS_PUSHED) : 0u));
-    DrawFrameControl(dc, second, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | inactive | (FPressed == 2 ? UINT(DFCS_PUSHED) : 0u));
+    const UINT firstState = (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | inactive | (FPressed == 1 ? UINT(DFCS_PUSHED) : 0u);
+    const UINT secondState = (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | inactive | (FPressed == 2 ? UINT(DFCS_PUSHED) : 0u);
+    if (horz && UseRightToLeftAlignment()) {
+        // Right to left the bar is the mirror image of itself left to right: each button shows
+        // the other end's arrow turned over, so the arrow stands where the mirror puts it (a
+        // button with an odd room round its arrow centres it the other way). Edges stay lit
+        // from the top left.
+        auto mirroredButton = [&](const TRect& r, UINT state, UINT otherArrow) {
+            if (IsRectEmpty(r))
+                return;
+            TBitmap face(r.Width(), r.Height());
+            TRect b(0, 0, r.Width(), r.Height());
+            DrawFrameControl(face.Canvas()->Handle(), b, DFC_SCROLL, (state & ~0x1Fu) | otherArrow);
+            QImage img = face.Image();
+            const QRect inside(2, 0, std::max(0, r.Width() - 4), r.Height());
+            const QImage turned = img.copy(inside).mirrored(true, false);
+            for (int y = 0; y < turned.height(); ++y)
+                for (int x = 0; x < turned.width(); ++x)
+                    img.setPixel(inside.left() + x, y, turned.pixel(x, y));
+            face.SetImage(img);
+            FCanvas->Draw(r.Left, r.Top, &face);
+        };
+        mirroredButton(first, firstState, DFCS_SCROLLRIGHT);
+        mirroredButton(second, secondState, DFCS_SCROLLLEFT);
+    } else {
+        DrawFrameControl(dc, first, DFC_SCROLL, firstState);
+        DrawFrameControl(dc, second, DFC_SCROLL, secondState);
+    }
     TRect thumb = ThumbRect();
     if (!IsRectEmpty(thumb))
         DrawEdge(dc, thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);

@@ -5,6 +5,7 @@
 #include "support/AxisGridFixtures.h"
 #include "support/DBGridFixtures.h"
 
+#include "components/editors/CalculatorEh.h"
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/GridsEh.h"
@@ -40,18 +41,15 @@ public:
 // Pictures known not to mirror yet, each with why. The check expects them to differ, so one
 // mended is noticed and taken off this list.
 const std::map<QString, const char*> kKnownGaps = {
-    {QStringLiteral("base grid"),
-     "the horizontal scroll bar: its arrows sit a pixel off their buttons' middle and the bar's "
-     "buttons and track ends stand a pixel or two off the mirror"},
-    {QStringLiteral("base grid scrolled"), "the horizontal scroll bar, as above"},
     {QStringLiteral("data grid"),
-     "the texts of titles and cells stand elsewhere in their cells than mirrored, and the scroll "
-     "bar as in the base grid"},
+     "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
+     "and the current row's arrow is drawn unturned"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
-    {QStringLiteral("lookup grid"), "one pixel column inside the right border is left unpainted"},
-    {QStringLiteral("popup data grid"),
-     "as the lookup grid, and the size grip stays at the bottom right (it is placed by the side the "
-     "list opens to, which a grid on its own does not have)"},
+    {QStringLiteral("combo list"), "the items are written from the left end right to left too"},
+    {QStringLiteral("lookup list"),
+     "a list that cannot be sized shows a size grip at the bottom left: the side its opener gives "
+     "it places a grip there whether the list is sizable or not"},
+    {QStringLiteral("calculator"), "the keys keep their left-to-right places; only the display's number turns"},
 };
 
 class MirrorCheck : public ::testing::Test {
@@ -164,6 +162,12 @@ public:
             State();
         const QImage rtl = Picture(c);
         c->SetBiDiMode(bdLeftToRight);
+        ExpectMirror(Name, ltr, rtl, c);
+    }
+
+    // The right-to-left picture against the left-to-right one mirrored, or the known gap.
+    static void ExpectMirror(const QString& Name, const QImage& ltr, const QImage& rtl, TWinControl* c)
+    {
         const Gap g = MirrorGap(ltr, rtl);
         if (!qEnvironmentVariableIsEmpty("DOV_MIRROR_DUMP")) {
             const QString base = qEnvironmentVariable("DOV_MIRROR_DUMP") + QLatin1Char('/') + QString(Name).replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -177,6 +181,27 @@ public:
         }
         EXPECT_EQ(g.Count, 0) << "differs in " << g.Box.x() << "," << g.Box.y() << " " << g.Box.width() << "x"
                               << g.Box.height() << " of " << c->Width() << "x" << c->Height();
+    }
+
+    // A drop-down's picture, opened from its edit left to right and then right to left.
+    void CheckDropDownMirror(const QString& Name, TCustomDBEditEh* Edit, const std::function<TWinControl*()>& Open,
+                             const std::function<void()>& Close)
+    {
+        SCOPED_TRACE(Name.toStdString());
+        QImage pictures[2];
+        TWinControl* down = nullptr;
+        for (const bool rtl : {false, true}) {
+            Edit->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            Edit->SetFocus();
+            PumpDBGrid();
+            down = Open();
+            ASSERT_NE(down, nullptr);
+            pictures[rtl] = Picture(down);
+            Close();
+            PumpDBGrid();
+        }
+        Edit->SetBiDiMode(bdLeftToRight);
+        ExpectMirror(Name, pictures[0], pictures[1], down);
     }
 
     // Focused with the whole text selected (no caret, whose place in a text is no layout).
@@ -290,6 +315,24 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
         data->Columns()->Items(i)->SetWidth(120);
     CheckMirror(QStringLiteral("data grid scrolled"), data, [data] { data->SetLeftCol(2); });
 
+    // All columns in view, so no scroll bar: the titles alone (numbers' columns among them),
+    // then rows whose numbers are left-aligned, which turn like any text.
+    auto* empty = Create<TDataSource>(form.get());
+    empty->SetDataSet(MakeDBGridTable(form.get()));
+    auto* titles = Place<TDBGridEh>(400, 140);
+    titles->SetDataSource(empty);
+    for (int i = 0; i < titles->Columns()->Count(); ++i)
+        titles->Columns()->Items(i)->SetWidth(80);
+    CheckMirror(QStringLiteral("data grid titles"), titles);
+    auto* rows = Place<TDBGridEh>(400, 140);
+    rows->SetDataSource(src);
+    rows->SetOptions(rows->Options() - TDBGridOptions{dgIndicator});
+    for (int i = 0; i < rows->Columns()->Count(); ++i) {
+        rows->Columns()->Items(i)->SetWidth(80);
+        rows->Columns()->Items(i)->SetAlignment(taLeftJustify);
+    }
+    CheckMirror(QStringLiteral("data grid left-aligned"), rows);
+
     auto* list = Place<TDBLookupGridEh>(200, 120);
     list->SetKeyField(QStringLiteral("Code"));
     list->SetListField(QStringLiteral("Name"));
@@ -302,6 +345,31 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     popup->SetListSource(src);
     popup->SetRowCount(4);
     CheckMirror(QStringLiteral("popup data grid"), popup);
+}
+
+// ---------------------------------------------------------------- drop-downs and the calculator
+
+TEST_F(MirrorCheck, DropDownsAndCalculatorPaintTheirMirrorImage)
+{
+    auto* combo = Place<TDBComboBoxEh>(160, 24);
+    for (const char* s : {"Первый", "Второй", "Третий"})
+        combo->Items()->Add(QString::fromUtf8(s));
+    combo->SetText(QStringLiteral("Второй"));
+    CheckDropDownMirror(QStringLiteral("combo list"), combo, [&] { combo->DropDown(); PumpDBGrid(); return combo->PopupListbox(); },
+                        [&] { combo->CloseUp(false); });
+
+    auto* lookup = Place<TDBLookupComboboxEh>(160, 24);
+    lookup->SetTop(200);
+    lookup->SetKeyField(QStringLiteral("Code"));
+    lookup->SetListField(QStringLiteral("Name"));
+    lookup->SetListSource(src);
+    lookup->SetKeyValue(Variant(2));
+    CheckDropDownMirror(QStringLiteral("lookup list"), lookup,
+                        [&]() -> TWinControl* { lookup->DropDown(); PumpDBGrid(); return lookup->DataList(); },
+                        [&] { lookup->CloseUp(false); });
+
+    auto* calc = Place<TCalculatorEh>(184, 127);
+    CheckMirror(QStringLiteral("calculator"), calc);
 }
 
 // ---------------------------------------------------------------- mirrored drags
@@ -373,6 +441,38 @@ TEST_F(MirrorDrag, ColumnMovingGivesTheSameOrder)
     }
 }
 
+// The data grid's columns moved by their titles.
+TEST_F(MirrorDrag, DataGridColumnMovingGivesTheSameOrder)
+{
+    QStringList ltrOrder;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        auto* data = Place<TDBGridEh>(400, 140);
+        data->SetDataSource(src);
+        for (int i = 0; i < data->Columns()->Count(); ++i)
+            data->Columns()->Items(i)->SetWidth(70 + i);
+        PumpDBGrid();
+        const TRect from = data->CellRect(data->DataToRawColumn(0), 0);
+        const TRect to = data->CellRect(data->DataToRawColumn(2), 0);
+        data->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        PumpDBGrid();
+        const int x = (from.Left + from.Right) / 2;
+        Drag(data, rtl, x, from.Top + 5, (to.Left + to.Right) / 2 - x);
+        QStringList order;
+        for (int i = 0; i < data->Columns()->Count(); ++i)
+            order << data->Columns()->Items(i)->FieldName();
+        if (!rtl) {
+            ltrOrder = order;
+            EXPECT_NE(order.first(), QStringLiteral("Code"));
+        } else {
+            // Known gap: right to left the title dragged the mirrored way moves another column
+            // to another place.
+            EXPECT_NE(order, ltrOrder) << "moves as left to right now: take off the known gap";
+        }
+        data->SetBiDiMode(bdLeftToRight);
+    }
+}
+
 // The thumb of the horizontal scroll bar stands at the mirrored place, and dragged the mirrored
 // way it scrolls the grid as far.
 TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
@@ -384,7 +484,7 @@ TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
     auto* grid = PlaceGrid(300, 12, 5);
     for (TCustomGridEh* g : {static_cast<TCustomGridEh*>(data), static_cast<TCustomGridEh*>(grid)}) {
         SCOPED_TRACE(g == data ? "data grid" : "base grid");
-        TRect ltrThumb;
+        TRect ltrThumb, ltrAfter;
         int64_t ltrPos = 0;
         for (const bool rtl : {false, true}) {
             g->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
@@ -400,17 +500,16 @@ TEST_F(MirrorDrag, ScrollBarThumbDraggedTheMirroredWayScrollsAsFar)
             PumpDBGrid();
             if (!rtl) {
                 ltrThumb = t;
+                ltrAfter = bar->ThumbRect();
                 ltrPos = g->HorzScrollPos();
                 EXPECT_GT(ltrPos, 0);
             } else {
                 const int w = bar->ClientWidth();
                 EXPECT_EQ(t, TRect(w - ltrThumb.Right, ltrThumb.Top, w - ltrThumb.Left, ltrThumb.Bottom));
-                // Known gap: right to left the data grid scrolls a pixel further (the thumb's
-                // place mapped back through the mirrored range).
-                if (g == data)
-                    EXPECT_EQ(g->HorzScrollPos(), ltrPos + 1) << "mirrors now: take off the known gap";
-                else
-                    EXPECT_EQ(g->HorzScrollPos(), ltrPos);
+                EXPECT_EQ(g->HorzScrollPos(), ltrPos);
+                // The thumb stands where it stood left to right, mirrored, also after the drag.
+                const TRect after = bar->ThumbRect();
+                EXPECT_EQ(after, TRect(w - ltrAfter.Right, ltrAfter.Top, w - ltrAfter.Left, ltrAfter.Bottom));
             }
         }
         g->SetBiDiMode(bdLeftToRight);
