@@ -272,6 +272,28 @@ void TDBLookupDataEh::CheckCanSetLookupProperty()
         DatabaseError(QString::fromLatin1(NotAllowedInCtrlGrid));
 }
 
+template <typename F>
+void TDBLookupDataEh::InOneNotice(F&& Change)
+{
+    ++FNoticeLock;
+    try {
+        Change();
+    } catch (...) {
+        --FNoticeLock;
+        FlushNotice();
+        throw;
+    }
+    --FNoticeLock;
+    FlushNotice();
+}
+
+void TDBLookupDataEh::FlushNotice()
+{
+    // The last use of this.
+    if (FNoticeLock == 0 && std::exchange(FNoticePending, false) && FColumn)
+        FColumn->LookupDataChanged();
+}
+
 void TDBLookupDataEh::SetKeyFieldNames(const QString& Value)
 {
     CheckCanSetLookupProperty();
@@ -304,14 +326,16 @@ void TDBLookupDataEh::SetLookupDataSet(TDataSet* Value)
     CheckCanSetLookupProperty();
     if (Value == FLookupDataSet)
         return;
-    FLookupDataSet = Value;
-    FListWatcher->Watch(Value);
-    LookupDataSetChanged();
-    // The internal source may have let go of a freed dataset already and so tells nothing:
-    // the flags are brought up to date here.
-    BindLookupFields();
-    if (Value && Grid())
-        Value->FreeNotification(Grid());
+    InOneNotice([&] {
+        FLookupDataSet = Value;
+        FListWatcher->Watch(Value);
+        if (Value && Grid())
+            Value->FreeNotification(Grid());
+        LookupDataSetChanged();
+        // The internal source may have let go of a freed dataset already and so tells nothing:
+        // the flags are brought up to date here.
+        BindLookupFields();
+    });
 }
 
 void TDBLookupDataEh::ListDataSetFreed(TComponent* DataSet)
@@ -342,11 +366,13 @@ void TDBLookupDataEh::LookupDataSetChanged()
 void TDBLookupDataEh::Assign(TPersistent* Source)
 {
     if (auto* src = dynamic_cast<TDBLookupDataEh*>(Source)) {
-        SetKeyFieldNames(src->GetKeyFieldNames());
-        SetLookupCache(src->LookupCache());
-        SetLookupDataSet(src->GetLookupDataSet());
-        SetLookupDisplayFieldName(src->GetLookupDisplayFieldName());
-        SetLookupKeyFieldNames(src->GetLookupKeyFieldNames());
+        InOneNotice([&] {
+            SetKeyFieldNames(src->GetKeyFieldNames());
+            SetLookupCache(src->LookupCache());
+            SetLookupDataSet(src->GetLookupDataSet());
+            SetLookupDisplayFieldName(src->GetLookupDisplayFieldName());
+            SetLookupKeyFieldNames(src->GetLookupKeyFieldNames());
+        });
         return;
     }
     TPersistent::Assign(Source);
@@ -363,28 +389,30 @@ void TDBLookupDataEh::BindKeyFields()
 {
     if (FDataFieldsUpdating)
         return;
-    FDataFieldsUpdating = true;
-    // Cleared also when binding raises, so that a corrected setting binds again.
-    auto clearFlag = Finally([&] { FDataFieldsUpdating = false; });
+    InOneNotice([&] {
+        FDataFieldsUpdating = true;
+        // Cleared also when binding raises, so that a corrected setting binds again.
+        auto clearFlag = Finally([&] { FDataFieldsUpdating = false; });
 
-    FKeyFields.clear();
-    CheckNotCircular();
-    TField* f = BoundField();
-    const bool lookupField =
-        f && !f->ComponentState().Contains(csDestroying) && f->FieldKind() == fkLookup;
-    const QString names = lookupField ? f->KeyFields() : FKeyFieldNames;
-    FDataLink->SetDataSource(names.isEmpty() ? nullptr : DataSource());
-    // Resolved on an open dataset only: a closed one may have lost its default fields, and
-    // closing the grid's dataset must not raise.
-    TDataSet* ds = FDataLink->DataSet();
-    if (ds && ds->Active())
-        FKeyFields = GetFieldsArrayByNames(ds, Grid(), names);
-    SetLookupInDataField(lookupField);
+        FKeyFields.clear();
+        CheckNotCircular();
+        TField* f = BoundField();
+        const bool lookupField =
+            f && !f->ComponentState().Contains(csDestroying) && f->FieldKind() == fkLookup;
+        const QString names = lookupField ? f->KeyFields() : FKeyFieldNames;
+        FDataLink->SetDataSource(names.isEmpty() ? nullptr : DataSource());
+        // Resolved on an open dataset only: a closed one may have lost its default fields, and
+        // closing the grid's dataset must not raise.
+        TDataSet* ds = FDataLink->DataSet();
+        if (ds && ds->Active())
+            FKeyFields = GetFieldsArrayByNames(ds, Grid(), names);
+        SetLookupInDataField(lookupField);
 
-    BindLookupFields();
-    FDataFieldsUpdating = false;
-    UpdateLookupIsSetUp();
-    UpdateLookupActive();
+        BindLookupFields();
+        FDataFieldsUpdating = false;
+        UpdateLookupIsSetUp();
+        UpdateLookupActive();
+    });
 }
 
 void TDBLookupDataEh::SetLookupInDataField(bool Value)
@@ -402,35 +430,37 @@ void TDBLookupDataEh::SetLookupInDataField(bool Value)
 
 void TDBLookupDataEh::BindLookupFields()
 {
-    // What the cache was built from: another display or key field makes other pairs.
-    TField* const oldDisplay = FLookupDisplayField;
-    const TFieldsArrEh oldKeys = FLookupKeyFields;
-    FLookupDisplayField = nullptr;
-    FLookupKeyFields.clear();
-    FLookupLink->SetDataSource(FInternalLookupSource);
+    InOneNotice([&] {
+        // What the cache was built from: another display or key field makes other pairs.
+        TField* const oldDisplay = FLookupDisplayField;
+        const TFieldsArrEh oldKeys = FLookupKeyFields;
+        FLookupDisplayField = nullptr;
+        FLookupKeyFields.clear();
+        FLookupLink->SetDataSource(FInternalLookupSource);
 
-    bool active = false;
-    const QString keyNames = GetLookupKeyFieldNames();
-    if (FLookupLink->Active() && !keyNames.isEmpty()) {
-        CheckNotCircular();
-        TDataSet* list = FLookupLink->DataSet();
-        FLookupKeyFields = GetFieldsArrayByNames(list, Grid(), keyNames);
-        const QString displayName = GetLookupDisplayFieldName();
-        if (!displayName.isEmpty()) {
-            FLookupDisplayField = list->FindField(displayName);
-            if (!FLookupDisplayField)
-                DatabaseErrorFmt(QString::fromLatin1(DBMsg::FieldNotFound), {displayName}, Grid());
+        bool active = false;
+        const QString keyNames = GetLookupKeyFieldNames();
+        if (FLookupLink->Active() && !keyNames.isEmpty()) {
+            CheckNotCircular();
+            TDataSet* list = FLookupLink->DataSet();
+            FLookupKeyFields = GetFieldsArrayByNames(list, Grid(), keyNames);
+            const QString displayName = GetLookupDisplayFieldName();
+            if (!displayName.isEmpty()) {
+                FLookupDisplayField = list->FindField(displayName);
+                if (!FLookupDisplayField)
+                    DatabaseErrorFmt(QString::fromLatin1(DBMsg::FieldNotFound), {displayName}, Grid());
+            }
+            active = !FLookupKeyFields.empty() && FLookupDisplayField;
         }
-        active = !FLookupKeyFields.empty() && FLookupDisplayField;
-    }
-    if (active != FLookupListActive || (active && (FLookupDisplayField != oldDisplay || FLookupKeyFields != oldKeys))) {
-        FLookupListActive = active;
-        RefreshLookupListCache();
-    }
-    if (!FDataFieldsUpdating) {
-        UpdateLookupIsSetUp();
-        UpdateLookupActive();
-    }
+        if (active != FLookupListActive || (active && (FLookupDisplayField != oldDisplay || FLookupKeyFields != oldKeys))) {
+            FLookupListActive = active;
+            RefreshLookupListCache();
+        }
+        if (!FDataFieldsUpdating) {
+            UpdateLookupIsSetUp();
+            UpdateLookupActive();
+        }
+    });
 }
 
 bool TDBLookupDataEh::ComputeLookupActive() const
@@ -441,6 +471,10 @@ bool TDBLookupDataEh::ComputeLookupActive() const
 
 void TDBLookupDataEh::NotifyColumn()
 {
+    if (FNoticeLock > 0) {
+        FNoticePending = true;
+        return;
+    }
     if (FColumn)
         FColumn->LookupDataChanged();
 }

@@ -138,11 +138,17 @@ private:
     bool FLookupListActive = false;
     TLookupListEh* FLookupListCache = nullptr;
     bool FDataFieldsUpdating = false;
+    // The column hears of a change once the change is done: its answer may free this (a grid
+    // without a dataset lays its default columns out anew).
+    int FNoticeLock = 0;
+    bool FNoticePending = false;
 
     TField* BoundField() const;
     TField* BoundLookupField() const;
     TComponent* Grid() const;
     bool ComputeLookupActive() const;
     void NotifyColumn();
+    template <typename F> void InOneNotice(F&& Change);
+    void FlushNotice();
     void FillLookupListCache(TDataSet* list);
 };

@@ -18,18 +18,6 @@ namespace {
 
 enum class TWhen { BeforeShown, AfterShown };
 
-// Gives every collection below Object one item, so that the items' references are walked too.
-void FillCollections(TPersistent* Object)
-{
-    ForEachProperty(Object, QString(), [](const TPropAt& at) {
-        // A drop-down's columns have drop-downs of their own: two levels show every kind.
-        if (at.Prop->Kind != pkCollection || at.Path.count(u'[') >= 2)
-            return;
-        if (auto* coll = dynamic_cast<TCollection*>(at.Prop->GetObj(at.Object)); coll && coll->Count() == 0)
-            coll->Add();
-    });
-}
-
 void ShowAndPaint(TWalkForm* Root, TComponent* Holder)
 {
     if (!Root->Visible())

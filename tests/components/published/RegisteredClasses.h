@@ -150,6 +150,18 @@ inline TPropAt FindPropertyAt(TPersistent* Object, const QString& Path)
     return found;
 }
 
+// Gives every collection below Object one item, so that the items' properties are walked too.
+inline void FillCollections(TPersistent* Object)
+{
+    ForEachProperty(Object, QString(), [](const TPropAt& at) {
+        // A drop-down's columns have drop-downs of their own: two levels show every kind.
+        if (at.Prop->Kind != pkCollection || at.Path.count(u'[') >= 2)
+            return;
+        if (auto* coll = dynamic_cast<TCollection*>(at.Prop->GetObj(at.Object)); coll && coll->Count() == 0)
+            coll->Add();
+    });
+}
+
 // The component classes a reference can be set to, made in the root on demand: every registered
 // component class that can be made, and those the library's components refer to without
 // registering them.

@@ -387,3 +387,44 @@ TEST(ColumnLookupStreaming, LookupParamsAreReadFromAFormAndWrittenFirst)
     const QString written = ComponentToText(form.get());
     EXPECT_TRUE(written.contains(item)) << written.toStdString();
 }
+
+// A grid without data lays its default column out anew when the column changes (with a row panel
+// on every change), and so frees it: the column's lookup settings tell it only when their own
+// change is done. Each row names the setting that completes the lookup (or a copy of complete
+// settings).
+TEST(ColumnLookupSettings, CompletingThemOnADefaultColumnOfAGridWithoutData)
+{
+    for (const QString& last : {QStringLiteral("KeyFieldNames"), QStringLiteral("LookupDataSet"),
+                               QStringLiteral("LookupKeyFieldNames"), QStringLiteral("LookupDisplayFieldName"),
+                               QStringLiteral("Assign")}) {
+        SCOPED_TRACE(last.toStdString());
+        auto form = CreateUnique<TForm>(nullptr);
+        TMemTableEh* kinds = MakeKinds(form.get());
+        auto* grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->RowPanel()->SetActive(true);
+        ASSERT_EQ(grid->Columns()->Count(), 1);
+        ASSERT_FALSE(grid->Columns()->Items(0)->Stored());
+        // The column of the moment: each change may have made it anew.
+        auto lookup = [&] { return grid->Columns()->Items(0)->LookupParams(); };
+        if (last == QStringLiteral("Assign")) {
+            auto* other = Create<TDBGridEh>(form.get());
+            TColumnEh* source = other->Columns()->Add();
+            SetUpLookup(source, kinds);
+            lookup()->Assign(source->LookupParams());
+        } else {
+            const std::map<QString, std::function<void()>> set{
+                {QStringLiteral("KeyFieldNames"), [&] { lookup()->SetKeyFieldNames(QStringLiteral("Kind")); }},
+                {QStringLiteral("LookupDataSet"), [&] { lookup()->SetLookupDataSet(kinds); }},
+                {QStringLiteral("LookupKeyFieldNames"), [&] { lookup()->SetLookupKeyFieldNames(QStringLiteral("K")); }},
+                {QStringLiteral("LookupDisplayFieldName"),
+                 [&] { lookup()->SetLookupDisplayFieldName(QStringLiteral("Caption")); }}};
+            for (const auto& [name, step] : set)
+                if (name != last)
+                    step();
+            set.at(last)();
+        }
+        ASSERT_EQ(grid->Columns()->Count(), 1);
+        EXPECT_FALSE(grid->Columns()->Items(0)->Stored());
+    }
+}
