@@ -61,6 +61,16 @@ protected:
                 GridData(Grid())->FieldByName(QStringLiteral("invoicefullname"))->AsString(), Grid()->VertScrollPos(),
                 Grid()->TopRow()};
     }
+    void ExpectTheView(const TView& Before)
+    {
+        const TView after = View();
+        EXPECT_EQ(after.Open, Before.Open);
+        EXPECT_EQ(after.CurrentRow, Before.CurrentRow);
+        EXPECT_EQ(after.CurrentType, Before.CurrentType);
+        EXPECT_EQ(after.Invoice, Before.Invoice);
+        EXPECT_EQ(after.Scroll, Before.Scroll);
+        EXPECT_EQ(after.TopRow, Before.TopRow);
+    }
     // A toolbar button of the preview pressed with the mouse.
     static void ClickTool(TPreviewFormEh* Preview, TToolButton* Button)
     {
@@ -104,13 +114,7 @@ TEST_F(GroupedOutputJourney, APrintLeavesTheOpenedGroupsTheCurrentRowAndTheScrol
     ASSERT_TRUE(WaitFor([&] { return !preview->Visible(); }));
     testsupport::WaitEvents(50);
 
-    const TView after = View();
-    EXPECT_EQ(after.Open, before.Open);
-    EXPECT_EQ(after.CurrentRow, before.CurrentRow);
-    EXPECT_EQ(after.CurrentType, before.CurrentType);
-    EXPECT_EQ(after.Invoice, before.Invoice);
-    EXPECT_EQ(after.Scroll, before.Scroll);
-    EXPECT_EQ(after.TopRow, before.TopRow);
+    ExpectTheView(before);
 }
 
 // F5 with every group closed but the fourth and a closed group's row current: the save walks the
@@ -136,12 +140,7 @@ TEST_F(GroupedOutputJourney, ASaveLeavesTheClosedGroupsClosedAndTheGroupRowCurre
     ASSERT_EQ(user.Calls.size(), 1u);
     ASSERT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
 
-    const TView after = View();
-    EXPECT_EQ(after.Open, before.Open);
-    EXPECT_EQ(after.CurrentRow, before.CurrentRow);
-    EXPECT_EQ(after.CurrentType, before.CurrentType);
-    EXPECT_EQ(after.Scroll, before.Scroll);
-    EXPECT_EQ(after.TopRow, before.TopRow);
+    ExpectTheView(before);
 }
 
 // After a title click the table runs by date across the counterparties; the file holds one run
