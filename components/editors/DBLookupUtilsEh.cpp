@@ -2,6 +2,7 @@
 // and the sorted key/display cache.
 #include "components/editors/DBLookupUtilsEh.h"
 
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -146,37 +147,6 @@ protected:
     }
 };
 
-// Lets go of the own list dataset when it is freed: a column copied or streamed afterwards
-// must not reach it.
-class TDBLookupDataEh::TListDataSetWatcher : public TComponent {
-public:
-    explicit TListDataSetWatcher(TDBLookupDataEh* AOwner) : TComponent(nullptr), FLookupData(AOwner) {}
-    void Watch(TDataSet* Value)
-    {
-        if (FWatched == Value)
-            return;
-        if (FWatched)
-            FWatched->RemoveFreeNotification(this);
-        FWatched = Value;
-        if (Value)
-            Value->FreeNotification(this);
-    }
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override
-    {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && AComponent && AComponent == FWatched) {
-            FWatched = nullptr;
-            FLookupData->ListDataSetFreed(AComponent);
-        }
-    }
-
-private:
-    TDBLookupDataEh* FLookupData;
-    TDataSet* FWatched = nullptr;
-};
-
 // ============================================================================================
 // TDBLookupDataEh
 // ============================================================================================
@@ -204,7 +174,8 @@ TDBLookupDataEh::TDBLookupDataEh(TCollectionItem* AColumn)
     FLookupLink->FLookupData = this;
     FLookupLink->SetDataSource(FInternalLookupSource);
     FLookupListCache = new TLookupListEh;
-    FListWatcher = Create<TListDataSetWatcher>(this);
+    // A column copied or streamed after its own list dataset is freed must not reach it.
+    FListWatcher = Create<TFreeNotifier>([this](TComponent* Freed) { ListDataSetFreed(Freed); });
 }
 
 TDBLookupDataEh::~TDBLookupDataEh()
@@ -327,8 +298,7 @@ void TDBLookupDataEh::SetLookupDataSet(TDataSet* Value)
     if (Value == FLookupDataSet)
         return;
     InOneNotice([&] {
-        FLookupDataSet = Value;
-        FListWatcher->Watch(Value);
+        SetComponentRef<TDataSet>(FListWatcher, FLookupDataSet, Value);
         if (Value && Grid())
             Value->FreeNotification(Grid());
         LookupDataSetChanged();

@@ -115,7 +115,6 @@ protected:
 private:
     class TDataSourceLinkEh;
     class TListSourceLinkEh;
-    class TListDataSetWatcher;
 
     TCollectionItem* FAxisBar;
     IDBLookupColumnEh* FColumn;
@@ -134,7 +133,7 @@ private:
     TFieldsArrEh FLookupKeyFields;
     TListSourceLinkEh* FLookupLink = nullptr;
     // Hears of the own list dataset's end, with or without a grid.
-    TListDataSetWatcher* FListWatcher = nullptr;
+    class TFreeNotifier* FListWatcher = nullptr;
     bool FLookupListActive = false;
     TLookupListEh* FLookupListCache = nullptr;
     bool FDataFieldsUpdating = false;
