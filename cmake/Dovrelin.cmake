@@ -55,6 +55,15 @@ set(DOV_FAST_OPTIONS -O1)
 # So the files of one suite share a namespace: file-local helpers need names of their own, and the
 # common ones live in tests/support. -DDOVRELIN_UNITY_TESTS=OFF compiles file by file.
 option(DOVRELIN_UNITY_TESTS "Compile each test suite's files as one unit (unity build)" ON)
+# Each test in a process of its own cost five times the processor time of the suites run whole
+# (starting a sanitized program, its Qt and its X server 3,400 times); a failing case is still
+# named in its suite's output. -DDOVRELIN_TEST_EACH_CASE=ON lists every case to CTest instead.
+option(DOVRELIN_TEST_EACH_CASE "Run each test case in a process of its own" OFF)
+# A library's files compile in batches too: each unit loaded a precompiled header of up to 300 MB
+# and emitted the same inline framework code again, so a batch of eight took a quarter of the
+# processor time of its files one by one. Files of one library share a namespace in a batch.
+option(DOVRELIN_UNITY_LIBS "Compile a library's files in batches (unity build)" ON)
+set(DOV_LIB_UNITY_BATCH 8 CACHE STRING "Library files per unity unit")
 set(DOV_TEST_UNITY_BATCH 0 CACHE STRING "Test files per unity unit (0: a whole suite in one)")
 
 # The highest layer among the given libraries (CORE when none is above it).
@@ -111,6 +120,9 @@ function(dov_library name dir)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir})
     target_link_libraries(${name} PUBLIC ${ARGN})
     target_compile_options(${name} PRIVATE ${DOV_LIB_OPTIONS})
+    if(DOVRELIN_UNITY_LIBS)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DOV_LIB_UNITY_BATCH})
+    endif()
     dov_pch_layer(_layer ${name})
     dov_pch_target(_pch lib ${_layer})
     target_precompile_headers(${name} REUSE_FROM ${_pch})
@@ -138,9 +150,9 @@ function(dov_tests prefix dir)
   endforeach()
 endfunction()
 
-# dov_test(NAME DIR DEPS...): one GoogleTest executable of every .cpp under DIR;
-# its tests are listed to CTest at test time so they run in parallel. Suites that need an
-# X server (folders ending in xvfb) start one of their own in each test process.
+# dov_test(NAME DIR DEPS...): one GoogleTest executable of every .cpp under DIR, run by CTest as
+# a whole (or in parts, see below). Suites that need an X server (folders ending in xvfb) start
+# one of their own in each test process.
 function(dov_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT _src)
@@ -165,11 +177,31 @@ function(dov_test name dir)
   if(name MATCHES "_xvfb$")
     set(_labels LABELS xvfb)
   endif()
-  # Listing the tests starts the sanitized program: a loaded machine may take longer than the
-  # default five seconds. The properties reach each test as one flat list, so no value may hold
-  # a semicolon (two variables in one ENVIRONMENT would swallow the properties after it): the
-  # second variable goes in through ENVIRONMENT_MODIFICATION.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION LANG=set:C.UTF-8
-    ${_labels})
+  if(DOVRELIN_TEST_EACH_CASE)
+    # Listing the tests starts the sanitized program: a loaded machine may take longer than the
+    # default five seconds. The properties reach each test as one flat list, so no value may hold
+    # a semicolon (two variables in one ENVIRONMENT would swallow the properties after it): the
+    # second variable goes in through ENVIRONMENT_MODIFICATION.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION LANG=set:C.UTF-8
+      ${_labels})
+    return()
+  endif()
+  # A suite runs whole in one process, or in DOV_TEST_PARTS_<suite> processes that each take
+  # every Nth test (GoogleTest's shards), so no part of a long suite keeps the others waiting.
+  set(_parts 1)
+  if(DEFINED DOV_TEST_PARTS_${name})
+    set(_parts ${DOV_TEST_PARTS_${name}})
+  endif()
+  math(EXPR _last "${_parts} - 1")
+  foreach(_i RANGE ${_last})
+    set(_t ${name})
+    set(_env QT_QPA_PLATFORM=offscreen LANG=C.UTF-8)
+    if(_parts GREATER 1)
+      set(_t ${name}:${_i})
+      list(APPEND _env GTEST_TOTAL_SHARDS=${_parts} GTEST_SHARD_INDEX=${_i})
+    endif()
+    add_test(NAME ${_t} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${_t} PROPERTIES ENVIRONMENT "${_env}" ${_labels})
+  endforeach()
 endfunction()

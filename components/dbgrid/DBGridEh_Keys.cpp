@@ -29,7 +29,7 @@ bool CtrlOnly(TShiftState Shift)
     return Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Shift.Contains(ssShift);
 }
 
-bool DataSetEditing(TDataSet* DataSet)
+bool DataSetEditingOrSettingKey(TDataSet* DataSet)
 {
     const TDataSetState s = DataSet->State();
     return s == dsEdit || s == dsInsert || s == dsSetKey;
@@ -743,7 +743,7 @@ void TCustomDBGridEh::KeyPress(QChar& Key)
     const bool prefer = OptionsEh().Contains(dghPreferIncSearch) && !Options().Contains(dgAlwaysShowEditor) &&
                         !InplaceEditorVisible();
     if ((FInplaceSearching || prefer) && Key.unicode() >= 32 && FDataLink->Active() &&
-        !DataSetEditing(FDataLink->DataSet())) {
+        !DataSetEditingOrSettingKey(FDataLink->DataSet())) {
         const QString typed = FCompleteKeyPress.isNull() ? QString(Key) : QString(FCompleteKeyPress);
         StartInplaceSearch(typed, FInplaceSearching ? FInplaceSearchTimeOut : DBGridEhInplaceSearchTimeInterval,
                            ltdAllEh);
@@ -777,13 +777,13 @@ void TCustomDBGridEh::WMChar(TMessage& M)
     const bool searchWanted =
         FInplaceSearching || (OptionsEh().Contains(dghIncSearch) && !typingEdits) ||
         (OptionsEh().Contains(dghPreferIncSearch) && !Options().Contains(dgAlwaysShowEditor) && !InplaceEditorVisible());
-    if (searchWanted && (ch.unicode() >= 32 || ch == QChar(8)) && !DataSetEditing(FDataLink->DataSet())) {
+    if (searchWanted && (ch.unicode() >= 32 || ch == QChar(8)) && !DataSetEditingOrSettingKey(FDataLink->DataSet())) {
         if (!FInplaceSearching && ch == QChar(8))
             return;
         // The key-press path: the application's OnKeyPress, then the search.
         QChar key = ch;
         KeyPress(key);
-        if (!key.isNull() && ch.unicode() >= 32 && !FInplaceSearching && !DataSetEditing(FDataLink->DataSet())) {
+        if (!key.isNull() && ch.unicode() >= 32 && !FInplaceSearching && !DataSetEditingOrSettingKey(FDataLink->DataSet())) {
             StartInplaceSearch(QString(ch), DBGridEhInplaceSearchTimeInterval, ltdAllEh);
         }
         return;

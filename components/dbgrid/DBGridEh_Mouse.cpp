@@ -2,6 +2,7 @@
 // title clicks with the sort-marker cycle; selecting by clicking and dragging; the cursors and
 // the timers that keep a drag going while the mouse rests outside the data area.
 #include "DBGridEh.h"
+#include "DBGridEh_TreeElements.h"
 
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinUser.h"
@@ -10,9 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The width of one level of tree elements.
-constexpr int TreeLevelWidthEh = 18;
 
 bool StepsByClickEh(TColumnEh* Column)
 {

@@ -32,11 +32,6 @@ TAlignment ToAlignment(TDropDownAlign Align)
     default: return taLeftJustify;
     }
 }
-
-bool IsStringField(const TField* F)
-{
-    return F && (F->DataType() == ftString || F->DataType() == ftWideString);
-}
 }
 
 // ============================================================================================

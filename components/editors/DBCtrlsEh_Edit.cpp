@@ -29,10 +29,11 @@ bool IsMemoField(const TField* F)
 {
     return dynamic_cast<const TMemoField*>(F) || dynamic_cast<const TWideMemoField*>(F);
 }
+}
+
 bool IsStringField(const TField* F)
 {
     return F && (F->DataType() == ftString || F->DataType() == ftWideString);
-}
 }
 
 DOV_PUBLISHED(TCustomDBEditEh) {}

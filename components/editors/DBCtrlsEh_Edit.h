@@ -19,6 +19,10 @@ class TDynVarsEh;
 class TCustomForm;
 class TDataSource;
 class TBasicAction;
+class TField;
+
+// A short string field: its size limits the editor's text when no MaxLength is set.
+bool IsStringField(const TField* F);
 
 enum TDBEditEhValue { evAlignmentEh, evEditMaskEh };
 DOV_ENUM_INFO(TDBEditEhValue, evAlignmentEh, evEditMaskEh)

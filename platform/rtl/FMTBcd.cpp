@@ -20,7 +20,7 @@ struct Num {
     bool IsZero() const { return Digits.find_first_not_of('0') == std::string::npos; }
 };
 
-[[noreturn]] void RaiseOverflow() { throw EBcdOverflowException(QStringLiteral("BCD overflow")); }
+[[noreturn]] void RaiseBcdOverflow() { throw EBcdOverflowException(QStringLiteral("BCD overflow")); }
 
 void StripLeading(Num& n)   // leading zeros of the integer part, keeping one digit
 {
@@ -80,13 +80,13 @@ void Fit(Num& n)
     StripLeading(n);
     const int intDigits = std::max(1, n.IntDigits());
     if (n.IntDigits() > kMaxDigits)
-        RaiseOverflow();
+        RaiseBcdOverflow();
     const int maxPlaces = std::min(kMaxPlaces, kMaxDigits - intDigits);
     if (n.Scale > maxPlaces) {
         Rescale(n, maxPlaces);
         StripLeading(n);
         if (n.IntDigits() > kMaxDigits)
-            RaiseOverflow();
+            RaiseBcdOverflow();
     }
     if (int(n.Digits.size()) > kMaxDigits) {   // the "0" kept before a 64-place fraction
         n.Digits.erase(0, 1);
@@ -156,7 +156,7 @@ Num FromDecimal(const TDecimal& d)
     const int len = int(d.Digits.size());
     if (d.Exponent >= len) {
         if (d.Exponent > kMaxDigits)
-            RaiseOverflow();
+            RaiseBcdOverflow();
         n.Digits = d.Digits + std::string(size_t(d.Exponent - len), '0');
         n.Scale = 0;
     } else if (d.Exponent > 0) {
@@ -374,7 +374,7 @@ QString BcdToStrF(const TBcd& b, TFloatFormat format, int precision, int digits,
 TBcd DoubleToBcd(double v)
 {
     if (!std::isfinite(v))
-        RaiseOverflow();
+        RaiseBcdOverflow();
     return ToBcd(FromDecimal(DecimalFromDouble(v)));
 }
 
@@ -409,7 +409,7 @@ int64_t BcdToInteger(const TBcd& b, bool truncate)
     TDecimal d = ToDecimal(n);
     int64_t raw = 0;
     if (!DecimalToScaled(d, 0, raw))
-        RaiseOverflow();
+        RaiseBcdOverflow();
     return raw;
 }
 
@@ -518,7 +518,7 @@ void BcdDivide(const TBcd& a, const TBcd& b, TBcd& r)
     n.Negative = x.Negative != y.Negative;
     StripLeading(n);
     if (n.IntDigits() > kMaxDigits)
-        RaiseOverflow();
+        RaiseBcdOverflow();
     const int maxPlaces = std::min(kMaxPlaces, kMaxDigits - std::max(1, n.IntDigits()));
     if (n.Scale > maxPlaces)
         Rescale(n, maxPlaces);

@@ -23,7 +23,7 @@ QString& StoreFileOverride()
     return name;
 }
 
-bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+bool SameKeyName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 QString RootName(HKEY Root)
 {
@@ -134,7 +134,7 @@ struct Store {
     RegKey* Find(const QString& Path)
     {
         for (RegKey& k : Keys)
-            if (SameName(k.Path, Path))
+            if (SameKeyName(k.Path, Path))
                 return &k;
         return nullptr;
     }
@@ -150,7 +150,7 @@ struct Store {
     static bool Below(const QString& Path, const QString& Parent)
     {
         return Path.size() > Parent.size() + 1 && Path[Parent.size()] == u'\\' &&
-               SameName(Path.left(Parent.size()), Parent);
+               SameKeyName(Path.left(Parent.size()), Parent);
     }
 };
 
@@ -226,7 +226,7 @@ bool TRegistry::DeleteKey(const QString& Key)
     std::lock_guard lock(StoreMutex());
     Store s = Store::Load();
     const size_t before = s.Keys.size();
-    std::erase_if(s.Keys, [&](const RegKey& k) { return SameName(k.Path, path) || Store::Below(k.Path, path); });
+    std::erase_if(s.Keys, [&](const RegKey& k) { return SameKeyName(k.Path, path) || Store::Below(k.Path, path); });
     if (s.Keys.size() == before)
         return false;
     s.Save();
@@ -239,7 +239,7 @@ bool TRegistry::ValueExists(const QString& Name)
     Store s = Store::Load();
     if (RegKey* k = s.Find(FullPath(QString())))
         for (const auto& v : k->Values)
-            if (SameName(v.first, Name))
+            if (SameKeyName(v.first, Name))
                 return true;
     return false;
 }
@@ -250,7 +250,7 @@ QString TRegistry::ReadString(const QString& Name)
     Store s = Store::Load();
     if (RegKey* k = s.Find(FullPath(QString())))
         for (const auto& v : k->Values)
-            if (SameName(v.first, Name))
+            if (SameKeyName(v.first, Name))
                 return v.second;
     return QString();
 }
@@ -262,7 +262,7 @@ void TRegistry::WriteString(const QString& Name, const QString& Value)
     RegKey* k = s.Make(FullPath(QString()));
     bool found = false;
     for (auto& v : k->Values)
-        if (SameName(v.first, Name)) {
+        if (SameKeyName(v.first, Name)) {
             v.second = Value;
             found = true;
             break;
@@ -277,7 +277,7 @@ bool TRegistry::DeleteValue(const QString& Name)
     std::lock_guard lock(StoreMutex());
     Store s = Store::Load();
     RegKey* k = s.Find(FullPath(QString()));
-    if (!k || !std::erase_if(k->Values, [&](const auto& v) { return SameName(v.first, Name); }))
+    if (!k || !std::erase_if(k->Values, [&](const auto& v) { return SameKeyName(v.first, Name); }))
         return false;
     s.Save();
     return true;

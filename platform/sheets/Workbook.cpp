@@ -68,6 +68,11 @@ TExcelWorkbook& TExcelWorkbooks::Item(int index)
     return *FBooks[size_t(index - 1)];
 }
 
+void FailToRead(const QString& path, const QString& why)
+{
+    throw EExcelError(QStringLiteral("Не удалось прочитать книгу %1: %2").arg(path, why));
+}
+
 void CheckWorkbookFile(const QString& path)
 {
     struct stat st {};

@@ -28,6 +28,8 @@ DOV_DECLARE_EXCEPTION(EExcelError, Exception);
 // Raises EExcelError naming the file unless path names an existing regular file (or a link
 // to one): a folder, a pipe or a device is refused before anything is opened or read.
 void CheckWorkbookFile(const QString& path);
+// The readers' one refusal: "Не удалось прочитать книгу <path>: <why>".
+[[noreturn]] void FailToRead(const QString& path, const QString& why);
 
 // Readers of the first worksheet; each raises EExcelError naming the file.
 TSheetCells ReadXlsxFirstSheet(const QString& path);

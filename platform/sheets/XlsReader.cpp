@@ -43,11 +43,6 @@ QString FreeXlError(int rc)
     }
 }
 
-[[noreturn]] void Fail(const QString& path, const QString& why)
-{
-    throw EExcelError(QStringLiteral("Не удалось прочитать книгу %1: %2").arg(path, why));
-}
-
 class XlsHandle {
 public:
     explicit XlsHandle(const QString& path)
@@ -57,7 +52,7 @@ public:
             if (FHandle)
                 freexl_close(FHandle);
             FHandle = nullptr;
-            Fail(path, FreeXlError(rc));
+            FailToRead(path, FreeXlError(rc));
         }
     }
     ~XlsHandle()
@@ -97,11 +92,11 @@ QByteArray ReadWorkbookStream(const QString& path)
     GError* err = nullptr;
     GPtr<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(path).constData(), &err));
     if (!file)
-        Fail(path, QStringLiteral("файл не открывается: %1").arg(TakeGError(err)));
+        FailToRead(path, QStringLiteral("файл не открывается: %1").arg(TakeGError(err)));
     const gsf_off_t fileSize = gsf_input_size(file.get());
     GPtr<GsfInfile> ole(gsf_infile_msole_new(file.get(), &err));
     if (!ole)
-        Fail(path, QStringLiteral("файл повреждён: %1").arg(TakeGError(err)));
+        FailToRead(path, QStringLiteral("файл повреждён: %1").arg(TakeGError(err)));
     GPtr<GsfInput> stream;
     for (const char* wanted : {"Workbook", "Book"}) {
         for (int i = 0, n = gsf_infile_num_children(ole.get()); i < n && !stream; ++i) {
@@ -118,12 +113,12 @@ QByteArray ReadWorkbookStream(const QString& path)
     // A stream longer than the file can only come from a damaged sector chain.
     const gsf_off_t size = gsf_input_size(stream.get());
     if (size < 0 || size > fileSize || size > gsf_off_t(std::numeric_limits<int>::max()))
-        Fail(path, QStringLiteral("файл повреждён: поток книги длиннее самого файла"));
+        FailToRead(path, QStringLiteral("файл повреждён: поток книги длиннее самого файла"));
     QByteArray data(qsizetype(size), Qt::Uninitialized);
     for (gsf_off_t at = 0; at < size;) {
         const size_t chunk = size_t(std::min<gsf_off_t>(size - at, 1 << 20));
         if (!gsf_input_read(stream.get(), chunk, reinterpret_cast<guint8*>(data.data() + at)))
-            Fail(path, QStringLiteral("файл повреждён: поток книги не читается"));
+            FailToRead(path, QStringLiteral("файл повреждён: поток книги не читается"));
         at += gsf_off_t(chunk);
     }
     return data;
@@ -169,7 +164,7 @@ public:
         r.Type = uint16_t(p[0] | p[1] << 8);
         r.Size = p[2] | p[3] << 8;
         if (FAt + 4 + r.Size > FStream.size())
-            Fail(FPath, QStringLiteral("файл повреждён: запись 0x%1 обрывается концом потока").arg(r.Type, 4, 16, QLatin1Char('0')));
+            FailToRead(FPath, QStringLiteral("файл повреждён: запись 0x%1 обрывается концом потока").arg(r.Type, 4, 16, QLatin1Char('0')));
         r.Data = p + 4;
         FAt += 4 + r.Size;
         return true;
@@ -402,17 +397,17 @@ TSheetCells ReadXlsFirstSheet(const QString& path)
     XlsHandle xls(path);
     unsigned int info = 0;
     if (freexl_get_info(xls.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        Fail(path, FreeXlError(FREEXL_BIFF_OBFUSCATED));
+        FailToRead(path, FreeXlError(FREEXL_BIFF_OBFUSCATED));
     if (freexl_get_info(xls.Get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        Fail(path, QStringLiteral("в книге нет ни одного листа"));
+        FailToRead(path, QStringLiteral("в книге нет ни одного листа"));
     int rc = freexl_select_active_worksheet(xls.Get(), 0);
     if (rc != FREEXL_OK)
-        Fail(path, FreeXlError(rc));
+        FailToRead(path, FreeXlError(rc));
     unsigned int rows = 0;
     unsigned short cols = 0;
     rc = freexl_worksheet_dimensions(xls.Get(), &rows, &cols);
     if (rc != FREEXL_OK)
-        Fail(path, FreeXlError(rc));
+        FailToRead(path, FreeXlError(rc));
 
     TSheetCellsBuilder cells;
     try {
@@ -421,7 +416,7 @@ TSheetCells ReadXlsFirstSheet(const QString& path)
                 FreeXL_CellValue v;
                 rc = freexl_get_cell_value(xls.Get(), r, c, &v);
                 if (rc != FREEXL_OK)
-                    Fail(path, FreeXlError(rc));
+                    FailToRead(path, FreeXlError(rc));
                 const int row = int(r) + 1, col = int(c) + 1;
                 TDateTime d;
                 switch (v.type) {
@@ -459,7 +454,7 @@ TSheetCells ReadXlsFirstSheet(const QString& path)
     } catch (const EExcelError&) {
         throw;
     } catch (const Exception& e) {
-        Fail(path, e.Message());
+        FailToRead(path, e.Message());
     }
     return cells.Finish();
 }

@@ -30,11 +30,6 @@ int64_t XlsxMaxPartBytes = int64_t(2) << 30;
 
 namespace {
 
-[[noreturn]] void Fail(const QString& path, const QString& why)
-{
-    throw EExcelError(QStringLiteral("Не удалось прочитать книгу %1: %2").arg(path, why));
-}
-
 // A part that inflates past the bound is not a workbook but a zip bomb: refused before it
 // fills memory, whatever its header claims.
 QString TooLargeText(const QString& part)
@@ -55,7 +50,7 @@ public:
             zip_error_init_with_code(&ze, err);
             const QString why = QString::fromUtf8(zip_error_strerror(&ze));
             zip_error_fini(&ze);
-            Fail(path, QStringLiteral("файл повреждён или не является архивом книги (%1)").arg(why));
+            FailToRead(path, QStringLiteral("файл повреждён или не является архивом книги (%1)").arg(why));
         }
     }
     ~ZipArchive() { zip_discard(FZip); }
@@ -74,14 +69,14 @@ public:
     {
         const zip_int64_t idx = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (idx < 0)
-            Fail(FPath, QStringLiteral("в архиве нет части %1 — это не книга Excel").arg(name));
+            FailToRead(FPath, QStringLiteral("в архиве нет части %1 — это не книга Excel").arg(name));
         zip_stat_t st;
         if (zip_stat_index(FZip, zip_uint64_t(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
             && st.size > zip_uint64_t(XlsxMaxPartBytes))
-            Fail(FPath, TooLargeText(name));
+            FailToRead(FPath, TooLargeText(name));
         zip_file_t* f = zip_fopen_index(FZip, zip_uint64_t(idx), 0);
         if (!f)
-            Fail(FPath, QStringLiteral("часть %1 не читается (%2)")
+            FailToRead(FPath, QStringLiteral("часть %1 не читается (%2)")
                             .arg(name, QString::fromUtf8(zip_strerror(FZip))));
         return f;
     }
@@ -148,9 +143,9 @@ private:
 void CheckXml(const QXmlStreamReader& xml, const ZipArchive& zip, const QString& part)
 {
     if (auto* dev = dynamic_cast<const ZipEntryDevice*>(xml.device()); dev && !dev->Error().isEmpty())
-        Fail(zip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(part, dev->Error()));
+        FailToRead(zip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(part, dev->Error()));
     if (xml.hasError())
-        Fail(zip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)")
+        FailToRead(zip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)")
                              .arg(part, xml.errorString()).arg(xml.lineNumber()));
 }
 
@@ -367,7 +362,7 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
         CheckXml(xml, zip, workbookPart);
     }
     if (firstSheetId.isEmpty())
-        Fail(zip.Path(), QStringLiteral("в книге нет ни одного листа"));
+        FailToRead(zip.Path(), QStringLiteral("в книге нет ни одного листа"));
 
     const auto rels = ReadRels(zip, RelsOf(workbookPart), DirOf(workbookPart));
     for (const auto& rel : rels) {
@@ -378,9 +373,9 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
     }
     const auto sheet = rels.constFind(firstSheetId);
     if (sheet == rels.cend() || !zip.Has(sheet->Target))
-        Fail(zip.Path(), QStringLiteral("первый лист книги не найден в архиве"));
+        FailToRead(zip.Path(), QStringLiteral("первый лист книги не найден в архиве"));
     if (sheet->Type != u"worksheet")
-        Fail(zip.Path(), QStringLiteral("первый лист книги — не лист с ячейками (%1)").arg(sheet->Type));
+        FailToRead(zip.Path(), QStringLiteral("первый лист книги — не лист с ячейками (%1)").arg(sheet->Type));
     info.FirstSheetPart = sheet->Target;
     return info;
 }
@@ -411,7 +406,7 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
     const std::vector<TStringRef>& shared = ctx.Shared;
     int row = 0, col = 0;
     auto bad = [&](const QString& what) {
-        Fail(ctx.Zip.Path(), QStringLiteral("часть %1, строка XML %2: %3").arg(part).arg(xml.lineNumber()).arg(what));
+        FailToRead(ctx.Zip.Path(), QStringLiteral("часть %1, строка XML %2: %3").arg(part).arg(xml.lineNumber()).arg(what));
     };
     const QLatin1String attrR("r"), attrT("t"), attrS("s");
     QString value;   // reused: the hot loop allocates as little as it can
@@ -677,7 +672,7 @@ public:
     int Line() const { return int(FLinesBefore + CountLines(FBase, FPos) + 1); }
     [[noreturn]] void Error(const QString& what) const
     {
-        Fail(FZip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)").arg(FPart, what).arg(Line()));
+        FailToRead(FZip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)").arg(FPart, what).arg(Line()));
     }
 
     static std::string_view Local(std::string_view name)
@@ -1075,10 +1070,10 @@ private:
     bool Filled(char* base, size_t keep, zip_int64_t n)
     {
         if (n < 0)
-            Fail(FZip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(FPart, FReadError));
+            FailToRead(FZip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(FPart, FReadError));
         FInflated += n;
         if (FInflated > XlsxMaxPartBytes)
-            Fail(FZip.Path(), TooLargeText(FPart));
+            FailToRead(FZip.Path(), TooLargeText(FPart));
         FBase = FPos = base;
         FScanningBuf = base == FBuf.data();
         FEnd = FPos + keep + n;
@@ -1472,7 +1467,7 @@ struct SheetHandler {
 
     [[noreturn]] void Bad(const QString& what)
     {
-        Fail(Ctx.Zip.Path(), QStringLiteral("часть %1, строка XML %2: %3").arg(Ctx.Info.FirstSheetPart).arg(Sc.Line()).arg(what));
+        FailToRead(Ctx.Zip.Path(), QStringLiteral("часть %1, строка XML %2: %3").arg(Ctx.Info.FirstSheetPart).arg(Sc.Line()).arg(what));
     }
     std::string_view AttrValue(std::string_view raw)
     {
@@ -1980,6 +1975,6 @@ TSheetCells ReadXlsxFirstSheet(const QString& path)
     } catch (const EExcelError&) {
         throw;
     } catch (const Exception& e) {
-        Fail(path, e.Message());
+        FailToRead(path, e.Message());
     }
 }
