@@ -180,15 +180,22 @@ std::vector<TReferenceCase> ReferenceCases(QStringList& Walked)
 
 }  // namespace
 
-TEST(ComponentReferences, AFreedComponentIsLetGoByEveryReferenceToIt)
+// The walk shows and paints a window for each case, so it comes in parts that run apart.
+constexpr int kReferenceParts = 4;
+
+class ComponentReferences : public ::testing::TestWithParam<int> {};
+
+TEST_P(ComponentReferences, AFreedComponentIsLetGoByEveryReferenceToIt)
 {
     RegisterEverything();
     QStringList walked, gaps;
     const std::vector<TReferenceCase> cases = ReferenceCases(walked);
     RecordProperty("walked", walked.join(u'\n').toStdString());
-    for (const TReferenceCase& c : cases)
+    for (size_t i = GetParam(); i < cases.size(); i += kReferenceParts)
         for (TWhen when : {TWhen::BeforeShown, TWhen::AfterShown})
-            RunCase(c, when, gaps);
+            RunCase(cases[i], when, gaps);
     EXPECT_GT(walked.size(), 40);
     EXPECT_TRUE(gaps.isEmpty()) << gaps.size() << " gaps:\n" << gaps.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ComponentReferences, ::testing::Range(0, kReferenceParts));
