@@ -4,6 +4,7 @@
 #include "DBGridEh_Paint.h"
 #include "DBGridEh_TitleTree.h"
 #include "components/foundation/ToolCtrlsEh.h"
+#include "platform/rtl/Guards.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
 
@@ -611,6 +612,14 @@ void TCustomDBGridEh::DrawIndicatorGlyph(const TRect& ARect, int GlyphKind, int 
             return;
         TRect r = ARect;
         OffsetRect(r, OffsetX, OffsetY);
+        if (c->Mirrored()) {
+            // Right to left the arrow points the other way, as the whole row does.
+            HRGN saved = SelectClipRectEh(c, r);
+            auto restore = Finally([&] { RestoreClipRegionEh(c, saved); });
+            images->DrawTurned(c, (r.Left + r.Right - images->Width()) / 2,
+                               (r.Top + r.Bottom - images->Height()) / 2, map[GlyphKind]);
+            return;
+        }
         DrawClippedImage(images, nullptr, c, r, map[GlyphKind], 0, taCenter, r);
         return;
     }

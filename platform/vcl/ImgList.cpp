@@ -172,6 +172,18 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     dc->Painter->drawImage(target, paintShape(GetSysColor(COLOR_BTNSHADOW)));
 }
 
+void TCustomImageList::DrawTurned(TCanvas* Canvas, int X, int Y, int Index)
+{
+    if (Index < 0 || Index >= Count())
+        return;
+    HDC dc = Canvas->Handle();
+    if (!dc || !dc->Painter)
+        return;
+    if (dc->Recorder)
+        dc->Record(QStringLiteral("DrawImageTurned(%1,%2;%3)").arg(X).arg(Y).arg(Index));
+    dc->Painter->drawImage(dc->DevRect(Bounds(X, Y, FWidth, FHeight)), FImages[size_t(Index)].mirrored(true, false));
+}
+
 void TCustomImageList::DrawEx(HDC DC, int Index, int X, int Y, int DX, int DY, COLORREF Bk, COLORREF Fg, UINT Style)
 {
     if (Index < 0 || Index >= Count() || !DC || !DC->Painter)

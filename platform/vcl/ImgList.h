@@ -46,6 +46,9 @@ public:
     TNotifyEvent OnChange;
 
     void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true);
+    // The image turned about its upright axis: a glyph that points along the line of reading,
+    // drawn on a right-to-left canvas.
+    void DrawTurned(TCanvas* Canvas, int X, int Y, int Index);
     // The platform's extended draw: background and foreground colours as image-list colours
     // (CLR_NONE, CLR_DEFAULT or RGB) and ILD_* styles.
     void DrawEx(HDC DC, int Index, int X, int Y, int DX, int DY, COLORREF Bk, COLORREF Fg, UINT Style);

@@ -42,8 +42,7 @@ public:
 // mended is noticed and taken off this list.
 const std::map<QString, const char*> kKnownGaps = {
     {QStringLiteral("data grid"),
-     "a number of a field keeps its right alignment right to left (the platform's rule for fields), "
-     "and the current row's arrow is drawn unturned"},
+     "a number of a field keeps its right alignment right to left (the platform's rule for fields)"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
     {QStringLiteral("combo list"), "the items are written from the left end right to left too"},
     {QStringLiteral("lookup list"),
@@ -316,7 +315,8 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     CheckMirror(QStringLiteral("data grid scrolled"), data, [data] { data->SetLeftCol(2); });
 
     // All columns in view, so no scroll bar: the titles alone (numbers' columns among them),
-    // then rows whose numbers are left-aligned, which turn like any text.
+    // then rows whose numbers are left-aligned, which turn like any text, beside the current
+    // row's arrow.
     auto* empty = Create<TDataSource>(form.get());
     empty->SetDataSet(MakeDBGridTable(form.get()));
     auto* titles = Place<TDBGridEh>(400, 140);
@@ -326,7 +326,6 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     CheckMirror(QStringLiteral("data grid titles"), titles);
     auto* rows = Place<TDBGridEh>(400, 140);
     rows->SetDataSource(src);
-    rows->SetOptions(rows->Options() - TDBGridOptions{dgIndicator});
     for (int i = 0; i < rows->Columns()->Count(); ++i) {
         rows->Columns()->Items(i)->SetWidth(80);
         rows->Columns()->Items(i)->SetAlignment(taLeftJustify);
