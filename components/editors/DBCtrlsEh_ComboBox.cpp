@@ -910,6 +910,7 @@ void TCustomDBComboBoxEh::DropDown(TEditButtonEh* AEditButton)
     RequestItemsList();
     list->SetColor(GetPopupListboxColor());
     list->SetFont(GetPopupListboxFont());
+    list->SetBiDiMode(BiDiMode());
     TCustomImageList* images = Images();
     list->SetImageList(images);
     int itemHeight = list->GetTextHeight();
