@@ -279,7 +279,8 @@ void TCustomGridEh::LayoutScrollBarPanels()
     // painted as its mirror image.
     FHorzScrollBarPanelControl->ScrollBar()->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
 
-    if (FSizeGripPostion == sgpBottomRight) {
+    // A grip moved off the bottom right is only shown by a grid that can always be sized.
+    if (FSizeGripPostion == sgpBottomRight || !FSizeGripAlwaysShow) {
         FExtraSizeGripControl->SetVisible(false);
         FCornerScrollBarPanelControl->SetGripActiveStatus(FSizeGripAlwaysShow ? gasAlwaysEh : gasAutoEh);
         if (!rtl && both) {

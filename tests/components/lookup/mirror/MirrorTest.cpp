@@ -44,9 +44,6 @@ const std::map<QString, const char*> kKnownGaps = {
     {QStringLiteral("data grid"),
      "a number of a field keeps its right alignment right to left (the platform's rule for fields)"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
-    {QStringLiteral("lookup list"),
-     "a list that cannot be sized shows a size grip at the bottom left: the side its opener gives "
-     "it places a grip there whether the list is sizable or not"},
     {QStringLiteral("calculator"), "the keys keep their left-to-right places; only the display's number turns"},
 };
 
