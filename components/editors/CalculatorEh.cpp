@@ -95,6 +95,7 @@ void TCalculatorEh::AfterConstruction()
         }
     UpdateEqualButton();
     AdjustSize();
+    UpdateKeyPlaces();
 }
 
 void TCalculatorEh::DefineProperties(TFiler* Filer)
@@ -166,6 +167,7 @@ void TCalculatorEh::Loaded()
     }
     UpdateDisplayAlignment();
     AdjustSize();
+    UpdateKeyPlaces();
 }
 
 int TCalculatorEh::FrameWidth() const
@@ -250,6 +252,39 @@ void TCalculatorEh::CMBiDiModeChanged(TMessage& M)
 {
     TCustomControlEh::CMBiDiModeChanged(M);
     UpdateDisplayAlignment();
+    UpdateKeyPlaces();
+}
+
+// Every control turned about its parent's client width, nested ones too; docked ones change
+// sides.
+static void MirrorCalculatorChildren(TWinControl* Parent)
+{
+    const int width = Parent->ClientWidth();
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (c->Align() == alLeft)
+            c->SetAlign(alRight);
+        else if (c->Align() == alRight)
+            c->SetAlign(alLeft);
+        else if (c->Align() == alNone)
+            c->SetLeft(width - c->Left() - c->Width());
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            MirrorCalculatorChildren(w);
+    }
+}
+
+void TCalculatorEh::UpdateKeyPlaces()
+{
+    if (ComponentState().Contains(csLoading))
+        return;
+    // The keys centre their captions the way the calculator reads.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TSpeedButtonEh*>(Components(i)))
+            b->SetBiDiMode(BiDiMode());
+    if (UseRightToLeftAlignment() == FKeysMirrored)
+        return;
+    MirrorCalculatorChildren(this);
+    FKeysMirrored = !FKeysMirrored;
 }
 
 void TCalculatorEh::UpdateDisplayAlignment()

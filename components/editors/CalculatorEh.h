@@ -117,6 +117,8 @@ protected:
     void Clear();
     void UpdateEqualButton();
     void UpdateDisplayAlignment();
+    // Right to left the keys and the display stand at their mirrored places.
+    void UpdateKeyPlaces();
     // The children and the kept client size scaled by M / D.
     void ScaleContents(int M, int D);
 
@@ -132,6 +134,7 @@ protected:
     bool FClientWidthSet = false;
     bool FClientHeightSet = false;
     bool FOldCreateOrder = false;
+    bool FKeysMirrored = false;
 };
 
 // The calculator under a number editor: a top-most tool window that never takes the focus;

@@ -881,6 +881,9 @@ void TEditButtonControlEh::PaintGlyphButton()
     const bool down = FState == bsDownEh || FState == bsExclusiveEh;
     TRect face = r;
     InflateRect(face, -1, -1);
+    // Centred with the odd pixel on the reading side's far end, so right to left is the mirror.
+    const bool rtl = UseRightToLeftAlignment();
+    auto centred = [&](int Length) { return r.Left + (r.Width() - Length + (rtl ? 1 : 0)) / 2; };
     HRGN saved = SelectClipRectEh(c, face);
     {
         auto restore = Finally([&] { RestoreClipRegionEh(c, saved); });
@@ -904,7 +907,7 @@ void TEditButtonControlEh::PaintGlyphButton()
             TBitmap part(w, h);
             part.Canvas()->CopyRect(TRect(0, 0, w, h), FGlyph->Canvas(), TRect(image * w, 0, image * w + w, h));
             part.SetTransparent(true);
-            const int x = r.Left + (r.Width() - w) / 2 + (down ? 1 : 0);
+            const int x = centred(w) + (down ? 1 : 0);
             const int y = r.Top + (r.Height() - h) / 2 + (down ? 1 : 0);
             c->Draw(x, y, &part);
         }
@@ -914,8 +917,7 @@ void TEditButtonControlEh::PaintGlyphButton()
             c->Brush()->SetStyle(bsClear);
             if (!Enabled())
                 c->Font()->SetColor(clGrayText);
-            c->TextOut(r.Left + (r.Width() - extent.cx) / 2 + shift, r.Top + (r.Height() - extent.cy) / 2 + shift,
-                       Caption());
+            c->TextOut(centred(extent.cx) + shift, r.Top + (r.Height() - extent.cy) / 2 + shift, Caption());
             c->Brush()->SetStyle(bsSolid);
         }
     }

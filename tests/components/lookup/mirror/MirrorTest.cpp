@@ -44,7 +44,6 @@ const std::map<QString, const char*> kKnownGaps = {
     {QStringLiteral("data grid"),
      "a number of a field keeps its right alignment right to left (the platform's rule for fields)"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
-    {QStringLiteral("calculator"), "the keys keep their left-to-right places; only the display's number turns"},
 };
 
 class MirrorCheck : public ::testing::Test {
