@@ -435,14 +435,17 @@ TEST_F(MirrorDrag, ColumnMovingGivesTheSameOrder)
     }
 }
 
-// The data grid's columns moved by their titles.
+// The data grid's columns moved by their titles. Default columns move their fields, so each
+// way starts from a table of its own.
 TEST_F(MirrorDrag, DataGridColumnMovingGivesTheSameOrder)
 {
     QStringList ltrOrder;
     for (const bool rtl : {false, true}) {
         SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        auto* own = Create<TDataSource>(form.get());
+        own->SetDataSet(MakeDBGridTable(form.get()));
         auto* data = Place<TDBGridEh>(400, 140);
-        data->SetDataSource(src);
+        data->SetDataSource(own);
         for (int i = 0; i < data->Columns()->Count(); ++i)
             data->Columns()->Items(i)->SetWidth(70 + i);
         PumpDBGrid();
@@ -459,9 +462,7 @@ TEST_F(MirrorDrag, DataGridColumnMovingGivesTheSameOrder)
             ltrOrder = order;
             EXPECT_NE(order.first(), QStringLiteral("Code"));
         } else {
-            // Known gap: right to left the title dragged the mirrored way moves another column
-            // to another place.
-            EXPECT_NE(order, ltrOrder) << "moves as left to right now: take off the known gap";
+            EXPECT_EQ(order, ltrOrder);
         }
         data->SetBiDiMode(bdLeftToRight);
     }
