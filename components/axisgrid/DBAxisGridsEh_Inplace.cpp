@@ -344,6 +344,12 @@ void TDBAxisGridInplaceEdit::GetEditTextRect(TRect& ARect)
     if (ARect.Height() < fontHeight && ARect.Bottom < Height())
         ++ARect.Bottom;
     const bool rtl = UseRightToLeftAlignment();
+    if (rtl) {
+        // The text's indent stands at the right end, the narrow margin at the left.
+        const int left = Width() - ARect.Right;
+        ARect.Right = Width() - ARect.Left;
+        ARect.Left = left;
+    }
     if (FButtonsBox->Visible()) {
         if (rtl)
             ARect.Left += FButtonsBox->Width();
@@ -381,6 +387,8 @@ void TDBAxisGridInplaceEdit::UpdateContents()
     }
     SetEditButtonStyle(GetAxisBarEditStyle(bar));
     Font()->Assign(bar->Font());
+    // The editor reads as its column, whose reading order follows the grid's.
+    SetBiDiMode(bar->BiDiMode());
 
     // The grid's shared cell parameters, filled by the bar, then open to the grid's and the
     // bar's cell events.

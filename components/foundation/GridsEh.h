@@ -1020,6 +1020,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void CMBiDiModeChanged(TMessage& M) override;
     void Change() override;
     void DblClick() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;

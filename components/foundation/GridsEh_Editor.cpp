@@ -36,6 +36,17 @@ void TInplaceEdit::CreateParams(TCreateParams& Params)
 {
     TCustomMaskEdit::CreateParams(Params);
     Params.Style |= ES_MULTILINE;
+    // Right to left the text starts at the right end, as left to right at the left one.
+    if (UseRightToLeftAlignment())
+        Params.Style |= ES_RIGHT;
+}
+
+void TInplaceEdit::CMBiDiModeChanged(TMessage& M)
+{
+    TCustomMaskEdit::CMBiDiModeChanged(M);
+    // The alignment style is the window's: made again to take the other side.
+    if (HandleAllocated())
+        RecreateWnd();
 }
 
 void TInplaceEdit::Invalidate()
@@ -113,6 +124,8 @@ void TInplaceEdit::UpdateContents()
 {
     if (!FGrid)
         return;
+    // A child takes no reading order from its parent here: the editor reads as its grid.
+    SetBiDiMode(FGrid->BiDiMode());
     SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
     const QString text = FGrid->GetEditText(FGrid->Col(), FGrid->Row());
     if (IsMasked())

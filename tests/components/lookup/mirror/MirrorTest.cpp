@@ -5,6 +5,7 @@
 #include "support/AxisGridFixtures.h"
 #include "support/DBGridFixtures.h"
 
+#include "components/axisgrid/DBAxisGridsEh_Inplace.h"
 #include "components/editors/CalculatorEh.h"
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/GridToolCtrlsEh.h"
@@ -208,6 +209,36 @@ public:
             e->SelectAll();
         };
     }
+    // A data grid whose texts, numbers too, are left-aligned, with a pick list on the names.
+    TDBGridEh* PlaceEditingDataGrid()
+    {
+        auto* data = Place<TDBGridEh>(400, 140);
+        data->SetDataSource(src);
+        for (int i = 0; i < data->Columns()->Count(); ++i) {
+            data->Columns()->Items(i)->SetWidth(80);
+            data->Columns()->Items(i)->SetAlignment(taLeftJustify);
+        }
+        for (const char* s : {"Альфа", "Бета", "Гамма"})
+            data->Columns()->Items(1)->PickList()->Add(QString::fromUtf8(s));
+        return data;
+    }
+    // The grid's editor shown on its column Col, focused, with its whole text selected.
+    static TInplaceEdit* ShowGridEditor(TCustomGridEh* Grid, int Col)
+    {
+        if (auto* data = dynamic_cast<TDBGridEh*>(Grid))
+            data->SetSelectedIndex(Col);
+        else
+            Grid->SetCol(Col);
+        Grid->SetFocus();
+        Grid->SetEditorMode(true);
+        Grid->ShowEditor();
+        PumpDBGrid();
+        TInplaceEdit* e = Grid->InplaceEditor();
+        EXPECT_TRUE(e && e->Visible());
+        if (e)
+            e->SelectAll();
+        return e;
+    }
     static std::function<void()> Unfocused(TWinControl* Other)
     {
         return [Other] {
@@ -339,6 +370,19 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     popup->SetListSource(src);
     popup->SetRowCount(4);
     CheckMirror(QStringLiteral("popup data grid"), popup);
+}
+
+// ---------------------------------------------------------------- the grids' editors
+
+TEST_F(MirrorCheck, GridEditorsPaintTheirMirrorImage)
+{
+    auto* grid = PlaceGrid(300, 6, 5);
+    grid->SetOptions(grid->Options() | TGridOptionsEh{goEditingEh});
+    CheckMirror(QStringLiteral("base grid editor"), grid, [grid] { ShowGridEditor(grid, 2); });
+
+    // The names' editor with its edit button.
+    TDBGridEh* data = PlaceEditingDataGrid();
+    CheckMirror(QStringLiteral("data grid editor"), data, [data] { ShowGridEditor(data, 1); });
 }
 
 // ---------------------------------------------------------------- drop-downs and the calculator
@@ -545,6 +589,54 @@ TEST_F(MirrorDrag, EditButtonsAreHitAtTheMirroredPoint)
         edit->SetBiDiMode(bdLeftToRight);
         PumpDBGrid();
     }
+}
+
+// The grid's editor: its edit button is hit at the mirrored point and drops its list down from
+// the mirrored side, and an item pressed at the mirrored point is the one taken.
+TEST_F(MirrorDrag, GridEditorButtonAndListAnswerAtTheMirroredPoint)
+{
+    TDBGridEh* data = PlaceEditingDataGrid();
+    int ltrOffset = 0;
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        data->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        table->First();
+        auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(ShowGridEditor(data, 1));
+        ASSERT_NE(editor, nullptr);
+        TEditButtonsBoxEh* box = editor->ButtonsBox();
+        ASSERT_TRUE(box->Visible());
+        TControl* button = box->BtnCtlLine(0).EditButtonControl;
+        // Three pixels inside the button's outer end, where the left-to-right button starts.
+        const int ltrX = editor->ClientWidth() - 4;
+        const TPoint at(rtl ? editor->ClientWidth() - 1 - ltrX : ltrX, editor->ClientHeight() / 2);
+        const TPoint in(at.X - box->Left(), at.Y - box->Top());
+        ASSERT_EQ(box->ControlAtPos(in, false, true), button);
+        const TPoint local(in.X - button->Left(), in.Y - button->Top());
+        button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(local.X), WORD(local.Y)));
+        button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(WORD(local.X), WORD(local.Y)));
+        PumpDBGrid();
+        TPopupListboxEh* list = editor->PickList();
+        ASSERT_TRUE(list && list->Visible()) << "the button did not drop the list down";
+        TRect e;
+        GetControlScreenRect(editor, e);
+        const TRect d = list->BoundsRect();
+        if (!rtl)
+            ltrOffset = d.Left - e.Left;
+        else
+            EXPECT_EQ(e.Right - d.Right, ltrOffset);
+        // The third item, pressed near the left-to-right start of its text.
+        const int y = 2 * list->ItemHeight() + list->ItemHeight() / 2;
+        const int x = rtl ? list->ClientWidth() - 1 - 6 : 6;
+        list->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)));
+        list->Perform(WM_LBUTTONUP, 0, MAKELPARAM(WORD(x), WORD(y)));
+        PumpDBGrid();
+        EXPECT_FALSE(list->Visible());
+        EXPECT_EQ(editor->Text(), QStringLiteral("Гамма"));
+        data->SetEditorMode(false);
+        table->Cancel();
+        PumpDBGrid();
+    }
+    data->SetBiDiMode(bdLeftToRight);
 }
 
 // A drop-down opens under the edit, from its left edge left to right and from its right edge
