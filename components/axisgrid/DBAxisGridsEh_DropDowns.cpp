@@ -255,6 +255,8 @@ void TDBAxisGridInplaceEdit::DropDown()
     if (FListVisible || !FActiveList)
         return;
     FActiveList->SetWidth(Width());
+    // A top-level list reads as the editor it drops from.
+    FActiveList->SetBiDiMode(BiDiMode());
     if (FActiveList == FDataList) {
         if (!PrepareDataList())
             return;

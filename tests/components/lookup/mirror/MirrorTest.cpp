@@ -380,9 +380,25 @@ TEST_F(MirrorCheck, GridEditorsPaintTheirMirrorImage)
     grid->SetOptions(grid->Options() | TGridOptionsEh{goEditingEh});
     CheckMirror(QStringLiteral("base grid editor"), grid, [grid] { ShowGridEditor(grid, 2); });
 
-    // The names' editor with its edit button.
+    // The names' editor with its edit button, and the pick list it drops down.
     TDBGridEh* data = PlaceEditingDataGrid();
     CheckMirror(QStringLiteral("data grid editor"), data, [data] { ShowGridEditor(data, 1); });
+    QImage lists[2];
+    TWinControl* list = nullptr;
+    for (const bool rtl : {false, true}) {
+        data->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(ShowGridEditor(data, 1));
+        ASSERT_NE(editor, nullptr);
+        editor->DropDown();
+        PumpDBGrid();
+        list = editor->PickList();
+        ASSERT_TRUE(list && list->Visible());
+        lists[rtl] = Picture(list);
+        editor->CloseUp(false);
+        PumpDBGrid();
+    }
+    data->SetBiDiMode(bdLeftToRight);
+    ExpectMirror(QStringLiteral("data grid pick list"), lists[0], lists[1], list);
 }
 
 // ---------------------------------------------------------------- drop-downs and the calculator
