@@ -137,15 +137,28 @@ void TCustomImageList::ReadData(TStream* Stream)
     AddImage(strip);
 }
 
-void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled)
+// The canvas's context when an image Index of Count can be drawn on it, with the drawing
+// recorded; nullptr otherwise.
+template <class Text>
+static HDC ImageListTarget(TCanvas* Canvas, int Index, int Count, Text Record)
 {
-    if (Index < 0 || Index >= Count())
-        return;
+    if (Index < 0 || Index >= Count)
+        return nullptr;
     HDC dc = Canvas->Handle();
     if (!dc || !dc->Painter)
-        return;
+        return nullptr;
     if (dc->Recorder)
-        dc->Record(QStringLiteral("DrawImage(%1,%2;%3;%4)").arg(X).arg(Y).arg(Index).arg(Enabled ? 1 : 0));
+        dc->Record(Record());
+    return dc;
+}
+
+void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled)
+{
+    HDC dc = ImageListTarget(Canvas, Index, Count(), [&] {
+        return QStringLiteral("DrawImage(%1,%2;%3;%4)").arg(X).arg(Y).arg(Index).arg(Enabled ? 1 : 0);
+    });
+    if (!dc)
+        return;
     const QRect target = dc->DevRect(Bounds(X, Y, FWidth, FHeight));
     if (Enabled) {
         dc->Painter->drawImage(target, FImages[size_t(Index)]);
@@ -174,13 +187,10 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
 
 void TCustomImageList::DrawTurned(TCanvas* Canvas, int X, int Y, int Index)
 {
-    if (Index < 0 || Index >= Count())
+    HDC dc = ImageListTarget(Canvas, Index, Count(),
+                             [&] { return QStringLiteral("DrawImageTurned(%1,%2;%3)").arg(X).arg(Y).arg(Index); });
+    if (!dc)
         return;
-    HDC dc = Canvas->Handle();
-    if (!dc || !dc->Painter)
-        return;
-    if (dc->Recorder)
-        dc->Record(QStringLiteral("DrawImageTurned(%1,%2;%3)").arg(X).arg(Y).arg(Index));
     dc->Painter->drawImage(dc->DevRect(Bounds(X, Y, FWidth, FHeight)), FImages[size_t(Index)].mirrored(true, false));
 }
 
