@@ -796,7 +796,7 @@ DOV_PUBLISHED(TGridEmptyDataInfoEh)
     using T = TGridEmptyDataInfoEh;
     P.Prop("Active", &T::Active, &T::SetActive).Default(false);
     P.Prop("Font", &T::Font, &T::SetFont).Stored(&T::IsFontStored);
-    P.Prop("ParentFont", &T::ParentFont, &T::SetParentFont).Default(true);
+    P.Prop("ParentFont", &T::ParentFont, &T::SetParentFont).NoDefault().Stored(&T::IsFontStored);
     P.Prop("Text", &T::Text, &T::SetText);
 }
 
@@ -805,6 +805,7 @@ TGridEmptyDataInfoEh::TGridEmptyDataInfoEh(TCustomDBGridEh* AGrid) : FGrid(AGrid
     FFont = new TFont;
     FFont->Assign(static_cast<TControl*>(AGrid)->Font());
     FFont->SetColor(clGray);
+    FStartFont = TEmptyDataOwnFontEh::Of(FFont);
     FFont->OnChange = TNotifyEvent(this, &TGridEmptyDataInfoEh::OwnFontChanged);
 }
 

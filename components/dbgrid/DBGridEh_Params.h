@@ -3,6 +3,7 @@
 #pragma once
 
 #include "components/axisgrid/DBAxisGridsEh.h"
+#include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableDataEh.h"
 #include "platform/vcl/Menus.h"
 
@@ -321,7 +322,8 @@ public:
     void SetFont(TFont* Value);
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
-    bool IsFontStored() const { return !FParentFont; }
+    // ParentFont goes with the font, so that reading the font does not leave it cleared.
+    bool IsFontStored() const { return !FParentFont || TEmptyDataOwnFontEh::Of(FFont) != FStartFont; }
     QString Text() const { return FText; }
     void SetText(const QString& Value);
 
@@ -343,6 +345,7 @@ private:
     TCustomDBGridEh* FGrid;
     bool FActive = false;
     TFont* FFont = nullptr;
+    TEmptyDataOwnFontEh FStartFont;
     bool FParentFont = true;
     bool FFontFromGrid = false;
     QString FText;

@@ -7,12 +7,12 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/Windows.h"
 
 class TWinControl;
 class TCustomImageList;
-class TFont;
 class TCanvas;
 
 // ============================================================================================
@@ -157,6 +157,18 @@ public:
     virtual TCanvas* EmptyDataInfoCanvas() = 0;
 };
 
+// The parts of an empty-data text's font that stay its own while it follows its control's font,
+// which gives it size, name and character set only. A form carries the font when they differ
+// from those a new text starts with, or they would be lost on reading.
+struct TEmptyDataOwnFontEh {
+    TColor Color = clNone;
+    TFontStyles Style;
+    TFontPitch Pitch = fpDefault;
+
+    static TEmptyDataOwnFontEh Of(const TFont* Font) { return {Font->GetColor(), Font->GetStyle(), Font->GetPitch()}; }
+    bool operator==(const TEmptyDataOwnFontEh&) const = default;
+};
+
 class TControlEmptyDataInfoEh : public TPersistent {
     DOV_PERSISTENT(TControlEmptyDataInfoEh, TPersistent)
 public:
@@ -169,7 +181,8 @@ public:
     void SetFont(TFont* Value);
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
-    bool IsFontStored() const { return !FParentFont; }
+    // ParentFont goes with the font, so that reading the font does not leave it cleared.
+    bool IsFontStored() const { return !FParentFont || TEmptyDataOwnFontEh::Of(FFont) != FStartFont; }
     TAlignment Alignment() const;
     void SetAlignment(TAlignment Value);
     bool AlignmentIsStored() const { return FAlignmentIsStored; }
@@ -188,6 +201,7 @@ private:
     bool FAlignmentIsStored = false;
     IEmptyDataInfoHostEh* FControl;
     TFont* FFont;
+    TEmptyDataOwnFontEh FStartFont;
     bool FParentFont = true;
     QString FText;
 

@@ -335,7 +335,7 @@ DOV_PUBLISHED(TControlEmptyDataInfoEh)
     P.Prop("Alignment", &C::Alignment, &C::SetAlignment).Stored(&C::AlignmentIsStored);
     P.Prop("AlignmentIsStored", &C::AlignmentIsStored, &C::SetAlignmentIsStored).Default(false);
     P.Prop("Font", &C::Font, &C::SetFont).Stored(&C::IsFontStored);
-    P.Prop("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+    P.Prop("ParentFont", &C::ParentFont, &C::SetParentFont).NoDefault().Stored(&C::IsFontStored);
     P.Prop("Text", &C::Text, &C::SetText);
 }
 
@@ -346,6 +346,7 @@ TControlEmptyDataInfoEh::TControlEmptyDataInfoEh(IEmptyDataInfoHostEh* Control)
         FFont->Assign(c->Font());
     FFont->SetColor(clSilver);
     FFont->SetStyle(FFont->GetStyle() << fsItalic);
+    FStartFont = TEmptyDataOwnFontEh::Of(FFont);
     FFont->OnChange = TNotifyEvent(this, &TControlEmptyDataInfoEh::FontChanged);
     FAlignment = FControl->EmptyDataInfoAlignment();
 }

@@ -27,6 +27,11 @@ const TNotComingBack kNotComingBack[] = {
     {"TPopupCalculatorEh", "Visible", "the pop-up shows only when it is dropped down"},
     {"TSplitter", "Cursor", "the splitter takes its cursor from its alignment"},
     {"TDBNumberEditEh", "Caption", "a bound edit's text is its field's"},
+    {"TDBCheckBoxEh", "Checked", "a bound box's state is its field's; the form holds the binding"},
+    {"TDBCheckBoxEh", "State", "a bound box's state is its field's; the form holds the binding"},
+    {"TMemTableEh", "FieldDefs",
+     "written only while StoreDefs, which any change of the definitions turns on and the walk then turns off"},
+    {"TMemTableEh", "IndexDefs", "written only while StoreDefs, as FieldDefs"},
 };
 
 // Settings this walk found not coming back, not mended yet; the lead has the list.
@@ -39,17 +44,12 @@ const TNotComingBack kOpenFaults[] = {
     {"TDBNavigator", "ShowCaption", "False is not written"},
     {"TDrawPanel", "ShowCaption", "False is not written"},
     {"TToolButton", "Flat", "False is not written"},
-    {"TDBCheckBoxEh", "Checked", "an unbound box's state is not read back"},
-    {"TDBCheckBoxEh", "State", "an unbound box's state is not read back"},
-    {"TFont", "EmptyDataInfo.Font.Color", "the empty-data text's font is not written (other fonts are)"},
-    {"TFont", "EmptyDataInfo.Font.Pitch", "the empty-data text's font is not written"},
-    {"TFont", "EmptyDataInfo.Font.Style", "the empty-data text's font is not written"},
     {"TMemo", "Caption", "the text comes back with a line break after its last line"},
-    {"TMemTableEh", "FieldDefs", "stored definitions are not read back"},
-    {"TPersistent", "DataGrouping.Color", "a colour other than the grid's is not read back"},
-    {"TPersistent", "DataGrouping.GroupLevels.Color", "a colour other than the grid's is not read back"},
-    {"TPersistent", "RowDetailPanel.Color", "a colour other than the grid's is not read back"},
-    {"TMemTableEh", "IndexDefs", "stored definitions are not read back"},
+    {"TPersistent", "DataGrouping.Color",
+     "the walk leaves it following the grid's Color, which does not come back while the grid's ParentColor True "
+     "is not written (the TControl rows)"},
+    {"TPersistent", "DataGrouping.GroupLevels.Color", "follows the grouping's, as DataGrouping.Color"},
+    {"TPersistent", "RowDetailPanel.Color", "follows the grid's Color, as DataGrouping.Color"},
 };
 
 // Prop may name the end of a path, "EmptyDataInfo.Font.Color" (collection indices left out); a row

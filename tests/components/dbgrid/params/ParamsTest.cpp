@@ -357,6 +357,36 @@ TEST_F(EmptyDataInfoTest, FontFollowsTheGridFontButStaysGrey)
     EXPECT_EQ(info->Font()->GetSize(), 8);
 }
 
+// While the empty-data text follows the grid's size and name, its colour, style and pitch stay
+// its own: they go with the form, and it still follows the grid once read.
+TEST_F(ParamsTest, EmptyDataTextKeepsItsOwnColourAndStyleThroughTheForm)
+{
+    RegisterClasses<TForm, TDBGridEh, TDataSource>();
+    form->SetName(QStringLiteral("GridForm"));
+    EXPECT_FALSE(ComponentToText(form.get()).contains(QStringLiteral("EmptyDataInfo.")));
+
+    TGridEmptyDataInfoEh* info = grid->EmptyDataInfo();
+    info->Font()->SetColor(clMaroon);
+    info->Font()->SetStyle(TFontStyles{fsBold});
+    info->Font()->SetPitch(fpFixed);
+    info->SetParentFont(true);
+    grid->Font()->SetSize(14);
+    const QString text = ComponentToText(form.get());
+
+    auto copy = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), copy.get());
+    auto* read = dynamic_cast<TDBGridEh*>(copy->FindComponent(QStringLiteral("Grid")));
+    ASSERT_NE(read, nullptr);
+    TGridEmptyDataInfoEh* back = read->EmptyDataInfo();
+    EXPECT_TRUE(back->ParentFont()) << text.toStdString();
+    EXPECT_EQ(back->Font()->GetColor(), clMaroon) << text.toStdString();
+    EXPECT_TRUE(back->Font()->GetStyle() == TFontStyles{fsBold});
+    EXPECT_EQ(back->Font()->GetPitch(), fpFixed);
+    EXPECT_EQ(back->Font()->GetSize(), 14);
+    read->Font()->SetSize(10);
+    EXPECT_EQ(back->Font()->GetSize(), 10);
+}
+
 TEST_F(ParamsTest, TitleForgetsItsMenuAndImagesWhenTheyAreFreed)
 {
     auto* menu = Create<TPopupMenu>(form.get());

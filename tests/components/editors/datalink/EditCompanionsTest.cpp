@@ -261,7 +261,8 @@ TEST(ValueTextTest, SafeVarToStrNeverRaises)
 namespace {
 
 // The edit's hint text goes with its form: the text, an alignment set on the hint, and a
-// font only once it is the hint's own; an untouched hint writes nothing.
+// font once it is the hint's own or, while it follows the edit's font, keeps a colour, style or
+// pitch of its own; an untouched hint writes nothing.
 TEST(EmptyDataInfoStreaming, HintTextAlignmentAndOwnFontGoWithTheForm)
 {
     RegisterClasses<TDBEditEh>();
@@ -279,6 +280,14 @@ TEST(EmptyDataInfoStreaming, HintTextAlignmentAndOwnFontGoWithTheForm)
              i->SetText(QStringLiteral("Введите ИНН"));
              i->SetAlignment(taCenter);
              i->Font()->SetColor(clRed);
+         },
+         true, true},
+        {"own colour, style and pitch while following the edit's font",
+         [](TControlEmptyDataInfoEh* i) {
+             i->Font()->SetColor(clRed);
+             i->Font()->SetStyle(TFontStyles{fsBold});
+             i->Font()->SetPitch(fpFixed);
+             i->SetParentFont(true);
          },
          true, true},
     };
@@ -304,6 +313,8 @@ TEST(EmptyDataInfoStreaming, HintTextAlignmentAndOwnFontGoWithTheForm)
         EXPECT_EQ(theirs->AlignmentIsStored(), mine->AlignmentIsStored());
         EXPECT_EQ(theirs->ParentFont(), mine->ParentFont());
         EXPECT_EQ(theirs->Font()->GetColor(), mine->Font()->GetColor());
+        EXPECT_TRUE(theirs->Font()->GetStyle() == mine->Font()->GetStyle());
+        EXPECT_EQ(theirs->Font()->GetPitch(), mine->Font()->GetPitch());
     }
 }
 

@@ -471,6 +471,35 @@ TEST_F(FilesTest, StoreTravelsWithTheFormOnlyWithoutADriver)
     EXPECT_FALSE(structOnly.contains("'n2'"));
 }
 
+// Definitions kept with the form (StoreDefs, turned on by any change of them) build the table
+// created from the read form, its unique key included; with StoreDefs off the form holds none.
+TEST_F(FilesTest, StoredDefinitionsComeBackWithTheFormAndBuildTheTable)
+{
+    auto* defs = Create<TMemTableEh>(&owner);
+    defs->SetName("Signers");
+    defs->FieldDefs()->Add("Code", ftInteger);
+    defs->FieldDefs()->Add("Name", ftString, 20);
+    defs->IndexDefs()->Add("pk", "Code", {ixPrimary, ixUnique});
+    ASSERT_TRUE(defs->StoreDefs());
+    const QString form = ComponentToText(defs);
+
+    auto* copy = Create<TMemTableEh>(&owner);
+    ReadComponentRes(form.toUtf8(), copy);
+    EXPECT_TRUE(copy->StoreDefs()) << form.toStdString();
+    copy->CreateDataSet();
+    ASSERT_EQ(copy->FieldCount(), 2) << form.toStdString();
+    EXPECT_EQ(copy->Fields()->Fields(0)->FieldName(), "Code");
+    EXPECT_EQ(copy->Fields()->Fields(0)->DataType(), ftInteger);
+    EXPECT_EQ(copy->Fields()->Fields(1)->Size(), 20);
+    EXPECT_TRUE(copy->FieldByName("Code")->ProviderFlags().Contains(pfInKey));
+    copy->AppendRecord({Variant(1), Variant(QStringLiteral("Иванов"))});
+    EXPECT_THROW(copy->AppendRecord({Variant(1), Variant(QStringLiteral("Петров"))}), Exception);
+    EXPECT_EQ(copy->RecordCount(), 1);
+
+    defs->SetStoreDefs(false);
+    EXPECT_FALSE(ComponentToText(defs).contains(QStringLiteral("Defs = <")));
+}
+
 TEST_F(FilesTest, PrimaryIndexMarksTheDefaultKeyFields)
 {
     t->IndexDefs()->Add("pk", "code", {ixPrimary});
