@@ -27,24 +27,16 @@ const TNotComingBack kNotComingBack[] = {
     {"TPopupCalculatorEh", "Visible", "the pop-up shows only when it is dropped down"},
     {"TSplitter", "Cursor", "the splitter takes its cursor from its alignment"},
     {"TDBNumberEditEh", "Caption", "a bound edit's text is its field's"},
+    {"TDrawPanel", "Cursor", "the page's cursor is the preview's own, made when the first preview is"},
 };
 
 // Settings this walk found not coming back, not mended yet; the lead has the list.
 const TNotComingBack kOpenFaults[] = {
-    {"TControl", "ParentColor",
-     "controls that start with a colour of their own publish ParentColor with the default True: True is not written"},
-    {"TControl", "Color", "follows ParentColor"},
-    {"TWinControl", "TabStop",
-     "controls that start as tab stops publish TabStop with the default False: False is not written"},
-    {"TDBNavigator", "ShowCaption", "False is not written"},
-    {"TDrawPanel", "ShowCaption", "False is not written"},
-    {"TToolButton", "Flat", "False is not written"},
     {"TDBCheckBoxEh", "Checked", "an unbound box's state is not read back"},
     {"TDBCheckBoxEh", "State", "an unbound box's state is not read back"},
     {"TFont", "EmptyDataInfo.Font.Color", "the empty-data text's font is not written (other fonts are)"},
     {"TFont", "EmptyDataInfo.Font.Pitch", "the empty-data text's font is not written"},
     {"TFont", "EmptyDataInfo.Font.Style", "the empty-data text's font is not written"},
-    {"TMemo", "Caption", "the text comes back with a line break after its last line"},
     {"TMemTableEh", "FieldDefs", "stored definitions are not read back"},
     {"TPersistent", "DataGrouping.Color", "a colour other than the grid's is not read back"},
     {"TPersistent", "DataGrouping.GroupLevels.Color", "a colour other than the grid's is not read back"},
@@ -312,4 +304,32 @@ TEST(PublishedSettings, EveryPublishedSettingComesBackFromAFormText)
     EXPECT_GT(walked, 40);
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(u'\n').toStdString();
+}
+
+// A form leaves out a setting equal to its published default and reading leaves the fresh value,
+// so the two must agree, also for values the walk above does not happen to try (an alignment, a
+// cursor, a bevel).
+TEST(PublishedSettings, AFreshComponentHoldsTheDefaultsItsClassPublishes)
+{
+    RegisterEverything();
+    QStringList differences;
+    for (const TClassInfo* c : TComponentStock::Classes()) {
+        auto root = CreateUnique<TWalkForm>(nullptr);
+        TComponent* fresh = nullptr;
+        try {
+            fresh = c->CreateComponent(root.get());   // as made, not yet placed anywhere
+        } catch (...) {
+            continue;   // made only inside an owner of its own kind
+        }
+        for (const TPropInfo* p : fresh->ClassInfo().Properties()) {
+            const TPropAt at{fresh, p, p->Name};
+            if (!p->IsOrdinal() || !p->Default || !p->Writable() || !p->IsStored(fresh) || IsExpected(at))
+                continue;
+            if (p->GetOrd(fresh) != *p->Default)
+                differences << QStringLiteral("%1.%2: starts %3, publishes %4")
+                                   .arg(c->Name, p->Name, ValueText(at))
+                                   .arg(*p->Default);
+        }
+    }
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }
