@@ -32,7 +32,10 @@ DOV_PUBLISHED(TRowDetailPanelEh)
     P.Prop("Width", &T::Width, &T::SetWidth).Default(0);
 }
 
-DOV_PUBLISHED(TRowDetailPanelControlEh) {}
+DOV_PUBLISHED(TRowDetailPanelControlEh)
+{
+    PublishOwnColor(P, clWindow);
+}
 
 // ============================================================================================
 // TRowDetailPanelEh

@@ -38,6 +38,8 @@ bool IsOperatorKey(QChar Key)
 
 DOV_PUBLISHED(TCalculatorEh)
 {
+    PublishOwnColor(P, clBtnFace);
+    P.Restate("TabStop").Default(true);
     P.Prop("BorderStyle", &TCalculatorEh::BorderStyle, &TCalculatorEh::SetBorderStyle).Default(bsNone);
     P.Prop("ClientHeight", [](TCalculatorEh* c) { return c->ClientHeight(); }, &TCalculatorEh::SetClientHeight)
         .Stored(false);
@@ -487,7 +489,10 @@ bool TCalculatorEh::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
 
 // ---------------------------------------------------------------- TPopupCalculatorEh
 
-DOV_PUBLISHED(TPopupCalculatorEh) {}
+DOV_PUBLISHED(TPopupCalculatorEh)
+{
+    P.Restate("TabStop").Default(false);
+}
 
 TPopupCalculatorEh::TPopupCalculatorEh(TComponent* AOwner) : TCalculatorEh(AOwner)
 {

@@ -15,7 +15,11 @@
 TDBImagePopupMenuProcEh DBImageEhPopupMenuHook = FillDBImagePopupMenu;
 TDBImageEditButtonActionProcEh DBImageEhDefaultActionHook = DefaultDBImageEditButtonAction;
 
-DOV_PUBLISHED(TCustomDBImageEh) {}
+DOV_PUBLISHED(TCustomDBImageEh)
+{
+    PublishOwnColor(P, clWindow);
+    P.Restate("TabStop").Default(true);
+}
 
 DOV_PUBLISHED(TDBImageEh)
 {

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <climits>
 
-DOV_PUBLISHED(TCustomGridEh) {}
+DOV_PUBLISHED(TCustomGridEh)
+{
+    PublishOwnColor(P, clWindow);
+    P.Restate("TabStop").Default(true);
+}
 
 TCustomGridEh::TCustomGridEh(TComponent* AOwner) : TCustomControlEh(AOwner)
 {

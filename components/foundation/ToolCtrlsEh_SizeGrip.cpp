@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
-DOV_PUBLISHED(TSizeGripEh) {}
+DOV_PUBLISHED(TSizeGripEh)
+{
+    PublishOwnColor(P, clBtnFace);
+    P.Restate("Cursor").Default(crSizeNWSE);
+}
 
 TSizeGripEh::TSizeGripEh(TComponent* AOwner) : TCustomControlEh(AOwner)
 {

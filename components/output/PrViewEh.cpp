@@ -258,7 +258,12 @@ void TPrinterPreview::PrintPages(int From, int To)
 
 // ---------------------------------------------------------------- page panel
 
-DOV_PUBLISHED(TDrawPanel) {}
+DOV_PUBLISHED(TDrawPanel)
+{
+    PublishOwnColor(P, clWhite);
+    P.Restate("BevelOuter").Default(bvNone);
+    P.Restate("ShowCaption").Default(false);
+}
 
 TDrawPanel::TDrawPanel(TComponent* AOwner) : TPanel(AOwner)
 {
@@ -365,6 +370,8 @@ void TDrawPanel::CMCancelMode(TMessage& M)
 
 DOV_PUBLISHED(TPreviewBox)
 {
+    PublishOwnColor(P, clAppWorkSpace);
+    P.Restate("TabStop").Default(true);
     P.Event("OnOpenPreviewer", &TPreviewBox::OnOpenPreviewer);
     P.Event("OnPrinterPreviewChanged", &TPreviewBox::OnPrinterPreviewChanged);
 }

@@ -97,7 +97,10 @@ DOV_PUBLISHED(TSmallintField) {}
 DOV_PUBLISHED(TShortintField) {}
 DOV_PUBLISHED(TByteField) {}
 DOV_PUBLISHED(TWordField) {}
-DOV_PUBLISHED(TAutoIncField) {}
+DOV_PUBLISHED(TAutoIncField)
+{
+    P.Restate("AutoGenerateValue").Default(arAutoInc);
+}
 DOV_PUBLISHED(TLongWordField) {}
 
 DOV_PUBLISHED(TLargeintField)
@@ -179,6 +182,8 @@ DOV_PUBLISHED(TVariantField) {}
 
 DOV_PUBLISHED(TAggregateField)
 {
+    P.Restate("FieldKind").Default(fkAggregate);
+    P.Restate("Visible").Default(false);
     P.Prop("Active", &TAggregateField::Active, &TAggregateField::SetActive).Default(false);
     P.Prop("DisplayFormat", &TAggregateField::DisplayFormat, &TAggregateField::SetDisplayFormat);
     P.Prop("Expression", &TAggregateField::Expression, &TAggregateField::SetExpression);

@@ -265,6 +265,18 @@ public:
                 [field](TPersistent* o, R v) { static_cast<C*>(o)->*field = v; });
         return TPropBuilder(p);
     }
+    // An ancestor's property restated for this class, kept in the ancestor's place: fresh objects
+    // of this class start with another value, and `.Default(...)` names it, so a form writes
+    // exactly what differs from a fresh one.
+    TPropBuilder Restate(const char* name)
+    {
+        const TPropInfo* inherited = FInfo.Parent ? FInfo.Parent->FindProperty(QString::fromUtf8(name)) : nullptr;
+        if (!inherited)
+            qFatal("%s restates %s, which no ancestor publishes", qPrintable(FInfo.Name), name);
+        FInfo.OwnProps.push_back(*inherited);
+        FInfo.OwnProps.back().OwnerClass = &FInfo;
+        return TPropBuilder(FInfo.OwnProps.back());
+    }
     // An event held in a Delegate member.
     template <typename Sig, typename B>
         requires std::is_base_of_v<B, C>

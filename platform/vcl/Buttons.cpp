@@ -134,6 +134,7 @@ void TGlyphFace::DrawFace(TCanvas* Canvas, const TRect& Client, TButtonState Sta
 
 DOV_PUBLISHED(TSpeedButton)
 {
+    PublishOwnColor(P, clBtnFace);
     P.Prop("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false);
     P.Prop("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0);
     P.Prop("Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(false);

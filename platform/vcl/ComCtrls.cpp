@@ -9,6 +9,8 @@
 
 DOV_PUBLISHED(TTabSheet)
 {
+    P.Restate("Align").Default(alClient);
+    PublishOwnColor(P, clBtnFace);
     P.Prop("Caption", &TControl::Caption, &TControl::SetCaption);
     P.Prop("TabVisible", &TTabSheet::TabVisible).Default(true);
 }
@@ -55,6 +57,8 @@ int TTabSheet::PageIndex() const
 
 DOV_PUBLISHED(TPageControl)
 {
+    PublishOwnColor(P, clBtnFace);
+    P.Restate("TabStop").Default(true);
     P.Prop("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
     P.Event("OnChange", &TPageControl::OnChange);
 }
@@ -301,6 +305,8 @@ TStatusPanel* TStatusPanels::Add()
 
 DOV_PUBLISHED(TStatusBar)
 {
+    P.Restate("Align").Default(alBottom);
+    PublishOwnColor(P, clBtnFace);
     P.Prop("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText);
     P.Prop("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel).Default(false);
 }
@@ -359,6 +365,7 @@ void TStatusBar::Paint()
 
 DOV_PUBLISHED(TProgressBar)
 {
+    PublishOwnColor(P, clBtnFace);
     P.Prop("Style", &TProgressBar::Style, &TProgressBar::SetStyle).Default(pbstNormal);
     P.Prop("Min", &TProgressBar::Min).Default(0);
     P.Prop("Max", &TProgressBar::Max).Default(100);
@@ -513,6 +520,8 @@ bool TrySystemTimeToDate(const SYSTEMTIME& S, TDateTime& D)
 
 DOV_PUBLISHED(TMonthCalendar)
 {
+    PublishOwnColor(P, clWindow);
+    P.Restate("TabStop").Default(true);
     P.Prop("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate);
     P.Prop("MinDate", &TMonthCalendar::MinDate, &TMonthCalendar::SetMinDate).Default(0.0);
     P.Prop("MaxDate", &TMonthCalendar::MaxDate, &TMonthCalendar::SetMaxDate).Default(0.0);
@@ -1024,6 +1033,8 @@ private:
 
 DOV_PUBLISHED(TDateTimePicker)
 {
+    PublishOwnColor(P, clWindow);
+    P.Restate("TabStop").Default(true);
     P.Prop("Date", &TDateTimePicker::Date, &TDateTimePicker::SetDate);
     P.Prop("Time", &TDateTimePicker::Time, &TDateTimePicker::SetTime);
     P.Prop("MinDate", &TDateTimePicker::MinDate, &TDateTimePicker::SetMinDate).Default(0.0);

@@ -23,7 +23,12 @@
 
 DOV_PUBLISHED(TTextAttributes) {}
 DOV_PUBLISHED(TParaAttributes) {}
-DOV_PUBLISHED(TCustomRichEdit) {}
+DOV_PUBLISHED(TCustomRichEdit)
+{
+    PublishOwnColor(P, clWindow);
+    P.Restate("Cursor").Default(crIBeam);
+    P.Restate("TabStop").Default(true);
+}
 DOV_PUBLISHED(TRichEdit)
 {
     P.Prop("HideSelection", &TCustomRichEdit::HideSelection, &TCustomRichEdit::SetHideSelection).Default(true);

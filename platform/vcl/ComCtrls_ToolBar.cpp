@@ -11,6 +11,7 @@
 
 DOV_PUBLISHED(TToolButton)
 {
+    P.Restate("Flat").Default(true);
     P.Prop("Style", &TToolButton::Style, &TToolButton::SetStyle).Default(tbsButton);
     P.Prop("Grouped", &TToolButton::Grouped, &TToolButton::SetGrouped).Default(false);
     P.Prop("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex).Default(-1);
@@ -133,6 +134,8 @@ void TToolButton::Paint()
 
 DOV_PUBLISHED(TToolBar)
 {
+    P.Restate("Align").Default(alTop);
+    PublishOwnColor(P, clBtnFace);
     P.Prop("AutoSize", &TToolBar::AutoSize, &TToolBar::SetAutoSize).Default(false);
     P.Prop("BorderWidth", &TToolBar::BorderWidth).Default(0);
     P.Prop("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight).Default(22);

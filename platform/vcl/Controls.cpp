@@ -690,7 +690,7 @@ DOV_PUBLISHED(TControl)
     P.Prop("Anchors", &TControl::Anchors, &TControl::SetAnchors).Default(TAnchors{akLeft, akTop});
     P.Prop("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode).Default(bdLeftToRight);
     P.Prop("Caption", &TControl::Text, &TControl::SetText);
-    P.Prop("Color", &TControl::Color, &TControl::SetColor).Stored(false);
+    P.Prop("Color", &TControl::Color, &TControl::SetColor).Stored(&TControl::IsColorStored);
     P.Prop("Constraints", &TControl::Constraints);
     P.Prop("Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault);
     P.Prop("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);

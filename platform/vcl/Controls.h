@@ -206,6 +206,8 @@ public:
     void SetColor(TColor v);
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool v);
+    // A form writes a colour of the control's own, not one taken from its parent.
+    bool IsColorStored() const { return !FParentColor; }
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor v);
     QString Hint;
@@ -345,6 +347,14 @@ protected:
     friend class TWinControl;
     friend class TVclWidget;
 };
+
+// In the published block of a class whose fresh controls start with a colour of their own rather
+// than their parent's: a form then writes the colour only when it is another one.
+template <typename C> void PublishOwnColor(TPublished<C>& P, TColor Start)
+{
+    P.Restate("Color").Default(Start);
+    P.Restate("ParentColor").Default(false);
+}
 
 // ---------------------------------------------------------------- TWinControl
 

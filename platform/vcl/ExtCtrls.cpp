@@ -81,6 +81,7 @@ void TBevel::Paint()
 
 DOV_PUBLISHED(TPanel)
 {
+    PublishOwnColor(P, clBtnFace);
     P.Prop("Caption", &TControl::Caption, &TControl::SetCaption);
     P.Prop("BevelOuter", &TPanel::BevelOuter).Default(bvRaised);
     P.Prop("BevelInner", &TPanel::BevelInner).Default(bvNone);
@@ -176,7 +177,10 @@ namespace {
 constexpr int RadioSize = 13;
 }
 
-DOV_PUBLISHED(TCustomRadioGroup) {}
+DOV_PUBLISHED(TCustomRadioGroup)
+{
+    P.Restate("TabStop").Default(true);
+}
 
 DOV_PUBLISHED(TRadioGroup)
 {
@@ -507,6 +511,7 @@ void TShape::Paint()
 
 DOV_PUBLISHED(TSplitter)
 {
+    P.Restate("Align").Default(alLeft);
     P.Prop("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30);
     P.Prop("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle).Default(rsPattern);
     P.Event("OnMoved", &TSplitter::OnMoved);

@@ -99,6 +99,7 @@ void WaitForEvents()
 
 DOV_PUBLISHED(TCustomForm)
 {
+    PublishOwnColor(P, clBtnFace);
     P.Prop("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
     P.Prop("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
         .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});

@@ -8,7 +8,12 @@
 #include <QGuiApplication>
 #include <algorithm>
 
-DOV_PUBLISHED(TCustomEdit) {}
+DOV_PUBLISHED(TCustomEdit)
+{
+    PublishOwnColor(P, clWindow);
+    P.Restate("Cursor").Default(crIBeam);
+    P.Restate("TabStop").Default(true);
+}
 DOV_PUBLISHED(TCustomMaskEdit) {}
 DOV_PUBLISHED(TEdit)
 {

@@ -8,6 +8,7 @@
 
 DOV_PUBLISHED(TScrollBar)
 {
+    P.Restate("TabStop").Default(true);
     P.Prop("Kind", &TScrollBar::Kind, &TScrollBar::SetKind).Default(sbHorizontal);
     P.Prop("LargeChange", &TScrollBar::LargeChange).Default(1);
     P.Prop("SmallChange", &TScrollBar::SmallChange).Default(1);

@@ -104,6 +104,8 @@ int TTypeAheadSearch::Type(QChar Key, const TStrings* Items, int Current)
 
 DOV_PUBLISHED(TButton)
 {
+    PublishOwnColor(P, clBtnFace);
+    P.Restate("TabStop").Default(true);
     P.Prop("Caption", &TControl::Caption, &TControl::SetCaption);
     P.Prop("Default", &TButton::Default).Default(false);
     P.Prop("Cancel", &TButton::Cancel).Default(false);
@@ -525,7 +527,10 @@ void PaintGlyphAndCaption(TCanvas* C, TColor Color, const TRect& Client, bool Bo
 
 // ---------------------------------------------------------------- TButtonControl
 
-DOV_PUBLISHED(TButtonControl) {}
+DOV_PUBLISHED(TButtonControl)
+{
+    P.Restate("TabStop").Default(true);
+}
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner)
 {
@@ -818,7 +823,10 @@ void TCustomGroupBox::CMFontChanged(TMessage& M)
 
 // ---------------------------------------------------------------- TCustomComboBox
 
-DOV_PUBLISHED(TCustomComboBox) {}
+DOV_PUBLISHED(TCustomComboBox)
+{
+    P.Restate("TabStop").Default(true);
+}
 
 DOV_PUBLISHED(TComboBox)
 {
@@ -1467,7 +1475,11 @@ void TComboListWindow::CMCancelMode(TMessage& M)
 
 // ---------------------------------------------------------------- TCustomListBox
 
-DOV_PUBLISHED(TCustomListBox) {}
+DOV_PUBLISHED(TCustomListBox)
+{
+    PublishOwnColor(P, clWindow);
+    P.Restate("TabStop").Default(true);
+}
 
 DOV_PUBLISHED(TListBox)
 {

@@ -472,6 +472,10 @@ public:
     TPoint CaretPos() const;
     // The vertical scroll bar (null until ScrollBars asks for one).
     TScrollBar* VertScrollBar() const { return FVertBar; }
+    // A form keeps the text as Lines, line by line, when reading them back gives the same text
+    // (every line ends with a break); any other text whole, as Caption.
+    bool LinesHoldText() const;
+    bool TextNeedsCaption() const { return !LinesHoldText(); }
 
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;

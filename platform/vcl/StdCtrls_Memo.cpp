@@ -8,9 +8,10 @@
 DOV_PUBLISHED(TCustomMemo) {}
 DOV_PUBLISHED(TMemo)
 {
+    P.Restate("Caption").Stored(&TCustomMemo::TextNeedsCaption);
     P.Prop("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle).Default(bsSingle);
     P.Prop("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars).Default(ssNone);
-    P.Prop("Lines", &TCustomMemo::Lines);
+    P.Prop("Lines", &TCustomMemo::Lines).Stored(&TCustomMemo::LinesHoldText);
 }
 
 namespace {
@@ -130,6 +131,13 @@ TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::
 TCustomMemo::~TCustomMemo() = default;
 
 TStrings* TCustomMemo::Lines() const { return FLines.get(); }
+
+// Lines read from a form end each with a break, so they give back only a text that does too.
+bool TCustomMemo::LinesHoldText() const
+{
+    const QString t = Text();
+    return t.isEmpty() || t == SplitLines(t).join(CRLF) + CRLF;
+}
 
 void TCustomMemo::SetLines(TStrings* Value) { FLines->Assign(Value); }
 

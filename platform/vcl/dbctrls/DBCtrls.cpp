@@ -6,6 +6,8 @@
 
 DOV_PUBLISHED(TDBNavigator)
 {
+    P.Restate("BevelOuter").Default(bvNone);
+    P.Restate("ShowCaption").Default(false);
     P.Prop("DataSource", &TDBNavigator::DataSource, &TDBNavigator::SetDataSource);
 }
 

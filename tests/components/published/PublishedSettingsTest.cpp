@@ -32,24 +32,7 @@ const TNotComingBack kNotComingBack[] = {
     {"TMemTableEh", "FieldDefs",
      "written only while StoreDefs, which any change of the definitions turns on and the walk then turns off"},
     {"TMemTableEh", "IndexDefs", "written only while StoreDefs, as FieldDefs"},
-};
-
-// Settings this walk found not coming back, not mended yet; the lead has the list.
-const TNotComingBack kOpenFaults[] = {
-    {"TControl", "ParentColor",
-     "controls that start with a colour of their own publish ParentColor with the default True: True is not written"},
-    {"TControl", "Color", "follows ParentColor"},
-    {"TWinControl", "TabStop",
-     "controls that start as tab stops publish TabStop with the default False: False is not written"},
-    {"TDBNavigator", "ShowCaption", "False is not written"},
-    {"TDrawPanel", "ShowCaption", "False is not written"},
-    {"TToolButton", "Flat", "False is not written"},
-    {"TMemo", "Caption", "the text comes back with a line break after its last line"},
-    {"TPersistent", "DataGrouping.Color",
-     "the walk leaves it following the grid's Color, which does not come back while the grid's ParentColor True "
-     "is not written (the TControl rows)"},
-    {"TPersistent", "DataGrouping.GroupLevels.Color", "follows the grouping's, as DataGrouping.Color"},
-    {"TPersistent", "RowDetailPanel.Color", "follows the grid's Color, as DataGrouping.Color"},
+    {"TDrawPanel", "Cursor", "the page's cursor is the preview's own, made when the first preview is"},
 };
 
 // Prop may name the end of a path, "EmptyDataInfo.Font.Color" (collection indices left out); a row
@@ -66,8 +49,6 @@ bool Matches(const TNotComingBack& N, const TPropAt& At)
 bool IsExpected(const TPropAt& At)
 {
     return std::any_of(std::begin(kNotComingBack), std::end(kNotComingBack),
-                       [&](const TNotComingBack& n) { return Matches(n, At); })
-        || std::any_of(std::begin(kOpenFaults), std::end(kOpenFaults),
                        [&](const TNotComingBack& n) { return Matches(n, At); });
 }
 
@@ -312,4 +293,32 @@ TEST(PublishedSettings, EveryPublishedSettingComesBackFromAFormText)
     EXPECT_GT(walked, 40);
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(u'\n').toStdString();
+}
+
+// A form leaves out a setting equal to its published default and reading leaves the fresh value,
+// so the two must agree, also for values the walk above does not happen to try (an alignment, a
+// cursor, a bevel).
+TEST(PublishedSettings, AFreshComponentHoldsTheDefaultsItsClassPublishes)
+{
+    RegisterEverything();
+    QStringList differences;
+    for (const TClassInfo* c : TComponentStock::Classes()) {
+        auto root = CreateUnique<TWalkForm>(nullptr);
+        TComponent* fresh = nullptr;
+        try {
+            fresh = c->CreateComponent(root.get());   // as made, not yet placed anywhere
+        } catch (...) {
+            continue;   // made only inside an owner of its own kind
+        }
+        for (const TPropInfo* p : fresh->ClassInfo().Properties()) {
+            const TPropAt at{fresh, p, p->Name};
+            if (!p->IsOrdinal() || !p->Default || !p->Writable() || !p->IsStored(fresh) || IsExpected(at))
+                continue;
+            if (p->GetOrd(fresh) != *p->Default)
+                differences << QStringLiteral("%1.%2: starts %3, publishes %4")
+                                   .arg(c->Name, p->Name, ValueText(at))
+                                   .arg(*p->Default);
+        }
+    }
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }

@@ -176,7 +176,7 @@ TEST(MemoStreaming, BorderScrollBarsAndLinesRoundTrip)
 
     source->SetBorderStyle(bsNone);
     source->SetScrollBars(ssVertical);
-    source->Lines()->SetText(U("первая\r\n\r\nтретья"));
+    source->Lines()->SetText(U("первая\r\n\r\nтретья\r\n"));
     const QString text = ComponentToText(form.get());
     EXPECT_TRUE(text.contains(QStringLiteral("BorderStyle = bsNone"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ScrollBars = ssVertical"))) << text.toStdString();
@@ -192,4 +192,33 @@ TEST(MemoStreaming, BorderScrollBarsAndLinesRoundTrip)
     EXPECT_EQ(copy->Lines()->Strings(0), U("первая"));
     EXPECT_EQ(copy->Lines()->Strings(1), QString());
     EXPECT_EQ(copy->Lines()->Strings(2), U("третья"));
+}
+
+// The memo's text comes back exactly, written once: as its lines when reading them back gives the
+// same text (each line ends with a break), otherwise whole as the caption.
+TEST(MemoStreaming, TheTextComesBackAsItWasWrittenOnce)
+{
+    struct Case { const char* text; bool asLines; };
+    const Case cases[] = {
+        {"первая\r\nвторая", false}, {"первая\r\nвторая\r\n", true}, {"одна", false},
+        {"\r\n", true}, {"а\nб", false}, {"\r\n\r\nтретья\r\n", true},
+    };
+    RegisterClasses<TMemo>();
+    for (const Case& c : cases) {
+        auto form = CreateUnique<TForm>(nullptr);
+        auto* source = Create<TMemo>(form.get());
+        source->SetName(QStringLiteral("Memo1"));
+        source->SetParent(form.get());
+        source->SetText(U(c.text));
+        const QString held = source->Text();
+        const QString written = ComponentToText(form.get());
+        EXPECT_EQ(written.contains(QStringLiteral("Lines.Strings")), c.asLines) << written.toStdString();
+        EXPECT_NE(written.contains(QStringLiteral("Caption")), c.asLines) << written.toStdString();
+
+        auto copyForm = CreateUnique<TForm>(nullptr);
+        ReadComponentRes(written.toUtf8(), copyForm.get());
+        auto* copy = dynamic_cast<TMemo*>(copyForm->FindComponent(QStringLiteral("Memo1")));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Text(), held) << c.text;
+    }
 }

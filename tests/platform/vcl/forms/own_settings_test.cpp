@@ -1,0 +1,76 @@
+// Controls that start with settings of their own (a colour rather than their parent's, being a tab
+// stop) get back from a form text what they were written with, and a fresh one writes none of it.
+#include "platform/vcl/VclTestSupport.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/rtl/Filer.h"
+
+namespace {
+
+template <typename T> T* Place(TForm* Form, const char* Name)
+{
+    auto* c = Create<T>(Form);
+    c->SetName(QString::fromLatin1(Name));
+    c->SetParent(Form);
+    return c;
+}
+
+template <typename T> T* Find(TForm* Form, const char* Name)
+{
+    auto* c = dynamic_cast<T*>(Form->FindComponent(QString::fromLatin1(Name)));
+    EXPECT_NE(c, nullptr) << Name;
+    return c;
+}
+
+// The lines of one component's block in a form text, its children's included.
+QString Block(const QString& Text, const QString& Name)
+{
+    const qsizetype from = Text.indexOf(QStringLiteral("object ") + Name + u':');
+    const qsizetype to = Text.indexOf(QStringLiteral("\n  end"), from);
+    return from < 0 || to < 0 ? QString() : Text.mid(from, to - from);
+}
+
+}  // namespace
+
+TEST(ControlStreaming, ColourAndTabStopSettingsComeBackFromAFormText)
+{
+    RegisterClasses<TPanel, TEdit, TLabel, TButton>();
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetName(QStringLiteral("OwnSettings"));
+    form->SetColor(clCream);
+    Place<TPanel>(form.get(), "OwnColour")->SetColor(clRed);
+    Place<TEdit>(form.get(), "ParentsColour")->SetParentColor(true);
+    Place<TLabel>(form.get(), "WindowColour")->SetColor(clWindow);
+    Place<TButton>(form.get(), "NoTabStop")->SetTabStop(false);
+    Place<TEdit>(form.get(), "Fresh");
+    const QString text = ComponentToText(form.get());
+
+    auto back = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), back.get());
+    EXPECT_EQ(back->Color(), clCream);
+    if (auto* own = Find<TPanel>(back.get(), "OwnColour")) {
+        EXPECT_EQ(own->Color(), clRed);
+        EXPECT_FALSE(own->ParentColor());
+    }
+    if (auto* parents = Find<TEdit>(back.get(), "ParentsColour")) {
+        EXPECT_TRUE(parents->ParentColor());
+        EXPECT_EQ(parents->Color(), clCream);
+    }
+    if (auto* window = Find<TLabel>(back.get(), "WindowColour")) {
+        EXPECT_FALSE(window->ParentColor());
+        EXPECT_EQ(window->Color(), clWindow);
+    }
+    if (auto* button = Find<TButton>(back.get(), "NoTabStop")) {
+        EXPECT_FALSE(button->TabStop());
+    }
+    if (auto* fresh = Find<TEdit>(back.get(), "Fresh")) {
+        EXPECT_FALSE(fresh->ParentColor());
+        EXPECT_EQ(fresh->Color(), clWindow);
+        EXPECT_TRUE(fresh->TabStop());
+    }
+    const QString freshBlock = Block(text, QStringLiteral("Fresh"));
+    ASSERT_FALSE(freshBlock.isEmpty()) << text.toStdString();
+    for (const char* setting : {"Color", "TabStop", "Cursor"})
+        EXPECT_FALSE(freshBlock.contains(QString::fromLatin1(setting))) << freshBlock.toStdString();
+}
