@@ -252,6 +252,10 @@ inline TFormSettings ControlSettings()
              EXPECT_EQ(ctl(c)->Constraints()->MaxWidth(), 400);
              EXPECT_EQ(ctl(c)->Constraints()->MinHeight(), 10);
          }},
+        {"Color", "Color = 14811135", [ctl](TComponent* c, TComponent*) {
+             EXPECT_EQ(ctl(c)->Color(), TColor(14811135));   // a pale yellow
+             EXPECT_FALSE(ctl(c)->ParentColor());
+         }},
         {"Cursor", "Cursor = -21", [ctl](TComponent* c, TComponent*) { EXPECT_EQ(ctl(c)->Cursor(), crHandPoint); }},
         {"Enabled", "Enabled = False", [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->Enabled()); }},
         {"Font", "Font.Color = 8388608\nFont.Height = -13\nFont.Name = 'DejaVu Sans'\nFont.Style = [fsBold]",
@@ -266,7 +270,6 @@ inline TFormSettings ControlSettings()
          [ctl](TComponent* c, TComponent*) { EXPECT_EQ(ctl(c)->Hint, QStringLiteral("Сумма НДС по счёту")); }},
         {"PopupMenu", "PopupMenu = Menu",
          [ctl](TComponent* c, TComponent* f) { EXPECT_EQ(ctl(c)->PopupMenu(), f->FindComponent(QStringLiteral("Menu"))); }},
-        {"ParentColor", "ParentColor = False", [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->ParentColor()); }},
         {"ParentFont", "ParentFont = False", [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->ParentFont()); }},
         {"ParentShowHint", "ParentShowHint = False",
          [ctl](TComponent* c, TComponent*) { EXPECT_FALSE(ctl(c)->ParentShowHint()); }},
@@ -279,13 +282,23 @@ inline TFormSettings ControlSettings()
         EventSetting("OnMouseUp", &TControl::OnMouseUp, "FieldMouseUp", &F::FieldMouseUp),
         EventSetting("OnMouseMove", &TControl::OnMouseMove, "FieldMouseMove", &F::FieldMouseMove),
         {"TabOrder", "TabOrder = 0", [win](TComponent* c, TComponent*) { EXPECT_EQ(win(c)->TabOrder(), 0); }},
-        {"TabStop", "TabStop = True", [win](TComponent* c, TComponent*) { EXPECT_TRUE(win(c)->TabStop()); }},
+        {"TabStop", "TabStop = False", [win](TComponent* c, TComponent*) { EXPECT_FALSE(win(c)->TabStop()); }},
         EventSetting("OnEnter", &TWinControl::OnEnter, "FieldEnter", &F::FieldEnter),
         EventSetting("OnExit", &TWinControl::OnExit, "FieldExit", &F::FieldExit),
         EventSetting("OnKeyDown", &TWinControl::OnKeyDown, "FieldKeyDown", &F::FieldKeyDown),
         EventSetting("OnKeyPress", &TWinControl::OnKeyPress, "FieldKeyPress", &F::FieldKeyPress),
         EventSetting("OnKeyUp", &TWinControl::OnKeyUp, "FieldKeyUp", &F::FieldKeyUp),
     };
+}
+
+// The control's settings with its parent's colour instead of one of its own (a colour of its
+// own is written only while it does not follow its parent).
+inline TFormSettings FollowingParentColor(const TFormSettings& Base)
+{
+    return WithSettings(WithoutSettings(Base, {QStringLiteral("Color")}),
+                        {{"ParentColor", "ParentColor = True", [](TComponent* c, TComponent*) {
+                              EXPECT_TRUE(dynamic_cast<TControl*>(c)->ParentColor());
+                          }}});
 }
 
 // The label the family's controls carry, written inline with the control, and its place.

@@ -162,7 +162,7 @@ std::vector<EditClassForms> FamilyForms()
     const TFormSettings common = DBEditCommonSettings();
     const TFormSettings withButton = WithSettings(common, EditButtonSettings());
     const auto unbound = [](const TFormSettings& Base, const TFormSettings& Own) {
-        return WithSettings(WithoutSettings(Base, {"DataSource", "DataField"}), Own);
+        return WithSettings(FollowingParentColor(WithoutSettings(Base, {"DataSource", "DataField"})), Own);
     };
     std::vector<EditClassForms> all;
 
@@ -279,14 +279,17 @@ std::vector<EditClassForms> FamilyForms()
          {"Flat", "Flat = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->Flat()); }},
          {"ReadOnly", "ReadOnly = True", [](TComponent* c, TComponent*) { EXPECT_TRUE(As<K>(c)->ReadOnly()); }},
          {"TabStop", "TabStop = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<K>(c)->TabStop()); }},
+         // A box starts with its parent's colour: a colour of its own turns that off.
+         {"ParentColor", "ParentColor = False", [](TComponent* c, TComponent*) { EXPECT_FALSE(As<K>(c)->ParentColor()); }},
          {"ValueChecked", "ValueChecked = " + FormString(QStringLiteral("Да")),
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->ValueChecked(), QStringLiteral("Да")); }},
          {"ValueUnchecked", "ValueUnchecked = " + FormString(QStringLiteral("Нет")),
           [](TComponent* c, TComponent*) { EXPECT_EQ(As<K>(c)->ValueUnchecked(), QStringLiteral("Нет")); }}});
     all.push_back({&K::StaticClassInfo(),
-                   {box, unbound(box, {{"State", "State = cbGrayed", [](TComponent* c, TComponent*) {
-                                           EXPECT_EQ(As<K>(c)->State(), cbGrayed);
-                                       }}})}});
+                   {box, WithoutSettings(unbound(box, {{"State", "State = cbGrayed", [](TComponent* c, TComponent*) {
+                                                             EXPECT_EQ(As<K>(c)->State(), cbGrayed);
+                                                         }}}),
+                                         {"ParentColor"})}});
 
     using I = TDBImageEh;
     const TFormSettings image = WithSettings(
@@ -316,7 +319,7 @@ std::vector<EditClassForms> FamilyForms()
     using R = TDBRichEditEh;
     all.push_back({&R::StaticClassInfo(),
                    {ControlSettings(),
-                    WithSettings(ControlSettings(), {{"Caption", "Caption = " + FormString(QStringLiteral("Примечание")), nullptr},
+                    WithSettings(FollowingParentColor(ControlSettings()), {{"Caption", "Caption = " + FormString(QStringLiteral("Примечание")), nullptr},
                                                      {"RtfText", RtfLines(QStringLiteral("Примечание")),
                                                       [](TComponent* c, TComponent*) {
                                                           EXPECT_EQ(As<R>(c)->Text(), QStringLiteral("Примечание"));

@@ -179,7 +179,7 @@ TEST(LookupComboStreaming, EverySettingComesBackFromTheForm)
     const TFormSettings bound = LookupComboSettings();
     // Without a list and a binding the box is a plain edit: its text is its own.
     const TFormSettings plain =
-        WithSettings(WithoutSettings(bound, {"DataSource", "DataField", "KeyField", "ListField", "ListSource"}),
+        WithSettings(FollowingParentColor(WithoutSettings(bound, {"DataSource", "DataField", "KeyField", "ListField", "ListSource"})),
                      {{"Caption", "Caption = " + FormString(QStringLiteral("Новый контрагент")), nullptr},
                       {"Text", "Text = " + FormString(QStringLiteral("Новый контрагент")), [](TComponent* c, TComponent*) {
                            EXPECT_EQ(Combo(c)->Text(), QStringLiteral("Новый контрагент"));
