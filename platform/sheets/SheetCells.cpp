@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <string_view>
 #include <sys/mman.h>
 
 int SheetErrorCode(const QString& errorText)
@@ -71,6 +72,36 @@ QString TSheetCells::Text(int row, int col) const
     if (!c || c->Kind != TCellKind::Text)
         return QString();
     return QString(reinterpret_cast<const QChar*>(FChars.data() + c->Str.Offset), qsizetype(c->Str.Length));
+}
+
+bool TSheetCells::SameAs(const TSheetCells& other) const
+{
+    if (FFirstRow != other.FFirstRow || FFirstCol != other.FFirstCol || FRowCount != other.FRowCount
+        || FColCount != other.FColCount || FCells.size() != other.FCells.size() || FRowProblems != other.FRowProblems)
+        return false;
+    for (size_t i = 0; i < FCells.size(); ++i) {
+        const Cell& a = FCells[i];
+        const Cell& b = other.FCells[i];
+        if (a.Row != b.Row || a.Col != b.Col || a.Kind != b.Kind)
+            return false;
+        switch (a.Kind) {
+        case TCellKind::Text:
+            if (std::u16string_view(FChars.data() + a.Str.Offset, a.Str.Length)
+                != std::u16string_view(other.FChars.data() + b.Str.Offset, b.Str.Length))
+                return false;
+            break;
+        case TCellKind::Boolean:
+            if ((a.Num != 0) != (b.Num != 0))
+                return false;
+            break;
+        case TCellKind::Empty:
+            break;
+        default:
+            if (!(a.Num == b.Num))
+                return false;
+        }
+    }
+    return true;
 }
 
 QString TSheetCells::RowProblem(int row) const

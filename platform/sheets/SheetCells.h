@@ -58,6 +58,10 @@ public:
     // {0, 0} when no cell does.
     std::pair<int, int> FindText(QStringView Text) const;
 
+    // The same range, cells (kind, value, text) and row problems: what reading every cell of
+    // both would find equal, without visiting the empty ones of a wide range.
+    bool SameAs(const TSheetCells& other) const;
+
 private:
     friend class TSheetCellsBuilder;
 #pragma pack(push, 4)

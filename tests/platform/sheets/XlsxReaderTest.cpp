@@ -13,6 +13,27 @@
 
 namespace {
 
+// Asserts that two reads gave the same sheet; the cell-by-cell walk, which names the first
+// difference, runs only when they differ (a damaged sheet may span 16,384 columns).
+void ExpectSameCells(const TSheetCells& got, const TSheetCells& expected)
+{
+    if (got.SameAs(expected))
+        return;
+    ASSERT_EQ(got.CellCount(), expected.CellCount());
+    ASSERT_EQ(got.FirstRow(), expected.FirstRow());
+    ASSERT_EQ(got.FirstCol(), expected.FirstCol());
+    ASSERT_EQ(got.RowCount(), expected.RowCount());
+    ASSERT_EQ(got.ColCount(), expected.ColCount());
+    for (int r = 1; r <= got.RowCount(); ++r) {
+        ASSERT_EQ(got.RowProblem(r), expected.RowProblem(r)) << r;
+        for (int c = 1; c <= got.ColCount(); ++c) {
+            ASSERT_EQ(int(got.Kind(r, c)), int(expected.Kind(r, c))) << r << ' ' << c;
+            ASSERT_EQ(got.Number(r, c), expected.Number(r, c)) << r << ' ' << c;
+            ASSERT_EQ(got.Text(r, c), expected.Text(r, c)) << r << ' ' << c;
+        }
+    }
+}
+
 struct CellCase {
     const char* name;
     const char* cellXml;   // the attributes and children of one <c>, without r
@@ -758,20 +779,9 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
     for (int block : {1024, 1 << 20}) {
         SCOPED_TRACE(block);
         XlsxStretchBytes = block;
-        const TSheetCells got = ReadXlsxFirstSheet(Path("scanned.xlsx"));
-        ASSERT_EQ(got.CellCount(), expected.CellCount());
-        ASSERT_EQ(got.FirstRow(), expected.FirstRow());
-        ASSERT_EQ(got.FirstCol(), expected.FirstCol());
-        ASSERT_EQ(got.RowCount(), expected.RowCount());
-        ASSERT_EQ(got.ColCount(), expected.ColCount());
-        for (int r = 1; r <= got.RowCount(); ++r) {
-            ASSERT_EQ(got.RowProblem(r), expected.RowProblem(r)) << r;
-            for (int c = 1; c <= got.ColCount(); ++c) {
-                ASSERT_EQ(int(got.Kind(r, c)), int(expected.Kind(r, c))) << r << ' ' << c;
-                ASSERT_EQ(got.Number(r, c), expected.Number(r, c)) << r << ' ' << c;
-                ASSERT_EQ(got.Text(r, c), expected.Text(r, c)) << r << ' ' << c;
-            }
-        }
+        ExpectSameCells(ReadXlsxFirstSheet(Path("scanned.xlsx")), expected);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -828,8 +838,7 @@ TEST_F(XlsxStretchTest, StringTableGivesEveryItemAsTheGeneralReader)
 // The scanner reads a run of the usual cells, and the rows between them, by a short road of its
 // own; a cell or row it finds one more space in ("<c  r=...", "<row  r=...") goes the long road.
 // Damaged sheets, each read once as written and once with that space, must give the same cells
-// or both be refused. DOV_FUZZ_ROUNDS raises the count (the sanitizer pass does);
-// DOV_FUZZ_PART=K/N reads only rounds K, K+N, K+2N... of them, so N processes share the rounds.
+// or both be refused. DOV_FUZZ_ROUNDS raises the count (the sanitizer pass does).
 TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
 {
     const char* const shapes[] = {
@@ -861,9 +870,6 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
     }
     const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- eE+";
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
-    const QStringList part = qEnvironmentVariable("DOV_FUZZ_PART", QStringLiteral("0/1")).split(u'/');
-    ASSERT_EQ(part.size(), 2);
-    const int partIndex = part[0].toInt(), parts = std::max(1, part[1].toInt());
     XlsxStretchBytes = 1024;
     XlsxParts p = CaseParts();
     int read = 0;
@@ -878,9 +884,6 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
             default: sheet.remove(at, 1 + int(rnd() % 3)); break;
             }
         }
-        // Every part draws every round's damage, so a round is the same whichever part reads it.
-        if (round % parts != partIndex)
-            continue;
         SCOPED_TRACE(sheet.toStdString());
         p.SheetData = QString::fromUtf8(sheet);
         WriteXlsx(Path("damaged short.xlsx"), p);
@@ -899,23 +902,11 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
         if (!shortRoad)
             continue;
         ++read;
-        const TSheetCells& a = *shortRoad;
-        const TSheetCells& b = *longRoad;
-        ASSERT_EQ(a.CellCount(), b.CellCount());
-        ASSERT_EQ(a.FirstRow(), b.FirstRow());
-        ASSERT_EQ(a.FirstCol(), b.FirstCol());
-        ASSERT_EQ(a.RowCount(), b.RowCount());
-        ASSERT_EQ(a.ColCount(), b.ColCount());
-        for (int r = 1; r <= a.RowCount(); ++r) {
-            ASSERT_EQ(a.RowProblem(r), b.RowProblem(r)) << r;
-            for (int c = 1; c <= a.ColCount(); ++c) {
-                ASSERT_EQ(int(a.Kind(r, c)), int(b.Kind(r, c))) << r << ' ' << c;
-                ASSERT_EQ(a.Number(r, c), b.Number(r, c)) << r << ' ' << c;
-                ASSERT_EQ(a.Text(r, c), b.Text(r, c)) << r << ' ' << c;
-            }
-        }
+        ExpectSameCells(*shortRoad, *longRoad);
+        if (HasFatalFailure())
+            return;
     }
-    EXPECT_GT(read, rounds / parts / 10);   // the damage leaves enough sheets readable to compare
+    EXPECT_GT(read, rounds / 10);   // the damage leaves enough sheets readable to compare
 }
 
 // What a general XML reader refuses, the scanner refuses too, naming the file and the part.
