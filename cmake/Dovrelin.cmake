@@ -64,6 +64,13 @@ option(DOVRELIN_TEST_EACH_CASE "Run each test case in a process of its own" OFF)
 # processor time of its files one by one. Files of one library share a namespace in a batch.
 option(DOVRELIN_UNITY_LIBS "Compile a library's files in batches (unity build)" ON)
 set(DOV_LIB_UNITY_BATCH 8 CACHE STRING "Library files per unity unit")
+# The test builds link their libraries as shared ones: a hundred-odd test programs each took a
+# static copy of what they use (11 GB written in all). The program's own build stays static.
+if(DOVRELIN_CHECKS)
+  set(DOV_LIB_KIND SHARED)
+else()
+  set(DOV_LIB_KIND STATIC)
+endif()
 set(DOV_TEST_UNITY_BATCH 0 CACHE STRING "Test files per unity unit (0: a whole suite in one)")
 
 # The highest layer among the given libraries (CORE when none is above it).
@@ -110,13 +117,13 @@ function(dov_pch_target out kind layer)
   set(${out} ${_t} PARENT_SCOPE)
 endfunction()
 
-# dov_library(NAME DIR DEPS...): a static library of every .cpp under DIR (not recursive).
+# dov_library(NAME DIR DEPS...): a library of every .cpp under DIR (not recursive).
 # An empty folder gives an interface library, so upper layers can link it already.
 function(dov_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   file(GLOB _qrc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
   if(_src)
-    add_library(${name} STATIC ${_src} ${_qrc})
+    add_library(${name} ${DOV_LIB_KIND} ${_src} ${_qrc})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir})
     target_link_libraries(${name} PUBLIC ${ARGN})
     target_compile_options(${name} PRIVATE ${DOV_LIB_OPTIONS})

@@ -202,11 +202,11 @@ std::vector<std::pair<QString, QString>> Snapshot(TComponent* Holder)
     return values;
 }
 
-void RoundTripSteps(const TClassInfo& C, QStringList& Differences, int& Walked, QString& Step);
+void RoundTripSteps(const TClassInfo& C, QStringList& Differences, QStringList& Walked, QString& Step);
 
 // Sets, writes, reads back and compares one class; differences are added one line each, an error
 // a step raises is one too.
-void RoundTrip(const TClassInfo& C, QStringList& Differences, int& Walked)
+void RoundTrip(const TClassInfo& C, QStringList& Differences, QStringList& Walked)
 {
     QString step = QStringLiteral("making the holder");
     try {
@@ -216,7 +216,7 @@ void RoundTrip(const TClassInfo& C, QStringList& Differences, int& Walked)
     }
 }
 
-void RoundTripSteps(const TClassInfo& C, QStringList& Differences, int& Walked, QString& Step)
+void RoundTripSteps(const TClassInfo& C, QStringList& Differences, QStringList& Walked, QString& Step)
 {
     auto root = CreateUnique<TWalkForm>(nullptr);
     root->SetBounds(0, 0, 640, 480);
@@ -228,7 +228,6 @@ void RoundTripSteps(const TClassInfo& C, QStringList& Differences, int& Walked, 
     }
     if (holder->HasParent() && !holder->GetParentComponent())
         return;   // written by the component it belongs to (a field by its dataset, an item by its menu)
-    ++Walked;
     // A grid's default columns are made anew at every layout and not written: the walk sets
     // stored ones.
     ForEachProperty(holder, QString(), [](const TPropAt& at) {
@@ -250,6 +249,7 @@ void RoundTripSteps(const TClassInfo& C, QStringList& Differences, int& Walked, 
     }
     Step = QStringLiteral("taking what it holds");
     const auto wrote = Snapshot(holder);
+    Walked << QStringLiteral("%1 (%2 settings)").arg(C.Name).arg(wrote.size());
     QString text;
     try {
         text = ComponentToText(root.get());
@@ -286,11 +286,11 @@ void RoundTripSteps(const TClassInfo& C, QStringList& Differences, int& Walked, 
 TEST(PublishedSettings, EveryPublishedSettingComesBackFromAFormText)
 {
     RegisterEverything();
-    QStringList differences;
-    int walked = 0;
+    QStringList differences, walked;
     for (const TClassInfo* c : TComponentStock::Classes())
         RoundTrip(*c, differences, walked);
-    EXPECT_GT(walked, 40);
+    RecordProperty("walked", walked.join(u'\n').toStdString());
+    EXPECT_GT(walked.size(), 40);
     EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differences:\n"
                                        << differences.join(u'\n').toStdString();
 }
