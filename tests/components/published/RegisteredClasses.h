@@ -172,10 +172,14 @@ public:
     static const std::vector<const TClassInfo*>& Classes()
     {
         static const std::vector<const TClassInfo*> classes = [] {
-            std::vector<const TClassInfo*> all{&TAction::StaticClassInfo()};
+            std::vector<const TClassInfo*> all;
             for (const TClassInfo* c : RegisteredClasses())
                 if (c->CreateComponent && !IsProgramRoot(*c) && !c->InheritsFrom(&TCustomForm::StaticClassInfo()))
                     all.push_back(c);
+            // The action first, whether or not a walk registered it already.
+            const TClassInfo* action = &TAction::StaticClassInfo();
+            std::erase(all, action);
+            all.insert(all.begin(), action);
             return all;
         }();
         return classes;
