@@ -135,9 +135,12 @@ HWND TDBGridEhStyle::WindowHandle() const { return FWindowHandle.get(); }
 
 void TDBGridEhStyle::Changed()
 {
+    // A grid laid out anew may free other grids of the list (a column's drop-down list): only
+    // those still in it hear.
     const std::vector<TCustomDBGridEh*> grids = FGrids;
     for (TCustomDBGridEh* grid : grids)
-        grid->DrawStyleChanged();
+        if (GridInChangeNotification(grid))
+            grid->DrawStyleChanged();
 }
 
 void TDBGridEhStyle::AddChangeNotification(TCustomDBGridEh* Grid)

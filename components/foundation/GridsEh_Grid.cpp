@@ -441,7 +441,7 @@ void TCustomGridEh::UseDefaultDrawStyle()
     FDrawStyle = GetDefaultGridDrawStyle();
     if (FDrawStyle)
         FDrawStyle->AddChangeNotification(this);
-    else
+    else if (FConstructed)   // a grid still being made has nothing laid out to change yet
         DrawStyleChanged();
 }
 

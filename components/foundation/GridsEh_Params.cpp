@@ -320,10 +320,13 @@ TGridDrawStyleEh::~TGridDrawStyleEh()
         GDefaultDrawStyle = nullptr;
     if (GCreatedDrawStyle == this)
         GCreatedDrawStyle = nullptr;   // freed by someone else
-    const std::vector<TCustomGridEh*> grids = FGrids;
-    FGrids.clear();
-    for (TCustomGridEh* g : grids)
+    // Taken from the list one at a time: a grid's new layout may free other grids of the list
+    // (a column's drop-down list), which leave it as they go.
+    while (!FGrids.empty()) {
+        TCustomGridEh* g = FGrids.back();
+        FGrids.pop_back();
         g->SetDrawStyle(nullptr);
+    }
 }
 
 void TGridDrawStyleEh::AddChangeNotification(TCustomGridEh* Grid)
@@ -344,8 +347,11 @@ bool TGridDrawStyleEh::GridInChangeNotification(TCustomGridEh* Grid) const
 
 void TGridDrawStyleEh::Changed()
 {
-    for (TCustomGridEh* g : FGrids)
-        g->DrawStyleChanged();
+    // A grid laid out anew may free or make other grids of the list: only those still in it hear.
+    const std::vector<TCustomGridEh*> grids = FGrids;
+    for (TCustomGridEh* g : grids)
+        if (GridInChangeNotification(g))
+            g->DrawStyleChanged();
 }
 
 TGridSelectionDrawStyleEh TGridDrawStyleEh::GetDefaultActualSelectionStyle()

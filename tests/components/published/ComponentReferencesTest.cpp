@@ -3,9 +3,12 @@
 // freed before the holder has a window and after it is shown; the reference is let go, and the
 // holder then paints, takes keys, is assigned to another one and is written to a form without
 // reaching the freed component (the suite runs under the address sanitizer in the check build).
-// The same for the components a holder refers to from the start, such as the grids' default style.
+// The same for the components a holder refers to from the start, and for the process-wide styles
+// every grid takes when it is made: each is freed under every walked class.
 #include "RegisteredClasses.h"
 
+#include "components/dbgrid/DBGridEh_Style.h"
+#include "components/foundation/GridsEh.h"
 #include "support/WidgetInput.h"
 
 #include <QWidget>
@@ -64,10 +67,27 @@ void AssignAll(TComponent* Holder, TComponent* Other)
     }
 }
 
+// The process-wide components a holder may use without a property naming them. The data grids'
+// style is made again when next asked for; the base grids' draw style is put back by the walk.
+struct TProcessDefault {
+    const char* Name;
+    TComponent* (*Get)();
+    void (*PutBack)();
+};
+const TProcessDefault kProcessDefaults[] = {
+    {"the data grids' default style", [] { return static_cast<TComponent*>(DBGridEhDefaultStyle()); }, [] {}},
+    {"the grids' default draw style", [] { return static_cast<TComponent*>(GetDefaultGridDrawStyle()); },
+     [] {
+         if (!GetDefaultGridDrawStyle())
+             SetDefaultGridDrawStyle(Create<TGridDrawStyleEh>(nullptr));
+     }},
+};
+
 struct TReferenceCase {
     const TClassInfo* Class;
     QString Path;
-    bool Initial;   // the reference the holder has from the start
+    bool Initial;                                // the reference the holder has from the start
+    const TProcessDefault* Default = nullptr;    // or a process-wide component, freed
 };
 
 void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QString& Step);
@@ -83,6 +103,29 @@ void RunCase(const TReferenceCase& Case, TWhen When, QStringList& Gaps)
         Gaps << Case.Class->Name + u'.' + Case.Path + QStringLiteral(": ") + step + QStringLiteral(" raised ") +
                 e.Message();
     }
+    if (Case.Default)
+        Case.Default->PutBack();
+}
+
+// Paints, takes keys, is assigned to another of its class and written to a form.
+void UseHolder(TWalkForm* Root, TComponent* Holder, const TClassInfo& Class, const QString& Where, QStringList& Gaps,
+               QString& Step)
+{
+    Step = QStringLiteral("painting");
+    ShowAndPaint(Root, Holder);
+    Step = QStringLiteral("keys");
+    SendKeys(Holder);
+    Step = QStringLiteral("assigning");
+    TComponent* other = MakeHolder(Class, Root, QStringLiteral("Other"));
+    FillCollections(other);
+    AssignAll(Holder, other);
+    Step = QStringLiteral("painting after the assignment");
+    ShowAndPaint(Root, Holder);
+    try {
+        ComponentToText(Root);
+    } catch (const Exception& e) {
+        Gaps << Where + QStringLiteral(": writing the form raised ") + e.Message();
+    }
 }
 
 void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QString& Step)
@@ -94,6 +137,15 @@ void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QSt
     TComponentStock stock(root.get());
     TComponent* holder = MakeHolder(*Case.Class, root.get(), QStringLiteral("Holder"));
     FillCollections(holder);
+    if (Case.Default) {
+        Step = QStringLiteral("showing it");
+        if (When == TWhen::AfterShown)
+            ShowAndPaint(root.get(), holder);
+        Step = QStringLiteral("freeing the component");
+        delete Case.Default->Get();
+        UseHolder(root.get(), holder, *Case.Class, where, Gaps, Step);
+        return;
+    }
     TPropAt at = FindPropertyAt(holder, Case.Path);
     if (!at.Prop) {
         Gaps << where + QStringLiteral(": the property is not there");
@@ -129,21 +181,7 @@ void RunCaseSteps(const TReferenceCase& Case, TWhen When, QStringList& Gaps, QSt
         Gaps << where + QStringLiteral(": still refers to the freed component");
         return;   // what follows would only crash
     }
-    Step = QStringLiteral("painting");
-    ShowAndPaint(root.get(), holder);
-    Step = QStringLiteral("keys");
-    SendKeys(holder);
-    Step = QStringLiteral("assigning");
-    TComponent* other = MakeHolder(*Case.Class, root.get(), QStringLiteral("Other"));
-    FillCollections(other);
-    AssignAll(holder, other);
-    Step = QStringLiteral("painting after the assignment");
-    ShowAndPaint(root.get(), holder);
-    try {
-        ComponentToText(root.get());
-    } catch (const Exception& e) {
-        Gaps << where + QStringLiteral(": writing the form raised ") + e.Message();
-    }
+    UseHolder(root.get(), holder, *Case.Class, where, Gaps, Step);
 }
 
 // Every reference of every walked class, with whether the holder has one from the start.
@@ -174,6 +212,11 @@ std::vector<TReferenceCase> ReferenceCases(QStringList& Walked)
                 cases.push_back({c, at.Path, true});
             Walked << c->Name + u'.' + at.Path + (foreign ? QStringLiteral(" (and its initial one)") : QString());
         });
+        for (const TProcessDefault& d : kProcessDefaults) {
+            const QString path = u'(' + QLatin1String(d.Name) + u')';
+            cases.push_back({c, path, false, &d});
+            Walked << c->Name + u'.' + path;
+        }
     }
     return cases;
 }
@@ -199,3 +242,33 @@ TEST_P(ComponentReferences, AFreedComponentIsLetGoByEveryReferenceToIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ComponentReferences, ::testing::Range(0, kReferenceParts));
+
+// A change of either process-wide style lays the grids that use it out anew, and the layout frees
+// the drop-down lists of the columns it makes again: the change reaches only the grids left.
+TEST(ProcessStyles, AChangeOfEitherStyleReachesOnlyTheGridsLeft)
+{
+    RegisterEverything();
+    const struct {
+        const char* name;
+        void (*change)();
+    } changes[] = {
+        {"the grids' draw style",
+         [] { GetDefaultGridDrawStyle()->SetDrawFocusFrame(!GetDefaultGridDrawStyle()->DrawFocusFrame()); }},
+        {"the data grids' style",
+         [] {
+             TDBGridEhStyle* style = DBGridEhDefaultStyle();
+             style->SetSelectionColor(style->SelectionColor() == clRed ? clBlue : clRed);
+         }},
+    };
+    for (const auto& change : changes)
+        for (const TClassInfo* c : {&TDBLookupComboboxEh::StaticClassInfo(), &TDBGridEh::StaticClassInfo()}) {
+            SCOPED_TRACE(c->Name.toStdString() + ", " + change.name);
+            auto root = CreateUnique<TWalkForm>(nullptr);
+            root->SetBounds(0, 0, 640, 480);
+            TComponent* holder = MakeHolder(*c, root.get(), QStringLiteral("Holder"));
+            FillCollections(holder);
+            change.change();
+            ShowAndPaint(root.get(), holder);
+            SendKeys(holder);
+        }
+}

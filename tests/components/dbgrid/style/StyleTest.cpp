@@ -248,6 +248,30 @@ TEST_F(GridStyleOnForm, FreedDefaultStyleIsMadeAgainForTheGridsThatUsedIt)
     EXPECT_EQ(grid->Style(), fresh);
 }
 
+// With the base grids' draw style freed and none put in its place, a data grid is still made,
+// laid out and painted, and the grids that had the freed one are told of the change.
+TEST_F(GridStyleOnForm, AGridMadeWithNoDrawStyleIsMadeAndPaints)
+{
+    TGridDrawStyleEh* saved = GetDefaultGridDrawStyle();
+    auto* own = Create<TGridDrawStyleEh>(nullptr);
+    SetDefaultGridDrawStyle(own);
+    const auto restore = Finally([saved] { SetDefaultGridDrawStyle(saved); });
+    auto* before = Create<CountingGrid>(form.get());
+    ASSERT_EQ(before->DrawStyle(), own);
+    before->Layouts = 0;
+    delete own;
+    ASSERT_EQ(GetDefaultGridDrawStyle(), nullptr);
+    EXPECT_EQ(before->DrawStyle(), nullptr);
+    EXPECT_GE(before->Layouts, 1);
+    auto* later = Create<CountingGrid>(form.get());
+    later->SetParent(form.get());
+    later->SetBounds(5, 200, 300, 150);
+    later->SetDataSource(grid->DataSource());
+    EXPECT_EQ(later->DrawStyle(), nullptr);
+    EXPECT_GT(later->Columns()->Count(), 0);
+    later->Widget()->grab();
+}
+
 TEST_F(GridStyleOnForm, SubtitleAndGroupPanelColours)
 {
     auto style = CreateUnique<TDBGridEhStyle>(nullptr);
