@@ -228,7 +228,9 @@ private:
                 SetState(sOff);
             return false;
         case QEvent::WindowDeactivate:
-            if (FState == sBar && Obj == window())
+            // A menu closed by Esc may still take the activation after it is gone (its focus
+            // comes late from a busy server): that is no leaving of the window.
+            if (FState == sBar && Obj == window() && !qobject_cast<QMenu*>(QApplication::activeWindow()))
                 SetState(sOff);
             return false;
         default:
