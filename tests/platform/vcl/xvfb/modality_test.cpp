@@ -173,7 +173,9 @@ TEST(ModalityOnX, OtherWindowsTakeNoInputAndABoxGivesTheActivationBack)
             PressCounter counter(f.List->Widget(), listPresses);
             ServerClick(f.List->Widget(), QPoint(150, 140));
             EXPECT_EQ(listPresses, 0) << "the list under the record form took a click";
-            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000));
+            EXPECT_TRUE(WaitFor([&] { return f.Record->Widget()->isActiveWindow(); }, 30000))
+                << "the click gave the activation to "
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "nothing");
         });
         EXPECT_TRUE(WaitFor([&] { return f.List->Widget()->isActiveWindow(); }, 30000));
         f.ClickMainMenu();
