@@ -3,6 +3,13 @@
 // detail panels.
 #include "MainWindowFixture.h"
 
+#include "components/dbgrid/DBGridEh_Style.h"
+#include "components/foundation/GridsEh.h"
+#include "components/lookup/DBLookupEh.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -97,4 +104,28 @@ TEST_F(MainWindow, ChangingTabsClosesOpenDetailPanels)
     w->MainPageControlChange(w->MainPageControl);
     EXPECT_FALSE(w->InvDBGridEh->RowDetailPanel()->Visible());
     EXPECT_FALSE(w->DuplicatesOblpoDBGridEh->RowDetailPanel()->Visible());
+}
+
+// The window's grids and its counterparty selector, whose list grid exists once it has dropped
+// down, all follow the process-wide grid styles: a change of either, and the base grids' draw
+// style freed (as the library's end frees it), leave the window whole and painting.
+TEST_F(MainWindow, TheGridStylesChangedOrFreedUnderTheWindowLeaveItPainting)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(ChooseGeneratedPeriod());
+    ASSERT_NO_FATAL_FAILURE(ImportWorkbook());
+    w->Show();
+    w->PredprDBLCBEh->DropDown();
+    QCoreApplication::processEvents();
+    w->PredprDBLCBEh->CloseUp(false);
+    GetDefaultGridDrawStyle()->SetDrawFocusFrame(!GetDefaultGridDrawStyle()->DrawFocusFrame());
+    DBGridEhDefaultStyle()->SetSelectionColor(clRed);
+    w->Widget()->grab();
+    delete GetDefaultGridDrawStyle();
+    SetDefaultGridDrawStyle(Create<TGridDrawStyleEh>(nullptr));
+    w->Widget()->grab();
+    w->PredprDBLCBEh->DropDown();
+    QCoreApplication::processEvents();
+    w->PredprDBLCBEh->CloseUp(false);
+    w->Widget()->grab();
 }
