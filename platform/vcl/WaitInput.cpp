@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/WaitGiveUp.h"
+#include "platform/winapi/CommDlg.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -310,10 +311,42 @@ void InstallUIWaitInput()
 
 // ---------------------------------------------------------------- TGiveUpQuestion
 
+namespace {
+
+// Answered or taken away, the box hands the keyboard back to the window, unless the user has
+// gone to another program meanwhile. The program had the keyboard when the box itself was
+// active, or when it still took another of its windows for the active one (the box closed
+// before the news of its own activation came in).
+class TGiveUpBox : public QMessageBox {
+public:
+    TGiveUpBox(QWidget* Window, const QString& Text)
+        : QMessageBox(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window), FWindow(Window)
+    {
+        // a button closes the box without passing done()
+        connect(this, &QMessageBox::buttonClicked, this, &TGiveUpBox::NoteKeyboard);
+        connect(this, &QDialog::finished, this, [this] {
+            if (FHadKeyboard)
+                ReturnActivation(FWindow);
+        });
+    }
+    void done(int Result) override
+    {
+        NoteKeyboard();
+        QMessageBox::done(Result);
+    }
+
+private:
+    void NoteKeyboard() { FHadKeyboard = isActiveWindow() || QApplication::activeWindow(); }
+    QPointer<QWidget> FWindow;
+    bool FHadKeyboard = false;
+};
+
+}  // namespace
+
 void TGiveUpQuestion::Ask(QWidget* Window, const QString& Text, std::function<void()> GiveUp)
 {
     if (!FBox) {
-        auto* box = new QMessageBox(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window);
+        auto* box = new TGiveUpBox(Window, Text);
         box->setObjectName(Name());
         box->setAttribute(Qt::WA_DeleteOnClose);
         QPushButton* giveUp = box->addButton(GiveUpCaption(), QMessageBox::AcceptRole);

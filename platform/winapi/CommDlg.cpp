@@ -83,7 +83,10 @@ QWidget* DialogOwnerWidget(HWND Owner)
 
 void ReturnActivation(QWidget* Owner)
 {
-    if (Owner && Owner->isVisible() && !Owner->isActiveWindow())
+    // Asked for even when the owner looks active: a window closed before the news of its own
+    // activation came in leaves the owner looking active while the window system's focus went
+    // with the closed one.
+    if (Owner && Owner->isVisible())
         Owner->activateWindow();
 }
 

@@ -7,13 +7,19 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/WaitInput.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <optional>
+#include <xcb/xcb.h>
 
 using namespace testsupport;
 
@@ -134,6 +140,31 @@ void EnterOnNextBox()
     QTimer::singleShot(10, *step);
 }
 
+// Holds back the window system's word that a window took the input focus, as a loaded machine
+// delivers it late: the window is answered and closed before the program learns it had the focus.
+struct LateFocusNews : QAbstractNativeEventFilter {
+    std::function<QWidget*()> Window;
+    std::function<void()> Answer;
+    bool Held = false;
+    LateFocusNews(std::function<QWidget*()> W, std::function<void()> A) : Window(std::move(W)), Answer(std::move(A))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~LateFocusNews() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Held || Type != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_focus_in_event_t*>(Message);
+        QWidget* w = Window();
+        if ((e->response_type & 0x7f) != XCB_FOCUS_IN || !w || !w->isVisible() || e->event != w->effectiveWinId())
+            return false;
+        Held = true;
+        QTimer::singleShot(0, [this] { Answer(); });
+        return true;
+    }
+};
+
 }  // namespace
 
 TEST(ModalityOnX, OtherWindowsTakeNoInputAndABoxGivesTheActivationBack)
@@ -186,4 +217,66 @@ TEST(ModalityOnX, OtherWindowsTakeNoInputAndABoxGivesTheActivationBack)
     EXPECT_TRUE(WaitFor([&] { return f.Main->Widget()->isActiveWindow(); }, 30000));
     f.ClickMainMenu();
     EXPECT_TRUE(f.MenuOpens());
+}
+
+// A box or a modal form closed before the program heard that it had the focus: the window under
+// it still looks active to the program, yet the window system's focus went with the closed one.
+// The keyboard must come back to the window under it all the same.
+TEST(ModalityOnX, AWindowClosedBeforeItsFocusIsHeardOfGivesTheKeyboardBack)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available());
+    for (const bool box : {true, false}) {
+        SCOPED_TRACE(box ? "a message box" : "a modal form");
+        TModalForms f;
+        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == f.Main->Widget()->effectiveWinId(); }, 30000));
+        std::optional<LateFocusNews> late;
+        if (box) {
+            late.emplace([] { return QApplication::activeModalWidget(); },
+                         [] {
+                             if (QWidget* b = QApplication::activeModalWidget())
+                                 ServerKey(b, Qt::Key_Return);
+                         });
+            Application->MessageBox(QStringLiteral("Период не выбран"), QStringLiteral("Внимание"), MB_OK);
+        } else {
+            late.emplace([&] { return f.List->Widget(); }, [&] { f.List->SetModalResult(mrOk); });
+            f.List->ShowModal();
+        }
+        ASSERT_TRUE(late->Held);
+        EXPECT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == f.Main->Widget()->effectiveWinId(); }, 30000))
+            << "the window system's focus is on window " << keyboard.FocusWindow();
+        EXPECT_TRUE(WaitFor([&] { return f.Main->Widget()->isActiveWindow(); }, 30000));
+    }
+}
+
+// The question beside a window that waits for a write takes the keyboard while it is up; once
+// answered "Ждать", or taken away when the write is done, the keyboard is the window's again.
+TEST(ModalityOnX, TheQuestionBesideAWaitingWindowGivesTheKeyboardBack)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available());
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "taken away");
+        TModalForms f;
+        QWidget* main = f.Main->Widget();
+        TGiveUpQuestion question;
+        question.Ask(main, QStringLiteral("Сверка ещё сохраняется."), [] {});
+        QWidget* box = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            box = QApplication::activeWindow();
+            return box && box != main && keyboard.FocusWindow() == box->effectiveWinId();
+        }, 30000));
+        if (answered)
+            ServerKey(box, Qt::Key_Return);
+        else
+            question.Dismiss();
+        EXPECT_TRUE(WaitFor([&] { return !question.Shown(); }, 30000));
+        EXPECT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == main->effectiveWinId(); }, 30000))
+            << "the window system's focus is on window " << keyboard.FocusWindow();
+        EXPECT_TRUE(WaitFor([&] { return main->isActiveWindow(); }, 30000));
+    }
 }
