@@ -3,6 +3,7 @@
 #include "support/CatalogLockHolder.h"
 #include "support/ProgramOnXServer.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 #include "support/ThreadSanitizer.h"
 
 #include "app/ui/uAddUpdDararedSigner.h"
@@ -389,19 +390,24 @@ TEST_F(WhileAWriteWaits, WhatTheUserDoesMeanwhileIsTakenInOrderOnceTheTickIsWrit
 
 
 // The window asked to close while the tick waits stays up and asks whether the write is to be
-// given up; the user waits, the tick is written once the other program lets go, the question
-// goes and the window closes then without a word.
+// given up; the user waits, the question goes and the keyboard is the window's again (no window
+// manager here gives it back), the tick is written once the other program lets go and the
+// window closes then without a word.
 TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowStaysAndClosesOnceItIsWritten)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
     Variant key;
     bool shownMeanwhile = false;
+    testsupport::TServerKeyboard keyboard;
     TickWaitsWhile(
         [&] {
             AskToClose();
             ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::WaitCaption()));
             shownMeanwhile = w->Widget()->isVisible() && GiveUpQuestion() == nullptr;
+            const WId window = w->Widget()->effectiveWinId();
+            EXPECT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == window; }))
+                << "the keyboard went to window " << keyboard.FocusWindow();
         },
         [&] {
             key = GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value();
