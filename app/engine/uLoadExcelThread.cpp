@@ -107,6 +107,15 @@ QString RowsPassedOver(const TVariantMatrix& values, int rowCount, int firstRow,
 
 // The columns a row is read from; a short sheet names the missing ones by their letters.
 constexpr int kReadColumns[] = {2, 3, 4, 10, 11, 14, 15, 20, 38, 39, 41, 43, 44};
+QStringList LackingColumns(int colCount)
+{
+    QStringList out;
+    for (int c : kReadColumns)
+        if (c > colCount)
+            out << QString::fromLatin1(SheetColumnName(c));
+    return out;
+}
+
 constexpr int kInvoiceColumn[] = {15};
 constexpr int kBranchColumns[] = {10, 14};
 
@@ -131,14 +140,6 @@ void CheckFormulaValues(const TSheetCells& cells, int row, std::span<const int> 
     if (lacking.size() > 1)
         throw EFormulaWithoutValue(QStringLiteral("у формул в файле нет вычисленных значений: ячейки ") +
                                    lacking.join(QStringLiteral(", ")));
-}
-QStringList LackingColumns(int colCount)
-{
-    QStringList out;
-    for (int c : kReadColumns)
-        if (c > colCount)
-            out << QString::fromLatin1(SheetColumnName(c));
-    return out;
 }
 
 // What the summary table's datetime column takes, inside what the runtime's dates can show:

@@ -192,6 +192,14 @@ protected:
         OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
     }
     QString Path(const QString& name) { return dir.filePath(name); }
+    // The demo's first two branch numbers: the one a branch-mode test runs as, and another.
+    static std::pair<int, int> TwoBranches()
+    {
+        demo::TDemoOptions o;
+        o.Size = 3;
+        const demo::TDemoModel probe = demo::BuildDemoModel(o);
+        return {probe.Branches[0].Number, probe.Branches[1].Number};
+    }
 
     void Run(const QStringList& paths)
     {
@@ -1106,10 +1114,7 @@ TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
 // and in the workbook alike, and a tab or a no-break space on one side only does not matter.
 TEST_F(Import, BranchModeMatchesSignersWhateverWhiteSpaceSurroundsThem)
 {
-    demo::TDemoOptions o;
-    o.Size = 3;
-    const demo::TDemoModel probe = demo::BuildDemoModel(o);
-    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    const auto [mine, other] = TwoBranches();
     Start(QString::number(mine));
     const QString nbsp(QChar(0x00A0));
     dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Сидорова С.С.") + nbsp);
@@ -1157,10 +1162,7 @@ TEST_F(Import, ABranchNumberThatIsNoIntegerEndsTheImport)
 // the job goes on with the signers it took at the start.
 TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
 {
-    demo::TDemoOptions o;
-    o.Size = 3;
-    const demo::TDemoModel probe = demo::BuildDemoModel(o);
-    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    const auto [mine, other] = TwoBranches();
     Start(QString::number(mine));
     QString ourSigner, theirSigner;
     for (const demo::TDemoSigner& s : model.Signers) {
@@ -1327,6 +1329,35 @@ TEST_F(Import, FormulasWithoutCalculatedValuesAreNeverLoadedAsZero)
         EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
         ExpectWindowRestored();
     }
+}
+
+// A row is not passed over for a formula the file keeps no value of: not for an e-invoice number
+// that reads empty, nor, in branch mode, as another branch's for a signer that reads empty.
+TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
+{
+    const auto [mine, other] = TwoBranches();
+    Start(QString::number(mine));
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Text(10, QString::number(other)),
+                                    Invoice(kN3).Text(10, QString::number(other)).Text(14, QStringLiteral("Кто-то Иной")),
+                                    Invoice(kN4).Text(10, QString::number(mine))};
+    XlsxParts p;
+    p.XfNumFmtIds = {0, 14};
+    p.FullCalcOnLoad = true;
+    p.SheetData = SheetXml(rows, {{{2, 15}, QStringLiteral("><f>A1</f><v/>")}, {{3, 14}, QStringLiteral("><f>A1</f><v/>")}});
+    WriteXlsx(Path(QStringLiteral("b.xlsx")), p);
+    Run({Path(QStringLiteral("b.xlsx"))});
+
+    EXPECT_EQ(Numbers(), QStringList{kN4});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("В файле b.xlsx у формул нет вычисленных значений (строк: 2): откройте книгу в программе "
+                                          "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
+                                          "файл снова."),
+                           QStringLiteral("Не загружено строк: 2."),
+                           QStringLiteral("b.xlsx, строка 2: у формулы в файле нет вычисленного значения: ячейка O2"),
+                           QStringLiteral("b.xlsx, строка 3, ЭСЧФ %1: у формулы в файле нет вычисленного значения: ячейка N3").arg(kN2)}));
+    ExpectWindowRestored();
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
