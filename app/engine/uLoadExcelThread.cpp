@@ -9,6 +9,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -113,6 +114,32 @@ QStringList LackingColumns(int colCount)
         if (c > colCount)
             out << QString::fromLatin1(SheetColumnName(c));
     return out;
+}
+
+constexpr int kInvoiceColumn[] = {15};
+constexpr int kBranchColumns[] = {10, 14};
+
+// A row whose formulas the file keeps no values of: told, with what to do, once for the file.
+DOV_DECLARE_EXCEPTION(EFormulaWithoutValue, ERowError);
+
+// Raises EFormulaWithoutValue naming the cells among cols whose formula the file keeps no value
+// of: none at all, or, where a number or a date is read, the empty text that programs which
+// calculate nothing put in place of every result. Loaded, either would be an amount of 0 or a
+// date left out that the workbook never said.
+void CheckFormulaValues(const TSheetCells& cells, int row, std::span<const int> cols)
+{
+    QStringList lacking;
+    for (const int col : cols) {
+        const TFormulaResult kept = cells.FormulaResult(row, col);
+        const bool numberOrDate = col == 20 || col == 39 || col == 41 || col == 43 || col == 44;
+        if (kept == TFormulaResult::Missing || (kept == TFormulaResult::EmptyText && numberOrDate))
+            lacking << CellAddress(cells, row, col);
+    }
+    if (lacking.size() == 1)
+        throw EFormulaWithoutValue(QStringLiteral("у формулы в файле нет вычисленного значения: ячейка ") + lacking[0]);
+    if (lacking.size() > 1)
+        throw EFormulaWithoutValue(QStringLiteral("у формул в файле нет вычисленных значений: ячейки ") +
+                                   lacking.join(QStringLiteral(", ")));
 }
 
 // What the summary table's datetime column takes, inside what the runtime's dates can show:
@@ -299,7 +326,7 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
     const int firstRow = FirstDataRow(values, rowCount);
-    int imported = 0, otherBranch = 0, refused = 0;
+    int imported = 0, otherBranch = 0, refused = 0, uncalculated = 0;
     for (int row = firstRow; row <= rowCount; ++row) {
         QString reason;
         try {
@@ -309,6 +336,9 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
             case TRowOutcome::OtherBranch: ++otherBranch; break;
             }
             continue;
+        } catch (const EFormulaWithoutValue& e) {
+            reason = e.Message();
+            ++uncalculated;
         } catch (const ERowError& e) {
             reason = e.Message();
         } catch (const EInsExcelTempException& e) {
@@ -327,6 +357,12 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     }
     excel.Workbooks().Close();
 
+    if (uncalculated > 0)
+        FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2): откройте книгу в программе "
+                                     "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
+                                     "файл снова.")
+                          .arg(fileName)
+                          .arg(uncalculated);
     // rows passed over are told, and so is a file that gave no row, with why
     const QString unread = RowsPassedOver(values, rowCount, firstRow, FFirstSheetRow);
     if (imported > 0) {
@@ -400,13 +436,21 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     const QString problem = values.Cells().RowProblem(row);
     if (!problem.isEmpty())
         throw ERowError(problem);
+    const TSheetCells& cells = values.Cells();
     const QString invoice = CellText(values, row, 15);
-    if (invoice.isEmpty())
+    if (invoice.isEmpty()) {
+        CheckFormulaValues(cells, row, kInvoiceColumn);
         return TRowOutcome::NoInvoice;
+    }
     const QString dopText = CellTrimmed(values, row, 10);
     const Variant dopunn = dopText.isEmpty() ? Variant::Null() : Variant(dopText);
-    if (FIsFilial && !RowOfTheBranch(CellText(values, row, 14), dopunn))
-        return TRowOutcome::OtherBranch;
+    if (FIsFilial) {
+        // the branch's own rows are told by these: none is passed over for values the file lacks
+        CheckFormulaValues(cells, row, kBranchColumns);
+        if (!RowOfTheBranch(CellText(values, row, 14), dopunn))
+            return TRowOutcome::OtherBranch;
+    }
+    CheckFormulaValues(cells, row, kReadColumns);
 
     const QString unn = CellTrimmed(values, row, 2);
     const QString branch = CellTrimmed(values, row, 3);

@@ -77,7 +77,8 @@ QString TSheetCells::Text(int row, int col) const
 bool TSheetCells::SameAs(const TSheetCells& other) const
 {
     if (FFirstRow != other.FFirstRow || FFirstCol != other.FFirstCol || FRowCount != other.FRowCount
-        || FColCount != other.FColCount || FCells.size() != other.FCells.size() || FRowProblems != other.FRowProblems)
+        || FColCount != other.FColCount || FCells.size() != other.FCells.size() || FRowProblems != other.FRowProblems
+        || FFormulaNotes != other.FFormulaNotes)
         return false;
     for (size_t i = 0; i < FCells.size(); ++i) {
         const Cell& a = FCells[i];
@@ -112,6 +113,19 @@ QString TSheetCells::RowProblem(int row) const
     return it != FRowProblems.end() && it->first == sheetRow ? it->second : QString();
 }
 
+TFormulaResult TSheetCells::FormulaResult(int row, int col) const
+{
+    const uint32_t sheetRow = uint32_t(row + FFirstRow - 1);
+    const uint16_t sheetCol = uint16_t(col + FFirstCol - 1);
+    if (row < 1 || row > FRowCount || col < 1 || col > FColCount)
+        return TFormulaResult::Kept;
+    const auto it = std::lower_bound(FFormulaNotes.begin(), FFormulaNotes.end(), std::pair(sheetRow, sheetCol),
+                                     [](const FormulaNote& n, std::pair<uint32_t, uint16_t> at) {
+                                         return std::pair(n.Row, n.Col) < at;
+                                     });
+    return it != FFormulaNotes.end() && it->Row == sheetRow && it->Col == sheetCol ? it->Result : TFormulaResult::Kept;
+}
+
 std::pair<int, QString> TSheetCells::FirstRowProblem() const
 {
     return FRowProblems.empty() ? std::pair<int, QString>{0, QString()} : FRowProblems.front();
@@ -135,6 +149,13 @@ void TSheetCellsBuilder::AddRowProblem(int row, const QString& text)
     const auto it = std::lower_bound(problems.begin(), problems.end(), row, [](const auto& p, int r) { return p.first < r; });
     if (it == problems.end() || it->first != row)
         problems.insert(it, {row, text});
+}
+
+void TSheetCellsBuilder::NoteFormulaResult(int row, int col, TFormulaResult result)
+{
+    CheckOnSheet(row, col);
+    if (result != TFormulaResult::Kept)
+        FOut.FFormulaNotes.push_back({uint32_t(row), uint16_t(col), result});
 }
 
 TStringRef TSheetCellsBuilder::AddString(QStringView s)
@@ -185,6 +206,7 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
     FBlanks.Add(part.FBlanks);
     for (const auto& [row, text] : part.FOut.FRowProblems)
         AddRowProblem(row, text);
+    FOut.FFormulaNotes.insert(FOut.FFormulaNotes.end(), part.FOut.FFormulaNotes.begin(), part.FOut.FFormulaNotes.end());
 }
 
 namespace {
@@ -281,6 +303,17 @@ TSheetCells TSheetCellsBuilder::Finish()
         }
         cells.swap(unique);
     }
+    // Of two notes at one cell the later stays, as of two cells.
+    auto& notes = FOut.FFormulaNotes;
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return std::pair(a.Row, a.Col) < std::pair(b.Row, b.Col); });
+    size_t kept = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (kept > 0 && notes[kept - 1].Row == notes[i].Row && notes[kept - 1].Col == notes[i].Col)
+            --kept;
+        notes[kept++] = notes[i];
+    }
+    notes.resize(kept);
     // Room somewhat over the count (a reader's estimate) is left as it is: shrinking copies
     // every cell, while room never written costs no memory.
     if (cells.capacity() - cells.size() > cells.size() / 4)

@@ -20,6 +20,14 @@ enum class TCellKind : uint8_t {
     Error,    // a spreadsheet error value such as #N/A; Number() holds its code (2042)
 };
 
+// What the file holds of a formula cell's result. A program that writes workbooks without
+// calculating them leaves no result, or one that only stands in for it.
+enum class TFormulaResult : uint8_t {
+    Kept,        // the result as last calculated, or no formula at all
+    Missing,     // no result: the cell reads as it stands (empty, or the 0 put in its place)
+    EmptyText,   // the empty text, which is also what such programs put in place of a result
+};
+
 // A text kept in the sheet's character store; cells that share a text share its ref.
 struct TStringRef {
     uint32_t Offset;
@@ -54,11 +62,14 @@ public:
     // The sheet's first such problem with its sheet row; {0, ""} when every row is sound.
     std::pair<int, QString> FirstRowProblem() const;
 
+    // What the file holds of the result of the formula at a cell, addressed like the cells.
+    TFormulaResult FormulaResult(int row, int col) const;
+
     // The first cell, row by row, holding Text between blanks, addressed like the cells;
     // {0, 0} when no cell does.
     std::pair<int, int> FindText(QStringView Text) const;
 
-    // The same range, cells (kind, value, text) and row problems: what reading every cell of
+    // The same range, cells (kind, value, text), formula results and row problems: what reading every cell of
     // both would find equal, without visiting the empty ones of a wide range.
     bool SameAs(const TSheetCells& other) const;
 
@@ -84,6 +95,13 @@ private:
     std::vector<char16_t> FChars;        // every text, one after another
     int FFirstRow = 1, FFirstCol = 1, FRowCount = 1, FColCount = 1;
     std::vector<std::pair<int, QString>> FRowProblems;   // by sheet row, one each
+    struct FormulaNote {
+        uint32_t Row;
+        uint16_t Col;
+        TFormulaResult Result;
+        bool operator==(const FormulaNote&) const = default;
+    };
+    std::vector<FormulaNote> FFormulaNotes;   // formulas without a kept result, by sheet row and column
 };
 
 // Collects cells in any order (a later cell at the same position replaces an earlier one)
@@ -121,6 +139,9 @@ public:
     void SetError(int row, int col, int code);
     // The first problem noted for a sheet row is the one kept.
     void AddRowProblem(int row, const QString& text);
+    // A formula at the cell whose result the file does not keep (Kept notes nothing); the
+    // cell's value is set as for any other cell.
+    void NoteFormulaResult(int row, int col, TFormulaResult result);
 
     // Moves in the cells of a builder that read a later stretch of the same sheet; texts it
     // added itself move into this store, refs to this builder's texts stay as they are.

@@ -1,7 +1,7 @@
-// .xls (BIFF) through FreeXL, with the cells FreeXL leaves out taken from the workbook stream
-// itself: the results a formula cell keeps (FreeXL reads no FORMULA record) and Boolean and
-// error cells (which FreeXL gives as integers). FreeXL gives the sheet's declared dimensions;
-// the used range is worked out from the cells that hold values, as the declared one may be larger.
+// .xls: the workbook stream is taken whole out of its compound document (the container is read
+// by libgsf) and its BIFF5/BIFF8 records are read by the scanner below, every length checked
+// against the bytes there are. A container or stream that cannot be read whole is refused; a
+// damaged cell record refuses its row, naming the cell, and the rest of the sheet is read.
 // GLib's headers first: Qt's keyword macros would break them.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
-#include <freexl.h>
 #include <limits>
 #include <map>
 #include <memory>
@@ -23,136 +22,130 @@
 
 namespace {
 
-QString FreeXlError(int rc)
+[[noreturn]] void Damaged(const QString& path, const QString& what)
 {
-    switch (rc) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("файл не найден");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("недостаточно памяти");
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE:
-        return QStringLiteral("файл не является книгой Excel 97-2003");
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("в файле нет книги Excel");
-    case FREEXL_BIFF_OBFUSCATED:
-        return QStringLiteral("книга защищена паролем");
-    default:
-        return QStringLiteral("файл повреждён (код FreeXL %1)").arg(rc);
-    }
+    FailToRead(path, QStringLiteral("файл повреждён: ") + what);
 }
 
-class XlsHandle {
-public:
-    explicit XlsHandle(const QString& path)
-    {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &FHandle);
-        if (rc != FREEXL_OK) {
-            if (FHandle)
-                freexl_close(FHandle);
-            FHandle = nullptr;
-            FailToRead(path, FreeXlError(rc));
-        }
-    }
-    ~XlsHandle()
-    {
-        if (FHandle)
-            freexl_close(FHandle);
-    }
-    XlsHandle(const XlsHandle&) = delete;
-    XlsHandle& operator=(const XlsHandle&) = delete;
-    const void* Get() const { return FHandle; }
-
-private:
-    const void* FHandle = nullptr;
-};
-
-
-// GLib objects and errors, released on every way out.
+// GLib objects, released on every way out.
 struct GObjectUnref {
     void operator()(void* p) const { g_object_unref(p); }
 };
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
 
-QString TakeGError(GError*& err)
-{
-    const QString text = err && err->message ? QString::fromUtf8(err->message) : QString();
-    g_clear_error(&err);
-    return text;
-}
-
-// The workbook stream of the compound file: "Workbook" (BIFF8), else "Book" (BIFF5); the
-// container's names are compared without case. Empty when there is none.
+// The workbook stream of the compound document, whole: "Workbook" (BIFF8), else "Book" (BIFF5),
+// at the container's root, names compared without case. The library's own texts are not
+// passed on: they are English and say nothing the user can act on.
 QByteArray ReadWorkbookStream(const QString& path)
 {
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
     GError* err = nullptr;
     GPtr<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(path).constData(), &err));
+    g_clear_error(&err);
     if (!file)
-        FailToRead(path, QStringLiteral("файл не открывается: %1").arg(TakeGError(err)));
+        FailToRead(path, QStringLiteral("файл не открывается"));
     const gsf_off_t fileSize = gsf_input_size(file.get());
     GPtr<GsfInfile> ole(gsf_infile_msole_new(file.get(), &err));
+    g_clear_error(&err);
     if (!ole)
-        FailToRead(path, QStringLiteral("файл повреждён: %1").arg(TakeGError(err)));
-    GPtr<GsfInput> stream;
-    for (const char* wanted : {"Workbook", "Book"}) {
-        for (int i = 0, n = gsf_infile_num_children(ole.get()); i < n && !stream; ++i) {
-            const char* name = gsf_infile_name_by_index(ole.get(), i);
-            if (name && g_ascii_strcasecmp(name, wanted) == 0)
-                stream.reset(gsf_infile_child_by_index(ole.get(), i));
+        Damaged(path, QStringLiteral("оглавление файла не читается"));
+
+    int workbook = -1, book = -1, workbooks = 0, books = 0;
+    bool encrypted = false;
+    for (int i = 0, n = gsf_infile_num_children(ole.get()); i < n; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        if (!name)
+            continue;
+        if (g_ascii_strcasecmp(name, "Workbook") == 0) {
+            workbook = i;
+            ++workbooks;
+        } else if (g_ascii_strcasecmp(name, "Book") == 0) {
+            book = i;
+            ++books;
+        } else if (std::strcmp(name, "EncryptedPackage") == 0) {
+            encrypted = true;
         }
-        if (stream)
-            break;
     }
-    // a storage of that name is no stream (the container's streams are infiles without children)
-    if (!stream || (GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0))
-        return QByteArray();
-    // A stream longer than the file can only come from a damaged sector chain.
+    // Of two books of one name neither is more the workbook than the other: their cells are
+    // never read together, nor is one of them picked.
+    if (workbooks > 1 || (workbooks == 0 && books > 1))
+        Damaged(path, QStringLiteral("в файле два потока книги с одним именем"));
+    const int at = workbooks ? workbook : book;
+    if (at < 0)
+        FailToRead(path, encrypted ? QStringLiteral("книга защищена паролем")
+                                   : QStringLiteral("поток книги не найден: файл повреждён или это не книга"));
+    GPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), at));
+    if (!stream)
+        Damaged(path, QStringLiteral("поток книги не читается"));
+    // A storage of that name is no stream (a stream is an infile without children).
+    if (GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0)
+        Damaged(path, QStringLiteral("на месте потока книги другая запись"));
     const gsf_off_t size = gsf_input_size(stream.get());
     if (size < 0 || size > fileSize || size > gsf_off_t(std::numeric_limits<int>::max()))
-        FailToRead(path, QStringLiteral("файл повреждён: поток книги длиннее самого файла"));
+        Damaged(path, QStringLiteral("поток книги длиннее самого файла"));
     QByteArray data(qsizetype(size), Qt::Uninitialized);
-    for (gsf_off_t at = 0; at < size;) {
-        const size_t chunk = size_t(std::min<gsf_off_t>(size - at, 1 << 20));
-        if (!gsf_input_read(stream.get(), chunk, reinterpret_cast<guint8*>(data.data() + at)))
-            FailToRead(path, QStringLiteral("файл повреждён: поток книги не читается"));
-        at += gsf_off_t(chunk);
+    for (gsf_off_t pos = 0; pos < size;) {
+        const size_t chunk = size_t(std::min<gsf_off_t>(size - pos, 1 << 20));
+        if (!gsf_input_read(stream.get(), chunk, reinterpret_cast<guint8*>(data.data() + pos)))
+            Damaged(path, QStringLiteral("поток книги не читается целиком"));
+        pos += gsf_off_t(chunk);
     }
     return data;
 }
 
+// Record types.
+namespace rec {
 enum : uint16_t {
-    kFormula = 0x0006,
-    kEof = 0x000A,
-    kDateMode = 0x0022,
-    kFilePass = 0x002F,
-    kContinue = 0x003C,
-    kCodePage = 0x0042,
-    kBoundSheet = 0x0085,
-    kXf = 0x00E0,
-    kBoolErr = 0x0205,
-    kString = 0x0207,
-    kArray = 0x0221,
-    kTable = 0x0236,
-    kFormat = 0x041E,
-    kSharedFormula = 0x04BC,
-    kBof = 0x0809,
+    Formula = 0x0006,
+    Eof = 0x000A,
+    DateMode = 0x0022,
+    FilePass = 0x002F,
+    Continue = 0x003C,
+    CodePage = 0x0042,
+    BoundSheet = 0x0085,
+    MulRk = 0x00BD,
+    MulBlank = 0x00BE,
+    RString = 0x00D6,
+    Xf = 0x00E0,
+    Sst = 0x00FC,
+    LabelSst = 0x00FD,
+    Blank = 0x0201,
+    Number = 0x0203,
+    Label = 0x0204,
+    BoolErr = 0x0205,
+    String = 0x0207,
+    Array = 0x0221,
+    Table = 0x0236,
+    Rk = 0x027E,
+    Format = 0x041E,
+    SharedFormula = 0x04BC,
+    Bof = 0x0809,
 };
+} // namespace rec
 
 struct BiffRecord {
     uint16_t Type = 0;
     const uint8_t* Data = nullptr;
     int Size = 0;
-    int U8(int at) const { return at < Size ? Data[at] : 0; }
-    int U16(int at) const { return at + 1 < Size ? Data[at] | Data[at + 1] << 8 : 0; }
+    // Callers check Size first; past it these give 0.
+    int U8(int at) const { return at >= 0 && at < Size ? Data[at] : 0; }
+    int U16(int at) const { return U8(at) | U8(at + 1) << 8; }
     uint32_t U32(int at) const { return uint32_t(U16(at)) | uint32_t(U16(at + 2)) << 16; }
+    double F64(int at) const
+    {
+        double v = 0;
+        if (at >= 0 && at + 8 <= Size) {
+            std::memcpy(&v, Data + at, sizeof v);
+            v = qFromLittleEndian(v);
+        }
+        return v;
+    }
 };
 
 // The records of the workbook stream one after another; a record running past the stream's end
-// means the file is damaged.
+// means the stream is damaged.
 class BiffRecords {
 public:
     BiffRecords(const QByteArray& stream, qsizetype at, const QString& path) : FStream(stream), FAt(at), FPath(path) {}
@@ -164,7 +157,7 @@ public:
         r.Type = uint16_t(p[0] | p[1] << 8);
         r.Size = p[2] | p[3] << 8;
         if (FAt + 4 + r.Size > FStream.size())
-            FailToRead(FPath, QStringLiteral("файл повреждён: запись 0x%1 обрывается концом потока").arg(r.Type, 4, 16, QLatin1Char('0')));
+            Damaged(FPath, QStringLiteral("запись с байта %1 потока книги обрывается его концом").arg(FAt));
         r.Data = p + 4;
         FAt += 4 + r.Size;
         return true;
@@ -202,71 +195,211 @@ QString CodePageText(const uint8_t* bytes, int size, int codePage)
     return text;
 }
 
+// A record and the CONTINUE records after it read as one run of bytes, as the string table and
+// a formula's text are stored. A text's characters start each CONTINUE with a byte that gives
+// their width again. Every read is false where the bytes run out.
+class ContinuedBytes {
+public:
+    ContinuedBytes(const BiffRecord& first, BiffRecords* records) : FRecords(records), FRec(first) {}
+
+    bool U8(int& v)
+    {
+        if (!Room())
+            return false;
+        v = FRec.Data[FAt++];
+        return true;
+    }
+    bool U16(int& v)
+    {
+        int lo, hi;
+        if (!U8(lo) || !U8(hi))
+            return false;
+        v = lo | hi << 8;
+        return true;
+    }
+    bool U32(uint32_t& v)
+    {
+        int lo, hi;
+        if (!U16(lo) || !U16(hi))
+            return false;
+        v = uint32_t(lo) | uint32_t(hi) << 16;
+        return true;
+    }
+    bool Skip(uint32_t n)
+    {
+        while (n > 0) {
+            if (!Room())
+                return false;
+            const uint32_t take = std::min<uint32_t>(n, uint32_t(FRec.Size - FAt));
+            FAt += int(take);
+            n -= take;
+        }
+        return true;
+    }
+    // count characters, one or two bytes each as wide says at first and each CONTINUE anew.
+    bool Chars(int count, bool wide, QString& out)
+    {
+        out.clear();
+        out.reserve(count);
+        while (out.size() < count) {
+            if (FAt == FRec.Size) {
+                int flags;
+                if (!NextPart() || !U8(flags))
+                    return false;
+                wide = flags & 1;
+                continue;
+            }
+            const int left = FRec.Size - FAt;
+            const int n = std::min<int>(count - int(out.size()), wide ? left / 2 : left);
+            if (n == 0)
+                return false;   // half a character before the record's end
+            for (int i = 0; i < n; ++i, FAt += wide ? 2 : 1)
+                out += QChar(wide ? char16_t(FRec.Data[FAt] | FRec.Data[FAt + 1] << 8) : char16_t(FRec.Data[FAt]));
+        }
+        return true;
+    }
+
+private:
+    // Bytes left in this record or the next CONTINUE.
+    bool Room() { return FAt < FRec.Size || (NextPart() && FAt < FRec.Size); }
+    bool NextPart()
+    {
+        while (FAt == FRec.Size) {
+            if (!FRecords || FRecords->PeekType() != rec::Continue || !FRecords->Next(FRec))
+                return false;
+            FAt = 0;
+            if (FRec.Size > 0)
+                return true;
+        }
+        return true;
+    }
+
+    BiffRecords* FRecords;   // null: the record stands alone
+    BiffRecord FRec;
+    int FAt = 0;
+};
+
+// A BIFF8 text (count, width flag, characters) from bytes; the string table's items also carry
+// formatting runs and phonetic data, skipped.
+bool ReadBiff8Text(ContinuedBytes& in, bool tableItem, QString& out)
+{
+    int count, flags;
+    if (!in.U16(count) || !in.U8(flags))
+        return false;
+    int runs = 0;
+    uint32_t extra = 0;
+    if (tableItem && (flags & 0x08) && !in.U16(runs))
+        return false;
+    if (tableItem && (flags & 0x04) && !in.U32(extra))
+        return false;
+    return in.Chars(count, flags & 1, out) && in.Skip(uint32_t(runs) * 4) && in.Skip(extra);
+}
+
+struct SstItem {
+    TStringRef Ref;
+    bool HasNul;
+};
+
 struct BiffGlobals {
     bool Biff8 = true;
     bool Date1904 = false;
-    bool Encrypted = false;
     int CodePage = 1252;
     qsizetype FirstSheetAt = -1;
-    std::vector<uint16_t> XfFormats;         // number format of each XF, in their order
-    std::map<int, QString> FormatCodes;      // the workbook's own format codes by id
+    std::vector<SstItem> Sst;
+    bool SstCut = false;            // the table ends before the count it gives
     std::vector<bool> DateXfs;
 
     bool IsDateXf(int xf) const { return xf >= 0 && size_t(xf) < DateXfs.size() && DateXfs[size_t(xf)]; }
 };
 
-// What the cells need from the globals substream: the date system, the code page, the XFs
-// that show dates, and where the first sheet's substream starts. Not a BIFF5/BIFF8 stream:
-// FirstSheetAt stays -1.
-BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path)
+// What the cells need from the globals substream: the date system, the code page, the string
+// table, the XFs that show dates, and where the first sheet's substream starts.
+BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCellsBuilder& cells)
 {
     BiffGlobals g;
     BiffRecords records(stream, 0, path);
     BiffRecord r;
-    if (!records.Next(r) || r.Type != kBof || (r.U16(0) != 0x0600 && r.U16(0) != 0x0500))
-        return g;
+    if (!records.Next(r) || r.Type != rec::Bof || r.Size < 4)
+        Damaged(path, QStringLiteral("в потоке книги нет её начала"));
+    if (r.U16(0) != 0x0600 && r.U16(0) != 0x0500)
+        FailToRead(path, QStringLiteral("книга в формате, который не читается (версия %1)").arg(r.U16(0)));
     g.Biff8 = r.U16(0) == 0x0600;
-    qsizetype firstSheet = -1;
-    while (records.Next(r) && r.Type != kEof) {
+    std::vector<uint16_t> xfFormats;
+    std::map<int, QString> formatCodes;
+    for (;;) {
+        if (!records.Next(r))
+            Damaged(path, QStringLiteral("поток книги обрывается до первого листа"));
+        if (r.Type == rec::Eof)
+            break;
         switch (r.Type) {
-        case kFilePass:
-            g.Encrypted = true;
-            return g;
-        case kCodePage:
-            g.CodePage = r.U16(0);
+        case rec::FilePass:
+            FailToRead(path, QStringLiteral("книга защищена паролем"));
+        case rec::CodePage:
+            if (r.Size >= 2)
+                g.CodePage = r.U16(0);
             break;
-        case kDateMode:
-            g.Date1904 = r.U16(0) == 1;
+        case rec::DateMode:
+            g.Date1904 = r.Size >= 2 && r.U16(0) == 1;
             break;
-        case kXf:
-            g.XfFormats.push_back(uint16_t(r.U16(2)));
+        case rec::Xf:
+            if (r.Size < 4)
+                Damaged(path, QStringLiteral("запись стиля ячеек короче, чем нужно"));
+            xfFormats.push_back(uint16_t(r.U16(2)));
             break;
-        case kFormat:
-            if (g.Biff8 && r.Size >= 5) {
-                const int chars = r.U16(2);
-                const bool wide = r.U8(4) & 1;
-                const int have = std::min(chars, (r.Size - 5) / (wide ? 2 : 1));
-                QString code;
-                for (int i = 0; i < have; ++i)
-                    code += QChar(wide ? char16_t(r.U16(5 + 2 * i)) : char16_t(r.U8(5 + i)));
-                g.FormatCodes[r.U16(0)] = code;
-            } else if (!g.Biff8 && r.Size >= 3) {
-                g.FormatCodes[r.U16(0)] = CodePageText(r.Data + 3, std::min(r.U8(2), r.Size - 3), g.CodePage);
+        case rec::Format: {
+            // A format code that is not there whole would decide wrongly which cells are dates.
+            QString code;
+            bool whole;
+            if (g.Biff8) {
+                ContinuedBytes in({r.Type, r.Data + std::min(2, r.Size), std::max(0, r.Size - 2)}, nullptr);
+                whole = r.Size >= 2 && ReadBiff8Text(in, false, code);
+            } else {
+                whole = r.Size >= 3 && 3 + r.U8(2) <= r.Size;
+                if (whole)
+                    code = CodePageText(r.Data + 3, r.U8(2), g.CodePage);
+            }
+            if (!whole)
+                Damaged(path, QStringLiteral("запись формата чисел короче, чем в ней указано"));
+            formatCodes[r.U16(0)] = code;
+            break;
+        }
+        case rec::BoundSheet:
+            if (g.FirstSheetAt < 0) {
+                if (r.Size < 4)
+                    Damaged(path, QStringLiteral("запись листа короче, чем нужно"));
+                g.FirstSheetAt = qsizetype(r.U32(0));
             }
             break;
-        case kBoundSheet:
-            if (firstSheet < 0 && r.Size >= 4)
-                firstSheet = qsizetype(r.U32(0));
+        case rec::Sst: {
+            if (!g.Biff8)
+                break;
+            ContinuedBytes in(r, &records);
+            uint32_t total, unique;
+            if (!in.U32(total) || !in.U32(unique)) {
+                g.SstCut = true;
+                break;
+            }
+            QString text;
+            // The count is the file's word; the items are as many as its bytes hold.
+            for (uint32_t i = 0; i < unique; ++i) {
+                if (!ReadBiff8Text(in, true, text)) {
+                    g.SstCut = true;
+                    break;
+                }
+                g.Sst.push_back({cells.AddString(text), text.contains(QChar(0))});
+            }
             break;
+        }
         default:
             break;
         }
     }
-    for (const uint16_t f : g.XfFormats) {
-        const auto code = g.FormatCodes.find(f);
-        g.DateXfs.push_back(code != g.FormatCodes.end() ? IsDateFormatCode(code->second) : IsBuiltinDateFormat(f));
+    if (g.FirstSheetAt < 0)
+        FailToRead(path, QStringLiteral("в книге нет ни одного листа"));
+    for (const uint16_t f : xfFormats) {
+        const auto code = formatCodes.find(f);
+        g.DateXfs.push_back(code != formatCodes.end() ? IsDateFormatCode(code->second) : IsBuiltinDateFormat(f));
     }
-    g.FirstSheetAt = firstSheet;
     return g;
 }
 
@@ -281,180 +414,280 @@ int BiffErrorCode(int byte)
     }
 }
 
-// The text of a STRING record, with the CONTINUE records that carry the rest of it.
-QString ReadStringRecord(const BiffRecord& first, BiffRecords& records, const BiffGlobals& g)
+double RkValue(uint32_t rk)
 {
-    const int chars = first.U16(0);
-    if (!g.Biff8)
-        return CodePageText(first.Data + std::min(2, first.Size), std::min(chars, std::max(0, first.Size - 2)), g.CodePage);
-    QString text;
-    text.reserve(chars);
-    BiffRecord r = first;
-    int at = 2;
-    bool wide = r.U8(at++) & 1;
-    while (text.size() < chars) {
-        if (at >= r.Size) {
-            // each record that carries on the text starts with its own width flag
-            if (records.PeekType() != kContinue || !records.Next(r) || r.Size < 1)
-                break;
-            at = 0;
-            wide = r.U8(at++) & 1;
-            continue;
-        }
-        if (wide) {
-            if (at + 1 >= r.Size)
-                break;
-            text += QChar(char16_t(r.U16(at)));
-            at += 2;
-        } else {
-            text += QChar(char16_t(r.U8(at++)));
-        }
+    double v;
+    if (rk & 0x02) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
     }
-    return text;
+    return rk & 0x01 ? v / 100 : v;
 }
 
-// Puts into cells what FreeXL leaves out of the first sheet: each formula cell's result as
-// it was last calculated (number or date, text, Boolean, error) and the Boolean and error cells.
-void ReadFormulaResults(const QString& path, TSheetCellsBuilder& cells)
-{
-    const QByteArray stream = ReadWorkbookStream(path);
-    const BiffGlobals g = ReadGlobals(stream, path);
-    if (g.Encrypted || g.FirstSheetAt < 0)
-        return;
-    BiffRecords records(stream, g.FirstSheetAt, path);
-    BiffRecord r;
-    if (!records.Next(r) || r.Type != kBof || r.U16(2) != 0x0010)
-        return;
-    // Charts drawn on the sheet bring substreams of their own, each between BOF and EOF.
-    int depth = 1;
-    int pendingRow = 0, pendingCol = 0;   // a formula whose text result follows in a STRING record
-    while (depth > 0 && records.Next(r)) {
-        if (r.Type == kBof) {
-            ++depth;
-            continue;
-        }
-        if (r.Type == kEof) {
-            --depth;
-            continue;
-        }
-        if (depth > 1)
-            continue;
-        if (r.Type == kString) {
-            if (pendingRow > 0)
-                cells.SetText(pendingRow, pendingCol, ReadStringRecord(r, records, g));
-            pendingRow = 0;
-            continue;
-        }
-        // The definitions a formula shares or heads come between it and its text.
-        if (r.Type == kSharedFormula || r.Type == kArray || r.Type == kTable || r.Type == kContinue)
-            continue;
-        pendingRow = 0;
-        if (r.Type == kFormula && r.Size >= 14) {
-            const int row = r.U16(0) + 1, col = r.U16(2) + 1, xf = r.U16(4);
-            if (r.U16(12) != 0xFFFF) {
-                double v;
-                std::memcpy(&v, r.Data + 6, sizeof v);
-                v = qFromLittleEndian(v);
-                TDateTime d;
-                if (g.IsDateXf(xf) && SerialToDateTime(v, g.Date1904, d))
-                    cells.SetDate(row, col, d);
-                else
-                    cells.SetNumber(row, col, v);
+// The cells of the first sheet's substream.
+class SheetReader {
+public:
+    SheetReader(const QString& path, const BiffGlobals& g, TSheetCellsBuilder& cells) : FPath(path), G(g), Cells(cells) {}
+
+    void Read(const QByteArray& stream)
+    {
+        BiffRecords records(stream, G.FirstSheetAt, FPath);
+        BiffRecord r;
+        if (!records.Next(r) || r.Type != rec::Bof)
+            Damaged(FPath, QStringLiteral("первый лист не найден в потоке книги"));
+        if (r.U16(2) != 0x0010)
+            FailToRead(FPath, QStringLiteral("первый лист книги — не лист с ячейками"));
+        // Charts drawn on the sheet bring substreams of their own, each between BOF and EOF.
+        int depth = 1;
+        while (depth > 0) {
+            if (!records.Next(r))
+                Damaged(FPath, QStringLiteral("первый лист обрывается до своего конца"));
+            if (r.Type == rec::Bof) {
+                ++depth;
                 continue;
             }
-            switch (r.U8(6)) {
-            case 0:   // text, in the STRING record that follows
-                pendingRow = row;
-                pendingCol = col;
-                break;
-            case 1:
-                cells.SetBoolean(row, col, r.U8(8) != 0);
-                break;
-            case 2:
-                cells.SetError(row, col, BiffErrorCode(r.U8(8)));
-                break;
-            case 3:
-                cells.SetText(row, col, QString());
-                break;
-            default:
-                break;
+            if (r.Type == rec::Eof) {
+                --depth;
+                continue;
             }
-        } else if (r.Type == kBoolErr && r.Size >= 8) {
-            const int row = r.U16(0) + 1, col = r.U16(2) + 1;
-            if (r.U8(7))
-                cells.SetError(row, col, BiffErrorCode(r.U8(6)));
+            if (depth > 1)
+                continue;
+            if (r.Type == rec::String) {
+                if (FPendingRow >= 0)
+                    FormulaText(r, records);
+                FPendingRow = -1;
+                continue;
+            }
+            // The definitions a formula shares or heads come between it and its text.
+            if (r.Type == rec::SharedFormula || r.Type == rec::Array || r.Type == rec::Table || r.Type == rec::Continue)
+                continue;
+            NoFormulaText();
+            Cell(r);
+        }
+        NoFormulaText();
+    }
+
+private:
+    // A cell record too short to name its cell cannot be told by its row: the file is refused.
+    bool Sized(const BiffRecord& r, int size)
+    {
+        if (r.Size < 4)
+            Damaged(FPath, QStringLiteral("запись ячейки короче, чем нужно для её адреса"));
+        CheckColumn(r.U16(2));
+        if (r.Size >= size)
+            return true;
+        Refuse(r.U16(0), r.U16(2), QStringLiteral("запись ячейки повреждена (короче, чем нужно)"));
+        return false;
+    }
+    void CheckColumn(int col)
+    {
+        if (col >= TSheetCellsBuilder::MaxCols)
+            Damaged(FPath, QStringLiteral("ячейка за последним столбцом листа (столбец %1)").arg(col + 1));
+    }
+    // The cell stays in the used range and its row is refused, naming it (0-based as stored).
+    void Refuse(int row, int col, const QString& what)
+    {
+        Cells.SetBlank(row + 1, col + 1);
+        Cells.AddRowProblem(row + 1, QStringLiteral("в ячейке %1%2 %3").arg(QLatin1String(SheetColumnName(col + 1))).arg(row + 1).arg(what));
+    }
+    void Number(int row, int col, int xf, double v)
+    {
+        TDateTime d;
+        if (G.IsDateXf(xf) && SerialToDateTime(v, G.Date1904, d))
+            Cells.SetDate(row + 1, col + 1, d);
+        else
+            Cells.SetNumber(row + 1, col + 1, v);
+    }
+    void Text(int row, int col, const QString& text)
+    {
+        if (text.contains(QChar(0)))
+            Refuse(row, col, QStringLiteral("текст содержит нулевой знак"));
+        else
+            Cells.SetText(row + 1, col + 1, text);
+    }
+    // A text of a LABEL or RSTRING record from its byte at 6 on; false when it runs past the record.
+    bool LabelText(const BiffRecord& r, QString& out)
+    {
+        if (G.Biff8) {
+            ContinuedBytes in({r.Type, r.Data + 6, r.Size - 6}, nullptr);
+            return ReadBiff8Text(in, false, out);
+        }
+        const int count = r.U16(6);
+        if (r.Size < 8 + count)
+            return false;
+        out = CodePageText(r.Data + 8, count, G.CodePage);
+        return true;
+    }
+
+    // How many cells a record of several holds, bytesEach a cell, from the column at its byte 2
+    // to the one its last two bytes name; -1 when the two disagree (its row is refused).
+    int CellRun(const BiffRecord& r, int bytesEach)
+    {
+        if (!Sized(r, 6))
+            return -1;
+        const int first = r.U16(2), count = (r.Size - 6) / bytesEach;
+        if ((r.Size - 6) % bytesEach != 0 || r.U16(r.Size - 2) != first + count - 1) {
+            Refuse(r.U16(0), first, QStringLiteral("запись ячеек повреждена (длина не сходится с числом ячеек)"));
+            return -1;
+        }
+        CheckColumn(first + count - 1);
+        return count;
+    }
+
+    void Cell(const BiffRecord& r)
+    {
+        switch (r.Type) {
+        case rec::Number:
+            if (Sized(r, 14))
+                Number(r.U16(0), r.U16(2), r.U16(4), r.F64(6));
+            break;
+        case rec::Rk:
+            if (Sized(r, 10))
+                Number(r.U16(0), r.U16(2), r.U16(4), RkValue(r.U32(6)));
+            break;
+        case rec::MulRk: {
+            const int row = r.U16(0), first = r.U16(2);
+            for (int i = 0, count = CellRun(r, 6); i < count; ++i)
+                Number(row, first + i, r.U16(4 + 6 * i), RkValue(r.U32(6 + 6 * i)));
+            break;
+        }
+        case rec::Blank:
+            if (Sized(r, 6))
+                Cells.SetBlank(r.U16(0) + 1, r.U16(2) + 1);
+            break;
+        case rec::MulBlank:
+            if (const int count = CellRun(r, 2); count > 0) {
+                Cells.SetBlank(r.U16(0) + 1, r.U16(2) + 1);
+                Cells.SetBlank(r.U16(0) + 1, r.U16(2) + count);
+            }
+            break;
+        case rec::LabelSst: {
+            if (!Sized(r, 10))
+                break;
+            const uint32_t index = r.U32(6);
+            if (index >= G.Sst.size())
+                Refuse(r.U16(0), r.U16(2),
+                       G.SstCut ? QStringLiteral("текст не прочитан: таблица строк книги оборвана")
+                                : QStringLiteral("ссылка на несуществующую строку таблицы строк"));
+            else if (G.Sst[index].HasNul)
+                Refuse(r.U16(0), r.U16(2), QStringLiteral("текст содержит нулевой знак"));
             else
-                cells.SetBoolean(row, col, r.U8(6) != 0);
+                Cells.SetStringRef(r.U16(0) + 1, r.U16(2) + 1, G.Sst[index].Ref);
+            break;
+        }
+        case rec::Label:
+        case rec::RString: {
+            if (!Sized(r, 8))
+                break;
+            QString text;
+            if (LabelText(r, text))
+                Text(r.U16(0), r.U16(2), text);
+            else
+                Refuse(r.U16(0), r.U16(2), QStringLiteral("текст короче, чем в нём указано"));
+            break;
+        }
+        case rec::BoolErr:
+            if (!Sized(r, 8))
+                break;
+            if (r.U8(7))
+                Cells.SetError(r.U16(0) + 1, r.U16(2) + 1, BiffErrorCode(r.U8(6)));
+            else
+                Cells.SetBoolean(r.U16(0) + 1, r.U16(2) + 1, r.U8(6) != 0);
+            break;
+        case rec::Formula:
+            Formula(r);
+            break;
+        default:
+            break;
         }
     }
-}
+
+    // A formula's result as it was last calculated, kept in the record: a number, or by the
+    // kind in its first byte a text (in the STRING record that follows), a Boolean, an error or
+    // the empty text.
+    void Formula(const BiffRecord& r)
+    {
+        Sized(r, 4);
+        const int row = r.U16(0), col = r.U16(2);
+        if (r.Size < 22 || 22 + r.U16(20) > r.Size) {
+            Refuse(row, col, QStringLiteral("запись формулы оборвана"));
+            return;
+        }
+        if (r.U16(12) != 0xFFFF) {
+            Number(row, col, r.U16(4), r.F64(6));
+            return;
+        }
+        switch (r.U8(6)) {
+        case 0:
+            FPendingRow = row;
+            FPendingCol = col;
+            break;
+        case 1:
+            Cells.SetBoolean(row + 1, col + 1, r.U8(8) != 0);
+            break;
+        case 2:
+            Cells.SetError(row + 1, col + 1, BiffErrorCode(r.U8(8)));
+            break;
+        case 3:
+            // What a calculated formula keeps for "", and what programs that calculate nothing
+            // put in place of every result.
+            Cells.SetText(row + 1, col + 1, QString());
+            Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::EmptyText);
+            break;
+        default:
+            Refuse(row, col, QStringLiteral("у формулы неизвестный вид результата (%1)").arg(r.U8(6)));
+            break;
+        }
+    }
+
+    void FormulaText(const BiffRecord& r, BiffRecords& records)
+    {
+        QString text;
+        bool whole;
+        if (G.Biff8) {
+            ContinuedBytes in(r, &records);
+            whole = ReadBiff8Text(in, false, text);
+        } else {
+            whole = r.Size >= 2 && 2 + r.U16(0) <= r.Size;
+            if (whole)
+                text = CodePageText(r.Data + 2, r.U16(0), G.CodePage);
+        }
+        if (whole)
+            Text(FPendingRow, FPendingCol, text);
+        else
+            Refuse(FPendingRow, FPendingCol, QStringLiteral("текст результата формулы короче, чем в нём указано"));
+    }
+
+    // A formula whose text result should have come in the record after it.
+    void NoFormulaText()
+    {
+        if (FPendingRow >= 0)
+            Refuse(FPendingRow, FPendingCol, QStringLiteral("нет текста результата формулы"));
+        FPendingRow = -1;
+    }
+
+    const QString& FPath;
+    const BiffGlobals& G;
+    TSheetCellsBuilder& Cells;
+    int FPendingRow = -1, FPendingCol = 0;   // a formula whose text result follows in a STRING record
+};
 
 } // namespace
 
 TSheetCells ReadXlsFirstSheet(const QString& path)
 {
     CheckWorkbookFile(path);
-    XlsHandle xls(path);
-    unsigned int info = 0;
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        FailToRead(path, FreeXlError(FREEXL_BIFF_OBFUSCATED));
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        FailToRead(path, QStringLiteral("в книге нет ни одного листа"));
-    int rc = freexl_select_active_worksheet(xls.Get(), 0);
-    if (rc != FREEXL_OK)
-        FailToRead(path, FreeXlError(rc));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    rc = freexl_worksheet_dimensions(xls.Get(), &rows, &cols);
-    if (rc != FREEXL_OK)
-        FailToRead(path, FreeXlError(rc));
-
-    TSheetCellsBuilder cells;
     try {
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                rc = freexl_get_cell_value(xls.Get(), r, c, &v);
-                if (rc != FREEXL_OK)
-                    FailToRead(path, FreeXlError(rc));
-                const int row = int(r) + 1, col = int(c) + 1;
-                TDateTime d;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cells.SetNumber(row, col, v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cells.SetNumber(row, col, v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cells.SetText(row, col, QString::fromUtf8(v.value.text_value));
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                    if (IsoTextToDateTime(QString::fromLatin1(v.value.text_value), d))
-                        cells.SetDate(row, col, d);
-                    else
-                        cells.SetText(row, col, QString::fromUtf8(v.value.text_value));
-                    break;
-                case FREEXL_CELL_TIME: {
-                    const QString t = QString::fromLatin1(v.value.text_value);
-                    if (IsoTextToDateTime(QStringLiteral("1899-12-30T") + t, d))
-                        cells.SetDate(row, col, d);
-                    else
-                        cells.SetText(row, col, t);
-                    break;
-                }
-                default:
-                    break;   // no value: not part of the used range
-                }
-            }
-        }
-        ReadFormulaResults(path, cells);
+        const QByteArray stream = ReadWorkbookStream(path);
+        TSheetCellsBuilder cells;
+        const BiffGlobals g = ReadGlobals(stream, path, cells);
+        SheetReader(path, g, cells).Read(stream);
+        return cells.Finish();
     } catch (const EExcelError&) {
         throw;
     } catch (const Exception& e) {
         FailToRead(path, e.Message());
     }
-    return cells.Finish();
 }

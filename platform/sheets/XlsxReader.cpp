@@ -328,6 +328,9 @@ struct WorkbookInfo {
     QString SharedStringsPart;
     QString StylesPart;
     bool Date1904 = false;
+    // The program that wrote the file asks for every formula to be calculated on opening: a 0
+    // kept for one is what such programs put in place of results they never calculated.
+    bool FullCalcOnLoad = false;
 };
 
 WorkbookInfo ReadWorkbook(const ZipArchive& zip)
@@ -352,6 +355,9 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
             if (xml.name() == u"workbookPr") {
                 const auto v = xml.attributes().value(QLatin1String("date1904"));
                 info.Date1904 = v == u"1" || v == u"true";
+            } else if (xml.name() == u"calcPr") {
+                const auto v = xml.attributes().value(QLatin1String("fullCalcOnLoad"));
+                info.FullCalcOnLoad = v == u"1" || v == u"true";
             } else if (xml.name() == u"sheet" && firstSheetId.isEmpty()) {
                 // The first sheet in tab order, whatever its state (visible or hidden).
                 for (const auto& a : xml.attributes())
@@ -449,7 +455,7 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
         }
 
         // Children: <v> (value or cached formula result), <is> (inline string), <f>.
-        bool hasValue = false, hasInline = false;
+        bool hasValue = false, hasInline = false, hasFormula = false;
         QString inlineText;
         value.clear();
         while (!xml.atEnd()) {
@@ -463,6 +469,9 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
                 } else if (xml.name() == u"is") {
                     inlineText = ReadStringItem(xml);
                     hasInline = true;
+                } else if (xml.name() == u"f") {
+                    hasFormula = true;
+                    xml.skipCurrentElement();
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -480,6 +489,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
         const QStringView v = QStringView(value).trimmed();
         if (!hasValue || (v.isEmpty() && type != u"str" && type != u"inlineStr")) {
             cells.SetBlank(row, col);   // styled but empty: still part of the used range
+            if (hasFormula)
+                cells.NoteFormulaResult(row, col, TFormulaResult::Missing);
             continue;
         }
         if (type == u"s") {
@@ -490,6 +501,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             cells.SetStringRef(row, col, shared[idx]);
         } else if (type == u"str" || type == u"inlineStr") {
             cells.SetText(row, col, Unescape(value));
+            if (hasFormula && value.isEmpty())
+                cells.NoteFormulaResult(row, col, TFormulaResult::EmptyText);
         } else if (type == u"b") {
             cells.SetBoolean(row, col, v == u"1" || v == u"true");
         } else if (type == u"e") {
@@ -505,6 +518,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             if (!ok)
                 bad(QStringLiteral("неверное число \"%1\"").arg(value));
             StoreNumber(cells, ctx, style, row, col, num);
+            if (hasFormula && num == 0 && ctx.Info.FullCalcOnLoad)
+                cells.NoteFormulaResult(row, col, TFormulaResult::Missing);
         }
     }
     CheckXml(xml, ctx.Zip, part);
@@ -1458,7 +1473,7 @@ struct SheetHandler {
     int ValueDepth = 0;  // depth of the open <v> of the cell
     Type CellType = Type::Number;
     int Style = 0;
-    bool HasValue = false, HasInline = false;
+    bool HasValue = false, HasInline = false, HasFormula = false;
     CellTextBytes Value;
     std::string Decoded;   // an attribute value with entities
     StringItemState Inline;
@@ -1491,6 +1506,8 @@ struct SheetHandler {
             } else if (Depth == CellDepth + 1 && SameName(local, "is")) {
                 HasInline = true;
                 Inline.Begin(Depth);
+            } else if (Depth == CellDepth + 1 && SameName(local, "f")) {
+                HasFormula = true;
             }
             return;
         }
@@ -1548,7 +1565,7 @@ struct SheetHandler {
         }
         CellDepth = Depth;
         ValueDepth = 0;
-        HasValue = HasInline = false;
+        HasValue = HasInline = HasFormula = false;
         Value.Clear();
     }
 
@@ -1905,6 +1922,8 @@ struct SheetHandler {
         const std::string_view v = TrimSpaces(valueText);
         if (!HasValue || (v.empty() && CellType != Type::Str && CellType != Type::InlineStr)) {
             Cells.SetBlank(Row, Col);   // styled but empty: still part of the used range
+            if (HasFormula)
+                Cells.NoteFormulaResult(Row, Col, TFormulaResult::Missing);
             return;
         }
         switch (CellType) {
@@ -1918,6 +1937,8 @@ struct SheetHandler {
         case Type::Str:
         case Type::InlineStr:
             Cells.SetText(Row, Col, ItemText(Sc, valueText, Buf, Escaped));
+            if (HasFormula && valueText.empty())
+                Cells.NoteFormulaResult(Row, Col, TFormulaResult::EmptyText);
             break;
         case Type::Bool:
             Cells.SetBoolean(Row, Col, v == "1" || v == "true");
@@ -1937,6 +1958,8 @@ struct SheetHandler {
             if (!ParseDouble(v, num))
                 Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
             StoreNumber(Cells, Ctx, Style, Row, Col, num);
+            if (HasFormula && num == 0 && Ctx.Info.FullCalcOnLoad)
+                Cells.NoteFormulaResult(Row, Col, TFormulaResult::Missing);
             break;
         }
         }

@@ -25,6 +25,8 @@ struct BiffBook {
     int DimFirstRow = 0, DimLastRow = 0, DimFirstCol = 0, DimLastCol = 0;   // inclusive
     std::vector<BiffCell> SecondSheetCells;   // a second sheet when not empty
     QByteArray FirstSheetTail;                // records as they stand, after the first sheet's cells
+    QByteArray GlobalsTail;                   // records as they stand, before the sheets are listed
+    QByteArray SstRecord;                     // the string table's records as they stand, instead of SharedStrings'
 };
 
 namespace biff {
@@ -159,18 +161,23 @@ inline QByteArray WorkbookStream(const BiffBook& book)
             PutUtf16(b, name);
             Record(g, 0x0085, b);
         };
+        g += book.GlobalsTail;
         sheet(sheet1Pos, QStringLiteral("Первый"), book.FirstSheetHidden);
         if (two)
             sheet(sheet2Pos, QStringLiteral("Второй"), false);
-        QByteArray sst;
-        Put32(sst, quint32(book.SharedStrings.size()));
-        Put32(sst, quint32(book.SharedStrings.size()));
-        for (const QString& s : book.SharedStrings) {
-            Put16(sst, int(s.size()));
-            sst.append('\x01');
-            PutUtf16(sst, s);
+        if (book.SstRecord.isEmpty()) {
+            QByteArray sst;
+            Put32(sst, quint32(book.SharedStrings.size()));
+            Put32(sst, quint32(book.SharedStrings.size()));
+            for (const QString& s : book.SharedStrings) {
+                Put16(sst, int(s.size()));
+                sst.append('\x01');
+                PutUtf16(sst, s);
+            }
+            Record(g, 0x00FC, sst);
+        } else {
+            g += book.SstRecord;
         }
-        Record(g, 0x00FC, sst);
         // Padding, so the stream is past the mini-stream cutoff and lives in whole sectors.
         Record(g, 0x00EF, QByteArray(4200, '\0'));
         Record(g, 0x000A, {});
@@ -185,11 +192,43 @@ inline QByteArray WorkbookStream(const BiffBook& book)
     return all;
 }
 
-// A version 3 compound file: header, one FAT sector, one directory sector, the stream.
-inline QByteArray CompoundFile(const QByteArray& stream, const QString& streamName = QStringLiteral("Workbook"))
+constexpr quint32 kEndOfChain = 0xFFFFFFFE, kFreeSector = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD, kNoEntry = 0xFFFFFFFF;
+
+// A directory entry below the root of a compound file, its data in whole sectors of its own
+// (a stream under the mini-stream cutoff would belong in the mini stream, which is never written:
+// data of fewer than 4,096 bytes is padded with zeros to that size).
+struct CfbEntry {
+    QString Name;
+    QByteArray Data;
+    int Type = 2;               // 2 a stream, 1 a storage
+    int NameBytes = -1;         // the name's recorded length; -1: its own with the closing 0
+    qint64 SizeDelta = 0;       // added to the recorded size
+    quint32 Child = kNoEntry;
+};
+
+struct CfbFile {
+    std::vector<CfbEntry> Entries;   // the root's child, then each the right sibling of the one before
+    quint32 MiniStreamCutoff = 4096;
+    quint32 RootChild = 1;
+};
+
+// A version 3 compound file: header, the FAT sectors, the directory, each entry's data.
+inline QByteArray CompoundFile(const CfbFile& file)
 {
-    constexpr quint32 kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSect = 0xFFFFFFFD, kNone = 0xFFFFFFFF;
-    const int streamSectors = int((stream.size() + 511) / 512);
+    std::vector<QByteArray> data;
+    int dataSectors = 0;
+    for (const CfbEntry& e : file.Entries) {
+        QByteArray d = e.Data;
+        if (!d.isEmpty() && d.size() < 4096)
+            d.append(4096 - d.size(), '\0');
+        data.push_back(d);
+        dataSectors += int((d.size() + 511) / 512);
+    }
+    const int dirSectors = int((file.Entries.size() + 1 + 3) / 4);
+    int fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + dirSectors + dataSectors)
+        ++fatSectors;
+
     QByteArray h;
     h.append(QByteArray::fromHex("D0CF11E0A1B11AE1"));
     h.append(16, '\0');
@@ -199,36 +238,46 @@ inline QByteArray CompoundFile(const QByteArray& stream, const QString& streamNa
     Put16(h, 9);
     Put16(h, 6);
     h.append(6, '\0');
-    Put32(h, 0);           // directory sectors (v3)
-    Put32(h, 1);           // FAT sectors
-    Put32(h, 1);           // first directory sector
+    Put32(h, 0);                       // directory sectors (v3)
+    Put32(h, quint32(fatSectors));
+    Put32(h, quint32(fatSectors));     // first directory sector
     Put32(h, 0);
-    Put32(h, 4096);        // mini stream cutoff
-    Put32(h, kEnd);        // no mini FAT
+    Put32(h, file.MiniStreamCutoff);
+    Put32(h, kEndOfChain);             // no mini FAT
     Put32(h, 0);
-    Put32(h, kEnd);        // no DIFAT sectors
+    Put32(h, kEndOfChain);             // no DIFAT sectors
     Put32(h, 0);
-    Put32(h, 0);           // DIFAT[0]: the FAT is sector 0
-    for (int i = 1; i < 109; ++i)
-        Put32(h, kFree);
+    for (int i = 0; i < 109; ++i)
+        Put32(h, i < fatSectors ? quint32(i) : kFreeSector);
 
     QByteArray fat;
-    Put32(fat, kFatSect);
-    Put32(fat, kEnd);
-    for (int i = 0; i < streamSectors; ++i)
-        Put32(fat, i + 1 < streamSectors ? quint32(3 + i) : kEnd);
-    while (fat.size() < 512)
-        Put32(fat, kFree);
+    auto chain = [&fat](int first, int count) {
+        for (int i = 0; i < count; ++i)
+            Put32(fat, i + 1 < count ? quint32(first + i + 1) : kEndOfChain);
+    };
+    for (int i = 0; i < fatSectors; ++i)
+        Put32(fat, kFatSector);
+    chain(fatSectors, dirSectors);
+    std::vector<quint32> starts;
+    int next = fatSectors + dirSectors;
+    for (const QByteArray& d : data) {
+        const int n = int((d.size() + 511) / 512);
+        starts.push_back(n ? quint32(next) : kEndOfChain);
+        chain(next, n);
+        next += n;
+    }
+    while (fat.size() < fatSectors * 512)
+        Put32(fat, kFreeSector);
 
-    auto entry = [](const QString& name, int type, quint32 child, quint32 start, quint32 size) {
+    auto entry = [](const QString& name, int nameBytes, int type, quint32 right, quint32 child, quint32 start, quint32 size) {
         QByteArray e;
-        PutUtf16(e, name);
+        PutUtf16(e, name.left(31));
         e.append(64 - e.size(), '\0');
-        Put16(e, name.isEmpty() ? 0 : int(name.size() + 1) * 2);
+        Put16(e, nameBytes >= 0 ? nameBytes : name.isEmpty() ? 0 : int(name.left(31).size() + 1) * 2);
         e.append(char(type));
         e.append(char(1));   // black
-        Put32(e, kNone);
-        Put32(e, kNone);
+        Put32(e, kNoEntry);
+        Put32(e, right);
         Put32(e, child);
         e.append(16, '\0');
         Put32(e, 0);
@@ -238,15 +287,75 @@ inline QByteArray CompoundFile(const QByteArray& stream, const QString& streamNa
         Put32(e, 0);
         return e;
     };
-    QByteArray dir;
-    dir += entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
-    dir += entry(streamName, 2, kNone, 2, quint32(stream.size()));
-    dir += entry(QString(), 0, kNone, 0, 0);
-    dir += entry(QString(), 0, kNone, 0, 0);
+    QByteArray dir = entry(QStringLiteral("Root Entry"), -1, 5, kNoEntry, file.Entries.empty() ? kNoEntry : file.RootChild,
+                           kEndOfChain, 0);
+    for (size_t i = 0; i < file.Entries.size(); ++i) {
+        const CfbEntry& e = file.Entries[i];
+        dir += entry(e.Name, e.NameBytes, e.Type, i + 1 < file.Entries.size() ? quint32(i + 2) : kNoEntry, e.Child, starts[i],
+                     quint32(data[i].size() + e.SizeDelta));
+    }
+    while (dir.size() < dirSectors * 512)
+        dir += entry(QString(), 0, 0, kNoEntry, kNoEntry, 0, 0);
 
-    QByteArray body = stream;
-    body.append(streamSectors * 512 - stream.size(), '\0');
+    QByteArray body;
+    for (const QByteArray& d : data)
+        body += d + QByteArray(int((d.size() + 511) / 512) * 512 - d.size(), '\0');
     return h + fat + dir + body;
+}
+
+inline QByteArray CompoundFile(const QByteArray& stream, const QString& streamName = QStringLiteral("Workbook"))
+{
+    return CompoundFile(CfbFile{{CfbEntry{streamName, stream}}});
+}
+
+// A FORMULA record with its 8-byte result as stored, then its flags and the parsed expression.
+inline QByteArray FormulaRecord(int row, int col, const QByteArray& result, int xf = 15, int flags = 0,
+                                const QByteArray& expression = QByteArray())
+{
+    QByteArray b;
+    Put16(b, row);
+    Put16(b, col);
+    Put16(b, xf);
+    b += result;
+    Put16(b, flags);
+    Put32(b, 0);
+    Put16(b, int(expression.size()));
+    b += expression;
+    QByteArray rec;
+    Record(rec, 0x0006, b);
+    return rec;
+}
+inline QByteArray NumberResult(double v)
+{
+    QByteArray b;
+    PutDouble(b, v);
+    return b;
+}
+// Type 0 text (in a STRING record), 1 Boolean, 2 error, 3 empty text.
+inline QByteArray SpecialResult(int type, int value = 0)
+{
+    return QByteArray(1, char(type)) + '\0' + char(value) + QByteArray(3, '\0') + QByteArray("\xFF\xFF", 2);
+}
+inline QByteArray Chars(const QString& s, bool wide)
+{
+    QByteArray b;
+    for (QChar c : s) {
+        if (wide)
+            Put16(b, c.unicode());
+        else
+            b.append(char(c.unicode()));
+    }
+    return b;
+}
+// A STRING record: its count of characters, then the text, two bytes a character.
+inline QByteArray StringRecord(const QString& s, int count = -1)
+{
+    QByteArray b;
+    Put16(b, count >= 0 ? count : int(s.size()));
+    b += '\x01' + Chars(s, true);
+    QByteArray rec;
+    Record(rec, 0x0207, b);
+    return rec;
 }
 
 } // namespace biff

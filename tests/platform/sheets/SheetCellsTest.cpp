@@ -46,6 +46,7 @@ TEST(SheetCellsSameAs, TellsEveryDifferenceAReadOfEachCellWouldFind)
         {"a wider range", [](TSheetCellsBuilder& b) { b.SetBlank(5, 41); }},
         {"a range starting higher", [](TSheetCellsBuilder& b) { b.SetBlank(1, 2); }},
         {"a row problem", [](TSheetCellsBuilder& b) { b.AddRowProblem(3, QStringLiteral("не UTF-8")); }},
+        {"a formula without its result", [](TSheetCellsBuilder& b) { b.NoteFormulaResult(2, 3, TFormulaResult::Missing); }},
     };
     for (const auto& c : cases) {
         const TSheetCells other = SmallSheet(c.change);
@@ -55,6 +56,23 @@ TEST(SheetCellsSameAs, TellsEveryDifferenceAReadOfEachCellWouldFind)
     // A number that is not a number equals nothing, as reading it would show.
     const TSheetCells nan = SmallSheet([](TSheetCellsBuilder& b) { b.SetNumber(2, 3, std::nan("")); });
     EXPECT_FALSE(nan.SameAs(nan));
+}
+
+// A formula noted where the file keeps no result is told at its cell, addressed like the cells;
+// of two notes at one cell the later stands, as of two cells.
+TEST(SheetCellsFormulaResult, ToldAtItsCell)
+{
+    const TSheetCells cells = SmallSheet([](TSheetCellsBuilder& b) {
+        b.NoteFormulaResult(3, 3, TFormulaResult::Missing);
+        b.NoteFormulaResult(2, 3, TFormulaResult::Missing);
+        b.NoteFormulaResult(2, 3, TFormulaResult::EmptyText);
+        b.NoteFormulaResult(4, 2, TFormulaResult::Kept);
+    });
+    EXPECT_EQ(cells.FormulaResult(1, 2), TFormulaResult::EmptyText);   // C2, the range starting at B2
+    EXPECT_EQ(cells.FormulaResult(2, 2), TFormulaResult::Missing);
+    EXPECT_EQ(cells.FormulaResult(3, 1), TFormulaResult::Kept);
+    EXPECT_EQ(cells.FormulaResult(1, 1), TFormulaResult::Kept);
+    EXPECT_EQ(cells.FormulaResult(0, 2), TFormulaResult::Kept);
 }
 
 }   // namespace

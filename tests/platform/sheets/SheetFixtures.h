@@ -14,6 +14,7 @@ struct XlsxParts {
     QStringList NumFmts;               // whole <numFmt .../> elements
     QList<int> XfNumFmtIds{0};         // one cellXfs entry each
     bool Date1904 = false;
+    bool FullCalcOnLoad = false;       // the workbook asks for its formulas to be calculated on opening
     bool FirstSheetHidden = false;
     QString SecondSheetData;           // a second sheet, when not empty
     QString SheetProlog;               // before the first sheet's root element (a DOCTYPE)
@@ -42,7 +43,10 @@ inline void WriteXlsx(const QString& path, const XlsxParts& p)
     book += "/>";
     if (!p.SecondSheetData.isEmpty())
         book += "<sheet name=\"Второй\" sheetId=\"1\" r:id=\"rId1\"/>";
-    book += "</sheets></workbook>";
+    book += "</sheets>";
+    if (p.FullCalcOnLoad)
+        book += "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/>";
+    book += "</workbook>";
     parts.append({"xl/workbook.xml", Utf8(book)});
     parts.append({"xl/_rels/workbook.xml.rels",
                   Utf8("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"

@@ -153,6 +153,55 @@ TEST_F(XlsxReaderTest, CellKindsAsTheAutomationGivesThem)
     }
 }
 
+// A formula keeps its last result in <v>; programs that calculate nothing leave it out, leave it
+// empty, or put 0 there and ask for every formula to be calculated on opening. Such formulas
+// are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there).
+TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
+{
+    using R = TFormulaResult;
+    const struct {
+        const char* name;
+        const char* cellXml;
+        R plain, calcOnLoad;   // without and with the request to calculate on opening
+    } cases[] = {
+        {"an empty value", R"(<f>ROUND(AO2*AP2/100,2)</f><v/>)", R::Missing, R::Missing},
+        {"no value", R"(<f>A1</f>)", R::Missing, R::Missing},
+        {"0 kept", R"(<f>A1</f><v>0</v>)", R::Kept, R::Missing},
+        {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::Kept, R::Missing},
+        {"a number kept", R"(<f>A1</f><v>200.1</v>)", R::Kept, R::Kept},
+        {"the empty text", R"(t="str"><f>""</f><v></v>)", R::EmptyText, R::EmptyText},
+        {"a text kept", R"(t="str"><f>A1</f><v>abc</v>)", R::Kept, R::Kept},
+        {"false kept", R"(t="b"><f>1=2</f><v>0</v>)", R::Kept, R::Kept},
+        {"0 without a formula", R"(<v>0</v>)", R::Kept, R::Kept},
+    };
+    QString row = "<row r=\"1\">";
+    int col = 1;
+    for (const auto& c : cases) {
+        const QString xml = QString::fromUtf8(c.cellXml);
+        row += "<c r=\"" + ColName(col++) + "1" + (xml.startsWith(u't') ? "\" " : "\">") + xml + "</c>";
+    }
+    row += "</row>";
+    for (const bool calcOnLoad : {false, true}) {
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (calcOnLoad ? "calculated on opening" : "as kept") << (general ? ", general reader" : ""));
+            XlsxParts p;
+            p.SheetData = row;
+            p.FullCalcOnLoad = calcOnLoad;
+            if (general)
+                p.SheetProlog = "<!DOCTYPE worksheet [ <!ENTITY unused \"x\"> ]>";
+            WriteXlsx(Path("formulas.xlsx"), p);
+            const TSheetCells cells = ReadXlsxFirstSheet(Path("formulas.xlsx"));
+            ASSERT_EQ(cells.ColCount(), int(std::size(cases)));
+            col = 1;
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.name);
+                EXPECT_EQ(int(cells.FormulaResult(1, col++)), int(calcOnLoad ? c.calcOnLoad : c.plain));
+            }
+            EXPECT_EQ(cells.Kind(1, 3), TCellKind::Number);   // the cell reads as it stands
+        }
+    }
+}
+
 TEST_F(XlsxReaderTest, Date1904SystemShiftsSerials)
 {
     XlsxParts p = CaseParts();
@@ -744,6 +793,9 @@ TEST_F(XlsxStretchTest, ScannerGivesEveryCellAsTheGeneralReader)
         R"(<c r="%1" t="b"><v>0</v></c>)",
         R"(<c r="%1"><v>%5</v></c>)",
         R"(<c s="2" r="%1" t="n"><v>%5</v></c>)",
+        R"(<c r="%1"><f>SUM(A1:A2)</f><v/></c>)",
+        R"(<c r="%1"><f t="shared" si="0"/></c>)",
+        R"(<c r="%1" t="str"><f>""</f><v></v></c>)",
     };
     // Number texts on both sides of the shortest road's limits (15 digits, one point, no exponent).
     const char* const numbers[] = {"-0", "007", "1.", "-.5", "1e5", "123456789012345", "1234567890123456",

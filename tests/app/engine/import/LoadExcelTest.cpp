@@ -3,6 +3,9 @@
 // read back on the summary connection.
 #include "app/engine/support/EngineJobFixture.h"
 #include "app/engine/uLoadExcelThread.h"
+#include "platform/sheets/BiffFixture.h"
+#include "platform/sheets/SheetFixtures.h"
+#include "platform/sheets/SheetCells.h"
 #include "platform/sheets/XlsxWriter.h"
 #include "support/GiantCellWorkbook.h"
 #include "support/QStringPrint.h"
@@ -11,7 +14,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -80,6 +85,65 @@ void WriteBook(const QString& path, const std::vector<TRow>& rows, int firstRow 
     w.Close();
 }
 
+// The rows as the book of an .xls: texts as LABEL records, numbers as NUMBER records, dates in the short
+// date format; a cell given a formula (sheet row, column) is a FORMULA record keeping that result.
+struct TXlsFormula {
+    QByteArray Result;
+    int Flags = 0;
+};
+BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, int>, TXlsFormula>& formulas = {})
+{
+    BiffBook book;
+    book.DimLastRow = int(rows.size()) - 1;
+    book.DimLastCol = 43;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const auto& [col, cell] : rows[r].Cells) {
+            BiffCell c;
+            c.Row = int(r);
+            c.Col = col - 1;
+            if (formulas.count({int(r) + 1, col}))
+                continue;
+            if (cell.CellKind == TXlsxCell::Text) {
+                c.CellKind = BiffCell::Label;
+                c.Text = cell.Str;
+            } else {
+                c.CellKind = BiffCell::Number;
+                c.Num = cell.Num;
+                c.Xf = cell.Style == kDate ? 1 : 0;
+            }
+            book.Cells.push_back(c);
+        }
+    }
+    // =ROUND(AO*AP/100;2) or the like, as a program that calculates nothing writes it
+    const QByteArray expression = QByteArray::fromHex("1E140042020000");
+    for (const auto& [at, f] : formulas)
+        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression);
+    return book;
+}
+
+// The rows as the sheet XML of an .xlsx: texts inline, dates in style 1 (the short date); a cell
+// given here (sheet row, column) is written as this XML inside its <c>, after its reference.
+QString SheetXml(const std::vector<TRow>& rows, const std::map<std::pair<int, int>, QString>& cellXml = {})
+{
+    QString xml;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QString row = QString::number(r + 1);
+        xml += "<row r=\"" + row + "\">";
+        for (const auto& [col, cell] : rows[r].Cells) {
+            const QString ref = QString::fromLatin1(SheetColumnName(col)) + row;
+            if (const auto own = cellXml.find({int(r) + 1, col}); own != cellXml.end())
+                xml += "<c r=\"" + ref + "\"" + own->second + "</c>";
+            else if (cell.CellKind == TXlsxCell::Text)
+                xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + cell.Str.toHtmlEscaped() + "</t></is></c>";
+            else
+                xml += "<c r=\"" + ref + "\"" + (cell.Style == kDate ? " s=\"1\"" : "") + "><v>" +
+                       QString::number(cell.Num, 'g', 17) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
+
 TRow Caption()
 {
     TRow r;
@@ -128,6 +192,14 @@ protected:
         OpenDataModule(dir.filePath(QStringLiteral("Config.ini")));
     }
     QString Path(const QString& name) { return dir.filePath(name); }
+    // The demo's first two branch numbers: the one a branch-mode test runs as, and another.
+    static std::pair<int, int> TwoBranches()
+    {
+        demo::TDemoOptions o;
+        o.Size = 3;
+        const demo::TDemoModel probe = demo::BuildDemoModel(o);
+        return {probe.Branches[0].Number, probe.Branches[1].Number};
+    }
 
     void Run(const QStringList& paths)
     {
@@ -1042,10 +1114,7 @@ TEST_F(Import, BranchModeTakesTheBranchAsTheComparisonDoes)
 // and in the workbook alike, and a tab or a no-break space on one side only does not matter.
 TEST_F(Import, BranchModeMatchesSignersWhateverWhiteSpaceSurroundsThem)
 {
-    demo::TDemoOptions o;
-    o.Size = 3;
-    const demo::TDemoModel probe = demo::BuildDemoModel(o);
-    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    const auto [mine, other] = TwoBranches();
     Start(QString::number(mine));
     const QString nbsp(QChar(0x00A0));
     dm->InsertDararedSigner(int16_t(mine), QStringLiteral("Сидорова С.С.") + nbsp);
@@ -1093,10 +1162,7 @@ TEST_F(Import, ABranchNumberThatIsNoIntegerEndsTheImport)
 // the job goes on with the signers it took at the start.
 TEST_F(Import, BranchSignersAreTheJobsOwnSnapshot)
 {
-    demo::TDemoOptions o;
-    o.Size = 3;
-    const demo::TDemoModel probe = demo::BuildDemoModel(o);
-    const int mine = probe.Branches[0].Number, other = probe.Branches[1].Number;
+    const auto [mine, other] = TwoBranches();
     Start(QString::number(mine));
     QString ourSigner, theirSigner;
     for (const demo::TDemoSigner& s : model.Signers) {
@@ -1214,4 +1280,136 @@ TEST_F(Import, FormulaVatLoadsTheSameFromXlsAndXlsx)
         }
     }
     EXPECT_EQ(vat[0], vat[1]);
+}
+
+// Workbooks written by programs that calculate no formulas: an .xls whose formulas keep the
+// empty text in place of their results, an .xlsx whose formulas keep empty values, an .xlsx
+// whose formulas keep 0 and that asks for them to be calculated on opening. None loads a row
+// with a VAT of 0: each such row is refused naming the file and the cells, and the box says how
+// to get the values; a row of the same file without formulas loads, an absent amount as 0.
+TEST_F(Import, FormulasWithoutCalculatedValuesAreNeverLoadedAsZero)
+{
+    Start();
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Drop(41), Invoice(kN3)};
+    const QByteArray emptyText = biff::SpecialResult(3);
+    WriteFile(Path(QStringLiteral("xlwt.xls")),
+              MakeXls(XlsBook(rows, {{{2, 43}, {emptyText}}, {{2, 44}, {emptyText, 3}}, {{4, 43}, {emptyText}}})));
+    const QString round = QStringLiteral("><f>ROUND(AO%1*AP%1/100,2)</f>");
+    XlsxParts openpyxl;
+    openpyxl.XfNumFmtIds = {0, 14};
+    openpyxl.FullCalcOnLoad = true;
+    openpyxl.SheetData = SheetXml(rows, {{{2, 43}, round.arg(2) + "<v/>"}, {{2, 44}, QStringLiteral("><f>AO2+AQ2</f><v></v>")},
+                                         {{4, 43}, round.arg(4) + "<v/>"}});
+    WriteXlsx(Path(QStringLiteral("openpyxl.xlsx")), openpyxl);
+    XlsxParts xlsxwriter = openpyxl;
+    // the row without a 0 kept holds its value
+    xlsxwriter.SheetData = SheetXml(rows, {{{2, 43}, round.arg(2) + "<v>0</v>"}, {{2, 44}, QStringLiteral("><f>AO2+AQ2</f><v>0</v>")},
+                                           {{3, 43}, round.arg(3) + "<v>200.1</v>"}, {{4, 43}, round.arg(4) + "<v>0</v>"}});
+    WriteXlsx(Path(QStringLiteral("xlsxwriter.xlsx")), xlsxwriter);
+
+    for (const QString& name : {QStringLiteral("xlwt.xls"), QStringLiteral("openpyxl.xlsx"), QStringLiteral("xlsxwriter.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].Invoice, kN2);
+        EXPECT_EQ(t[0].Vat, Money(200100));
+        EXPECT_EQ(t[0].Cost, Currency());
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+                  (QStringList{QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: 2): откройте книгу в "
+                                              "программе электронных таблиц и сохраните её, чтобы значения были вычислены, "
+                                              "затем загрузите файл снова.").arg(name),
+                               QStringLiteral("Не загружено строк: 2."),
+                               QStringLiteral("%1, строка 2, ЭСЧФ %2: у формул в файле нет вычисленных значений: ячейки AQ2, AR2")
+                                   .arg(name, kN1),
+                               QStringLiteral("%1, строка 4, ЭСЧФ %2: у формулы в файле нет вычисленного значения: ячейка AQ4")
+                                   .arg(name, kN3)}));
+        EXPECT_EQ(boxes.Boxes[0].Flags, UINT(MB_OK | MB_ICONERROR));
+        ExpectWindowRestored();
+    }
+}
+
+// A row is not passed over for a formula the file keeps no value of: not for an e-invoice number
+// that reads empty, nor, in branch mode, as another branch's for a signer that reads empty.
+TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
+{
+    const auto [mine, other] = TwoBranches();
+    Start(QString::number(mine));
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Text(10, QString::number(other)),
+                                    Invoice(kN3).Text(10, QString::number(other)).Text(14, QStringLiteral("Кто-то Иной")),
+                                    Invoice(kN4).Text(10, QString::number(mine))};
+    XlsxParts p;
+    p.XfNumFmtIds = {0, 14};
+    p.FullCalcOnLoad = true;
+    p.SheetData = SheetXml(rows, {{{2, 15}, QStringLiteral("><f>A1</f><v/>")}, {{3, 14}, QStringLiteral("><f>A1</f><v/>")}});
+    WriteXlsx(Path(QStringLiteral("b.xlsx")), p);
+    Run({Path(QStringLiteral("b.xlsx"))});
+
+    EXPECT_EQ(Numbers(), QStringList{kN4});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("В файле b.xlsx у формул нет вычисленных значений (строк: 2): откройте книгу в программе "
+                                          "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
+                                          "файл снова."),
+                           QStringLiteral("Не загружено строк: 2."),
+                           QStringLiteral("b.xlsx, строка 2: у формулы в файле нет вычисленного значения: ячейка O2"),
+                           QStringLiteral("b.xlsx, строка 3, ЭСЧФ %1: у формулы в файле нет вычисленного значения: ячейка N3").arg(kN2)}));
+    ExpectWindowRestored();
+}
+
+// An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
+// whole: the box names the file and says why in Russian, and the load before stays. Never are
+// the constants read with the formulas' VAT lost, nor the cells of two books mixed.
+TEST_F(Import, AnXlsThatCannotBeReadWholeIsRefused)
+{
+    Start();
+    // the VAT as formulas with their results kept, as a spreadsheet program saves them
+    const QByteArray vat = biff::NumberResult(200.1);
+    const QByteArray stream = biff::WorkbookStream(XlsBook({Caption(), Invoice(kN1), Invoice(kN2)}, {{{2, 43}, {vat}}, {{3, 43}, {vat}}}));
+    BiffBook other;
+    BiffCell vat466;
+    vat466.Row = 1;
+    vat466.Col = 42;
+    vat466.Num = 4.66;
+    other.Cells = {vat466};
+    other.DimLastRow = 1;
+    other.DimLastCol = 42;
+    const QByteArray otherStream = biff::WorkbookStream(other);
+    const auto xls = [&](const QString& name, const std::function<void(biff::CfbFile&)>& damage) {
+        biff::CfbFile f{{biff::CfbEntry{QStringLiteral("Workbook"), stream}}};
+        damage(f);
+        WriteFile(Path(name), biff::CompoundFile(f));
+        return Path(name);
+    };
+    const QString sound = xls(QStringLiteral("sound.xls"), [](biff::CfbFile&) {});
+    Run({sound});
+    ASSERT_TRUE(boxes.Boxes.empty());
+    ASSERT_EQ(Table().size(), 2u);
+    EXPECT_EQ(Table()[1].Vat, Money(200100));
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
+
+    const QString damaged[] = {
+        xls(QStringLiteral("past its sectors.xls"), [](biff::CfbFile& f) { f.Entries[0].SizeDelta = 4096; }),
+        xls(QStringLiteral("cutoff.xls"), [](biff::CfbFile& f) { f.MiniStreamCutoff = 0xFFFFFFFF; }),
+        xls(QStringLiteral("storage.xls"), [](biff::CfbFile& f) { f.Entries[0].Type = 1; }),
+        xls(QStringLiteral("two books.xls"), [&](biff::CfbFile& f) { f.Entries.push_back({QStringLiteral("Workbook"), otherStream}); }),
+    };
+    for (const QString& path : damaged) {
+        SCOPED_TRACE(path.toStdString());
+        boxes.Boxes.clear();
+        Run({path});
+        EXPECT_EQ(Numbers(), QStringList{kN3});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу ") + path + u':'))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        text.remove(path);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        ExpectWindowRestored();
+    }
 }

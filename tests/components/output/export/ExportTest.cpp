@@ -1,5 +1,5 @@
 // The export walk and its writers, read back by outside readers: CSV by Python's csv module,
-// worksheets by FreeXL; text by its exact bytes.
+// worksheets by xlrd; text by its exact bytes.
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "platform/rtl/Guards.h"
