@@ -557,7 +557,7 @@ TSheetCells ReadCsvFirstSheet(const QString& path)
     CheckWorkbookFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EExcelError(QStringLiteral("Файл %1 не удаётся открыть: %2").arg(path, f.errorString()));
+        FailToOpen(path);
     try {
         return ReadCsvChunks([&] { return f.read(1 << 20); }, [&] { f.seek(0); });
     } catch (const Exception& e) {

@@ -87,12 +87,21 @@ void CheckWorkbookFile(const QString& path)
     throw EExcelError(QStringLiteral("%1 не является обычным файлом (это %2)").arg(path, kind));
 }
 
+void FailToOpen(const QString& path)
+{
+    // The file system's own text is English; the only cause left once the file is known to be
+    // a regular one is mostly the rights to read it.
+    const QString why = QFileInfo(path).isReadable() ? QStringLiteral("файл не открывается")
+                                                     : QStringLiteral("нет прав на чтение файла");
+    throw EExcelError(QStringLiteral("Файл %1 не удаётся открыть: %2").arg(path, why));
+}
+
 TSheetCells ReadFirstWorksheet(const QString& path)
 {
     CheckWorkbookFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EExcelError(QStringLiteral("Файл %1 не удаётся открыть: %2").arg(path, f.errorString()));
+        FailToOpen(path);
     const QByteArray head = f.read(8);
     f.close();
 

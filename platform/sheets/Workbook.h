@@ -30,6 +30,8 @@ DOV_DECLARE_EXCEPTION(EExcelError, Exception);
 void CheckWorkbookFile(const QString& path);
 // The readers' one refusal: "Не удалось прочитать книгу <path>: <why>".
 [[noreturn]] void FailToRead(const QString& path, const QString& why);
+// "Файл <path> не удаётся открыть: <why>", for a regular file that does not open.
+[[noreturn]] void FailToOpen(const QString& path);
 
 // Readers of the first worksheet; each raises EExcelError naming the file.
 TSheetCells ReadXlsxFirstSheet(const QString& path);

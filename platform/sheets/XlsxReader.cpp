@@ -39,6 +39,37 @@ QString TooLargeText(const QString& part)
         .arg(XlsxMaxPartBytes >> 20);
 }
 
+// What libzip says of a failure, in the user's language: its own texts are English.
+QString ZipErrorText(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("это не архив ZIP");
+    case ZIP_ER_INCONS: case ZIP_ER_NOENT: return QStringLiteral("оглавление архива противоречиво");
+    case ZIP_ER_CRC: return QStringLiteral("контрольная сумма не сходится");
+    case ZIP_ER_ZLIB: case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("сжатые данные повреждены");
+    case ZIP_ER_EOF: return QStringLiteral("архив обрывается");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("способ сжатия не поддерживается");
+    case ZIP_ER_ENCRNOTSUPP: case ZIP_ER_NOPASSWD: case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("архив зашифрован");
+    case ZIP_ER_MEMORY: return QStringLiteral("не хватает памяти");
+    case ZIP_ER_OPEN: case ZIP_ER_READ: case ZIP_ER_SEEK: return QStringLiteral("ошибка чтения файла");
+    default: return QStringLiteral("ошибка архива %1").arg(code);
+    }
+}
+
+QString ZipErrorText(zip_error_t* error) { return ZipErrorText(zip_error_code_zip(error)); }
+
+// The XML reader's complaint, in the user's language.
+QString XmlErrorText(const QXmlStreamReader& xml)
+{
+    switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("разметка XML обрывается");
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("неожиданный элемент XML");
+    case QXmlStreamReader::CustomError: return xml.errorString();
+    default: return QStringLiteral("разметка XML нарушена");
+    }
+}
+
 class ZipArchive {
 public:
     explicit ZipArchive(const QString& path) : FPath(path)
@@ -46,10 +77,7 @@ public:
         int err = 0;
         FZip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
         if (!FZip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, err);
-            const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
+            const QString why = ZipErrorText(err);
             FailToRead(path, QStringLiteral("файл повреждён или не является архивом книги (%1)").arg(why));
         }
     }
@@ -77,7 +105,7 @@ public:
         zip_file_t* f = zip_fopen_index(FZip, zip_uint64_t(idx), 0);
         if (!f)
             FailToRead(FPath, QStringLiteral("часть %1 не читается (%2)")
-                            .arg(name, QString::fromUtf8(zip_strerror(FZip))));
+                            .arg(name, ZipErrorText(zip_get_error(FZip))));
         return f;
     }
 
@@ -114,7 +142,7 @@ protected:
         const zip_int64_t n = zip_fread(FFile, data, zip_uint64_t(maxSize));
         if (n < 0) {
             // Not thrown from here: the XML reader sits between us and the caller.
-            FError = QString::fromUtf8(zip_file_strerror(FFile));
+            FError = ZipErrorText(zip_file_get_error(FFile));
             FEof = true;
             return -1;
         }
@@ -146,7 +174,7 @@ void CheckXml(const QXmlStreamReader& xml, const ZipArchive& zip, const QString&
         FailToRead(zip.Path(), QStringLiteral("часть %1 повреждена (%2)").arg(part, dev->Error()));
     if (xml.hasError())
         FailToRead(zip.Path(), QStringLiteral("часть %1 повреждена: %2 (строка %3)")
-                             .arg(part, xml.errorString()).arg(xml.lineNumber()));
+                             .arg(part, XmlErrorText(xml)).arg(xml.lineNumber()));
 }
 
 // "xl/" + "worksheets/sheet1.xml", with "/abs" and ".." resolved.
@@ -1031,7 +1059,7 @@ private:
             FBuf.resize(keep + FBlock + kPad);
         const zip_int64_t n = zip_fread(FFile, FBuf.data() + keep, FBlock);
         if (n < 0)
-            FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+            FReadError = ZipErrorText(zip_file_get_error(FFile));
         return Filled(FBuf.data(), keep, n);
     }
 
@@ -1138,7 +1166,7 @@ private:
             block.Length = size_t(std::max<zip_int64_t>(n, 0));
             std::lock_guard lock(FMutex);
             if (n < 0) {
-                FReadError = QString::fromUtf8(zip_file_strerror(FFile));
+                FReadError = ZipErrorText(zip_file_get_error(FFile));
                 FReadFailed = true;
             }
             FReady.push_back(std::move(block));

@@ -371,6 +371,14 @@ TEST_F(XlsxReaderTest, BrokenFilesRaiseNamingTheFile)
              WriteXlsx(p, parts);
          },
          "sheet2.xml"},
+        {"malformed styles XML",
+         [](const QString& p) {
+             XlsxParts parts = CaseParts();
+             parts.SheetData = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+             parts.NumFmts = {R"(<numFmt numFmtId="164" formatCode="0.00")"};
+             WriteXlsx(p, parts);
+         },
+         "styles.xml"},
         {"shared string index out of range",
          [](const QString& p) {
              XlsxParts parts = CaseParts();
@@ -403,6 +411,11 @@ TEST_F(XlsxReaderTest, BrokenFilesRaiseNamingTheFile)
         } catch (const EExcelError& e) {
             EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.messagePart))) << e.Message().toStdString();
+            // The reason is the user's language: no English text of the zip or XML library
+            // (the file's and the parts' own names and the program's aside).
+            QString reason = e.Message();
+            reason.remove(path).remove(QStringLiteral("Excel")).remove(QRegularExpression(QStringLiteral("[\\w/.]+\\.xml")));
+            EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}")))) << e.Message().toStdString();
         }
     }
 }
