@@ -18,6 +18,7 @@
 #include "platform/rtl/DataModule.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -270,24 +271,23 @@ void TfrmComparer::FormClose(TObject*, TCloseAction&)
     const QString ini = ConfigFileName();
     if (!FileExists(ini))
         return;
-    // The window closes whatever becomes of the setting: a file the user may not write is said
-    // once, and the setting is only written when it differs from what the file holds.
+    // The window closes whatever becomes of the setting: a file that cannot be written is said
+    // once with the reason, and the setting is only written when it differs from what the file
+    // holds. The file itself keeps its old text whole (the ini writer never writes in place).
+    int why = 0;
     try {
         TIniFile file(ini);
         const QString value = BoolToStr(SelfProvCB->Checked());
         if (file.ReadString(kSettings, kSelfProv, QString()) != value || !file.ValueExists(kSettings, kSelfProv))
             file.WriteString(kSettings, kSelfProv, value);
+        return;
+    } catch (const EIniFileException& e) {
+        why = e.ErrorCode;
     } catch (const Exception&) {
-        const QFileInfo info(ini);
-        QString why;
-        if (!info.isWritable())
-            why = QStringLiteral(": файл доступен только для чтения");
-        else if (!QFileInfo(info.absolutePath()).isWritable())
-            why = QStringLiteral(": нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(info.absolutePath()));
-        MessageDlg(QStringLiteral("Настройка \"%1\" не сохранена: не удаётся записать файл настроек \"%2\"%3.")
-                       .arg(SelfProvCB->Caption(), QDir::toNativeSeparators(ini), why),
-                   mtWarning, {mbOK});
     }
+    MessageDlg(QStringLiteral("Настройка \"%1\" не сохранена: не удаётся записать файл настроек \"%2\": %3.")
+                   .arg(SelfProvCB->Caption(), QDir::toNativeSeparators(ini), FileWriteFailureText(ini, why)),
+               mtWarning, {mbOK});
 }
 
 int64_t TfrmComparer::SelectedPredprId() const

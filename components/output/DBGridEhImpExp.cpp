@@ -6,8 +6,6 @@
 #include "platform/rtl/Guards.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QStorageInfo>
 #include <optional>
 
 // ---------------------------------------------------------------- TDBGridEhExport
@@ -37,48 +35,24 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
     return list;
 }
 
-namespace {
-
-// Why a file could not be written, as far as its folder tells (looked at while the unfinished
-// temporary file still takes its room on the disk).
-QString WriteFailure(const QString& FileName)
-{
-    const QFileInfo file(FileName);
-    const QString folder = file.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("папка \"%1\" не найдена").arg(QDir::toNativeSeparators(folder));
-    if (file.isDir())
-        return QStringLiteral("на его месте находится папка");
-    if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
-    if (file.exists() && !file.isWritable())
-        return QStringLiteral("файл доступен только для чтения");
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
-        return QStringLiteral("на диске нет свободного места");
-    return QStringLiteral("ошибка записи на диск");
-}
-
-}  // namespace
-
 void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
     // the stream's own errors name neither the file nor the reason in the user's words
-    const auto fail = [&FileName] {
+    const auto fail = [&FileName](const EStreamError& e) {
         throw EFCreateError(QStringLiteral("Файл \"%1\" не записан: %2.")
-                              .arg(QDir::toNativeSeparators(FileName), WriteFailure(FileName)));
+                              .arg(QDir::toNativeSeparators(FileName), FileWriteFailureText(FileName, e.ErrorCode)));
     };
     std::optional<TSaveFileStream> stream;
     try {
         stream.emplace(FileName);
-    } catch (const EStreamError&) {
-        fail();
+    } catch (const EStreamError& e) {
+        fail(e);
     }
     try {
         ExportToStream(&*stream, IsExportAll);
         stream->Commit();
-    } catch (const EStreamError&) {
-        fail();
+    } catch (const EStreamError& e) {
+        fail(e);
     }
 }
 

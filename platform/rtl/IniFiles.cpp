@@ -1,9 +1,12 @@
 #include "IniFiles.h"
 #include "Guards.h"
 
+#include "Streams.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 // ---------------------------------------------------------------- TCustomIniFile
 
@@ -156,10 +159,17 @@ struct IniDoc {
         }
     }
 
+    [[noreturn]] static void CannotWrite(const QString& fileName, int errorCode)
+    {
+        EIniFileException e(QStringLiteral("Unable to write to %s"), {fileName});
+        e.ErrorCode = errorCode;
+        throw e;
+    }
+
     void Save(const QString& fileName) const
     {
         if (unreadable)
-            throw EIniFileException(QStringLiteral("Unable to write to %s"), {fileName});
+            CannotWrite(fileName, EACCES);
         QString text;
         for (const Line& l : lines) {
             text += l.raw;
@@ -171,13 +181,13 @@ struct IniDoc {
         case Enc::Utf8Bom: bytes = "\xEF\xBB\xBF" + text.toUtf8(); break;
         case Enc::Cp1251: bytes = UnicodeToCP1251(text); break;
         }
-        // through a file beside it, renamed over it; in a folder where no file may be made
-        // (a shared program folder) a file the user may write is written in place, as the
-        // profile functions do
-        QSaveFile f(fileName);
-        f.setDirectWriteFallback(true);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-            throw EIniFileException(QStringLiteral("Unable to write to %s"), {fileName});
+        // Never in place, even where the folder takes no new file: a write stopped halfway
+        // would leave the file cut or empty.
+        try {
+            SaveBytesToFile(fileName, bytes);
+        } catch (const EStreamError& e) {
+            CannotWrite(fileName, e.ErrorCode);
+        }
     }
 
     // Calls fn(index) for each key line of the section, in file order (every occurrence

@@ -42,12 +42,14 @@ private:
 };
 
 // Reads the file afresh on every call; a value loses one pair of surrounding double or single
-// quotes. A write rewrites the file through a temporary file, keeping comments, order and other
-// sections; where the folder lets no file be made, a writable file is written in place.
-// Reading never creates the file.
+// quotes. A write rewrites the file through a temporary file beside it (TSaveFileStream),
+// keeping comments, order and other sections: after a failure or a kill at any point the file
+// holds its old text or the new one whole. Where the folder lets no file be made, nothing is
+// written. Reading never creates the file.
 // Files are UTF-8 (with or without BOM), UTF-16 with its BOM, or, when not valid UTF-8,
 // CP1251; a CP1251 file stays CP1251 when rewritten. Lines end in CR LF, LF or CR alone.
-// Write failures raise EIniFileException "Unable to write to %s".
+// Write failures raise EIniFileException "Unable to write to %s" with the system's reason in
+// ErrorCode.
 class TIniFile : public TCustomIniFile {
 public:
     explicit TIniFile(const QString& fileName);
@@ -69,4 +71,9 @@ private:
     std::unique_ptr<Impl> FImpl;
 };
 
-DOV_DECLARE_EXCEPTION(EIniFileException, Exception);
+// ErrorCode: the system's error number (errno) of a failed write.
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+    int ErrorCode = 0;
+};

@@ -1,11 +1,15 @@
 #include "Streams.h"
 
-#include <QSaveFile>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,64 +359,190 @@ void TFileStream::SetSize(int64_t newSize)
 
 namespace {
 
-// QSaveFile's commit forgets a failure of its own last flush (a disk that filled up) and renames
-// the short file over the target; flushing first catches it. A file not committed is dropped
-// when the QSaveFile goes.
-bool FlushAndCommit(QSaveFile& f) { return f.flush() && f.commit(); }
+TFileWriteFault gFileWriteFault = nullptr;
+
+int FaultAt(TFileWriteStep Step) { return gFileWriteFault ? gFileWriteFault(Step) : 0; }
+
+// Runs a step's system call unless the fault seam fails it first; false with errno set.
+template <typename Call> bool RunStep(TFileWriteStep Step, Call call)
+{
+    if (const int err = FaultAt(Step)) {
+        errno = err;
+        return false;
+    }
+    return call();
+}
 
 }  // namespace
 
+void SetFileWriteFault(TFileWriteFault Fault) { gFileWriteFault = Fault; }
+
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, f.errorString()});
-    if (f.write(bytes) != bytes.size() || !FlushAndCommit(f))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, f.errorString()});
+    TSaveFileStream f(fileName);
+    f.WriteBuffer(bytes.constData(), bytes.size());
+    f.Commit();
 }
 
 // ---------------------------------------------------------------- TSaveFileStream
 
-TSaveFileStream::TSaveFileStream(const QString& fileName) : FFileName(fileName), FFile(new QSaveFile(fileName))
+TSaveFileStream::TSaveFileStream(const QString& fileName) : FFileName(fileName)
 {
-    if (!FFile->open(QIODevice::WriteOnly)) {
-        const QString why = FFile->errorString();
-        delete FFile;
-        throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, why});
+    // The file a link names is replaced; the link stays.
+    QString target = fileName;
+    for (int depth = 0; QFileInfo(target).isSymLink(); ++depth) {
+        if (depth == 40)
+            Fail(ELOOP);
+        target = QFileInfo(target).symLinkTarget();
     }
+    FTarget = QFile::encodeName(target);
+    FFolder = QFile::encodeName(QFileInfo(target).absolutePath());
+    mode_t mode = 0666;
+    struct stat st;
+    const bool exists = ::stat(FTarget.constData(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode))
+            Fail(EISDIR);
+        // replacing the file must not get round its being read-only
+        if (::faccessat(AT_FDCWD, FTarget.constData(), W_OK, AT_EACCESS) != 0)
+            Fail(errno);
+        mode = st.st_mode & 07777;
+    }
+    // Unnamed until it is whole, so that a process killed meanwhile leaves nothing behind; a
+    // named one where the file system cannot make unnamed files.
+    if (!RunStep(TFileWriteStep::Create, [&] {
+            FHandle = ::open(FFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (FHandle >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+                return FHandle >= 0;
+            for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
+                const QByteArray name = TempName();
+                FHandle = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+                if (FHandle >= 0)
+                    FTemp = name;
+                else if (errno != EEXIST)
+                    return false;
+            }
+            return FHandle >= 0;
+        }))
+        Fail(errno);
+    // the umask left aside: the same permissions as the file it replaces
+    if (exists)
+        ::fchmod(FHandle, mode);
 }
 
 TSaveFileStream::~TSaveFileStream()
 {
-    if (FFile->isOpen())
-        FFile->cancelWriting();
-    delete FFile;
+    if (FHandle >= 0)
+        ::close(FHandle);
+    if (!FCommitted && !FTemp.isEmpty())
+        ::unlink(FTemp.constData());
+}
+
+QByteArray TSaveFileStream::TempName() const
+{
+    return FFolder + "/." + FTarget.mid(FTarget.lastIndexOf('/') + 1) + '.' +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+void TSaveFileStream::Fail(int err)
+{
+    EFCreateError e(QStringLiteral("Cannot create file \"%s\". %s"), {FFileName, OsErrorText(err)});
+    e.ErrorCode = err;
+    throw e;
 }
 
 int64_t TSaveFileStream::Read(void*, int64_t) { return 0; }
 
 int64_t TSaveFileStream::Write(const void* buf, int64_t count)
 {
-    const qint64 n = FFile->write(static_cast<const char*>(buf), count);
-    return n < 0 ? 0 : n;
+    const char* p = static_cast<const char*>(buf);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = -1;
+        if (!RunStep(TFileWriteStep::Write, [&] {
+                n = ::write(FHandle, p + done, size_t(std::min<int64_t>(count - done, 1 << 20)));
+                return n >= 0 || errno == EINTR;
+            }))
+            Fail(errno);
+        if (n == 0)
+            Fail(ENOSPC);
+        done += std::max<ssize_t>(n, 0);
+    }
+    return done;
 }
 
 int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    int64_t target = offset;
-    if (origin == soCurrent)
-        target = FFile->pos() + offset;
-    else if (origin == soEnd)
-        target = FFile->size() + offset;
-    if (target != FFile->pos() && !FFile->seek(target))
-        return FFile->pos();
-    return target;
+    const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(FHandle, off_t(offset), whence);
+    return r < 0 ? -1 : int64_t(r);
 }
 
-int64_t TSaveFileStream::Size() { return FFile->size(); }
+int64_t TSaveFileStream::Size()
+{
+    struct stat st;
+    return ::fstat(FHandle, &st) == 0 ? int64_t(st.st_size) : TStream::Size();
+}
 
 void TSaveFileStream::Commit()
 {
-    if (!FlushAndCommit(*FFile))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%s\". %s"), {FFileName, FFile->errorString()});
+    if (FCommitted)
+        return;
+    // On the disk before it takes the target's name: a disk found full only now (space taken
+    // on writing back) fails here, and the target keeps its old bytes.
+    if (!RunStep(TFileWriteStep::Sync, [&] { return ::fsync(FHandle) == 0 || errno == EINVAL; }))
+        Fail(errno);
+    if (FTemp.isEmpty() && !RunStep(TFileWriteStep::Link, [&] {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(FHandle);
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const QByteArray name = TempName();
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    FTemp = name;
+                    return true;
+                }
+                if (errno != EEXIST)
+                    return false;
+            }
+            return false;
+        }))
+        Fail(errno);
+    const int handle = FHandle;
+    FHandle = -1;
+    if (!RunStep(TFileWriteStep::Close, [&] { return ::close(handle) == 0; }))
+        Fail(errno);
+    if (!RunStep(TFileWriteStep::Rename, [&] { return ::rename(FTemp.constData(), FTarget.constData()) == 0; }))
+        Fail(errno);
+    FCommitted = true;
+    // the new name on the disk as well (a failure here loses no bytes: either file is whole)
+    if (const int dir = ::open(FFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+QString FileWriteFailureText(const QString& fileName, int errorCode)
+{
+    const QFileInfo file(fileName);
+    const QString folder = file.absolutePath();
+    switch (errorCode) {
+    case ENOSPC: case EDQUOT: case EFBIG: return QStringLiteral("на диске нет свободного места");
+    case EROFS: return QStringLiteral("диск доступен только для чтения");
+    case EIO: return QStringLiteral("ошибка записи на диск");
+    default: break;
+    }
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("папка \"%1\" не найдена").arg(QDir::toNativeSeparators(folder));
+    if (file.isDir())
+        return QStringLiteral("на его месте находится папка");
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("файл доступен только для чтения");
+    if (errorCode == 0) {
+        // no reason given: a disk about full is the likely one
+        const QStorageInfo disk(folder);
+        if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+            return QStringLiteral("на диске нет свободного места");
+    }
+    return QStringLiteral("ошибка записи на диск");
 }

@@ -142,11 +142,20 @@ private:
     int FHandle = -1;
 };
 
-class QSaveFile;
+// The steps of a file written through a temporary file, each one system call.
+enum class TFileWriteStep { Create, Write, Sync, Link, Close, Rename };
+// Called before each step; a non-zero result fails the step with that system error number.
+// For tests that fail or stop a write at a chosen step; nullptr (the default) for none.
+using TFileWriteFault = int (*)(TFileWriteStep Step);
+void SetFileWriteFault(TFileWriteFault Fault);
 
-// A write-only file stream over a temporary file beside fileName: Commit renames it over the
-// target; a stream freed without Commit removes the temporary file and leaves the target as it
-// was. EFCreateError when the temporary file cannot be made or the commit fails (disk full).
+// A write-only file stream over a temporary file beside fileName (a link's target, for a link),
+// made with the target's permissions: Commit flushes it to the disk and renames it over the
+// target, so whatever stops the writing the target holds its old bytes or the new ones whole.
+// A stream freed without Commit removes the temporary file and leaves the target as it was.
+// Nothing is ever written into the target itself: a target the user may not write, or a folder
+// where no file may be made, is refused. Failures raise EFCreateError with the system's reason
+// in ErrorCode (at Write too: a full disk).
 class TSaveFileStream : public TStream {
 public:
     explicit TSaveFileStream(const QString& fileName);
@@ -163,10 +172,21 @@ public:
     const QString& FileName() const { return FFileName; }
 
 private:
+    [[noreturn]] void Fail(int err);
+    // A name for the temporary file beside the target that no file has yet.
+    QByteArray TempName() const;
+
     QString FFileName;
-    QSaveFile* FFile;
+    QByteArray FTarget;   // the file replaced, links followed
+    QByteArray FFolder;   // its folder
+    QByteArray FTemp;     // the temporary file's name, once it has one
+    int FHandle = -1;
+    bool FCommitted = false;
 };
 
-// Writes bytes to fileName through a temporary file and a rename, so a failed save
-// never leaves a truncated file. Raises EFCreateError on failure.
+// Writes bytes to fileName through TSaveFileStream. Raises EFCreateError on failure.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+
+// Why a file could not be written, in the user's words (Russian): from the system's error
+// number where there is one, otherwise as far as the file and its folder tell.
+QString FileWriteFailureText(const QString& fileName, int errorCode = 0);

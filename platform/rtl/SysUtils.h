@@ -70,7 +70,12 @@ DOV_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError);
 DOV_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
 DOV_DECLARE_EXCEPTION(EListError, Exception);
 DOV_DECLARE_EXCEPTION(EStringListError, Exception);
-DOV_DECLARE_EXCEPTION(EStreamError, Exception);
+// ErrorCode: the system's error number (errno) where a file operation failed, 0 otherwise.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+    int ErrorCode = 0;
+};
 DOV_DECLARE_EXCEPTION(EFCreateError, EStreamError);
 DOV_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 DOV_DECLARE_EXCEPTION(EFilerError, EStreamError);

@@ -1447,6 +1447,16 @@ void TDateTimePicker::WMKillFocus(TMessage& M)
     Invalidate();
 }
 
+void TDateTimePicker::CMEnter(TMessage& M)
+{
+    // A click chooses the part under the mouse itself.
+    if (!(GetKeyState(VK_LBUTTON) < 0) && FPart != 0) {
+        FPart = 0;
+        Invalidate();
+    }
+    TCustomControl::CMEnter(M);
+}
+
 void TDateTimePicker::CMExit(TMessage& M)
 {
     if (QString bad; !TakeTyped(bad)) {

@@ -428,6 +428,8 @@ DOV_ENUM_INFO(TDateTimeKind, dtkDate, dtkTime)
 // Typed parts are held as typed and taken together once the last part is typed, on Enter or
 // when the picker is left (Esc drops them): a date that does not exist is an error, the typed
 // text goes and the picker shows the value it kept, so what it shows is what it gives.
+// Entered from the keyboard (Tab, Shift+Tab) the keyboard is on the first part, so a whole date
+// typed then replaces the date, as one typed after a click on that part does.
 class TDateTimePicker : public TCustomControl {
     DOV_PERSISTENT(TDateTimePicker, TCustomControl)
 public:
@@ -477,6 +479,7 @@ protected:
     void WMNCCalcSize(TMessage& M) override;
     void WMNCPaint(TMessage& M) override;
     void CMCancelMode(TMessage& M) override;
+    void CMEnter(TMessage& M) override;
     void CMExit(TMessage& M) override;
     virtual void Change();
 

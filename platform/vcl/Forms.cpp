@@ -30,6 +30,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
 #include <utility>
 
 // The application and the screen are never freed with the process's static objects: the
@@ -454,26 +457,47 @@ namespace {
 // What the frame of a window of this border adds to its own area on the system the forms were
 // laid out for: Constraints name the whole window, while a form's bounds here are its own
 // area and the window manager draws its frame outside them.
-TPoint FrameOfBorder(TBorderStyle Style)
+// (the frame's width on each side: left, caption and top, right, bottom)
+TRect FrameOfBorder(TBorderStyle Style)
 {
     if (Style == bsNone)
-        return TPoint(0, 0);
+        return TRect(0, 0, 0, 0);
     const bool sizeable = Style == bsSizeable || Style == bsSizeToolWin;
     const int padded = GetSystemMetrics(SM_CXPADDEDBORDER);
     const int x = GetSystemMetrics(sizeable ? SM_CXFRAME : SM_CXDLGFRAME) + padded;
     const int y = GetSystemMetrics(sizeable ? SM_CYFRAME : SM_CYDLGFRAME) + padded;
-    return TPoint(2 * x, GetSystemMetrics(SM_CYCAPTION) + 2 * y);
+    return TRect(x, GetSystemMetrics(SM_CYCAPTION) + y, x, y);
+}
+
+// Whether a window manager frames the top-level windows: one that follows the desktop
+// conventions names itself on the root window.
+bool WindowManagerFrames()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(sizeof name - 1), name), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> check(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
+    return check && check->format == 32 && xcb_get_property_value_length(check.get()) == 4;
 }
 }  // namespace
 
 void TCustomForm::ConstrainSize(int& AWidth, int& AHeight) const
 {
     // the limits hold for the whole window: held to them with the frame, the own area follows
-    const TPoint frame = Parent() ? TPoint(0, 0) : FrameOfBorder(FBorderStyle);
-    int width = AWidth + frame.X, height = AHeight + frame.Y;
+    const TRect frame = Parent() ? TRect(0, 0, 0, 0) : FrameOfBorder(FBorderStyle);
+    const int frameX = frame.Left + frame.Right, frameY = frame.Top + frame.Bottom;
+    int width = AWidth + frameX, height = AHeight + frameY;
     TWinControl::ConstrainSize(width, height);
-    AWidth = width - frame.X;
-    AHeight = height - frame.Y;
+    AWidth = width - frameX;
+    AHeight = height - frameY;
 }
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
@@ -605,17 +629,55 @@ bool TCustomForm::Showing() const
     return Widget() && Widget()->isVisible();
 }
 
+TRect TCustomForm::FrameMargins()
+{
+    if (Parent() || IsDropDown())
+        return TRect(0, 0, 0, 0);
+    // the frame the window manager put round the window, once it has
+    if (const QWidget* w = Widget(); w && w->windowHandle()) {
+        const QMargins m = w->windowHandle()->frameMargins();
+        if (!m.isNull())
+            return TRect(m.left(), m.top(), m.right(), m.bottom());
+    }
+    // before that, the platform's frame of the border, where a manager draws frames at all
+    return WindowManagerFrames() ? FrameOfBorder(FBorderStyle) : TRect(0, 0, 0, 0);
+}
+
 void TCustomForm::PlaceWindow()
 {
+    if (Parent() || IsDropDown())
+        return;
     TRect area = Screen->WorkAreaRect();
     TRect ref = area;
     if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
         TCustomForm* other = Position == poMainFormCenter ? Application->MainForm() : dynamic_cast<TCustomForm*>(Owner());
-        if (other && other != this && other->Showing())
+        if (other && other != this && other->Showing()) {
             ref = other->BoundsRect();
+            area = Screen->MonitorFromRect(ref)->WorkareaRect;
+        }
+    } else if (Position != poScreenCenter && Position != poDesktopCenter) {
+        area = Screen->MonitorFromRect(BoundsRect())->WorkareaRect;
     }
-    if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter || Position == poOwnerFormCenter)
-        SetBounds(ref.Left + (ref.Width() - FWidth) / 2, ref.Top + (ref.Height() - FHeight) / 2, FWidth, FHeight);
+    // Inside the work area, frame and caption included, so the window can be seen whole and
+    // moved: a window larger than the area shrinks to it as far as its least size allows, and
+    // what is still too large keeps its caption and left edge on the screen.
+    const TRect frame = FrameMargins();
+    int width = FWidth, height = FHeight;
+    if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) {
+        width = std::min(width, area.Width() - frame.Left - frame.Right);
+        height = std::min(height, area.Height() - frame.Top - frame.Bottom);
+        ConstrainSize(width, height);
+    }
+    // where the own area is (Left and Top follow the frame once the window has been shown)
+    const QWidget* w = Widget();
+    int left = w ? w->geometry().left() : FLeft, top = w ? w->geometry().top() : FTop;
+    if (Position == poScreenCenter || Position == poDesktopCenter || Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        left = ref.Left + (ref.Width() - width) / 2;
+        top = ref.Top + (ref.Height() - height) / 2;
+    }
+    left = std::max(std::min(left, area.Right - frame.Right - width), area.Left + frame.Left);
+    top = std::max(std::min(top, area.Bottom - frame.Bottom - height), area.Top + frame.Top);
+    SetBounds(left, top, width, height);
 }
 
 void TCustomForm::Show()

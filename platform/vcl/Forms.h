@@ -132,7 +132,12 @@ protected:
     // Made as a drop-down (a popup window): its window kind and size are its own.
     bool IsDropDown();
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Placed as Position says, inside the work area (see FrameMargins).
     void PlaceWindow();
+    // The frame round the window: the window manager's once it has framed the window, until
+    // then the border's on the platform the forms were laid out for where a manager draws
+    // frames; none for a control or a drop-down.
+    TRect FrameMargins();
     void SetVisibleFromQt(bool v);
     // The top-level window a form about to show belongs to: the active one, else the main
     // form's; none for the main form itself.

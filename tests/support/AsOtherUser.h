@@ -87,4 +87,21 @@ inline void RunAgainAsUnprivileged(const QString& Folder)
     EXPECT_NE(r.Output.find("[  PASSED  ] 1 test"), std::string::npos) << r.Output;
 }
 
+// While alive, the folder takes no new file (it may still be read and its files written), as a
+// shared program folder; its permissions come back after.
+class TFolderTakingNoNewFile {
+public:
+    explicit TFolderTakingNoNewFile(const QString& Folder) : FFolder(Folder), FPermissions(QFile::permissions(Folder))
+    {
+        EXPECT_TRUE(QFile::setPermissions(Folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    ~TFolderTakingNoNewFile() { QFile::setPermissions(FFolder, FPermissions); }
+    TFolderTakingNoNewFile(const TFolderTakingNoNewFile&) = delete;
+    TFolderTakingNoNewFile& operator=(const TFolderTakingNoNewFile&) = delete;
+
+private:
+    QString FFolder;
+    QFileDevice::Permissions FPermissions;
+};
+
 }  // namespace testsupport

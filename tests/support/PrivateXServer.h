@@ -26,8 +26,8 @@ public:
     ~PrivateXServer() { Stop(); }
 
     // False when Xvfb is missing or did not come up within a minute (a loaded machine may take
-    // that long; the suite's tests would skip themselves).
-    bool Start()
+    // that long; the suite's tests would skip themselves). Screen: width x height x depth.
+    bool Start(const char* Screen = "1280x1024x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -43,7 +43,7 @@ public:
             }
             prctl(PR_SET_PDEATHSIG, SIGTERM);   // a test that crashes leaves no server behind
             // No pointer drawn: it would sit in the middle of the screen, in the pictures taken.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Screen, "-nolisten", "tcp",
                    "-nocursor", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -25,7 +25,8 @@ namespace testsupport {
 
 class TWindowManager {
 public:
-    TWindowManager()
+    // On the test's own display, or on the one named (":N").
+    explicit TWindowManager(const QByteArray& Display = QByteArray())
     {
         const QString exe = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (exe.isEmpty() || !FDir.isValid())
@@ -35,6 +36,11 @@ public:
         FProcess.setProgram(exe);
         FProcess.setArguments({QStringLiteral("--replace"), QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
                                QStringLiteral("touch ") + ready});
+        if (!Display.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(Display));
+            FProcess.setProcessEnvironment(env);
+        }
         FProcess.setStandardOutputFile(QProcess::nullDevice());
         FProcess.setStandardErrorFile(QProcess::nullDevice());
         // a test that dies takes its manager along

@@ -3,6 +3,7 @@
 #include "app/engine/DemoData.h"
 #include "support/AppEnvironment.h"
 #include "support/PrivateXServer.h"
+#include "support/WindowManager.h"
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrint.h"
 
@@ -38,25 +39,51 @@ public:
     bool Connected() const { return !xcb_connection_has_error(c); }
 
     // The program's main window: a mapped top-level window that accepts the close request
-    // (other than Except).
+    // (other than Except). Under a window manager, one of the windows it manages.
     xcb_window_t ShownWindow(xcb_window_t Except = XCB_NONE)
     {
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screenNo; ++i)
-            xcb_screen_next(&it);
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, it.data->root), nullptr), &free);
-        if (!tree)
-            return XCB_NONE;
-        const xcb_window_t* kids = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::vector<xcb_window_t> windows = Property32(Root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        if (windows.empty()) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, Root()), nullptr), &free);
+            if (!tree)
+                return XCB_NONE;
+            const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+            windows.assign(kids, kids + xcb_query_tree_children_length(tree.get()));
+        }
+        for (const xcb_window_t w : windows) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a(
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr), &free);
-            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && kids[i] != Except && AcceptsClose(kids[i]))
-                return kids[i];
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &free);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && w != Except && AcceptsClose(w))
+                return w;
         }
         return XCB_NONE;
+    }
+    // The window with the frame its manager announced round it, in screen coordinates; empty
+    // until the manager has framed it.
+    QRect Frame(xcb_window_t Window)
+    {
+        const std::vector<xcb_window_t> e = Property32(Window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, Window), nullptr), &free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, Window, Root(), 0, 0), nullptr), &free);
+        if (e.size() != 4 || !g || !at)
+            return QRect();
+        return QRect(at->dst_x - int(e[0]), at->dst_y - int(e[2]), g->width + int(e[0] + e[1]), g->height + int(e[2] + e[3]));
+    }
+    QSize ScreenSize()
+    {
+        const xcb_screen_t* s = Screen();
+        return QSize(s->width_in_pixels, s->height_in_pixels);
+    }
+    // The X resources programs read, as a desktop session sets them (the larger font's
+    // "Xft.dpi"); they stay while this client is connected.
+    void SetResources(const QByteArray& Text)
+    {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, Root(), Atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8,
+                            uint32_t(Text.size()), Text.constData());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     // The window's title as the toolkit sets it (UTF-8).
     QString Title(xcb_window_t Window)
@@ -90,6 +117,25 @@ public:
     }
 
 private:
+    const xcb_screen_t* Screen()
+    {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNo; ++i)
+            xcb_screen_next(&it);
+        return it.data;
+    }
+    xcb_window_t Root() { return Screen()->root; }
+    std::vector<uint32_t> Property32(xcb_window_t Window, const char* Name, xcb_atom_t Type)
+    {
+        std::vector<uint32_t> items;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, Window, Atom(Name), Type, 0, 4096), nullptr), &free);
+        if (p && p->format == 32) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p.get()));
+            items.assign(v, v + xcb_get_property_value_length(p.get()) / 4);
+        }
+        return items;
+    }
     xcb_atom_t Atom(const char* Name)
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
@@ -131,7 +177,16 @@ class ProgramLife : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+        ASSERT_TRUE(x.Start(Screen())) << "Xvfb did not start";
+        client = std::make_unique<XClient>(x.display);
+        ASSERT_TRUE(client->Connected());
+        if (!Resources().isEmpty())
+            client->SetResources(Resources());
+        if (UnderWindowManager()) {
+            wm = std::make_unique<testsupport::TWindowManager>(x.display);
+            if (!wm->Running())
+                GTEST_SKIP() << "no window manager (openbox) to run under";
+        }
         // The program reads "Config.ini" beside itself: a link of it goes beside the catalogs.
         demo::TDemoOptions o;
         o.Size = 4;
@@ -145,6 +200,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(x.display));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        AddEnvironment(env);
         program.setProcessEnvironment(env);
         program.setProgram(exe);
         if (AsUnprivileged()) {
@@ -172,8 +228,6 @@ protected:
             program.start();
             ASSERT_TRUE(program.waitForStarted(10000));
         }
-        client = std::make_unique<XClient>(x.display);
-        ASSERT_TRUE(client->Connected());
         QElapsedTimer t;
         t.start();
         while ((window = client->ShownWindow()) == XCB_NONE && t.elapsed() < 60000 &&
@@ -219,6 +273,12 @@ protected:
     virtual void PrepareAsUser() {}
     // A disk that fills up under the program: the size its files cannot grow past (0: none).
     virtual rlim_t FileSizeLimit() const { return 0; }
+    // The X server's screen (width x height x depth), the X resources set on it before the
+    // program starts, whether a window manager runs there, and the program's environment.
+    virtual const char* Screen() const { return "1280x1024x24"; }
+    virtual QByteArray Resources() const { return {}; }
+    virtual bool UnderWindowManager() const { return false; }
+    virtual void AddEnvironment(QProcessEnvironment&) const {}
     // The start refused: the one window is the box that says why, under the program's name,
     // and closing it ends the program without its window.
     void ExpectTheStartRefusedInABox()
@@ -250,6 +310,7 @@ protected:
     testsupport::PrivateXServer x;
     QProcess program;
     std::unique_ptr<XClient> client;
+    std::unique_ptr<testsupport::TWindowManager> wm;
     xcb_window_t window = XCB_NONE;
 };
 
@@ -507,6 +568,48 @@ protected:
 };
 
 TEST_F(ProgramInAnOddlyNamedFolder, StartsOnItsCatalogs) { ExpectTheWindowAndACleanEnd(); }
+
+// A screen smaller than the window's size, or a larger system font that makes it larger than
+// the screen: the window opens inside the screen, frame and caption included, so it can be seen
+// whole and moved (it is larger than its least size there, so it can be made to fit).
+struct TScreenCase {
+    const char* name;
+    const char* screen;
+    const char* resources;     // "" for none
+    const char* scaleFactor;   // "" for none
+};
+
+void PrintTo(const TScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramOnAScreen : public ProgramLife, public ::testing::WithParamInterface<TScreenCase> {
+protected:
+    const char* Screen() const override { return GetParam().screen; }
+    QByteArray Resources() const override { return GetParam().resources; }
+    bool UnderWindowManager() const override { return true; }
+    void AddEnvironment(QProcessEnvironment& Env) const override
+    {
+        if (*GetParam().scaleFactor)
+            Env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(GetParam().scaleFactor));
+    }
+};
+
+TEST_P(ProgramOnAScreen, TheWindowOpensWholeOnTheScreen)
+{
+    EXPECT_FALSE(client->IsDialog(window)) << Errors();
+    const QRect frame = client->Frame(window);
+    ASSERT_FALSE(frame.isEmpty()) << "the window manager framed no window";
+    const QRect screen(QPoint(0, 0), client->ScreenSize());
+    EXPECT_TRUE(screen.contains(frame)) << "the window with its frame is " << frame.width() << "x" << frame.height()
+                                        << " at (" << frame.left() << ", " << frame.top() << ") on a screen of "
+                                        << screen.width() << "x" << screen.height();
+    ExpectTheWindowAndACleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ProgramOnAScreen,
+                         ::testing::Values(TScreenCase{"Of1024x768", "1024x768x24", "", ""},
+                                           TScreenCase{"Of1600x1000WithALargerFont", "1600x1000x24", "Xft.dpi:\t144\n", ""},
+                                           TScreenCase{"Of1600x1000ScaledByHalfAgain", "1600x1000x24", "", "1.5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
 {

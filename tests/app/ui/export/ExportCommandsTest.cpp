@@ -122,7 +122,7 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     const QString full = Target(QStringLiteral("полный диск.csv"));
     {
         TFileSizeLimit limit(1024);
-        EXPECT_EQ(refusal(full), QStringLiteral("Файл \"%1\" не записан: ошибка записи на диск.").arg(full));
+        EXPECT_EQ(refusal(full), QStringLiteral("Файл \"%1\" не записан: на диске нет свободного места.").arg(full));
     }
     EXPECT_FALSE(QFile::exists(full));
     EXPECT_EQ(Boxes().size(), 1);

@@ -82,6 +82,29 @@ protected:
     }
 };
 
+// A whole date typed into a date field entered by Tab or Shift+Tab replaces its date, as after a
+// click, though the field's keyboard was last on another of its parts ("ПО" typed into before).
+TEST_F(ContextKeysJourney, AWholeDateTypedAfterTabOrShiftTabReplacesTheDate)
+{
+    for (TDateTimePicker* picker : {w->SecondDTP, w->FirstDTP}) {
+        const TRect day = picker->PartRect(0);
+        ServerClick(picker->Widget(), QPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2));
+        ASSERT_TRUE(HasKeyboard(picker));
+        TypeIntoPicker(picker == w->FirstDTP ? QDate(2026, 4, 1) : QDate(2026, 3, 31));
+        ASSERT_EQ(picker->FocusedPart(), picker->PartCount() - 1);
+    }
+    ASSERT_EQ(DateToStr(w->FirstDTP->Date()), QStringLiteral("01.04.2026"));
+    ServerKey(w->Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(HasKeyboard(w->SecondDTP));
+    TypeIntoPicker(QDate(2026, 4, 30));
+    EXPECT_EQ(DateToStr(w->SecondDTP->Date()), QStringLiteral("30.04.2026"));
+    ServerKey(w->Widget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(HasKeyboard(w->FirstDTP));
+    TypeIntoPicker(QDate(2026, 3, 15));
+    EXPECT_EQ(DateToStr(w->FirstDTP->Date()), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(DateToStr(w->SecondDTP->Date()), QStringLiteral("30.04.2026"));
+}
+
 // The whole pass by keys: dates typed from the start, the workbook and the reconciliation by
 // Tab and Space, F5 and F6, a row of the saved result ticked through Shift+F10, then the
 // signers list reached through F10 and a signer added through the menu key and opened for a

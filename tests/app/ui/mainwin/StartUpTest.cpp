@@ -5,6 +5,7 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "support/AsOtherUser.h"
+#include "support/FileSizeLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -18,6 +19,12 @@ QString IniValue(const QString& path)
 {
     TIniFile ini(path);
     return ini.ReadString(QStringLiteral("Settings"), QStringLiteral("SelfProv"), QStringLiteral("<absent>"));
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString WithSelfProv(QString ini, const QString& value)
@@ -151,10 +158,7 @@ TEST_F(MainWindow, AConfigIniThatCannotBeWrittenIsSaidOnceAndTheWindowCloses)
         return;
     }
     Start();
-    const QByteArray before = [&] {
-        QFile f(IniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray before = FileBytes(IniPath());
     ASSERT_TRUE(QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     // nothing changed: nothing to write, nothing said
@@ -172,43 +176,53 @@ TEST_F(MainWindow, AConfigIniThatCannotBeWrittenIsSaidOnceAndTheWindowCloses)
     EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Настройка \"Исключить из выборки проводки на себя\" не сохранена: не удаётся "
                                                  "записать файл настроек \"%1\": файл доступен только для чтения.")
                                       .arg(IniPath()));
-    QFile f(IniPath());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(FileBytes(IniPath()), before);
 }
 
+// The setting changed and the window closed by Close under what keeps it from being written (a
+// folder taking no new file, a full disk): one box says which setting was not kept and why, and
+// "Config.ini" and its folder stay as they were, nothing left beside the file.
+class UnkeptSetting : public MainWindow {
+protected:
+    void CloseExpecting(const QString& Why, const std::function<void()>& Close)
+    {
+        Start();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QByteArray text = FileBytes(IniPath());
+        w->Show();
+        w->SelfProvCB->SetChecked(!w->SelfProvCB->Checked());
+        user.Then(IDOK);
+        Close();
+        EXPECT_FALSE(w->Visible());
+        ASSERT_EQ(user.Calls.size(), 1u);
+        EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Настройка \"Исключить из выборки проводки на себя\" не сохранена: не "
+                                                     "удаётся записать файл настроек \"%1\": %2.")
+                                          .arg(IniPath(), Why));
+        EXPECT_EQ(FileBytes(IniPath()), text);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+};
+
 // A program folder the user may not create files in, with a "Config.ini" the user may write (a
-// shared installation): the setting is kept, written into the file in place, and nothing is
-// said. Runs as a user who is not root, for whom permissions count.
-TEST_F(MainWindow, ASettingIsKeptInAWritableConfigIniOfAFolderThatTakesNoNewFile)
+// shared installation): the file is never written in place, where a write stopped halfway would
+// leave it cut or empty. Runs as a user who is not root, for whom permissions count.
+TEST_F(UnkeptSetting, AFolderThatTakesNoNewFile)
 {
     if (!testsupport::InUnprivilegedRun()) {
         testsupport::RunAgainAsUnprivileged(dir.path());
         return;
     }
-    Start();
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    const auto allButTheSetting = [&] {
-        QFile f(IniPath());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(f.readAll()).remove(QRegularExpression(QStringLiteral("SelfProv=[^\n]*")));
-    };
-    const QString rest = allButTheSetting();
-    const QFileDevice::Permissions open = QFile::permissions(dir.path());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    struct Reopen {
-        QString path;
-        QFileDevice::Permissions permissions;
-        ~Reopen() { QFile::setPermissions(path, permissions); }
-    } reopen{dir.path(), open};
-    const bool checked = w->SelfProvCB->Checked();
-    w->Show();
-    w->SelfProvCB->SetChecked(!checked);
-    w->Close();
-    EXPECT_FALSE(w->Visible());
-    EXPECT_TRUE(user.Calls.empty()) << (user.Calls.empty() ? std::string() : user.Calls[0].Text.toStdString());
-    EXPECT_EQ(IniValue(IniPath()), checked ? QStringLiteral("0") : QStringLiteral("-1"));
-    // the rest of the file as it was, and nothing left beside it
-    EXPECT_EQ(allButTheSetting(), rest);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    CloseExpecting(QStringLiteral("нет прав на запись в папку \"%1\"").arg(dir.path()), [&] {
+        testsupport::TFolderTakingNoNewFile closed(dir.path());
+        w->Close();
+    });
+}
+
+// The disk full as the window closes.
+TEST_F(UnkeptSetting, AFullDisk)
+{
+    CloseExpecting(QStringLiteral("на диске нет свободного места"), [&] {
+        TFileSizeLimit full(16);
+        w->Close();
+    });
 }

@@ -1,9 +1,18 @@
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Streams.h"
+#include "support/AsOtherUser.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,4 +253,199 @@ TEST_F(IniTest, UnreadableFileIsNotReplaced)
     EXPECT_THROW(locked.WriteString("a", "b", "c"), EIniFileException);
     QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(Bytes(), QByteArray("[a]\nkeep=1\n"));
+}
+
+namespace {
+
+// What a write of "Settings"/"SelfProv" over kConfig ends in, run in a process of its own that
+// Prepare may arrange to be stopped: the process's end, then the folder as it was left.
+struct TWriteEnd {
+    bool Killed = false;
+    bool Refused = false;   // the write raised
+    QByteArray Config;
+    QStringList Others;     // whatever else lies in the folder, as text
+};
+
+TWriteEnd WriteInAChild(const QString& Path, const std::function<void()>& Prepare)
+{
+    TWriteEnd end;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Prepare();
+        try {
+            TIniFile(Path).WriteString("Settings", "SelfProv", "0");
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    end.Killed = WIFSIGNALED(status);
+    end.Refused = WIFEXITED(status) && WEXITSTATUS(status) == 2;
+    QFile f(Path);
+    if (f.open(QIODevice::ReadOnly))
+        end.Config = f.readAll();
+    const QDir dir = QFileInfo(Path).dir();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (name != QLatin1String("Config.ini")) {
+            QFile other(dir.filePath(name));
+            end.Others << (other.open(QIODevice::ReadOnly) ? QString::fromUtf8(other.readAll()) : name);
+            QFile::remove(dir.filePath(name));
+        }
+    return end;
+}
+
+// The system's reason a write of "Settings"/"SelfProv" failed with; 0 when it was written.
+int WriteFailure(const QString& Path)
+{
+    try {
+        TIniFile(Path).WriteString("Settings", "SelfProv", "0");
+    } catch (const EIniFileException& e) {
+        return e.ErrorCode;
+    }
+    return 0;
+}
+
+QByteArray WithSelfProvOff() { return QByteArray(kConfig).replace("SelfProv=-1", "SelfProv=0"); }
+
+// A write stopped by the disk's limit at every byte in turn, as a kill while writing stops it:
+// the file holds its old text or the new one whole, never a part. Where the folder takes no new
+// file, nothing is written at all.
+void KillAtEveryByte(const QString& Path, bool FolderTakesNewFiles)
+{
+    const QByteArray after = WithSelfProvOff();
+    for (rlim_t limit = 0; limit <= rlim_t(after.size()); ++limit) {
+        SCOPED_TRACE(limit);
+        {
+            QFile f(Path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(kConfig);
+        }
+        const TWriteEnd end = WriteInAChild(Path, [limit] {
+            std::signal(SIGXFSZ, SIG_DFL);   // the kernel ends the process at the limit
+            struct rlimit lim;
+            getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = limit;
+            setrlimit(RLIMIT_FSIZE, &lim);
+        });
+        const bool whole = limit >= rlim_t(after.size());
+        if (!FolderTakesNewFiles) {
+            EXPECT_TRUE(end.Refused);
+            EXPECT_EQ(end.Config, kConfig);
+        } else {
+            EXPECT_EQ(end.Killed, !whole);
+            EXPECT_EQ(end.Config, whole ? after : kConfig);
+        }
+        EXPECT_TRUE(end.Others.isEmpty()) << end.Others.join(u'|').toStdString();
+    }
+}
+
+}  // namespace
+
+TEST_F(IniTest, AWriteKilledAtAnyByteLeavesTheOldTextOrTheNewWhole)
+{
+    KillAtEveryByte(Path, true);
+}
+
+// A folder the user may not make files in, with a file the user may write: never written in
+// place, where a kill halfway would leave it cut. Runs as a user who is not root, for whom
+// permissions count.
+TEST_F(IniTest, AFileInAFolderThatTakesNoNewFileIsNeverWrittenInPlace)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(Dir.path());
+        return;
+    }
+    Put(kConfig);
+    testsupport::TFolderTakingNoNewFile closed(Dir.path());
+    ASSERT_FALSE(QFile(Dir.filePath("probe")).open(QIODevice::WriteOnly)) << "permissions are not enforced here";
+    KillAtEveryByte(Path, false);
+    EXPECT_EQ(WriteFailure(Path), EACCES);
+    EXPECT_EQ(Bytes(), kConfig);
+}
+
+namespace {
+
+// The seam's choice at each step of a write: the step counted from 0 where it acts.
+int gStepCalls = 0, gActAt = -1, gFailWith = 0;
+std::vector<TFileWriteStep> gSteps;
+
+int FailAtChosenStep(TFileWriteStep Step)
+{
+    gSteps.push_back(Step);
+    return gStepCalls++ == gActAt ? gFailWith : 0;
+}
+
+int KillAtChosenStep(TFileWriteStep)
+{
+    if (gStepCalls++ == gActAt)
+        std::raise(SIGKILL);
+    return 0;
+}
+
+struct TFaultSeam {
+    explicit TFaultSeam(TFileWriteFault Fault) { SetFileWriteFault(Fault); }
+    ~TFaultSeam() { SetFileWriteFault(nullptr); }
+};
+
+}  // namespace
+
+// A write that fails at each of its steps in turn (making the temporary file, writing it, the
+// disk found full only when it is flushed, naming it, closing it, the rename): raised with the
+// system's reason, the old text kept, nothing left beside it. A kill at each step leaves the old
+// text or the new one whole.
+TEST_F(IniTest, AFailureOrAKillAtAnyStepLeavesTheOldTextOrTheNewWhole)
+{
+    const QByteArray after = WithSelfProvOff();
+    gSteps.clear();
+    {
+        TFaultSeam seam(FailAtChosenStep);
+        gStepCalls = 0;
+        gActAt = -1;
+        Put(kConfig);
+        TIniFile(Path).WriteString("Settings", "SelfProv", "0");
+    }
+    ASSERT_EQ(Bytes(), after);
+    const std::vector<TFileWriteStep> steps = gSteps;
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_EQ(steps.front(), TFileWriteStep::Create);
+    EXPECT_EQ(steps.back(), TFileWriteStep::Rename);
+    for (int at = 0; at < int(steps.size()); ++at) {
+        SCOPED_TRACE(at);
+        for (const int err : {ENOSPC, EIO}) {
+            Put(kConfig);
+            TFaultSeam seam(FailAtChosenStep);
+            gStepCalls = 0;
+            gActAt = at;
+            gFailWith = err;
+            EXPECT_EQ(WriteFailure(Path), err);
+            EXPECT_EQ(Bytes(), kConfig);
+            EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
+        }
+        Put(kConfig);
+        const TWriteEnd end = WriteInAChild(Path, [at] {
+            SetFileWriteFault(KillAtChosenStep);
+            gStepCalls = 0;
+            gActAt = at;
+        });
+        EXPECT_TRUE(end.Killed);
+        EXPECT_EQ(end.Config, kConfig);
+        // a kill between naming the whole temporary file and the rename leaves that file
+        for (const QString& other : end.Others)
+            EXPECT_EQ(other.toUtf8(), after);
+    }
+}
+
+// A disk that fills up under the write: raised with the reason, the old text kept.
+TEST_F(IniTest, AFullDiskKeepsTheOldText)
+{
+    Put(kConfig);
+    {
+        TFileSizeLimit full(16);
+        EXPECT_EQ(WriteFailure(Path), EFBIG);
+    }
+    EXPECT_EQ(Bytes(), kConfig);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
 }
