@@ -31,6 +31,9 @@
 namespace journey {
 
 inline const QString kWaitNotice = QStringLiteral("Сводная база занята другой программой, ожидание…");
+// What a save given up when the window closes says.
+inline const QString kSaveGivenUp = QStringLiteral("Сверка не сохранена: вы решили не ждать, пока другая программа освободит "
+                                                   "сводную базу данных. Ранее сохранённая сверка не изменена.");
 
 class SharedSummary : public ProgramOnXServer {
 protected:
@@ -196,7 +199,8 @@ protected:
         ASSERT_TRUE(w->JobState()->Running());
     }
     // The window asked to close stays up while the save waits, asking whether it is to be given
-    // up; once the other program lets go, the save goes through, says so, and the window closes.
+    // up; once the other program lets go, the save goes through, says so in place of the
+    // question, and the window closes.
     void ClosesOnceTheSaveEnds()
     {
         const size_t told = user.Calls.size();
@@ -205,13 +209,30 @@ protected:
         EXPECT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() != nullptr; })) << "no question";
         EXPECT_EQ(user.Calls.size(), told) << "closing told something";
         EXPECT_TRUE(w->JobState()->Running()) << "the save did not wait for the other program";
-        user.Then(IDOK);
+        // one box at a time: the question goes as the save's box comes
+        bool questionGone = false;
+        user.Then([&](TDialogCall&) {
+            questionGone = GiveUpQuestion() == nullptr;
+            return IDOK;
+        });
         ASSERT_TRUE(other.Release());
         ASSERT_TRUE(WaitForJob());
         ASSERT_EQ(user.Calls.size(), told + 1);
         EXPECT_EQ(user.Calls.back().Text, QStringLiteral("Сохранение завершено"));
+        EXPECT_TRUE(questionGone) << "the box came over the question";
         EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close after the save";
         EXPECT_EQ(GiveUpQuestion(), nullptr);
+    }
+    // The save given up as the window was asked to close: the window goes, the last of Boxes
+    // boxes says in plain words what was not saved, and the saved reconciliation is as it was.
+    void ClosesWithoutTheSave(const QStringList& Saved, size_t Boxes)
+    {
+        ASSERT_TRUE(WaitForJob());
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window stayed";
+        ASSERT_EQ(user.Calls.size(), Boxes);
+        EXPECT_EQ(user.Calls.back().Text, kSaveGivenUp);
+        ASSERT_TRUE(other.Release());
+        EXPECT_EQ(SavedRows(), Saved);
     }
 };
 

@@ -266,30 +266,54 @@ TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowStaysAndClosesOnceI
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
-// Asked to close while the tick waits, the user chooses not to wait: the box says which mark
-// was not written, advising nothing the closing makes impossible, and the window closes.
-TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheUserGivesItUpIsToldAndTheWindowCloses)
+// Asked to close while a tick waits, the user chooses not to wait: the window closes, and the
+// one box says which mark was not written, advising nothing the closing makes impossible.
+class GivenUpOnClose : public WhileAWriteWaits {
+protected:
+    Variant key;
+    QStringList saved;
+
+    // The tick is written as LeaveKey is pressed.
+    void LeaveAndGiveUp(int LeaveKey)
+    {
+        QString invoice;
+        TickWaitsWhile(
+            [&] {
+                AskToClose();
+                user.Then(IDOK);
+                ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+            },
+            [&] {
+                TDataSet* t = GridData(Grid());
+                key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+                invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+                Key(LeaveKey);
+            },
+            [&] { saved = SavedRows(); });
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); })) << "the window stayed";
+        EXPECT_EQ(GiveUpQuestion(), nullptr);
+        ASSERT_EQ(user.Calls.size(), 1u);
+        EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: Ожидание базы данных прервано.").arg(invoice));
+        EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    }
+};
+
+TEST_F(GivenUpOnClose, ATickLeftByAMove)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    Variant key;
-    QString invoice;
-    TickWaitsWhile(
-        [&] {
-            AskToClose();
-            user.Then(IDOK);
-            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
-        },
-        [&] {
-            TDataSet* t = GridData(Grid());
-            key = t->FieldByName(QStringLiteral("idRecord"))->Value();
-            invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
-            Key(Qt::Key_Down);
-        });
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); }));
-    ASSERT_EQ(user.Calls.size(), 1u);
-    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: Ожидание базы данных прервано.").arg(invoice));
-    EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    LeaveAndGiveUp(Qt::Key_Down);
+}
+
+// F5 posts the tick before its save starts: the save is given up with it, not started after it,
+// and no second question comes.
+TEST_F(GivenUpOnClose, ATickPostedByF5AndTheSave)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    LeaveAndGiveUp(Qt::Key_F5);
+    EXPECT_FALSE(w->JobState()->Running()) << "the save started";
+    EXPECT_EQ(SavedRows(), saved);
 }
 
 // Asked to close while a tick waits, and the connection's time-out comes first: the box says
@@ -450,7 +474,8 @@ TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 }
 
 // Asked to close while F5 waits, the user chooses not to wait: the save is cancelled, its box
-// says so and that the saved reconciliation is as it was, and the window closes.
+// says in plain words that the reconciliation was not saved and the saved one is as it was, and
+// the window closes.
 TEST_F(WhileASaveWaits, AskedToCloseTheUserGivesTheSaveUpIsToldAndTheWindowCloses)
 {
     if (testsupport::kUnderThreadSanitizer)
@@ -467,14 +492,58 @@ TEST_F(WhileASaveWaits, AskedToCloseTheUserGivesTheSaveUpIsToldAndTheWindowClose
     EXPECT_TRUE(w->Widget()->isVisible());
     user.Then(IDOK);
     ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
-    ASSERT_TRUE(WaitForJob());
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close";
-    ASSERT_EQ(user.Calls.size(), 1u);
-    const QString text = user.Calls[0].Text;
-    EXPECT_TRUE(text.contains(QStringLiteral("Ожидание базы данных прервано."))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Сохранение отменено, прежние данные не изменены."))) << text.toStdString();
-    ASSERT_TRUE(other.Release());
-    EXPECT_EQ(SavedRows(), saved);
+    ASSERT_NO_FATAL_FAILURE(ClosesWithoutTheSave(saved, 1));
+}
+
+// While F5 waits for the other program, "Отфильтровать" waits for the save's connection; the
+// window asked to close meanwhile asks once, and not waiting gives up both the filter and the
+// save: the filter is told, the save's box says in plain words what was not saved, no second
+// question comes, and the window closes.
+TEST_F(WhileASaveWaits, NotWaitingOnCloseGivesUpAWaitingFilterAndTheSave)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    const QStringList saved = SavedRows();
+    Click(w->ShowFiltersBtn);
+    const TRect box = w->FilialRG->ButtonRect(0);
+    Click(w->FilialRG, TPoint(box.Left + 6, (box.Top + box.Bottom) / 2));
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    int questions = 0;
+    struct QuestionShows : QObject {
+        int* Count;
+        explicit QuestionShows(int* C) : Count(C) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == TGiveUpQuestion::Name())
+                ++*Count;
+            return false;
+        }
+    } shows(&questions);
+    qApp->installEventFilter(&shows);
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (asked || !UIWaiting())
+            return;
+        asked = true;
+        watch.stop();
+        AskToClose();
+        user.Then(IDOK).Then(IDOK);
+        AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption());
+    });
+    watch.start();
+    Click(w->FilterBtn);
+    watch.stop();
+    ASSERT_TRUE(asked) << "the filter never waited";
+    ASSERT_NO_FATAL_FAILURE(ClosesWithoutTheSave(saved, 2));
+    qApp->removeEventFilter(&shows);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(user.Calls[0].Text.startsWith(QStringLiteral("Фильтр по филиалу "))) << user.Calls[0].Text.toStdString();
 }
 
 // The window destroyed from outside (a tool that takes windows away) while F5 waits: it is
