@@ -369,12 +369,20 @@ void TBaseCompThread::SetProgressBarStyle()
 
 void TBaseCompThread::ShowErrorDialog()
 {
+    BoxShows();
     ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONERROR);
 }
 
 void TBaseCompThread::ShowInfoDialog()
 {
+    BoxShows();
     ShowMessageBox(DialogMessage, Application->Title, MB_OK | MB_ICONINFORMATION);
+}
+
+void TBaseCompThread::BoxShows()
+{
+    if (FState && FState->OnJobBox)
+        FState->OnJobBox(FState);
 }
 
 void TBaseCompThread::SyncControlsEnabled(bool AEnabled)

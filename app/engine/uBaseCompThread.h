@@ -56,6 +56,8 @@ public:
     void RunAfterJob(const QString& Name, std::function<void()> Command);
 
     TNotifyEvent OnChange;
+    // A job is about to show a box.
+    TNotifyEvent OnJobBox;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -114,6 +116,8 @@ protected:
     void SetProgressBarStyle();
     void ShowErrorDialog();
     void ShowInfoDialog();
+    // Tells the window's state that a box of the job shows (OnJobBox).
+    void BoxShows();
 
     // The job-side calls of the frame: set the field, run the method on the UI thread.
     void SyncControlsEnabled(bool AEnabled);

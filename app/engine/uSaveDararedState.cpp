@@ -18,6 +18,14 @@ const QString& SaveCancelledNote()
     return note;
 }
 
+// The user chose not to wait for the catalog and to close the window: no error of the program.
+const QString& SaveGivenUpText()
+{
+    static const QString text = QStringLiteral("Сверка не сохранена: вы решили не ждать, пока другая программа освободит "
+                                               "сводную базу данных. Ранее сохранённая сверка не изменена.");
+    return text;
+}
+
 }  // namespace
 
 // The whole save is one transaction of the summary catalog: a save that fails or is cut off
@@ -68,7 +76,9 @@ void TSaveDararedState::Execute()
         // the result grid gets its notices back whatever ended the save
         if (controlsDisabled)
             SyncEnableControls(CompDM->CompareMemTableEh);
-        if (!saved)
+        if (!saved && WaitGivenUp() && failure.contains(GivenUpWaitText()))
+            SyncInfoDialog(SaveGivenUpText());
+        else if (!saved)
             SyncErrorDialog(failure + SaveCancelledNote());
         SyncProgressBarStyle(pbstNormal);
         SyncControlsEnabled(true);

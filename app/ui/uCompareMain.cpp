@@ -205,6 +205,7 @@ void TfrmComparer::FormCreate(TObject*)
     FJobState->SetControls(MainProgressBar, MainStatusBar, MainPageControl, LoadExcelFileBtn, UpdateBtn, InstrumentsPanel,
                            MainMenu);
     FJobState->WatchUIThreadWaits();
+    FJobState->OnJobBox = TNotifyEvent(this, &TfrmComparer::JobBoxShows);
     OnCloseQuery = TCloseQueryEvent(this, &TfrmComparer::FormCloseQuery);
 
     CompDM->SelectPlatPredpr->Close();
@@ -257,12 +258,13 @@ void TfrmComparer::PostPendingEdit(TDataSet* Table)
     }
 }
 
-void TfrmComparer::PostPendingMarks()
+bool TfrmComparer::PostPendingMarks()
 {
     TDataSource* result = InvDBGridEh->DataSource();
     PostPendingEdit(result ? result->DataSet() : nullptr);
     // the saved reconciliation keeps its tick while the grid shows the live result
     PostPendingEdit(CompDM ? CompDM->TmpDararedInvMemTableEh : nullptr);
+    return !ClosingWithoutWaiting(Widget());
 }
 
 void TfrmComparer::FormClose(TObject*, TCloseAction&)
@@ -319,7 +321,8 @@ void TfrmComparer::UpdateBtnClick(TObject*)
     if (JobRunning())
         return;
     // a check mark ticked and not yet written is one the job keeps
-    PostPendingMarks();
+    if (!PostPendingMarks())
+        return;
     if (SecondDTP->Date() < FirstDTP->Date()) {
         MessageDlg(QStringLiteral("Диапазон дат выбран неверно."), mtError, {mbOK});
         return;
@@ -367,7 +370,8 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
     if (JobRunning())
         return;
     // a check mark ticked and not yet written is one the job keeps
-    PostPendingMarks();
+    if (!PostPendingMarks())
+        return;
     if (!CompDM->CompareMemTableEh->Active()) {
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
@@ -392,12 +396,23 @@ void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
         return;
     CanClose = false;
     FCloseAfterSave = true;
+    // the user chose not to wait for a write that held the window up: nor for the save
+    if (ClosingWithoutWaiting(Widget())) {
+        FSaveGiveUp->store(true);
+        FSaveQuestion.Dismiss();
+        return;
+    }
     const bool busy = MainStatusBar->SimpleText() == TJobState::LockWaitNotice();
     FSaveQuestion.Ask(Widget(),
                       (busy ? QStringLiteral("Сводная база занята другой программой, сохранение ждёт её.")
                             : QStringLiteral("Сверка ещё сохраняется."))
                           + QStringLiteral(" Окно закроется после сохранения.\n\nНе ждать и отменить сохранение?"),
                       [giveUp = FSaveGiveUp] { giveUp->store(true); });
+}
+
+void TfrmComparer::JobBoxShows(TObject*)
+{
+    FSaveQuestion.Dismiss();
 }
 
 void TfrmComparer::SaveEnded()
@@ -413,7 +428,8 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     if (JobRunning())
         return;
     // the load reads the saved table anew: a tick not yet written would be lost
-    PostPendingMarks();
+    if (!PostPendingMarks())
+        return;
     BindResultGrid(true);
     // the saved result is what the user works in next; the load gives the keyboard back to it
     if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())

@@ -46,9 +46,10 @@ private:
     // An edit still open in the results (a check mark just ticked) is posted, as a move to
     // another row would post it, before the window closes or a job takes the results away (a
     // save deletes the unchecked rows, a load closes the table, a run unbinds it). One that
-    // cannot be written is told and given up.
+    // cannot be written is told and given up. False when the user chose meanwhile not to wait
+    // for the write and to close the window: the command that posted starts nothing.
     void PostPendingEdit(TDataSet* Table);
-    void PostPendingMarks();
+    bool PostPendingMarks();
 
 public:
     // Reads the form resource; FormCreate runs at its end.
@@ -170,6 +171,8 @@ public:
 private:
     void StartSave(class TSaveDararedState* Job);
     void SaveEnded();
+    // A job's box takes the place of the question: one box at a time.
+    void JobBoxShows(TObject* Sender);
     bool FSaving = false;
     bool FCloseAfterSave = false;
     std::shared_ptr<std::atomic<bool>> FSaveGiveUp;

@@ -642,6 +642,13 @@ public:
     // Whether rows may be read now: an open dataset that no job is filling.
     bool DataRowsReadable();
 
+    // ---- input kept while the window's thread waits ----
+    // The dataset and its opening, the visible columns, the records in their order and the rows
+    // of the groups shown.
+    QString KeptInputView() override;
+    // The record or group and the column of a data cell, or the column of a title.
+    QString KeptInputAim(int X, int Y, QString& Words) override;
+
     // ---- position around bulk operations ----
     void SaveBookmark();
     void RestoreBookmark();

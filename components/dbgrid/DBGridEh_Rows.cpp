@@ -1118,3 +1118,110 @@ void TCustomDBGridEh::InternalLayout()
         RowDetailPanelLayoutChanged();
     }
 }
+
+// ---------------------------------------------------------------- input kept while the window waits
+
+namespace {
+
+// A number that differs each time: what a job is filling shows nothing that can be met again.
+uint64_t NextBusyMark()
+{
+    static uint64_t mark = 0;
+    return ++mark;
+}
+
+// The title line a column is known by ("Дата" of "Документ|Дата").
+QString ColumnTitleWords(TColumnEh* Column)
+{
+    QString caption = Column->Title()->Caption();
+    if (caption.isEmpty() && Column->Field())
+        caption = Column->Field()->DisplayLabel();
+    if (caption.isEmpty())
+        caption = Column->FieldName();
+    return caption.section(u'|', -1).trimmed();
+}
+
+}  // namespace
+
+QString TCustomDBGridEh::KeptInputView()
+{
+    TDataSet* ds = FDataLink && FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    QString view = QStringLiteral("grid of %1").arg(quintptr(ds), 0, 16);
+    if (!ds || !ds->Active())
+        return view + QStringLiteral(" closed");
+    if (ds->ControlsDisabled())
+        return view + QStringLiteral(" busy %1").arg(NextBusyMark());
+    view += QStringLiteral(" opening %1 columns").arg(ds->OpenStamp());
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible())
+            view += u' ' + Columns()->Items(i)->FieldName();
+    quint64 h = 14695981039346656037ull;
+    const auto mix = [&h](quint64 x) { h = (h ^ x) * 1099511628211ull; };
+    if (HasIntMemTable()) {
+        std::vector<TMemoryRecordEh*> records;
+        FIntMemTable->InstantReadRecords(records);
+        for (TMemoryRecordEh* r : records)
+            mix(quintptr(r));
+    } else {
+        mix(quint64(ds->RecordCount()));
+    }
+    if (GroupingRowsShown()) {
+        TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+        for (int i = 0; i < tree->FlatVisibleCount(); ++i) {
+            TGroupDataTreeNodeEh* node = tree->GetFlatVisibleItem(i);
+            mix(quint64(node->NodeType()) << 1 | quint64(node->Expanded()));
+            if (node->NodeType() == dntDataSetRecordEh)
+                mix(quint64(node->DataSetRecordViewNo()));
+            else
+                mix(qHash(node->DisplayValue()));
+        }
+    }
+    return view + QStringLiteral(" rows %1").arg(h, 0, 16);
+}
+
+QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
+{
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < 0 || cell.Y < 0)
+        return QStringLiteral("outside the cells");
+    TColumnEh* column = cell.X >= FIndicatorOffset ? PaintedColumn(RawToDataColumn(cell.X)) : nullptr;
+    const QString where = column ? QStringLiteral("column ") + column->FieldName() : QStringLiteral("indicator");
+    if (cell.Y < TopDataOffset()) {
+        if (column)
+            Words = QStringLiteral("щелчок по заголовку «%1»").arg(ColumnTitleWords(column));
+        return QStringLiteral("title row %1 %2").arg(cell.Y).arg(where);
+    }
+    if (cell.Y >= RowCount())
+        return QStringLiteral("footer row %1 %2").arg(cell.Y - RowCount()).arg(where);
+    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    if (!ds || !DataRowsReadable())
+        return QStringLiteral("busy %1").arg(NextBusyMark());
+    const int dataRow = cell.Y - TopDataOffset();
+    TGroupDataTreeNodeEh* node = GroupingRowsShown() ? GroupDataNodeOfRow(dataRow) : nullptr;
+    if (node && node->NodeType() != dntDataSetRecordEh) {
+        Words = node->NodeType() == dntDataGroupEh ? QStringLiteral("щелчок по строке группы «%1»").arg(node->DisplayValue())
+                                                   : QStringLiteral("щелчок по итогам группы");
+        return QStringLiteral("group row %1 %2 %3 %4")
+            .arg(quintptr(node->DataGroupLevel()), 0, 16)
+            .arg(int(node->NodeType()))
+            .arg(node->DisplayValue(), where);
+    }
+    QString record;
+    if (HasIntMemTable())
+        record = QStringLiteral("record %1").arg(
+            quintptr(FIntMemTable->InstantReadRecordAt(node ? node->DataSetRecordViewNo() : dataRow)), 0, 16);
+    else
+        record = QStringLiteral("record number %1").arg(DataRowToRecNo(dataRow));
+    // the row is named by its first text, as the user reads it
+    QString text;
+    InstantReadRecordEnter(dataRow);
+    {
+        auto leave = Finally([this] { InstantReadRecordLeave(); });
+        for (int i = 0; i < Columns()->Count() && text.isEmpty(); ++i)
+            if (Columns()->Items(i)->Visible())
+                text = Columns()->Items(i)->DisplayText().trimmed();
+    }
+    Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), text)
+                   : QStringLiteral("щелчок по строке «%1»").arg(text);
+    return QStringLiteral("%1 of opening %2 %3").arg(record).arg(ds->OpenStamp()).arg(where);
+}

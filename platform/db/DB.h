@@ -1123,6 +1123,9 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     virtual void Refresh();
+    // Differs for each opening of any dataset: records read by one opening are not another's,
+    // even where they come to lie at the same addresses.
+    uint64_t OpenStamp() const { return FOpenStamp; }
     TDataSetState State() const { return FState; }
     bool DefaultFields() const { return FDefaultFields; }
     bool AutoCalcFields() const { return FAutoCalcFields; }
@@ -1345,6 +1348,7 @@ private:
     bool FDefaultFields = false;
     bool FAutoCalcFields = true;
     bool FInternalOpenComplete = false;
+    uint64_t FOpenStamp = 0;
     bool FStreamedActive = false;
     bool FFiltered = false;
     QString FFilterText;

@@ -4,6 +4,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <atomic>
 
 // ---------------------------------------------------------------- errors and helpers
 
@@ -264,6 +265,9 @@ void TDataSet::OpenCursor(bool InfoQuery)
 
 void TDataSet::DoInternalOpen()
 {
+    // jobs open datasets on their own threads
+    static std::atomic<uint64_t> openings{0};
+    FOpenStamp = ++openings;
     FDefaultFields = FieldCount() == 0;
     InternalOpen();
     FInternalOpenComplete = true;

@@ -350,6 +350,11 @@ TWinControl* FindControl(HWND Handle)
     return h ? h->C : nullptr;
 }
 
+TWinControl* FindControlOfWidget(QWidget* W)
+{
+    return FindControl(TVclWidget::WindowOfWidget(W));
+}
+
 TWinControl* FindVCLWindow(const TPoint& Pos)
 {
     if (!QCoreApplication::instance())

@@ -259,6 +259,14 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TContextPopupEvent OnContextPopup;
 
+    // ---- input kept while the window's thread waits (WaitInput.h) ----
+    // How what the control shows is laid out: its records, their order and its columns, not the
+    // values input edits. Kept input is not taken once it is another. Empty: nothing such.
+    virtual QString KeptInputView() { return QString(); }
+    // What a click at a client point acts on, for comparing; Words says it to the user
+    // ("щелчок по …"), left empty when the caption says it. Empty: the control itself.
+    virtual QString KeptInputAim(int X, int Y, QString& Words) { return QString(); }
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void DoClick();
@@ -570,6 +578,8 @@ protected:
 
 // Finds the control of a window handle (nullptr when the handle is not ours).
 TWinControl* FindControl(HWND Handle);
+// The window control whose widget is W or holds it (nullptr for widgets of no control).
+TWinControl* FindControlOfWidget(QWidget* W);
 // The window control under a screen point, and the innermost control there (graphic ones too).
 TWinControl* FindVCLWindow(const TPoint& Pos);
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);

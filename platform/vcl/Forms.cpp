@@ -1131,6 +1131,13 @@ void TApplication::HandleException(TObject* Sender)
         std::rethrow_exception(p);
     } catch (EAbort&) {
         // silent
+        return;
+    } catch (...) {
+    }
+    // input kept while a write waited counted on what failed
+    ErrorToldWhileInputKept();
+    try {
+        std::rethrow_exception(p);
     } catch (Exception& e) {
         if (OnException)
             OnException(Sender, &e);

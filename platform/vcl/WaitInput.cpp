@@ -2,6 +2,8 @@
 #include "WaitInput.h"
 
 #include "Controls.h"
+#include "Forms.h"
+#include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/WaitGiveUp.h"
 #include "platform/winapi/CommDlg.h"
@@ -11,17 +13,22 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +42,14 @@ namespace {
 // The question a window asked to close during a wait puts.
 const QString kWaitCloseText = QStringLiteral("Запись в базу данных ждёт, пока база освободится; окно закроется после записи.\n\n"
                                               "Не ждать записи и закрыть окно?");
+// Why what the user did during a wait is not done, and what to do.
+const QString kShownChanged =
+    QStringLiteral("Пока программа ждала базу данных, то, что показано в окне, изменилось, поэтому сделанное за это время не выполнено:");
+const QString kWriteFailed =
+    QStringLiteral("Запись в базу данных не выполнена, поэтому сделанное во время ожидания тоже не выполнено:");
+const QString kKeptFailed =
+    QStringLiteral("Сделанное во время ожидания базы данных привело к ошибке, поэтому остальное не выполнено:");
+const QString kDoAgain = QStringLiteral("Повторите нужное.");
 
 bool IsInput(QEvent::Type T)
 {
@@ -52,6 +67,102 @@ bool IsInput(QEvent::Type T)
     }
 }
 
+// Input that does something where it lands (moves and releases end what a press began).
+bool Acts(QEvent::Type T)
+{
+    switch (T) {
+    case QEvent::KeyPress: case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick: case QEvent::Wheel:
+    case QEvent::ContextMenu: case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsMouse(QEvent::Type T)
+{
+    return T == QEvent::MouseButtonPress || T == QEvent::MouseButtonRelease || T == QEvent::MouseButtonDblClick ||
+           T == QEvent::MouseMove;
+}
+
+// Input that lands where the pointer is.
+bool HasPoint(QEvent::Type T)
+{
+    return T == QEvent::MouseButtonPress || T == QEvent::MouseButtonDblClick || T == QEvent::Wheel || T == QEvent::ContextMenu;
+}
+
+// Input kept as its values. A pointer event's points are shared with the device's current
+// state, which the next input rewrites: its copy to hand back is made anew from the values.
+class TInput {
+public:
+    explicit TInput(const QEvent* E) : FType(E->type())
+    {
+        if (IsMouse(FType) || FType == QEvent::Wheel) {
+            const auto* p = static_cast<const QSinglePointEvent*>(E);
+            FLocal = p->position();
+            FScene = p->scenePosition();
+            FGlobal = p->globalPosition();
+            FButton = p->button();
+            FButtons = p->buttons();
+            FModifiers = p->modifiers();
+            FDevice = p->pointingDevice();
+            FTimestamp = p->timestamp();
+            if (FType == QEvent::Wheel) {
+                const auto* w = static_cast<const QWheelEvent*>(E);
+                FPixelDelta = w->pixelDelta();
+                FAngleDelta = w->angleDelta();
+                FPhase = w->phase();
+                FInverted = w->inverted();
+                FSource = w->source();
+            }
+            return;
+        }
+        FOther.reset(E->clone());
+        if (FType == QEvent::ContextMenu)
+            FLocal = static_cast<const QContextMenuEvent*>(E)->pos();
+    }
+
+    QEvent::Type Type() const { return FType; }
+    // Where input that lands where the pointer is lands, in what it was sent to.
+    QPoint Point() const { return FLocal.toPoint(); }
+    Qt::MouseButton Button() const { return FButton; }
+    Qt::MouseButtons Buttons() const { return FButtons; }
+    const QKeyEvent* Key() const
+    {
+        return FType == QEvent::KeyPress || FType == QEvent::KeyRelease ? static_cast<const QKeyEvent*>(FOther.get()) : nullptr;
+    }
+
+    std::unique_ptr<QEvent> Make() const
+    {
+        if (FType == QEvent::Wheel) {
+            auto w = std::make_unique<QWheelEvent>(FLocal, FGlobal, FPixelDelta, FAngleDelta, FButtons, FModifiers, FPhase,
+                                                   FInverted, FSource, FDevice);
+            w->setTimestamp(FTimestamp);
+            return w;
+        }
+        if (IsMouse(FType)) {
+            auto m = std::make_unique<QMouseEvent>(FType, FLocal, FScene, FGlobal, FButton, FButtons, FModifiers, FDevice);
+            m->setTimestamp(FTimestamp);
+            return m;
+        }
+        return std::unique_ptr<QEvent>(FOther->clone());
+    }
+
+private:
+    QEvent::Type FType;
+    std::unique_ptr<QEvent> FOther;   // input without points (keys, a context request)
+    QPointF FLocal, FScene, FGlobal;
+    Qt::MouseButton FButton = Qt::NoButton;
+    Qt::MouseButtons FButtons;
+    Qt::KeyboardModifiers FModifiers;
+    const QPointingDevice* FDevice = nullptr;
+    quint64 FTimestamp = 0;
+    QPoint FPixelDelta, FAngleDelta;
+    Qt::ScrollPhase FPhase = Qt::NoScrollPhase;
+    bool FInverted = false;
+    Qt::MouseEventSource FSource = Qt::MouseEventNotSynthesized;
+};
+
 // The top-level widget of a window of the window system.
 QWidget* WidgetOfWindow(const QWindow* Window)
 {
@@ -61,15 +172,127 @@ QWidget* WidgetOfWindow(const QWindow* Window)
     return nullptr;
 }
 
+QString Address(const void* P)
+{
+    return QString::number(quintptr(P), 16);
+}
+
+QString PlainCaption(QString Text)
+{
+    // the hot key's mark and a shortcut shown after a tab
+    return Text.section(u'\t', 0, 0).remove(u'&').trimmed();
+}
+
+// What a click at a point of a widget acts on, for comparing, and Words for the user.
+QString AimAt(QWidget* Under, QPoint Local, QString& Words)
+{
+    Words.clear();
+    if (!Under)
+        return QStringLiteral("nothing");
+    const QString widget = Address(Under);
+    if (auto* bar = qobject_cast<QMenuBar*>(Under)) {
+        QAction* a = bar->actionAt(Local);
+        if (a)
+            Words = QStringLiteral("щелчок по меню «%1»").arg(PlainCaption(a->text()));
+        return widget + u' ' + Address(a);
+    }
+    if (auto* menu = qobject_cast<QMenu*>(Under)) {
+        QAction* a = menu->actionAt(Local);
+        if (a)
+            Words = QStringLiteral("щелчок по пункту меню «%1»").arg(PlainCaption(a->text()));
+        return widget + u' ' + Address(a);
+    }
+    TWinControl* c = FindControlOfWidget(Under);
+    if (!c)
+        return widget;
+    const QPoint global = Under->mapToGlobal(Local);
+    TControl* target = c;
+    if (TControl* inner = c->ControlAtPos(c->ScreenToClient(TPoint(global.x(), global.y())), true))
+        target = inner;
+    const TPoint at = target->ScreenToClient(TPoint(global.x(), global.y()));
+    QString aim;
+    try {
+        aim = target->KeptInputAim(at.X, at.Y, Words);
+    } catch (...) {
+        // what cannot be told is never met again
+        static quint64 failed = 0;
+        aim = QStringLiteral("unknown %1").arg(++failed);
+    }
+    if (Words.isEmpty() && !PlainCaption(target->Caption()).isEmpty())
+        Words = QStringLiteral("щелчок по «%1»").arg(PlainCaption(target->Caption()));
+    return widget + u' ' + Address(target) + u' ' + aim;
+}
+
+// How the window's controls lay out what they show (KeptInputView).
+QStringList ShownIn(QWidget* Window)
+{
+    QStringList views;
+    if (!Window)
+        return views;
+    for (QWidget* w : Window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        TWinControl* c = FindControlOfWidget(w);
+        if (!c || c->Widget() != w)
+            continue;
+        try {
+            const QString v = c->KeptInputView();
+            if (!v.isEmpty())
+                views << Address(c) + u' ' + v;
+        } catch (...) {
+            static quint64 failed = 0;
+            views << QStringLiteral("unknown %1").arg(++failed);
+        }
+    }
+    return views;
+}
+
+// A key in words: the names the keyboard shows.
+QString KeyWords(const QKeyEvent* K)
+{
+    static const QHash<int, QString> names = {
+        {Qt::Key_Space, QStringLiteral("Пробел")},        {Qt::Key_Return, QStringLiteral("Enter")},
+        {Qt::Key_Enter, QStringLiteral("Enter")},         {Qt::Key_Escape, QStringLiteral("Esc")},
+        {Qt::Key_Up, QStringLiteral("стрелка вверх")},    {Qt::Key_Down, QStringLiteral("стрелка вниз")},
+        {Qt::Key_Left, QStringLiteral("стрелка влево")},  {Qt::Key_Right, QStringLiteral("стрелка вправо")},
+        {Qt::Key_Backtab, QStringLiteral("Tab")},
+    };
+    QString name = names.value(K->key());
+    if (name.isEmpty())
+        name = QKeySequence(K->key()).toString(QKeySequence::NativeText);
+    QString mods;
+    if (K->modifiers() & Qt::ControlModifier)
+        mods += QStringLiteral("Ctrl+");
+    if (K->modifiers() & Qt::AltModifier)
+        mods += QStringLiteral("Alt+");
+    if (K->modifiers() & Qt::ShiftModifier)
+        mods += QStringLiteral("Shift+");
+    return QStringLiteral("клавиша «%1%2»").arg(mods, name);
+}
+
+bool IsModifierKey(int Key)
+{
+    return Key == Qt::Key_Shift || Key == Qt::Key_Control || Key == Qt::Key_Alt || Key == Qt::Key_Meta ||
+           Key == Qt::Key_AltGr || Key == Qt::Key_CapsLock || Key == Qt::Key_NumLock;
+}
+
+// Typed text, as opposed to a key that commands.
+bool IsTyping(const QKeyEvent* K)
+{
+    return !K->text().isEmpty() && K->text().at(0).isPrint() && K->key() != Qt::Key_Space &&
+           !(K->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 class TWaitInput : public QObject {
 public:
     static TWaitInput& Get()
     {
-        static QPointer<TWaitInput> one;
-        if (!one)
-            one = new TWaitInput(qApp);
-        return *one;
+        if (!Instance())
+            new TWaitInput(qApp);
+        return *Instance();
     }
+    // nullptr before the first wait
+    static TWaitInput* Existing() { return Instance(); }
 
     void Begin()
     {
@@ -84,27 +307,48 @@ public:
     void End()
     {
         FWaiting = false;
+        FRebase = true;
         QApplication::restoreOverrideCursor();
         FQuestion.Dismiss();
-        switch (LastUIWaitOutcome()) {
+        const TUIWaitOutcome outcome = LastUIWaitOutcome();
+        // the answer not to wait came too late: the write is over, or failed on its own
+        if (outcome != TUIWaitOutcome::GivenUp)
+            FClosingWithoutWaiting.clear();
+        switch (outcome) {
         case TUIWaitOutcome::Had:
             break;
         case TUIWaitOutcome::TimedOut:
-            // the window stays: the box that says the write was not done advises trying again
+            // the window stays: the box that says the write was not done advises trying again,
+            // and what was done meanwhile counted on the write
             std::erase_if(FKept, [](const TKept& k) { return k.Close; });
+            Refuse(kWriteFailed);
             break;
         case TUIWaitOutcome::GivenUp: {
             // the user chose to close without the write: what was meant for the window goes with it
             std::vector<QObject*> closing;
-            for (const TKept& k : FKept)
-                if (k.Close && k.Target)
+            for (TKept& k : FKept)
+                if (k.Close && k.Target) {
                     closing.push_back(k.Target);
+                    k.GivenUp = true;
+                }
             std::erase_if(FKept, [&](const TKept& k) { return !k.Close && Into(k, closing); });
             break;
         }
         }
         QueueReplay();
     }
+
+    // An error was told: what waits to be taken counted on what failed (the write that waited,
+    // or kept input being handed back).
+    void ErrorTold()
+    {
+        if (FWaiting || FKept.empty())
+            return;
+        Refuse(FDelivering ? kKeptFailed : kWriteFailed);
+        QueueReplay();
+    }
+
+    bool ClosingWithoutWaiting(const QWidget* Window) const { return Window && FClosingWithoutWaiting == Window; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* E) override
@@ -144,11 +388,22 @@ protected:
             break;
         }
         // moves in a row count as the last one
-        if (type == QEvent::MouseMove && !FKept.empty() && FKept.back().Target == Watched && FKept.back().Event &&
-            FKept.back().Event->type() == QEvent::MouseMove &&
-            static_cast<QMouseEvent*>(FKept.back().Event.get())->buttons() == static_cast<QMouseEvent*>(E)->buttons())
+        if (type == QEvent::MouseMove && !FKept.empty() && FKept.back().Target == Watched && FKept.back().Input &&
+            FKept.back().Input->Type() == QEvent::MouseMove &&
+            FKept.back().Input->Buttons() == static_cast<QMouseEvent*>(E)->buttons())
             FKept.pop_back();
-        FKept.push_back(TKept{Watched, toWindow, false, std::unique_ptr<QEvent>(E->clone())});
+        TKept k;
+        k.Target = Watched;
+        k.ToWindow = toWindow;
+        k.Input.emplace(E);
+        k.Window = top;
+        // what it meets now, as the window shows it to the user
+        if (Acts(type)) {
+            k.Shown = ShownNow(top);
+            if (HasPoint(type))
+                AimNow(k);
+        }
+        FKept.push_back(std::move(k));
         return true;
     }
 
@@ -156,18 +411,40 @@ private:
     struct TKept {
         QPointer<QObject> Target;
         bool ToWindow = false;
-        bool Close = false;   // the window asked to close
-        std::unique_ptr<QEvent> Event;
+        bool Close = false;     // the window asked to close
+        bool GivenUp = false;   // ... and the user chose not to wait for the write
+        std::optional<TInput> Input;
+        // input that acts: the window it was given in and what that showed then
+        QPointer<QWidget> Window;
+        std::shared_ptr<const QStringList> Shown;
+        // input that lands where the pointer is: what it landed on
+        bool Aimed = false;
+        QPointer<QWidget> Under;
+        QString Aim, Words;
+        // a box that says what was not done, shown in its turn
+        QString NotDone;
     };
     std::deque<TKept> FKept;
     std::vector<QPointer<QWidget>> FHeld;
     TGiveUpQuestion FQuestion;
+    std::shared_ptr<const QStringList> FLastShown;
+    QPointer<QWidget> FClosingWithoutWaiting;
+    Qt::MouseButtons FButtonsDown;   // pressed by input handed back, not yet let go
     bool FWaiting = false;
+    // what the command that waited does once its write is over is what the user expected
+    // meanwhile: what the windows show then is what the kept input meets
+    bool FRebase = false;
     bool FFiltering = false;
     bool FReplayQueued = false;
     int FDelivering = 0;
 
-    explicit TWaitInput(QObject* Parent) : QObject(Parent) {}
+    explicit TWaitInput(QObject* Parent) : QObject(Parent) { Instance() = this; }
+    ~TWaitInput() override { Instance() = nullptr; }
+    static TWaitInput*& Instance()
+    {
+        static TWaitInput* one = nullptr;
+        return one;
+    }
 
     bool Held(const QWidget* Window) const { return std::find(FHeld.begin(), FHeld.end(), Window) != FHeld.end(); }
 
@@ -180,6 +457,134 @@ private:
         else if (K.ToWindow)
             top = WidgetOfWindow(static_cast<QWindow*>(top));
         return std::find(Windows.begin(), Windows.end(), top) != Windows.end();
+    }
+
+    std::shared_ptr<const QStringList> ShownNow(QWidget* Window)
+    {
+        QStringList views = ShownIn(Window);
+        if (!FLastShown || *FLastShown != views)
+            FLastShown = std::make_shared<const QStringList>(std::move(views));
+        return FLastShown;
+    }
+
+    void Rebase()
+    {
+        for (TKept& k : FKept)
+            if (k.Shown && k.Window)
+                k.Shown = ShownNow(k.Window);
+    }
+
+    // The widget under the point of input that lands where the pointer is, and the point in it.
+    static QWidget* UnderPoint(const TKept& K, QPoint& Local)
+    {
+        const QPoint at = K.Input->Point();
+        if (K.ToWindow) {
+            QWidget* top = K.Window;
+            if (!top)
+                return nullptr;
+            QWidget* under = top->childAt(at);
+            if (!under)
+                under = top;
+            Local = under->mapFrom(top, at);
+            return under;
+        }
+        Local = at;
+        return qobject_cast<QWidget*>(K.Target.data());
+    }
+
+    static void AimNow(TKept& K)
+    {
+        QPoint local;
+        QWidget* under = UnderPoint(K, local);
+        K.Aimed = true;
+        K.Under = under;
+        K.Aim = AimAt(under, local, K.Words);
+        if (K.Input->Type() == QEvent::Wheel)
+            K.Words = QStringLiteral("прокрутка колёсиком мыши");
+        else if (K.Words.isEmpty())
+            K.Words = QStringLiteral("щелчок мышью");
+    }
+
+    // A popup opened by input handed back (a menu) takes the pointer's input, as the window
+    // system hands it to a popup.
+    bool PopupTakes(const TKept& K) const
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup && !Held(popup) && K.Input && (IsMouse(K.Input->Type()) || K.Input->Type() == QEvent::Wheel);
+    }
+
+    // Whether kept input still meets what it was given on.
+    bool StillAimed(const TKept& K)
+    {
+        if (!K.Shown || PopupTakes(K))
+            return true;
+        if (!K.Window || *K.Shown != *ShownNow(K.Window))
+            return false;
+        if (!K.Aimed)
+            return true;
+        QPoint local;
+        QWidget* under = UnderPoint(K, local);
+        QString words;
+        return under == K.Under && AimAt(under, local, words) == K.Aim;
+    }
+
+    // What the user did that is not done, in words: clicks by what they landed on, keys by
+    // their names, typing by its text.
+    static QStringList NotDoneWords(const std::deque<TKept>& Kept)
+    {
+        QStringList items;
+        QString typed;
+        const auto endTyping = [&] {
+            if (!typed.isEmpty())
+                items << QStringLiteral("ввод «%1»").arg(typed);
+            typed.clear();
+        };
+        for (const TKept& k : Kept) {
+            if (k.Close || !k.Input || !Acts(k.Input->Type()))
+                continue;
+            if (const QKeyEvent* key = k.Input->Key()) {
+                if (IsModifierKey(key->key()))
+                    continue;
+                if (IsTyping(key)) {
+                    typed += key->text();
+                    continue;
+                }
+                endTyping();
+                items << KeyWords(key);
+                continue;
+            }
+            endTyping();
+            if (k.Aimed && (items.isEmpty() || items.back() != k.Words || k.Input->Type() != QEvent::Wheel))
+                items << k.Words;
+        }
+        endTyping();
+        return items;
+    }
+
+    // The kept input is not taken: a box says what of it is not done, and why. The window's
+    // closes stay, and the releases of buttons that input handed back pressed.
+    void Refuse(const QString& Why, std::optional<TKept> First = std::nullopt)
+    {
+        std::deque<TKept> dropped, kept;
+        if (First)
+            dropped.push_back(std::move(*First));
+        Qt::MouseButtons down = FButtonsDown;
+        for (TKept& k : FKept) {
+            const bool release = k.Input && k.Input->Type() == QEvent::MouseButtonRelease && (down & k.Input->Button());
+            if (release)
+                down &= ~k.Input->Button();
+            if (k.Close || release || !k.NotDone.isEmpty())
+                kept.push_back(std::move(k));
+            else
+                dropped.push_back(std::move(k));
+        }
+        const QStringList items = NotDoneWords(dropped);
+        FKept = std::move(kept);
+        if (items.isEmpty())
+            return;
+        TKept box;
+        box.NotDone = Why + QStringLiteral("\n— ") + items.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n") + kDoAgain;
+        FKept.push_front(std::move(box));
     }
 
     void Filter(bool On)
@@ -201,9 +606,17 @@ private:
             return false;
         E->ignore();
         const bool asked = std::any_of(FKept.begin(), FKept.end(), [&](const TKept& k) { return k.Close && k.Target == widget; });
-        if (!asked)
-            FKept.push_back(TKept{widget, false, true, nullptr});
-        FQuestion.Ask(widget, kWaitCloseText, [] { GiveUpUIWait(); });
+        if (!asked) {
+            TKept close;
+            close.Target = widget;
+            close.Close = true;
+            FKept.push_back(std::move(close));
+        }
+        FQuestion.Ask(widget, kWaitCloseText, [self = QPointer<TWaitInput>(this), window = QPointer<QWidget>(widget)] {
+            if (self)
+                self->FClosingWithoutWaiting = window;
+            GiveUpUIWait();
+        });
         return true;
     }
 
@@ -242,24 +655,48 @@ private:
             QTimer::singleShot(20, this, [this] { ReplayNext(); });
             return;
         }
+        if (std::exchange(FRebase, false))
+            Rebase();
         TKept k = std::move(FKept.front());
         FKept.pop_front();
-        ++FDelivering;
-        GuardedCall([&] { Deliver(k); });
-        --FDelivering;
+        if (!k.NotDone.isEmpty()) {
+            GuardedCall([&] {
+                ::MessageBox(Application ? Application->ActiveFormHandle() : nullptr, k.NotDone,
+                             Application ? Application->Title : QString(), MB_OK | MB_ICONWARNING);
+            });
+        } else if (!k.Close && !StillAimed(k)) {
+            // what the window shows is no longer what the user gave it on
+            Refuse(kShownChanged, std::move(k));
+        } else {
+            ++FDelivering;
+            GuardedCall([&] { Deliver(k); });
+            --FDelivering;
+        }
         QueueReplay();
     }
 
-    static void Deliver(TKept& K)
+    void Deliver(TKept& K)
     {
         if (!K.Target)
             return;
         if (K.Close) {
-            if (auto* w = qobject_cast<QWidget*>(K.Target.data()); w && w->isVisible())
-                w->close();
+            auto* w = qobject_cast<QWidget*>(K.Target.data());
+            if (!w || !w->isVisible())
+                return;
+            if (K.GivenUp)
+                FClosingWithoutWaiting = w;
+            auto done = Finally([this] { FClosingWithoutWaiting.clear(); });
+            w->close();
             return;
         }
-        QEvent* e = K.Event.get();
+        const std::unique_ptr<QEvent> made = K.Input->Make();
+        QEvent* e = made.get();
+        if (IsMouse(e->type()) && PopupTakes(K) && TakeInMenu(static_cast<QMouseEvent*>(e)))
+            return;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            FButtonsDown |= K.Input->Button();
+        else if (e->type() == QEvent::MouseButtonRelease)
+            FButtonsDown &= ~K.Input->Button();
         if (K.ToWindow && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
             // a key goes where the keyboard is now, through the shortcuts first
             QObject* to = QGuiApplication::focusWindow();
@@ -276,6 +713,33 @@ private:
         QCoreApplication::sendEvent(K.Target, e);
     }
 
+    // A click that lands on an item of a menu opened by input handed back chooses the item, as
+    // the user saw it open: a press marks it, its release takes it (the menu's own mouse
+    // handling would not, the pointer being elsewhere by now). False: not on the menu.
+    static bool TakeInMenu(QMouseEvent* E)
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QPoint global = E->globalPosition().toPoint();
+        if (!menu || !menu->rect().contains(menu->mapFromGlobal(global)))
+            return false;
+        QAction* action = menu->actionAt(menu->mapFromGlobal(global));
+        switch (E->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            menu->setActiveAction(action);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (action && action == menu->activeAction() && action->isEnabled() && !action->isSeparator()) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
     // Nothing kept and no wait: input goes its usual way.
     void Quiet()
     {
@@ -283,6 +747,8 @@ private:
             return;
         Filter(false);
         FHeld.clear();
+        FButtonsDown = Qt::NoButton;
+        FClosingWithoutWaiting.clear();
     }
 };
 
@@ -307,6 +773,18 @@ void InstallUIWaitInput()
             TWaitInput::Get().End();
     };
     SetUIWaitRoutines(std::move(r));
+}
+
+void ErrorToldWhileInputKept()
+{
+    if (TWaitInput* input = TWaitInput::Existing())
+        input->ErrorTold();
+}
+
+bool ClosingWithoutWaiting(const QWidget* Window)
+{
+    TWaitInput* input = TWaitInput::Existing();
+    return input && input->ClosingWithoutWaiting(Window);
 }
 
 // ---------------------------------------------------------------- TGiveUpQuestion

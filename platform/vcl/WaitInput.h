@@ -13,11 +13,24 @@ class QWidget;
 // The routines of the UI thread's waits (SetUIWaitRoutines) for the windows: they go on
 // painting; the user's keys and clicks for the windows that were up when the wait began are
 // kept and reach them in order once it is over (as keys typed ahead into a busy program);
-// the mouse pointer shows the wait. A window asked to close meanwhile stays up, asks whether
+// the mouse pointer shows the wait. Kept input is taken only while it meets what the user gave
+// it on (what the command that waited does once its write is over being what the user
+// expected): once what the window's controls show is laid out anew (KeptInputView: sorted,
+// refilled, another table), or a click would land on another record, column or control than it
+// did (KeptInputAim), or the write fails (an error told, the wait out of time), the rest is
+// not taken and a box says what of it was not done. A click on an item of a menu that kept
+// input opened chooses the item. A window asked to close meanwhile stays up, asks whether
 // the write is to be given up, and closes once the wait is over, unless the wait ran out of
 // time (the box that says so advises trying again). Windows shown during the wait (a box)
 // take input as usual.
 void InstallUIWaitInput();
+
+// The application tells an error: kept input that is still to be taken counted on what failed.
+void ErrorToldWhileInputKept();
+
+// The user chose not to wait for a write and to close the window: from the answer until the
+// close asked meanwhile has been taken. What the window does then starts no new write.
+bool ClosingWithoutWaiting(const QWidget* Window);
 
 // A question beside a window that is asked to close while a write it waits for is under way.
 // It holds nothing up: the write, the window's painting and its job go on, and Dismiss takes

@@ -1,104 +1,10 @@
 // Two programs on one summary catalog: this window works on a saved reconciliation while
 // another instance saves, or another program holds the catalog's write lock.
-#include "support/CatalogLockHolder.h"
-#include "support/ProgramOnXServer.h"
-#include "support/ServerInput.h"
-#include "support/ServerKeyboard.h"
-#include "support/ThreadSanitizer.h"
-
-#include "app/ui/uAddUpdDararedSigner.h"
-#include "app/ui/uFilterSettings.h"
-#include "app/ui/uSearch.h"
-#include "platform/ado/SqlEngine.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Menus.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/WaitInput.h"
-#include "platform/vcl/WindowLoss.h"
-
-#include <QAbstractButton>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QTimer>
-#include <QWindow>
-
-#include <xcb/xcb.h>
+#include "SharedSummary.h"
 
 using namespace journey;
 
 namespace {
-
-const QString kWaitNotice = QStringLiteral("Сводная база занята другой программой, ожидание…");
-
-class SharedSummary : public ProgramOnXServer {
-protected:
-    QString SummaryFolder() const { return dir.filePath(demo::SummaryFolderName()); }
-    QString CatalogFile() const { return QDir(SummaryFolder()).filePath(QStringLiteral("maindatabase.sqlite")); }
-
-    // Another instance saves the same result through a connection of its own: its save deletes
-    // the rows not checked and writes them again, under new record numbers.
-    void AnotherInstanceSaves()
-    {
-        const QString columns = QStringLiteral(
-            "idPredpr, invoicefullname, datetrans, status, recipientname, signerfio, namepredpr, docnumber, docdate, "
-            "ndsexcel, ndsspr, ndsinvoice, totalcostinv, totalcostvatinv, filial, svplace, numbuhspr, numdocpart");
-        auto other = TSqlSession::Connect(demo::DemoConnectionString(SummaryFolder(), QStringLiteral("maindatabase")));
-        other->BeginTrans();
-        other->Execute(QStringLiteral("DECLARE @last int\nSELECT @last = MAX(idRecord) FROM tmpDararedInv\n"
-                                      "INSERT INTO tmpDararedInv (%1) SELECT %1 FROM tmpDararedInv WHERE hide = 0\n"
-                                      "DELETE FROM tmpDararedInv WHERE hide = 0 AND idRecord <= @last")
-                           .arg(columns));
-        other->CommitTrans();
-    }
-    // The saved rows as the catalog holds them: record number, e-invoice, check mark.
-    QStringList SavedRows()
-    {
-        QStringList rows;
-        auto r = dm->SvodMDBConnection->Session().Open(
-            QStringLiteral("SELECT idRecord, invoicefullname, hide FROM tmpDararedInv ORDER BY idRecord"));
-        for (const auto& row : r->FetchAll())
-            rows << VarToStr(row[0]) + u'|' + VarToStr(row[1]) + u'|' + VarToStr(row[2]);
-        return rows;
-    }
-    // A record of the saved reconciliation ticked (left in edit) while another program holds
-    // the catalog for Seconds; the connection waits for it two seconds at most.
-    void TickWhileHeld(testsupport::TCatalogLockHolder& Other, int Seconds)
-    {
-        StartProgram();
-        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-        dm->SvodMDBConnection->SetCommandTimeout(2);
-        ASSERT_TRUE(Other.Hold(CatalogFile(), Seconds)) << Other.Output().toStdString();
-        ASSERT_NO_FATAL_FAILURE(TickARecord());
-    }
-    // The question a window asked to close while a write waits puts, once it shows.
-    static QMessageBox* GiveUpQuestion()
-    {
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->objectName() == TGiveUpQuestion::Name() && t->isVisible())
-                return qobject_cast<QMessageBox*>(t);
-        return nullptr;
-    }
-    // Its button of that caption clicked.
-    static void AnswerGiveUpQuestion(const QString& Caption)
-    {
-        ASSERT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() != nullptr; })) << "no question";
-        for (QAbstractButton* b : GiveUpQuestion()->buttons())
-            if (b->text() == Caption) {
-                testsupport::ServerClick(b, b->rect().center());
-                return;
-            }
-        FAIL() << "no button " << Caption.toStdString();
-    }
-    // The ticked record, as the table has it now.
-    bool TableHide(const Variant& Key)
-    {
-        TDataSet* t = GridData(Grid());
-        EXPECT_TRUE(t->Locate(QStringLiteral("idRecord"), Key, {}));
-        return t->FieldByName(QStringLiteral("hide"))->AsBoolean();
-    }
-};
 
 // This window loaded the saved reconciliation, then another instance saved it again, so the
 // rows not checked have new numbers. A tick on one of them cannot be written: the box says
@@ -199,66 +105,6 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
     EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
-// Another program holds the summary catalog's write lock (for a minute at most) as this window
-// writes to it on the UI thread (a tick, a signer deleted): the window waits for it without
-// freezing. Whatever the test does meanwhile runs from the wait's own handling of events, once
-// the status bar says it waits.
-class WhileAWriteWaits : public SharedSummary {
-protected:
-    testsupport::TCatalogLockHolder other;
-    QTimer watch;
-    bool seen = false;
-
-    void TearDown() override
-    {
-        watch.stop();
-        other.Release();
-        SharedSummary::TearDown();
-    }
-    // Write meets the other program's lock; Meanwhile runs once it waits, then the other
-    // program lets go.
-    void WriteWaitsWhile(const std::function<void()>& Meanwhile, const std::function<void()>& Write)
-    {
-        // the other program is not waited for longer than it holds the lock
-        dm->SvodMDBConnection->SetCommandTimeout(120);
-        ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&, Meanwhile] {
-            if (seen || w->MainStatusBar->SimpleText() != kWaitNotice)
-                return;
-            seen = true;
-            watch.stop();
-            Meanwhile();
-            EXPECT_TRUE(other.Release());
-        });
-        watch.start();
-        Write();
-        watch.stop();
-        EXPECT_TRUE(seen) << "the window never said it waits";
-    }
-    // A record of the saved reconciliation ticked, to be written as the row is left.
-    void TickWaitsWhile(const std::function<void()>& Meanwhile, const std::function<void()>& Leave)
-    {
-        StartProgram();
-        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-        ASSERT_NO_FATAL_FAILURE(TickARecord());
-        WriteWaitsWhile(Meanwhile, Leave);
-    }
-    // A click on a tool bar's button, where it lies on its bar.
-    static void ClickToolButton(TControl* Button)
-    {
-        Click(Button->Parent(), TPoint(Button->Left() + Button->Width() / 2, Button->Top() + Button->Height() / 2));
-    }
-    // What the control shows on the screen is what it paints now.
-    static void ExpectOnTheScreen(TWinControl* c)
-    {
-        QWidget* widget = c->Widget();
-        EXPECT_TRUE(
-            testsupport::WaitFor([&] { return testsupport::OffFromOwnPainting(widget, testsupport::ScreenShot(widget)) == 0; }))
-            << c->Name().toStdString() << " is not on the screen as it paints itself";
-    }
-};
 
 // The window paints while the tick waits: the notice reaches the screen, a part of the window
 // another window covered is painted again once it is uncovered, and the mouse pointer shows the
@@ -420,30 +266,54 @@ TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowStaysAndClosesOnceI
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
-// Asked to close while the tick waits, the user chooses not to wait: the box says which mark
-// was not written, advising nothing the closing makes impossible, and the window closes.
-TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheUserGivesItUpIsToldAndTheWindowCloses)
+// Asked to close while a tick waits, the user chooses not to wait: the window closes, and the
+// one box says which mark was not written, advising nothing the closing makes impossible.
+class GivenUpOnClose : public WhileAWriteWaits {
+protected:
+    Variant key;
+    QStringList saved;
+
+    // The tick is written as LeaveKey is pressed.
+    void LeaveAndGiveUp(int LeaveKey)
+    {
+        QString invoice;
+        TickWaitsWhile(
+            [&] {
+                AskToClose();
+                user.Then(IDOK);
+                ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+            },
+            [&] {
+                TDataSet* t = GridData(Grid());
+                key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+                invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+                Key(LeaveKey);
+            },
+            [&] { saved = SavedRows(); });
+        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); })) << "the window stayed";
+        EXPECT_EQ(GiveUpQuestion(), nullptr);
+        ASSERT_EQ(user.Calls.size(), 1u);
+        EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: Ожидание базы данных прервано.").arg(invoice));
+        EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    }
+};
+
+TEST_F(GivenUpOnClose, ATickLeftByAMove)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    Variant key;
-    QString invoice;
-    TickWaitsWhile(
-        [&] {
-            AskToClose();
-            user.Then(IDOK);
-            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
-        },
-        [&] {
-            TDataSet* t = GridData(Grid());
-            key = t->FieldByName(QStringLiteral("idRecord"))->Value();
-            invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
-            Key(Qt::Key_Down);
-        });
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); }));
-    ASSERT_EQ(user.Calls.size(), 1u);
-    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Отметка «Пров.» ЭСЧФ %1 не записана: Ожидание базы данных прервано.").arg(invoice));
-    EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    LeaveAndGiveUp(Qt::Key_Down);
+}
+
+// F5 posts the tick before its save starts: the save is given up with it, not started after it,
+// and no second question comes.
+TEST_F(GivenUpOnClose, ATickPostedByF5AndTheSave)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    LeaveAndGiveUp(Qt::Key_F5);
+    EXPECT_FALSE(w->JobState()->Running()) << "the save started";
+    EXPECT_EQ(SavedRows(), saved);
 }
 
 // Asked to close while a tick waits, and the connection's time-out comes first: the box says
@@ -523,53 +393,6 @@ TEST_F(WhileAWriteWaits, ASignerDeletedWaitsWithTheListPaintedAndGoesOnceLetGo)
     EXPECT_EQ(count(), 0);
 }
 
-// Another program holds the summary catalog's write lock and this window's save (F5) waits for
-// it inside a statement, holding the connection. What the window then does on the connection
-// waits for the save no longer than the connection's time-out: a box names the busy file and
-// what was not done, and the window stays usable and closes at once.
-class WhileASaveWaits : public SharedSummary {
-protected:
-    testsupport::TCatalogLockHolder other;
-
-    void TearDown() override
-    {
-        other.Release();
-        SharedSummary::TearDown();
-    }
-    QString BusyText() const
-    {
-        return QStringLiteral("Файл базы данных \"%1\" занят другой программой. Повторите действие позже.")
-            .arg(QDir::toNativeSeparators(CatalogFile()));
-    }
-    // The save started while the other program holds the lock (for a minute at most), waiting.
-    void SaveMeetsAnotherProgramsLock()
-    {
-        dm->SvodMDBConnection->SetCommandTimeout(2);
-        ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
-        Key(Qt::Key_F5);
-        ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
-            << w->MainStatusBar->SimpleText().toStdString();
-        ASSERT_TRUE(w->JobState()->Running());
-    }
-    // The window asked to close stays up while the save waits, asking whether it is to be given
-    // up; once the other program lets go, the save goes through, says so, and the window closes.
-    void ClosesOnceTheSaveEnds()
-    {
-        const size_t told = user.Calls.size();
-        AskToClose();
-        EXPECT_TRUE(w->Widget()->isVisible()) << "the window went before its save";
-        EXPECT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() != nullptr; })) << "no question";
-        EXPECT_EQ(user.Calls.size(), told) << "closing told something";
-        EXPECT_TRUE(w->JobState()->Running()) << "the save did not wait for the other program";
-        user.Then(IDOK);
-        ASSERT_TRUE(other.Release());
-        ASSERT_TRUE(WaitForJob());
-        ASSERT_EQ(user.Calls.size(), told + 1);
-        EXPECT_EQ(user.Calls.back().Text, QStringLiteral("Сохранение завершено"));
-        EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close after the save";
-        EXPECT_EQ(GiveUpQuestion(), nullptr);
-    }
-};
 
 TEST_F(WhileASaveWaits, ASearchIsToldBusyAndNotRun)
 {
@@ -651,7 +474,8 @@ TEST_F(WhileASaveWaits, ATickPostedBeforeTheSaveIsToldBusyAndTakenBack)
 }
 
 // Asked to close while F5 waits, the user chooses not to wait: the save is cancelled, its box
-// says so and that the saved reconciliation is as it was, and the window closes.
+// says in plain words that the reconciliation was not saved and the saved one is as it was, and
+// the window closes.
 TEST_F(WhileASaveWaits, AskedToCloseTheUserGivesTheSaveUpIsToldAndTheWindowCloses)
 {
     if (testsupport::kUnderThreadSanitizer)
@@ -668,14 +492,58 @@ TEST_F(WhileASaveWaits, AskedToCloseTheUserGivesTheSaveUpIsToldAndTheWindowClose
     EXPECT_TRUE(w->Widget()->isVisible());
     user.Then(IDOK);
     ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
-    ASSERT_TRUE(WaitForJob());
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Widget()->isVisible(); })) << "the window did not close";
-    ASSERT_EQ(user.Calls.size(), 1u);
-    const QString text = user.Calls[0].Text;
-    EXPECT_TRUE(text.contains(QStringLiteral("Ожидание базы данных прервано."))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Сохранение отменено, прежние данные не изменены."))) << text.toStdString();
-    ASSERT_TRUE(other.Release());
-    EXPECT_EQ(SavedRows(), saved);
+    ASSERT_NO_FATAL_FAILURE(ClosesWithoutTheSave(saved, 1));
+}
+
+// While F5 waits for the other program, "Отфильтровать" waits for the save's connection; the
+// window asked to close meanwhile asks once, and not waiting gives up both the filter and the
+// save: the filter is told, the save's box says in plain words what was not saved, no second
+// question comes, and the window closes.
+TEST_F(WhileASaveWaits, NotWaitingOnCloseGivesUpAWaitingFilterAndTheSave)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    const QStringList saved = SavedRows();
+    Click(w->ShowFiltersBtn);
+    const TRect box = w->FilialRG->ButtonRect(0);
+    Click(w->FilialRG, TPoint(box.Left + 6, (box.Top + box.Bottom) / 2));
+    ASSERT_NO_FATAL_FAILURE(SaveMeetsAnotherProgramsLock());
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    int questions = 0;
+    struct QuestionShows : QObject {
+        int* Count;
+        explicit QuestionShows(int* C) : Count(C) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == TGiveUpQuestion::Name())
+                ++*Count;
+            return false;
+        }
+    } shows(&questions);
+    qApp->installEventFilter(&shows);
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (asked || !UIWaiting())
+            return;
+        asked = true;
+        watch.stop();
+        AskToClose();
+        user.Then(IDOK).Then(IDOK);
+        AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption());
+    });
+    watch.start();
+    Click(w->FilterBtn);
+    watch.stop();
+    ASSERT_TRUE(asked) << "the filter never waited";
+    ASSERT_NO_FATAL_FAILURE(ClosesWithoutTheSave(saved, 2));
+    qApp->removeEventFilter(&shows);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(user.Calls[0].Text.startsWith(QStringLiteral("Фильтр по филиалу "))) << user.Calls[0].Text.toStdString();
 }
 
 // The window destroyed from outside (a tool that takes windows away) while F5 waits: it is
