@@ -294,6 +294,8 @@ void TColumnEh::Assign(TPersistent* Source)
         TBaseColumnEh::Assign(Source);
         return;
     }
+    if (src == this)
+        return;   // restoring the defaults first would lose what is to be copied
     TCollection* owner = Collection();
     if (owner)
         owner->BeginUpdate();
@@ -303,14 +305,15 @@ void TColumnEh::Assign(TPersistent* Source)
     });
     RestoreDefaults();
     TBaseColumnEh::Assign(Source);
+    // The limits before the width, taken as they are: this column's own would clamp the width.
+    FMinWidth = src->FMinWidth;
+    FMaxWidth = src->FMaxWidth;
     if (src->AssignedValues().Contains(cvWidth))
         SetWidth(src->Width());
     FInitWidth = src->FInitWidth;
     SetAutoFitColWidth(src->AutoFitColWidth());
     SetFooter(src->Footer());
     SetFooters(src->Footers());
-    SetMinWidth(src->MinWidth());
-    SetMaxWidth(src->MaxWidth());
     FOnGetCellParams = src->FOnGetCellParams;
     SetHideDuplicates(src->HideDuplicates());
 }

@@ -437,6 +437,32 @@ namespace {
 // The strip of a cell's edit buttons takes the cell's colour wherever the buttons leave it
 // bare: under buttons lower than the cell and in the columns beside them, raised, flat, and
 // flat with a frame. Nothing painted there before shows through.
+// A column that shows an image beside its text paints its current cell on the selection's
+// colour, as the cells beside it do: the selection's light text stays readable.
+TEST_F(DBGridOverMemTable, TheCurrentCellOfAColumnWithImagesKeepsTheSelectionsColour)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowSelection});
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->SetColor(clWindow);
+    grid->SetCol(grid->DataToRawColumn(1));
+    const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+    const uint32_t plain = CellPixel(Painted(grid), grid, grid->Col(), grid->Row());
+    ASSERT_NE(plain, Rgb(clWindow)) << "the current cell is not highlighted";
+    auto* images = Create<TImageList>(form.get());
+    images->SetWidth(16);
+    images->SetHeight(16);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images->AddImage(red);
+    name->SetImageList(images);
+    name->SetShowImageAndText(true);
+    name->SetNotInKeyListIndex(0);
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, grid->Col(), grid->Row()), plain);
+    // Around the image too.
+    EXPECT_EQ(img.pixel(cell.Left + 1, cell.Bottom - 2) & 0xFFFFFF, plain);
+}
+
 TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)
 {
     TColumnEh* name = grid->Columns()->Items(1);
