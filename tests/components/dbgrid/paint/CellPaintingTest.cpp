@@ -3,6 +3,7 @@
 // cell events can take over, repeated values are hidden, footers show their texts, and a table
 // being filled by a job (controls disabled) is not read at all.
 #include "support/DBGridFixtures.h"
+#include "support/ImageLists.h"
 #include "platform/winapi/NumberText.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Themes.h"
@@ -448,13 +449,7 @@ TEST_F(DBGridOverMemTable, TheCurrentCellOfAColumnWithImagesKeepsTheSelectionsCo
     const TRect cell = grid->CellRect(grid->Col(), grid->Row());
     const uint32_t plain = CellPixel(Painted(grid), grid, grid->Col(), grid->Row());
     ASSERT_NE(plain, Rgb(clWindow)) << "the current cell is not highlighted";
-    auto* images = Create<TImageList>(form.get());
-    images->SetWidth(16);
-    images->SetHeight(16);
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    images->AddImage(red);
-    name->SetImageList(images);
+    name->SetImageList(MakeSolidImageList(form.get(), Qt::red));
     name->SetShowImageAndText(true);
     name->SetNotInKeyListIndex(0);
     const QImage img = Painted(grid);
