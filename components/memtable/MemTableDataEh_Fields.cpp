@@ -296,6 +296,8 @@ void TMTDataFieldEh::CopyBaseProps(TMTDataFieldEh* Source)
     SetRequired(Source->GetRequired());
     SetVisible(Source->GetVisible());
     SetAutoIncrement(Source->GetAutoIncrement());
+    // Streams keep a field's tag, and reading one goes through this copy.
+    SetTag(Source->Tag());
 }
 
 void TMTDataFieldEh::Assign(TPersistent* Source)
