@@ -83,6 +83,11 @@ void TColumnTitleEh::Assign(TPersistent* Source)
     if (auto* src = dynamic_cast<TColumnTitleEh*>(Source)) {
         SetSortIndex(src->SortIndex());
         SetSortMarker(src->SortMarker());
+        // Own, or following the grid's default as the source's does.
+        if (src->FShowImageAndTextStored)
+            SetShowImageAndText(src->FShowImageAndText);
+        else
+            SetShowImageAndTextStored(false);
     }
 }
 
@@ -316,6 +321,27 @@ void TColumnEh::Assign(TPersistent* Source)
     SetFooters(src->Footers());
     FOnGetCellParams = src->FOnGetCellParams;
     SetHideDuplicates(src->HideDuplicates());
+    // The rest of what the column holds: its filter, its place in a row panel and its events.
+    SetSTFilter(src->STFilter());
+    SetInRowLinePos(src->FInRowLinePos);
+    SetInRowLineHeight(src->FInRowLineHeight);
+    OnHintShowPause = src->OnHintShowPause;
+    OnDataHintShow = src->OnDataHintShow;
+    OnDropDownBoxApplyTextFilter = src->OnDropDownBoxApplyTextFilter;
+    SetOnDropDownBoxCheckButton(src->OnDropDownBoxCheckButton());
+    SetOnDropDownBoxDrawColumnCell(src->OnDropDownBoxDrawColumnCell());
+    SetOnDropDownBoxGetCellParams(src->OnDropDownBoxGetCellParams());
+    SetOnDropDownBoxSortMarkingChanged(src->OnDropDownBoxSortMarkingChanged());
+    SetOnDropDownBoxTitleBtnClick(src->OnDropDownBoxTitleBtnClick());
+    OnFillSTFilterListValues = src->OnFillSTFilterListValues;
+    OnAdvDrawDataCell = src->OnAdvDrawDataCell;
+    OnCheckDrawRequiredState = src->OnCheckDrawRequiredState;
+    OnGetHideDuplicatesValue = src->OnGetHideDuplicatesValue;
+    OnGroupGetKeyValue = src->OnGroupGetKeyValue;
+    OnGroupGetKeyValueAsText = src->OnGroupGetKeyValueAsText;
+    OnDataGroupFooterAggregateValue = src->OnDataGroupFooterAggregateValue;
+    OnDataGroupFooterFinalizeValue = src->OnDataGroupFooterFinalizeValue;
+    OnDataGroupFooterToDisplayText = src->OnDataGroupFooterToDisplayText;
 }
 
 TCustomDBGridEh* TColumnEh::Grid() const
