@@ -426,6 +426,8 @@ void TAxisBarEh::Assign(TPersistent* Source)
         TCollectionItem::Assign(Source);
         return;
     }
+    if (Src == this)
+        return;   // restoring the defaults first would lose what is to be copied
     TCollection* Owner = Collection();
     if (Owner)
         Owner->BeginUpdate();
@@ -490,6 +492,19 @@ void TAxisBarEh::Assign(TPersistent* Source)
     SetEditMask(Src->EditMask());
     SetShowImageAndText(Src->ShowImageAndText());
     SetLayout(Src->Layout());
+    // The rest of what the bar holds: a copy is the bar itself.
+    if (Flags.Contains(cvHighlightRequired))
+        SetHighlightRequired(Src->HighlightRequired());
+    if (Flags.Contains(cvBiDiMode))
+        SetBiDiMode(Src->BiDiMode());
+    if (Flags.Contains(cvTextEditing))
+        SetTextEditing(Src->TextEditing());
+    SetEditButton(Src->EditButton());
+    SetDropDownSpecRow(Src->DropDownSpecRow());
+    SetDropDownFormParams(Src->DropDownFormParams());
+    SetDynProps(Src->DynProps());
+    OnOpenDropDownForm = Src->OnOpenDropDownForm;
+    OnCloseDropDownForm = Src->OnCloseDropDownForm;
 }
 
 bool TAxisBarEh::DefaultReadOnly() const

@@ -379,6 +379,14 @@ TAxisBarMainEditButtonEh::TAxisBarMainEditButtonEh(TAxisBarEh* Bar)
 
 bool TAxisBarMainEditButtonEh::GetVisible() const { return FVisibleStored ? FVisible : DefaultVisible(); }
 
+void TAxisBarMainEditButtonEh::Assign(TPersistent* Source)
+{
+    TEditButtonEh::Assign(Source);
+    // A visibility that follows the bar's kind keeps following it in the copy.
+    if (auto* src = dynamic_cast<TAxisBarMainEditButtonEh*>(Source); src && src != this && !src->FVisibleStored)
+        SetVisibleStored(false);
+}
+
 void TAxisBarMainEditButtonEh::SetVisible(bool Value)
 {
     if (FVisibleStored && Value == FVisible)
@@ -467,6 +475,8 @@ void TColumnDropDownBoxEh::Assign(TPersistent* Source)
         TPersistent::Assign(Source);
         return;
     }
+    if (src == this)
+        return;
     FAlign = src->FAlign;
     FAutoDrop = src->FAutoDrop;
     FAutoFitColWidths = src->FAutoFitColWidths;
@@ -482,6 +492,7 @@ void TColumnDropDownBoxEh::Assign(TPersistent* Source)
         }
     }
     SetOptions(src->Options());
+    SetSortLocal(src->SortLocal());
     FRows = src->FRows;
     FWidth = src->FWidth;
     FSizable = src->FSizable;

@@ -184,6 +184,7 @@ class TAxisBarMainEditButtonEh : public TEditButtonEh {
     DOV_PERSISTENT(TAxisBarMainEditButtonEh, TEditButtonEh)
 public:
     explicit TAxisBarMainEditButtonEh(TAxisBarEh* Bar);
+    void Assign(TPersistent* Source) override;
 
     bool GetVisible() const override;
     void SetVisible(bool Value) override;

@@ -363,11 +363,15 @@ void TAxisBarCaptionDefValuesEh::Assign(TPersistent* Source)
         TPersistent::Assign(Source);
         return;
     }
-    // A value that follows the grid keeps following it.
-    if (FAssignedValues.Contains(cvdpTitleAlignmentEh))
+    // A value of the source's own becomes one of this; one that follows the grid follows it here.
+    if (src->FAssignedValues.Contains(cvdpTitleAlignmentEh))
         SetAlignment(src->Alignment());
-    if (FAssignedValues.Contains(cvdpTitleColorEh))
+    else
+        FAssignedValues.Exclude(cvdpTitleAlignmentEh);
+    if (src->FAssignedValues.Contains(cvdpTitleColorEh))
         SetColor(src->Color());
+    else
+        FAssignedValues.Exclude(cvdpTitleColorEh);
     SetEndEllipsis(src->EndEllipsis());
     FTitleButton = src->TitleButton();
     FToolTips = src->ToolTips();
@@ -474,6 +478,8 @@ void TAxisBarDefValuesEh::Assign(TPersistent* Source)
     FToolTips = src->ToolTips();
     FDropDownSizing = src->DropDownSizing();
     FDropDownShowTitles = src->DropDownShowTitles();
+    SetLayout(src->Layout());
+    SetHighlightRequired(src->HighlightRequired());
 }
 
 // ---------------------------------------------------------------- TColumnFooterDefValuesEh

@@ -160,7 +160,6 @@ public:
     void AfterConstruction() override;
 
     TCustomDBAxisGridEh* Grid() const { return FGrid; }
-    // Layout and HighlightRequired are not copied.
     void Assign(TPersistent* Source) override;
 
     bool AlwaysShowEditButton() const { return FAlwaysShowEditButton; }

@@ -83,6 +83,11 @@ void TColumnTitleEh::Assign(TPersistent* Source)
     if (auto* src = dynamic_cast<TColumnTitleEh*>(Source)) {
         SetSortIndex(src->SortIndex());
         SetSortMarker(src->SortMarker());
+        // Own, or following the grid's default as the source's does.
+        if (src->FShowImageAndTextStored)
+            SetShowImageAndText(src->FShowImageAndText);
+        else
+            SetShowImageAndTextStored(false);
     }
 }
 
@@ -294,6 +299,8 @@ void TColumnEh::Assign(TPersistent* Source)
         TBaseColumnEh::Assign(Source);
         return;
     }
+    if (src == this)
+        return;   // restoring the defaults first would lose what is to be copied
     TCollection* owner = Collection();
     if (owner)
         owner->BeginUpdate();
@@ -303,16 +310,38 @@ void TColumnEh::Assign(TPersistent* Source)
     });
     RestoreDefaults();
     TBaseColumnEh::Assign(Source);
+    // The limits before the width, taken as they are: this column's own would clamp the width.
+    FMinWidth = src->FMinWidth;
+    FMaxWidth = src->FMaxWidth;
     if (src->AssignedValues().Contains(cvWidth))
         SetWidth(src->Width());
     FInitWidth = src->FInitWidth;
     SetAutoFitColWidth(src->AutoFitColWidth());
     SetFooter(src->Footer());
     SetFooters(src->Footers());
-    SetMinWidth(src->MinWidth());
-    SetMaxWidth(src->MaxWidth());
     FOnGetCellParams = src->FOnGetCellParams;
     SetHideDuplicates(src->HideDuplicates());
+    // The rest of what the column holds: its filter, its place in a row panel and its events.
+    SetSTFilter(src->STFilter());
+    SetInRowLinePos(src->FInRowLinePos);
+    SetInRowLineHeight(src->FInRowLineHeight);
+    OnHintShowPause = src->OnHintShowPause;
+    OnDataHintShow = src->OnDataHintShow;
+    OnDropDownBoxApplyTextFilter = src->OnDropDownBoxApplyTextFilter;
+    SetOnDropDownBoxCheckButton(src->OnDropDownBoxCheckButton());
+    SetOnDropDownBoxDrawColumnCell(src->OnDropDownBoxDrawColumnCell());
+    SetOnDropDownBoxGetCellParams(src->OnDropDownBoxGetCellParams());
+    SetOnDropDownBoxSortMarkingChanged(src->OnDropDownBoxSortMarkingChanged());
+    SetOnDropDownBoxTitleBtnClick(src->OnDropDownBoxTitleBtnClick());
+    OnFillSTFilterListValues = src->OnFillSTFilterListValues;
+    OnAdvDrawDataCell = src->OnAdvDrawDataCell;
+    OnCheckDrawRequiredState = src->OnCheckDrawRequiredState;
+    OnGetHideDuplicatesValue = src->OnGetHideDuplicatesValue;
+    OnGroupGetKeyValue = src->OnGroupGetKeyValue;
+    OnGroupGetKeyValueAsText = src->OnGroupGetKeyValueAsText;
+    OnDataGroupFooterAggregateValue = src->OnDataGroupFooterAggregateValue;
+    OnDataGroupFooterFinalizeValue = src->OnDataGroupFooterFinalizeValue;
+    OnDataGroupFooterToDisplayText = src->OnDataGroupFooterToDisplayText;
 }
 
 TCustomDBGridEh* TColumnEh::Grid() const

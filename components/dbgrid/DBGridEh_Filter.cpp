@@ -629,8 +629,28 @@ void TSTDBGridEhFilter::Assign(TPersistent* Source)
         TPersistent::Assign(Source);
         return;
     }
+    if (src == this)
+        return;
     SetVisible(src->Visible());
     SetLocal(src->Local());
+    if (src->IsInstantApplyStored())
+        SetInstantApply(src->InstantApply());
+    else
+        FIsInstantApplyStored = false;
+    SetLocation(src->Location());
+    SetRowHeight(src->RowHeight());
+    SetRowLines(src->RowLines());
+    SetColor(src->FColor);
+    SetHorzLineColor(src->FHorzLineColor);
+    SetVertLineColor(src->FVertLineColor);
+    SetFilterButtonDrawTime(src->FilterButtonDrawTime());
+    // A font of its own is copied; a parent one stays this grid's.
+    if (src->ParentFont()) {
+        SetParentFont(true);
+    } else {
+        SetFont(src->Font());
+        SetParentFont(false);
+    }
 }
 
 void TSTDBGridEhFilter::LayoutChanged()

@@ -146,6 +146,8 @@ void TDBGridEhDataGroupLevelEh::Assign(TPersistent* Source)
         TGridDataGroupLevelEh::Assign(Source);
         return;
     }
+    if (src == this)
+        return;   // each setter below would drop the parent flag before it is read
     SetColor(src->Color());
     SetColumnName(src->ColumnName());
     SetFont(src->Font());
@@ -241,7 +243,12 @@ TDBGridEhDataGroupsEh::TDBGridEhDataGroupsEh(TCustomDBGridEh* AGrid)
 
 TDBGridEhDataGroupsEh::~TDBGridEhDataGroupsEh() = default;
 
-void TDBGridEhDataGroupsEh::Assign(TPersistent* Source) { TGridDataGroupsEh::Assign(Source); }
+void TDBGridEhDataGroupsEh::Assign(TPersistent* Source)
+{
+    TGridDataGroupsEh::Assign(Source);
+    if (auto* src = dynamic_cast<TDBGridEhDataGroupsEh*>(Source); src && src != this)
+        FGroupPanel->Assign(src->FGroupPanel.get());
+}
 
 TDBGridEhDataGroupLevelEh* TDBGridEhDataGroupsEh::DBGroupLevel(int Index) const
 {

@@ -328,7 +328,8 @@ void TCustomDBGridEh::DefaultDrawColumnDataCell(TGridCoord Cell, TGridCoord Area
         if (Column->ImageList() && Column->ShowImageAndText() && kind != ctKeyImageList) {
             const int boxWidth = Column->ImageList()->Width() + 4;
             if (!filled) {
-                c->Brush()->SetColor(Column->Color());
+                // A selected cell keeps the selection's colour, or its light text would not show.
+                c->Brush()->SetColor(highlighted ? Params->FBackground : Column->Color());
                 c->FillRect(fillRect);
                 filled = true;
             }

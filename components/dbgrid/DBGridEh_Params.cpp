@@ -824,9 +824,11 @@ void TGridEmptyDataInfoEh::Assign(TPersistent* Source)
         TPersistent::Assign(Source);
         return;
     }
+    if (src == this)
+        return;
     SetActive(src->Active());
-    if (!src->ParentFont())
-        SetFont(src->Font());
+    // The colour, style and pitch are the text's own even while it follows the grid's font.
+    SetFont(src->Font());
     SetParentFont(src->ParentFont());
     SetText(src->Text());
 }

@@ -48,7 +48,27 @@ TPersistent* TRowDetailPanelEh::GetOwner() const { return FGrid; }
 void TRowDetailPanelEh::Assign(TPersistent* Source)
 {
     if (auto* src = dynamic_cast<TRowDetailPanelEh*>(Source)) {
+        if (src == this)
+            return;
         SetActive(src->Active());
+        // The limits before the height, taken as they are: this panel's own would clamp it.
+        FMinHeight = src->FMinHeight;
+        FMaxHeight = src->FMaxHeight;
+        SetHeight(src->FHeight);
+        SetWidth(src->FWidth);
+        SetVertSizing(src->FVertSizing);
+        SetSizingBarHeight(src->FSizingBarHeight);
+        SetSizingBarBeveled(src->FSizingBarBeveled);
+        SetBevelEdges(src->FBevelEdges);
+        SetBevelInner(src->FBevelInner);
+        SetBevelOuter(src->FBevelOuter);
+        SetBevelKind(src->FBevelKind);
+        SetBevelWidth(src->FBevelWidth);
+        SetBorderStyle(src->FBorderStyle);
+        SetColor(src->FColor);
+        SetParentColor(src->FParentColor);
+        SetParentPopupMenu(src->FParentPopupMenu);
+        // The active control stays: it is a control on this grid's own panel.
         return;
     }
     TPersistent::Assign(Source);

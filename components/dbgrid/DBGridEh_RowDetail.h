@@ -111,7 +111,7 @@ class TRowDetailPanelEh : public TPersistent {
     DOV_PERSISTENT(TRowDetailPanelEh, TPersistent)
 public:
     explicit TRowDetailPanelEh(TCustomDBGridEh* AGrid);
-    // Copies Active only.
+    // Copies every setting but the active control, which is a control on the panel.
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() const override;
     TCustomDBGridEh* Grid() const { return FGrid; }
@@ -200,7 +200,7 @@ class TGridRowPanelEh : public TPersistent {
     DOV_PERSISTENT(TGridRowPanelEh, TPersistent)
 public:
     explicit TGridRowPanelEh(TCustomDBGridEh* AGrid);
-    // Copies Active only.
+    // Copies every setting.
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() const override;
 

@@ -33,6 +33,8 @@ void TGridRowPanelEh::Assign(TPersistent* Source)
 {
     if (auto* src = dynamic_cast<TGridRowPanelEh*>(Source)) {
         SetActive(src->Active());
+        SetNavKeysNavigationType(src->NavKeysNavigationType());
+        SetTabNavigationType(src->TabNavigationType());
         return;
     }
     TPersistent::Assign(Source);

@@ -56,6 +56,7 @@ public:
     ~THorzDBGridEhScrollBar() override;
     TDBGridEhScrollBarPanel* ExtraPanel() const { return FExtraPanel.get(); }
     void SetExtraPanel(TDBGridEhScrollBarPanel* Value) { FExtraPanel->Assign(Value); }
+    void Assign(TPersistent* Source) override;
     // The bar is needed whenever the navigator shows beside it.
     bool IsScrollBarNeeded() override;
     bool IsKeepMaxSizeInDefault() override;

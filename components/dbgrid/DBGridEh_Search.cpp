@@ -718,6 +718,13 @@ THorzDBGridEhScrollBar::THorzDBGridEhScrollBar(TCustomGridEh* AGrid, TScrollBarK
 
 THorzDBGridEhScrollBar::~THorzDBGridEhScrollBar() = default;
 
+void THorzDBGridEhScrollBar::Assign(TPersistent* Source)
+{
+    TGridScrollBarEh::Assign(Source);
+    if (auto* src = dynamic_cast<THorzDBGridEhScrollBar*>(Source); src && src != this)
+        FExtraPanel->Assign(src->FExtraPanel.get());
+}
+
 bool THorzDBGridEhScrollBar::IsScrollBarNeeded()
 {
     return FExtraPanel->Visible() || TGridScrollBarEh::IsScrollBarNeeded();

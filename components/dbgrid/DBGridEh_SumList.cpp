@@ -22,6 +22,22 @@ TDBGridEhSumList::TDBGridEhSumList(TComponent* AOwner) : TDBSumListProducer(AOwn
 
 TCustomDBGridEh* TDBGridEhSumList::Grid() const { return dynamic_cast<TCustomDBGridEh*>(FOwner); }
 
+// A grid's sum list takes only its settings from another: its dataset is its grid's, its totals
+// belong to its grid's footers (which free them) and its events are wired to its grid.
+void TDBGridEhSumList::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TDBSumListProducer*>(Source);
+    if (!src || !Grid()) {
+        TDBSumListProducer::Assign(Source);
+        return;
+    }
+    if (src == this)
+        return;
+    SetExternalRecalc(src->ExternalRecalc());
+    SetVirtualRecords(src->VirtualRecords());
+    SetActive(src->Active());
+}
+
 void TDBGridEhSumList::RecalcAll()
 {
     if (!OwnerLoading() && Grid())

@@ -21,6 +21,7 @@ public:
 
     TCustomDBGridEh* Grid() const;
     void RecalcAll() override;
+    void Assign(TPersistent* Source) override;
 
     // Adds the dataset's current record to the sum and count footers of the columns, in the
     // list's own fixed-point arithmetic: a sum takes a field that is not null, a count every

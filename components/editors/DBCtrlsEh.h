@@ -174,6 +174,7 @@ class TControlEmptyDataInfoEh : public TPersistent {
 public:
     explicit TControlEmptyDataInfoEh(IEmptyDataInfoHostEh* Control);
     ~TControlEmptyDataInfoEh() override;
+    void Assign(TPersistent* Source) override;
 
     QString Text() const { return FText; }
     void SetText(const QString& Value);

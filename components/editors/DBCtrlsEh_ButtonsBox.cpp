@@ -219,6 +219,38 @@ void TControlLabelEh::AfterConstruction()
     UpdateCaption();
 }
 
+void TControlLabelEh::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TControlLabelEh*>(Source);
+    if (!src) {
+        TCustomLabel::Assign(Source);
+        return;
+    }
+    if (src == this)
+        return;
+    SetCaption(src->FCaptionStored ? src->Caption() : QString());
+    SetLayout(src->Layout());
+    SetShowAccelChar(src->ShowAccelChar());
+    SetTransparent(src->Transparent());
+    SetWordWrap(src->WordWrap());
+    SetFont(src->Font());
+    SetParentFont(src->ParentFont());
+    if (src->ParentColor())
+        SetParentColor(true);
+    else
+        SetColor(src->Color());
+    Hint = src->Hint;
+    SetShowHint(src->ShowHint());
+    SetParentShowHint(src->ParentShowHint());
+    SetCursor(src->Cursor());
+    SetEnabled(src->Enabled());
+    SetPopupMenu(src->PopupMenu());
+    SetBiDiMode(src->BiDiMode());
+    SetConstraints(src->Constraints());
+    SetTag(src->Tag());
+    SetVisible(src->FVisible);
+}
+
 void TControlLabelEh::SetCaption(const QString& Value)
 {
     if (Value.isEmpty()) {

@@ -153,6 +153,9 @@ class TControlLabelEh : public TCustomLabel {
 public:
     explicit TControlLabelEh(TComponent* AOwner);
     void AfterConstruction() override;
+    // What another edit's label shows; where the label stands and how large it is its own edit
+    // decides.
+    void Assign(TPersistent* Source) override;
 
     // Empty brings back the caption the owner offers.
     QString Caption() const { return TControl::Caption(); }

@@ -51,6 +51,7 @@ void TDropDownBoxEh::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TDropDownBoxEh*>(Source)) {
         FAlign = s->FAlign;
+        FAutoDrop = s->FAutoDrop;
         FRows = s->FRows;
         FWidth = s->FWidth;
         FSizable = s->FSizable;

@@ -356,6 +356,25 @@ TControlEmptyDataInfoEh::~TControlEmptyDataInfoEh()
     delete FFont;
 }
 
+void TControlEmptyDataInfoEh::Assign(TPersistent* Source)
+{
+    auto* src = dynamic_cast<TControlEmptyDataInfoEh*>(Source);
+    if (!src) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (src == this)
+        return;
+    SetText(src->FText);
+    // The colour, style and pitch are the text's own even while it follows the edit's font.
+    SetFont(src->FFont);
+    SetParentFont(src->FParentFont);
+    if (src->FAlignmentIsStored)
+        SetAlignment(src->FAlignment);
+    else
+        SetAlignmentIsStored(false);
+}
+
 TPersistent* TControlEmptyDataInfoEh::GetOwner() const
 {
     return FControl->EmptyDataInfoControl();

@@ -94,7 +94,10 @@ void TCustomDBEditEh::UpdateEditButtonsState()
     // A disabled edit shows disabled buttons.
     FButtonsBox->SetEnabled(Enabled());
     FButtonsBox->SetBorderActive(FBorderActive);
-    FButtonsBox->UpdateEditButtonControlsState();
+    // A change still pending (the edit has no window yet) may have freed buttons the box's lines
+    // name: the box takes the states when it is laid out again.
+    if (!FButtonsChangePending)
+        FButtonsBox->UpdateEditButtonControlsState();
     FEditButton->SetParentDefinedDefaultAction(DefaultActionForButton(FEditButton));
     for (int i = 0; i < FEditButtons->Count(); ++i)
         FEditButtons->Items(i)->SetParentDefinedDefaultAction(DefaultActionForButton(FEditButtons->Items(i)));

@@ -11,7 +11,7 @@ template <class C>
 void PublishControlLabelEh(TPublished<C>& P)
 {
     P.Prop("ControlLabel", [](C* Control) -> TPersistent* { return Control->ControlLabel(); },
-           [](C*, TPersistent*) {});
+           [](C* Control, TPersistent* Value) { Control->ControlLabel()->Assign(Value); });
     P.Prop("ControlLabelLocation", &C::ControlLabelLocation);
 }
 

@@ -497,7 +497,8 @@ void TEditButtonEh::Assign(TPersistent* Source)
         TCollectionItem::Assign(Source);
         return;
     }
-    // The drop-down form settings and the default action stay the target's own.
+    if (src == this)
+        return;   // linking the same action again would put the action's values over the own ones
     SetAction(src->Action());
     SetDropdownMenu(src->FDropdownMenu);
     SetEnabled(src->FEnabled);
@@ -511,6 +512,12 @@ void TEditButtonEh::Assign(TPersistent* Source)
     SetOnClick(src->FOnButtonClick);
     SetOnDown(src->FOnButtonDown);
     SetImages(src->FImages);
+    FDropDownFormParams->Assign(src->FDropDownFormParams);
+    // A default action of its own is copied; one its edit defines stays this button's edit's.
+    if (src->FDefaultActionStored)
+        SetDefaultAction(src->FDefaultAction);
+    else
+        FDefaultActionStored = false;
 }
 
 TEditButtonControlEh* TEditButtonEh::CreateEditButtonControl()

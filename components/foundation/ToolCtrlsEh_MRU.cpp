@@ -112,11 +112,16 @@ void TMRUListEh::CloseUp(bool Accept)
 void TMRUListEh::Assign(TPersistent* Source)
 {
     if (auto* src = dynamic_cast<TMRUListEh*>(Source)) {
+        if (src == this)
+            return;
         SetActive(src->FActive);
         SetItems(src->FItems);
         SetLimit(src->FLimit);
         SetRows(src->FRows);
         SetCaseSensitive(src->FCaseSensitive);
+        SetAutoAdd(src->AutoAdd());
+        SetWidth(src->Width());
+        SetCancelIfKeyInQueue(src->CancelIfKeyInQueue());
         return;
     }
     TPersistent::Assign(Source);

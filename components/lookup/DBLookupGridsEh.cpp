@@ -145,6 +145,13 @@ TDBLookupGridColumnEh::TDBLookupGridColumnEh(TCollection* Collection)
 
 TDBLookupGridColumnEh::~TDBLookupGridColumnEh() = default;
 
+void TDBLookupGridColumnEh::Assign(TPersistent* Source)
+{
+    TDBGridColumnEh::Assign(Source);
+    if (auto* src = dynamic_cast<TDBLookupGridColumnEh*>(Source); src && src != this)
+        FSpecCell->Assign(src->FSpecCell.get());
+}
+
 // A column the grid made from the list fields takes a width as a stored one does, instead of
 // writing it into the list field's display width (the list dataset is shared with others), and
 // stays one the grid made.

@@ -58,6 +58,7 @@ public:
     TGridColumnSpecCellEh* SpecCell() const { return FSpecCell.get(); }
     void SetSpecCell(TGridColumnSpecCellEh* Value) { FSpecCell->Assign(Value); }
     void SetWidth(int Value) override;
+    void Assign(TPersistent* Source) override;
 
 private:
     std::unique_ptr<TGridColumnSpecCellEh> FSpecCell;

@@ -305,6 +305,7 @@ public:
     void SetInterfaceDataType(TMTInterfaceDataTypeEh v);
     TFieldType GetDataType() const override { return FInterfaceDataType == fdtInterfaceEh ? ftInterface : ftIDispatch; }
     void AssignDataType(TFieldType FieldType) override;
+    void Assign(TPersistent* Source) override;
 
 protected:
     TMTInterfaceDataTypeEh FInterfaceDataType = fdtInterfaceEh;
@@ -321,6 +322,8 @@ public:
     int GetDefaultWidth() const override { return 15; }
     bool CanDinaSize() const override { return FVariantDataType == fdtBytes || FVariantDataType == fdtVarBytes; }
     void AssignDataType(TFieldType FieldType) override;
+    void Assign(TPersistent* Source) override;
+    void ReadState(TReader* Reader) override;
 
 protected:
     TMTVariantDataTypeEh FVariantDataType = fdtVariant;

@@ -2,7 +2,11 @@
 // and the routines by which values are cast into record slots.
 #include "MemTableDataEh.h"
 
+#include "platform/rtl/Guards.h"
+
 #include <QUuid>
+
+#include <limits>
 
 // ---------------------------------------------------------------- value converters
 
@@ -301,6 +305,8 @@ void TMTDataFieldEh::CopyBaseProps(TMTDataFieldEh* Source)
     SetRequired(Source->GetRequired());
     SetVisible(Source->GetVisible());
     SetAutoIncrement(Source->GetAutoIncrement());
+    // Streams keep a field's tag, and reading one goes through this copy.
+    SetTag(Source->Tag());
 }
 
 void TMTDataFieldEh::Assign(TPersistent* Source)
@@ -686,6 +692,13 @@ void TMTInterfaceDataFieldEh::AssignDataType(TFieldType FieldType)
         CantAssignType();
 }
 
+void TMTInterfaceDataFieldEh::Assign(TPersistent* Source)
+{
+    TMTDataFieldEh::Assign(Source);
+    if (auto* s = dynamic_cast<TMTInterfaceDataFieldEh*>(Source))
+        SetInterfaceDataType(s->FInterfaceDataType);
+}
+
 // ---------------------------------------------------------------- variant
 
 DOV_PUBLISHED(TMTVariantDataFieldEh)
@@ -728,6 +741,28 @@ void TMTVariantDataFieldEh::AssignDataType(TFieldType FieldType)
     case ftVarBytes: SetVariantDataType(fdtVarBytes); break;
     default: CantAssignType();
     }
+}
+
+void TMTVariantDataFieldEh::Assign(TPersistent* Source)
+{
+    // The subtype first: it decides whether the size is copied.
+    if (auto* s = dynamic_cast<TMTVariantDataFieldEh*>(Source))
+        SetVariantDataType(s->FVariantDataType);
+    TMTDataFieldEh::Assign(Source);
+}
+
+// A stream leaves out the size of a byte field when it is 16, so a byte field read without one
+// has 16 (an explicit size, 0 included, is read as it stands).
+void TMTVariantDataFieldEh::ReadState(TReader* Reader)
+{
+    constexpr int kUnread = std::numeric_limits<int>::min();
+    const int before = FSize;
+    FSize = kUnread;
+    auto settle = Finally([&] {
+        if (FSize == kUnread)
+            FSize = CanDinaSize() ? 16 : before;
+    });
+    TMTDataFieldEh::ReadState(Reader);
 }
 
 // ---------------------------------------------------------------- object reference

@@ -201,6 +201,24 @@ TDataSet* TGridDataGroupsEh::DataSet() const { return dynamic_cast<TDataSet*>(In
 void TGridDataGroupsEh::Assign(TPersistent* Source)
 {
     if (auto* src = dynamic_cast<TGridDataGroupsEh*>(Source)) {
+        if (src == this)
+            return;
+        // The looks and defaults first: the levels and footers read them.
+        if (src->FParentColor)
+            SetParentColor(true);
+        else
+            SetColor(src->FColor);
+        if (src->FParentFont) {
+            SetParentFont(true);
+        } else {
+            SetFont(src->Font());
+            SetParentFont(false);
+        }
+        SetDefaultStateExpanded(src->FDefaultStateExpanded);
+        SetShiftFolldataGroupRow(src->FShiftFolldataGroupRow);
+        SetGroupRowDefValues(src->FGroupRowDefValues);
+        SetFootersDefValues(src->FFootersDefValues);
+        SetFooters(src->FFooters);
         FGroupLevels->Assign(src->FGroupLevels);
         SetGroupPanelVisible(src->FGroupPanelVisible);
         SetActive(src->FActive);

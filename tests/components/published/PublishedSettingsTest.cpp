@@ -4,8 +4,6 @@
 // holds there what it held before writing.
 #include "RegisteredClasses.h"
 
-#include "platform/rtl/Variants.h"
-
 using namespace published;
 
 namespace {
@@ -35,160 +33,10 @@ const TNotComingBack kNotComingBack[] = {
     {"TDrawPanel", "Cursor", "the page's cursor is the preview's own, made when the first preview is"},
 };
 
-// Prop may name the end of a path, "EmptyDataInfo.Font.Color" (collection indices left out); a row
-// covers what the property holds too.
-bool Matches(const TNotComingBack& N, const TPropAt& At)
-{
-    static const QRegularExpression index(QStringLiteral("\\[\\d+\\]"));
-    const QString path = QString(At.Path).remove(index), end = QLatin1String(N.Prop);
-    const bool at = path == end || path.endsWith(u'.' + end);
-    const bool below = path.startsWith(end + u'.') || path.contains(u'.' + end + u'.');
-    return (at && At.Object->ClassInfo().InheritsFrom(QLatin1String(N.Class))) || below;
-}
-
 bool IsExpected(const TPropAt& At)
 {
     return std::any_of(std::begin(kNotComingBack), std::end(kNotComingBack),
-                       [&](const TNotComingBack& n) { return Matches(n, At); });
-}
-
-QString HeldText(const TPropAt& At);
-
-// What a property holds, as text comparable between two roots: a reference by its name.
-QString ValueText(const TPropAt& At)
-{
-    try {
-        return HeldText(At);
-    } catch (const Exception& e) {
-        return QStringLiteral("(reading it raised %1)").arg(e.Message());
-    }
-}
-
-QString HeldText(const TPropAt& At)
-{
-    TPersistent* o = At.Object;
-    const TPropInfo* p = At.Prop;
-    switch (p->Kind) {
-    case pkInteger: case pkInt64: case pkBoolean:
-        return QString::number(p->GetOrd(o));
-    case pkEnum: {
-        const int64_t v = p->GetOrd(o);
-        const QString name = p->Enum->NameOf(v);
-        return name.isEmpty() ? QString::number(v) : name;
-    }
-    case pkSet: {
-        const uint64_t bits = uint64_t(p->GetOrd(o));
-        QStringList members;
-        for (int i = 0; i < 64; ++i)
-            if (bits & (uint64_t(1) << i))
-                members << p->Enum->NameOf(i);
-        return u'[' + members.join(u',') + u']';
-    }
-    case pkFloat: case pkDate:
-        return QString::number(p->GetFloat(o), 'g', 17);
-    case pkCurrency:
-        return QString::number(p->GetCurr(o).Value) + QStringLiteral(" (x10000)");
-    case pkString:
-        return u'\'' + p->GetStr(o) + u'\'';
-    case pkComponent: {
-        auto* c = dynamic_cast<TComponent*>(p->GetObj(o));
-        return c ? (c->Name().isEmpty() ? QStringLiteral("(unnamed %1)").arg(c->ClassInfo().Name) : c->Name())
-                 : QStringLiteral("nil");
-    }
-    case pkCollection: {
-        auto* c = dynamic_cast<TCollection*>(p->GetObj(o));
-        return c ? QStringLiteral("%1 items").arg(c->Count()) : QStringLiteral("nil");
-    }
-    case pkVariant: {
-        // The form keeps a text, not which of the text tags it had.
-        const Variant v = p->GetVar(o);
-        const TVarType type = v.StringRef() ? varUString : v.VarType();
-        return QStringLiteral("%1:%2").arg(type).arg(VarToStr(v));
-    }
-    case pkClass:
-        return p->GetObj(o) ? QStringLiteral("(object)") : QStringLiteral("nil");
-    case pkEvent:
-        return QString();
-    }
-    return QString();
-}
-
-// Gives the property a value other than its own; what the setter refuses is left as it is.
-void Change(const TPropAt& At, TComponentStock& Stock, TComponent* Holder)
-{
-    TPersistent* o = At.Object;
-    const TPropInfo* p = At.Prop;
-    if (!p->Writable() || p->Kind == pkClass || p->Kind == pkCollection || p->Kind == pkEvent)
-        return;
-    const QString before = ValueText(At);
-    // Tries the candidates in turn until one is kept.
-    auto tryEach = [&](const auto& Candidates, const auto& Set) {
-        for (const auto& c : Candidates) {
-            try {
-                Set(c);
-            } catch (const Exception&) {
-                continue;
-            }
-            if (ValueText(At) != before)
-                return;
-        }
-    };
-    switch (p->Kind) {
-    case pkInteger: case pkInt64: {
-        const int64_t v = p->GetOrd(o);
-        tryEach(std::vector<int64_t>{v + 1, v - 1, v + 8}, [&](int64_t c) { p->SetOrd(o, c); });
-        break;
-    }
-    case pkBoolean:
-        tryEach(std::vector<int64_t>{p->GetOrd(o) ? 0 : 1}, [&](int64_t c) { p->SetOrd(o, c); });
-        break;
-    case pkEnum: {
-        const int64_t v = p->GetOrd(o), n = p->Enum->Names.size();
-        std::vector<int64_t> others;
-        for (int64_t i = 1; i < n; ++i)
-            others.push_back((v + i) % n);
-        tryEach(others, [&](int64_t c) { p->SetOrd(o, c); });
-        break;
-    }
-    case pkSet: {
-        const int64_t v = p->GetOrd(o);
-        std::vector<int64_t> others;
-        for (int i = 0; i < p->Enum->Names.size(); ++i)
-            others.push_back(v ^ (int64_t(1) << i));
-        tryEach(others, [&](int64_t c) { p->SetOrd(o, c); });
-        break;
-    }
-    case pkFloat: case pkDate: {
-        const double v = p->GetFloat(o);
-        tryEach(std::vector<double>{v + 1.25, v - 1.25, v + 0.25, v - 0.25}, [&](double c) { p->SetFloat(o, c); });
-        break;
-    }
-    case pkCurrency: {
-        const int64_t v = p->GetCurr(o).Value;
-        tryEach(std::vector<int64_t>{v + 12345, v - 12345}, [&](int64_t c) { p->SetCurr(o, Currency::FromRaw(c)); });
-        break;
-    }
-    case pkString:
-        tryEach(QStringList{QStringLiteral("Проверка"), QStringLiteral("Сумма, руб.")},
-                [&](const QString& c) { p->SetStr(o, c); });
-        break;
-    case pkComponent:
-        tryEach(std::vector<int>{0}, [&](int) {
-            if (TComponent* c = Stock.MakeFor(p, Holder)) {
-                // A control the form writes is one placed on it.
-                if (auto* control = dynamic_cast<TControl*>(c); control && !control->Parent())
-                    control->SetParent(dynamic_cast<TWinControl*>(Holder->Owner()));
-                p->SetObj(o, c);
-            }
-        });
-        break;
-    case pkVariant:
-        tryEach(std::vector<Variant>{Variant(QStringLiteral("Значение")), Variant(7)},
-                [&](const Variant& c) { p->SetVar(o, c); });
-        break;
-    case pkClass: case pkCollection: case pkEvent:
-        break;
-    }
+                       [&](const TNotComingBack& n) { return NamesSetting(n.Class, n.Prop, At); });
 }
 
 // Every property below Holder with what it holds, in walk order.
@@ -228,25 +76,10 @@ void RoundTripSteps(const TClassInfo& C, QStringList& Differences, QStringList& 
     }
     if (holder->HasParent() && !holder->GetParentComponent())
         return;   // written by the component it belongs to (a field by its dataset, an item by its menu)
-    // A grid's default columns are made anew at every layout and not written: the walk sets
-    // stored ones.
-    ForEachProperty(holder, QString(), [](const TPropAt& at) {
-        if (at.Prop->Kind != pkCollection)
-            return;
-        if (auto* bars = dynamic_cast<TGridAxisBarsEh*>(at.Prop->GetObj(at.Object)))
-            for (int i = 0; i < bars->Count(); ++i)
-                bars->Items(i)->SetStored(true);
-    });
+    StoreDefaultBars(holder);
     FillCollections(holder);
-    QStringList paths;
-    ForEachProperty(holder, QString(), [&](const TPropAt& at) { paths << at.Path; });
     TComponentStock stock(root.get());
-    for (const QString& path : paths) {
-        const TPropAt at = FindPropertyAt(holder, path);
-        Step = QStringLiteral("setting ") + path;
-        if (at.Prop)
-            Change(at, stock, holder);
-    }
+    ChangeEverySetting(holder, stock, Step);
     Step = QStringLiteral("taking what it holds");
     const auto wrote = Snapshot(holder);
     Walked << QStringLiteral("%1 (%2 settings)").arg(C.Name).arg(wrote.size());

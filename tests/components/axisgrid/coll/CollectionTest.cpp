@@ -171,8 +171,8 @@ TEST_P(BarCollectionTest, CopyingACollectionRebuildsTheLayoutOnce)
     EXPECT_EQ(target->Color(), clRed);
 }
 
-// Every way of copying a bar leaves an own TextEditing behind: the copy follows its own type.
-TEST_P(BarCollectionTest, CopiesLeaveTheSourcesOwnTextEditingBehind)
+// Every way of copying a bar takes an own TextEditing along: a copy is the bar it copies.
+TEST_P(BarCollectionTest, CopiesTakeTheSourcesOwnTextEditingAlong)
 {
     TCollTestGrid* from = NewGrid();
     from->AxisBars()->SetState(csCustomized);
@@ -212,8 +212,8 @@ TEST_P(BarCollectionTest, CopiesLeaveTheSourcesOwnTextEditingBehind)
         grid->AxisBars()->Clear();
         TAxisBarEh* copy = r.Copy(grid->AxisBars());
         EXPECT_EQ(copy->FieldName(), source->FieldName());
-        EXPECT_FALSE(copy->AssignedValues().Contains(cvTextEditing));
-        EXPECT_TRUE(copy->TextEditing());
+        EXPECT_TRUE(copy->AssignedValues().Contains(cvTextEditing));
+        EXPECT_FALSE(copy->TextEditing());
     }
 }
 

@@ -67,7 +67,7 @@ TEST_P(DefValuesTest, ADefaultChangesEveryBarWithoutAnOwnValueAtOnce)
     }
 }
 
-TEST_P(DefValuesTest, CopyingDefaultsLeavesLayoutAndHighlightRequired)
+TEST_P(DefValuesTest, CopyingDefaultsTakesEveryDefault)
 {
     TCollTestGrid* from = NewGrid();
     TAxisBarDefValuesEh* src = from->AxisBarDefValues();
@@ -86,8 +86,8 @@ TEST_P(DefValuesTest, CopyingDefaultsLeavesLayoutAndHighlightRequired)
     EXPECT_TRUE(dst->ToolTips());
     EXPECT_TRUE(dst->DropDownSizing());
     EXPECT_TRUE(dst->DropDownShowTitles());
-    EXPECT_EQ(dst->Layout(), tlTop);
-    EXPECT_FALSE(dst->HighlightRequired());
+    EXPECT_EQ(dst->Layout(), tlCenter);
+    EXPECT_TRUE(dst->HighlightRequired());
     EXPECT_TRUE(dst->Title()->EndEllipsis());
     EXPECT_TRUE(dst->Title()->TitleButton());
     EXPECT_GT(grid->Repaints, 0);   // through the setters that repaint
@@ -146,7 +146,8 @@ TEST_P(DefValuesTest, TitleAlignmentAndColourFollowTheGridUntilSet)
     EXPECT_EQ(grid->Layouts, 1);
 }
 
-TEST_P(DefValuesTest, CopyingTitleDefaultsKeepsAlignmentAndColourFollowingTheGrid)
+// The copy takes the source's own alignment and colour, and follows the grid where the source does.
+TEST_P(DefValuesTest, CopyingTitleDefaultsTakesOwnAlignmentAndColourAndFollowsTheGridElsewhere)
 {
     TCollTestGrid* from = NewGrid();
     TAxisBarCaptionDefValuesEh* src = from->AxisBarDefValues()->Title();
@@ -162,12 +163,18 @@ TEST_P(DefValuesTest, CopyingTitleDefaultsKeepsAlignmentAndColourFollowingTheGri
     grid->TitleAlignment = taCenter;
     dst->Assign(src);
     EXPECT_EQ(dst->Color(), clRed);
-    EXPECT_FALSE(dst->AssignedValues().Contains(cvdpTitleAlignmentEh));
-    EXPECT_EQ(dst->Alignment(), taCenter);
+    EXPECT_TRUE(dst->AssignedValues().Contains(cvdpTitleAlignmentEh));
+    EXPECT_EQ(dst->Alignment(), taRightJustify);
     EXPECT_TRUE(dst->EndEllipsis());
     EXPECT_TRUE(dst->TitleButton());
     EXPECT_TRUE(dst->ToolTips());
     EXPECT_EQ(dst->Orientation(), tohVertical);
+
+    TAxisBarCaptionDefValuesEh* following = NewGrid()->AxisBarDefValues()->Title();
+    dst->Assign(following);
+    EXPECT_FALSE(dst->AssignedValues().Contains(cvdpTitleAlignmentEh));
+    EXPECT_FALSE(dst->AssignedValues().Contains(cvdpTitleColorEh));
+    EXPECT_EQ(dst->Alignment(), taCenter);
 }
 
 TEST_P(DefValuesTest, ACopiedBarKeepsTheDefaultsItHadAsOwnValues)

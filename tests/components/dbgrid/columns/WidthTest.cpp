@@ -120,6 +120,40 @@ TEST_F(ColumnsOverMemTable, AssignCopiesWidthModel)
     EXPECT_EQ(dst->FieldName(), QStringLiteral("Sum"));
 }
 
+// The copy takes the source's limits before its width: the target's own limits clamp nothing.
+TEST_F(ColumnsOverMemTable, AssignedWidthIsTheSourcesWhateverLimitsTheTargetHad)
+{
+    TColumnEh* src = Col("Sum");
+    src->SetWidth(77);
+    TColumnEh* narrow = grid->Cols()->Add();
+    narrow->SetMaxWidth(50);
+    narrow->Assign(src);
+    EXPECT_EQ(narrow->Width(), 77);
+    EXPECT_EQ(narrow->MaxWidth(), 0);
+    TColumnEh* wide = grid->Cols()->Add();
+    wide->SetMinWidth(120);
+    wide->Assign(src);
+    EXPECT_EQ(wide->Width(), 77);
+    EXPECT_EQ(wide->MinWidth(), 0);
+}
+
+// A column assigned to itself stays as it was.
+TEST_F(ColumnsOverMemTable, AColumnAssignedToItselfIsUnchanged)
+{
+    TColumnEh* col = Col("Sum");
+    col->SetWidth(77);
+    col->SetColor(clYellow);
+    col->SetAlignment(taCenter);
+    col->Title()->SetCaption(QStringLiteral("Сумма"));
+    col->Footer()->SetValueType(fvtSum);
+    col->Assign(col);
+    EXPECT_EQ(col->Width(), 77);
+    EXPECT_EQ(col->Color(), clYellow);
+    EXPECT_EQ(col->Alignment(), taCenter);
+    EXPECT_EQ(col->Title()->Caption(), QStringLiteral("Сумма"));
+    EXPECT_EQ(col->Footer()->ValueType(), fvtSum);
+}
+
 TEST_F(ColumnsOverMemTable, RowHeightGrowsForWrappedTextOnlyWhenFittingRows)
 {
     table->First();

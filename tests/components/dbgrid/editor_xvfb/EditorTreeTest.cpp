@@ -2,9 +2,9 @@
 // visible inside the editor, its text starts after them, and a press on the node element
 // expands or collapses the current record's node.
 #include "EditorOnXServer.h"
+#include "support/ImageLists.h"
 #include "support/WidgetInput.h"
 
-#include "platform/vcl/ImgList.h"
 
 using namespace testsupport;
 
@@ -86,12 +86,7 @@ TEST_F(EditorTree, TheEditorShowsTheTreeElementsAndStartsItsTextAfterThem)
 TEST_F(EditorTree, TheImageOfTheFirstShownColumnStandsAfterTheTreeElements)
 {
     grid->Columns()->Items(0)->SetVisible(false);
-    auto* images = Create<TImageList>(form.get());
-    images->SetWidth(16);
-    images->SetHeight(16);
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    images->AddImage(red);
+    TImageList* images = testsupport::MakeSolidImageList(form.get(), Qt::red);
     TColumnEh* name = grid->Columns()->Items(1);
     name->SetImageList(images);
     name->SetShowImageAndText(true);

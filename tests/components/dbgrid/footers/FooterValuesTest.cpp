@@ -368,6 +368,26 @@ TYPED_TEST(TwoFooterGrids, EitherGoesFirstAndTheOtherKeepsItsFooterRight)
     }
 }
 
+// A grid's sum list copied from another's takes its settings, and keeps its own dataset, the
+// totals of its own footers and its events: both footers stay right and either grid can go.
+TYPED_TEST(TwoFooterGrids, ASumListCopiedFromAnotherGridsKeepsItsOwnTotals)
+{
+    TDBGridEh* grids[2] = {this->MakeGrid(), this->MakeGrid()};
+    grids[1]->SumList()->SetExternalRecalc(true);
+    grids[0]->SumList()->Assign(grids[1]->SumList());
+    EXPECT_TRUE(grids[0]->SumList()->ExternalRecalc());
+    EXPECT_EQ(grids[0]->SumList()->DataSet(), this->DataSet());
+    grids[1]->SumList()->SetExternalRecalc(false);
+    grids[0]->SumList()->SetExternalRecalc(false);
+    this->SetSum(1, 110.5);
+    EXPECT_EQ(this->Footer(grids[0]), QStringLiteral("130,5"));
+    EXPECT_EQ(this->Footer(grids[1]), QStringLiteral("130,5"));
+    delete grids[1];
+    this->SetSum(1, 210.5);
+    EXPECT_EQ(this->Footer(grids[0]), QStringLiteral("230,5"));
+    delete grids[0];
+}
+
 // ---------------------------------------------------------------- a stored form
 
 TEST(FooterSumListInAForm, ASumListSwitchedOnInAStoredFormStartsWhenLoadingEnds)

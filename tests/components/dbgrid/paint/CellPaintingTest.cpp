@@ -3,6 +3,7 @@
 // cell events can take over, repeated values are hidden, footers show their texts, and a table
 // being filled by a job (controls disabled) is not read at all.
 #include "support/DBGridFixtures.h"
+#include "support/ImageLists.h"
 #include "platform/winapi/NumberText.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Themes.h"
@@ -437,6 +438,26 @@ namespace {
 // The strip of a cell's edit buttons takes the cell's colour wherever the buttons leave it
 // bare: under buttons lower than the cell and in the columns beside them, raised, flat, and
 // flat with a frame. Nothing painted there before shows through.
+// A column that shows an image beside its text paints its current cell on the selection's
+// colour, as the cells beside it do: the selection's light text stays readable.
+TEST_F(DBGridOverMemTable, TheCurrentCellOfAColumnWithImagesKeepsTheSelectionsColour)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgAlwaysShowSelection});
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->SetColor(clWindow);
+    grid->SetCol(grid->DataToRawColumn(1));
+    const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+    const uint32_t plain = CellPixel(Painted(grid), grid, grid->Col(), grid->Row());
+    ASSERT_NE(plain, Rgb(clWindow)) << "the current cell is not highlighted";
+    name->SetImageList(MakeSolidImageList(form.get(), Qt::red));
+    name->SetShowImageAndText(true);
+    name->SetNotInKeyListIndex(0);
+    const QImage img = Painted(grid);
+    EXPECT_EQ(CellPixel(img, grid, grid->Col(), grid->Row()), plain);
+    // Around the image too.
+    EXPECT_EQ(img.pixel(cell.Left + 1, cell.Bottom - 2) & 0xFFFFFF, plain);
+}
+
 TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)
 {
     TColumnEh* name = grid->Columns()->Items(1);

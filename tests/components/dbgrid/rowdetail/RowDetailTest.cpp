@@ -253,13 +253,14 @@ TEST_F(RowDetailSettings, ColourFollowsTheGridOnlyWithParentColor)
     EXPECT_EQ(p->Color(), clRed);
     EXPECT_TRUE(p->IsColorStored());
 
-    // Assigning another panel copies Active alone.
+    // Assigning another panel copies its settings.
     auto other = std::make_unique<TRowDetailPanelEh>(grid);
     other->SetActive(true);
     other->SetHeight(33);
     grid->SetRowDetailPanel(other.get());
     EXPECT_TRUE(p->Active());
-    EXPECT_EQ(p->Height(), 120);
+    EXPECT_EQ(p->Height(), 33);
+    EXPECT_EQ(p->Color(), other->Color());
 }
 
 // ---------------------------------------------------------------- glyph presses and keys

@@ -108,10 +108,10 @@ TEST_F(RowPanel, SwitchingTheModeOnMakesTheFirstColumnCurrent)
     grid->RowPanel()->SetActive(true);
     EXPECT_TRUE(grid->RowPanelActive());
     EXPECT_EQ(grid->Col(), grid->IndicatorOffset());
-    // Another row panel copies Active alone.
+    // Another row panel's settings are copied.
     auto other = std::make_unique<TGridRowPanelEh>(grid);
     other->SetNavKeysNavigationType(rpntCellToCellEh);
     grid->SetRowPanel(other.get());
     EXPECT_FALSE(grid->RowPanelActive());
-    EXPECT_EQ(grid->RowPanel()->NavKeysNavigationType(), rpntRowToRowEh);
+    EXPECT_EQ(grid->RowPanel()->NavKeysNavigationType(), rpntCellToCellEh);
 }

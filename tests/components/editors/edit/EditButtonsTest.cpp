@@ -337,6 +337,22 @@ TEST_F(EditButtonsTest, FirstDefaultActionButtonSkipsInvisibleOnes)
     EXPECT_EQ(edit->GetFirstDefaultActionEditButton(), edit->EditButton());
 }
 
+// Buttons replaced while the edit has no window yet are not reached again once freed: the edit
+// brings its buttons' states up to date from the new ones.
+TEST_F(EditButtonsTest, ButtonsReplacedBeforeTheWindowIsMadeAreNotReachedOnceFreed)
+{
+    auto* lone = Create<TDBEditEh>(form.get());
+    lone->EditButtons()->Add();
+    lone->SetBounds(0, 0, 120, 21);   // lays the button out
+    auto other = CreateUnique<TDBEditEh>(nullptr);
+    other->EditButtons()->Add()->SetEnabled(false);
+    other->EditButtons()->Add();
+    lone->EditButtons()->Assign(other->EditButtons());
+    lone->SetDataSource(src);
+    ASSERT_EQ(lone->EditButtons()->Count(), 2);
+    EXPECT_FALSE(lone->EditButtons()->Items(0)->Enabled());
+}
+
 TEST_F(EditButtonsTest, EllipsisOpensTheMemoEditorOnTheText)
 {
     auto memo = CreateUnique<TTestMemoFormEh>(nullptr);

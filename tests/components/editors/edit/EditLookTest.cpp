@@ -424,3 +424,25 @@ TEST_F(EditLookTest, ToolTipShowsTheWholeTextOnlyWhenItDoesNotFit)
 }
 
 }  // namespace
+
+namespace {
+
+// An edit takes another edit's label and empty-data text as settings of its own; its label
+// stays beside it.
+TEST_F(EditLookTest, LabelAndEmptyDataTextAreCopiedFromAnotherEdit)
+{
+    other->ControlLabel()->SetCaption(QStringLiteral("Сумма"));
+    other->ControlLabel()->SetVisible(true);
+    other->EmptyDataInfo()->SetText(QStringLiteral("нет суммы"));
+    other->EmptyDataInfo()->SetAlignment(taCenter);
+    edit->SetControlLabel(other->ControlLabel());
+    edit->SetEmptyDataInfo(other->EmptyDataInfo());
+    Pump();
+    EXPECT_EQ(edit->ControlLabel()->Caption(), QStringLiteral("Сумма"));
+    EXPECT_TRUE(edit->ControlLabel()->Visible());
+    EXPECT_LT(edit->ControlLabel()->Top(), edit->Top());   // above its own edit, not the other
+    EXPECT_EQ(edit->EmptyDataInfo()->Text(), QStringLiteral("нет суммы"));
+    EXPECT_EQ(edit->EmptyDataInfo()->Alignment(), taCenter);
+}
+
+}  // namespace

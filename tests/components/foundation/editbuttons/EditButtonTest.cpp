@@ -325,7 +325,9 @@ TEST(EditButton, DescriptionDefaultsClampingAndNotices)
     EXPECT_TRUE(vis.GetVisible());
 }
 
-TEST(EditButton, AssignKeepsTheTargetsDefaultAction)
+// A copy takes an own default action and the drop-down form settings; a default action its
+// edit defines stays the copy's edit's.
+TEST(EditButton, AssignTakesAnOwnDefaultActionAndTheDropDownFormSettings)
 {
     TEditButtonEh a(static_cast<TWinControl*>(nullptr)), b(static_cast<TWinControl*>(nullptr));
     int clicks = 0;
@@ -347,20 +349,21 @@ TEST(EditButton, AssignKeepsTheTargetsDefaultAction)
     EXPECT_EQ(b.NumGlyphs(), 2);
     EXPECT_EQ(b.ShortCut(), TShortCut(0x4000 | 'E'));
     EXPECT_EQ(b.Images()->PressedIndex(), 4);
-    EXPECT_FALSE(b.DefaultAction());
-    EXPECT_FALSE(b.IsDefaultActionStored());
-    // The drop-down form settings stay the target's own too.
+    EXPECT_TRUE(b.DefaultAction());
+    EXPECT_TRUE(b.IsDefaultActionStored());
     a.DropDownFormParams()->SetDropDownFormClassName("TSomeFormEh");
     a.DropDownFormParams()->SetAlign(daRight);
     b.Assign(&a);
-    EXPECT_EQ(b.DropDownFormParams()->DropDownFormClassName(), QString());
-    EXPECT_EQ(b.DropDownFormParams()->Align(), daCenter);
-    b.SetDropDownFormParams(a.DropDownFormParams());
     EXPECT_EQ(b.DropDownFormParams()->DropDownFormClassName(), QStringLiteral("TSomeFormEh"));
+    EXPECT_EQ(b.DropDownFormParams()->Align(), daRight);
     bool handled = false;
     b.Click(&b, handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(clicks, 1);
+    TEditButtonEh following(static_cast<TWinControl*>(nullptr));
+    b.Assign(&following);
+    EXPECT_FALSE(b.IsDefaultActionStored());
+    EXPECT_FALSE(b.DefaultAction());
 }
 
 TEST(EditButton, ControlMadeForTheEditControl)

@@ -129,8 +129,8 @@ TEST(MRUList, AssignAndEvents)
     EXPECT_EQ(b.Limit(), 10);
     EXPECT_EQ(b.Rows(), 3);
     EXPECT_TRUE(b.CaseSensitive());
-    EXPECT_TRUE(b.AutoAdd());   // not copied
-    EXPECT_EQ(b.Width(), 0);
+    EXPECT_FALSE(b.AutoAdd());
+    EXPECT_EQ(b.Width(), 77);
 
     QStringList log;
     b.OnSetDropDown = [&](TObject*) { log << "drop"; };

@@ -507,3 +507,59 @@ TEST_F(FilesTest, PrimaryIndexMarksTheDefaultKeyFields)
     EXPECT_TRUE(t->FieldByName("Code")->ProviderFlags().Contains(pfInKey));
     EXPECT_FALSE(t->FieldByName("Name")->ProviderFlags().Contains(pfInKey));
 }
+
+// ---------------------------------------------------------------- copies of the structure
+
+// A variant field's and an interface field's subtype, and the size of a byte field, come through
+// every route that copies a structure field by field.
+TEST_F(FilesTest, EveryCopyOfTheStructureKeepsEachFieldsSubtypeAndSize)
+{
+    TMTDataStructEh* ds = t->RecordsStore()->DataStruct();
+    auto* varBytes = ds->CreateField<TMTVariantDataFieldEh>();
+    varBytes->SetVariantDataType(fdtVarBytes);
+    varBytes->SetFieldName("Raw");
+    varBytes->SetSize(40);
+    auto* bytes = ds->CreateField<TMTVariantDataFieldEh>();
+    bytes->SetVariantDataType(fdtBytes);
+    bytes->SetFieldName("Fixed");
+    bytes->SetSize(16);
+    auto* dispatch = ds->CreateField<TMTInterfaceDataFieldEh>();
+    dispatch->SetInterfaceDataType(fdtIDispatchEh);
+    dispatch->SetFieldName("Disp");
+    // What each field of a structure is: class, data type, size.
+    auto kinds = [](TMTDataStructEh* s) {
+        QStringList k;
+        for (int i = 0; i < s->Count(); ++i) {
+            TMTDataFieldEh* f = s->GetDataField(i);
+            k << QStringLiteral("%1 %2 %3 %4").arg(f->GetFieldName(), f->ClassName(), FieldTypeName(f->DataType()))
+                     .arg(f->GetSize());
+        }
+        return k.join(u'\n');
+    };
+    const QString want = kinds(ds);
+    ASSERT_TRUE(want.contains("Raw TMTVariantDataFieldEh VarBytes 40")) << want.toStdString();
+
+    std::unique_ptr<TMTDataStructEh> copy(ds->GetCopy());
+    EXPECT_EQ(kinds(copy.get()), want) << "GetCopy";
+
+    TMTDataStructEh* next = ds->BeginRestructure();
+    ds->EndRestructure(next, true);
+    EXPECT_EQ(kinds(ds), want) << "a restructure that changes nothing";
+
+    for (TDfmStreamFormatEh format : {dfmBinaryEh, dfmTextEh}) {
+        const QString path = Path(format == dfmTextEh ? "t.txt" : "t.bin");
+        t->SaveToFile(path, format);
+        other->LoadFromFile(path);
+        EXPECT_EQ(kinds(other->RecordsStore()->DataStruct()), want) << "a table file, text " << (format == dfmTextEh);
+    }
+
+    other->LoadFromMemTableEh(t, 0, lmCopy, {});
+    EXPECT_EQ(kinds(other->RecordsStore()->DataStruct()), want) << "LoadFromMemTableEh";
+
+    TMemoryStream ms;
+    t->RecordsStore()->SaveToStream(&ms);
+    ms.SetPosition(0);
+    auto read = CreateUnique<TMemTableDataEh>(nullptr);
+    read->LoadFromStream(&ms);
+    EXPECT_EQ(kinds(read->DataStruct()), want) << "LoadFromStream";
+}
