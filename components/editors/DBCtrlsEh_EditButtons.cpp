@@ -325,7 +325,7 @@ void TCustomDBEditEh::EditButtonDropDownFormOpening(TControl*, TEditButtonEh* Bu
 
 void TCustomDBEditEh::GetActualDropDownForm(TCustomForm*& DropDownForm, bool& FreeFormOnClose)
 {
-    DropDownForm = DBEditEhMemoEditFormClass ? DropDownFormGlobalRef(*DBEditEhMemoEditFormClass) : nullptr;
+    DropDownForm = DBEditEhMemoEditFormClass ? DropDownFormSharedInstance(*DBEditEhMemoEditFormClass) : nullptr;
     if (DropDownForm)
         FreeFormOnClose = false;
 }
@@ -397,7 +397,7 @@ void DefaultEditButtonAction(TWinControl* EditControl, TEditButtonEh* Button, TE
         p->ShowDropDownForm(Handled);
     } else if ((style == ebsEllipsisEh || style == ebsGlyphEh) && !FromDown) {
         TCustomForm* form =
-            DBEditEhMemoEditFormClass ? DropDownFormGlobalRef(*DBEditEhMemoEditFormClass) : nullptr;
+            DBEditEhMemoEditFormClass ? DropDownFormSharedInstance(*DBEditEhMemoEditFormClass) : nullptr;
         auto* interact = dynamic_cast<IDynParamsInteractableEh*>(form);
         if (!interact)
             return;

@@ -144,9 +144,7 @@ void TRichEditWinEh::AfterConstruction()
 
 TRichEditWinEh* TRichEditWinEh::GetGlobalRef()
 {
-    if (auto* f = dynamic_cast<TRichEditWinEh*>(DropDownFormGlobalRef(StaticClassInfo())))
-        return f;
-    return Create<TRichEditWinEh>(Application);
+    return static_cast<TRichEditWinEh*>(DropDownFormSharedInstance(StaticClassInfo()));
 }
 
 // ---- parameters
