@@ -164,6 +164,16 @@ void TCustomDropDownFormEh::AfterConstruction()
     }
 }
 
+void TCustomDropDownFormEh::GetChildren(const TGetChildProc& Proc, TComponent* Root)
+{
+    TForm::GetChildren(
+        [&](TComponent* Child) {
+            if (Child != FCloseButton && Child != FSizingBar && Child != FSizeGrip && Child != FSizeGrip2)
+                Proc(Child);
+        },
+        Root);
+}
+
 TCustomDropDownFormEh* TCustomDropDownFormEh::GetGlobalRef(const TClassInfo& FormClass)
 {
     return dynamic_cast<TCustomDropDownFormEh*>(DropDownFormGlobalRef(FormClass));
