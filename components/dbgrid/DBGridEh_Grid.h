@@ -1318,6 +1318,8 @@ protected:
     void DrawTopOutBoundary(const TRect& ARect) override;
     // The tree follows a row event of the table; answers whether the grid's rows were handled.
     bool GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event);
+    // The table went (freed, unbound or closed): its record nodes go, then the groups left empty.
+    void GroupingTableGone();
     // The node of the record the dataset inserts, while grouped rows show it.
     TGroupDataTreeNodeEh* InsertingRecordNode();
     // The flat row of the current record when it is a new record the dataset inserts into a

@@ -112,6 +112,8 @@ void TCustomDBGridEh::UpdateIntMemTable()
     }
     FEventSource = table;
     FEventSourceDataSet = table ? ds : nullptr;
+    if (!table)
+        GroupingTableGone();
     if (table) {
         ds->FreeNotification(this);
         table->RegisterEventReceiver(this);

@@ -1056,6 +1056,43 @@ TEST_F(GroupedGrid, AKeptViewComesBackAfterEveryGroupWasOpenedAndTheTableWalked)
 
 }  // namespace
 
+// A grouped grid that loses its table, however it loses it, keeps no node of the table's records
+// nor the groups they leave empty, and groups the table's rows again when it gets it back.
+TEST_F(GroupedGrid, LosingItsTableLeavesTheGroupTreeEmpty)
+{
+    // Columns of its own, which stay when the table goes.
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetStored(true);
+    GroupByKind(true);
+    const QStringList grouped{"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"};
+    ASSERT_EQ(Rows(), grouped);
+    TGridGroupDataTreeEh* tree = groups()->GroupDataTree();
+    const struct {
+        const char* Way;
+        std::function<void()> Lose, GetBack;
+    } ways[] = {
+        {"the table closed", [&] { table->Close(); }, [&] { table->Open(); }},
+        {"the source's table unset", [&] { src->SetDataSet(nullptr); }, [&] { src->SetDataSet(table); }},
+        {"the grid's source unset", [&] { grid->SetDataSource(nullptr); }, [&] { grid->SetDataSource(src); }},
+        {"the table freed", [&] { delete table; }, nullptr},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        way.Lose();
+        PumpDBGrid();
+        EXPECT_EQ(tree->Root()->Count(), 0);
+        EXPECT_EQ(tree->FlatVisibleCount(), 0);
+        EXPECT_EQ(grid->GroupDataNodeOfRow(0), nullptr);
+        grid->Widget()->grab();
+        Key(Qt::Key_Down);
+        if (!way.GetBack)
+            break;
+        way.GetBack();
+        PumpDBGrid();
+        EXPECT_EQ(Rows(), grouped);
+    }
+}
+
 namespace {
 
 // A grid grouped by a variant field whose values are of different kinds.
