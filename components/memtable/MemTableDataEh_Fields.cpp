@@ -154,8 +154,17 @@ void TMTDataFieldEh::AfterConstruction()
 
 TMTDataFieldEh::~TMTDataFieldEh()
 {
-    if (FDataStruct)
+    if (!FDataStruct)
+        return;
+    // Leaving the structure reopens the open tables over it; one that cannot open without this
+    // field (a persistent field or a tree key names it) stays closed, as after RemoveField. Its
+    // error must not leave a destructor: it is shown, and the field is gone all the same.
+    try {
         FDataStruct->RemoveField(this);
+    } catch (...) {
+        if (ApplicationHandleException)
+            ApplicationHandleException(this);
+    }
 }
 
 TVarType TMTDataFieldEh::GetVarDataType() const

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 // ---------------------------------------------------------------- TRecordsListEh
 
@@ -806,9 +807,22 @@ void TMemTableDataEh::NotifyStructChanged()
             }
         }
     }
+    // Every listener hears of the change, also after one of them failed to follow it (a table
+    // that cannot reopen): the first error is raised afterwards.
     const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->StructChanged(this);
+    std::exception_ptr first;
+    for (TRecordsListNotificatorEh* n : listeners) {
+        if (std::find(FNotificators.begin(), FNotificators.end(), n) == FNotificators.end())
+            continue;
+        try {
+            n->StructChanged(this);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 TMTDataStructEh* TMemTableDataEh::BeginRestruct()

@@ -614,8 +614,9 @@ void TRecordsViewEh::UpdateFields()
 
 void TRecordsViewEh::StructChanged(TMemTableDataEh* AMemTableData)
 {
+    // The key positions follow the new structure also when the table failed to reopen on it.
+    auto update = Finally([this] { UpdateFields(); });
     TRecordsListNotificatorEh::StructChanged(AMemTableData);
-    UpdateFields();
 }
 
 void TRecordsViewEh::AddNotificator(TRecordsListNotificatorEh* RecordsListNotificator)

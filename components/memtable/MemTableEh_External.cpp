@@ -16,7 +16,10 @@ void TCustomMemTableEh::SetExternalMemData(TCustomMemTableEh* Value)
         if (t == this)
             throw Exception(QString::fromLatin1(DBMsg::CircularDataLink));
     const bool wasActive = Active() && !ComponentState().Contains(csDestroying);
-    Close();
+    // While a form is read the table is not open yet, and closing would drop the Active just
+    // read: Loaded opens it on the store set here, whichever of the two tables was read first.
+    if (!ComponentState().Contains(csLoading))
+        Close();
     if (FExternalMemData) {
         FExternalMemData->RemoveFreeNotification(this);
         std::erase(FExternalMemData->FAttachedTables, this);

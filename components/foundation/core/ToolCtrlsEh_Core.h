@@ -126,8 +126,11 @@ public:
     void AppendItem(const TBookmark& Item) { InsertItem(Count(), Item); }
 
     virtual void Clear();
-    void Delete();     // deletes the listed records from the dataset
-    bool Refresh();    // drops bookmarks the dataset no longer knows; True when any went
+    // Deletes the listed records from the dataset; without a dataset it changes nothing.
+    void Delete();
+    // Drops bookmarks the dataset no longer knows; True when any went. Without a dataset it
+    // drops nothing and answers False.
+    bool Refresh();
     void SelectAll();
     virtual void CustomSort(TDataSet* DataSet, const TBMListSortCompare& Compare);
     // Called by the owner when its dataset opens or closes.

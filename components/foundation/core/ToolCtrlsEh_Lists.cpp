@@ -101,6 +101,12 @@ void TBMListEh::Clear()
 void TBMListEh::Delete()
 {
     TDataSet* ds = GetDataSet();
+    // No dataset (a grid never bound, or its table freed): no record to delete, and the items
+    // are left as they are, since none of their records went.
+    if (!ds) {
+        UpdateState();
+        return;
+    }
     {
         TDisableControlsGuard controls(ds);
         for (int i = Count() - 1; i >= 0; --i) {
@@ -115,6 +121,11 @@ void TBMListEh::Delete()
 bool TBMListEh::Refresh()
 {
     TDataSet* ds = GetDataSet();
+    // No dataset to ask whether a bookmark is still valid: nothing to refresh.
+    if (!ds) {
+        UpdateState();
+        return false;
+    }
     const bool hadItems = Count() > 0;
     bool changed = false;
     auto finish = [&] {

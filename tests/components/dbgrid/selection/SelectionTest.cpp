@@ -411,3 +411,39 @@ TEST_F(SelectedTableRows, StayWithTheirRecordsWhereverTheRowsMove)
 }
 
 }  // namespace
+
+namespace {
+
+class SelectedRowsWithoutTable : public DBGridOverMemTable {};
+
+// The selected rows of a grid that has no table, never bound or after its table was freed:
+// refreshing and deleting them change nothing, and the grid still paints.
+TEST_F(SelectedRowsWithoutTable, RefreshAndDeleteChangeNothing)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    TBMListEh* rows = grid->SelectedRows();
+    table->First();
+    rows->SetCurrentRowSelected(true);
+    ASSERT_EQ(rows->Count(), 1);
+    delete table;
+    table = nullptr;
+    PumpDBGrid();
+    ASSERT_EQ(rows->DataSet(), nullptr);
+    EXPECT_FALSE(rows->Refresh());
+    rows->Delete();
+    EXPECT_EQ(rows->Count(), 0);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+    grid->Repaint();
+
+    // A grid that was never bound.
+    auto* unbound = Create<TDBGridEh>(form.get());
+    unbound->SetParent(form.get());
+    unbound->SetOptions(unbound->Options() | TDBGridOptions{dgMultiSelect});
+    TBMListEh* none = unbound->SelectedRows();
+    EXPECT_FALSE(none->Refresh());
+    none->Delete();
+    EXPECT_EQ(none->Count(), 0);
+    unbound->Repaint();
+}
+
+}  // namespace

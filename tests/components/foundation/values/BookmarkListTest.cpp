@@ -265,4 +265,22 @@ TEST_F(BookmarkList, ClosedLinkAndBadIndexesRaise)
     EXPECT_THROW(list.InsertItem(-1, TIdDataSet::Mark(1)), EListError);
 }
 
+// A list whose owner has no dataset (a grid never bound, or its table freed): there is nothing
+// to refresh or delete, with or without items, and the notices still come.
+TEST(BookmarkListWithoutDataSet, RefreshAndDeleteChangeNothing)
+{
+    for (const std::vector<int>& items : {std::vector<int>{}, std::vector<int>{10, 30}}) {
+        SCOPED_TRACE(items.size());
+        TTestBMList list{nullptr};
+        for (int id : items)
+            list.AppendItem(TIdDataSet::Mark(id));
+        EXPECT_FALSE(list.Refresh());
+        EXPECT_EQ(list.UpdateStates, 1);
+        list.Delete();
+        EXPECT_EQ(list.UpdateStates, 2);
+        EXPECT_EQ(Items(list), items);
+        EXPECT_EQ(list.Invalidates, 0);
+    }
+}
+
 }  // namespace

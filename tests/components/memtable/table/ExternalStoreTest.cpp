@@ -3,6 +3,7 @@
 #include "TableFixture.h"
 
 #include "components/memtable/DataDriverEh.h"
+#include "platform/rtl/DataModule.h"
 #include "platform/rtl/Filer.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,45 @@ TEST_F(ExternalStoreTest, ActiveReadFromAFormAtDesignTimeOpensFromTheEventLoop)
     ReadComponentRes(form.toUtf8(), gone);
     delete gone;
     QCoreApplication::processEvents();
+}
+
+// A table written open over another table's records comes back open over them from the form,
+// whichever of the two the form names first.
+TEST_F(ExternalStoreTest, AnOpenTableOverAnotherComesBackOpenFromAForm)
+{
+    RegisterClasses<TDataModule, TMemTableEh>();
+    for (bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst);
+        auto* dm = Create<TDataModule>(&owner);
+        dm->SetName("Tables");
+        TMemTableEh* shown = shownFirst ? Create<TMemTableEh>(dm) : nullptr;
+        auto* source = Create<TMemTableEh>(dm);
+        if (!shown)
+            shown = Create<TMemTableEh>(dm);
+        source->SetName("Source");
+        shown->SetName("Shown");
+        AddStoreFields(source->RecordsStore()->DataStruct());
+        source->Open();
+        source->AppendRecord({Variant(4), Variant("d"), Variant::Null()});
+        source->AppendRecord({Variant(5), Variant("e"), Variant::Null()});
+        shown->SetExternalMemData(source);
+        shown->Open();
+        const QString form = ComponentToText(dm);
+        ASSERT_EQ(form.indexOf("object Shown") < form.indexOf("object Source"), shownFirst) << form.toStdString();
+
+        auto* copy = Create<TDataModule>(&owner);
+        ReadComponentRes(form.toUtf8(), copy);
+        auto* shownCopy = dynamic_cast<TMemTableEh*>(copy->FindComponent("Shown"));
+        auto* sourceCopy = dynamic_cast<TMemTableEh*>(copy->FindComponent("Source"));
+        ASSERT_TRUE(shownCopy && sourceCopy);
+        EXPECT_EQ(shownCopy->ExternalMemData(), sourceCopy);
+        EXPECT_TRUE(shownCopy->Active());
+        EXPECT_TRUE(sourceCopy->Active());
+        EXPECT_EQ(Codes(shownCopy), "4,5");
+        EXPECT_EQ(shownCopy->RecordsStore(), sourceCopy->RecordsStore());
+        delete copy;
+        delete dm;
+    }
 }
 
 }  // namespace

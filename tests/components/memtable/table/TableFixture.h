@@ -26,6 +26,21 @@ public:
     std::vector<std::thread::id> Threads;
 };
 
+// Code, Name and Amount as persistent fields of the table, bound to the store's fields.
+inline void AddPersistentStoreFields(TMemTableEh* t)
+{
+    auto* code = Create<TIntegerField>(t);
+    code->SetFieldName("Code");
+    code->SetDataSet(t);
+    auto* name = Create<TStringField>(t);
+    name->SetFieldName("Name");
+    name->SetSize(40);
+    name->SetDataSet(t);
+    auto* amount = Create<TCurrencyField>(t);
+    amount->SetFieldName("Amount");
+    amount->SetDataSet(t);
+}
+
 struct TableFixture : ::testing::Test {
     std::unique_ptr<TComponent> ownerHolder = CreateUnique<TComponent>(nullptr);
     TComponent& owner = *ownerHolder;

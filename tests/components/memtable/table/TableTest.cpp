@@ -307,16 +307,7 @@ TEST_F(TableFixture, ReadingEveryCellOfARowByInstantReadingDoesNotAllocate)
 // counts the calculations.
 void AddLabelledFields(TMemTableEh* t, int* Calls = nullptr)
 {
-    auto* code = Create<TIntegerField>(t);
-    code->SetFieldName("Code");
-    code->SetDataSet(t);
-    auto* name = Create<TStringField>(t);
-    name->SetFieldName("Name");
-    name->SetSize(40);
-    name->SetDataSet(t);
-    auto* amount = Create<TCurrencyField>(t);
-    amount->SetFieldName("Amount");
-    amount->SetDataSet(t);
+    AddPersistentStoreFields(t);
     auto* calc = Create<TStringField>(t);
     calc->SetFieldName("Label");
     calc->SetFieldKind(fkCalculated);
