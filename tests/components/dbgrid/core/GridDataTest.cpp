@@ -4,6 +4,7 @@
 #include "support/DBGridFixtures.h"
 
 #include "platform/rtl/Filer.h"
+#include "support/WidgetInput.h"
 
 #include <QImage>
 
@@ -166,6 +167,26 @@ TEST_F(GridOverTable, ATableFreedWhileShownLeavesAWorkingGrid)
     grid->SetDataSource(src);
     EXPECT_TRUE(grid->GridHasIntMemTable());
     EXPECT_EQ(DataRows(), 1);
+}
+
+// The table goes while a cell's editor is open: its columns go with it, and the keys typed into
+// the grid afterwards reach none of what they held (the editor kept the column's list of recent
+// entries).
+TEST_F(GridOverTable, KeysAfterTheTableWentUnderAnOpenEditorReachNoFreedColumn)
+{
+    grid->SetFocus();
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    delete table;
+    table = nullptr;
+    PumpDBGrid();
+    for (const char* typed : {"x", " "})
+        testsupport::Type(grid->Widget(), QString::fromLatin1(typed));
+    testsupport::PressKey(grid->Widget(), Qt::Key_F2);
+    testsupport::PressKey(grid->Widget(), Qt::Key_Escape);
+    PumpDBGrid();
+    grid->Widget()->grab();
+    EXPECT_FALSE(grid->DataSetActive());
 }
 
 TEST_F(GridOverTable, TheSourceHandedAnotherOpenTableShowsItAndForgetsTheOld)
