@@ -7,6 +7,7 @@
 #include "support/WidgetInput.h"
 
 #include <QImage>
+#include <utility>
 
 using namespace testsupport;
 
@@ -187,6 +188,52 @@ TEST_F(GridOverTable, KeysAfterTheTableWentUnderAnOpenEditorReachNoFreedColumn)
     PumpDBGrid();
     grid->Widget()->grab();
     EXPECT_FALSE(grid->DataSetActive());
+}
+
+// A cell event that frees what the grid shows, while the grid paints: the paint stops short
+// of the columns and rows that went, and the grid paints again without them.
+TEST_F(GridOverTable, ACellEventFreeingTheDataWhileTheGridPaintsStopsThatPaint)
+{
+    for (const char* what : {"the source", "the table"}) {
+        SCOPED_TRACE(what);
+        if (!table) {
+            table = MakeDBGridTable(form.get());
+            AddDBGridRow(table, 1, QStringLiteral("a"), Variant(1.0), QStringLiteral("A"));
+            src = Create<TDataSource>(form.get());
+            Bind(table);
+        }
+        bool freed = false;
+        grid->OnGetCellParams = [&](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {
+            if (std::exchange(freed, true))
+                return;
+            if (QLatin1String(what) == QLatin1String("the source")) {
+                delete src;
+                src = nullptr;
+            } else {
+                delete table;
+                table = nullptr;
+            }
+        };
+        table->Last();
+        grid->Invalidate();
+        grid->Widget()->grab();
+        EXPECT_TRUE(freed);
+        grid->OnGetCellParams = nullptr;
+        PumpDBGrid();
+        EXPECT_FALSE(grid->DataSetActive());
+        // A table that stays is no longer read at the row the paint stopped on.
+        if (table) {
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), table->RecordCount());
+            table->Delete();
+            table->First();
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+        }
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            EXPECT_EQ(grid->Columns()->Items(i)->Field(), nullptr);
+        grid->Widget()->grab();
+        delete table;
+        table = nullptr;
+    }
 }
 
 TEST_F(GridOverTable, TheSourceHandedAnotherOpenTableShowsItAndForgetsTheOld)
