@@ -74,3 +74,38 @@ TEST(ControlStreaming, ColourAndTabStopSettingsComeBackFromAFormText)
     for (const char* setting : {"Color", "TabStop", "Cursor"})
         EXPECT_FALSE(freshBlock.contains(QString::fromLatin1(setting))) << freshBlock.toStdString();
 }
+
+// A control that shows hints because its parent does writes no hint setting of its own, so it
+// still follows its parent when read back; one with a setting of its own keeps it.
+TEST(ControlStreaming, HintSettingsTakenFromTheParentComeBackTakenFromIt)
+{
+    RegisterClasses<TPanel, TButton>();
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetName(QStringLiteral("Hints"));
+    auto* bar = Place<TPanel>(form.get(), "Bar");
+    bar->SetShowHint(true);
+    auto* follows = Create<TButton>(form.get());
+    follows->SetName(QStringLiteral("Follows"));
+    follows->SetParent(bar);
+    auto* own = Create<TButton>(form.get());
+    own->SetName(QStringLiteral("Own"));
+    own->SetParent(bar);
+    own->SetShowHint(false);
+    ASSERT_TRUE(follows->ShowHint());
+    ASSERT_TRUE(follows->ParentShowHint());
+    const QString text = ComponentToText(form.get());
+
+    auto back = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), back.get());
+    EXPECT_EQ(ComponentToText(back.get()), text);
+    if (auto* f = Find<TButton>(back.get(), "Follows")) {
+        EXPECT_TRUE(f->ParentShowHint());
+        EXPECT_TRUE(f->ShowHint());
+        Find<TPanel>(back.get(), "Bar")->SetShowHint(false);
+        EXPECT_FALSE(f->ShowHint());
+    }
+    if (auto* o = Find<TButton>(back.get(), "Own")) {
+        EXPECT_FALSE(o->ParentShowHint());
+        EXPECT_FALSE(o->ShowHint());
+    }
+}
