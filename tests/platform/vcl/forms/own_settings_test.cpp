@@ -109,3 +109,36 @@ TEST(ControlStreaming, HintSettingsTakenFromTheParentComeBackTakenFromIt)
         EXPECT_FALSE(o->ShowHint());
     }
 }
+
+namespace {
+
+class TCreatedForm : public TForm {
+    DOV_PERSISTENT(TCreatedForm, TForm)
+public:
+    explicit TCreatedForm(TComponent* AOwner) : TForm(AOwner) {}
+    void FormCreate(TObject*) { Created << Name(); }
+    QStringList Created;
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TCreatedForm) { P.Method("FormCreate", &TCreatedForm::FormCreate); }
+
+// A form made from a form text alone (no resource of its class) is created as one read from its
+// resource is: OnCreate runs once, after its text is read.
+TEST(ControlStreaming, AFormMadeFromItsTextRunsOnCreateOnceItIsRead)
+{
+    RegisterClasses<TCreatedForm, TPanel>();
+    auto form = CreateUnique<TCreatedForm>(nullptr);
+    form->SetName(QStringLiteral("Written"));
+    form->OnCreate = TNotifyEvent(form.get(), &TCreatedForm::FormCreate);
+    Place<TPanel>(form.get(), "Inside");
+    const QString text = ComponentToText(form.get());
+    ASSERT_TRUE(text.contains(QStringLiteral("OnCreate = FormCreate"))) << text.toStdString();
+
+    std::unique_ptr<TComponent> read(ReadComponentRes(text.toUtf8(), nullptr));
+    auto* back = dynamic_cast<TCreatedForm*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Created, QStringList{QStringLiteral("Written")});
+    EXPECT_NE(back->FindComponent(QStringLiteral("Inside")), nullptr);
+}
