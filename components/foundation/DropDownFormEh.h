@@ -117,10 +117,6 @@ public:
     TSizeGripPosition RightGripPosition() const { return FRightGripPosition; }
     TSizeGripPosition LeftGripPosition() const { return FLeftGripPosition; }
 
-    // Written with the form: its components and controls but the close button, the sizing bar
-    // and the grips, which every instance makes for itself.
-    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
-
     // Where keys the owner receives go while the form is open: its active control, or itself.
     TWinControl* KeyTarget();
     void Dispatch(TMessage& Message) override;
