@@ -119,34 +119,43 @@ const char* StateName(TState S)
     return "";
 }
 
-// Binds the holder's own references and field names to the context; false when it has none.
+// Binds the holder's own references to the context, then its field names; false when it has
+// no reference to bind.
 bool Bind(TComponent* Holder, TDataContext& Data)
 {
     bool bound = false;
     ForEachProperty(Holder, QString(), [&](const TPropAt& at) {
-        if (at.Object != Holder)
+        if (at.Object != Holder || at.Prop->Kind != pkComponent || !at.Prop->SetObj)
             return;
-        if (at.Prop->Kind == pkComponent && at.Prop->SetObj) {
-            // A lookup's list is a table of its own.
-            const bool list = at.Prop->Name.startsWith(QStringLiteral("List")) ||
-                              at.Prop->Name.startsWith(QStringLiteral("Lookup"));
-            for (TComponent* c : {static_cast<TComponent*>(list ? Data.ListSource : Data.Source),
-                                  static_cast<TComponent*>(list ? Data.List : Data.Table)})
-                if (c != Holder && at.Prop->AcceptsObj(c) && !at.Prop->GetObj(at.Object)) {
-                    try {
-                        at.Prop->SetObj(at.Object, c);
-                        bound = bound || at.Prop->GetObj(at.Object) == c;
-                    } catch (const Exception&) {
-                    }
+        // A lookup's list is a table of its own.
+        const bool list =
+            at.Prop->Name.startsWith(QStringLiteral("List")) || at.Prop->Name.startsWith(QStringLiteral("Lookup"));
+        for (TComponent* c : {static_cast<TComponent*>(list ? Data.ListSource : Data.Source),
+                              static_cast<TComponent*>(list ? Data.List : Data.Table)})
+            if (c != Holder && at.Prop->AcceptsObj(c) && !at.Prop->GetObj(at.Object)) {
+                try {
+                    at.Prop->SetObj(at.Object, c);
+                    bound = bound || at.Prop->GetObj(at.Object) == c;
+                } catch (const Exception&) {
                 }
-        } else if (at.Prop->Kind == pkString && at.Prop->SetStr) {
-            static const std::map<QString, QString> names{
-                {QStringLiteral("DataField"), QStringLiteral("Name")},
-                {QStringLiteral("KeyField"), QStringLiteral("Code")},
-                {QStringLiteral("ListField"), QStringLiteral("Name")}};
-            if (auto it = names.find(at.Prop->Name); it != names.end())
-                at.Prop->SetStr(at.Object, it->second);
-        }
+            }
+    });
+    // The first field of these the control takes (a number edit refuses the text).
+    static const std::map<QString, QStringList> names{
+        {QStringLiteral("DataField"), {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Code")}},
+        {QStringLiteral("KeyField"), {QStringLiteral("Code")}},
+        {QStringLiteral("ListField"), {QStringLiteral("Name")}}};
+    ForEachProperty(Holder, QString(), [&](const TPropAt& at) {
+        auto it = names.find(at.Prop->Name);
+        if (at.Object != Holder || at.Prop->Kind != pkString || !at.Prop->SetStr || it == names.end())
+            return;
+        for (const QString& name : it->second)
+            try {
+                at.Prop->SetStr(at.Object, name);
+                break;
+            } catch (const Exception&) {
+                at.Prop->SetStr(at.Object, QString());
+            }
     });
     return bound;
 }
