@@ -550,6 +550,14 @@ void TDBAxisGridInplaceEdit::ShowMRUList()
     box->SetSizeGripResized(false);
 }
 
+void TDBAxisGridInplaceEdit::AxisBarRemoving(TAxisBarEh* Bar)
+{
+    if (!FMRUList || !Bar || FMRUList != Bar->MRUList())
+        return;
+    CloseMRUList(false);
+    FMRUList = nullptr;
+}
+
 void TDBAxisGridInplaceEdit::CloseMRUList(bool Accept)
 {
     if (!FMRUList || !FMRUList->DroppedDown())

@@ -396,7 +396,12 @@ void TCustomDBAxisGridEh::GetAxisBarCurrentCell(TAxisBarEh*, int& ACol, int& ARo
     ARow = Row();
 }
 int TCustomDBAxisGridEh::GetEditorTextIndent(TAxisBarEh*) { return 3; }
-void TCustomDBAxisGridEh::AxisBarRemoving(TAxisBarEh*) {}
+void TCustomDBAxisGridEh::AxisBarRemoving(TAxisBarEh* Bar)
+{
+    // The cell editor keeps the list of recent entries of the bar it last edited.
+    if (auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor()))
+        editor->AxisBarRemoving(Bar);
+}
 void TCustomDBAxisGridEh::DataChanged() {}
 void TCustomDBAxisGridEh::DataSetScrolled(int) {}
 void TCustomDBAxisGridEh::UpdateColWidths() {}

@@ -65,6 +65,8 @@ public:
     TWinControl* ActiveList() const { return FActiveList; }
     TEditButtonsBoxEh* ButtonsBox() const { return FButtonsBox; }
     TMRUListEh* MRUList() const { return FMRUList; }
+    // The bar is leaving its grid: its list of recent entries goes with it, closed first.
+    void AxisBarRemoving(TAxisBarEh* Bar);
     int FixedDownButton() const { return FFixedDownButton; }
     void SetFixedDownButton(int Value) { FFixedDownButton = Value; }
     // While set, CloseUp leaves an open list open (the grid refreshing the editor).

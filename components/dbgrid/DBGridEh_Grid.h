@@ -541,6 +541,10 @@ protected:
     int FPressedCol = -1;
     int FPressedDataCol = -1;
     int FOldActiveRecord = -1;
+    // The table a record is being read from (InstantReadRecordEnter): left even when the grid
+    // lets go of it meanwhile, forgotten when it goes.
+    IMemTableEh* FInstantReadTable = nullptr;
+    bool FInstantReadByLink = false;
     bool FTopLeftVisible = true;
     bool FUpdateFields = true;
     TGridCoord FOldTopLeft{0, 0};
@@ -553,6 +557,9 @@ protected:
     bool FOddRowColorStored = false;
 
     bool FWholeGridChanged = false;
+    // Counts the times the grid's data or columns went or were made anew: a paint that sees it
+    // change under an event it called stops there (StopPaintIfDataWent).
+    uint32_t FDataStamp = 0;
     bool FSuppressDataSetChanged = false;
     bool FInternalUpdatingDatasetPos = false;
     // The data change EnableControls sends is being shown.
@@ -887,6 +894,9 @@ public:
 protected:
     void DrawCellContent(int ACol, int ARow, TGridDrawState State, const TRect& ARect) override;
     void DrawEmptySpace(int ACol, int ARow, const TRect& ARect) override;
+    // An application event called while painting freed or rebuilt what the paint holds (the
+    // table, its source or fields, the columns): the paint ends here and comes again.
+    void StopPaintIfDataWent(uint32_t Stamp);
     virtual void DrawDataCell(int ACol, int ARow, TGridDrawState AState, const TRect& ARect, int DataRow,
                               int DataCol);
     virtual void DoDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State);
@@ -1325,6 +1335,8 @@ protected:
     void DrawTopOutBoundary(const TRect& ARect) override;
     // The tree follows a row event of the table; answers whether the grid's rows were handled.
     bool GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event);
+    // The table went (freed, unbound or closed): its record nodes go, then the groups left empty.
+    void GroupingTableGone();
     // The node of the record the dataset inserts, while grouped rows show it.
     TGroupDataTreeNodeEh* InsertingRecordNode();
     // The flat row of the current record when it is a new record the dataset inserts into a

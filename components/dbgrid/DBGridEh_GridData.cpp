@@ -57,6 +57,7 @@ void TCustomDBGridEh::DataChanged()
 
 void TCustomDBGridEh::LinkActive(bool Value)
 {
+    ++FDataStamp;
     if (!Value)
         HideRowDetailPanel();
     CheckLastDataSetFilter();
@@ -105,6 +106,13 @@ void TCustomDBGridEh::UpdateIntMemTable()
             FEventSource->RemoveExtraFilter(FFilterObj);
         FFilterObj = nullptr;
     }
+    // A record still read from the table the grid lets go of is left now while the table is
+    // whole; a table on its way out reads nothing more.
+    if (FInstantReadTable && FInstantReadTable == FEventSource) {
+        if (!FEventSourceDataSet->ComponentState().Contains(csDestroying))
+            FInstantReadTable->InstantReadLeave();
+        FInstantReadTable = nullptr;
+    }
     // A table on its way out has already let go of its receivers.
     if (FEventSource && !FEventSourceDataSet->ComponentState().Contains(csDestroying)) {
         FEventSource->UnregisterEventReceiver(this);
@@ -112,6 +120,8 @@ void TCustomDBGridEh::UpdateIntMemTable()
     }
     FEventSource = table;
     FEventSourceDataSet = table ? ds : nullptr;
+    if (!table)
+        GroupingTableGone();
     if (table) {
         ds->FreeNotification(this);
         table->RegisterEventReceiver(this);
@@ -207,6 +217,8 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
     }
     if (AComponent == FEventSourceDataSet) {
         // The table is in its destructor: it forgets its receivers itself.
+        if (FInstantReadTable == FEventSource)
+            FInstantReadTable = nullptr;
         FEventSource = nullptr;
         FEventSourceDataSet = nullptr;
         FIntMemTable = nullptr;

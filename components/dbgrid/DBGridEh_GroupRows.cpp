@@ -222,6 +222,17 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
     return true;
 }
 
+void TCustomDBGridEh::GroupingTableGone()
+{
+    if (!FDataGrouping || BeingDestroyed())
+        return;
+    FCurGroupDataNode = nullptr;
+    TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+    tree->RebuildDataTreeEx(nullptr);
+    tree->TakeNodesLeft();
+    FGroupRowsDirty = false;
+}
+
 void TCustomDBGridEh::GroupingUpdateRowCount()
 {
     TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();

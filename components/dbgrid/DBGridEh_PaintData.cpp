@@ -164,6 +164,7 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
         return;
     }
 
+    const uint32_t stamp = FDataStamp;
     TInstantReadScope reading(this, DataRow);
     TColCellParamsEh* params = DataCellParams();
     // The incremental search over numbers matches their edit text when the center prefers it:
@@ -198,8 +199,10 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
     TColor paramColor = params->FBackground;
     TGridDrawState state = params->FState;
     GetCellParams(column, c->Font(), paramColor, state);
+    StopPaintIfDataWent(stamp);
     params->FBackground = paramColor;
     column->GetColCellParams(false, params);
+    StopPaintIfDataWent(stamp);
 
     TRect areaRect = ARect;
     // In a row panel the indent is the panel's, before the column's place.
@@ -224,6 +227,7 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
         column->OnAdvDrawDataCell(this, cell, areaCell, column, areaRect, params, processed);
     if (!processed)
         DefaultDrawColumnDataCell(cell, areaCell, column, areaRect, params);
+    StopPaintIfDataWent(stamp);
 
     if (DefaultDrawing() && params->FState.Contains(gdFocused) && Focused() &&
         !ComponentState().Contains(csDesigning) && !Options().Contains(dgRowSelect) && UpdateLock() == 0 &&
@@ -233,6 +237,14 @@ void TCustomDBGridEh::DrawDataCell(int ACol, int ARow, TGridDrawState AState, co
             c->DrawFocusRect(areaRect);
         }
     }
+}
+
+void TCustomDBGridEh::StopPaintIfDataWent(uint32_t Stamp)
+{
+    if (Stamp == FDataStamp)
+        return;
+    Invalidate();
+    Abort();
 }
 
 bool TCustomDBGridEh::EditButtonsShownInCell(TColumnEh* Column, int ACol, int ARow)

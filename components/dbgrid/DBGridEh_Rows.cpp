@@ -744,17 +744,22 @@ void TCustomDBGridEh::InstantReadRecordEnter(int DataRow)
         if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(DataRow))
             DataRow = std::max(0, node->DataSetRecordViewNo());
         FIntMemTable->InstantReadEnter(DataRow);
+        FInstantReadTable = FIntMemTable;
+        FInstantReadByLink = false;
     } else {
         FOldActiveRecord = FDataLink->ActiveRecord();
         FDataLink->SetActiveRecord(DataRow);
+        FInstantReadByLink = true;
     }
 }
 
 void TCustomDBGridEh::InstantReadRecordLeave()
 {
-    if (HasIntMemTable())
-        FIntMemTable->InstantReadLeave();
-    else
+    // An event called while the record was read may have taken the table from the grid: the
+    // table read from is the one left.
+    if (IMemTableEh* table = std::exchange(FInstantReadTable, nullptr))
+        table->InstantReadLeave();
+    else if (std::exchange(FInstantReadByLink, false))
         FDataLink->SetActiveRecord(FOldActiveRecord);
     FOldActiveRecord = -1;
 }
@@ -1073,6 +1078,7 @@ void TCustomDBGridEh::UpdateColWidths()
 
 void TCustomDBGridEh::InternalLayout()
 {
+    ++FDataStamp;
     TCustomDBAxisGridEh::InternalLayout();
     if (IsLoading() || BeingDestroyed())
         return;

@@ -178,6 +178,12 @@ bool TFieldDataLinkEh::HoldsFreedField() const
 
 void TFieldDataLinkEh::DataEvent(TDataEvent Event, NativeInt Info)
 {
+    // A bound field freed under the link goes before anything reads it: inside the field's
+    // destructor an open table tells of its data again before it tells of its fields. Nothing
+    // is resolved or raised for it here.
+    const bool freed = HoldsFreedField();
+    if (freed)
+        FFields.clear();
     TDataLink::DataEvent(Event, Info);
     if (Event == deDisabledStateChange) {
         // Info is set while the dataset's controls are disabled: fields may be rebuilt then.
@@ -185,10 +191,7 @@ void TFieldDataLinkEh::DataEvent(TDataEvent Event, NativeInt Info)
             UpdateField();
         else
             FFields.clear();
-    } else if (Event == deFieldListChange && HoldsFreedField()) {
-        // A bound field was freed under the link (this may run inside the field's
-        // destructor, so nothing is resolved or raised here).
-        FFields.clear();
+    } else if (freed) {
         EditingChanged();
         RecordChanged(nullptr);
     }

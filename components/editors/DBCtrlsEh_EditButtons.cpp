@@ -328,7 +328,7 @@ void TCustomDBEditEh::EditButtonDropDownFormOpening(TControl*, TEditButtonEh* Bu
 
 void TCustomDBEditEh::GetActualDropDownForm(TCustomForm*& DropDownForm, bool& FreeFormOnClose)
 {
-    DropDownForm = DBEditEhMemoEditFormClass ? DropDownFormGlobalRef(*DBEditEhMemoEditFormClass) : nullptr;
+    DropDownForm = DBEditEhMemoEditFormClass ? DropDownFormSharedInstance(*DBEditEhMemoEditFormClass) : nullptr;
     if (DropDownForm)
         FreeFormOnClose = false;
 }
@@ -400,7 +400,7 @@ void DefaultEditButtonAction(TWinControl* EditControl, TEditButtonEh* Button, TE
         p->ShowDropDownForm(Handled);
     } else if ((style == ebsEllipsisEh || style == ebsGlyphEh) && !FromDown) {
         TCustomForm* form =
-            DBEditEhMemoEditFormClass ? DropDownFormGlobalRef(*DBEditEhMemoEditFormClass) : nullptr;
+            DBEditEhMemoEditFormClass ? DropDownFormSharedInstance(*DBEditEhMemoEditFormClass) : nullptr;
         auto* interact = dynamic_cast<IDynParamsInteractableEh*>(form);
         if (!interact)
             return;

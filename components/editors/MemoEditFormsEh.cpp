@@ -44,9 +44,7 @@ void TMemoEditWinEh::AfterConstruction()
 
 TMemoEditWinEh* TMemoEditWinEh::GetGlobalRef()
 {
-    if (auto* f = dynamic_cast<TMemoEditWinEh*>(TCustomDropDownFormEh::GetGlobalRef(StaticClassInfo())))
-        return f;
-    return Create<TMemoEditWinEh>(Application);
+    return static_cast<TMemoEditWinEh*>(DropDownFormSharedInstance(StaticClassInfo()));
 }
 
 void TMemoEditWinEh::CustomDropDownFormEhInitForm(TCustomDropDownFormEh*, TDynVarsEh* DynParams)

@@ -111,7 +111,9 @@ void TPictureEditorDialog::AfterConstruction()
 void TPictureEditorDialog::FormCreate(TObject*)
 {
     Save->SetEnabled(false);
+    // Made here, so the form's text leaves it out.
     Image = Create<TDBImageEh>(this);
+    Image->SetSubComponent(true);
     Image->SetParent(ImageShape->Parent());
     Image->SetBoundsRect(ImageShape->BoundsRect());
     Image->SetAnchors(ImageShape->Anchors());

@@ -144,9 +144,7 @@ void TRichEditWinEh::AfterConstruction()
 
 TRichEditWinEh* TRichEditWinEh::GetGlobalRef()
 {
-    if (auto* f = dynamic_cast<TRichEditWinEh*>(DropDownFormGlobalRef(StaticClassInfo())))
-        return f;
-    return Create<TRichEditWinEh>(Application);
+    return static_cast<TRichEditWinEh*>(DropDownFormSharedInstance(StaticClassInfo()));
 }
 
 // ---- parameters
@@ -192,8 +190,10 @@ void TRichEditWinEh::FormCreate(TObject*)
     StatusBar->Panels()->Clear();
     for (int w : {20, 120, 60, 50})
         StatusBar->Panels()->Add()->Width = w;
+    // The screen's fonts, whatever a form text the form was read from listed.
     QStringList fonts = Screen ? Screen->Fonts() : QStringList();
     fonts.sort();
+    FontName->Items()->Clear();
     FontName->Items()->AddStrings(fonts);
     QString ruler;
     for (int i = 0; i < 100; ++i)

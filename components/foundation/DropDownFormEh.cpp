@@ -5,6 +5,8 @@
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinGdi.h"
 
+#include <climits>
+
 // ---------------------------------------------------------------- TDDFCloseButtonEh
 
 DOV_PUBLISHED(TDDFCloseButtonEh) {}
@@ -150,6 +152,11 @@ void TCustomDropDownFormEh::AfterConstruction()
     for (TWinControl* g : {FSizeGrip, FSizeGrip2})
         if (g)
             g->SetVisible(false);
+    // Every form makes these for itself: its text leaves them out.
+    for (TComponent* part : {static_cast<TComponent*>(FCloseButton), static_cast<TComponent*>(FSizingBar),
+                             static_cast<TComponent*>(FSizeGrip), static_cast<TComponent*>(FSizeGrip2)})
+        if (part)
+            part->SetSubComponent(true);
     FFormElements = TDropDownFormElementsEh{ddfeLeftGripEh, ddfeRightGripEh, ddfeCloseButtonEh, ddfeSizingBarEh};
     SetBorderIcons(TBorderIcons{});
     SetBorderStyle(bsNone);
@@ -235,6 +242,12 @@ void TCustomDropDownFormEh::CreateHandle()
 void TCustomDropDownFormEh::Loaded()
 {
     TForm::Loaded();
+    // The form's own parts, made before its text was read and left out of it, go last in the tab
+    // order: the read controls keep the places their text gives them.
+    for (TWinControl* part : {static_cast<TWinControl*>(FCloseButton), static_cast<TWinControl*>(FSizingBar),
+                              FSizeGrip, FSizeGrip2})
+        if (part)
+            part->SetTabOrder(INT_MAX);
     ShowGrips();
 }
 

@@ -6,8 +6,10 @@
 #include "components/foundation/core/DynVarsEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/Forms.h"
 
 #include <map>
+#include <memory>
 
 DOV_PUBLISHED(TDropDownFormSysParams) {}
 DOV_PUBLISHED(TEditControlDropDownFormSysParams) {}
@@ -54,6 +56,31 @@ void SetDropDownFormGlobalRef(const TClassInfo& FormClass, TCustomForm* Form)
         GlobalRefs()[&FormClass] = Form;
     else
         GlobalRefs().erase(&FormClass);
+}
+
+namespace {
+// A form made for a caller that became its class's shared instance: the application's from now
+// on, so that it outlives the caller.
+void OwnSharedByApplication(const TClassInfo& FormClass, TComponent* Made)
+{
+    if (DropDownFormGlobalRef(FormClass) != Made || Made->Owner() == Application)
+        return;
+    if (TComponent* owner = Made->Owner())
+        owner->RemoveComponent(Made);
+    Application->InsertComponent(Made);
+}
+}  // namespace
+
+TCustomForm* DropDownFormSharedInstance(const TClassInfo& FormClass)
+{
+    if (TCustomForm* shared = DropDownFormGlobalRef(FormClass))
+        return shared;
+    if (!FormClass.CreateComponent || !FormClass.InheritsFrom(&TCustomForm::StaticClassInfo()))
+        return nullptr;
+    std::unique_ptr<TComponent> made(FormClass.CreateComponent(Application));
+    if (DropDownFormGlobalRef(FormClass) != made.get())
+        return nullptr;
+    return static_cast<TCustomForm*>(made.release());
 }
 
 // ---------------------------------------------------------------- settings
@@ -132,6 +159,7 @@ TCustomForm* TDropDownFormCallParamsEh::FormOfSettings(TComponent* Owner, bool& 
     auto* form = static_cast<TCustomForm*>(cls->CreateComponent(Owner));
     // A class that keeps a shared instance made this one it; any other goes when it closes.
     FreeFormOnClose = DropDownFormGlobalRef(*cls) == nullptr;
+    OwnSharedByApplication(*cls, form);
     return form;
 }
 

@@ -75,6 +75,9 @@ public:
 // The shared instance of a form class: forms that keep one put themselves here when made.
 TCustomForm* DropDownFormGlobalRef(const TClassInfo& FormClass);
 void SetDropDownFormGlobalRef(const TClassInfo& FormClass, TCustomForm* Form);
+// The shared instance, made on first use and owned by the application; nullptr for a class
+// that keeps none.
+TCustomForm* DropDownFormSharedInstance(const TClassInfo& FormClass);
 
 // Posted to the edit control's window when its drop-down form has closed: WParam is that
 // window, LParam the edit button (or the edit control without one). The edit control releases

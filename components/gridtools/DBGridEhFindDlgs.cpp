@@ -79,9 +79,12 @@ TDBGridEhFindDlg::~TDBGridEhFindDlg()
         FGrid->RemoveFreeNotification(this);
 }
 
-void TDBGridEhFindDlg::AfterConstruction()
+void TDBGridEhFindDlg::Loaded()
 {
-    TForm::AfterConstruction();
+    TForm::Loaded();
+    if (!cbText || !cbFindIn || !cbFindDirection || !dbcTreeFindRange || !cbMatchinType || !cbCharCase ||
+        !cbUseFormat)
+        return;
     // The change handlers are the dialog's own; the form resource names only the buttons'.
     cbText->OnChange = TNotifyEvent(this, &TDBGridEhFindDlg::cbTextChange);
     cbFindIn->OnChange = TNotifyEvent(this, &TDBGridEhFindDlg::cbFindInChange);

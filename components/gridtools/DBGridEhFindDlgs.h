@@ -23,7 +23,9 @@ class TDBGridEhFindDlg : public TForm {
 public:
     explicit TDBGridEhFindDlg(TComponent* AOwner);
     ~TDBGridEhFindDlg() override;
-    void AfterConstruction() override;
+    // The handlers and first choices of the controls the form text made (from the resource, or
+    // from a text the form was written to).
+    void Loaded() override;
 
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;

@@ -123,6 +123,7 @@ TDBGridMenuButtonEh* TDBGridFilterDropDownForm::MakeButton(const QString& Captio
                                                             TCustomListboxItemEh* Action)
 {
     auto* button = Create<TDBGridMenuButtonEh>(this);
+    button->SetSubComponent(true);   // made with every form, not read from its text
     button->SetParent(this);
     button->SetCaption(Caption);
     button->SetCaptionMargin(FLeftMargin);

@@ -333,7 +333,9 @@ void TFilterDropDownForm::AfterConstruction()
     FLeftMargin = FMenuItemHeight;
     FBaseList = new TStringList;
 
+    // The search edit and the list are the form's own make: its text leaves them out.
     FSearchEdit = Create<TDBEditEh>(this);
+    FSearchEdit->SetSubComponent(true);
     FSearchEdit->SetParent(this);
     FSearchEdit->SetBounds(FLeftMargin, 5, std::max(10, ClientWidth() - FLeftMargin - 5), FSearchEdit->Height());
     FSearchEdit->SetAnchors(TAnchors{akLeft, akTop, akRight});
@@ -349,6 +351,7 @@ void TFilterDropDownForm::AfterConstruction()
     FSearchEdit->OnChange = TNotifyEvent(this, &TFilterDropDownForm::SearchEditChange);
 
     FFilterList = Create<TCustomListboxEh>(this);
+    FFilterList->SetSubComponent(true);
     FFilterList->SetParent(this);
     const int top = FSearchEdit->Top() + FSearchEdit->Height() + 5;
     const int bottom = Panel1 ? Panel1->Top() : ClientHeight();

@@ -82,6 +82,13 @@ void TPreviewFormEh::AfterConstruction()
 {
     PreviewUnitStartUp();
     TForm::AfterConstruction();
+}
+
+void TPreviewFormEh::Loaded()
+{
+    TForm::Loaded();
+    if (!pmnScale || !Timer1 || !PreviewEh1 || pmnScale->Items()->Count() <= int(vmFullPage))
+        return;
     // Each zoom item's tag is its view mode.
     for (int i = 0; i <= vmFullPage; ++i)
         ZoomItem(TViewMode(i))->SetTag(i);

@@ -21,6 +21,9 @@ public:
     explicit TPreviewFormEh(TComponent* AOwner);
     ~TPreviewFormEh() override;
     void AfterConstruction() override;
+    // The zoom items' modes and the first state of the page buttons, once the form text made
+    // them (from the resource, or from a text the form was written to).
+    void Loaded() override;
 
     TToolBar* tbrMain = nullptr;
     TToolButton* tbtPrint = nullptr;

@@ -77,8 +77,16 @@ TField::~TField()
         FDataSet = nullptr;
         auto& list = ds->FFields->FList;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        if (!ds->ComponentState().Contains(csDestroying))
-            ds->DataEvent(deFieldListChange, 0);
+        // What the change makes others do may fail; the error is reported, it cannot leave a
+        // destructor.
+        if (!ds->ComponentState().Contains(csDestroying)) {
+            try {
+                ds->DataEvent(deFieldListChange, 0);
+            } catch (...) {
+                if (ApplicationHandleException)
+                    ApplicationHandleException(this);
+            }
+        }
     }
 }
 

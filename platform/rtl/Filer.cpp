@@ -378,7 +378,12 @@ void TWriter::WriteData(TComponent* Instance)
     WriteProperties(Instance);
     WriteListEnd();
     if (!IgnoreChildren) {
-        Instance->GetChildren([this](TComponent* child) { WriteComponent(child); }, FRoot);
+        Instance->GetChildren(
+            [this](TComponent* child) {
+                if (!child->IsSubComponent())
+                    WriteComponent(child);
+            },
+            FRoot);
     }
     FAncestor = ancestor;
     WriteListEnd();

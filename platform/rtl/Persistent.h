@@ -567,6 +567,11 @@ public:
     virtual void ReadState(TReader* Reader);
     virtual void WriteState(TWriter* Writer);
 
+    // A sub-component is a part its owner makes for itself: a form text leaves it out, and the
+    // owner read from the text makes it again.
+    bool IsSubComponent() const { return FSubComponent; }
+    void SetSubComponent(bool Value) { FSubComponent = Value; }
+
     void SetDesigning(bool Value, bool SetChildren = true);
     void SetInline(bool Value);
     void SetAncestor(bool Value);
@@ -594,6 +599,7 @@ private:
     QList<TComponent*> FComponents;
     QList<TComponent*> FFreeNotifies;
     bool FAfterConstructed = false;   // checked by debug builds: made without Create<T>?
+    bool FSubComponent = false;
 
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);

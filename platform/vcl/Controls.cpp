@@ -705,7 +705,7 @@ DOV_PUBLISHED(TControl)
     P.Prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true);
     P.Prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
     P.Prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true);
-    P.Prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false);
+    P.Prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Stored(&TControl::IsShowHintStored);
     P.Prop("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
     P.Event("OnClick", &TControl::OnClick);
     P.Event("OnDblClick", &TControl::OnDblClick);

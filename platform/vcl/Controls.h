@@ -208,6 +208,8 @@ public:
     void SetParentColor(bool v);
     // A form writes a colour of the control's own, not one taken from its parent.
     bool IsColorStored() const { return !FParentColor; }
+    // A control that takes its parent's hint setting writes none of its own.
+    bool IsShowHintStored() const { return !FParentShowHint; }
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor v);
     QString Hint;

@@ -152,6 +152,15 @@ void TCustomForm::AfterConstruction()
     TWinControl::AfterConstruction();
     if (!CreatingFromStream())
         LoadFromResource();
+    else
+        FCreateWhenLoaded = true;
+}
+
+void TCustomForm::Loaded()
+{
+    TWinControl::Loaded();
+    if (std::exchange(FCreateWhenLoaded, false))
+        DoCreate();
 }
 
 void TCustomForm::LoadFromResource()

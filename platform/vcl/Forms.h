@@ -114,6 +114,7 @@ protected:
     void CreateWidget(const TCreateParams& Params) override;
     void PaintWindow(HDC DC) override;
     virtual void DoCreate();
+    void Loaded() override;
     // Runs OnDestroy once. A form class whose OnDestroy is one of its own methods calls it
     // first thing in its destructor, while that method's object is still whole; otherwise the
     // form's own destructor runs it.
@@ -163,6 +164,8 @@ protected:
     void PlaceMenuBar();
     const TClassInfo* FResourceClass = nullptr;
     bool FCreated = false;
+    // Made by a reader from a form text: created once the text is read (Loaded).
+    bool FCreateWhenLoaded = false;
     friend class TVclWidget;
     friend class TApplication;
     friend class TWinControl;

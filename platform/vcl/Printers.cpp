@@ -40,6 +40,7 @@ TPrinter::~TPrinter()
     if (FCanvas)
         FCanvas->SetHandle(nullptr);
     DeleteDC(FDC);
+    PrinterFreed(this);
 }
 
 QString TPrinter::PdfPrinterName() { return QStringLiteral("PDF"); }
@@ -352,6 +353,16 @@ void TPrinter::Abort()
 namespace {
 std::unique_ptr<TPrinter> gDefaultPrinter;
 TPrinter* gPrinter = nullptr;
+}
+
+// A printer made current and freed by its owner leaves the default one current; the default
+// one freed by a caller is made again when next asked for.
+void TPrinter::PrinterFreed(TPrinter* printer)
+{
+    if (gPrinter == printer)
+        gPrinter = nullptr;
+    if (gDefaultPrinter.get() == printer)
+        (void)gDefaultPrinter.release();
 }
 
 TPrinter* Printer()

@@ -81,6 +81,7 @@ public:
     void Abort();
 
 private:
+    static void PrinterFreed(TPrinter* printer);
     void CheckPrinting(bool printing);
     void Configure();
     TDeviceCaps Caps();
@@ -110,6 +111,6 @@ private:
 
 // The application's current printer (made on first use) and its replacement; SetPrinter returns
 // the previous one, which the caller gets back to restore it. The caller keeps ownership of a
-// printer it installs.
+// printer it installs; freeing it while it is current makes the default printer current again.
 TPrinter* Printer();
 TPrinter* SetPrinter(TPrinter* printer);

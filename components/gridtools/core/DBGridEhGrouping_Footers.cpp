@@ -328,13 +328,13 @@ void TGridDataGroupFooterColumnItemEh::AddRecordValue(TGroupFooterValueTypeEh Ty
     case gfvMaxEh:
         if (first)
             AValue = vNull ? Variant::Null() : V;
-        else if (!vNull && (AValue.IsNull() || AValue < V))
+        else if (!vNull && (AValue.IsNull() || VarOrder(AValue, V) < 0))
             AValue = V;
         break;
     case gfvMinEh:
         if (first)
             AValue = vNull ? Variant::Null() : V;
-        else if (!vNull && (AValue.IsNull() || AValue > V))
+        else if (!vNull && (AValue.IsNull() || VarOrder(AValue, V) > 0))
             AValue = V;
         break;
     }

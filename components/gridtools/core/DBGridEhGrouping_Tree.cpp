@@ -7,6 +7,7 @@
 #include "components/memtable/MemTableEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/VarOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,14 +28,11 @@
 
 namespace {
 
-// Unequal but unordered keys count as equal wherever the tree searches.
+// The one order of values: keys of different kinds (a variant field's texts and numbers) are
+// ordered by kind, so every key has a place and none raises.
 int CompareKeys(const Variant& A, const Variant& B)
 {
-    switch (VarCompareEh(A, B)) {
-    case vrLessThan: return -1;
-    case vrGreaterThan: return 1;
-    default: return 0;
-    }
+    return VarOrder(A, B);
 }
 
 // Row numbers of record nodes: plain integers, compared without the variant machinery.
@@ -72,8 +70,7 @@ bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled,
             AValue = Variant::Null();
             return true;
         }
-        const TVariantRelationship r = VarCompareEh(AValue, V);
-        return r == vrLessThan || r == vrGreaterThan;
+        return VarOrder(AValue, V) != 0;
     }
     default:
         return true;

@@ -9,9 +9,6 @@
 
 #include "components/dbgrid/DBGridEh_Style.h"
 #include "components/foundation/GridsEh.h"
-#include "support/WidgetInput.h"
-
-#include <QWidget>
 
 using namespace published;
 
@@ -20,29 +17,6 @@ DOV_PUBLISHED(TWalkForm) {}
 namespace {
 
 enum class TWhen { BeforeShown, AfterShown };
-
-void ShowAndPaint(TWalkForm* Root, TComponent* Holder)
-{
-    if (!Root->Visible())
-        Root->Show();
-    if (auto* w = dynamic_cast<TWinControl*>(Holder); w && w->Parent())
-        w->Handle();
-    Pump();
-    Root->Widget()->grab();
-}
-
-void SendKeys(TComponent* Holder)
-{
-    auto* w = dynamic_cast<TWinControl*>(Holder);
-    if (!w || !w->HandleAllocated() || !w->Parent())
-        return;
-    QWidget* widget = w->Widget();
-    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_End, Qt::Key_Home, Qt::Key_Space, Qt::Key_Escape})
-        testsupport::PressKey(widget, key);
-    testsupport::Type(widget, QStringLiteral("a"));
-    testsupport::PressKey(widget, Qt::Key_Escape);
-    Pump();
-}
 
 // Assigns every persistent object Holder holds to the same one of Other, and Holder to Other;
 // what a class cannot take from another is not the point here.

@@ -39,16 +39,21 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/winapi/CommDlg.h"
 #include "support/AppEnvironment.h"
+#include "support/WidgetInput.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QWidget>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The root every walked component is made in, written from and read back into.
@@ -65,6 +70,53 @@ inline void Pump()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+// Shows the root and grabs its picture: the holder paints.
+inline void ShowAndPaint(TWalkForm* Root, TComponent* Holder)
+{
+    if (!Root->Visible())
+        Root->Show();
+    if (auto* w = dynamic_cast<TWinControl*>(Holder); w && w->Parent())
+        w->Handle();
+    Pump();
+    Root->Widget()->grab();
+}
+
+// The keys a user tries on a control: moves, a character and Escape.
+inline void SendKeys(TComponent* Holder)
+{
+    auto* w = dynamic_cast<TWinControl*>(Holder);
+    if (!w || !w->HandleAllocated() || !w->Parent())
+        return;
+    QWidget* widget = w->Widget();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_End, Qt::Key_Home, Qt::Key_Space, Qt::Key_Escape})
+        testsupport::PressKey(widget, key);
+    testsupport::Type(widget, QStringLiteral("a"));
+    testsupport::PressKey(widget, Qt::Key_Escape);
+    Pump();
+}
+
+// While it lives, every dialog and box asked for is answered with Cancel, and errors reported
+// where they may not propagate are taken down: they are the user's to see, not the walk's.
+class TQuietDialogs {
+public:
+    TQuietDialogs()
+    {
+        FDialogs = SetDialogHook([](TDialogCall&) -> std::optional<int> { return int(mrCancel); });
+        FHandle = std::exchange(ApplicationHandleException, TNotifyEvent([](TObject*) {}));
+    }
+    ~TQuietDialogs()
+    {
+        SetDialogHook(FDialogs);
+        ApplicationHandleException = FHandle;
+    }
+    TQuietDialogs(const TQuietDialogs&) = delete;
+    TQuietDialogs& operator=(const TQuietDialogs&) = delete;
+
+private:
+    TDialogHook FDialogs;
+    TNotifyEvent FHandle;
+};
 
 // Every start-up of the library that registers classes, and the classes the program's forms
 // register beyond the library's (their form texts name them; RegisteredClassesTest checks the

@@ -4,8 +4,10 @@
 #include "support/DBGridFixtures.h"
 
 #include "platform/rtl/Filer.h"
+#include "support/WidgetInput.h"
 
 #include <QImage>
+#include <utility>
 
 using namespace testsupport;
 
@@ -166,6 +168,72 @@ TEST_F(GridOverTable, ATableFreedWhileShownLeavesAWorkingGrid)
     grid->SetDataSource(src);
     EXPECT_TRUE(grid->GridHasIntMemTable());
     EXPECT_EQ(DataRows(), 1);
+}
+
+// The table goes while a cell's editor is open: its columns go with it, and the keys typed into
+// the grid afterwards reach none of what they held (the editor kept the column's list of recent
+// entries).
+TEST_F(GridOverTable, KeysAfterTheTableWentUnderAnOpenEditorReachNoFreedColumn)
+{
+    grid->SetFocus();
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    delete table;
+    table = nullptr;
+    PumpDBGrid();
+    for (const char* typed : {"x", " "})
+        testsupport::Type(grid->Widget(), QString::fromLatin1(typed));
+    testsupport::PressKey(grid->Widget(), Qt::Key_F2);
+    testsupport::PressKey(grid->Widget(), Qt::Key_Escape);
+    PumpDBGrid();
+    grid->Widget()->grab();
+    EXPECT_FALSE(grid->DataSetActive());
+}
+
+// A cell event that frees what the grid shows, while the grid paints: the paint stops short
+// of the columns and rows that went, and the grid paints again without them.
+TEST_F(GridOverTable, ACellEventFreeingTheDataWhileTheGridPaintsStopsThatPaint)
+{
+    for (const char* what : {"the source", "the table"}) {
+        SCOPED_TRACE(what);
+        if (!table) {
+            table = MakeDBGridTable(form.get());
+            AddDBGridRow(table, 1, QStringLiteral("a"), Variant(1.0), QStringLiteral("A"));
+            src = Create<TDataSource>(form.get());
+            Bind(table);
+        }
+        bool freed = false;
+        grid->OnGetCellParams = [&](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {
+            if (std::exchange(freed, true))
+                return;
+            if (QLatin1String(what) == QLatin1String("the source")) {
+                delete src;
+                src = nullptr;
+            } else {
+                delete table;
+                table = nullptr;
+            }
+        };
+        table->Last();
+        grid->Invalidate();
+        grid->Widget()->grab();
+        EXPECT_TRUE(freed);
+        grid->OnGetCellParams = nullptr;
+        PumpDBGrid();
+        EXPECT_FALSE(grid->DataSetActive());
+        // A table that stays is no longer read at the row the paint stopped on.
+        if (table) {
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), table->RecordCount());
+            table->Delete();
+            table->First();
+            EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+        }
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            EXPECT_EQ(grid->Columns()->Items(i)->Field(), nullptr);
+        grid->Widget()->grab();
+        delete table;
+        table = nullptr;
+    }
 }
 
 TEST_F(GridOverTable, TheSourceHandedAnotherOpenTableShowsItAndForgetsTheOld)

@@ -1055,3 +1055,154 @@ TEST_F(GroupedGrid, AKeptViewComesBackAfterEveryGroupWasOpenedAndTheTableWalked)
 }
 
 }  // namespace
+
+// A grouped grid that loses its table, however it loses it, keeps no node of the table's records
+// nor the groups they leave empty, and groups the table's rows again when it gets it back.
+TEST_F(GroupedGrid, LosingItsTableLeavesTheGroupTreeEmpty)
+{
+    // Columns of its own, which stay when the table goes.
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetStored(true);
+    GroupByKind(true);
+    const QStringList grouped{"G:Kind: A (2)", "R1", "R3", "G:Kind: B (1)", "R2"};
+    ASSERT_EQ(Rows(), grouped);
+    TGridGroupDataTreeEh* tree = groups()->GroupDataTree();
+    const struct {
+        const char* Way;
+        std::function<void()> Lose, GetBack;
+    } ways[] = {
+        {"the table closed", [&] { table->Close(); }, [&] { table->Open(); }},
+        {"the source's table unset", [&] { src->SetDataSet(nullptr); }, [&] { src->SetDataSet(table); }},
+        {"the grid's source unset", [&] { grid->SetDataSource(nullptr); }, [&] { grid->SetDataSource(src); }},
+        {"the table freed", [&] { delete table; }, nullptr},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        way.Lose();
+        PumpDBGrid();
+        EXPECT_EQ(tree->Root()->Count(), 0);
+        EXPECT_EQ(tree->FlatVisibleCount(), 0);
+        EXPECT_EQ(grid->GroupDataNodeOfRow(0), nullptr);
+        grid->Widget()->grab();
+        Key(Qt::Key_Down);
+        if (!way.GetBack)
+            break;
+        way.GetBack();
+        PumpDBGrid();
+        EXPECT_EQ(Rows(), grouped);
+    }
+}
+
+namespace {
+
+// A grid grouped by a variant field whose values are of different kinds.
+class GroupedByMixedKeys : public DBGridOnFormOf<> {
+public:
+    TMemTableEh* table = nullptr;
+
+    void SetUp() override
+    {
+        DBGridOnFormOf<>::SetUp();
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Part"), ftString, 5);
+        table->FieldDefs()->Add(QStringLiteral("Key"), ftVariant);
+        table->CreateDataSet();
+        const Variant keys[] = {Variant(QStringLiteral("B")), Variant(7), Variant(QStringLiteral("A")), Variant(7),
+                                Variant::Null(), Variant(2.5)};
+        int code = 0;
+        for (const Variant& key : keys) {
+            table->AppendRecord({Variant(code + 1), Variant(QLatin1String(code < 3 ? "X" : "Y")), key});
+            ++code;
+        }
+        table->First();
+        Bind(table);
+        grid->DataGrouping()->SetDefaultStateExpanded(true);
+    }
+    void GroupBy(const char* Field)
+    {
+        static_cast<TDBGridEhDataGroupLevelEh*>(grid->DataGrouping()->GroupLevels()->Add())
+            ->SetColumn(grid->FindFieldColumn(QLatin1String(Field)));
+    }
+    // "G:<key>" for a group row, "R<code>" for a record.
+    QStringList Rows()
+    {
+        QStringList out;
+        for (int i = grid->TopDataOffset(); i < grid->RowCount(); ++i) {
+            TGroupDataTreeNodeEh* n = grid->GroupDataNodeOfRow(i - grid->TopDataOffset());
+            if (!n)
+                out << QStringLiteral("-");
+            else if (n->NodeType() == dntDataGroupEh)
+                out << QStringLiteral("G:") + n->DisplayValue();
+            else if (n->NodeType() == dntDataSetRecordEh) {
+                table->InstantReadEnter(n->DataSetRecordViewNo());
+                out << QStringLiteral("R%1").arg(table->FieldByName(QStringLiteral("Code"))->AsInteger());
+                table->InstantReadLeave();
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+// Keys of different kinds are put in the one order of values (empty first, numbers, texts): each
+// key gets its group and every record stays in the grid, through edits and refreshes.
+TEST_F(GroupedByMixedKeys, EveryKeyGetsItsGroupInTheOneOrderOfValues)
+{
+    GroupBy("Key");
+    ASSERT_NO_THROW(grid->DataGrouping()->SetActive(true));
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:", "R5", "G:2,5", "R6", "G:7", "R2", "R4", "G:A", "R3", "G:B", "R1"}));
+    grid->DataGrouping()->GroupLevels()->Items(0)->SetSortOrder(soDescEh);
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:B", "R1", "G:A", "R3", "G:7", "R2", "R4", "G:2,5", "R6", "G:", "R5"}));
+    grid->DataGrouping()->GroupLevels()->Items(0)->SetSortOrder(soAscEh);
+    PumpDBGrid();
+
+    // A record whose key changes kind moves to the group of its new key.
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(3), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Key"))->SetValue(Variant(7));
+    ASSERT_NO_THROW(table->Post());
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:", "R5", "G:2,5", "R6", "G:7", "R2", "R3", "R4", "G:B", "R1"}));
+    ASSERT_NO_THROW(table->Refresh());
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:", "R5", "G:2,5", "R6", "G:7", "R2", "R3", "R4", "G:B", "R1"}));
+    grid->Widget()->grab();
+}
+
+// The largest and smallest of values of different kinds, in the same order, follow the records
+// that come and go.
+TEST_F(GroupedByMixedKeys, GroupFootersTakeTheLargestAndSmallestInTheOneOrderOfValues)
+{
+    GroupBy("Part");
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    TGridDataGroupFooterEh* most = groups->Footers()->Add();
+    TGridDataGroupFooterEh* least = groups->Footers()->Add();
+    most->SetVisible(true);
+    least->SetVisible(true);
+    TColumnEh* key = grid->FindFieldColumn(QStringLiteral("Key"));
+    TGridDataGroupFooterColumnItemEh* max = most->ColumnItems()->Items(most->ColumnItems()->ItemIndexByColumn(key));
+    TGridDataGroupFooterColumnItemEh* min = least->ColumnItems()->Items(least->ColumnItems()->ItemIndexByColumn(key));
+    max->SetValueType(gfvMaxEh);
+    min->SetValueType(gfvMinEh);
+    ASSERT_NO_THROW(groups->SetActive(true));
+    PumpDBGrid();
+    auto footers = [&] {
+        QStringList out;
+        for (int i = 0; i < grid->RowCount() - grid->TopDataOffset(); ++i) {
+            TGroupDataTreeNodeEh* n = grid->GroupDataNodeOfRow(i);
+            if (n && n->NodeType() == dntDataGroupFooterEh)
+                out << VarToStr((n->DataGroupFooter() == most ? max : min)->AggrValue(n));
+        }
+        return out;
+    };
+    EXPECT_EQ(footers(), QStringList({"B", "7", "7", "2,5"}));
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
+    ASSERT_NO_THROW(table->Delete());
+    PumpDBGrid();
+    EXPECT_EQ(footers(), QStringList({"A", "7", "7", "2,5"}));
+    grid->Widget()->grab();
+}

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using namespace testsupport;
 
@@ -293,9 +294,10 @@ TEST_F(EditButtonsTest, MenuButtonPopsItsMenuAndComesUpAtOnce)
     EXPECT_EQ(c->PushState(), bsUpEh);
 }
 
-// A menu freed before the edit is let go by the button: a click on the button then opens
-// nothing (it used to pop up the freed menu).
-TEST_F(EditButtonsTest, AClickOnAButtonWhoseMenuWasFreedOpensNothing)
+// A menu freed before the edit is let go by the button: a click on the button then pops up no
+// menu (it used to pop up the freed one) and takes the default action of a drop-down button
+// without a menu, the memo editor dropped down.
+TEST_F(EditButtonsTest, AClickOnAButtonWhoseMenuWasFreedPopsUpNoMenu)
 {
     auto* menu = Create<TPopupMenu>(form.get());
     auto* item = Create<TMenuItem>(menu);
@@ -317,6 +319,12 @@ TEST_F(EditButtonsTest, AClickOnAButtonWhoseMenuWasFreedOpensNothing)
     testsupport::LeftClick(c->Widget(), QPoint(3, 3));
     Pump();
     EXPECT_EQ(shows, 0);
+    ASSERT_NE(DBEditEhMemoEditFormClass, nullptr);
+    auto* memo = dynamic_cast<TCustomDropDownFormEh*>(DropDownFormGlobalRef(*DBEditEhMemoEditFormClass));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->Showing());
+    memo->Close();
+    Pump();
     EXPECT_EQ(c->PushState(), bsUpEh);
 }
 
@@ -357,10 +365,10 @@ TEST_F(EditButtonsTest, EllipsisOpensTheMemoEditorOnTheText)
 {
     auto memo = CreateUnique<TTestMemoFormEh>(nullptr);
     SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), memo.get());
-    DBEditEhMemoEditFormClass = &TTestMemoFormEh::StaticClassInfo();
-    auto restore = Finally([] {
+    const TClassInfo* memoClass = std::exchange(DBEditEhMemoEditFormClass, &TTestMemoFormEh::StaticClassInfo());
+    auto restore = Finally([memoClass] {
         SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), nullptr);
-        DBEditEhMemoEditFormClass = nullptr;
+        DBEditEhMemoEditFormClass = memoClass;
     });
     edit->EditButton()->SetVisible(true);
     edit->EditButton()->SetStyle(ebsEllipsisEh);
@@ -405,10 +413,10 @@ TEST_F(EditButtonsTest, AMemoTextTheFieldRefusesLeavesTheDropDownOpenable)
     auto memo = CreateUnique<TTestMemoFormEh>(nullptr);
     memo->SetBounds(0, 0, 200, 100);
     SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), memo.get());
-    DBEditEhMemoEditFormClass = &TTestMemoFormEh::StaticClassInfo();
-    auto restore = Finally([] {
+    const TClassInfo* memoClass = std::exchange(DBEditEhMemoEditFormClass, &TTestMemoFormEh::StaticClassInfo());
+    auto restore = Finally([memoClass] {
         SetDropDownFormGlobalRef(TTestMemoFormEh::StaticClassInfo(), nullptr);
-        DBEditEhMemoEditFormClass = nullptr;
+        DBEditEhMemoEditFormClass = memoClass;
     });
     edit->SetDataField(QStringLiteral("Qty"));
     edit->EditButton()->SetVisible(true);

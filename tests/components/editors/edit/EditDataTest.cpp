@@ -319,6 +319,33 @@ TEST_F(EditDataTest, DataSourceRemovedUnbindsTheEdit)
     EXPECT_EQ(edit->Text(), QString());
 }
 
+// The field the edit shows freed while its table is open: the edit lets go of it and shows
+// nothing, without an error (the freeing runs no further than the field's destructor), and the
+// table goes on without the field.
+TEST_F(EditDataTest, AFieldFreedUnderTheEditLeavesItEmpty)
+{
+    Bind(QStringLiteral("Name"));
+    ASSERT_EQ(edit->Text(), QStringLiteral("Рога"));
+    std::vector<QString> reported;
+    auto reporting = Finally([previous = ApplicationHandleException] { ApplicationHandleException = previous; });
+    ApplicationHandleException = [&](TObject*) {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            reported.push_back(e.Message());
+        }
+    };
+    delete t->FieldByName(QStringLiteral("Name"));
+    EXPECT_EQ(reported, std::vector<QString>{});
+    EXPECT_EQ(edit->Field(), nullptr);
+    EXPECT_EQ(edit->Text(), QString());
+    EXPECT_TRUE(t->Active());
+    t->Next();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Qty"))->AsInteger(), 4);
+    EXPECT_EQ(edit->Text(), QString());
+    edit->Widget()->grab();
+}
+
 TEST_F(EditDataTest, LeavingWithRefusedTextKeepsTheFocusInTheEdit)
 {
     Bind(QStringLiteral("Qty"));

@@ -122,6 +122,36 @@ TEST(MemoEditForm, InitFormReadsTheFirstValueAndTellsHowParametersCame)
     EXPECT_EQ(form->Memo1->Text(), "");
 }
 
+// Its form text reads back into a form of the same components, each once (the close button,
+// sizing bar and grips are the form's own, made by the read form as by any other), that takes
+// its text in as the shared one does.
+TEST(MemoEditForm, ItsFormTextReadsBackIntoTheSameForm)
+{
+    TMemoEditWinEh* shared = TMemoEditWinEh::GetGlobalRef();
+    const QString text = ComponentToText(shared);
+    std::unique_ptr<TComponent> read;
+    ASSERT_NO_THROW(read.reset(ReadComponentRes(text.toUtf8(), nullptr)));
+    auto* back = dynamic_cast<TMemoEditWinEh*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(TMemoEditWinEh::GetGlobalRef(), shared);
+    auto components = [](TComponent* root) {
+        QStringList all;
+        for (int i = 0; i < root->ComponentCount(); ++i)
+            all << root->Components(i)->Name() + u':' + root->Components(i)->ClassInfo().Name;
+        all.sort();
+        return all;
+    };
+    EXPECT_EQ(components(back), components(shared));
+    ASSERT_NE(back->CloseButton(), nullptr);
+    EXPECT_EQ(back->Memo1->Parent(), back);
+    EXPECT_EQ(back->sbOk->Caption(), "OK");
+    EXPECT_EQ(ComponentToText(back), text);
+    TDynVarsEh one(nullptr);
+    one.CreateDynVar(QString(), Variant(QStringLiteral("прочитана")));
+    back->InitForm(nullptr, &one);
+    EXPECT_EQ(back->Memo1->Text(), "прочитана");
+}
+
 // ---- the modal hook ----
 
 TEST(MemoEditForm, HookReturnsTheEditedTextOnOkOnly)

@@ -435,6 +435,8 @@ TEST(DropDownFormClass, ByNameSharedInstancesAndUnknownNames)
     EXPECT_FALSE(freeOnClose);
     EXPECT_EQ(TCustomDropDownFormEh::GetGlobalRef(TSharedPickFormEh::StaticClassInfo()), shared);
     EXPECT_EQ(p.GetActualDropDownForm(freeOnClose), shared);
+    // The shared instance is the application's, not the edit's it was first made for.
+    EXPECT_EQ(shared->Owner(), Application);
 
     p.SetDropDownFormClassName("TPickFormEh");
     TCustomForm* a = p.GetActualDropDownForm(freeOnClose);
@@ -447,6 +449,8 @@ TEST(DropDownFormClass, ByNameSharedInstancesAndUnknownNames)
     EXPECT_EQ(ErrorOf([&] { p.GetActualDropDownForm(freeOnClose); }),
               QStringLiteral("Class 'TNoSuchFormEh' is not registered"));
     edit.reset();
+    EXPECT_EQ(TCustomDropDownFormEh::GetGlobalRef(TSharedPickFormEh::StaticClassInfo()), shared);
+    delete shared;
     EXPECT_EQ(TCustomDropDownFormEh::GetGlobalRef(TSharedPickFormEh::StaticClassInfo()), nullptr);
     EXPECT_NE(GetClass("TCustomDropDownFormEh"), nullptr);
 }

@@ -144,3 +144,26 @@ TEST(VirtualPrinter, ThePrintersErrorsReachTheCaller)
     EXPECT_THROW(vp->SetPrinterIndex(vp->Printers()->Count()), EPrinter);
     EXPECT_THROW(vp->SetPrinter(QStringLiteral("нет такого"), QString(), 0, QString()), EPrinter);
 }
+
+// A printer made current and freed without the earlier one put back, also in the middle of a
+// document: the next call reaches the printer that was current before it.
+TEST(VirtualPrinter, AFreedCurrentPrinterLeavesTheOneBeforeIt)
+{
+    QTemporaryDir dir;
+    TPrinter* before = Printer();
+    TVirtualPrinter* vp = VirtualPrinter();
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "freed while printing" : "freed between documents");
+        auto pdf = PdfPrinter(dir.filePath(QStringLiteral("freed.pdf")));
+        SetPrinter(pdf.get());
+        if (printing)
+            vp->BeginDoc();
+        ASSERT_EQ(vp->Handle(), pdf->Handle());
+        pdf.reset();
+        EXPECT_EQ(Printer(), before);
+        EXPECT_FALSE(vp->Printing());
+        EXPECT_EQ(vp->PageWidth(), before->PageWidth());
+        EXPECT_EQ(vp->FullPageHeight(), before->PageHeight() + 2 * GetDeviceCaps(before->Handle(), PHYSICALOFFSETY));
+        EXPECT_EQ(vp->Title(), before->Title());
+    }
+}

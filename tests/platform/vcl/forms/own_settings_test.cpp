@@ -74,3 +74,71 @@ TEST(ControlStreaming, ColourAndTabStopSettingsComeBackFromAFormText)
     for (const char* setting : {"Color", "TabStop", "Cursor"})
         EXPECT_FALSE(freshBlock.contains(QString::fromLatin1(setting))) << freshBlock.toStdString();
 }
+
+// A control that shows hints because its parent does writes no hint setting of its own, so it
+// still follows its parent when read back; one with a setting of its own keeps it.
+TEST(ControlStreaming, HintSettingsTakenFromTheParentComeBackTakenFromIt)
+{
+    RegisterClasses<TPanel, TButton>();
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetName(QStringLiteral("Hints"));
+    auto* bar = Place<TPanel>(form.get(), "Bar");
+    bar->SetShowHint(true);
+    auto* follows = Create<TButton>(form.get());
+    follows->SetName(QStringLiteral("Follows"));
+    follows->SetParent(bar);
+    auto* own = Create<TButton>(form.get());
+    own->SetName(QStringLiteral("Own"));
+    own->SetParent(bar);
+    own->SetShowHint(false);
+    ASSERT_TRUE(follows->ShowHint());
+    ASSERT_TRUE(follows->ParentShowHint());
+    const QString text = ComponentToText(form.get());
+
+    auto back = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), back.get());
+    EXPECT_EQ(ComponentToText(back.get()), text);
+    if (auto* f = Find<TButton>(back.get(), "Follows")) {
+        EXPECT_TRUE(f->ParentShowHint());
+        EXPECT_TRUE(f->ShowHint());
+        Find<TPanel>(back.get(), "Bar")->SetShowHint(false);
+        EXPECT_FALSE(f->ShowHint());
+    }
+    if (auto* o = Find<TButton>(back.get(), "Own")) {
+        EXPECT_FALSE(o->ParentShowHint());
+        EXPECT_FALSE(o->ShowHint());
+    }
+}
+
+namespace {
+
+class TCreatedForm : public TForm {
+    DOV_PERSISTENT(TCreatedForm, TForm)
+public:
+    explicit TCreatedForm(TComponent* AOwner) : TForm(AOwner) {}
+    void FormCreate(TObject*) { Created << Name(); }
+    QStringList Created;
+};
+
+}  // namespace
+
+DOV_PUBLISHED(TCreatedForm) { P.Method("FormCreate", &TCreatedForm::FormCreate); }
+
+// A form made from a form text alone (no resource of its class) is created as one read from its
+// resource is: OnCreate runs once, after its text is read.
+TEST(ControlStreaming, AFormMadeFromItsTextRunsOnCreateOnceItIsRead)
+{
+    RegisterClasses<TCreatedForm, TPanel>();
+    auto form = CreateUnique<TCreatedForm>(nullptr);
+    form->SetName(QStringLiteral("Written"));
+    form->OnCreate = TNotifyEvent(form.get(), &TCreatedForm::FormCreate);
+    Place<TPanel>(form.get(), "Inside");
+    const QString text = ComponentToText(form.get());
+    ASSERT_TRUE(text.contains(QStringLiteral("OnCreate = FormCreate"))) << text.toStdString();
+
+    std::unique_ptr<TComponent> read(ReadComponentRes(text.toUtf8(), nullptr));
+    auto* back = dynamic_cast<TCreatedForm*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Created, QStringList{QStringLiteral("Written")});
+    EXPECT_NE(back->FindComponent(QStringLiteral("Inside")), nullptr);
+}
