@@ -49,9 +49,17 @@ void TypeInto(QWidget* W, int QtKey, const QString& Text)
     QApplication::sendEvent(W, &release);
 }
 
+// The shared form as the process starts: one that earlier tests opened, resized and filled (in
+// this run or a repeated one) goes first.
+TMemoEditWinEh* FreshSharedForm()
+{
+    delete DropDownFormGlobalRef(TMemoEditWinEh::StaticClassInfo());
+    return TMemoEditWinEh::GetGlobalRef();
+}
+
 TEST(MemoEditForm, OneSharedInstanceFromItsResource)
 {
-    TMemoEditWinEh* form = TMemoEditWinEh::GetGlobalRef();
+    TMemoEditWinEh* form = FreshSharedForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(TMemoEditWinEh::GetGlobalRef(), form);
     EXPECT_EQ(form->Owner(), Application);
@@ -127,7 +135,7 @@ TEST(MemoEditForm, InitFormReadsTheFirstValueAndTellsHowParametersCame)
 // its text in as the shared one does.
 TEST(MemoEditForm, ItsFormTextReadsBackIntoTheSameForm)
 {
-    TMemoEditWinEh* shared = TMemoEditWinEh::GetGlobalRef();
+    TMemoEditWinEh* shared = FreshSharedForm();
     const QString text = ComponentToText(shared);
     std::unique_ptr<TComponent> read;
     ASSERT_NO_THROW(read.reset(ReadComponentRes(text.toUtf8(), nullptr)));
