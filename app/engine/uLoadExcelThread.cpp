@@ -216,6 +216,7 @@ void TLoadExcelProcess::Execute()
     FRowErrors.clear();
     FRowErrorCount = 0;
     FFileNotes.clear();
+    FLoaded.clear();
     bool failed = false;
     QString failure;
     try {
@@ -236,6 +237,8 @@ void TLoadExcelProcess::Execute()
             for (int i = 0; i < FilePaths.Count(); ++i)
                 LoadFile(excel, FilePaths[i]);
         });
+        // what the table now holds, for the question before the next load replaces it
+        Synchronize(TThreadMethod([this] { CompDM->LoadedWorkbooks = FLoaded; }));
     } catch (...) {
         failed = true;
         failure = CurrentErrorText();
@@ -356,11 +359,17 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
         AddRowError(fileName, row, CellText(values, row, 15), reason);
     }
     excel.Workbooks().Close();
+    FLoaded.push_back({path, imported});
 
+    // Opened and saved again as it is, a workbook keeps what its formulas held: the values come
+    // only from a recalculation of every formula. A new load replaces the whole last one, so the
+    // other workbooks go with this one.
     if (uncalculated > 0)
-        FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2): откройте книгу в программе "
-                                     "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
-                                     "файл снова.")
+        FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе "
+                                     "электронных таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое "
+                                     "ячейки → Пересчитать безусловно, Ctrl+Shift+F9; Gnumeric: Правка → Пересчитать, F9) "
+                                     "и сохраните её. Затем загрузите все файлы КК снова вместе: каждая загрузка заменяет "
+                                     "предыдущую.")
                           .arg(fileName)
                           .arg(uncalculated);
     // rows passed over are told, and so is a file that gave no row, with why

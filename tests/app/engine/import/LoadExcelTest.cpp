@@ -1282,6 +1282,23 @@ TEST_F(Import, FormulaVatLoadsTheSameFromXlsAndXlsx)
     EXPECT_EQ(vat[0], vat[1]);
 }
 
+namespace {
+
+// The box's line for a file whose formulas hold no values: the step that has a spreadsheet program
+// calculate them (opened and saved again as it is, a workbook keeps what it held) in the menus of
+// the two programs' Russian interfaces, and that the other workbooks of the load go with it.
+QString Advice(const QString& file, int rows)
+{
+    return QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе электронных "
+                          "таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое ячейки → Пересчитать "
+                          "безусловно, Ctrl+Shift+F9; Gnumeric: Правка → Пересчитать, F9) и сохраните её. Затем загрузите все "
+                          "файлы КК снова вместе: каждая загрузка заменяет предыдущую.")
+        .arg(file)
+        .arg(rows);
+}
+
+}  // namespace
+
 // Workbooks written by programs that calculate no formulas: an .xls whose formulas keep the
 // empty text in place of their results, an .xlsx whose formulas keep empty values, an .xlsx
 // whose formulas keep 0 and that asks for them to be calculated on opening. None loads a row
@@ -1318,9 +1335,7 @@ TEST_F(Import, FormulasWithoutCalculatedValuesAreNeverLoadedAsZero)
         EXPECT_EQ(t[0].Cost, Currency());
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-                  (QStringList{QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: 2): откройте книгу в "
-                                              "программе электронных таблиц и сохраните её, чтобы значения были вычислены, "
-                                              "затем загрузите файл снова.").arg(name),
+                  (QStringList{Advice(name, 2),
                                QStringLiteral("Не загружено строк: 2."),
                                QStringLiteral("%1, строка 2, ЭСЧФ %2: у формул в файле нет вычисленных значений: ячейки AQ2, AR2")
                                    .arg(name, kN1),
@@ -1351,9 +1366,7 @@ TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
     EXPECT_EQ(Numbers(), QStringList{kN4});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-              (QStringList{QStringLiteral("В файле b.xlsx у формул нет вычисленных значений (строк: 2): откройте книгу в программе "
-                                          "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
-                                          "файл снова."),
+              (QStringList{Advice(QStringLiteral("b.xlsx"), 2),
                            QStringLiteral("Не загружено строк: 2."),
                            QStringLiteral("b.xlsx, строка 2: у формулы в файле нет вычисленного значения: ячейка O2"),
                            QStringLiteral("b.xlsx, строка 3, ЭСЧФ %1: у формулы в файле нет вычисленного значения: ячейка N3").arg(kN2)}));
