@@ -142,6 +142,48 @@ void CheckFormulaValues(const TSheetCells& cells, int row, std::span<const int> 
                                    lacking.join(QStringLiteral(", ")));
 }
 
+// A formula that keeps 0 where the row says it cannot be so: a workbook whose formulas were
+// never calculated, opened and saved again without recalculating, keeps 0 for every one of them.
+// Told apart from a real 0 only where the row shows it: no e-invoice is dated by day 0, and an
+// amount of 0 must leave the row's three amounts adding up (without VAT + VAT = with VAT). A row
+// missing one of them, or whose every amount is such a 0, is not judged.
+void CheckKeptZeros(const TVariantMatrix& values, int row)
+{
+    const TSheetCells& cells = values.Cells();
+    const auto keptZero = [&](int col) { return cells.FormulaResult(row, col) == TFormulaResult::KeptZero; };
+    QStringList zeros, why;
+    for (const int col : {20, 39})
+        if (keptZero(col)) {
+            zeros << CellAddress(cells, row, col);
+            why << QStringLiteral("дата %1").arg(DateToStr(0));
+        }
+    QStringList moneyZeros;
+    for (const int col : {41, 43, 44})
+        if (keptZero(col))
+            moneyZeros << CellAddress(cells, row, col);
+    if (!moneyZeros.isEmpty()) {
+        Currency amount[3];
+        bool judged = true;
+        for (int i = 0; const int col : {41, 43, 44}) {
+            const TCellKind kind = cells.Kind(row, col);
+            judged = judged && (kind == TCellKind::Number || kind == TCellKind::Text) &&
+                     TryStrToCurr(UpdateDecimalSeparator(CellText(values, row, col)), amount[i]);
+            ++i;
+        }
+        if (judged && amount[0] + amount[1] != amount[2]) {
+            zeros << moneyZeros;
+            why << QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
+                       .arg(CurrToStr(amount[0]), CurrToStr(amount[1]), CurrToStr(amount[2]));
+        }
+    }
+    if (zeros.isEmpty())
+        return;
+    why.removeDuplicates();
+    throw EFormulaWithoutValue((zeros.size() == 1 ? QStringLiteral("у формулы в файле сохранён 0 вместо вычисленного значения: ячейка ")
+                                                  : QStringLiteral("у формул в файле сохранён 0 вместо вычисленных значений: ячейки ")) +
+                               zeros.join(QStringLiteral(", ")) + QStringLiteral(" (") + why.join(QStringLiteral("; ")) + u')');
+}
+
 // What the summary table's datetime column takes, inside what the runtime's dates can show:
 // 1 January 1753 (day -53688, any time of it) to 31 December 9999.
 constexpr TDateTime kFirstDay = -53688, kPastLastDay = 2958466;
@@ -460,6 +502,7 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
             return TRowOutcome::OtherBranch;
     }
     CheckFormulaValues(cells, row, kReadColumns);
+    CheckKeptZeros(values, row);
 
     const QString unn = CellTrimmed(values, row, 2);
     const QString branch = CellTrimmed(values, row, 3);

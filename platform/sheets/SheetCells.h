@@ -26,6 +26,8 @@ enum class TFormulaResult : uint8_t {
     Kept,        // the result as last calculated, or no formula at all
     Missing,     // no result: the cell reads as it stands (empty, or the 0 put in its place)
     EmptyText,   // the empty text, which is also what such programs put in place of a result
+    KeptZero,    // the number 0: calculated, or left by a program that saved the formulas without
+                 // calculating them (opened and saved again without recalculating)
 };
 
 // A text kept in the sheet's character store; cells that share a text share its ref.

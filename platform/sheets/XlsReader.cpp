@@ -616,7 +616,10 @@ private:
             return;
         }
         if (r.U16(12) != 0xFFFF) {
-            Number(row, col, r.U16(4), r.F64(6));
+            const double result = r.F64(6);
+            Number(row, col, r.U16(4), result);
+            if (result == 0)
+                Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
             return;
         }
         switch (r.U8(6)) {

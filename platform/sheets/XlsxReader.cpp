@@ -546,8 +546,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             if (!ok)
                 bad(QStringLiteral("неверное число \"%1\"").arg(value));
             StoreNumber(cells, ctx, style, row, col, num);
-            if (hasFormula && num == 0 && ctx.Info.FullCalcOnLoad)
-                cells.NoteFormulaResult(row, col, TFormulaResult::Missing);
+            if (hasFormula && num == 0)
+                cells.NoteFormulaResult(row, col, ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
         }
     }
     CheckXml(xml, ctx.Zip, part);
@@ -1986,8 +1986,8 @@ struct SheetHandler {
             if (!ParseDouble(v, num))
                 Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
             StoreNumber(Cells, Ctx, Style, Row, Col, num);
-            if (HasFormula && num == 0 && Ctx.Info.FullCalcOnLoad)
-                Cells.NoteFormulaResult(Row, Col, TFormulaResult::Missing);
+            if (HasFormula && num == 0)
+                Cells.NoteFormulaResult(Row, Col, Ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
             break;
         }
         }

@@ -256,7 +256,8 @@ TEST(XlsFormulaResults, EveryCellAsXlrdReadsIt)
 
 
 // Results the LibreOffice files do not show: a text carried on in records of another width, a
-// text that comes after the shared formula it heads, a number shown as a date in a 1904 workbook.
+// text that comes after the shared formula it heads, a number shown as a date in a 1904 workbook,
+// and a kept 0, noted (a workbook saved again without calculating keeps 0 for every formula).
 TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
 {
     BiffBook book;
@@ -282,9 +283,10 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     t += biff::FormulaRecord(3, 1, biff::SpecialResult(3));
     t += biff::FormulaRecord(4, 0, biff::SpecialResult(2, 0x07));
     t += biff::FormulaRecord(4, 1, biff::SpecialResult(1, 1));
+    t += biff::FormulaRecord(5, 0, biff::NumberResult(0));
 
     const TSheetCells cells = ReadXlsFirstSheet(Write("shapes.xls", book));
-    ASSERT_EQ(cells.RowCount(), 5);
+    ASSERT_EQ(cells.RowCount(), 6);
     EXPECT_EQ(cells.Text(2, 1), u"abcдéжz");
     EXPECT_EQ(cells.Text(3, 1), u"ок");
     EXPECT_EQ(cells.Kind(4, 1), TCellKind::Date);
@@ -295,6 +297,9 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     EXPECT_EQ(cells.Number(5, 1), 2007);
     EXPECT_EQ(cells.Kind(5, 2), TCellKind::Boolean);
     EXPECT_TRUE(cells.Boolean(5, 2));
+    EXPECT_EQ(cells.Kind(6, 1), TCellKind::Number);
+    EXPECT_EQ(cells.FormulaResult(6, 1), TFormulaResult::KeptZero);
+    EXPECT_EQ(cells.FormulaResult(4, 1), TFormulaResult::Kept);
 }
 
 // Damaged copies of the LibreOffice workbook are read or refused with the file named, never

@@ -155,7 +155,8 @@ TEST_F(XlsxReaderTest, CellKindsAsTheAutomationGivesThem)
 
 // A formula keeps its last result in <v>; programs that calculate nothing leave it out, leave it
 // empty, or put 0 there and ask for every formula to be calculated on opening. Such formulas
-// are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there).
+// are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there),
+// and so is a kept 0 without that request, which a workbook saved again uncalculated keeps.
 TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
 {
     using R = TFormulaResult;
@@ -166,8 +167,8 @@ TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
     } cases[] = {
         {"an empty value", R"(<f>ROUND(AO2*AP2/100,2)</f><v/>)", R::Missing, R::Missing},
         {"no value", R"(<f>A1</f>)", R::Missing, R::Missing},
-        {"0 kept", R"(<f>A1</f><v>0</v>)", R::Kept, R::Missing},
-        {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::Kept, R::Missing},
+        {"0 kept", R"(<f>A1</f><v>0</v>)", R::KeptZero, R::Missing},
+        {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::KeptZero, R::Missing},
         {"a number kept", R"(<f>A1</f><v>200.1</v>)", R::Kept, R::Kept},
         {"the empty text", R"(t="str"><f>""</f><v></v>)", R::EmptyText, R::EmptyText},
         {"a text kept", R"(t="str"><f>A1</f><v>abc</v>)", R::Kept, R::Kept},

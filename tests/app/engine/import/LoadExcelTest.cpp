@@ -1373,6 +1373,52 @@ TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
     ExpectWindowRestored();
 }
 
+// A workbook whose formulas were never calculated, opened and saved again without recalculating
+// (as spreadsheet programs do as they come), keeps 0 for each of them and no longer asks for them
+// to be calculated. Where the row shows that 0 is none (a date of day 0, amounts that do not add up
+// with it) the row is refused with the advice, from an .xlsx and an .xls alike; a 0 the row bears
+// out, or cannot judge for want of an amount, loads.
+TEST_F(Import, FormulasKeepingAZeroTheRowBeliesAreRefused)
+{
+    Start();
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004"), kN5 = QStringLiteral("190000001-2024-0000000005");
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Num(44, 1000.5), Invoice(kN3), Invoice(kN4),
+                                    Invoice(kN5).Drop(44)};
+    // (sheet row, column) of each formula keeping 0
+    const std::pair<int, int> zeros[] = {{2, 43}, {3, 43}, {4, 20}, {5, 43}, {5, 44}, {6, 43}};
+    std::map<std::pair<int, int>, QString> xml;
+    std::map<std::pair<int, int>, TXlsFormula> records;
+    for (const auto& at : zeros) {
+        xml[at] = QStringLiteral("%1><f>AO%2*2</f><v>0</v>").arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString()).arg(at.first);
+        records[at] = {biff::NumberResult(0)};
+    }
+    XlsxParts resaved;
+    resaved.XfNumFmtIds = {0, 14};
+    resaved.SheetData = SheetXml(rows, xml);
+    WriteXlsx(Path(QStringLiteral("resaved.xlsx")), resaved);
+    WriteFile(Path(QStringLiteral("resaved.xls")), MakeXls(XlsBook(rows, records)));
+
+    for (const QString& name : {QStringLiteral("resaved.xlsx"), QStringLiteral("resaved.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(Numbers(), (QStringList{kN2, kN5}));
+        EXPECT_EQ(t[0].Vat, Currency());
+        EXPECT_EQ(t[1].Vat, Currency());
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+                  (QStringList{Advice(name, 3), QStringLiteral("Не загружено строк: 3."),
+                               QStringLiteral("%1, строка 2, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка AQ2 (суммы строки не сходятся: 1000,5 + 0 ≠ 1200,6)").arg(name, kN1),
+                               QStringLiteral("%1, строка 4, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка T4 (дата 30.12.1899)").arg(name, kN3),
+                               QStringLiteral("%1, строка 5, ЭСЧФ %2: у формул в файле сохранён 0 вместо вычисленных значений: "
+                                              "ячейки AQ5, AR5 (суммы строки не сходятся: 1000,5 + 0 ≠ 0)").arg(name, kN4)}));
+        ExpectWindowRestored();
+    }
+}
+
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
 // whole: the box names the file and says why in Russian, and the load before stays. Never are
 // the constants read with the formulas' VAT lost, nor the cells of two books mixed.
