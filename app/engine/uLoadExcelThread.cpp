@@ -436,18 +436,35 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     FFileNotes << QStringLiteral("Из файла %1 не загружено ни одной строки: %2.").arg(fileName, why.join(QStringLiteral("; ")));
 }
 
-// A date cell as a date-time. A number no table date stands for (NaN, 1e308, a day before
-// 1753 or after 9999) is a row error, never a made-up date.
+// A date cell as a date-time: a date, a day number or a text that reads as a date. Any other
+// cell is a row error naming it: read as a date, a Boolean would be day -1 or 0 of 1899 and an
+// empty cell day 0, and the row would fall out of every period. So is a number no table date
+// stands for (NaN, 1e308, a day before 1753 or after 9999), never a made-up date.
 TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, int col) const
 {
+    const TSheetCells& cells = values.Cells();
+    const QString at = QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col)).arg(col);
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Empty:
+        throw ERowError(at + QStringLiteral("нет даты"));
+    case TCellKind::Boolean:
+        throw ERowError(at + QStringLiteral("не дата: логическое значение ") +
+                        (cells.Boolean(row, col) ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ")));
+    case TCellKind::Error:
+        throw ERowError(at + QStringLiteral("не дата: ошибка ") + SheetErrorText(int(cells.Number(row, col))));
+    case TCellKind::Number:
+    case TCellKind::Date:
+    case TCellKind::Text:
+        break;
+    }
     const Variant cell = values(row, col);
     TDateTime d;
     try {
         d = VarToDateTime(cell);
     } catch (const EVariantError&) {
-        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+        throw ERowError(at + QStringLiteral("не дата: ") + VarToStr(cell));
     } catch (const EConvertError&) {
-        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+        throw ERowError(at + QStringLiteral("не дата: ") + VarToStr(cell));
     }
     // Compared to the millisecond the date is kept with; before the epoch the day is the whole
     // part toward zero, so -53688.5 is noon of 1 January 1753. NaN fails both tests.
@@ -455,9 +472,7 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
     const double ms = std::round(d * kMSecsPerDay);
     if (ms > (kFirstDay - 1) * kMSecsPerDay && ms < kPastLastDay * kMSecsPerDay)
         return d;
-    throw ERowError(QStringLiteral("в столбце %1 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %2")
-                        .arg(col)
-                        .arg(CellValueText(cell)));
+    throw ERowError(at + QStringLiteral("дата вне допустимого диапазона (01.01.1753 - 31.12.9999): ") + CellValueText(cell));
 }
 
 // The branch of a row as the comparison takes it: the workbook's branch number lands in a number
@@ -515,8 +530,11 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     }
     const QString namePredpr = branch.isEmpty() ? unn + QStringLiteral(" - ") + name
                                                 : unn + u' ' + branch + QStringLiteral(" - ") + name;
-    const Variant docdate =
-        CellTrimmed(values, row, 39).isEmpty() ? Variant::Null() : Variant::FromDate(CellToDate(values, row, 39));
+    // an empty document date is none; anything else in the cell has to be a date
+    const TCellKind docKind = cells.Kind(row, 39);
+    const Variant docdate = docKind == TCellKind::Empty || (docKind == TCellKind::Text && CellTrimmed(values, row, 39).isEmpty())
+                                ? Variant::Null()
+                                : Variant::FromDate(CellToDate(values, row, 39));
 
     // in the order of the statement's arguments, so the first bad cell is the one reported
     const TDateTime datetrans = CellToDate(values, row, 20);

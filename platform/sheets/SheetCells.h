@@ -38,6 +38,7 @@ struct TStringRef {
 
 // Spreadsheet error codes as automation reports them (added to 0x800A0000 in a Variant).
 int SheetErrorCode(const QString& errorText);   // "#N/A" -> 2042; unknown texts -> 2015 (#VALUE!)
+QString SheetErrorText(int code);               // 2042 -> "#N/A"; unknown codes -> "#VALUE!"
 // The letters of a 1-based column: 1 -> "A", 55 -> "BC".
 QByteArray SheetColumnName(int col);
 

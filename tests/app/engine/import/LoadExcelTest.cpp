@@ -629,7 +629,7 @@ TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
               (QStringList{QStringLiteral("Не загружено строк: 3."),
-                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в столбце 20 не дата: вчера"),
+                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в ячейке T2 (столбец 20) не дата: вчера"),
                            QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в столбце 43 не число: двести"),
                            QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
                                           "номер филиала: 19000000X")}));
@@ -678,10 +678,11 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: %1.").arg(std::size(bad)));
     for (size_t i = 0; i < std::size(bad); ++i) {
         SCOPED_TRACE(i);
-        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в столбце %3 дата вне допустимого диапазона "
-                                            "(01.01.1753 - 31.12.9999)")
+        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в ячейке %3 (столбец %4) дата вне допустимого "
+                                            "диапазона (01.01.1753 - 31.12.9999)")
                                  .arg(4 + i)
                                  .arg(badNumbers[int(i)])
+                                 .arg(QString::fromLatin1(SheetColumnName(bad[i].col)) + QString::number(4 + i))
                                  .arg(bad[i].col);
         EXPECT_TRUE(lines[int(i) + 1].startsWith(want)) << lines[int(i) + 1].toStdString();
     }
@@ -1417,6 +1418,49 @@ TEST_F(Import, FormulasKeepingAZeroTheRowBeliesAreRefused)
                                               "ячейки AQ5, AR5 (суммы строки не сходятся: 1000,5 + 0 ≠ 0)").arg(name, kN4)}));
         ExpectWindowRestored();
     }
+}
+
+// A date column takes a date, a day number or a text that reads as a date. A Boolean, an error
+// value or nothing where the transfer date must be is refused naming its cell, never loaded as a
+// day of 1899 that falls out of every period; an empty document date stays none.
+TEST_F(Import, ADateColumnTakesOnlyDates)
+{
+    Start();
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004"), kN5 = QStringLiteral("190000001-2024-0000000005");
+    const QString kN6 = QStringLiteral("190000001-2024-0000000006"), kN7 = QStringLiteral("190000001-2024-0000000007");
+    const std::vector<TRow> rows = {Caption(),
+                                    Invoice(kN1),
+                                    Invoice(kN2),
+                                    Invoice(kN3),
+                                    Invoice(kN4),
+                                    Invoice(kN5).Drop(20),
+                                    Invoice(kN6).Text(20, QStringLiteral("10.02.2024")).Text(39, QStringLiteral("09.02.2024")),
+                                    Invoice(kN7).Num(20, 45332).Drop(39)};
+    XlsxParts p;
+    p.XfNumFmtIds = {0, 14};
+    p.SheetData = SheetXml(rows, {{{2, 20}, QStringLiteral(" t=\"b\"><v>1</v>")},
+                                  {{3, 39}, QStringLiteral(" t=\"b\"><v>0</v>")},
+                                  {{4, 20}, QStringLiteral(" t=\"e\"><v>#N/A</v>")},
+                                  {{5, 39}, QStringLiteral(" t=\"e\"><f>1/0</f><v>#DIV/0!</v>")}});
+    WriteXlsx(Path(QStringLiteral("dates.xlsx")), p);
+    Run({Path(QStringLiteral("dates.xlsx"))});
+
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QString prefix = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в ячейке ");
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("Не загружено строк: 5."),
+                           prefix.arg(2).arg(kN1) + QStringLiteral("T2 (столбец 20) не дата: логическое значение ИСТИНА"),
+                           prefix.arg(3).arg(kN2) + QStringLiteral("AM3 (столбец 39) не дата: логическое значение ЛОЖЬ"),
+                           prefix.arg(4).arg(kN3) + QStringLiteral("T4 (столбец 20) не дата: ошибка #N/A"),
+                           prefix.arg(5).arg(kN4) + QStringLiteral("AM5 (столбец 39) не дата: ошибка #DIV/0!"),
+                           prefix.arg(6).arg(kN5) + QStringLiteral("T6 (столбец 20) нет даты")}));
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(Numbers(), (QStringList{kN6, kN7}));
+    EXPECT_EQ(t[0].DateTrans, EncodeDate(2024, 2, 10));
+    EXPECT_EQ(t[0].DocDate.AsDateTime(), EncodeDate(2024, 2, 9));
+    EXPECT_EQ(t[1].DateTrans, EncodeDate(2024, 2, 10));
+    EXPECT_TRUE(t[1].DocDate.IsNull());
+    ExpectWindowRestored();
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
