@@ -556,6 +556,17 @@ TEST_F(XlsReaderTest, DamagedCellRecordsRefuseTheirRowNamingTheCell)
     }
 }
 
+// The workbook stream in the file is refused as damaged, for why alone.
+void ExpectDamaged(const QString& path, const QString& why)
+{
+    ExpectRussianRefusal(path, [&] { ReadXlsFirstSheet(path); });
+    try {
+        ReadXlsFirstSheet(path);
+    } catch (const EExcelError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось прочитать книгу %1: файл повреждён: %2").arg(path, why));
+    }
+}
+
 // 120 rows of a text, a number, an RK and a Boolean, in blocks of rows listed by the sheet's
 // index as spreadsheet programs write them, and below them a row given a height and no cell.
 BiffBook BlockBook()
@@ -624,12 +635,7 @@ TEST_F(XlsReaderTest, ARecordOfAFixedSizeOfAnotherLengthRefusesTheFileNamingTheS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, biff::CompoundFile(c.stream));
-        ExpectRussianRefusal(path, [&] { ReadXlsFirstSheet(path); });
-        try {
-            ReadXlsFirstSheet(path);
-        } catch (const EExcelError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Не удалось прочитать книгу %1: файл повреждён: %2").arg(path, c.why));
-        }
+        ExpectDamaged(path, c.why);
     }
 
     for (const int length : {10, 0}) {
@@ -671,12 +677,7 @@ TEST_F(XlsReaderTest, ASheetThatEndsBeforeItsRowsIsRefusedNamingIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, biff::CompoundFile(c.stream));
-        ExpectRussianRefusal(path, [&] { ReadXlsFirstSheet(path); });
-        try {
-            ReadXlsFirstSheet(path);
-        } catch (const EExcelError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Не удалось прочитать книгу %1: файл повреждён: %2").arg(path, c.why));
-        }
+        ExpectDamaged(path, c.why);
     }
 
     WriteFile(path, biff::CompoundFile(sound + QByteArray(700, '\0')));

@@ -258,6 +258,22 @@ protected:
         ExpectControlsRestored();
         EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
     }
+    // The load of a workbook the reader refuses: one box, naming the file and saying why in
+    // Russian, that the load was cancelled; the rows loaded before stay.
+    void ExpectRefusedWhole(const QString& path, const QString& why, const QStringList& kept)
+    {
+        boxes.Boxes.clear();
+        Run({path});
+        EXPECT_EQ(Numbers(), kept);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу %1: %2").arg(path, why)))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        text.remove(path);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        ExpectWindowRestored();
+    }
 };
 
 Currency Money(int64_t thousandths) { return Currency::FromRaw(thousandths * 10); }
@@ -1405,17 +1421,7 @@ TEST_F(Import, AnXlsThatCannotBeReadWholeIsRefused)
     };
     for (const QString& path : damaged) {
         SCOPED_TRACE(path.toStdString());
-        boxes.Boxes.clear();
-        Run({path});
-        EXPECT_EQ(Numbers(), QStringList{kN3});
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        QString text = boxes.Boxes[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу ") + path + u':'))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
-        text.remove(path);
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
-        ExpectWindowRestored();
+        ExpectRefusedWhole(path, QString(), {kN3});
     }
 }
 
@@ -1461,20 +1467,8 @@ TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString path = Path(c.name);
-        WriteFile(path, biff::CompoundFile(c.stream));
-        boxes.Boxes.clear();
-        Run({path});
-        EXPECT_EQ(Numbers(), QStringList{kN3});
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        QString text = boxes.Boxes[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу %1: файл повреждён: %2")
-                                        .arg(path, c.why)))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
-        text.remove(path);
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
-        ExpectWindowRestored();
+        WriteFile(Path(c.name), biff::CompoundFile(c.stream));
+        ExpectRefusedWhole(Path(c.name), QStringLiteral("файл повреждён: ") + c.why, {kN3});
     }
 }
 
