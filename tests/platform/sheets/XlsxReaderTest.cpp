@@ -226,6 +226,41 @@ TEST_F(XlsxReaderTest, FirstSheetInTabOrderEvenWhenHidden)
     EXPECT_EQ(ReadXlsxFirstSheet(Path("hidden.xlsx")).Text(1, 1), u"скрытый");
 }
 
+// The first worksheet in tab order is read: chart, dialog and macro sheets before it are passed
+// over (a dialog's or a macro sheet's cells are never read). A workbook with no worksheet is refused.
+TEST_F(XlsxReaderTest, SheetsOfOtherKindsBeforeTheFirstWorksheetArePassedOver)
+{
+    const QString ns = QStringLiteral("xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+    const QString cells = QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><v>99</v></c></row></sheetData>");
+    const QString chart = "<chartsheet " + ns + "><sheetPr/><drawing r:id=\"rId1\"/></chartsheet>";
+    const QString dialog = "<dialogsheet " + ns + ">" + cells + "</dialogsheet>";
+    const QString macro = "<worksheet " + ns + ">" + cells + "</worksheet>";
+    XlsxParts p = CaseParts();
+    p.SheetData = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+    p.FirstSheetHidden = true;
+    for (const auto& before : QList<QList<std::pair<QString, QString>>>{
+             {{"chartsheet", chart}}, {{"dialogsheet", dialog}}, {{"xlMacrosheet", macro}},
+             {{"chartsheet", chart}, {"xlIntlMacrosheet", macro}, {"dialogsheet", dialog}}}) {
+        SCOPED_TRACE(before.front().first.toStdString());
+        p.SheetsBefore = before;
+        WriteXlsx(Path("charts.xlsx"), p);
+        const TSheetCells read = ReadXlsxFirstSheet(Path("charts.xlsx"));
+        EXPECT_EQ(read.RowCount(), 1);
+        EXPECT_EQ(read.Number(1, 1), 1);
+    }
+
+    p.SheetsBefore = {{"chartsheet", chart}};
+    p.FirstSheetType = QStringLiteral("chartsheet");
+    WriteXlsx(Path("charts.xlsx"), p);
+    try {
+        ReadXlsxFirstSheet(Path("charts.xlsx"));
+        ADD_FAILURE() << "read, not refused";
+    } catch (const EExcelError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Не удалось прочитать книгу %1: в книге нет ни одного листа с ячейками").arg(Path("charts.xlsx")));
+    }
+}
+
 TEST_F(XlsxReaderTest, UsedRangeIsTheBoundingBoxNotTheDimension)
 {
     XlsxParts p = CaseParts();

@@ -88,8 +88,13 @@ void WriteBook(const QString& path, const std::vector<TRow>& rows, int firstRow 
 // The rows as the book of an .xls: texts as LABEL records, numbers as NUMBER records, dates in the short
 // date format; a cell given a formula (sheet row, column) is a FORMULA record keeping that result.
 struct TXlsFormula {
+    TXlsFormula(QByteArray result, int flags = 0, QByteArray after = {})
+        : Result(std::move(result)), Flags(flags), After(std::move(after))
+    {
+    }
     QByteArray Result;
-    int Flags = 0;
+    int Flags;
+    QByteArray After;   // records right after it, as its text result
 };
 BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, int>, TXlsFormula>& formulas = {})
 {
@@ -117,7 +122,7 @@ BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, in
     // =ROUND(AO*AP/100;2) or the like, as a program that calculates nothing writes it
     const QByteArray expression = QByteArray::fromHex("1E140042020000");
     for (const auto& [at, f] : formulas)
-        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression);
+        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression) + f.After;
     return book;
 }
 
@@ -252,6 +257,22 @@ protected:
     {
         ExpectControlsRestored();
         EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
+    }
+    // The load of a workbook the reader refuses: one box, naming the file and saying why in
+    // Russian, that the load was cancelled; the rows loaded before stay.
+    void ExpectRefusedWhole(const QString& path, const QString& why, const QStringList& kept)
+    {
+        boxes.Boxes.clear();
+        Run({path});
+        EXPECT_EQ(Numbers(), kept);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу %1: %2").arg(path, why)))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        text.remove(path);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        ExpectWindowRestored();
     }
 };
 
@@ -1503,16 +1524,112 @@ TEST_F(Import, AnXlsThatCannotBeReadWholeIsRefused)
     };
     for (const QString& path : damaged) {
         SCOPED_TRACE(path.toStdString());
+        ExpectRefusedWhole(path, QString(), {kN3});
+    }
+}
+
+// An .xls whose sheet would be read in part (a cell record whose length covers the next 30
+// records, an RK of 8,224 bytes, an end of sheet in its middle, a sheet that ends before the
+// blocks of rows its index lists) is refused as a whole: the box names the file and the sheet,
+// in Russian, and the load before stays.
+TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
+{
+    Start();
+    std::vector<TRow> rows{Caption()};
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    BiffBook book = XlsBook(rows);
+    for (BiffCell& c : book.Cells)
+        if (c.Col == 40)
+            c.CellKind = BiffCell::Rk;   // the cost, 1000.5, as spreadsheet programs keep it
+    const QByteArray flat = biff::WorkbookStream(book);
+    book.RowBlocks = true;
+    const QByteArray blocks = biff::WorkbookStream(book);
+    WriteFile(Path(QStringLiteral("sound.xls")), biff::CompoundFile(blocks));
+    Run({Path(QStringLiteral("sound.xls"))});
+    ASSERT_TRUE(boxes.Boxes.empty());
+    ASSERT_EQ(Table().size(), 40u);
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
+
+    QByteArray rk = blocks;
+    qToLittleEndian<quint16>(8224, rk.data() + biff::FindRecord(blocks, 0x027E, 3) + 2);
+    const QByteArray eof("\x0A\0\0\0", 4);
+    const struct {
+        QString name;
+        QByteArray stream;
+        QString why;
+    } cases[] = {
+        {QStringLiteral("covering.xls"), biff::CoverNext(blocks, biff::FindRecord(blocks, 0x0203, 100), 30),
+         QStringLiteral("на листе «Первый» запись числа длиной ")},
+        {QStringLiteral("rk.xls"), rk, QStringLiteral("на листе «Первый» запись числа длиной 8224 вместо 10")},
+        {QStringLiteral("end in the middle.xls"), QByteArray(flat).insert(biff::FindRecord(flat, 0x0204, 200), eof),
+         QStringLiteral("за концом листа «Первый»")},
+        {QStringLiteral("closed early.xls"), blocks.left(biff::RecordEnd(blocks, biff::FindRecord(blocks, 0x00D7))) + eof,
+         QStringLiteral("лист «Первый» кончается раньше своих строк: прочитано блоков строк 1 из 2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        WriteFile(Path(c.name), biff::CompoundFile(c.stream));
+        ExpectRefusedWhole(Path(c.name), QStringLiteral("файл повреждён: ") + c.why, {kN3});
+    }
+}
+
+// Formula text results longer than a record load whole, in the layouts writers give them:
+// Gnumeric's (BIFF8: the STRING's bytes going on in CONTINUE records, no width byte; BIFF7: an
+// over-long STRING going on) and LibreOffice's (a width byte opening each CONTINUE). The texts
+// stand in a column the import does not read; their rows load with no box.
+TEST_F(Import, LongFormulaTextsLoadWhole)
+{
+    Start();
+    const QString ya(5000, QChar(u'я')), latin = u'x' + QString(9000, QChar(u'b'));
+    const struct {
+        QString name;
+        bool biff5, widthBytes;
+    } books[] = {{QStringLiteral("gnumeric8.xls"), false, false},
+                 {QStringLiteral("gnumeric7.xls"), true, false},
+                 {QStringLiteral("libreoffice.xls"), false, true}};
+    for (const auto& b : books) {
+        SCOPED_TRACE(b.name.toStdString());
+        const QByteArray text = biff::SpecialResult(0);
+        BiffBook book = XlsBook({Caption(), Invoice(kN1), Invoice(kN2)},
+                                {{{2, 5}, {text, 0, biff::LongStringRecords(ya, !b.biff5, b.biff5, b.widthBytes)}},
+                                 {{3, 5}, {text, 0, biff::LongStringRecords(latin, false, b.biff5, b.widthBytes)}}});
+        book.Biff5 = b.biff5;
+        WriteFile(Path(b.name), MakeXls(book));
         boxes.Boxes.clear();
-        Run({path});
-        EXPECT_EQ(Numbers(), QStringList{kN3});
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        QString text = boxes.Boxes[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу ") + path + u':'))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
-        text.remove(path);
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        Run({Path(b.name)});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[0].Invoice, kN1);
+        EXPECT_EQ(t[1].NamePredpr, QStringLiteral("190000001 - ООО \"Ромашка\""));
+        EXPECT_EQ(t[1].Vat, Money(200100));
+    }
+}
+
+// A workbook whose first tab is a chart sheet loads from its first worksheet, .xls and .xlsx
+// alike.
+TEST_F(Import, AChartSheetBeforeTheFirstWorksheetIsPassedOver)
+{
+    Start();
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2)};
+    BiffBook book = XlsBook(rows);
+    book.SheetsBefore = {{QStringLiteral("Диаграмма"), 2, 0x0020, QByteArray::fromHex("02101000") + QByteArray(16, '\0')}};
+    WriteFile(Path(QStringLiteral("chart.xls")), MakeXls(book));
+    XlsxParts x;
+    x.XfNumFmtIds = {0, 14};
+    x.SheetData = SheetXml(rows);
+    x.SheetsBefore = {{QStringLiteral("chartsheet"),
+                       QStringLiteral("<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")}};
+    WriteXlsx(Path(QStringLiteral("chart.xlsx")), x);
+    for (const QString& name : {QStringLiteral("chart.xls"), QStringLiteral("chart.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        EXPECT_EQ(Numbers(), (QStringList{kN1, kN2}));
+        EXPECT_EQ(Table()[1].Vat, Money(200100));
         ExpectWindowRestored();
     }
 }
