@@ -1412,7 +1412,7 @@ TEST_F(Import, FormulasKeepingAZeroTheRowBeliesAreRefused)
     std::map<std::pair<int, int>, TXlsFormula> records;
     for (const auto& at : zeros) {
         xml[at] = QStringLiteral("%1><f>AO%2*2</f><v>0</v>").arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString()).arg(at.first);
-        records[at] = {biff::NumberResult(0)};
+        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(0)));
     }
     XlsxParts resaved;
     resaved.XfNumFmtIds = {0, 14};
