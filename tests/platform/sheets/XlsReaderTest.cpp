@@ -364,16 +364,27 @@ TEST(XlsRecords, DamagedStreamsAreReadOrRefused)
         biff::Put16(mulblank, 15);
     biff::Put16(mulblank, 4);
     biff::Record(t, 0x00BE, mulblank);
-    const QByteArray good = biff::WorkbookStream(book);
-    // not in the fixture's padding record, which takes most of the globals
-    const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
-    ASSERT_GT(padFrom, 0);
+    // and an older book in code page 1200, its texts in UTF-16 or ASCII, long ones continued
+    BiffBook older;
+    older.Biff5 = true;
+    older.CodePage = 1200;
+    older.DimLastRow = 3;
+    older.DimLastCol = 1;
+    older.Cells = {label, Cell(1, 0, BiffCell::Label), Cell(2, 0, BiffCell::Number, 45351.75, 2)};
+    older.Cells[1].Row = 1;
+    older.Cells[1].Text = QString(1100, QChar(u'ж'));
+    older.FirstSheetTail = biff::FormulaRecord(3, 0, biff::SpecialResult(0))
+                           + biff::LongStringRecords(QStringLiteral("Note ") + QString(1100, QChar(u'я')), false, true, false, 1200);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.xls"));
     std::mt19937 rnd(86);
     const int rounds = 3 * (qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 60);
     for (int round = 0; round < rounds; ++round) {
+        const QByteArray good = biff::WorkbookStream(round % 3 == 2 ? older : book);
+        // not in the fixture's padding record, which takes most of the globals
+        const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
+        ASSERT_GT(padFrom, 0);
         QByteArray stream = good;
         for (int m = 1 + int(rnd() % 6); m > 0; --m) {
             int at = int(rnd() % unsigned(good.size() - (padTo - padFrom)));
