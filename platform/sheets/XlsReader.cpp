@@ -206,9 +206,9 @@ QString CodePageText(const uint8_t* bytes, int size, int codePage)
 // A BIFF5 text of size bytes in the workbook's code page; false where the bytes are no text in
 // it. Code page 1200 (UTF-16) has no texts of single bytes, yet a workbook converted from a newer
 // one may keep it: its writer then counts each text in bytes and gives it in UTF-16, or a byte a
-// character where it is plain ASCII. Bytes of plain ASCII read so (in UTF-16 they would be
-// characters of scripts no such text holds); any other text is UTF-16 when it is whole
-// characters, else ASCII with control characters.
+// character where it is plain ASCII. Printable ASCII reads as such (as UTF-16 it would read as East
+// Asian characters and symbols), any other text as UTF-16 where its bytes make whole characters,
+// else as ASCII with control characters.
 bool Biff5Text(const uint8_t* bytes, int size, int codePage, QString& out)
 {
     if (codePage != 1200) {
