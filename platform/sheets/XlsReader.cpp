@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -202,6 +203,43 @@ QString CodePageText(const uint8_t* bytes, int size, int codePage)
     return text;
 }
 
+// A BIFF5 text of size bytes in the workbook's code page; false where the bytes are no text in
+// it. Code page 1200 (UTF-16) has no texts of single bytes, yet a workbook converted from a newer
+// one may keep it: its writer then counts each text in bytes and gives it in UTF-16, or a byte a
+// character where it is plain ASCII. Printable ASCII reads as such (as UTF-16 it would read as East
+// Asian characters and symbols), any other text as UTF-16 where its bytes make whole characters,
+// else as ASCII with control characters.
+bool Biff5Text(const uint8_t* bytes, int size, int codePage, QString& out)
+{
+    if (codePage != 1200) {
+        out = CodePageText(bytes, size, codePage);
+        return true;
+    }
+    const auto all = [&](auto test) { return std::all_of(bytes, bytes + size, test); };
+    if (all([](uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r'; })) {
+        out = QString::fromLatin1(reinterpret_cast<const char*>(bytes), size);
+        return true;
+    }
+    if (size % 2 == 0) {
+        out = QString(size / 2, Qt::Uninitialized);
+        for (int i = 0; i < size / 2; ++i)
+            out[i] = QChar(char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        bool whole = true;
+        for (qsizetype i = 0; i < out.size() && whole; ++i) {
+            if (out[i].isHighSurrogate())
+                whole = i + 1 < out.size() && out[++i].isLowSurrogate();
+            else
+                whole = !out[i].isLowSurrogate();
+        }
+        if (whole)
+            return true;
+    }
+    if (!all([](uint8_t b) { return b < 0x80; }))
+        return false;
+    out = QString::fromLatin1(reinterpret_cast<const char*>(bytes), size);
+    return true;
+}
+
 // A record and the CONTINUE records after it read as one run of bytes, as the string table and
 // a formula's text are stored. A text's characters start each CONTINUE with a byte that gives
 // their width again. Every read is false where the bytes run out.
@@ -376,18 +414,16 @@ void CheckRecordSize(const QString& path, const QString& where, const BiffRecord
                       .arg(where, kind).arg(r.Size).arg(size).arg(at));
 }
 
-// A sheet's name in its BOUNDSHEET record, from byte 6 on.
-bool SheetName(const BiffRecord& r, bool biff8, int codePage, QString& name)
+// A sheet's name in its BOUNDSHEET record, from byte 6 on; why it cannot be read, "" where it can.
+QString SheetName(const BiffRecord& r, bool biff8, int codePage, QString& name)
 {
     const int count = r.U8(6);
-    if (!biff8) {
-        if (r.Size < 7 + count)
-            return false;
-        name = CodePageText(r.Data + 7, count, codePage);
-        return true;
-    }
     ContinuedBytes in({r.Type, r.Data + std::min(8, r.Size), std::max(0, r.Size - 8)}, nullptr);
-    return r.Size >= 8 && in.Chars(count, r.U8(7) & 1, name);
+    if (biff8 ? r.Size < 8 || !in.Chars(count, r.U8(7) & 1, name) : r.Size < 7 + count)
+        return QStringLiteral("запись листа короче, чем в ней указано");
+    if (!biff8 && !Biff5Text(r.Data + 7, count, codePage, name))
+        return QStringLiteral("имя листа не в кодировке книги (UTF-16)");
+    return QString();
 }
 
 // What the cells need from the globals substream: the date system, the code page, the string
@@ -433,8 +469,8 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
                 whole = r.Size >= 2 && ReadBiff8Text(in, false, code);
             } else {
                 whole = r.Size >= 3 && 3 + r.U8(2) <= r.Size;
-                if (whole)
-                    code = CodePageText(r.Data + 3, r.U8(2), g.CodePage);
+                if (whole && !Biff5Text(r.Data + 3, r.U8(2), g.CodePage, code))
+                    Damaged(path, QStringLiteral("формат чисел не в кодировке книги (UTF-16)"));
             }
             if (!whole)
                 Damaged(path, QStringLiteral("запись формата чисел короче, чем в ней указано"));
@@ -472,8 +508,8 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
         FailToRead(path, QStringLiteral("в книге нет ни одного листа"));
     for (const BiffRecord& s : sheets) {
         BoundSheet sheet{qsizetype(s.U32(0)), s.U8(5), QString()};
-        if (!SheetName(s, g.Biff8, g.CodePage, sheet.Name))
-            Damaged(path, QStringLiteral("запись листа короче, чем в ней указано"));
+        if (const QString why = SheetName(s, g.Biff8, g.CodePage, sheet.Name); !why.isEmpty())
+            Damaged(path, why);
         g.Sheets.push_back(sheet);
     }
     for (const uint16_t f : xfFormats) {
@@ -516,6 +552,16 @@ QString Chars(const uint8_t* p, int count, bool wide)
 }
 
 using Part = std::pair<const uint8_t*, int>;   // the bytes of a record or of a CONTINUE after it
+
+// A record's bytes from byte from on, then those of each CONTINUE record after it.
+std::vector<Part> WithContinues(const BiffRecord& r, int from, BiffRecords& records)
+{
+    std::vector<Part> parts{{r.Data + std::min(from, r.Size), std::max(0, r.Size - from)}};
+    BiffRecord c;
+    while (records.PeekType() == rec::Continue && records.Next(c))
+        parts.push_back({c.Data, c.Size});
+    return parts;
+}
 
 QByteArray Joined(const std::vector<Part>& parts)
 {
@@ -640,7 +686,7 @@ public:
                 Index(r);
             else if (r.Type == rec::DbCell)
                 DbCell(r);
-            Cell(r);
+            Cell(r, records);
         }
         NoFormulaText();
         CheckWhole(stream, records.At());
@@ -716,18 +762,38 @@ private:
         else
             Cells.SetText(row + 1, col + 1, text);
     }
-    // A text of a LABEL or RSTRING record from its byte at 6 on; false when it runs past the record.
-    bool LabelText(const BiffRecord& r, QString& out)
+    // A BIFF5 cell's text; its row is refused where the bytes are no text in the code page.
+    void Biff5Cell(int row, int col, const uint8_t* bytes, int size)
     {
+        QString text;
+        if (Biff5Text(bytes, size, G.CodePage, text))
+            Text(row, col, text);
+        else
+            Refuse(row, col, QStringLiteral("текст не в кодировке книги (UTF-16)"));
+    }
+    // The text of a LABEL or RSTRING record, from its byte 6 on.
+    void Label(const BiffRecord& r, BiffRecords& records)
+    {
+        const int row = r.U16(0), col = r.U16(2);
+        const QString cut = QStringLiteral("текст короче, чем в нём указано");
         if (G.Biff8) {
+            QString text;
             ContinuedBytes in({r.Type, r.Data + 6, r.Size - 6}, nullptr);
-            return ReadBiff8Text(in, false, out);
+            if (ReadBiff8Text(in, false, text))
+                Text(row, col, text);
+            else
+                Refuse(row, col, cut);
+            return;
         }
+        // A text longer than its record goes on in CONTINUE records.
         const int count = r.U16(6);
-        if (r.Size < 8 + count)
-            return false;
-        out = CodePageText(r.Data + 8, count, G.CodePage);
-        return true;
+        if (r.Size >= 8 + count)
+            return Biff5Cell(row, col, r.Data + 8, count);
+        const QByteArray bytes = Joined(WithContinues(r, 8, records));
+        if (bytes.size() >= count)
+            Biff5Cell(row, col, reinterpret_cast<const uint8_t*>(bytes.constData()), count);
+        else
+            Refuse(row, col, cut);
     }
 
     // How many cells a record of several holds, bytesEach a cell, from the column at its byte 2
@@ -745,7 +811,7 @@ private:
         return count;
     }
 
-    void Cell(const BiffRecord& r)
+    void Cell(const BiffRecord& r, BiffRecords& records)
     {
         switch (r.Type) {
         case rec::Number:
@@ -787,16 +853,10 @@ private:
             break;
         }
         case rec::Label:
-        case rec::RString: {
-            if (!Sized(r, 8))
-                break;
-            QString text;
-            if (LabelText(r, text))
-                Text(r.U16(0), r.U16(2), text);
-            else
-                Refuse(r.U16(0), r.U16(2), QStringLiteral("текст короче, чем в нём указано"));
+        case rec::RString:
+            if (Sized(r, 8))
+                Label(r, records);
             break;
-        }
         case rec::BoolErr:
             if (!Sized(r, 8))
                 break;
@@ -860,29 +920,25 @@ private:
         const int head = G.Biff8 ? 3 : 2, count = r.U16(0);
         const bool wide = G.Biff8 && (r.U8(2) & 1);
         if (r.Size >= head && head + count * (wide ? 2 : 1) <= r.Size) {
-            Text(FPendingRow, FPendingCol,
-                 G.Biff8 ? Chars(r.Data + head, count, wide) : CodePageText(r.Data + head, count, G.CodePage));
+            if (G.Biff8)
+                Text(FPendingRow, FPendingCol, Chars(r.Data + head, count, wide));
+            else
+                Biff5Cell(FPendingRow, FPendingCol, r.Data + head, count);
             return;
         }
         // A text longer than its record goes on in CONTINUE records.
-        std::vector<Part> parts{{r.Data + std::min(head, r.Size), std::max(0, r.Size - head)}};
-        BiffRecord c;
-        while (records.PeekType() == rec::Continue && records.Next(c))
-            parts.push_back({c.Data, c.Size});
+        const std::vector<Part> parts = WithContinues(r, head, records);
+        const bool continued = r.Size >= head && parts.size() > 1;
         QString text;
-        bool whole = r.Size >= head && parts.size() > 1;
-        if (whole && G.Biff8) {
-            whole = LongBiff8Text(parts, count, wide, text);
-        } else if (whole) {
+        if (continued && G.Biff8 && LongBiff8Text(parts, count, wide, text))
+            return Text(FPendingRow, FPendingCol, text);
+        if (continued && !G.Biff8) {
             const QByteArray bytes = Joined(parts);
-            whole = bytes.size() == count;
-            text = CodePageText(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), G.CodePage);
+            if (bytes.size() == count)
+                return Biff5Cell(FPendingRow, FPendingCol, reinterpret_cast<const uint8_t*>(bytes.constData()), count);
         }
-        if (whole)
-            Text(FPendingRow, FPendingCol, text);
-        else
-            Refuse(FPendingRow, FPendingCol, parts.size() > 1 ? QStringLiteral("текст результата формулы не сходится с длиной его записей")
-                                                              : QStringLiteral("текст результата формулы короче, чем в нём указано"));
+        Refuse(FPendingRow, FPendingCol, parts.size() > 1 ? QStringLiteral("текст результата формулы не сходится с длиной его записей")
+                                                          : QStringLiteral("текст результата формулы короче, чем в нём указано"));
     }
 
     // A formula whose text result should have come in the record after it.

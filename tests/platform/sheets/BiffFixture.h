@@ -17,7 +17,7 @@ struct BiffCell {
     double Num = 0;         // Number; Rk: an integer or a value with two decimals; Boolean/Error: the byte
     int Sst = 0;
     QString Text;           // Label
-    int Xf = 0;             // 0 General, 1 short date (format 14), 2 custom "dd/mm/yyyy"
+    int Xf = 0;             // 0 General, 1 short date (format 14), 2 the book's custom format
 };
 
 // A sheet of another kind, listed and stored before the first sheet of cells.
@@ -45,8 +45,11 @@ struct BiffBook {
     // BOF lists, as spreadsheet programs write them; RowOnly rows have a ROW record and no cell.
     bool RowBlocks = false;
     std::vector<int> RowOnly;
-    // BIFF5: texts in code page 1251 in LABEL records (no string table), records of that version.
+    // BIFF5: texts in LABEL records (no string table), records of that version; the texts in the
+    // code page below, 1200 as Gnumeric writes it (see Biff5Bytes).
     bool Biff5 = false;
+    int CodePage = 1251;
+    QString CustomFormat = QStringLiteral("dd/mm/yyyy");   // format 164, that of XF 2
 };
 
 namespace biff {
@@ -80,6 +83,30 @@ inline QByteArray Cp1251(const QString& s)
     return out;
 }
 
+// A BIFF5 text's bytes in a code page. Under 1200 Gnumeric writes a text of plain ASCII a byte a
+// character and any other in UTF-16; its count is of bytes either way.
+inline QByteArray Biff5Bytes(const QString& s, int codePage)
+{
+    if (codePage != 1200)
+        return Cp1251(s);
+    bool ascii = true;
+    for (QChar c : s)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return s.toLatin1();
+    QByteArray b;
+    PutUtf16(b, s);
+    return b;
+}
+
+// A record of any length: what does not fit in limit bytes goes on in CONTINUE records.
+inline void Continued(QByteArray& out, int type, const QByteArray& body, int limit)
+{
+    Record(out, type, body.left(limit));
+    for (int at = limit; at < body.size(); at += limit)
+        Record(out, 0x003C, body.mid(at, limit));
+}
+
 inline QByteArray Bof(int dt, bool biff5 = false)
 {
     QByteArray b;
@@ -105,7 +132,7 @@ inline QByteArray Xf(int ifmt, bool style, bool biff5 = false)
 }
 
 // A cell's record.
-inline QByteArray CellRecord(const BiffCell& c, bool biff5)
+inline QByteArray CellRecord(const BiffCell& c, bool biff5, int codePage = 1251)
 {
     QByteArray s, b;
     Put16(b, c.Row);
@@ -134,15 +161,16 @@ inline QByteArray CellRecord(const BiffCell& c, bool biff5)
         break;
     case BiffCell::Label:
         if (biff5) {
-            const QByteArray text = Cp1251(c.Text);
+            const QByteArray text = Biff5Bytes(c.Text, codePage);
             Put16(b, int(text.size()));
             b += text;
+            Continued(s, 0x0204, b, 2080);
         } else {
             Put16(b, int(c.Text.size()));
             b.append('\x01');
             PutUtf16(b, c.Text);
+            Record(s, 0x0204, b);
         }
-        Record(s, 0x0204, b);
         break;
     case BiffCell::Boolean:
     case BiffCell::Error:
@@ -197,7 +225,7 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
             }
             for (auto r = it; r != end; ++r)
                 for (const BiffCell* c : r->second)
-                    body += CellRecord(*c, biff5);
+                    body += CellRecord(*c, biff5, book.CodePage);
             QByteArray db;
             Put32(db, quint32(int(body.size()) - firstRow));
             for (int i = 0; i < count; ++i)
@@ -208,7 +236,7 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
         }
     } else {
         for (const BiffCell& c : cells)
-            body += CellRecord(c, biff5);
+            body += CellRecord(c, biff5, book.CodePage);
     }
     if (&cells == &book.Cells)
         body += book.FirstSheetTail;
@@ -245,17 +273,18 @@ inline QByteArray WorkbookStream(const BiffBook& book)
         QByteArray g;
         Record(g, 0x0809, Bof(0x0005, biff5));
         QByteArray cp;
-        Put16(cp, biff5 ? 1251 : 0x04B0);
+        Put16(cp, biff5 ? book.CodePage : 0x04B0);
         Record(g, 0x0042, cp);
         QByteArray dm;
         Put16(dm, book.Date1904 ? 1 : 0);
         Record(g, 0x0022, dm);
         QByteArray fmt;   // a custom format, index 164
         Put16(fmt, 164);
-        const QString code = QStringLiteral("dd/mm/yyyy");
+        const QString& code = book.CustomFormat;
         if (biff5) {
-            fmt.append(char(code.size()));
-            fmt += code.toLatin1();
+            const QByteArray bytes = Biff5Bytes(code, book.CodePage);
+            fmt.append(char(bytes.size()));
+            fmt += bytes;
         } else {
             Put16(fmt, int(code.size()));
             fmt.append('\x01');
@@ -274,7 +303,7 @@ inline QByteArray WorkbookStream(const BiffBook& book)
             b.append(char(hidden ? 1 : 0));
             b.append(char(kind));
             if (biff5) {
-                const QByteArray bytes = Cp1251(name);
+                const QByteArray bytes = Biff5Bytes(name, book.CodePage);
                 b.append(char(bytes.size()));
                 b += bytes;
             } else {
@@ -504,19 +533,17 @@ inline QByteArray StringRecord(const QString& s, int count = -1)
 // A formula's text result too long for one record, carried on in CONTINUE records as writers do
 // it: records of at most 8,224 bytes (2,080 in BIFF5), each CONTINUE opening with a width byte
 // and no character split between two records, or the text's bytes simply going on.
-inline QByteArray LongStringRecords(const QString& s, bool wide, bool biff5, bool widthBytes)
+inline QByteArray LongStringRecords(const QString& s, bool wide, bool biff5, bool widthBytes, int codePage = 1251)
 {
     const int limit = biff5 ? 2080 : 8224, w = wide ? 2 : 1;
+    const QByteArray chars = biff5 ? Biff5Bytes(s, codePage) : Chars(s, wide);
     QByteArray head;
-    Put16(head, int(s.size()));
+    Put16(head, int(biff5 ? chars.size() : s.size()));
     if (!biff5)
         head += char(wide ? 1 : 0);
-    const QByteArray chars = biff5 ? Cp1251(s) : Chars(s, wide);
     QByteArray out;
     if (!widthBytes) {
-        const QByteArray body = head + chars;
-        for (int at = 0, type = 0x0207; at < body.size(); at += limit, type = 0x003C)
-            Record(out, type, body.mid(at, limit));
+        Continued(out, 0x0207, head + chars, limit);
         return out;
     }
     int at = (limit - int(head.size())) / w * w;

@@ -369,16 +369,27 @@ TEST(XlsRecords, DamagedStreamsAreReadOrRefused)
         biff::Put16(mulblank, 15);
     biff::Put16(mulblank, 4);
     biff::Record(t, 0x00BE, mulblank);
-    const QByteArray good = biff::WorkbookStream(book);
-    // not in the fixture's padding record, which takes most of the globals
-    const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
-    ASSERT_GT(padFrom, 0);
+    // and an older book in code page 1200, its texts in UTF-16 or ASCII, long ones continued
+    BiffBook older;
+    older.Biff5 = true;
+    older.CodePage = 1200;
+    older.DimLastRow = 3;
+    older.DimLastCol = 1;
+    older.Cells = {label, Cell(1, 0, BiffCell::Label), Cell(2, 0, BiffCell::Number, 45351.75, 2)};
+    older.Cells[1].Row = 1;
+    older.Cells[1].Text = QString(1100, QChar(u'ж'));
+    older.FirstSheetTail = biff::FormulaRecord(3, 0, biff::SpecialResult(0))
+                           + biff::LongStringRecords(QStringLiteral("Note ") + QString(1100, QChar(u'я')), false, true, false, 1200);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.xls"));
     std::mt19937 rnd(86);
     const int rounds = 3 * (qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 60);
     for (int round = 0; round < rounds; ++round) {
+        const QByteArray good = biff::WorkbookStream(round % 3 == 2 ? older : book);
+        // not in the fixture's padding record, which takes most of the globals
+        const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
+        ASSERT_GT(padFrom, 0);
         QByteArray stream = good;
         for (int m = 1 + int(rnd() % 6); m > 0; --m) {
             int at = int(rnd() % unsigned(good.size() - (padTo - padFrom)));
@@ -914,6 +925,64 @@ TEST_F(XlsReaderTest, AnOlderWorkbookReadsInItsCodePage)
     ASSERT_EQ(cells.RowCount(), 2);
     EXPECT_EQ(cells.Text(1, 1), u"Привет");
     EXPECT_EQ(cells.Text(2, 1), u"мир");
+}
+
+// Texts of an older workbook, in LABEL, STRING and RSTRING records, read whole however long:
+// past 2,080 bytes they go on in CONTINUE records. Under code page 1200 they are as Gnumeric
+// writes them when it saves a newer .xls in the older format: counted in bytes, in UTF-16, or a
+// byte a character where the text is plain ASCII; its number formats and sheet names too. Bytes
+// that are neither refuse their row.
+TEST_F(XlsReaderTest, TextsOfAnOlderWorkbookReadWholeInItsCodePage)
+{
+    const QString texts[] = {QStringLiteral("ООО «Ромашка»"), QStringLiteral("Контрагент"), QStringLiteral("Note"),
+                             QStringLiteral("x"), QStringLiteral("«№»"), QStringLiteral("Line1\nLine22"),
+                             QString(1100, QChar(u'Ж')), QStringLiteral("Смесь ab ").repeated(1000), QString(5000, QChar(u'Q'))};
+    const int n = int(std::size(texts));
+    const auto rstring = [](int row, const QByteArray& bytes) {
+        QByteArray b, rec;
+        biff::Put16(b, row);
+        biff::Put16(b, 0);
+        biff::Put16(b, 15);
+        biff::Put16(b, int(bytes.size()));
+        b += bytes + QByteArray::fromHex("0204010D02");   // two runs of fonts
+        biff::Record(rec, 0x00D6, b);
+        return rec;
+    };
+    for (const int codePage : {1251, 1200}) {
+        SCOPED_TRACE(codePage);
+        BiffBook book;
+        book.Biff5 = true;
+        book.CodePage = codePage;
+        book.CustomFormat = QStringLiteral("0\\ \\ш\\т");   // "10 шт", no date
+        for (int i = 0; i < n; ++i) {
+            book.Cells.push_back(Cell(i, 0, BiffCell::Label));
+            book.Cells.back().Text = texts[i];
+            book.FirstSheetTail += biff::FormulaRecord(i, 1, biff::SpecialResult(0))
+                                   + biff::LongStringRecords(texts[i], false, true, false, codePage);
+        }
+        book.Cells.push_back(Cell(n, 0, BiffCell::Number, 10, 2));
+        book.FirstSheetTail += rstring(n + 1, biff::Biff5Bytes(texts[0], codePage)) + rstring(n + 2, QByteArray("\xC0", 1));
+        book.DimLastRow = n + 2;
+        book.DimLastCol = 1;
+        const QString path = Write(QStringLiteral("older.xls"), book);
+        const TSheetCells cells = ReadXlsFirstSheet(path);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cells.RowProblem(i + 1), QString());
+            EXPECT_EQ(cells.Text(i + 1, 1), texts[i]);
+            EXPECT_EQ(cells.Text(i + 1, 2), texts[i]);
+        }
+        EXPECT_EQ(cells.Kind(n + 1, 1), TCellKind::Number);
+        EXPECT_EQ(cells.Text(n + 2, 1), texts[0]);
+        EXPECT_EQ(cells.RowProblem(n + 3), codePage == 1251 ? QString() : QStringLiteral("в ячейке A%1 текст не в кодировке книги (UTF-16)").arg(n + 3));
+
+        // the sheet's name as a refusal gives it
+        book.FirstSheetTail += QByteArray::fromHex("03020F00") + QByteArray(15, '\0');
+        const QByteArray stream = biff::WorkbookStream(book);
+        WriteFile(path, biff::CompoundFile(stream));
+        ExpectDamaged(path, QStringLiteral("на листе «Первый» запись числа длиной 15 вместо 14 (с байта %1 потока книги)")
+                                .arg(biff::FindRecord(stream, 0x0203, 1)));
+    }
 }
 
 } // namespace

@@ -1608,6 +1608,47 @@ TEST_F(Import, LongFormulaTextsLoadWhole)
     }
 }
 
+// An older-format workbook loads its rows with the counterparties' names, signers and recipients
+// whole, in the Russian code page and in code page 1200 as Gnumeric keeps it from the newer .xls
+// it converted (Cyrillic in UTF-16, plain ASCII a byte a character), a note of 3,000 characters
+// going on in CONTINUE records beside them. A damaged sheet's box names it in either.
+TEST_F(Import, AnOlderFormatWorkbookLoadsItsCyrillicTextsWhole)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1).Text(5, QString(3000, QChar(u'ж'))),
+                                    Invoice(kN2).Text(4, QStringLiteral("ИП Петров")).Text(14, QStringLiteral("Петров П.П.")),
+                                    Invoice(kN3).Text(4, QStringLiteral("Alfa Trade LLC")).Text(11, QStringLiteral("Branch 2"))};
+    for (const int codePage : {1251, 1200}) {
+        SCOPED_TRACE(codePage);
+        BiffBook book = XlsBook(rows);
+        book.Biff5 = true;
+        book.CodePage = codePage;
+        const QString path = Path(QStringLiteral("older%1.xls").arg(codePage));
+        WriteFile(path, MakeXls(book));
+        boxes.Boxes.clear();
+        Run({path});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 3u);
+        const QString names[] = {QStringLiteral("ООО \"Ромашка\""), QStringLiteral("ИП Петров"), QStringLiteral("Alfa Trade LLC")};
+        const QString signers[] = {QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П."), QStringLiteral("Иванов И.И.")};
+        const QString recipients[] = {QStringLiteral("Филиал №2"), QStringLiteral("Филиал №2"), QStringLiteral("Branch 2")};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(t[size_t(i)].NamePredpr, QStringLiteral("190000001 - ") + names[i]);
+            EXPECT_EQ(t[size_t(i)].Signer, signers[i]);
+            EXPECT_EQ(t[size_t(i)].Recipient, recipients[i]);
+            EXPECT_EQ(t[size_t(i)].Vat, Money(200100));
+        }
+        EXPECT_EQ(t[0].DateTrans, EncodeDate(2024, 2, 10));
+
+        Run({Path(QStringLiteral("before.xlsx"))});
+        book.FirstSheetTail = QByteArray::fromHex("03020F00") + QByteArray(15, '\0');   // a number a byte too long
+        WriteFile(path, MakeXls(book));
+        ExpectRefusedWhole(path, QStringLiteral("файл повреждён: на листе «Первый» запись числа длиной 15 вместо 14"), {kN3});
+    }
+}
+
 // A workbook whose first tab is a chart sheet loads from its first worksheet, .xls and .xlsx
 // alike.
 TEST_F(Import, AChartSheetBeforeTheFirstWorksheetIsPassedOver)
