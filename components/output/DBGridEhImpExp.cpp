@@ -117,6 +117,7 @@ void TDBGridEhExport::WriteAllRecords(TColumnsEhList* Columns)
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 {
+    PostPendingGridEdit(FDBGridEh);
     FStream = AStream;
     FLooksOf = nullptr;
     FFooterColumns.clear();
@@ -321,6 +322,13 @@ void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 }
 
 // ---------------------------------------------------------------- module routines
+
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh)
+{
+    TDataSet* ds = DBGridEh && DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
+    if (ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
+        ds->CheckBrowseMode();
+}
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll)
 {

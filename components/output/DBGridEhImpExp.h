@@ -441,6 +441,12 @@ private:
 
 // ---------------------------------------------------------------- module routines
 
+// Posts the record the grid's table holds in edit (a tick not yet left, a cell being typed)
+// while the table's controls are live, so the grid's group rows and totals follow the post.
+// Every output that walks the records calls it first: posted inside the walk, with the controls
+// disabled, the edit would leave the rows laid out from the tree as it was before.
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh);
+
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,
                       bool IsExportAll);

@@ -133,6 +133,7 @@ void DBGridEhImpExpUnitStartUp()
 void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
 {
     DBGridEhImpExpUnitStartUp();
+    PostPendingGridEdit(DBGridEh);
     TDataSet* ds = GridDataSet(DBGridEh);
     TClipboard* clipboard = Clipboard();
     // Open for all formats, so that together they replace what the clipboard held.

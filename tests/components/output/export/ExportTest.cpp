@@ -6,6 +6,7 @@
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,6 +253,26 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTheOrderShownAndTotalsThemAl
     EXPECT_EQ(sheet.At(3, 0), Cell(2.0));
     EXPECT_EQ(sheet.At(4, 2), Cell(30.5));
     EXPECT_EQ(sheet.At(4, 1), Cell(3.0));
+}
+
+// A record left in edit that its post hides (a tick under a filter of unticked rows): the export
+// posts it first and writes the groups' records and the totals of what is shown after the post.
+TEST_F(ExportFixture, AnEditThatItsPostHidesIsPostedBeforeTheRowsAndTotalsAreTaken)
+{
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(QStringLiteral("Kind"));
+    GroupRowsBy(grid, kind);
+    table->SetFilter(QStringLiteral("Code < 100"));
+    table->SetFiltered(true);
+    PumpDBGrid();
+    // Альфа, first of group A, still in edit.
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Code"))->SetAsInteger(101);
+    EXPECT_EQ(CP1251ToUnicode(ToBytes(MakeExporter<TDBGridEhExportAsText>)),
+              QStringLiteral("Code\tName\tSum\tKind\r\n3\tГамма\t\tA\r\n2\tБета\t20\tB\r\n\t2\t20\t"));
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->RecordCount(), 2);
 }
 
 // On a group row, open or closed, an export gives the grid back as it was: the same row
