@@ -3,6 +3,7 @@
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "platform/rtl/Guards.h"
+#include "support/ArrayDataSet.h"
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 #include "support/FileSizeLimit.h"
@@ -364,6 +365,83 @@ TEST_F(ExportFixture, ADiskThatFillsUpLeavesTheEarlierFileAndNoLeftovers)
 }
 
 // ---------------------------------------------------------------- worksheets
+
+// A sum footer of each number type: the grid paints and the text export writes the one total,
+// fractions of floats of every width kept and 64-bit integers past 32 bits whole. The in-memory
+// table keeps no 4-byte floats; another dataset does.
+TEST_F(ExportFixture, SumFootersOfEveryNumberTypeAreWrittenAsTheGridPaintsThem)
+{
+    struct SumCase {
+        const char* Name;
+        TFieldType Type;
+        Variant A, B;
+        const char* Total;
+    };
+    const SumCase cases[] = {
+        {"Ext", ftExtended, Variant(0.1), Variant(0.2), "0,3"},
+        {"Single", ftSingle, Variant(0.25f), Variant(0.5f), "0,75"},
+        {"Float", ftFloat, Variant(0.1), Variant(0.2), "0,3"},
+        {"Big", ftLargeint, Variant(int64_t(3000000000)), Variant(int64_t(4000000001)), "7000000001"},
+        {"Int", ftInteger, Variant(1), Variant(2), "3"},
+    };
+    for (bool memTable : {true, false}) {
+        SCOPED_TRACE(memTable ? "in-memory table" : "another dataset");
+        TDataSet* typed = nullptr;
+        std::vector<const SumCase*> used;
+        for (const SumCase& c : cases)
+            if (!memTable || c.Type != ftSingle)
+                used.push_back(&c);
+        if (memTable) {
+            auto* t = Create<TMemTableEh>(form.get());
+            for (const SumCase* c : used)
+                t->FieldDefs()->Add(QString::fromLatin1(c->Name), c->Type);
+            t->CreateDataSet();
+            for (bool first : {true, false}) {
+                t->Append();
+                for (const SumCase* c : used)
+                    t->FieldByName(QString::fromLatin1(c->Name))->SetValue(first ? c->A : c->B);
+                t->Post();
+            }
+            typed = t;
+        } else {
+            auto* a = Create<TArrayDataSet>(form.get());
+            for (const SumCase* c : used)
+                a->FieldDefs()->Add(QString::fromLatin1(c->Name), c->Type);
+            for (bool first : {true, false}) {
+                std::vector<Variant> row;
+                for (const SumCase* c : used)
+                    row.push_back(first ? c->A : c->B);
+                a->AddRow(row);
+            }
+            a->Open();
+            typed = a;
+        }
+        grid->SetFooterRowCount(1);
+        grid->Columns()->Clear();
+        Bind(typed);
+        grid->SetOptions(grid->Options().Exclude(dgTitles));
+        for (const SumCase* c : used) {
+            TColumnEh* column = grid->Columns()->Add();
+            column->SetFieldName(QString::fromLatin1(c->Name));
+            column->Footer()->SetValueType(fvtSum);
+        }
+        grid->SumList()->SetActive(true);
+        PumpDBGrid();
+
+        const QStringList written =
+            CP1251ToUnicode(ToBytes(MakeExporter<TDBGridEhExportAsText>)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(written.size(), 3);
+        const QStringList footer = written[2].split(u'\t');
+        ASSERT_EQ(footer.size(), int(used.size()));
+        for (int i = 0; i < int(used.size()); ++i) {
+            SCOPED_TRACE(used[size_t(i)]->Name);
+            QString painted;
+            grid->GetFooterValue(0, grid->Columns()->Items(i), painted);
+            EXPECT_EQ(painted, QString::fromLatin1(used[size_t(i)]->Total));
+            EXPECT_EQ(footer[i], painted);
+        }
+    }
+}
 
 // Each field type as the worksheet holds it: whole numbers as RK (or NUMBER outside its
 // range), fractions and money as NUMBER, dates, flags and 64-bit integers as the shown text.
