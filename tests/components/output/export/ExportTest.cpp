@@ -307,6 +307,93 @@ TEST_F(ExportFixture, AnExportLeavesTheCurrentGroupRowAndItsGroupAsTheyWere)
     }
 }
 
+// A writer derived from one of these is given each cell as the grid paints it: the column's
+// font and the record's check box, whether a cell event runs or not.
+class TCellProbe : public TDBGridEhExportAsText {
+public:
+    QStringList Seen;
+
+protected:
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override
+    {
+        TFont* f = Params->Font();
+        Seen << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(Column->FieldName(), f->GetName())
+                    .arg(f->GetSize())
+                    .arg(f->GetStyle().Contains(fsBold))
+                    .arg(Column->Checkboxes() ? int(Params->CheckboxState()) : -1);
+        TDBGridEhExportAsText::WriteDataCell(Column, Params);
+    }
+};
+
+TEST_F(ExportFixture, AWriterOfItsOwnIsGivenEachCellsFontAndCheckBoxAsTheGridPaintsThem)
+{
+    auto* typed = Create<TMemTableEh>(form.get());
+    typed->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    typed->FieldDefs()->Add(QStringLiteral("Done"), ftBoolean);
+    typed->CreateDataSet();
+    typed->AppendRecord({Variant(QStringLiteral("Альфа")), Variant(true)});
+    typed->AppendRecord({Variant(QStringLiteral("Бета")), Variant(false)});
+    typed->First();
+    grid->SetFooterRowCount(0);
+    grid->Columns()->Clear();
+    Bind(typed);
+    for (const char* f : {"Name", "Done"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+        c->Font()->SetName(QStringLiteral("DejaVu Serif"));
+        c->Font()->SetSize(14);
+        c->Font()->SetStyle(TFontStyles{fsBold});
+    }
+    ASSERT_TRUE(grid->Columns()->Items(1)->Checkboxes());
+    const QStringList expected = {QStringLiteral("Name DejaVu Serif 14 1 -1"), QStringLiteral("Done DejaVu Serif 14 1 1"),
+                                  QStringLiteral("Name DejaVu Serif 14 1 -1"), QStringLiteral("Done DejaVu Serif 14 1 0")};
+    const struct {
+        const char* Name;
+        bool GridEvent, ColumnEvent;
+    } events[] = {{"no event", false, false}, {"the grid's event", true, false}, {"a column's event", false, true}};
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.Name);
+        grid->OnGetCellParams = nullptr;
+        if (e.GridEvent)
+            grid->OnGetCellParams = [](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {};
+        grid->Columns()->Items(0)->SetOnGetCellParams(nullptr);
+        if (e.ColumnEvent)
+            grid->Columns()->Items(0)->SetOnGetCellParams([](TObject*, bool, TColCellParamsEh*) {});
+        TCellProbe probe;
+        probe.SetDBGridEh(grid);
+        TBytesStream s;
+        probe.ExportToStream(&s, true);
+        EXPECT_EQ(probe.Seen, expected);
+    }
+}
+
+// A grid with nothing to write, or freed under its exporter, is refused with an error that says
+// so; nothing is written and no file is made.
+TEST_F(ExportFixture, AGridWithoutDataOrFreedIsRefused)
+{
+    auto* bare = Create<TDBGridEh>(form.get());
+    bare->SetParent(form.get());
+    TBytesStream s;
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsCSV>, bare, &s, true), EDBGridEhExportError);
+    bare->SetDataSource(Create<TDataSource>(form.get()));
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, bare, &s, true), EDBGridEhExportError);
+    EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, bare, Path(QStringLiteral("a.xls")), true),
+                 EDBGridEhExportError);
+    EXPECT_THROW(CopyGridSelectionToClipboard(bare, true), EDBGridEhExportError);
+    table->Close();
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &s, true), EDBGridEhExportError);
+    table->Open();
+
+    TDBGridEhExportAsRTF rtf;
+    rtf.SetDBGridEh(bare);
+    delete bare;
+    EXPECT_THROW(rtf.ExportToStream(&s, true), EDBGridEhExportError);
+    EXPECT_EQ(rtf.DBGridEh(), nullptr);
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
 // The cell events are the only readers of a cell's image index and check box; they still get
 // them as the grid computes them.
 TEST_F(ExportFixture, ACellEventSeesTheImageIndexAndCheckBoxOfItsCell)
@@ -334,6 +421,43 @@ TEST_F(ExportFixture, AStreamThatStopsTakingBytesFailsEveryWriter)
         EXPECT_THROW(ExportGridToStream(w.Class, grid, &s, true), EWriteError);
         EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 2);
         EXPECT_FALSE(table->ControlsDisabled());
+    }
+}
+
+// An export that fails part-way (an event raising on the third record's sum) leaves on a
+// caller's stream everything written before the failure, as a writer writing cell by cell
+// would; a file keeps its old text whole, as does a file whose disk fills up.
+TEST_F(ExportFixture, AnExportThatFailsPartWayKeepsWhatItWroteOnAStreamAndTheOldFile)
+{
+    const auto failOnGamma = [](TObject*, TColumnEh* c, TFont*, TColor&, TGridDrawState) {
+        if (c->FieldName() == QStringLiteral("Sum") && c->Field()->IsNull())
+            throw Exception(QStringLiteral("boom"));
+    };
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        grid->OnGetCellParams = nullptr;
+        const QByteArray whole = ToBytes(w.Class);
+        grid->OnGetCellParams = failOnGamma;
+        TBytesStream s;
+        EXPECT_THROW(ExportGridToStream(w.Class, grid, &s, true), Exception);
+        const QByteArray kept = s.Bytes();
+        EXPECT_TRUE(whole.startsWith(kept));
+        // The name of the record that failed, the last cell written before its sum.
+        const QByteArray gamma = w.Class == kWriters[1].Class
+                                     ? QByteArray(reinterpret_cast<const char*>(u"Гамма"), 10)
+                                     : UnicodeToCP1251(QStringLiteral("Гамма"));
+        EXPECT_TRUE(kept.contains(gamma)) << kept.size() << " of " << whole.size();
+        EXPECT_LT(kept.size(), whole.size());
+
+        const QString path = Path(QStringLiteral("выгрузка.out"));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        EXPECT_THROW(ExportGridToFile(w.Class, grid, path, true), Exception);
+        EXPECT_EQ(FileBytes(path), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("выгрузка.out")});
     }
 }
 
