@@ -4,10 +4,7 @@
 #include "support/ProgramOnXServer.h"
 
 #include "components/output/PdfReadBack.h"
-#include "components/output/PrViewEh.h"
-#include "components/output/PrvFrmEh.h"
 #include "platform/rtl/Guards.h"
-#include "support/WidgetInput.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -99,14 +96,8 @@ TEST_F(PendingTickJourney, APrintMadeWhileATickIsPendingTotalsTheRowsPrinted)
     ASSERT_NE(preview, nullptr);
     auto hide = Finally([preview] { preview->Hide(); });
     ASSERT_TRUE(testsupport::WaitFor([&] { return preview->Visible() && !preview->PreviewEh1->Printer()->Printing(); }));
-    TPrinterPreview* pages = PrinterPreview();
     const QString pdf = dir.filePath(QStringLiteral("Сверка.pdf"));
-    pages->PrivatePrinter()->SetPrinterIndex(pages->Printers()->IndexOf(TPrinter::PdfPrinterName()));
-    pages->PrivatePrinter()->SetOutputFileName(pdf);
-    user.Then(IDOK);
-    TToolButton* print = preview->tbtPrint;
-    testsupport::LeftClick(preview->tbrMain->Widget(),
-                           QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
+    PrintPreviewToPdf(preview, pdf);
     ASSERT_TRUE(testsupport::WaitFor([&] { return QFile::exists(pdf); }));
     if (!pdfreadback::HaveTools())
         GTEST_SKIP() << "poppler-utils are not installed";
