@@ -1181,6 +1181,20 @@ bool TCustomMemTableEh::GotoRec(TMemoryRecordEh* ARec)
 
 namespace {
 
+// Fields whose values are numbers that a sum adds: every width of integer and float, money and
+// decimals (dates are numbers too, but are not summed).
+bool SummedFieldType(TFieldType T)
+{
+    switch (T) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
+    case ftShortint: case ftByte: case ftFloat: case ftCurrency: case ftExtended: case ftSingle:
+    case ftBCD: case ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A sum of doubles runs in a plain double (held) and is written to its variant only when
 // something else comes, or at the end: the same additions in the same order.
 struct RunningSumEh {
@@ -1242,10 +1256,8 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
         TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]);
         if (!df)
             continue;
-        const TFieldType t = df->DataType();
-        const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
         // Only numbers other than dates are summed.
-        if (!isDate && (IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD))
+        if (SummedFieldType(df->DataType()))
             fields.push_back({df->Index(), RunningSumEh(Sums[size_t(i)])});
     }
     const int count = ViewRowCount();
@@ -1272,7 +1284,7 @@ void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctions
     const int fi = Field->Index();
     const TFieldType t = Field->DataType();
     const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
-    const bool numeric = isDate || IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD;
+    const bool numeric = isDate || SummedFieldType(t);
     int cnt = 0;
     RunningSumEh sum(R[agfSumEh]);
     Walk([&](TMemoryRecordEh* rec) {

@@ -3,16 +3,47 @@
 
 #include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/PlatformBridgeEh.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 
 #include <QDir>
 #include <optional>
+#include <typeinfo>
 
 // ---------------------------------------------------------------- TDBGridEhExport
 
 TDBGridEhExport::TDBGridEhExport() : FColCellParamsEh(std::make_unique<TColCellParamsEh>()) {}
 
-TDBGridEhExport::~TDBGridEhExport() = default;
+TDBGridEhExport::~TDBGridEhExport()
+{
+    if (FGridWatch)
+        SetComponentRef<TCustomDBGridEh>(FGridWatch.get(), FDBGridEh, nullptr);
+}
+
+void TDBGridEhExport::SetDBGridEh(TCustomDBGridEh* Value)
+{
+    if (!FGridWatch)
+        FGridWatch.reset(Create<TFreeNotifier>([this](TComponent* Freed) {
+            if (Freed == FDBGridEh)
+                FDBGridEh = nullptr;
+        }));
+    SetComponentRef(FGridWatch.get(), FDBGridEh, Value);
+}
+
+bool TDBGridEhExport::LeanCells() const
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(TDBGridEhExportAsText) || type == typeid(TDBGridEhExportAsUnicodeText) ||
+           type == typeid(TDBGridEhExportAsCSV) || type == typeid(TDBGridEhExportAsXLS) ||
+           type == typeid(TDBGridEhExportAsRTF) || type == typeid(TDBGridEhExportAsVCLDBIF);
+}
+
+void TDBGridEhExport::WriteOut(const void* Buffer, int64_t Count)
+{
+    FStreamFailed = true;
+    FStream->WriteBuffer(Buffer, Count);
+    FStreamFailed = false;
+}
 
 TDataSet* TDBGridEhExport::DataSet() const
 {
@@ -37,6 +68,7 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
 
 void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
+    CheckGridHasData(FDBGridEh);
     // the stream's own errors name neither the file nor the reason in the user's words
     const auto fail = [&FileName](const EStreamError& e) {
         throw EFCreateError(QStringLiteral("Файл \"%1\" не записан: %2.")
@@ -117,7 +149,15 @@ void TDBGridEhExport::WriteAllRecords(TColumnsEhList* Columns)
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 {
+    CheckGridHasData(FDBGridEh);
+    PostPendingGridEdit(FDBGridEh);
     FStream = AStream;
+    FStreamFailed = false;
+    FLeanCells = LeanCells();
+    auto formed = OnFailure([this] {
+        if (!FStreamFailed)
+            WriteFormed();
+    });
     FLooksOf = nullptr;
     FFooterColumns.clear();
     TCustomDBGridEh* grid = FDBGridEh;
@@ -212,7 +252,7 @@ void TDBGridEhExport::SetCellText(TColumnEh* Column, bool ColumnEvent, QString& 
         Text = Column->DisplayText();
         return;
     }
-    if (!UsesCellTexts()) {
+    if (FLeanCells && !UsesCellTexts()) {
         Text = QString();
         return;
     }
@@ -258,22 +298,24 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
         const TColumnLook* look = rowEvent ? nullptr : &Look(ColumnsList, i);
-        // Only the cell events look at the font, the image index and the check box; each reads
-        // the field again (the check box formats its text), so they are left out without one.
+        // Of this unit's writers, only the cell events look at the font, the image index and the
+        // check box; each reads the field again (the check box formats its text), so they are
+        // left out without one. Another writer may read them all.
         const bool columnEvent = bool(column->OnGetCellParams());
         const bool event = FDBGridEh->OnGetCellParams || columnEvent;
-        if (event)
+        const bool whole = columnEvent || !FLeanCells;
+        if (event || !FLeanCells)
             font.Assign(column->Font());
         params->FRow = -1;
         params->FCol = -1;
         params->FState = TGridDrawState();
         // Without an event nothing changes the font: the column's own is read as it is.
-        params->FFont = event || !FCellFontUsed ? &font : look ? look->Font : column->Font();
+        params->FFont = event || !FLeanCells || !FCellFontUsed ? &font : look ? look->Font : column->Font();
         params->FBackground = look ? look->Color : column->Color();
         params->FAlignment = look ? look->Alignment : column->Alignment();
-        params->FImageIndex = columnEvent ? column->GetImageIndex() : -1;
+        params->FImageIndex = whole ? column->GetImageIndex() : -1;
         SetCellText(column, columnEvent, params->FText);
-        params->FCheckboxState = columnEvent ? column->CheckboxState() : cbUnchecked;
+        params->FCheckboxState = whole ? column->CheckboxState() : cbUnchecked;
         if (FDBGridEh->OnGetCellParams) {
             TColor color = column->Color();
             FDBGridEh->OnGetCellParams(FDBGridEh, column, &font, color, TGridDrawState());
@@ -321,6 +363,24 @@ void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 }
 
 // ---------------------------------------------------------------- module routines
+
+void CheckGridHasData(TCustomDBGridEh* DBGridEh)
+{
+    if (!DBGridEh)
+        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: таблица не задана или уже закрыта."));
+    TDataSet* ds = DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
+    if (!ds)
+        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: у таблицы нет набора данных."));
+    if (!ds->Active())
+        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: набор данных таблицы закрыт."));
+}
+
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh)
+{
+    TDataSet* ds = DBGridEh && DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
+    if (ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
+        ds->CheckBrowseMode();
+}
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll)
 {

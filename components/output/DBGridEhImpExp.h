@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-// Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
+class TFreeNotifier;
+
+// Raised when a grid cannot be written in the chosen format (too many rows for a worksheet), or
+// has nothing to write.
 class EDBGridEhExportError : public Exception {
 public:
     using Exception::Exception;
@@ -70,8 +73,9 @@ public:
     TDBGridEhExport(const TDBGridEhExport&) = delete;
     TDBGridEhExport& operator=(const TDBGridEhExport&) = delete;
 
+    // The grid is let go of when it is freed: an export then refuses.
     TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
-    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    void SetDBGridEh(TCustomDBGridEh* Value);
 
     virtual void ExportToStream(TStream* AStream, bool IsExportAll);
     // Written to a temporary file beside the target and renamed over it only when the whole
@@ -104,6 +108,15 @@ protected:
     virtual void CheckSize(int ColumnCount, int RowCount) {}
     // False for a format that writes values, not texts: cells without events then form none.
     virtual bool UsesCellTexts() const { return true; }
+    // True for a class of this unit, which reads of a cell without events no more than its text
+    // (UsesCellTexts) and font (FCellFontUsed): the rest is then left unformed. Any other class,
+    // one derived from a writer of this unit too, is given every parameter as the grid paints it.
+    virtual bool LeanCells() const;
+    // What a writer formed but has not yet written to the stream; written when the export fails
+    // part-way, so a caller's stream keeps everything before the failure, as cell by cell.
+    virtual void WriteFormed() {}
+    // Writes to the stream; what a failed write left is never written again.
+    void WriteOut(const void* Buffer, int64_t Count);
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
@@ -137,6 +150,9 @@ private:
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
+    std::unique_ptr<TFreeNotifier> FGridWatch;
+    bool FLeanCells = true;
+    bool FStreamFailed = false;
     TExportCellTexts* FCellTexts = nullptr;
     std::vector<TColumnLook> FLooks;
     TColumnsEhList* FLooksOf = nullptr;
@@ -165,6 +181,7 @@ protected:
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
     void WriteSuffix() override;
+    void WriteFormed() override;
     virtual void BeginRow();
     virtual void BeginCell();
     virtual void WriteText(const QString& Text);
@@ -315,6 +332,7 @@ protected:
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
     void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override {}
     bool UsesCellTexts() const override { return false; }
+    void WriteFormed() override;
 
 private:
     QByteArray FCell;
@@ -440,6 +458,15 @@ private:
 };
 
 // ---------------------------------------------------------------- module routines
+
+// Posts the record the grid's table holds in edit (a tick not yet left, a cell being typed)
+// while the table's controls are live, so the grid's group rows and totals follow the post.
+// Every output that walks the records calls it first: posted inside the walk, with the controls
+// disabled, the edit would leave the rows laid out from the tree as it was before.
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh);
+// Raises EDBGridEhExportError for a grid that has nothing to write: none (or freed), no data
+// source or dataset, or a closed one.
+void CheckGridHasData(TCustomDBGridEh* DBGridEh);
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,
