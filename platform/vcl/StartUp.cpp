@@ -1,10 +1,8 @@
-// The library's start-up: every unit of it that registers something when the program starts
-// (classes found by name, makers, procedure variables of optional dialogs and drop-downs) is
-// started here, and closed down here at the end. Whatever links the library has the linker
-// take this file for its anchor (cmake/Dovrelin.cmake), named by the program or not; a unit
-// that needs a start-up adds it here, never an object of its own.
+// The library's start-up. Whatever links the library has the linker take this file for its
+// anchor (cmake/Dovrelin.cmake), named by the program or not.
 #include "Forms.h"
 
 // The application and screen objects, the colour names of form texts and the waits for input
-// start with the unit that defines the application object; naming it takes that unit along.
-extern "C" void dov_start_up_platform_vcl() { (void)Application; }
+// start with the unit that defines the application object, which every window reaches; the
+// anchor names it, so that unit comes along too.
+extern "C" TApplication** dov_start_up_platform_vcl() { return &Application; }

@@ -1,5 +1,6 @@
 // A bound edit entered with its text selected, by Tab or in code, and typed into: the typed
 // word replaces the selection when the first keystroke puts the record into edit.
+#include "support/QStringPrint.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerInput.h"
 #include "support/XvfbEnvironment.h"
