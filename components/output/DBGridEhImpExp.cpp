@@ -396,10 +396,3 @@ void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, 
     exporter->SetDBGridEh(DBGridEh);
     exporter->ExportToFile(FileName, IsExportAll);
 }
-
-namespace {
-// The unit starts with the program: clipboard formats and the grid's edit actions.
-struct TDBGridEhImpExpUnit {
-    TDBGridEhImpExpUnit() { DBGridEhImpExpUnitStartUp(); }
-} gDBGridEhImpExpUnit;
-}  // namespace
