@@ -18,7 +18,15 @@ const QString kCaptionRow = QStringLiteral("Код страны поставщи
 // Why a row was not imported, told in the user's words.
 DOV_DECLARE_EXCEPTION(ERowError, Exception);
 
-QString CellText(const TVariantMatrix& v, int row, int col) { return VarToStr(v(row, col)); }
+// An error value (#N/A) reads as its text here, where a cell is only looked at; a row's values
+// are read through RowText, which refuses one.
+QString CellText(const TVariantMatrix& v, int row, int col)
+{
+    const TSheetCells& cells = v.Cells();
+    if (cells.Kind(row, col) == TCellKind::Error)
+        return SheetErrorText(int(cells.Number(row, col)));
+    return VarToStr(v(row, col));
+}
 QString CellTrimmed(const TVariantMatrix& v, int row, int col) { return CellText(v, row, col).trimmed(); }
 
 // A signer's name as the workbook's and the list's are compared: without the white space at
@@ -51,6 +59,50 @@ QString CellAddress(const TSheetCells& cells, int row, int col)
 {
     return QString::fromLatin1(SheetColumnName(cells.FirstCol() + col - 1)) + QString::number(cells.FirstRow() + row - 1);
 }
+
+// A cell as a row error names it: its address and its column's number.
+QString CellPlace(const TSheetCells& cells, int row, int col)
+{
+    return QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col)).arg(col);
+}
+
+// What a cell holds, as a row error tells it: a Boolean, an error value or a date by its kind,
+// anything else as it reads.
+QString CellHolds(const TVariantMatrix& values, int row, int col)
+{
+    const TSheetCells& cells = values.Cells();
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Boolean:
+        return QStringLiteral("логическое значение ") +
+               (cells.Boolean(row, col) ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ"));
+    case TCellKind::Error:
+        return QStringLiteral("ошибка ") + SheetErrorText(int(cells.Number(row, col)));
+    case TCellKind::Date:
+        return QStringLiteral("дата ") + TLoadExcelProcess::CellValueText(values(row, col));
+    case TCellKind::Empty:
+    case TCellKind::Number:
+    case TCellKind::Text:
+        break;
+    }
+    return VarToStr(values(row, col));
+}
+
+// Refuses the row for a cell that is not what its column takes (Expected: "дата", "число").
+[[noreturn]] void RefuseCell(const TVariantMatrix& values, int row, int col, const QString& Expected)
+{
+    throw ERowError(CellPlace(values.Cells(), row, col) + QStringLiteral("не ") + Expected + QStringLiteral(": ") +
+                    CellHolds(values, row, col));
+}
+
+// A text a row is read from. An error value is refused: loaded, "#N/A" would stand for an
+// e-invoice number, a counterparty or a signer.
+QString RowText(const TVariantMatrix& values, int row, int col)
+{
+    if (values.Cells().Kind(row, col) == TCellKind::Error)
+        RefuseCell(values, row, col, QStringLiteral("текст"));
+    return VarToStr(values(row, col));
+}
+QString RowTrimmed(const TVariantMatrix& values, int row, int col) { return RowText(values, row, col).trimmed(); }
 
 // The rows are read column by column from the used range's first column. A caption row that
 // stands further right (a value left of the table widens the range) would have every column
@@ -398,7 +450,9 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
             reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
         ++refused;
-        AddRowError(fileName, row, CellText(values, row, 15), reason);
+        // an error value in place of the number is told by the reason alone
+        AddRowError(fileName, row, cells.Kind(row, 15) == TCellKind::Error ? QString() : CellText(values, row, 15),
+                    reason);
     }
     excel.Workbooks().Close();
     FLoaded.push_back({path, imported});
@@ -443,15 +497,13 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
 TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, int col) const
 {
     const TSheetCells& cells = values.Cells();
-    const QString at = QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col)).arg(col);
+    const QString at = CellPlace(cells, row, col);
     switch (cells.Kind(row, col)) {
     case TCellKind::Empty:
         throw ERowError(at + QStringLiteral("нет даты"));
     case TCellKind::Boolean:
-        throw ERowError(at + QStringLiteral("не дата: логическое значение ") +
-                        (cells.Boolean(row, col) ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ")));
     case TCellKind::Error:
-        throw ERowError(at + QStringLiteral("не дата: ошибка ") + SheetErrorText(int(cells.Number(row, col))));
+        RefuseCell(values, row, col, QStringLiteral("дата"));
     case TCellKind::Number:
     case TCellKind::Date:
     case TCellKind::Text:
@@ -462,9 +514,9 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
     try {
         d = VarToDateTime(cell);
     } catch (const EVariantError&) {
-        throw ERowError(at + QStringLiteral("не дата: ") + VarToStr(cell));
+        RefuseCell(values, row, col, QStringLiteral("дата"));
     } catch (const EConvertError&) {
-        throw ERowError(at + QStringLiteral("не дата: ") + VarToStr(cell));
+        RefuseCell(values, row, col, QStringLiteral("дата"));
     }
     // Compared to the millisecond the date is kept with; before the epoch the day is the whole
     // part toward zero, so -53688.5 is noon of 1 January 1753. NaN fails both tests.
@@ -503,25 +555,25 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     if (!problem.isEmpty())
         throw ERowError(problem);
     const TSheetCells& cells = values.Cells();
-    const QString invoice = CellText(values, row, 15);
+    const QString invoice = RowText(values, row, 15);
     if (invoice.isEmpty()) {
         CheckFormulaValues(cells, row, kInvoiceColumn);
         return TRowOutcome::NoInvoice;
     }
-    const QString dopText = CellTrimmed(values, row, 10);
+    const QString dopText = RowTrimmed(values, row, 10);
     const Variant dopunn = dopText.isEmpty() ? Variant::Null() : Variant(dopText);
     if (FIsFilial) {
         // the branch's own rows are told by these: none is passed over for values the file lacks
         CheckFormulaValues(cells, row, kBranchColumns);
-        if (!RowOfTheBranch(CellText(values, row, 14), dopunn))
+        if (!RowOfTheBranch(RowText(values, row, 14), dopunn))
             return TRowOutcome::OtherBranch;
     }
     CheckFormulaValues(cells, row, kReadColumns);
     CheckKeptZeros(values, row);
 
-    const QString unn = CellTrimmed(values, row, 2);
-    const QString branch = CellTrimmed(values, row, 3);
-    const QString name = CellTrimmed(values, row, 4);
+    const QString unn = RowTrimmed(values, row, 2);
+    const QString branch = RowTrimmed(values, row, 3);
+    const QString name = RowTrimmed(values, row, 4);
     int64_t idPredpr;
     try {
         idPredpr = StrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch));
@@ -537,14 +589,24 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
                                 : Variant::FromDate(CellToDate(values, row, 39));
 
     // in the order of the statement's arguments, so the first bad cell is the one reported
+    const QString docNumber = RowText(values, row, 38);
+    const QString recipient = RowText(values, row, 11);
+    const QString signer = RowText(values, row, 14);
     const TDateTime datetrans = CellToDate(values, row, 20);
+    // an empty amount is 0; anything but a number or a text that reads as one is refused
+    // naming its cell and what it holds
     const auto money = [&](int col) {
-        const Variant cell = values(row, col);
-        try {
-            return CellToCurrency(cell);
-        } catch (const EConvertError&) {
-            throw ERowError(QStringLiteral("в столбце %1 не число: %2").arg(col).arg(VarToStr(cell)));
+        const TCellKind kind = cells.Kind(row, col);
+        if (kind == TCellKind::Number || kind == TCellKind::Text || kind == TCellKind::Empty) {
+            try {
+                return CellToCurrency(values(row, col));
+            } catch (const EConvertError&) {
+            }
+            if (kind == TCellKind::Number && std::isfinite(cells.Number(row, col)))
+                throw ERowError(CellPlace(cells, row, col) + QStringLiteral("сумма вне допустимого диапазона: ") +
+                                CellHolds(values, row, col));
         }
+        RefuseCell(values, row, col, QStringLiteral("число"));
     };
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
@@ -558,9 +620,8 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
             throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
     }
     try {
-        CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
-                                CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
-                                totalcostvatinv, docdate, dopunn);
+        CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, docNumber, QStringLiteral("П"), recipient, signer,
+                                datetrans, 5, ndsexcel, totalcostinv, totalcostvatinv, docdate, dopunn);
     } catch (const EInsExcelTempException&) {
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)

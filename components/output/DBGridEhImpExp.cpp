@@ -14,20 +14,26 @@
 
 TDBGridEhExport::TDBGridEhExport() : FColCellParamsEh(std::make_unique<TColCellParamsEh>()) {}
 
-TDBGridEhExport::~TDBGridEhExport()
+TDBGridEhExport::~TDBGridEhExport() = default;
+
+// ---------------------------------------------------------------- TGridRefEh
+
+TGridRefEh::TGridRefEh(TCustomDBGridEh*& Field) : FField(Field) {}
+
+TGridRefEh::~TGridRefEh()
 {
-    if (FGridWatch)
-        SetComponentRef<TCustomDBGridEh>(FGridWatch.get(), FDBGridEh, nullptr);
+    if (FWatch)
+        SetComponentRef<TCustomDBGridEh>(FWatch.get(), FField, nullptr);
 }
 
-void TDBGridEhExport::SetDBGridEh(TCustomDBGridEh* Value)
+void TGridRefEh::Set(TCustomDBGridEh* Value)
 {
-    if (!FGridWatch)
-        FGridWatch.reset(Create<TFreeNotifier>([this](TComponent* Freed) {
-            if (Freed == FDBGridEh)
-                FDBGridEh = nullptr;
+    if (!FWatch)
+        FWatch.reset(Create<TFreeNotifier>([this](TComponent* Freed) {
+            if (Freed == FField)
+                FField = nullptr;
         }));
-    SetComponentRef(FGridWatch.get(), FDBGridEh, Value);
+    SetComponentRef(FWatch.get(), FField, Value);
 }
 
 bool TDBGridEhExport::LeanCells() const
@@ -364,15 +370,18 @@ void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 
 // ---------------------------------------------------------------- module routines
 
-void CheckGridHasData(TCustomDBGridEh* DBGridEh)
+void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action)
 {
+    const auto refused = [&Action](const char* Why) {
+        return EDBGridEhExportError(Action + QStringLiteral(" невозможна: ") + QString::fromUtf8(Why));
+    };
     if (!DBGridEh)
-        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: таблица не задана или уже закрыта."));
+        throw refused("таблица не задана или уже закрыта.");
     TDataSet* ds = DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
     if (!ds)
-        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: у таблицы нет набора данных."));
+        throw refused("у таблицы нет набора данных.");
     if (!ds->Active())
-        throw EDBGridEhExportError(QStringLiteral("Выгрузка невозможна: набор данных таблицы закрыт."));
+        throw refused("набор данных таблицы закрыт.");
 }
 
 void PostPendingGridEdit(TCustomDBGridEh* DBGridEh)

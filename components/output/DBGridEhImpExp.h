@@ -14,10 +14,25 @@
 class TFreeNotifier;
 
 // Raised when a grid cannot be written in the chosen format (too many rows for a worksheet), or
-// has nothing to write.
+// has no data to write or to paste into.
 class EDBGridEhExportError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The grid an exporter or importer works on, kept in the object's own field and let go of when
+// the grid is freed: the object then refuses to run rather than reach a freed grid.
+class TGridRefEh {
+public:
+    explicit TGridRefEh(TCustomDBGridEh*& Field);
+    ~TGridRefEh();
+    TGridRefEh(const TGridRefEh&) = delete;
+    TGridRefEh& operator=(const TGridRefEh&) = delete;
+    void Set(TCustomDBGridEh* Value);
+
+private:
+    TCustomDBGridEh*& FField;
+    std::unique_ptr<TFreeNotifier> FWatch;
 };
 
 // The cell texts one export formed, for the next exports of the same selection to take in the
@@ -75,7 +90,7 @@ public:
 
     // The grid is let go of when it is freed: an export then refuses.
     TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
-    void SetDBGridEh(TCustomDBGridEh* Value);
+    void SetDBGridEh(TCustomDBGridEh* Value) { FGridRef.Set(Value); }
 
     virtual void ExportToStream(TStream* AStream, bool IsExportAll);
     // Written to a temporary file beside the target and renamed over it only when the whole
@@ -150,7 +165,7 @@ private:
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
-    std::unique_ptr<TFreeNotifier> FGridWatch;
+    TGridRefEh FGridRef{FDBGridEh};
     bool FLeanCells = true;
     bool FStreamFailed = false;
     TExportCellTexts* FCellTexts = nullptr;
@@ -362,8 +377,9 @@ public:
     TDBGridEhImport(const TDBGridEhImport&) = delete;
     TDBGridEhImport& operator=(const TDBGridEhImport&) = delete;
 
+    // The grid is let go of when it is freed: an import then refuses.
     TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
-    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FGridRef.Set(Value); }
 
     virtual void ImportFromStream(TStream* AStream, bool IsImportAll);
     virtual void ImportFromFile(const QString& FileName, bool IsImportAll);
@@ -386,6 +402,7 @@ protected:
 
 private:
     void InsertLoop(bool Append);
+    TGridRefEh FGridRef{FDBGridEh};
 };
 
 using TDBGridEhImportClass = std::unique_ptr<TDBGridEhImport> (*)();
@@ -464,9 +481,11 @@ private:
 // Every output that walks the records calls it first: posted inside the walk, with the controls
 // disabled, the edit would leave the rows laid out from the tree as it was before.
 void PostPendingGridEdit(TCustomDBGridEh* DBGridEh);
-// Raises EDBGridEhExportError for a grid that has nothing to write: none (or freed), no data
-// source or dataset, or a closed one.
-void CheckGridHasData(TCustomDBGridEh* DBGridEh);
+// Raises EDBGridEhExportError for a grid with no data to write or paste into: none (or freed), no
+// data source or dataset, or a closed one. Action names what is refused ("Выгрузка", "Вставка").
+void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action = QStringLiteral("Выгрузка"));
+// The same before a paste or another import into the grid.
+inline void CheckGridTakesImport(TCustomDBGridEh* DBGridEh) { CheckGridHasData(DBGridEh, QStringLiteral("Вставка")); }
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,

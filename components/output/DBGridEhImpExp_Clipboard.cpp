@@ -203,6 +203,8 @@ void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsAll)
 void PasteClipboardIntoGrid(TCustomDBGridEh* DBGridEh, bool IsImportAll)
 {
     DBGridEhImpExpUnitStartUp();
+    // refused whatever the clipboard holds, as a copy is
+    CheckGridTakesImport(DBGridEh);
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     auto close = Finally([clipboard] { clipboard->Close(); });

@@ -274,6 +274,43 @@ protected:
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
         ExpectWindowRestored();
     }
+    // One cell of each case's row written as its own XML, after a row that loads (its column 1
+    // given as FirstColumnXml when not empty); the cases' rows are all refused, each naming its
+    // cell and what it holds.
+    struct TBadCell {
+        int Col;
+        QString Xml;    // the cell's XML after its reference
+        QString Told;   // the row's reason, after "в ячейке "
+    };
+    void ExpectBadCellsRefused(const QString& name, const std::vector<TBadCell>& cases,
+                               const QString& FirstColumnXml = QString())
+    {
+        Start();
+        const auto number = [](int i) { return QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0')); };
+        std::vector<TRow> rows = {Caption(), Invoice(number(1))};
+        std::map<std::pair<int, int>, QString> xml;
+        if (!FirstColumnXml.isEmpty())
+            xml[{2, 1}] = FirstColumnXml;
+        QStringList want = {QStringLiteral("Не загружено строк: %1.").arg(cases.size())};
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const int row = int(i) + 3;
+            // written in place of a cell, so the row is given one in every column
+            rows.push_back(Invoice(number(row - 1)).Text(cases[i].Col, QString()));
+            xml[{row, cases[i].Col}] = cases[i].Xml;
+            const QString invoice = cases[i].Col == 15 ? QString() : QStringLiteral(", ЭСЧФ ") + number(row - 1);
+            want << QStringLiteral("%1, строка %2%3: в ячейке ").arg(name).arg(row).arg(invoice) + cases[i].Told;
+        }
+        XlsxParts p;
+        p.XfNumFmtIds = {0, 14};
+        p.SheetData = SheetXml(rows, xml);
+        WriteXlsx(Path(name), p);
+        Run({Path(name)});
+
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'), want);
+        EXPECT_EQ(Numbers(), QStringList{number(1)});
+        ExpectWindowRestored();
+    }
 };
 
 Currency Money(int64_t thousandths) { return Currency::FromRaw(thousandths * 10); }
@@ -651,7 +688,7 @@ TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
               (QStringList{QStringLiteral("Не загружено строк: 3."),
                            QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в ячейке T2 (столбец 20) не дата: вчера"),
-                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в столбце 43 не число: двести"),
+                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в ячейке AQ3 (столбец 43) не число: двести"),
                            QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
                                           "номер филиала: 19000000X")}));
     ExpectWindowRestored();
@@ -1482,6 +1519,42 @@ TEST_F(Import, ADateColumnTakesOnlyDates)
     EXPECT_EQ(t[1].DateTrans, EncodeDate(2024, 2, 10));
     EXPECT_TRUE(t[1].DocDate.IsNull());
     ExpectWindowRestored();
+}
+
+// An amount column takes a number or a text that reads as one. A Boolean, an error value, a date
+// or any other text is refused naming its cell and, in Russian, what it holds; so is a number
+// too large for an amount.
+TEST_F(Import, AnAmountColumnTakesOnlyNumbers)
+{
+    ExpectBadCellsRefused(QStringLiteral("amounts.xlsx"),
+                          {{41, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("AO3 (столбец 41) не число: логическое значение ИСТИНА")},
+                           {43, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("AQ4 (столбец 43) не число: логическое значение ЛОЖЬ")},
+                           {44, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("AR5 (столбец 44) не число: ошибка #N/A")},
+                           {43, QStringLiteral(" t=\"e\"><f>1/0</f><v>#DIV/0!</v>"),
+                            QStringLiteral("AQ6 (столбец 43) не число: ошибка #DIV/0!")},
+                           {41, QStringLiteral(" s=\"1\"><v>45332</v>"), QStringLiteral("AO7 (столбец 41) не число: дата 10.02.2024")},
+                           {44, QStringLiteral(" t=\"inlineStr\"><is><t>двести</t></is>"),
+                            QStringLiteral("AR8 (столбец 44) не число: двести")},
+                           {41, QStringLiteral("><v>1e20</v>"), QStringLiteral("AO9 (столбец 41) сумма вне допустимого диапазона: 1E20")}});
+}
+
+// An error value in a column read as text is refused naming its cell, never loaded as "#N/A"
+// for a number, a counterparty or a signer; in place of the e-invoice number the row's line
+// names no number. Column 1 only tells where the rows start: an error value there loads its row.
+TEST_F(Import, AnErrorValueInATextColumnIsRefusedNamingItsCell)
+{
+    ExpectBadCellsRefused(QStringLiteral("texts.xlsx"),
+                          {{15, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("O3 (столбец 15) не текст: ошибка #N/A")},
+                           {2, QStringLiteral(" t=\"e\"><v>#VALUE!</v>"), QStringLiteral("B4 (столбец 2) не текст: ошибка #VALUE!")},
+                           {3, QStringLiteral(" t=\"e\"><v>#REF!</v>"), QStringLiteral("C5 (столбец 3) не текст: ошибка #REF!")},
+                           {4, QStringLiteral(" t=\"e\"><v>#NAME?</v>"),
+                            QStringLiteral("D6 (столбец 4) не текст: ошибка #NAME?")},
+                           {10, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("J7 (столбец 10) не текст: ошибка #N/A")},
+                           {11, QStringLiteral(" t=\"e\"><v>#NULL!</v>"), QStringLiteral("K8 (столбец 11) не текст: ошибка #NULL!")},
+                           {14, QStringLiteral(" t=\"e\"><v>#NUM!</v>"), QStringLiteral("N9 (столбец 14) не текст: ошибка #NUM!")},
+                           {38, QStringLiteral(" t=\"e\"><v>#DIV/0!</v>"),
+                            QStringLiteral("AL10 (столбец 38) не текст: ошибка #DIV/0!")}},
+                          QStringLiteral(" t=\"e\"><v>#N/A</v>"));
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
