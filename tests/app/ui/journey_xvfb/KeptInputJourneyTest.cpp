@@ -373,7 +373,7 @@ TEST_F(KeptInput, WheelNotchesAreAllTaken)
             boxes.emplace();
             notches.Grid = Grid()->Widget();
             qApp->installEventFilter(&notches);
-            const QPoint at = CellPoint(kNumberColumn, Grid()->TopRow() + Grid()->VisibleRowCount() / 2);
+            const QPoint at = CellPoint(kPlaceColumn, Grid()->TopRow() + Grid()->VisibleRowCount() / 2);
             for (int i = 0; i < 3; ++i)
                 testsupport::ServerWheel(Grid()->Widget(), at, -120);
         },
