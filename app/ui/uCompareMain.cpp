@@ -386,6 +386,10 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
+    // the save writes the unchecked rows anew: a tick clicked meanwhile on the saved
+    // reconciliation shown could not be written
+    if (ShowsSavedResult())
+        InvDBGridEh->KeptInputOutdated();
     StartSave(new TSaveDararedState(true, FJobState));
 }
 
