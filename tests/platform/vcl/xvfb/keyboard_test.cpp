@@ -10,6 +10,7 @@
 #include "support/MenuWaiting.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -281,4 +282,34 @@ TEST(KeyboardOnX, AMenuClickedOpenAndLeftByEscKeepsTheKeyboardWhereItWas)
     EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget());
     ServerType(f.Keyboard(), QStringLiteral("ок"));
     EXPECT_EQ(f.Edit->Text(), QStringLiteral("ок"));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of a control that keeps Tab for itself to
+// the next or previous control of the form; Tab stays the control's own. Keys through the X server.
+TEST(KeyboardOnX, CtrlTabLeavesAControlThatKeepsTabForItself)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t tab = keyboard.KeyCodeOf(0xff09), ctrl = keyboard.KeyCodeOf(0xffe3),
+                        shift = keyboard.KeyCodeOf(0xffe1);
+    TKeyboardForm f;
+    // last in the tab order: after it comes the edit, before it the last button
+    auto* memo = f.Add<TMemo>(10, 100, 200, 60);
+    memo->SetWantTabs(true);
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == f.Form->Widget()->effectiveWinId(); }));
+    const auto focused = [](TWinControl* c) { return WaitFor([c] { return QApplication::focusWidget() == c->Widget(); }); };
+    memo->SetFocus();
+    ASSERT_TRUE(focused(memo));
+    keyboard.Click(tab);
+    EXPECT_TRUE(WaitFor([&] { return memo->Text() == QStringLiteral("\t"); })) << "Tab typed no tab into the memo";
+    EXPECT_EQ(QApplication::focusWidget(), memo->Widget());
+    keyboard.Click(tab, {ctrl});
+    EXPECT_TRUE(focused(f.Edit)) << "Ctrl+Tab left the keyboard in the memo";
+    memo->SetFocus();
+    ASSERT_TRUE(focused(memo));
+    keyboard.Click(tab, {ctrl, shift});
+    EXPECT_TRUE(focused(f.Other)) << "Ctrl+Shift+Tab left the keyboard in the memo";
+    EXPECT_EQ(memo->Text(), QStringLiteral("\t"));
 }
