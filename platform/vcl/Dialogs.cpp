@@ -5,6 +5,7 @@
 #include "Printers.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/winapi/DialogWindows.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <QFontDialog>
 #include <QHash>
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -41,23 +41,6 @@ public:
 
 private:
     QPointer<QWidget> FWidget;
-};
-
-// A toolkit dialog that opens inside the work area, as every window of the program does: the
-// toolkit only centres it, so a dialog laid out for a larger screen or font reached past the
-// screen's edges with its buttons.
-template <class TDialog>
-class TInWorkArea : public TDialog {
-public:
-    using TDialog::TDialog;
-
-protected:
-    void showEvent(QShowEvent* Event) override
-    {
-        TDialog::showEvent(Event);
-        if (!Event->spontaneous())
-            KeepInWorkArea(this);
-    }
 };
 
 // The file list's columns in the program's Russian: the toolkit writes sizes and dates in the

@@ -1,5 +1,6 @@
 // The dialog hook and the platform message box.
 #include "CommDlg.h"
+#include "DialogWindows.h"
 #include "WinUser.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -67,9 +67,9 @@ void FitCaption(QMessageBox& Box)
 
 // The platform's box: Ctrl+C (or Ctrl+Insert) copies what it says as a plain block of text,
 // so the user can pass a box on word for word, and it opens inside the work area.
-class TBoxWindow : public QMessageBox {
+class TBoxWindow : public TInWorkArea<QMessageBox> {
 public:
-    using QMessageBox::QMessageBox;
+    using TInWorkArea<QMessageBox>::TInWorkArea;
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override
@@ -89,12 +89,6 @@ protected:
         QGuiApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule +
                                               captions.join(QStringLiteral("   ")) + u'\n' + rule);
         Event->accept();
-    }
-    void showEvent(QShowEvent* Event) override
-    {
-        QMessageBox::showEvent(Event);
-        if (!Event->spontaneous())
-            KeepInWorkArea(this);
     }
 };
 
