@@ -65,34 +65,26 @@ void FitCaption(QMessageBox& Box)
                   grid->columnCount());
 }
 
-// The platform's box: Ctrl+C (or Ctrl+Insert) copies what it says as a plain block of text,
-// so the user can pass a box on word for word, and it opens inside the work area.
-class TBoxWindow : public TInWorkArea<QMessageBox> {
-public:
-    using TInWorkArea<QMessageBox>::TInWorkArea;
-
-protected:
-    void keyPressEvent(QKeyEvent* Event) override
-    {
-        if (!Event->matches(QKeySequence::Copy)) {
-            QMessageBox::keyPressEvent(Event);
-            return;
-        }
-        const QString rule = QStringLiteral("---------------------------\n");
-        // the buttons as the box shows them, left to right
-        QList<QAbstractButton*> shown = buttons();
-        std::sort(shown.begin(), shown.end(),
-                  [this](QAbstractButton* a, QAbstractButton* b) { return a->mapTo(this, QPoint()).x() < b->mapTo(this, QPoint()).x(); });
-        QStringList captions;
-        for (QAbstractButton* b : shown)
-            captions << QString(b->text()).remove(u'&');
-        QGuiApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule +
-                                              captions.join(QStringLiteral("   ")) + u'\n' + rule);
-        Event->accept();
-    }
-};
-
 }  // namespace
+
+void TBoxWindow::keyPressEvent(QKeyEvent* Event)
+{
+    if (!Event->matches(QKeySequence::Copy)) {
+        TInWorkArea<QMessageBox>::keyPressEvent(Event);
+        return;
+    }
+    const QString rule = QStringLiteral("---------------------------\n");
+    // the buttons as the box shows them, left to right
+    QList<QAbstractButton*> shown = buttons();
+    std::sort(shown.begin(), shown.end(),
+              [this](QAbstractButton* a, QAbstractButton* b) { return a->mapTo(this, QPoint()).x() < b->mapTo(this, QPoint()).x(); });
+    QStringList captions;
+    for (QAbstractButton* b : shown)
+        captions << QString(b->text()).remove(u'&');
+    QGuiApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule +
+                                          captions.join(QStringLiteral("   ")) + u'\n' + rule);
+    Event->accept();
+}
 
 TDialogHook SetDialogHook(TDialogHook NewHook)
 {

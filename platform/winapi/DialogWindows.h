@@ -3,6 +3,7 @@
 
 #include "CommDlg.h"
 
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -29,4 +30,14 @@ protected:
         if (this->isVisible() && was.isValid() && (now.width() > was.width() || now.height() > was.height()))
             KeepInWorkArea(this);
     }
+};
+
+// The platform's message box: Ctrl+C (or Ctrl+Insert) copies what it says as a plain block of
+// text, so the user can pass a box on word for word, and it stays inside the work area.
+class TBoxWindow : public TInWorkArea<QMessageBox> {
+public:
+    using TInWorkArea<QMessageBox>::TInWorkArea;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
 };
