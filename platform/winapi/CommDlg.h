@@ -84,10 +84,10 @@ bool WindowManagerFrames();
 // What the frame of a window adds round its own area on the system the forms were laid out
 // for (left, caption and top, right, bottom), for a sizeable or a fixed border.
 TRect PlatformFrame(bool Sizeable);
-// Keeps a top-level window about to show inside the work area of its screen, frame and caption
-// included (called once it has its size and place): one larger than the area shrinks to it as
-// far as its least size allows, and whatever is still too large keeps its caption and left
-// edge on the screen.
+// Keeps a top-level window inside the work area of its screen, frame and caption included
+// (called as it shows, once it has its size and place, and as it grows): one larger than the
+// area shrinks to it as far as its least size allows, and whatever is still too large keeps its
+// caption and left edge on the screen.
 void KeepInWorkArea(QWidget* Window);
 
 // A message box of the call's text, icon and buttons (through the hook first). EscapeResult
