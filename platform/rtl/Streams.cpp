@@ -453,9 +453,8 @@ void TSaveFileStream::Fail(int err)
 
 int64_t TSaveFileStream::Read(void*, int64_t) { return 0; }
 
-int64_t TSaveFileStream::Write(const void* buf, int64_t count)
+void TSaveFileStream::WriteOut(const char* p, int64_t count)
 {
-    const char* p = static_cast<const char*>(buf);
     int64_t done = 0;
     while (done < count) {
         ssize_t n = -1;
@@ -468,11 +467,41 @@ int64_t TSaveFileStream::Write(const void* buf, int64_t count)
             Fail(ENOSPC);
         done += std::max<ssize_t>(n, 0);
     }
-    return done;
+}
+
+void TSaveFileStream::Flush()
+{
+    const int64_t count = FBuffered;
+    FBuffered = 0;
+    WriteOut(FBuffer.get(), count);
+}
+
+int64_t TSaveFileStream::Write(const void* buf, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    // Writers hand over a cell or a record at a time; one system call each made a large
+    // export several times slower.
+    if (FBuffered + count > BufferSize)
+        Flush();
+    if (count >= BufferSize) {
+        WriteOut(static_cast<const char*>(buf), count);
+        return count;
+    }
+    if (!FBuffer)
+        FBuffer = std::make_unique<char[]>(size_t(BufferSize));
+    std::memcpy(FBuffer.get() + FBuffered, buf, size_t(count));
+    FBuffered += count;
+    return count;
 }
 
 int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
+    if (origin == soCurrent && offset == 0) {
+        const off_t r = ::lseek(FHandle, 0, SEEK_CUR);
+        return r < 0 ? -1 : int64_t(r) + FBuffered;
+    }
+    Flush();
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FHandle, off_t(offset), whence);
     return r < 0 ? -1 : int64_t(r);
@@ -480,6 +509,7 @@ int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 int64_t TSaveFileStream::Size()
 {
+    Flush();
     struct stat st;
     return ::fstat(FHandle, &st) == 0 ? int64_t(st.st_size) : TStream::Size();
 }
@@ -488,6 +518,7 @@ void TSaveFileStream::Commit()
 {
     if (FCommitted)
         return;
+    Flush();
     // On the disk before it takes the target's name: a disk found full only now (space taken
     // on writing back) fails here, and the target keeps its old bytes.
     if (!RunStep(TFileWriteStep::Sync, [&] { return ::fsync(FHandle) == 0 || errno == EINVAL; }))

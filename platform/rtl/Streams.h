@@ -3,6 +3,8 @@
 
 #include "SysUtils.h"
 
+#include <memory>
+
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // File open modes: one access mode, optionally or-ed with a share flag (accepted, ignored).
@@ -155,7 +157,8 @@ void SetFileWriteFault(TFileWriteFault Fault);
 // A stream freed without Commit removes the temporary file and leaves the target as it was.
 // Nothing is ever written into the target itself: a target the user may not write, or a folder
 // where no file may be made, is refused. Failures raise EFCreateError with the system's reason
-// in ErrorCode (at Write too: a full disk).
+// in ErrorCode (at Write and Commit too: a full disk).
+// Writes are gathered in a buffer and reach the file in blocks.
 class TSaveFileStream : public TStream {
 public:
     explicit TSaveFileStream(const QString& fileName);
@@ -171,16 +174,22 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
+    static constexpr int64_t BufferSize = 64 * 1024;
+
 private:
     [[noreturn]] void Fail(int err);
     // A name for the temporary file beside the target that no file has yet.
     QByteArray TempName() const;
+    void WriteOut(const char* p, int64_t count);
+    void Flush();
 
     QString FFileName;
     QByteArray FTarget;   // the file replaced, links followed
     QByteArray FFolder;   // its folder
     QByteArray FTemp;     // the temporary file's name, once it has one
     int FHandle = -1;
+    std::unique_ptr<char[]> FBuffer;
+    int64_t FBuffered = 0;
     bool FCommitted = false;
 };
 

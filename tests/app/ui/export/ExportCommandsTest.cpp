@@ -6,6 +6,7 @@
 #include "support/FileSizeLimit.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace viewstests;
 using namespace testsupport;
@@ -35,6 +36,14 @@ protected:
         return texts;
     }
 };
+
+int gWritesToTheFile = 0;
+
+int CountWritesToTheFile(TFileWriteStep Step)
+{
+    gWritesToTheFile += Step == TFileWriteStep::Write;
+    return 0;
+}
 
 TEST_F(ExportCommands, TheInformationTabAndAnEmptyResultWriteNoFile)
 {
@@ -127,6 +136,26 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_FALSE(QFile::exists(full));
     EXPECT_EQ(Boxes().size(), 1);
     EXPECT_FALSE(Columns()->Items(0)->Visible());
+}
+
+// The worksheet reaches the disk in blocks, not in a write or two per cell.
+TEST_F(ExportCommands, AnExcelFileGoesOutInBlocks)
+{
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString path = Target(QStringLiteral("Сверка.xls"));
+    gWritesToTheFile = 0;
+    SetFileWriteFault(CountWritesToTheFile);
+    struct TSeamOff {
+        ~TSeamOff() { SetFileWriteFault(nullptr); }
+    } seamOff;
+    script.ThenFiles({path}).Then(IDOK);
+    w->ExportExcelMMBtnClick(w->ExportExcelMMBtn);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Выгрузка в Excel завершена.")});
+    const int records = dm->CompareMemTableEh->RecordCount();
+    ASSERT_GT(records, 20);
+    EXPECT_LE(gWritesToTheFile, QFileInfo(path).size() / TSaveFileStream::BufferSize + 1) << records << " records";
 }
 
 }  // namespace
