@@ -4,6 +4,7 @@
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Dialogs.h"
 #include "support/FileSizeLimit.h"
+#include "support/WriteLeftover.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +157,25 @@ TEST_F(ExportCommands, AnExcelFileGoesOutInBlocks)
     const int records = dm->CompareMemTableEh->RecordCount();
     ASSERT_GT(records, 20);
     EXPECT_LE(gWritesToTheFile, QFileInfo(path).size() / TSaveFileStream::BufferSize + 1) << records << " records";
+}
+
+// What a killed export of the same file left beside it goes with the next export; what another
+// export is writing at that moment stays, and so does a file of the user's own.
+TEST_F(ExportCommands, AnExportRemovesWhatAKilledExportOfTheSameFileLeft)
+{
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString path = Target(QStringLiteral("Сверка.xls"));
+    const TWriteLeftover killed(path, "0k2x9y7w5v3u1", false);
+    const TWriteLeftover underWay(path, "1a2b3c4d5e6f7", true);
+    const TWriteLeftover users(path, "bak", false);
+    script.ThenFiles({path}).Then(IDOK);
+    w->ExportExcelMMBtnClick(w->ExportExcelMMBtn);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Выгрузка в Excel завершена.")});
+    EXPECT_FALSE(killed.Exists());
+    EXPECT_TRUE(underWay.Exists());
+    EXPECT_TRUE(users.Exists());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/WriteLeftover.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
@@ -225,4 +226,23 @@ TEST_F(UnkeptSetting, AFullDisk)
         TFileSizeLimit full(16);
         w->Close();
     });
+}
+
+// What a killed write of "Config.ini" left beside it goes with the next write, at closing; what
+// another instance is writing at that moment stays, and so does a file of the user's own.
+TEST_F(MainWindow, ClosingRemovesWhatAKilledWriteOfConfigIniLeft)
+{
+    Start();
+    const testsupport::TWriteLeftover killed(IniPath(), "0k2x9y7w5v3u1", false);
+    const testsupport::TWriteLeftover underWay(IniPath(), "1a2b3c4d5e6f7", true);
+    const testsupport::TWriteLeftover users(IniPath(), "bak", false);
+    w->Show();
+    w->SelfProvCB->SetChecked(!w->SelfProvCB->Checked());
+    const QString value = BoolToStr(w->SelfProvCB->Checked());
+    w->Close();
+    EXPECT_TRUE(user.Calls.empty());
+    EXPECT_EQ(IniValue(IniPath()), value);
+    EXPECT_FALSE(killed.Exists());
+    EXPECT_TRUE(underWay.Exists());
+    EXPECT_TRUE(users.Exists());
 }
