@@ -654,8 +654,10 @@ void TSaveFileStream::Commit()
 
 QString FileWriteFailureText(const QString& fileName, int errorCode)
 {
-    const QFileInfo file(fileName);
+    // The file written is a link's target, in the target's folder.
+    const QFileInfo file(LinkTarget(fileName).value_or(fileName));
     const QString folder = file.absolutePath();
+    const QString noRights = QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
     switch (errorCode) {
     case ENOSPC: case EDQUOT: case EFBIG: return QStringLiteral("на диске нет свободного места");
     case EROFS: return QStringLiteral("диск доступен только для чтения");
@@ -667,7 +669,7 @@ QString FileWriteFailureText(const QString& fileName, int errorCode)
     if (file.isDir())
         return QStringLiteral("на его месте находится папка");
     if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+        return noRights;
     if (file.exists() && !file.isWritable())
         return QStringLiteral("файл доступен только для чтения");
     if (errorCode == 0) {
@@ -676,5 +678,8 @@ QString FileWriteFailureText(const QString& fileName, int errorCode)
         if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
             return QStringLiteral("на диске нет свободного места");
     }
+    // refused by what the permissions do not show (access lists, a share's own rules)
+    if (errorCode == EACCES || errorCode == EPERM)
+        return noRights;
     return QStringLiteral("ошибка записи на диск");
 }

@@ -205,5 +205,6 @@ private:
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 // Why a file could not be written, in the user's words (Russian): from the system's error
-// number where there is one, otherwise as far as the file and its folder tell.
+// number where there is one, otherwise as far as the file and its folder tell (for a link, the
+// file it names and that file's folder).
 QString FileWriteFailureText(const QString& fileName, int errorCode = 0);

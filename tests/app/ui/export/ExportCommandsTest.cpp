@@ -3,9 +3,11 @@
 #include "app/ui/views/ViewsFixture.h"
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Dialogs.h"
+#include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/WriteLeftover.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,6 +37,17 @@ protected:
             if (c.Kind == TDialogKind::MessageBox)
                 texts << c.Text;
         return texts;
+    }
+    // The error a command's export of File raises, as its box shows it.
+    QString Refusal(void (TfrmComparer::*Command)(TObject*), const QString& File)
+    {
+        script.ThenFiles({File});
+        try {
+            (w.get()->*Command)(nullptr);
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
     }
 };
 
@@ -115,15 +128,7 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_EQ(rows.front().first(), Columns()->Items(0)->Title()->Caption());
 
     // a file that cannot be written is named, with the reason, in the user's words
-    const auto refusal = [&](const QString& file) {
-        script.ThenFiles({file});
-        try {
-            w->ExportCSVMMBtnClick(w->ExportCSVMMBtn);
-        } catch (const EFCreateError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
+    const auto refusal = [&](const QString& file) { return Refusal(&TfrmComparer::ExportCSVMMBtnClick, file); };
     const QString noFolder = Target(QStringLiteral("нет папки/x.csv"));
     EXPECT_EQ(refusal(noFolder), QStringLiteral("Файл \"%1\" не записан: папка \"%2\" не найдена.").arg(noFolder, Target(QStringLiteral("нет папки"))));
     EXPECT_EQ(Boxes().size(), 1);  // no second completion message
@@ -176,6 +181,37 @@ TEST_F(ExportCommands, AnExportRemovesWhatAKilledExportOfTheSameFileLeft)
     EXPECT_FALSE(killed.Exists());
     EXPECT_TRUE(underWay.Exists());
     EXPECT_TRUE(users.Exists());
+}
+
+// An export to a link into a folder that takes no new file: the reason is that folder, where the
+// file would be written, not a disk error; the file there keeps its bytes. Runs as a user who is
+// not root, for whom permissions count.
+TEST_F(ExportCommands, ALinkIntoAFolderThatTakesNoNewFileIsRefusedNamingThatFolder)
+{
+    if (!InUnprivilegedRun()) {
+        RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString folder = Target(QStringLiteral("общая папка"));
+    const QString file = folder + QStringLiteral("/Сверка.xls");
+    const QString link = Target(QStringLiteral("Сверка.xls"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QFileInfo(folder).fileName()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_TRUE(QFile::link(file, link));
+    TFolderTakingNoNewFile closed(folder);
+    EXPECT_EQ(Refusal(&TfrmComparer::ExportExcelMMBtnClick, link),
+              QStringLiteral("Файл \"%1\" не записан: нет прав на запись в папку \"%2\".").arg(link, folder));
+    EXPECT_TRUE(Boxes().isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
 }  // namespace
