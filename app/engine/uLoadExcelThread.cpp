@@ -97,12 +97,25 @@ QString CellHolds(const TVariantMatrix& values, int row, int col)
                     CellHolds(values, row, col));
 }
 
-// A text a row is read from. An error value is refused: loaded, "#N/A" would stand for an
-// e-invoice number, a counterparty or a signer.
+// A text a row is read from. An error value or a Boolean is refused: loaded, "#N/A" or "True"
+// would stand for an e-invoice number, a counterparty or a signer. A number is a UNN or a
+// document number typed as one: a whole number reads as its digits, never in exponent form.
 QString RowText(const TVariantMatrix& values, int row, int col)
 {
-    if (values.Cells().Kind(row, col) == TCellKind::Error)
+    const TSheetCells& cells = values.Cells();
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Error:
+    case TCellKind::Boolean:
         RefuseCell(values, row, col, QStringLiteral("текст"));
+    case TCellKind::Number:
+        if (const double n = cells.Number(row, col); n == std::trunc(n) && std::fabs(n) < 0x1p53)
+            return QString::number(int64_t(n));
+        break;
+    case TCellKind::Empty:
+    case TCellKind::Date:
+    case TCellKind::Text:
+        break;
+    }
     return VarToStr(values(row, col));
 }
 QString RowTrimmed(const TVariantMatrix& values, int row, int col) { return RowText(values, row, col).trimmed(); }
@@ -472,8 +485,10 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
             reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
         ++refused;
-        // an error value in place of the number is told by the reason alone
-        AddRowError(fileName, row, cells.Kind(row, 15) == TCellKind::Error ? QString() : CellText(values, row, 15),
+        // an error value or a Boolean in place of the number is told by the reason alone
+        const TCellKind invoiceKind = cells.Kind(row, 15);
+        AddRowError(fileName, row,
+                    invoiceKind == TCellKind::Error || invoiceKind == TCellKind::Boolean ? QString() : CellText(values, row, 15),
                     reason);
     }
     excel.Workbooks().Close();
@@ -594,7 +609,11 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     CheckKeptZeros(values, row);
 
     const QString unn = RowTrimmed(values, row, 2);
-    const QString branch = RowTrimmed(values, row, 3);
+    QString branch = RowTrimmed(values, row, 3);
+    // the code takes four digits of the branch: a number has dropped the leading zeros
+    if (const double n = cells.Number(row, 3); cells.Kind(row, 3) == TCellKind::Number && n >= 0 && n < 10000 &&
+                                               n == std::trunc(n))
+        branch = QStringLiteral("%1").arg(int(n), 4, 10, QLatin1Char('0'));
     const QString name = RowTrimmed(values, row, 4);
     int64_t idPredpr;
     if (!TryStrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch), idPredpr))

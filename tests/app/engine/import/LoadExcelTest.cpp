@@ -276,7 +276,7 @@ protected:
     }
     // One cell of each case's row written as its own XML, after a row that loads (its column 1
     // given as FirstColumnXml when not empty); the cases' rows are all refused, each naming its
-    // cell and what it holds.
+    // cell and what it holds. The box shows ten rows: more cases take another workbook.
     struct TBadCell {
         int Col;
         QString Xml;    // the cell's XML after its reference
@@ -285,7 +285,9 @@ protected:
     void ExpectBadCellsRefused(const QString& name, const std::vector<TBadCell>& cases,
                                const QString& FirstColumnXml = QString())
     {
-        Start();
+        if (!dm)
+            Start();
+        boxes.Boxes.clear();
         const auto number = [](int i) { return QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0')); };
         std::vector<TRow> rows = {Caption(), Invoice(number(1))};
         std::map<std::pair<int, int>, QString> xml;
@@ -560,6 +562,28 @@ TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
         << said.toStdString();
     EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
     EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
+    ExpectWindowRestored();
+}
+
+// A UNN, a branch number or a document number the sheet keeps as a number loads as its digits,
+// never in exponent form; the code's branch number gets back the leading zeros a number drops.
+TEST_F(Import, NumbersInTextColumnsLoadAsTheirDigits)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("numbers.xlsx")),
+              {Caption(), Invoice(kN1).Num(2, 190000001).Num(3, 12).Num(10, 2).Num(38, 1234567890123456),
+               Invoice(kN2, QStringLiteral("190000001"), QStringLiteral("0012")).Num(38, 42)});
+    Run({Path(QStringLiteral("numbers.xlsx"))});
+
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text.toStdString();
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].IdPredpr, 1900000010012);
+    EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 0012 - ООО \"Ромашка\""));
+    EXPECT_EQ(t[0].DocNumber, QStringLiteral("1234567890123456"));
+    EXPECT_EQ(t[0].DopUnn.AsInteger(), 2);
+    EXPECT_EQ(t[1].IdPredpr, t[0].IdPredpr);
+    EXPECT_EQ(t[1].DocNumber, QStringLiteral("42"));
     ExpectWindowRestored();
 }
 
@@ -1544,10 +1568,11 @@ TEST_F(Import, AnAmountColumnTakesOnlyNumbers)
                            {41, QStringLiteral("><v>1e20</v>"), QStringLiteral("AO9 (столбец 41) сумма вне допустимого диапазона: 1E20")}});
 }
 
-// An error value in a column read as text is refused naming its cell, never loaded as "#N/A"
-// for a number, a counterparty or a signer; in place of the e-invoice number the row's line
-// names no number. Column 1 only tells where the rows start: an error value there loads its row.
-TEST_F(Import, AnErrorValueInATextColumnIsRefusedNamingItsCell)
+// An error value or a Boolean in a column read as text is refused naming its cell, never loaded
+// as "#N/A" or "True" for a number, a counterparty or a signer; in place of the e-invoice number
+// the row's line names no number. Column 1 only tells where the rows start: an error value there
+// loads its row.
+TEST_F(Import, AnErrorValueOrABooleanInATextColumnIsRefusedNamingItsCell)
 {
     ExpectBadCellsRefused(QStringLiteral("texts.xlsx"),
                           {{15, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("O3 (столбец 15) не текст: ошибка #N/A")},
@@ -1561,6 +1586,14 @@ TEST_F(Import, AnErrorValueInATextColumnIsRefusedNamingItsCell)
                            {38, QStringLiteral(" t=\"e\"><v>#DIV/0!</v>"),
                             QStringLiteral("AL10 (столбец 38) не текст: ошибка #DIV/0!")}},
                           QStringLiteral(" t=\"e\"><v>#N/A</v>"));
+    ExpectBadCellsRefused(QStringLiteral("booleans.xlsx"),
+                          {{4, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("D3 (столбец 4) не текст: логическое значение ИСТИНА")},
+                           {14, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("N4 (столбец 14) не текст: логическое значение ЛОЖЬ")},
+                           {11, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("K5 (столбец 11) не текст: логическое значение ИСТИНА")},
+                           {38, QStringLiteral(" t=\"b\"><f>1=1</f><v>1</v>"),
+                            QStringLiteral("AL6 (столбец 38) не текст: логическое значение ИСТИНА")},
+                           {15, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("O7 (столбец 15) не текст: логическое значение ИСТИНА")},
+                           {3, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("C8 (столбец 3) не текст: логическое значение ЛОЖЬ")}});
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
