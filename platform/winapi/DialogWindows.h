@@ -3,6 +3,7 @@
 
 #include "CommDlg.h"
 
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -20,16 +21,29 @@ protected:
     void showEvent(QShowEvent* Event) override
     {
         TDialog::showEvent(Event);
-        if (!Event->spontaneous())
+        if (!Event->spontaneous()) {
+            FPlaced = true;
             KeepInWorkArea(this);
+        }
+    }
+    void hideEvent(QHideEvent* Event) override
+    {
+        TDialog::hideEvent(Event);
+        if (!Event->spontaneous())
+            FPlaced = false;
     }
     void resizeEvent(QResizeEvent* Event) override
     {
         TDialog::resizeEvent(Event);
+        // A box sizes itself to its text while it is being shown, before the toolkit centres it
+        // over its owner: moved then, it would stay at the corner of the screen.
         const QSize was = Event->oldSize(), now = Event->size();
-        if (this->isVisible() && was.isValid() && (now.width() > was.width() || now.height() > was.height()))
+        if (FPlaced && this->isVisible() && was.isValid() && (now.width() > was.width() || now.height() > was.height()))
             KeepInWorkArea(this);
     }
+
+private:
+    bool FPlaced = false;
 };
 
 // The platform's message box: Ctrl+C (or Ctrl+Insert) copies what it says as a plain block of
