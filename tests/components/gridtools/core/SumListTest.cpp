@@ -110,6 +110,17 @@ TYPED_TEST(SumListRegimes, EditsInsertsAndDeletesAdjustTheTotalsByTheRecord)
     this->Expect(0, 0, 10000, 0);
 }
 
+// A new record's default value is in the record before it is posted: the post counts it.
+TYPED_TEST(SumListRegimes, ARecordInsertedWithADefaultValueCountsOnceItIsPosted)
+{
+    this->DataSet()->OnNewRecord = [](TDataSet* DS) { DS->FieldByName(QStringLiteral("Sum"))->SetAsFloat(2.0); };
+    AddDBGridRow(this->DataSet(), 4, QStringLiteral("Дельта"), Variant(2.0), QStringLiteral("B"));
+    this->Expect(325000, 108333, 40000, 30000);
+    this->DataSet()->Append();
+    this->DataSet()->Cancel();
+    this->Expect(325000, 108333, 40000, 30000);
+}
+
 TYPED_TEST(SumListRegimes, ClosingZeroesTheTotalsAndOpeningRecalculates)
 {
     this->DataSet()->Close();
@@ -293,7 +304,7 @@ TEST_F(SumListOverMemTable, AveragesAfterATablePassKeepTheirRunningSumAndCount)
     EXPECT_EQ(avg->NotNullRecordCount(), 3);
 }
 
-TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScrollsDoNot)
+TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
 {
     int recalcs = 0;
     sums->OnRecalcAll = [&](TObject*) { ++recalcs; };
@@ -302,17 +313,14 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScro
 
     table->SetFilter(QStringLiteral("Kind = 'A'"));
     table->SetFiltered(true);
-    table->First();
-    EXPECT_EQ(recalcs, 1);
     Expect(105000, 105000, 20000, 10000);
-
     // Only the text changes: still noticed.
     table->SetFilter(QStringLiteral("Kind = 'B'"));
-    table->First();
-    EXPECT_EQ(recalcs, 2);
     Expect(200000, 200000, 10000, 10000);
+    const int before = recalcs;
+    table->First();
     table->Last();
-    EXPECT_EQ(recalcs, 2);
+    EXPECT_EQ(recalcs, before);
 }
 
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
@@ -384,9 +392,11 @@ TEST_F(SumListOverMemTable, EventsFromAJobThreadOnlyMarkTheTotalsStale)
     EXPECT_EQ(changes, before);
     EXPECT_TRUE(sums->Stale());
     Expect(305000, 152500, 30000, 20000);
+    // Handed back, the table tells of its rows, or the window asks.
     table->EnableControls();
-    EXPECT_TRUE(sums->RecalcAllIfStale());
+    sums->RecalcAllIfStale();
     Expect(350000, 116667, 40000, 30000);
+    EXPECT_FALSE(sums->Stale());
     EXPECT_FALSE(sums->RecalcAllIfStale());
 }
 
