@@ -3,6 +3,7 @@
 // and move, appending joins the last group, and group rows are painted as one band.
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
+#include "support/QStringPrint.h"
 
 #include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/ToolCtrlsEh.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <QImage>
 #include <QKeyEvent>
@@ -405,6 +407,74 @@ TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
     EXPECT_EQ(item->AggrValue(RowNode(6)).AsDouble(), 24.5);
     EXPECT_EQ(Code(), 3);
     EXPECT_EQ(RowNode(CurDataRow())->DataSetRecordViewNo(), RowNode(5)->DataSetRecordViewNo());
+}
+
+// A group's sum is the sum of its records' amounts however they came and went: no rounding
+// residue of a large amount that left stays behind (0,2 and not 0,199999999953434), in the
+// groups and in the whole data's footer, over random edits, moves, inserts and deletes. The
+// reference adds the amounts in 113 bits, where amounts of cents below 2^35 add exactly.
+TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
+{
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+    item->SetValueType(gfvSumEh);
+    const char* kinds[] = {"A", "B", "C"};
+    const int64_t large[] = {100000001, 1234567890, -99999999999};
+    for (unsigned seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        table->EmptyTable();
+        // Amounts in cents by code, and each code's kind.
+        std::map<int, std::pair<int64_t, QString>> rows;
+        int next = 1;
+        auto amount = [&] { return rnd() % 5 == 0 ? large[rnd() % 3] : int64_t(rnd() % 2001) - 1000; };
+        for (int op = 0; op < 40; ++op) {
+            const unsigned what = rows.size() < 3 ? 0 : rnd() % 4;
+            if (what == 0) {
+                const int64_t cents = amount();
+                const QString kind = QString::fromLatin1(kinds[rnd() % 3]);
+                AddDBGridRow(table, next, QStringLiteral("Р%1").arg(next), Variant(double(cents) / 100), kind);
+                rows[next++] = {cents, kind};
+            } else {
+                auto it = std::next(rows.begin(), long(rnd() % rows.size()));
+                ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(it->first), {}));
+                if (what == 3) {
+                    table->Delete();
+                    rows.erase(it);
+                } else {
+                    table->Edit();
+                    if (what == 1)
+                        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(double(it->second.first = amount()) / 100);
+                    else
+                        table->FieldByName(QStringLiteral("Kind"))->SetAsString(it->second.second = QString::fromLatin1(kinds[rnd() % 3]));
+                    table->Post();
+                }
+            }
+            std::map<QString, __float128> totals;
+            __float128 whole = 0;
+            for (const auto& [code, row] : rows) {
+                totals[QStringLiteral("Kind: ") + row.second] += double(row.first) / 100;
+                whole += double(row.first) / 100;
+            }
+            QStringList shown, expected;
+            TGroupDataTreeNodeEh* root = groups()->GroupDataTree()->Root();
+            for (int i = 0; i < root->Count(); ++i) {
+                TGroupDataTreeNodeEh* group = root->GetDataItem(i);
+                const QString key = group->DataGroupLevel()->GetGroupRowText(group).section(QStringLiteral(" ("), 0, 0);
+                shown << key + u'=' + item->ConvertToDisplayText(item->AggrValue(group->GetFooterItem(0)));
+                expected << key + u'=' + FloatToStr(double(totals[key]));
+            }
+            shown << item->ConvertToDisplayText(item->AggrValue(root->GetFooterItem(0)));
+            expected << FloatToStr(double(whole));
+            if (shown != expected) {
+                EXPECT_EQ(shown, expected) << "after step " << op;
+                break;
+            }
+        }
+    }
 }
 
 // A re-sort keeps the group tree without reading the records again only while each key is the
