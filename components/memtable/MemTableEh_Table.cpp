@@ -1211,6 +1211,19 @@ struct RunningSumEh {
     }
 };
 
+// The values a range aggregate takes for numbers, by the value's own type whatever its field's:
+// those of every number type, and dates, which are compared but never summed.
+bool AggregatedNumber(TVarType Type)
+{
+    switch (Type) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64: case varFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Rows From..To (from 1) of the view, each record handed to Visit. A flat view is read in
 // order from its blocks rather than row by row through its index.
 template <class F>
@@ -1239,13 +1252,7 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
     };
     std::vector<Field> fields;
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
-        TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]);
-        if (!df)
-            continue;
-        const TFieldType t = df->DataType();
-        const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
-        // Only numbers other than dates are summed.
-        if (!isDate && (IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD))
+        if (TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]))
             fields.push_back({df->Index(), RunningSumEh(Sums[size_t(i)])});
     }
     const int count = ViewRowCount();
@@ -1253,8 +1260,9 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
         return;
     EachViewRecord(*FRecordsView, 1, count, count, [&](TMemoryRecordEh* rec) {
         for (Field& f : fields) {
+            // Only numbers other than dates are summed.
             const Variant& v = rec->ValueRef(f.Index);
-            if (!(v.IsNull() || v.IsEmpty()))
+            if (const TVarType t = v.VarType(); t != varDate && AggregatedNumber(t))
                 f.Run.Add(v);
         }
     });
@@ -1270,9 +1278,6 @@ template <class W>
 void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctionsEh AggrFuncs, W&& Walk)
 {
     const int fi = Field->Index();
-    const TFieldType t = Field->DataType();
-    const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
-    const bool numeric = isDate || IsNumericFieldType(t) || t == ftFMTBcd || t == ftBCD;
     int cnt = 0;
     RunningSumEh sum(R[agfSumEh]);
     Walk([&](TMemoryRecordEh* rec) {
@@ -1281,9 +1286,10 @@ void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctions
             return;
         if (AggrFuncs.Contains(agfCountEh) || AggrFuncs.Contains(agfAvg))
             ++cnt;
-        if (!numeric)
+        const TVarType t = v.VarType();
+        if (!AggregatedNumber(t))
             return;
-        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate)
+        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && t != varDate)
             sum.Add(v);
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;

@@ -4,6 +4,7 @@
 #include "platform/vcl/Clipbrd.h"
 #include "support/DBGridFixtures.h"
 #include "support/QStringPrint.h"
+#include "support/TypedTables.h"
 
 #include <thread>
 
@@ -184,6 +185,37 @@ TEST_F(FooterNumberFormats, AmountsUseTheFieldsFormatsAndIntegersAreTruncated)
     EXPECT_EQ(Text(count), QStringLiteral("1"));
     count->Footer()->SetDisplayFormat(QStringLiteral("0.00"));
     EXPECT_EQ(Text(count), QStringLiteral("1,50"));
+}
+
+// The table sums every type of number it holds: large integers, extended and byte values too,
+// when it recalculates the totals (here for a filter) as when the edits add them up.
+TEST_F(FooterNumberFormats, EveryNumberTypeIsSummedWhenTheTableRecalculates)
+{
+    auto* typed = MakeTypedTable(form.get(), {{"Large", ftLargeint}, {"Ext", ftExtended}, {"Byte", ftByte}},
+                                 {{Variant(int64_t(1000000000)), Variant(0.1), Variant(1)},
+                                  {Variant(int64_t(2000000000)), Variant(0.2), Variant(2)},
+                                  {Variant(int64_t(4000000000)), Variant(0.4), Variant(4)}});
+    Bind(typed);
+    grid->Columns()->Clear();
+    for (const char* f : {"Large", "Ext", "Byte"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+        c->Footer()->SetValueType(fvtSum);
+        c->Footer()->SetDisplayFormat(QStringLiteral("0.00"));
+    }
+    grid->SumList()->SetActive(true);
+    auto texts = [&] {
+        QStringList out;
+        for (int i = 0; i < 3; ++i) {
+            QString text;
+            grid->GetFooterValue(0, grid->Columns()->Items(i), text);
+            out << text;
+        }
+        return out;
+    };
+    typed->SetFilter(QStringLiteral("Byte < 4"));
+    typed->SetFiltered(true);
+    EXPECT_EQ(texts(), QStringList({"3000000000,00", "0,30", "3,00"}));
 }
 
 // ---------------------------------------------------------------- drawing and repaints
