@@ -963,7 +963,7 @@ void TCustomMemTableEh::InstantReadEnter(int RowNum)
     FInstantReadMode = true;
     const TDataSetState s = State();
     const int cur = GetInstantReadCurRow();
-    if ((s == dsEdit || s == dsInsert) && RowNum == cur) {
+    if ((s == dsEdit || s == dsInsert) && RowNum == cur && EditedRecordAtRow(RowNum)) {
         TMTRecBuf* a = Buf(ActiveBuffer());
         b->Values = a->Values;
         b->DataCount = a->DataCount;
@@ -986,6 +986,16 @@ void TCustomMemTableEh::InstantReadEnter(int RowNum)
         FillBufferFromRow(b, row);
 }
 
+bool TCustomMemTableEh::EditedRecordAtRow(int RowNum)
+{
+    // A record being posted may have left its row meanwhile (moved by the order, hidden by a
+    // filter): the row then holds another record.
+    if (State() != dsEdit)
+        return true;
+    TMemoryRecordEh* edited = Buf(ActiveBuffer())->MemRec;
+    return !edited || (RowNum >= 0 && RowNum < ViewRowCount() && FRecordsView->GetViewRecord(RowNum) == edited);
+}
+
 int TCustomMemTableEh::StoredRowOf(int RowNum, TDataSetState State, int CurRow)
 {
     // While a record is inserted, the rows after it are one further down than the view's.
@@ -998,7 +1008,7 @@ TMemoryRecordEh* TCustomMemTableEh::InstantReadRecordAt(int RowNum)
     // The current row as entering reads it, without settling the cursor again.
     const TDataSetState s = State();
     const int cur = FInstantReadCurRowNum;
-    if ((s == dsEdit || s == dsInsert) && RowNum == cur)
+    if ((s == dsEdit || s == dsInsert) && RowNum == cur && EditedRecordAtRow(RowNum))
         return s == dsInsert ? nullptr : Buf(ActiveBuffer())->MemRec;
     const int row = StoredRowOf(RowNum, s, cur);
     return row >= 0 ? FRecordsView->GetViewRecord(row) : nullptr;

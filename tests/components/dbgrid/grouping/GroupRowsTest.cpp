@@ -477,6 +477,65 @@ TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
     }
 }
 
+// Over a table sorted by the amounts, a posted record takes another row than it had: an edited
+// one moves, a new one lands ahead of the row it was inserted in. The groups and their sums
+// follow it, and no group is left over for the new record's row.
+TEST_F(GroupedGrid, ARecordPostedToAnotherRowOfASortedTableKeepsTheGroupsAndSumsRight)
+{
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+    item->SetValueType(gfvSumEh);
+    AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
+    table->SetSortOrder(QStringLiteral("Sum DESC"));
+    PumpDBGrid();
+    // Each group's key, records and sum, then the whole data's sum.
+    auto groupsAndSums = [&] {
+        QStringList out;
+        TGroupDataTreeNodeEh* root = groups()->GroupDataTree()->Root();
+        for (int i = 0; i < root->Count(); ++i) {
+            TGroupDataTreeNodeEh* g = root->GetDataItem(i);
+            out << QStringLiteral("%1:%2=%3").arg(VarToStr(g->KeyValue())).arg(g->Count()).arg(VarToStr(item->AggrValue(g->GetFooterItem(0))));
+        }
+        return out << VarToStr(item->AggrValue(root->GetFooterItem(0)));
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Post;
+        QStringList Expected;
+    } cases[] = {
+        {"an edit moves the record to the top",
+         [&] {
+             ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(4), {}));
+             table->Edit();
+             table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+             table->Post();
+         },
+         {"A:2=10,5", "B:2=120", "130,5"}},
+        {"an appended record lands ahead of the last rows",
+         [&] { AddDBGridRow(table, 5, QStringLiteral("Эпсилон"), Variant(15.0), QStringLiteral("A")); },
+         {"A:3=25,5", "B:2=120", "145,5"}},
+        {"a record inserted at the top lands below it",
+         [&] {
+             table->First();
+             table->Insert();
+             table->FieldByName(QStringLiteral("Code"))->SetAsInteger(6);
+             table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("B"));
+             table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1.0);
+             table->Post();
+         },
+         {"A:3=25,5", "B:3=121", "146,5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Post();
+        PumpDBGrid();
+        EXPECT_EQ(groupsAndSums(), c.Expected);
+    }
+}
+
 // A re-sort keeps the group tree without reading the records again only while each key is the
 // stored value of its field. A key that a hook makes can change with nothing written to the
 // table (here: the region of each kind); the re-sort then groups by what the hook says now.
