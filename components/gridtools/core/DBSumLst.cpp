@@ -850,10 +850,11 @@ void TDBSumListProducer::RecalcAllForIntMemTable()
         case goAvg:
             // The running sum and count too, so the edits that follow build on this pass.
             table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result,
-                                               {agfSumEh, agfCountEh, agfAvg});
-            item->FSumValue = NullValue(result[agfAvg]) ? Currency() : result[agfAvg].AsCurrency();
+                                               {agfSumEh, agfCountEh});
             item->FSumValueAsSum = NullValue(result[agfSumEh]) ? Currency() : result[agfSumEh].AsCurrency();
             item->FNotNullRecordCount = NullValue(result[agfCountEh]) ? 0 : result[agfCountEh].AsInteger();
+            // The average of the fixed-point sum, as the edits that follow compute it.
+            item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
             break;
         case goCount:
             table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result, {agfCountEh});

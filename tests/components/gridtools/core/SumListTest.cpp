@@ -304,6 +304,21 @@ TEST_F(SumListOverMemTable, AveragesAfterATablePassKeepTheirRunningSumAndCount)
     EXPECT_EQ(avg->NotNullRecordCount(), 3);
 }
 
+// An average that falls half-way between two ten-thousandths rounds to even whichever way it is
+// computed, from the table's pass as from the edits: 0,17 over eight records is 0,0212 (the
+// doubles' quotient lies just above the half), 1,39 over eight 0,1738.
+TEST_F(SumListOverMemTable, AnAverageHalfWayRoundsToEvenFromTheTablesPassAsFromTheEdits)
+{
+    for (auto [first, average] : {std::pair{0.17, 212}, {1.39, 1738}}) {
+        table->EmptyTable();
+        for (int code = 1; code <= 8; ++code)
+            AddDBGridRow(table, code, QStringLiteral("Р"), Variant(code == 1 ? first : 0.0), QStringLiteral("A"));
+        EXPECT_EQ(avg->SumValue(), Raw(average)) << first;
+        sums->RecalcAll();
+        EXPECT_EQ(avg->SumValue(), Raw(average)) << first;
+    }
+}
+
 TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
 {
     int recalcs = 0;
