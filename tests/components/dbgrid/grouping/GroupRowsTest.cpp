@@ -536,6 +536,28 @@ TEST_F(GroupedGrid, ARecordPostedToAnotherRowOfASortedTableKeepsTheGroupsAndSums
     }
 }
 
+// Groups folded, the grid stands on a group row while the table's cursor is on a record in it.
+// A post that moves that record in a sorted table tells the grid mid-post; the grid follows
+// without moving the table, which would post the record a second time over the record that
+// took its old row.
+TEST_F(GroupedGrid, APostThatMovesARecordUnderFoldedGroupsWritesNoOtherRecord)
+{
+    AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("Эпсилон"), Variant(15.0), QStringLiteral("A"));
+    table->SetSortOrder(QStringLiteral("Sum DESC"));
+    GroupByKind(false);
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(4), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+    table->Post();
+    PumpDBGrid();
+    QStringList rows;
+    table->First();
+    for (; !table->Eof(); table->Next())
+        rows << table->FieldByName(QStringLiteral("Code"))->AsString() + u':' + table->FieldByName(QStringLiteral("Sum"))->AsString();
+    EXPECT_EQ(rows, QStringList({"4:100", "2:20", "5:15", "1:10,5", "3:"}));
+}
+
 // A re-sort keeps the group tree without reading the records again only while each key is the
 // stored value of its field. A key that a hook makes can change with nothing written to the
 // table (here: the region of each kind); the re-sort then groups by what the hook says now.
