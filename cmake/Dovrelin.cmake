@@ -117,6 +117,16 @@ function(dov_pch_target out kind layer)
   set(${out} ${_t} PARENT_SCOPE)
 endfunction()
 
+# A library's start-up file (StartUp.cpp) starts the units of it that register something when
+# the program starts. A program takes an object of a static library only when it names something
+# in it, so every link that takes the library (through TARGET) is told to look for the file's
+# anchor, dov_start_up_<library>: the start-up comes with whatever links the library, named or not.
+function(dov_start_up_anchor target name dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/StartUp.cpp)
+    target_link_options(${target} INTERFACE "LINKER:--undefined=dov_start_up_${name}")
+  endif()
+endfunction()
+
 # dov_library(NAME DIR DEPS...): a library of every .cpp under DIR (not recursive).
 # An empty folder gives an interface library, so upper layers can link it already.
 function(dov_library name dir)
@@ -136,6 +146,7 @@ function(dov_library name dir)
     if(_qrc)
       set_target_properties(${name} PROPERTIES AUTORCC ON)
     endif()
+    dov_start_up_anchor(${name} ${name} ${dir})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir})

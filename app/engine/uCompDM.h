@@ -158,6 +158,12 @@ class TMemoryRecordEh;
 class TMemTableEh;
 class TImageList;
 
+// A workbook of the import "#svexceltmp" holds, and how many of its rows it holds.
+struct TLoadedWorkbook {
+    QString Path;
+    int Rows = 0;
+};
+
 // The engine's data module: the two connections, the SQL catalogue as queries with their
 // fields and data sources, the configuration, and the single-statement operations.
 class TCompDM : public TDataModule {
@@ -186,6 +192,10 @@ public:
     bool IsFilial = false;
     QString Filial;
     std::optional<TObjectsDict> ObjectsDict;
+
+    // The workbooks of the last import that went through, in the order loaded: what a new
+    // import replaces. Written and read on the UI thread.
+    std::vector<TLoadedWorkbook> LoadedWorkbooks;
 
     void DataModuleCreate(TObject* Sender);
     // Re-points the branch connection; any error becomes EConnectException.

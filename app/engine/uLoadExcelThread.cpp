@@ -8,6 +8,7 @@
 #include "platform/sheets/Workbook.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -18,7 +19,15 @@ const QString kCaptionRow = QStringLiteral("Код страны поставщи
 // Why a row was not imported, told in the user's words.
 DOV_DECLARE_EXCEPTION(ERowError, Exception);
 
-QString CellText(const TVariantMatrix& v, int row, int col) { return VarToStr(v(row, col)); }
+// An error value (#N/A) reads as its text here, where a cell is only looked at; a row's values
+// are read through RowText, which refuses one.
+QString CellText(const TVariantMatrix& v, int row, int col)
+{
+    const TSheetCells& cells = v.Cells();
+    if (cells.Kind(row, col) == TCellKind::Error)
+        return SheetErrorText(int(cells.Number(row, col)));
+    return VarToStr(v(row, col));
+}
 QString CellTrimmed(const TVariantMatrix& v, int row, int col) { return CellText(v, row, col).trimmed(); }
 
 // A signer's name as the workbook's and the list's are compared: without the white space at
@@ -50,6 +59,84 @@ QString ShownValue(const Variant& v)
 QString CellAddress(const TSheetCells& cells, int row, int col)
 {
     return QString::fromLatin1(SheetColumnName(cells.FirstCol() + col - 1)) + QString::number(cells.FirstRow() + row - 1);
+}
+
+// A cell as a row error names it: its address and its column's number, with what the column
+// means when that is told.
+QString CellPlace(const TSheetCells& cells, int row, int col, const QString& Meaning = QString())
+{
+    const QString column = Meaning.isEmpty() ? QString::number(col) : QString::number(col) + QStringLiteral(", ") + Meaning;
+    return QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col), column);
+}
+
+// What a cell holds, as a row error tells it: a Boolean, an error value or a date by its kind,
+// anything else as it reads.
+QString CellHolds(const TVariantMatrix& values, int row, int col)
+{
+    const TSheetCells& cells = values.Cells();
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Boolean:
+        return QStringLiteral("логическое значение ") +
+               (cells.Boolean(row, col) ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ"));
+    case TCellKind::Error:
+        return QStringLiteral("ошибка ") + SheetErrorText(int(cells.Number(row, col)));
+    case TCellKind::Date:
+        return QStringLiteral("дата ") + TLoadExcelProcess::CellValueText(values(row, col));
+    case TCellKind::Empty:
+    case TCellKind::Number:
+    case TCellKind::Text:
+        break;
+    }
+    return VarToStr(values(row, col));
+}
+
+// Refuses the row for a cell that is not what its column takes (Expected: "дата", "число", "УНП").
+[[noreturn]] void RefuseCell(const TVariantMatrix& values, int row, int col, const QString& Expected)
+{
+    throw ERowError(CellPlace(values.Cells(), row, col) + QStringLiteral("не ") + Expected + QStringLiteral(": ") +
+                    CellHolds(values, row, col));
+}
+
+// A text a row is read from. An error value or a Boolean is refused: loaded, "#N/A" or "True"
+// would stand for an e-invoice number, a counterparty or a signer. A number is a UNN or a
+// document number typed as one: a whole number reads as its digits, never in exponent form.
+QString RowText(const TVariantMatrix& values, int row, int col)
+{
+    const TSheetCells& cells = values.Cells();
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Error:
+    case TCellKind::Boolean:
+        RefuseCell(values, row, col, QStringLiteral("текст"));
+    case TCellKind::Number:
+        if (const double n = cells.Number(row, col); n == std::trunc(n) && std::fabs(n) < 0x1p53)
+            return QString::number(int64_t(n));
+        break;
+    case TCellKind::Empty:
+    case TCellKind::Date:
+    case TCellKind::Text:
+        break;
+    }
+    return VarToStr(values(row, col));
+}
+QString RowTrimmed(const TVariantMatrix& values, int row, int col) { return RowText(values, row, col).trimmed(); }
+
+// Refuses a row whose UNN (column 2) and branch number (column 3) write no enterprise code,
+// naming the cell that is no number, or both when both are none or their digits are too many.
+[[noreturn]] void RefuseIdentifier(const TVariantMatrix& values, int row, const QString& unn, const QString& branch)
+{
+    const auto digits = [](const QString& s) {
+        return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const bool unnBad = !digits(unn), branchBad = !branch.isEmpty() && !digits(branch);
+    if (branchBad && !unnBad)
+        RefuseCell(values, row, 3, QStringLiteral("номер филиала"));
+    if (unnBad != branchBad || branch.isEmpty())
+        RefuseCell(values, row, 2, QStringLiteral("УНП"));
+    const TSheetCells& cells = values.Cells();
+    throw ERowError(QStringLiteral("в ячейках %1 и %2 (столбцы 2 и 3) не УНП и номер филиала: %3 %4")
+                        .arg(CellAddress(cells, row, 2), CellAddress(cells, row, 3), CellHolds(values, row, 2),
+                             CellHolds(values, row, 3))
+                        .trimmed());
 }
 
 // The rows are read column by column from the used range's first column. A caption row that
@@ -142,13 +229,55 @@ void CheckFormulaValues(const TSheetCells& cells, int row, std::span<const int> 
                                    lacking.join(QStringLiteral(", ")));
 }
 
+// A formula that keeps 0 where the row says it cannot be so: a workbook whose formulas were
+// never calculated, opened and saved again without recalculating, keeps 0 for every one of them.
+// Told apart from a real 0 only where the row shows it: no e-invoice is dated by day 0, and an
+// amount of 0 must leave the row's three amounts adding up (without VAT + VAT = with VAT). A row
+// missing one of them, or whose every amount is such a 0, is not judged.
+void CheckKeptZeros(const TVariantMatrix& values, int row)
+{
+    const TSheetCells& cells = values.Cells();
+    const auto keptZero = [&](int col) { return cells.FormulaResult(row, col) == TFormulaResult::KeptZero; };
+    QStringList zeros, why;
+    for (const int col : {20, 39})
+        if (keptZero(col)) {
+            zeros << CellAddress(cells, row, col);
+            why << QStringLiteral("дата %1").arg(DateToStr(0));
+        }
+    QStringList moneyZeros;
+    for (const int col : {41, 43, 44})
+        if (keptZero(col))
+            moneyZeros << CellAddress(cells, row, col);
+    if (!moneyZeros.isEmpty()) {
+        Currency amount[3];
+        bool judged = true;
+        for (int i = 0; const int col : {41, 43, 44}) {
+            const TCellKind kind = cells.Kind(row, col);
+            judged = judged && (kind == TCellKind::Number || kind == TCellKind::Text) &&
+                     TryStrToCurr(UpdateDecimalSeparator(CellText(values, row, col)), amount[i]);
+            ++i;
+        }
+        if (judged && amount[0] + amount[1] != amount[2]) {
+            zeros << moneyZeros;
+            why << QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
+                       .arg(CurrToStr(amount[0]), CurrToStr(amount[1]), CurrToStr(amount[2]));
+        }
+    }
+    if (zeros.isEmpty())
+        return;
+    why.removeDuplicates();
+    throw EFormulaWithoutValue((zeros.size() == 1 ? QStringLiteral("у формулы в файле сохранён 0 вместо вычисленного значения: ячейка ")
+                                                  : QStringLiteral("у формул в файле сохранён 0 вместо вычисленных значений: ячейки ")) +
+                               zeros.join(QStringLiteral(", ")) + QStringLiteral(" (") + why.join(QStringLiteral("; ")) + u')');
+}
+
 // What the summary table's datetime column takes, inside what the runtime's dates can show:
 // 1 January 1753 (day -53688, any time of it) to 31 December 9999.
 constexpr TDateTime kFirstDay = -53688, kPastLastDay = 2958466;
 
-// The workbook column a text too long for the table comes from, told so the user can shorten
-// it there; the counterparty's name shares its column with the UNN and branch put before it.
-QString TooLongColumnText(const TTextTooLong& Text, int NamePrefix)
+// The workbook cell a text too long for the table comes from, told so the user can shorten it
+// there; the counterparty's name shares its column with the UNN and branch put before it.
+QString TooLongCellText(const TSheetCells& cells, int row, const TTextTooLong& Text, int NamePrefix)
 {
     struct TColumn {
         const char* Param;
@@ -162,7 +291,7 @@ QString TooLongColumnText(const TTextTooLong& Text, int NamePrefix)
         if (Text.Param.compare(QLatin1String(c.Param), Qt::CaseInsensitive) != 0)
             continue;
         const int prefix = c.Col == 4 ? NamePrefix : 0;
-        return QStringLiteral("в столбце %1 (%2) ").arg(c.Col).arg(QString::fromUtf8(c.Meaning)) +
+        return CellPlace(cells, row, c.Col, QString::fromUtf8(c.Meaning)) +
                TextTooLongText(Text.Length - prefix, Text.Limit - prefix);
     }
     return QStringLiteral("значение \"%1\" ").arg(Text.Param) + TextTooLongText(Text.Length, Text.Limit);
@@ -216,6 +345,7 @@ void TLoadExcelProcess::Execute()
     FRowErrors.clear();
     FRowErrorCount = 0;
     FFileNotes.clear();
+    FLoaded.clear();
     bool failed = false;
     QString failure;
     try {
@@ -236,6 +366,8 @@ void TLoadExcelProcess::Execute()
             for (int i = 0; i < FilePaths.Count(); ++i)
                 LoadFile(excel, FilePaths[i]);
         });
+        // what the table now holds, for the question before the next load replaces it
+        Synchronize(TThreadMethod([this] { CompDM->LoadedWorkbooks = FLoaded; }));
     } catch (...) {
         failed = true;
         failure = CurrentErrorText();
@@ -353,14 +485,24 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
             reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
         ++refused;
-        AddRowError(fileName, row, CellText(values, row, 15), reason);
+        // an error value or a Boolean in place of the number is told by the reason alone
+        const TCellKind invoiceKind = cells.Kind(row, 15);
+        AddRowError(fileName, row,
+                    invoiceKind == TCellKind::Error || invoiceKind == TCellKind::Boolean ? QString() : CellText(values, row, 15),
+                    reason);
     }
     excel.Workbooks().Close();
+    FLoaded.push_back({path, imported});
 
+    // Opened and saved again as it is, a workbook keeps what its formulas held: the values come
+    // only from a recalculation of every formula. A new load replaces the whole last one, so the
+    // other workbooks go with this one.
     if (uncalculated > 0)
-        FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2): откройте книгу в программе "
-                                     "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
-                                     "файл снова.")
+        FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе "
+                                     "электронных таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое "
+                                     "ячейки → Пересчитать безусловно, Ctrl+Shift+F9; Gnumeric: Правка → Пересчитать, F9) "
+                                     "и сохраните её. Затем загрузите все файлы КК снова вместе: каждая загрузка заменяет "
+                                     "предыдущую.")
                           .arg(fileName)
                           .arg(uncalculated);
     // rows passed over are told, and so is a file that gave no row, with why
@@ -385,18 +527,33 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     FFileNotes << QStringLiteral("Из файла %1 не загружено ни одной строки: %2.").arg(fileName, why.join(QStringLiteral("; ")));
 }
 
-// A date cell as a date-time. A number no table date stands for (NaN, 1e308, a day before
-// 1753 or after 9999) is a row error, never a made-up date.
+// A date cell as a date-time: a date, a day number or a text that reads as a date. Any other
+// cell is a row error naming it: read as a date, a Boolean would be day -1 or 0 of 1899 and an
+// empty cell day 0, and the row would fall out of every period. So is a number no table date
+// stands for (NaN, 1e308, a day before 1753 or after 9999), never a made-up date.
 TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, int col) const
 {
+    const TSheetCells& cells = values.Cells();
+    const QString at = CellPlace(cells, row, col);
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Empty:
+        throw ERowError(at + QStringLiteral("нет даты"));
+    case TCellKind::Boolean:
+    case TCellKind::Error:
+        RefuseCell(values, row, col, QStringLiteral("дата"));
+    case TCellKind::Number:
+    case TCellKind::Date:
+    case TCellKind::Text:
+        break;
+    }
     const Variant cell = values(row, col);
     TDateTime d;
     try {
         d = VarToDateTime(cell);
     } catch (const EVariantError&) {
-        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+        RefuseCell(values, row, col, QStringLiteral("дата"));
     } catch (const EConvertError&) {
-        throw ERowError(QStringLiteral("в столбце %1 не дата: %2").arg(col).arg(VarToStr(cell)));
+        RefuseCell(values, row, col, QStringLiteral("дата"));
     }
     // Compared to the millisecond the date is kept with; before the epoch the day is the whole
     // part toward zero, so -53688.5 is noon of 1 January 1753. NaN fails both tests.
@@ -404,9 +561,7 @@ TDateTime TLoadExcelProcess::CellToDate(const TVariantMatrix& values, int row, i
     const double ms = std::round(d * kMSecsPerDay);
     if (ms > (kFirstDay - 1) * kMSecsPerDay && ms < kPastLastDay * kMSecsPerDay)
         return d;
-    throw ERowError(QStringLiteral("в столбце %1 дата вне допустимого диапазона (01.01.1753 - 31.12.9999): %2")
-                        .arg(col)
-                        .arg(CellValueText(cell)));
+    throw ERowError(at + QStringLiteral("дата вне допустимого диапазона (01.01.1753 - 31.12.9999): ") + CellValueText(cell));
 }
 
 // The branch of a row as the comparison takes it: the workbook's branch number lands in a number
@@ -437,44 +592,59 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     if (!problem.isEmpty())
         throw ERowError(problem);
     const TSheetCells& cells = values.Cells();
-    const QString invoice = CellText(values, row, 15);
+    const QString invoice = RowText(values, row, 15);
     if (invoice.isEmpty()) {
         CheckFormulaValues(cells, row, kInvoiceColumn);
         return TRowOutcome::NoInvoice;
     }
-    const QString dopText = CellTrimmed(values, row, 10);
+    const QString dopText = RowTrimmed(values, row, 10);
     const Variant dopunn = dopText.isEmpty() ? Variant::Null() : Variant(dopText);
     if (FIsFilial) {
         // the branch's own rows are told by these: none is passed over for values the file lacks
         CheckFormulaValues(cells, row, kBranchColumns);
-        if (!RowOfTheBranch(CellText(values, row, 14), dopunn))
+        if (!RowOfTheBranch(RowText(values, row, 14), dopunn))
             return TRowOutcome::OtherBranch;
     }
     CheckFormulaValues(cells, row, kReadColumns);
+    CheckKeptZeros(values, row);
 
-    const QString unn = CellTrimmed(values, row, 2);
-    const QString branch = CellTrimmed(values, row, 3);
-    const QString name = CellTrimmed(values, row, 4);
+    const QString unn = RowTrimmed(values, row, 2);
+    QString branch = RowTrimmed(values, row, 3);
+    // the code takes four digits of the branch: a number has dropped the leading zeros
+    if (const double n = cells.Number(row, 3); cells.Kind(row, 3) == TCellKind::Number && n >= 0 && n < 10000 &&
+                                               n == std::trunc(n))
+        branch = QStringLiteral("%1").arg(int(n), 4, 10, QLatin1Char('0'));
+    const QString name = RowTrimmed(values, row, 4);
     int64_t idPredpr;
-    try {
-        idPredpr = StrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch));
-    } catch (const EConvertError&) {
-        throw ERowError(QStringLiteral("в столбцах 2 и 3 не УНП и номер филиала: %1 %2").arg(unn, branch).trimmed());
-    }
+    if (!TryStrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch), idPredpr))
+        RefuseIdentifier(values, row, unn, branch);
     const QString namePredpr = branch.isEmpty() ? unn + QStringLiteral(" - ") + name
                                                 : unn + u' ' + branch + QStringLiteral(" - ") + name;
-    const Variant docdate =
-        CellTrimmed(values, row, 39).isEmpty() ? Variant::Null() : Variant::FromDate(CellToDate(values, row, 39));
+    // an empty document date is none; anything else in the cell has to be a date
+    const TCellKind docKind = cells.Kind(row, 39);
+    const Variant docdate = docKind == TCellKind::Empty || (docKind == TCellKind::Text && CellTrimmed(values, row, 39).isEmpty())
+                                ? Variant::Null()
+                                : Variant::FromDate(CellToDate(values, row, 39));
 
     // in the order of the statement's arguments, so the first bad cell is the one reported
+    const QString docNumber = RowText(values, row, 38);
+    const QString recipient = RowText(values, row, 11);
+    const QString signer = RowText(values, row, 14);
     const TDateTime datetrans = CellToDate(values, row, 20);
+    // an empty amount is 0; anything but a number or a text that reads as one is refused
+    // naming its cell and what it holds
     const auto money = [&](int col) {
-        const Variant cell = values(row, col);
-        try {
-            return CellToCurrency(cell);
-        } catch (const EConvertError&) {
-            throw ERowError(QStringLiteral("в столбце %1 не число: %2").arg(col).arg(VarToStr(cell)));
+        const TCellKind kind = cells.Kind(row, col);
+        if (kind == TCellKind::Number || kind == TCellKind::Text || kind == TCellKind::Empty) {
+            try {
+                return CellToCurrency(values(row, col));
+            } catch (const EConvertError&) {
+            }
+            if (kind == TCellKind::Number && std::isfinite(cells.Number(row, col)))
+                throw ERowError(CellPlace(cells, row, col) + QStringLiteral("сумма вне допустимого диапазона: ") +
+                                CellHolds(values, row, col));
         }
+        RefuseCell(values, row, col, QStringLiteral("число"));
     };
     const Currency ndsexcel = money(43);
     const Currency totalcostinv = money(41);
@@ -485,17 +655,16 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         bool number = false;
         const int n = dopText.toInt(&number);
         if (!number || n < -32768 || n > 32767)
-            throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
+            RefuseCell(values, row, 10, QStringLiteral("номер филиала"));
     }
     try {
-        CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, CellText(values, row, 38), QStringLiteral("П"),
-                                CellText(values, row, 11), CellText(values, row, 14), datetrans, 5, ndsexcel, totalcostinv,
-                                totalcostvatinv, docdate, dopunn);
+        CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, docNumber, QStringLiteral("П"), recipient, signer,
+                                datetrans, 5, ndsexcel, totalcostinv, totalcostvatinv, docdate, dopunn);
     } catch (const EInsExcelTempException&) {
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)
             throw;
-        QString reason = TooLongColumnText(*tooLong, int(namePredpr.size() - name.size()));
+        QString reason = TooLongCellText(cells, row, *tooLong, int(namePredpr.size() - name.size()));
         // a text that fits but for spaces nobody sees at its end (the server drops plain ones only)
         const QString value = VarToStr(CompDM->InsExcelTempQ->Parameters()->ParamByName(tooLong->Param)->Value());
         qsizetype seen = value.size();

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+struct TLoadedWorkbook;
+
 class TLoadExcelProcess : public TBaseCompThread {
 public:
     // FilePaths is copied: the window's dialog may change its list while the job runs.
@@ -51,6 +53,7 @@ private:
     QString RowErrorsText() const;
 
     std::vector<TRowError> FRowErrors;   // the first few, in the order met
+    std::vector<TLoadedWorkbook> FLoaded;   // each file read, with the rows it gave
     QStringList FFileNotes;   // files that gave fewer rows than they hold, and why
     int FRowErrorCount = 0;
     bool FIsFilial = false;

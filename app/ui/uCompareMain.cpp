@@ -349,11 +349,21 @@ void TfrmComparer::LoadExcelFileBtnClick(TObject*)
 {
     if (JobRunning())
         return;
-    if (!XLSOpenDialog->FileName().isEmpty()) {
-        const int answer = MessageBox(Handle(),
-                                      QStringLiteral("Файл камерального контроля уже был загружен в программу.\n\rПродолжить?"),
-                                      QStringLiteral("Загрузка файла"), MB_ICONWARNING | MB_YESNO);
-        if (answer == IDNO)
+    // A load replaces the whole last one, whatever files it takes: the question names what goes.
+    if (const std::vector<TLoadedWorkbook>& loaded = CompDM->LoadedWorkbooks; !loaded.empty()) {
+        QStringList files;
+        for (const TLoadedWorkbook& book : loaded)
+            files << QStringLiteral("%1 — строк: %2").arg(ExtractFileName(book.Path)).arg(book.Rows);
+        const bool one = loaded.size() == 1;
+        const QString text =
+            (QStringList{one ? QStringLiteral("Файл камерального контроля уже был загружен в программу:")
+                             : QStringLiteral("Файлы камерального контроля уже были загружены в программу:")} +
+             BoxListLines(files) +
+             QStringList{(one ? QStringLiteral("Новая загрузка заменит его") : QStringLiteral("Новая загрузка заменит их все")) +
+                             QStringLiteral(": выберите вместе все нужные файлы."),
+                         QStringLiteral("Продолжить?")})
+                .join(u'\n');
+        if (MessageBox(Handle(), text, QStringLiteral("Загрузка файла"), MB_ICONWARNING | MB_YESNO) == IDNO)
             return;
     }
     if (!XLSOpenDialog->Execute())
@@ -376,6 +386,10 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
+    // the save writes the unchecked rows anew: a tick clicked meanwhile on the saved
+    // reconciliation shown could not be written
+    if (ShowsSavedResult())
+        InvDBGridEh->KeptInputOutdated();
     StartSave(new TSaveDararedState(true, FJobState));
 }
 

@@ -728,10 +728,3 @@ void DBAxisGridsEhUnitCloseDown()
     delete gDefaultCenter;
     gDefaultCenter = nullptr;
 }
-
-namespace {
-struct TDBAxisGridsUnit {
-    TDBAxisGridsUnit() { DBAxisGridsEhUnitStartUp(); }
-    ~TDBAxisGridsUnit() { DBAxisGridsEhUnitCloseDown(); }
-} gDBAxisGridsUnit;
-}  // namespace

@@ -64,6 +64,7 @@ bool IsNumberVariant(const Variant& V)
 
 void TDBAxisGridInplaceEdit::InitActiveList()
 {
+    TWinControl* open = FListVisible ? FActiveList : nullptr;
     TAxisBarEh* bar = GetAxisBar();
     FActiveList = nullptr;
     if (IsPickListEditStyle(FEditStyle)) {
@@ -107,6 +108,9 @@ void TDBAxisGridInplaceEdit::InitActiveList()
     } else if (IsDropDownEditStyle(FEditStyle) && bar && dynamic_cast<TNumericField*>(bar->Field())) {
         FActiveList = GetPopupCalculator();
     }
+    // A list open for the cell's former style has nothing to show for this one.
+    if (open && FActiveList != open)
+        DropOpenList(open);
 }
 
 TWinControl* TDBAxisGridInplaceEdit::GetPopupCalculator()
@@ -342,17 +346,7 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept)
         }
     }
 
-    FActiveList->SetVisible(false);
-    FDroppedDown = false;
-    FListVisible = false;
-    if (dl) {
-        dl->SetAutoFitColWidths(false);
-        dl->SetListSource(nullptr);
-    }
-    FLookupSource->SetDataSet(nullptr);
-    Invalidate();
-    if (HandleAllocated())
-        ShowCaret(Handle());
+    HideOpenList(FActiveList);
 
     auto resetAutoFilter = [&] {
         TDataSource* listSource = bar->DropDownBox()->ListSource();
@@ -439,6 +433,46 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept)
     }
     if (grid->Visible() && !(grid->ComponentState().Contains(csDestroying)) && grid->CanFocus())
         grid->SetFocus();
+}
+
+void TDBAxisGridInplaceEdit::HideOpenList(TWinControl* List)
+{
+    if (List)
+        List->SetVisible(false);
+    FDroppedDown = false;
+    FListVisible = false;
+    if (IAxisBarDataListEh* dl = DataListOf(List)) {
+        dl->SetAutoFitColWidths(false);
+        dl->SetListSource(nullptr);
+    }
+    FLookupSource->SetDataSet(nullptr);
+    Invalidate();
+    if (HandleAllocated())
+        ShowCaret(Handle());
+}
+
+void TDBAxisGridInplaceEdit::DropOpenList(TWinControl* List)
+{
+    if (!FListVisible)
+        return;
+    if (HWND focus = GetFocus(); focus && List && IsControlOrChild(FindControl(focus), List))
+        SetFocus();
+    const int first = FirstVisibleButtonIndex();
+    if (first >= 0)
+        FButtonsBox->BtnCtlLine(first).EditButtonControl->SetAlwaysDown(false);
+    CancelMouseCapture();
+    HideOpenList(List);
+    // The cell shows its own text again, not the row a list had moved to.
+    if (TCustomDBAxisGridEh* grid = GetGrid(); grid && (!List || List == FPickList || DataListOf(List)))
+        SetText(grid->FEditText);
+}
+
+void TDBAxisGridInplaceEdit::LookupSourceStateChange(TObject*)
+{
+    // The open list's table was closed or freed.
+    if (FListVisible && FActiveList && FActiveList == FDataList && FLookupSource->State() == dsInactive &&
+        !ComponentState().Contains(csDestroying))
+        DropOpenList(FActiveList);
 }
 
 void TDBAxisGridInplaceEdit::PickListMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y)

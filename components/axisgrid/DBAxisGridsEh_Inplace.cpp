@@ -139,6 +139,7 @@ void TDBAxisGridInplaceEdit::AfterConstruction()
 {
     TInplaceEdit::AfterConstruction();
     FLookupSource = Create<TDataSource>(this);
+    FLookupSource->OnStateChange = TNotifyEvent(this, &TDBAxisGridInplaceEdit::LookupSourceStateChange);
     auto* canvas = new TControlCanvas;
     canvas->Control = this;
     FCanvas = canvas;
@@ -1303,8 +1304,10 @@ void TDBAxisGridInplaceEdit::Notification(TComponent* AComponent, TOperation Ope
     TInplaceEdit::Notification(AComponent, Operation);
     if (Operation == opRemove && FDataList && AComponent == FDataList) {
         FDataList = nullptr;
-        if (FActiveList == AComponent)
+        if (FActiveList == AComponent) {
             FActiveList = nullptr;
+            DropOpenList(nullptr);
+        }
         if (!ComponentState().Contains(csDestroying))
             SetEditStyle(esSimple);
     }

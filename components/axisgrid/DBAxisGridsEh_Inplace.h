@@ -210,6 +210,13 @@ protected:
     void MRUListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DataListMouseCloseUp(TObject* Sender, bool Accept);
     void DataListColumnMoved(TObject* Sender, int FromIndex, int ToIndex);
+    // The open data list's table was closed or freed.
+    void LookupSourceStateChange(TObject* Sender);
+    // Hides the open list (nullptr when it was freed) and lets go of its data.
+    void HideOpenList(TWinControl* List);
+    // Closes the open list taking nothing when what it shows went (its table, or its place in
+    // the cell's style); the list is not read.
+    void DropOpenList(TWinControl* List);
     // The steps of DropDown per list; a data list without a lookup dataset does not open.
     bool PrepareDataList();
     void PrepareCalendar();

@@ -22,13 +22,13 @@ bool FormatFooterTotal(TField* Field, const QString& FooterFormat, Currency Tota
     case ftLongWord:
     case ftShortint:
     case ftByte:
-    case ftExtended:
-    case ftSingle:
         // A sum of whole numbers is whole; an average shows its whole part.
         Text = !format.isEmpty() ? FormatFloat(format, v) : QString::number(Total.Value / 10000);
         return true;
     case ftFloat:
-    case ftCurrency: {
+    case ftCurrency:
+    case ftExtended:
+    case ftSingle: {
         if (!format.isEmpty()) {
             Text = FormatFloat(format, v);
             return true;

@@ -145,9 +145,3 @@ void DBGridEhUnitCloseDown()
     delete gDefaultCenter;
     gDefaultCenter = nullptr;
 }
-
-namespace {
-struct TDBGridEhUnit {
-    TDBGridEhUnit() { DBGridEhUnitStartUp(); }
-} gDBGridEhUnit;
-}  // namespace

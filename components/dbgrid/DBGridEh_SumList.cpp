@@ -103,12 +103,9 @@ IFooterSumEh* MakeGridFooterSum(TCustomDBGridEh* Grid, TGroupOperation Operation
     return sum;
 }
 
-const bool GMakerRegistered = (RegisterGridFooterSumMakerEh(), true);
-
 }  // namespace
 
 void RegisterGridFooterSumMakerEh()
 {
-    (void)GMakerRegistered;
     SetFooterSumMakerEh(&MakeGridFooterSum);
 }

@@ -356,17 +356,32 @@ void TCustomDBComboBoxEh::InternalSetValue(const Variant& AValue)
         return;
     }
     FVarValue = AValue;
-    int index = -1;
-    if (!AValue.IsNull() && !AValue.IsEmpty()) {
-        index = FKeyItems->IndexOf(SafeVarToStr(AValue));
-        // A key without an item is not among the values either.
-        if (index >= FItemsCount)
-            index = -1;
-    }
+    const int index = KeyItemIndex(AValue);
     TCustomMaskEdit::SetEditText(index >= 0 ? FItems->Strings(index) : QString());
     FItemIndex = index;
     UpdateImageIndex();
     UpdatePopupListItemIndex();
+}
+
+int TCustomDBComboBoxEh::KeyItemIndex(const Variant& AKey) const
+{
+    if (AKey.IsNull() || AKey.IsEmpty())
+        return -1;
+    const int index = FKeyItems->IndexOf(SafeVarToStr(AKey));
+    // A key without an item is not among the values either.
+    return index < FItemsCount ? index : -1;
+}
+
+bool TCustomDBComboBoxEh::ShowsValue(const Variant& AValue)
+{
+    if (!FKeyBased)
+        return SafeVarToStr(AValue) == Text();
+    const bool none = AValue.IsNull() || AValue.IsEmpty();
+    const bool heldNone = FVarValue.IsNull() || FVarValue.IsEmpty();
+    if (none != heldNone || (!none && SafeVarToStr(AValue) != SafeVarToStr(FVarValue)))
+        return false;
+    const int index = KeyItemIndex(AValue);
+    return index == FItemIndex && EditText() == (index >= 0 ? FItems->Strings(index) : QString());
 }
 
 void TCustomDBComboBoxEh::InternalSetText(const QString& AText)
@@ -417,10 +432,16 @@ void TCustomDBComboBoxEh::DataChanged()
             if (!ComponentState().Contains(csDesigning) && !FKeyBased && IsStringField(f) && MaxLength() == 0)
                 SetMaxLength(f->Size());
         }
-        if (editable || FKeyBased)
-            InternalSetValue(value.IsNull() || value.IsEmpty() ? Variant::Null() : Variant(SafeVarToStr(value)));
-        else
+        if (editable || FKeyBased) {
+            const Variant shown = value.IsNull() || value.IsEmpty() ? Variant::Null() : Variant(SafeVarToStr(value));
+            // The same value again leaves the window alone: the first keystroke of a record puts
+            // the dataset into edit state, which reloads the value, and must not lose the
+            // selection it is about to replace.
+            if (!ShowsValue(shown))
+                InternalSetValue(shown);
+        } else {
             ShowDisplayText(SafeVarToStr(value));
+        }
     } else {
         if (!FAssignedValues.Contains(evEditMaskEh))
             TCustomMaskEdit::SetEditMask(QString());

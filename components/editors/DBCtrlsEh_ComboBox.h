@@ -150,6 +150,10 @@ protected:
     // The first usable item equal to (or, with Prefix, starting with) the text; with
     // IgnoreCase under the Russian collation.
     int FindItem(const QString& AText, bool Prefix, bool IgnoreCase) const;
+    // The usable item of a key, -1 for none.
+    int KeyItemIndex(const Variant& AKey) const;
+    // The control already shows the value as InternalSetValue would.
+    bool ShowsValue(const Variant& AValue);
     // The open list's row for the current item.
     TCustomListboxEh* OpenList() const;
     // A key-down that goes to the open list instead of the text.

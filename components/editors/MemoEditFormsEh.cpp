@@ -128,11 +128,3 @@ void MemoEditFormsUnitStartUp()
     }();
     (void)done;
 }
-
-namespace {
-// The hook is there before any code of the program runs, as other units expect.
-const bool gMemoEditFormsStarted = [] {
-    MemoEditFormsUnitStartUp();
-    return true;
-}();
-}  // namespace

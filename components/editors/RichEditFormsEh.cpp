@@ -515,11 +515,3 @@ void RegisterRichEditFormsEh()
     }();
     (void)done;
 }
-
-namespace {
-// Unit start-up: the form class can be found by name and the rich edit's buttons open it.
-struct TRichEditFormsUnit {
-    TRichEditFormsUnit() { RegisterRichEditFormsEh(); }
-};
-const TRichEditFormsUnit gRichEditFormsUnit;
-}  // namespace

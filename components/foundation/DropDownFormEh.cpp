@@ -653,12 +653,3 @@ void UnregisterDropDownFormClasses()
 {
     UnRegisterClass(TCustomDropDownFormEh::StaticClassInfo());
 }
-
-namespace {
-// Unit start-up and close-down: forms can be found by class name in between.
-struct TDropDownFormUnit {
-    TDropDownFormUnit() { RegisterDropDownFormClasses(); }
-    ~TDropDownFormUnit() { UnregisterDropDownFormClasses(); }
-};
-const TDropDownFormUnit gDropDownFormUnit;
-}

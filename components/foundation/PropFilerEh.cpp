@@ -1,7 +1,7 @@
 #include "PropFilerEh.h"
 
+#include "platform/rtl/ComponentRef.h"
 #include "platform/winapi/Windows.h"
-
 
 namespace {
 
@@ -60,6 +60,8 @@ DOV_PUBLISHED(TFormStoragePropertyInterceptor)
     P.Prop("Height", &TFormStoragePropertyInterceptor::Height, &TFormStoragePropertyInterceptor::SetHeight);
     P.Prop("WindowState", &TFormStoragePropertyInterceptor::WindowState,
            &TFormStoragePropertyInterceptor::SetWindowState);
+    P.Prop("ActiveControl", &TFormStoragePropertyInterceptor::ActiveControl,
+           &TFormStoragePropertyInterceptor::SetActiveControl);
     P.Prop("PixelsPerInch", &TFormStoragePropertyInterceptor::PixelsPerInch,
            &TFormStoragePropertyInterceptor::SetPixelsPerInch);
 }
@@ -81,6 +83,10 @@ TRect GetFormNormalPlacement(TCustomForm* Form)
 TFormStoragePropertyInterceptor::TFormStoragePropertyInterceptor(TPersistent* ATarget)
     : TStoragePropertyInterceptor(ATarget)
 {
+    FControlWatcher = Create<TFreeNotifier>([this](TComponent* Freed) {
+        if (Freed == FActiveControl)
+            FActiveControl = nullptr;
+    });
     if (TCustomForm* f = Form()) {
         const TRect r = GetFormNormalPlacement(f);
         FLeft = r.Left;
@@ -89,8 +95,18 @@ TFormStoragePropertyInterceptor::TFormStoragePropertyInterceptor(TPersistent* AT
         FHeight = r.Height();
         FPixelsPerInch = Screen ? Screen->PixelsPerInch : 96;
         FWindowState = f->WindowState();
-        FActiveControl = f->ActiveControl();
+        SetActiveControl(f->ActiveControl());
     }
+}
+
+TFormStoragePropertyInterceptor::~TFormStoragePropertyInterceptor()
+{
+    delete FControlWatcher;
+}
+
+void TFormStoragePropertyInterceptor::SetActiveControl(TWinControl* Value)
+{
+    SetComponentRef(FControlWatcher, FActiveControl, Value);
 }
 
 TStoragePropertyInterceptor* TFormStoragePropertyInterceptor::CreateFor(TPersistent* ATarget)

@@ -31,6 +31,7 @@ class TFormStoragePropertyInterceptor : public TStoragePropertyInterceptor {
     DOV_PERSISTENT(TFormStoragePropertyInterceptor, TStoragePropertyInterceptor)
 public:
     explicit TFormStoragePropertyInterceptor(TPersistent* ATarget);
+    ~TFormStoragePropertyInterceptor() override;
     static TStoragePropertyInterceptor* CreateFor(TPersistent* ATarget);
     void Readed() override;
     TRect GetNotmalFormPlacement() const { return TRect(); }
@@ -47,7 +48,7 @@ public:
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState Value) { FWindowState = Value; }
     TWinControl* ActiveControl() const { return FActiveControl; }
-    void SetActiveControl(TWinControl* Value) { FActiveControl = Value; }
+    void SetActiveControl(TWinControl* Value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
@@ -55,6 +56,8 @@ protected:
     TCustomForm* Form() const { return dynamic_cast<TCustomForm*>(FTarget); }
 
     TWinControl* FActiveControl = nullptr;
+    // Hears when the active control is freed before the stored values are applied.
+    class TFreeNotifier* FControlWatcher = nullptr;
     int FHeight = 0;
     int FLeft = 0;
     int FPixelsPerInch = 96;

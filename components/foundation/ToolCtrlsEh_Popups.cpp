@@ -481,17 +481,6 @@ bool ToolCtrlsUnitStarted()
     return gUnitStarted && !gUnitClosed;
 }
 
-namespace {
-// The unit's start-up and close-down. The measurements that need the windowing (the default
-// edit-button width, the check-box glyph) are taken on first use, after the application
-// exists.
-struct TToolCtrlsUnit {
-    TToolCtrlsUnit() { ToolCtrlsUnitStartUp(); }
-    ~TToolCtrlsUnit() { ToolCtrlsUnitCloseDown(); }
-};
-const TToolCtrlsUnit gToolCtrlsUnit;
-}
-
 TSizeGripPosition MovedSizeGripPosition(TSizeGripPosition p, TSizeGripChangePosition Change)
 {
     switch (Change) {

@@ -29,12 +29,6 @@ void DBGridEhFindDlgsUnitStartUp()
     (void)done;
 }
 
-namespace {
-struct TFindDlgsUnit {
-    TFindDlgsUnit() { DBGridEhFindDlgsUnitStartUp(); }
-} gFindDlgsUnit;
-}  // namespace
-
 DOV_PUBLISHED(TDBGridEhFindDlg)
 {
     using T = TDBGridEhFindDlg;

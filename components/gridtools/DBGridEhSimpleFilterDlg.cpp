@@ -432,10 +432,3 @@ void DBGridEhSimpleFilterDlgUnitStartUp()
     }();
     (void)done;
 }
-
-namespace {
-const bool gSimpleFilterDlgStarted = [] {
-    DBGridEhSimpleFilterDlgUnitStartUp();
-    return true;
-}();
-}  // namespace

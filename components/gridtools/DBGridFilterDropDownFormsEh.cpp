@@ -203,10 +203,3 @@ void DBGridFilterDropDownFormsUnitStartUp()
     }();
     (void)done;
 }
-
-namespace {
-const bool gDBGridFilterDropDownFormsStarted = [] {
-    DBGridFilterDropDownFormsUnitStartUp();
-    return true;
-}();
-}  // namespace

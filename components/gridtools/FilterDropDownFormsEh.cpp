@@ -508,10 +508,3 @@ void FilterDropDownFormsUnitStartUp()
     }();
     (void)done;
 }
-
-namespace {
-const bool gFilterDropDownFormsStarted = [] {
-    FilterDropDownFormsUnitStartUp();
-    return true;
-}();
-}  // namespace

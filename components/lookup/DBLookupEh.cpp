@@ -442,7 +442,9 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
     auto settle = Finally([this] {
         UpdateKeyTextIndependent();
         UpdateReadOnlyState();
+        // Neither the control nor its record learn a change from the text shown again.
         const bool modified = Modified;
+        const bool linkModified = FDataLink->IsModified();
         // A key chosen and not yet handed to the data link stays the user's choice: the list
         // read again shows its text instead of taking the link's older value.
         if (FListActive && modified)
@@ -452,6 +454,7 @@ void TCustomDBLookupComboboxEh::ListFieldsChanged()
         else if (!FKeyTextIndependent)
             SetTextQuietly(QString());
         Modified = modified;
+        FDataLink->SetModified(linkModified);
     });
     TDataSet* ds = ListDataSet();
     if (!ds || FKeyFieldName.isEmpty())

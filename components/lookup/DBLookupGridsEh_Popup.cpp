@@ -214,10 +214,6 @@ ILookupListGridEh* MakeBarDataList()
     return list;
 }
 
-struct TDBLookupGridsEhUnit {
-    TDBLookupGridsEhUnit() { DBLookupGridsEhUnitStartUp(); }
-} gDBLookupGridsEhUnit;
-
 }  // namespace
 
 void DBLookupGridsEhUnitStartUp() { SetAxisBarDataListFactoryEh(&MakeBarDataList); }

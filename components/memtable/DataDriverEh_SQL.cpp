@@ -489,20 +489,24 @@ void RegisterOps()
 
 TSQLDataDriverResolver* gResolver = nullptr;
 
-// Unit start-up: the eight server types.
-const bool kServerTypesRegistered = [] {
-    RegisterOps<TServerSpecOperationsEh>();
-    RegisterOps<TOracleSpecOperationsEh>();
-    RegisterOps<TMSSQLSpecOperationsEh>();
-    RegisterOps<TInterbaseSpecOperationsEh>();
-    RegisterOps<TInfromixSpecOperationsEh>();
-    RegisterOps<TDB2SpecOperationsEh>();
-    RegisterOps<TSybaseSpecOperationsEh>();
-    RegisterOps<TMSAccessSpecOperationsEh>();
-    return true;
-}();
-
 } // namespace
+
+// The eight server types.
+void DataDriverEhSQLUnitStartUp()
+{
+    static const bool done = [] {
+        RegisterOps<TServerSpecOperationsEh>();
+        RegisterOps<TOracleSpecOperationsEh>();
+        RegisterOps<TMSSQLSpecOperationsEh>();
+        RegisterOps<TInterbaseSpecOperationsEh>();
+        RegisterOps<TInfromixSpecOperationsEh>();
+        RegisterOps<TDB2SpecOperationsEh>();
+        RegisterOps<TSybaseSpecOperationsEh>();
+        RegisterOps<TMSAccessSpecOperationsEh>();
+        return true;
+    }();
+    (void)done;
+}
 
 void RegisterServerSpecOperationsEh(const QString& ServerTypeName, const TServerSpecOperationsFactoryEh& Factory)
 {

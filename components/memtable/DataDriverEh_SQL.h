@@ -248,6 +248,8 @@ public:
                               TCustomSQLCommandEh* Command, TDataSet* ResDataSet) override;
 };
 
+// The unit's start-up: the server types it knows registered.
+void DataDriverEhSQLUnitStartUp();
 // Server operation classes by server type name ("MSSQL", ...); a name registered twice raises.
 using TServerSpecOperationsFactoryEh = std::function<TServerSpecOperationsEh*()>;
 void RegisterServerSpecOperationsEh(const QString& ServerTypeName, const TServerSpecOperationsFactoryEh& Factory);

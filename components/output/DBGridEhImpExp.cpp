@@ -3,16 +3,53 @@
 
 #include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/PlatformBridgeEh.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
 
 #include <QDir>
 #include <optional>
+#include <typeinfo>
 
 // ---------------------------------------------------------------- TDBGridEhExport
 
 TDBGridEhExport::TDBGridEhExport() : FColCellParamsEh(std::make_unique<TColCellParamsEh>()) {}
 
 TDBGridEhExport::~TDBGridEhExport() = default;
+
+// ---------------------------------------------------------------- TGridRefEh
+
+TGridRefEh::TGridRefEh(TCustomDBGridEh*& Field) : FField(Field) {}
+
+TGridRefEh::~TGridRefEh()
+{
+    if (FWatch)
+        SetComponentRef<TCustomDBGridEh>(FWatch.get(), FField, nullptr);
+}
+
+void TGridRefEh::Set(TCustomDBGridEh* Value)
+{
+    if (!FWatch)
+        FWatch.reset(Create<TFreeNotifier>([this](TComponent* Freed) {
+            if (Freed == FField)
+                FField = nullptr;
+        }));
+    SetComponentRef(FWatch.get(), FField, Value);
+}
+
+bool TDBGridEhExport::LeanCells() const
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(TDBGridEhExportAsText) || type == typeid(TDBGridEhExportAsUnicodeText) ||
+           type == typeid(TDBGridEhExportAsCSV) || type == typeid(TDBGridEhExportAsXLS) ||
+           type == typeid(TDBGridEhExportAsRTF) || type == typeid(TDBGridEhExportAsVCLDBIF);
+}
+
+void TDBGridEhExport::WriteOut(const void* Buffer, int64_t Count)
+{
+    FStreamFailed = true;
+    FStream->WriteBuffer(Buffer, Count);
+    FStreamFailed = false;
+}
 
 TDataSet* TDBGridEhExport::DataSet() const
 {
@@ -37,6 +74,7 @@ std::unique_ptr<TColumnsEhList> VisibleColumnsOf(TCustomDBGridEh* Grid)
 
 void TDBGridEhExport::ExportToFile(const QString& FileName, bool IsExportAll)
 {
+    CheckGridHasData(FDBGridEh);
     // the stream's own errors name neither the file nor the reason in the user's words
     const auto fail = [&FileName](const EStreamError& e) {
         throw EFCreateError(QStringLiteral("Файл \"%1\" не записан: %2.")
@@ -117,7 +155,15 @@ void TDBGridEhExport::WriteAllRecords(TColumnsEhList* Columns)
 
 void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 {
+    CheckGridHasData(FDBGridEh);
+    PostPendingGridEdit(FDBGridEh);
     FStream = AStream;
+    FStreamFailed = false;
+    FLeanCells = LeanCells();
+    auto formed = OnFailure([this] {
+        if (!FStreamFailed)
+            WriteFormed();
+    });
     FLooksOf = nullptr;
     FFooterColumns.clear();
     TCustomDBGridEh* grid = FDBGridEh;
@@ -212,7 +258,7 @@ void TDBGridEhExport::SetCellText(TColumnEh* Column, bool ColumnEvent, QString& 
         Text = Column->DisplayText();
         return;
     }
-    if (!UsesCellTexts()) {
+    if (FLeanCells && !UsesCellTexts()) {
         Text = QString();
         return;
     }
@@ -258,22 +304,24 @@ void TDBGridEhExport::WriteRecordRow(TColumnsEhList* ColumnsList)
     for (int i = 0; i < ColumnsList->Count(); ++i) {
         TColumnEh* column = ColumnsList->Items(i);
         const TColumnLook* look = rowEvent ? nullptr : &Look(ColumnsList, i);
-        // Only the cell events look at the font, the image index and the check box; each reads
-        // the field again (the check box formats its text), so they are left out without one.
+        // Of this unit's writers, only the cell events look at the font, the image index and the
+        // check box; each reads the field again (the check box formats its text), so they are
+        // left out without one. Another writer may read them all.
         const bool columnEvent = bool(column->OnGetCellParams());
         const bool event = FDBGridEh->OnGetCellParams || columnEvent;
-        if (event)
+        const bool whole = columnEvent || !FLeanCells;
+        if (event || !FLeanCells)
             font.Assign(column->Font());
         params->FRow = -1;
         params->FCol = -1;
         params->FState = TGridDrawState();
         // Without an event nothing changes the font: the column's own is read as it is.
-        params->FFont = event || !FCellFontUsed ? &font : look ? look->Font : column->Font();
+        params->FFont = event || !FLeanCells || !FCellFontUsed ? &font : look ? look->Font : column->Font();
         params->FBackground = look ? look->Color : column->Color();
         params->FAlignment = look ? look->Alignment : column->Alignment();
-        params->FImageIndex = columnEvent ? column->GetImageIndex() : -1;
+        params->FImageIndex = whole ? column->GetImageIndex() : -1;
         SetCellText(column, columnEvent, params->FText);
-        params->FCheckboxState = columnEvent ? column->CheckboxState() : cbUnchecked;
+        params->FCheckboxState = whole ? column->CheckboxState() : cbUnchecked;
         if (FDBGridEh->OnGetCellParams) {
             TColor color = column->Color();
             FDBGridEh->OnGetCellParams(FDBGridEh, column, &font, color, TGridDrawState());
@@ -322,6 +370,27 @@ void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 
 // ---------------------------------------------------------------- module routines
 
+void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action)
+{
+    const auto refused = [&Action](const char* Why) {
+        return EDBGridEhExportError(Action + QStringLiteral(" невозможна: ") + QString::fromUtf8(Why));
+    };
+    if (!DBGridEh)
+        throw refused("таблица не задана или уже закрыта.");
+    TDataSet* ds = DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
+    if (!ds)
+        throw refused("у таблицы нет набора данных.");
+    if (!ds->Active())
+        throw refused("набор данных таблицы закрыт.");
+}
+
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh)
+{
+    TDataSet* ds = DBGridEh && DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
+    if (ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
+        ds->CheckBrowseMode();
+}
+
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll)
 {
     std::unique_ptr<TDBGridEhExport> exporter = ExpClass();
@@ -336,10 +405,3 @@ void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, 
     exporter->SetDBGridEh(DBGridEh);
     exporter->ExportToFile(FileName, IsExportAll);
 }
-
-namespace {
-// The unit starts with the program: clipboard formats and the grid's edit actions.
-struct TDBGridEhImpExpUnit {
-    TDBGridEhImpExpUnit() { DBGridEhImpExpUnitStartUp(); }
-} gDBGridEhImpExpUnit;
-}  // namespace

@@ -11,10 +11,28 @@
 #include <string>
 #include <vector>
 
-// Raised when a grid cannot be written in the chosen format (too many rows for a worksheet).
+class TFreeNotifier;
+
+// Raised when a grid cannot be written in the chosen format (too many rows for a worksheet), or
+// has no data to write or to paste into.
 class EDBGridEhExportError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The grid an exporter or importer works on, kept in the object's own field and let go of when
+// the grid is freed: the object then refuses to run rather than reach a freed grid.
+class TGridRefEh {
+public:
+    explicit TGridRefEh(TCustomDBGridEh*& Field);
+    ~TGridRefEh();
+    TGridRefEh(const TGridRefEh&) = delete;
+    TGridRefEh& operator=(const TGridRefEh&) = delete;
+    void Set(TCustomDBGridEh* Value);
+
+private:
+    TCustomDBGridEh*& FField;
+    std::unique_ptr<TFreeNotifier> FWatch;
 };
 
 // The cell texts one export formed, for the next exports of the same selection to take in the
@@ -70,8 +88,9 @@ public:
     TDBGridEhExport(const TDBGridEhExport&) = delete;
     TDBGridEhExport& operator=(const TDBGridEhExport&) = delete;
 
+    // The grid is let go of when it is freed: an export then refuses.
     TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
-    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FGridRef.Set(Value); }
 
     virtual void ExportToStream(TStream* AStream, bool IsExportAll);
     // Written to a temporary file beside the target and renamed over it only when the whole
@@ -104,6 +123,15 @@ protected:
     virtual void CheckSize(int ColumnCount, int RowCount) {}
     // False for a format that writes values, not texts: cells without events then form none.
     virtual bool UsesCellTexts() const { return true; }
+    // True for a class of this unit, which reads of a cell without events no more than its text
+    // (UsesCellTexts) and font (FCellFontUsed): the rest is then left unformed. Any other class,
+    // one derived from a writer of this unit too, is given every parameter as the grid paints it.
+    virtual bool LeanCells() const;
+    // What a writer formed but has not yet written to the stream; written when the export fails
+    // part-way, so a caller's stream keeps everything before the failure, as cell by cell.
+    virtual void WriteFormed() {}
+    // Writes to the stream; what a failed write left is never written again.
+    void WriteOut(const void* Buffer, int64_t Count);
 
     // The text of the exporter's own total of a sum or count footer.
     QString FooterTotalText(int Row, int Col, TColumnEh* Column);
@@ -137,6 +165,9 @@ private:
     void WriteAllRecords(TColumnsEhList* Columns);
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
+    TGridRefEh FGridRef{FDBGridEh};
+    bool FLeanCells = true;
+    bool FStreamFailed = false;
     TExportCellTexts* FCellTexts = nullptr;
     std::vector<TColumnLook> FLooks;
     TColumnsEhList* FLooksOf = nullptr;
@@ -165,6 +196,7 @@ protected:
     void WriteFooterCell(int DataCol, int Row, TColumnEh* Column, TFont* AFont, TColor Background,
                          TAlignment Alignment, const QString& Text) override;
     void WriteSuffix() override;
+    void WriteFormed() override;
     virtual void BeginRow();
     virtual void BeginCell();
     virtual void WriteText(const QString& Text);
@@ -315,6 +347,7 @@ protected:
     void WriteDataCell(TColumnEh* Column, TColCellParamsEh* CellParams) override;
     void WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo) override {}
     bool UsesCellTexts() const override { return false; }
+    void WriteFormed() override;
 
 private:
     QByteArray FCell;
@@ -344,8 +377,9 @@ public:
     TDBGridEhImport(const TDBGridEhImport&) = delete;
     TDBGridEhImport& operator=(const TDBGridEhImport&) = delete;
 
+    // The grid is let go of when it is freed: an import then refuses.
     TCustomDBGridEh* DBGridEh() const { return FDBGridEh; }
-    void SetDBGridEh(TCustomDBGridEh* Value) { FDBGridEh = Value; }
+    void SetDBGridEh(TCustomDBGridEh* Value) { FGridRef.Set(Value); }
 
     virtual void ImportFromStream(TStream* AStream, bool IsImportAll);
     virtual void ImportFromFile(const QString& FileName, bool IsImportAll);
@@ -368,6 +402,7 @@ protected:
 
 private:
     void InsertLoop(bool Append);
+    TGridRefEh FGridRef{FDBGridEh};
 };
 
 using TDBGridEhImportClass = std::unique_ptr<TDBGridEhImport> (*)();
@@ -440,6 +475,17 @@ private:
 };
 
 // ---------------------------------------------------------------- module routines
+
+// Posts the record the grid's table holds in edit (a tick not yet left, a cell being typed)
+// while the table's controls are live, so the grid's group rows and totals follow the post.
+// Every output that walks the records calls it first: posted inside the walk, with the controls
+// disabled, the edit would leave the rows laid out from the tree as it was before.
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh);
+// Raises EDBGridEhExportError for a grid with no data to write or paste into: none (or freed), no
+// data source or dataset, or a closed one. Action names what is refused ("Выгрузка", "Вставка").
+void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action = QStringLiteral("Выгрузка"));
+// The same before a paste or another import into the grid.
+inline void CheckGridTakesImport(TCustomDBGridEh* DBGridEh) { CheckGridHasData(DBGridEh, QStringLiteral("Вставка")); }
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll);
 void ExportGridToFile(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, const QString& FileName,

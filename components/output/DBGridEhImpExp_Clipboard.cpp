@@ -6,6 +6,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include <typeinfo>
+
 UINT CF_VCLDBIF = 0;
 UINT CF_CSV = 0;
 UINT CF_RICH_TEXT = 0;
@@ -74,6 +76,7 @@ private:
 // characters outside the code page reach other programs whole.
 class TUtf8CsvExport : public TDBGridEhExportAsCSV {
 protected:
+    bool LeanCells() const override { return typeid(*this) == typeid(TUtf8CsvExport); }
     void WriteText(const QString& Text) override
     {
         const QByteArray utf8 = Text.toUtf8();
@@ -133,6 +136,8 @@ void DBGridEhImpExpUnitStartUp()
 void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
 {
     DBGridEhImpExpUnitStartUp();
+    CheckGridHasData(DBGridEh);
+    PostPendingGridEdit(DBGridEh);
     TDataSet* ds = GridDataSet(DBGridEh);
     TClipboard* clipboard = Clipboard();
     // Open for all formats, so that together they replace what the clipboard held.
@@ -198,6 +203,8 @@ void CutGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsAll)
 void PasteClipboardIntoGrid(TCustomDBGridEh* DBGridEh, bool IsImportAll)
 {
     DBGridEhImpExpUnitStartUp();
+    // refused whatever the clipboard holds, as a copy is
+    CheckGridTakesImport(DBGridEh);
     TClipboard* clipboard = Clipboard();
     clipboard->Open();
     auto close = Finally([clipboard] { clipboard->Close(); });

@@ -75,6 +75,7 @@ TDataSet* TDBGridEhImport::DataSet() const
 
 void TDBGridEhImport::ImportFromFile(const QString& FileName, bool IsImportAll)
 {
+    CheckGridTakesImport(FDBGridEh);
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     ImportFromStream(&stream, IsImportAll);
 }
@@ -121,6 +122,7 @@ void TDBGridEhImport::InsertLoop(bool Append)
 
 void TDBGridEhImport::ImportFromStream(TStream* AStream, bool IsImportAll)
 {
+    CheckGridTakesImport(FDBGridEh);
     FStream = AStream;
     Eos = false;
     FIgnoreAll = false;

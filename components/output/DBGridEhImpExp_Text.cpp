@@ -54,9 +54,11 @@ void TDBGridEhExportAsText::ExportToStream(TStream* AStream, bool IsExportAll)
 
 void TDBGridEhExportAsText::FlushOut()
 {
-    FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
+    WriteOut(FOut.data(), int64_t(FOut.size()));
     FOut.clear();
 }
+
+void TDBGridEhExportAsText::WriteFormed() { FlushOut(); }
 
 void TDBGridEhExportAsText::WriteSuffix() { FlushOut(); }
 

@@ -88,13 +88,18 @@ void TDBGridEhExportAsVCLDBIF::WritePrefix()
         head.append(char(FExpCols->Items(i)->Visible() ? 1 : 0));
         head.append(char(0));
     }
-    FStream->WriteBuffer(head.constData(), head.size());
+    WriteOut(head.constData(), head.size());
 }
 
 void TDBGridEhExportAsVCLDBIF::WriteSuffix()
 {
     FCell.append(char(VCLDBIF_End));
-    FStream->WriteBuffer(FCell.constData(), FCell.size());
+    WriteFormed();
+}
+
+void TDBGridEhExportAsVCLDBIF::WriteFormed()
+{
+    WriteOut(FCell.constData(), FCell.size());
     FCell.clear();
 }
 
@@ -102,7 +107,7 @@ void TDBGridEhExportAsVCLDBIF::WriteDataCell(TColumnEh* Column, TColCellParamsEh
 {
     // Cells gather in memory and go to the stream some rows at a time.
     if (FCell.size() >= 64 * 1024) {
-        FStream->WriteBuffer(FCell.constData(), FCell.size());
+        WriteOut(FCell.constData(), FCell.size());
         FCell.resize(0);
     }
     TField* field = Column->Field();

@@ -1,6 +1,7 @@
 // Laying a data grid out on the pages of a virtual printer: rows are measured in one walk, split
 // into page blocks and horizontal bands, then drawn block by block, band by band.
 #include "PrnDbgeh.h"
+#include "DBGridEhImpExp.h"
 #include "PrintMeasuring.h"
 #include "PrntsEh.h"
 #include "PrViewEh.h"
@@ -1639,6 +1640,7 @@ void TPrintDBGridEh::PrintTo(TVirtualPrinter* VPrinter)
     TDBGridEh* grid = FDBGridEh;
     if (!grid || !grid->DataSource() || !grid->DataSource()->DataSet() || !grid->DataSource()->DataSet()->Active())
         return;
+    PostPendingGridEdit(grid);
     TGridPrintRun(this, grid, VPrinter).Run();
 }
 

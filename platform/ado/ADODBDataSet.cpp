@@ -1708,7 +1708,7 @@ DOV_PUBLISHED(TADOQuery)
     P.Event("OnEditError", &TADOQuery::OnEditError);
 }
 
-static const bool kAdoClassesRegistered = [] {
+void ADODBUnitStartUp()
+{
     RegisterClasses<TADOConnection, TADOQuery>();
-    return true;
-}();
+}

@@ -203,12 +203,12 @@ DOV_PUBLISHED(TDataSource)
 DOV_PUBLISHED(TDataSet) {}
 
 // Field classes are found by name when form resources are read.
-static const bool kFieldClassesRegistered = [] {
+void DBPublishedUnitStartUp()
+{
     RegisterClasses<TStringField, TWideStringField, TGuidField, TIntegerField, TSmallintField, TShortintField,
                     TByteField, TWordField, TAutoIncField, TLongWordField, TLargeintField, TFloatField,
                     TCurrencyField, TExtendedField, TSingleField, TBCDField, TFMTBCDField, TBooleanField,
                     TDateTimeField, TDateField, TTimeField, TSQLTimeStampField, TBytesField, TVarBytesField,
                     TBlobField, TMemoField, TWideMemoField, TGraphicField, TVariantField, TAggregateField,
                     TDataSource>();
-    return true;
-}();
+}

@@ -6,16 +6,30 @@
 #include <string_view>
 #include <sys/mman.h>
 
+namespace {
+const struct {
+    const char* text;
+    int code;
+} kSheetErrors[] = {
+    {"#NULL!", 2000}, {"#DIV/0!", 2007}, {"#VALUE!", 2015}, {"#REF!", 2023},
+    {"#NAME?", 2029}, {"#NUM!", 2036}, {"#N/A", 2042}, {"#GETTING_DATA", 2043},
+};
+}  // namespace
+
 int SheetErrorCode(const QString& errorText)
 {
-    static const struct { const char* text; int code; } codes[] = {
-        {"#NULL!", 2000}, {"#DIV/0!", 2007}, {"#VALUE!", 2015}, {"#REF!", 2023},
-        {"#NAME?", 2029}, {"#NUM!", 2036}, {"#N/A", 2042}, {"#GETTING_DATA", 2043},
-    };
-    for (const auto& c : codes)
+    for (const auto& c : kSheetErrors)
         if (errorText == QLatin1String(c.text))
             return c.code;
     return 2015;
+}
+
+QString SheetErrorText(int code)
+{
+    for (const auto& c : kSheetErrors)
+        if (code == c.code)
+            return QLatin1String(c.text);
+    return QStringLiteral("#VALUE!");
 }
 
 QByteArray SheetColumnName(int col)

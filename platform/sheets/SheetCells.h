@@ -26,6 +26,8 @@ enum class TFormulaResult : uint8_t {
     Kept,        // the result as last calculated, or no formula at all
     Missing,     // no result: the cell reads as it stands (empty, or the 0 put in its place)
     EmptyText,   // the empty text, which is also what such programs put in place of a result
+    KeptZero,    // the number 0: calculated, or left by a program that saved the formulas without
+                 // calculating them (opened and saved again without recalculating)
 };
 
 // A text kept in the sheet's character store; cells that share a text share its ref.
@@ -36,6 +38,7 @@ struct TStringRef {
 
 // Spreadsheet error codes as automation reports them (added to 0x800A0000 in a Variant).
 int SheetErrorCode(const QString& errorText);   // "#N/A" -> 2042; unknown texts -> 2015 (#VALUE!)
+QString SheetErrorText(int code);               // 2042 -> "#N/A"; unknown codes -> "#VALUE!"
 // The letters of a 1-based column: 1 -> "A", 55 -> "BC".
 QByteArray SheetColumnName(int col);
 

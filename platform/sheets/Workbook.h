@@ -12,7 +12,7 @@
 //
 // Files are opened read-only; .xlsx/.xlsm, .xls and .csv/.txt are understood (by content
 // first, then by extension). Only the first worksheet (in tab order, hidden or not) is
-// loaded. Cells come back as Variants: varDouble for numbers, varDate for date-formatted
+// loaded; chart, dialog and macro sheets are no worksheets and are passed over. Cells come back as Variants: varDouble for numbers, varDate for date-formatted
 // numbers, varUString for text, varBoolean, varError for error values, Empty for blanks.
 #pragma once
 

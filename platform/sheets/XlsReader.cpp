@@ -1,6 +1,7 @@
 // .xls: the workbook stream is taken whole out of its compound document (the container is read
 // by libgsf) and its BIFF5/BIFF8 records are read by the scanner below, every length checked
-// against the bytes there are. A container or stream that cannot be read whole is refused; a
+// against the bytes there are. A container or stream that cannot be read whole is refused, and so
+// is a sheet whose records are not where their lengths put them or that ends before its rows; a
 // damaged cell record refuses its row, naming the cell, and the rest of the sheet is read.
 // GLib's headers first: Qt's keyword macros would break them.
 #include <gsf/gsf-infile-msole.h>
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -104,18 +106,23 @@ enum : uint16_t {
     FilePass = 0x002F,
     Continue = 0x003C,
     CodePage = 0x0042,
+    WsBool = 0x0081,
     BoundSheet = 0x0085,
     MulRk = 0x00BD,
     MulBlank = 0x00BE,
     RString = 0x00D6,
+    DbCell = 0x00D7,
     Xf = 0x00E0,
     Sst = 0x00FC,
     LabelSst = 0x00FD,
+    Dimensions = 0x0200,
     Blank = 0x0201,
     Number = 0x0203,
     Label = 0x0204,
     BoolErr = 0x0205,
     String = 0x0207,
+    Row = 0x0208,
+    Index = 0x020B,
     Array = 0x0221,
     Table = 0x0236,
     Rk = 0x027E,
@@ -162,6 +169,7 @@ public:
         FAt += 4 + r.Size;
         return true;
     }
+    qsizetype At() const { return FAt; }   // where the next record starts
     int PeekType() const
     {
         if (FAt < 0 || FAt + 4 > FStream.size())
@@ -193,6 +201,43 @@ QString CodePageText(const uint8_t* bytes, int size, int codePage)
     const QString text = QString::fromUtf8(utf8, qsizetype(written));
     g_free(utf8);
     return text;
+}
+
+// A BIFF5 text of size bytes in the workbook's code page; false where the bytes are no text in
+// it. Code page 1200 (UTF-16) has no texts of single bytes, yet a workbook converted from a newer
+// one may keep it: its writer then counts each text in bytes and gives it in UTF-16, or a byte a
+// character where it is plain ASCII. Printable ASCII reads as such (as UTF-16 it would read as East
+// Asian characters and symbols), any other text as UTF-16 where its bytes make whole characters,
+// else as ASCII with control characters.
+bool Biff5Text(const uint8_t* bytes, int size, int codePage, QString& out)
+{
+    if (codePage != 1200) {
+        out = CodePageText(bytes, size, codePage);
+        return true;
+    }
+    const auto all = [&](auto test) { return std::all_of(bytes, bytes + size, test); };
+    if (all([](uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r'; })) {
+        out = QString::fromLatin1(reinterpret_cast<const char*>(bytes), size);
+        return true;
+    }
+    if (size % 2 == 0) {
+        out = QString(size / 2, Qt::Uninitialized);
+        for (int i = 0; i < size / 2; ++i)
+            out[i] = QChar(char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        bool whole = true;
+        for (qsizetype i = 0; i < out.size() && whole; ++i) {
+            if (out[i].isHighSurrogate())
+                whole = i + 1 < out.size() && out[++i].isLowSurrogate();
+            else
+                whole = !out[i].isLowSurrogate();
+        }
+        if (whole)
+            return true;
+    }
+    if (!all([](uint8_t b) { return b < 0x80; }))
+        return false;
+    out = QString::fromLatin1(reinterpret_cast<const char*>(bytes), size);
+    return true;
 }
 
 // A record and the CONTINUE records after it read as one run of bytes, as the string table and
@@ -300,11 +345,18 @@ struct SstItem {
     bool HasNul;
 };
 
+// A sheet as the workbook lists it, in tab order.
+struct BoundSheet {
+    qsizetype At = 0;   // where its substream starts in the workbook stream
+    int Kind = 0;       // 0 a sheet of cells (or a dialog), 1 a macro sheet, 2 a chart, 6 a module
+    QString Name;
+};
+
 struct BiffGlobals {
     bool Biff8 = true;
     bool Date1904 = false;
     int CodePage = 1252;
-    qsizetype FirstSheetAt = -1;
+    std::vector<BoundSheet> Sheets;
     std::vector<SstItem> Sst;
     bool SstCut = false;            // the table ends before the count it gives
     std::vector<bool> DateXfs;
@@ -312,8 +364,70 @@ struct BiffGlobals {
     bool IsDateXf(int xf) const { return xf >= 0 && size_t(xf) < DateXfs.size() && DateXfs[size_t(xf)]; }
 };
 
+// The length a record of a fixed size has; -1 for a record whose length varies. A record of
+// another length puts every record after it somewhere else than where it stands.
+int FixedSize(uint16_t type, bool biff8)
+{
+    switch (type) {
+    case rec::Eof: return 0;
+    case rec::CodePage: case rec::DateMode: return 2;
+    case rec::Xf: return biff8 ? 20 : 16;
+    case rec::Blank: return 6;
+    case rec::BoolErr: return 8;
+    case rec::Rk: case rec::LabelSst: return 10;
+    case rec::Number: return 14;
+    case rec::Row: return 16;
+    default: return -1;
+    }
+}
+
+// What a record of a fixed size holds, for the refusal.
+QString RecordKind(uint16_t type)
+{
+    switch (type) {
+    case rec::CodePage: return QStringLiteral("кодовой страницы");
+    case rec::DateMode: return QStringLiteral("системы дат");
+    case rec::Xf: return QStringLiteral("стиля ячеек");
+    case rec::Blank: return QStringLiteral("пустой ячейки");
+    case rec::BoolErr: return QStringLiteral("логического значения или ошибки");
+    case rec::Rk: case rec::Number: return QStringLiteral("числа");
+    case rec::LabelSst: return QStringLiteral("ссылки на таблицу строк");
+    case rec::Row: return QStringLiteral("строки листа");
+    case rec::Dimensions: return QStringLiteral("размеров листа");
+    default: return QString();
+    }
+}
+
+// where: "" for the workbook's own records, else "на листе «…» ".
+void CheckRecordSize(const QString& path, const QString& where, const BiffRecord& r, qsizetype at, bool biff8)
+{
+    int size = FixedSize(r.Type, biff8);
+    // Its length differs by writer (10 or 14 bytes in either version, or none); it is never read.
+    if (r.Type == rec::Dimensions && r.Size != 0 && r.Size != 10 && r.Size != 14)
+        size = biff8 ? 14 : 10;
+    if (size < 0 || r.Size == size)
+        return;
+    const QString kind = r.Type != rec::Eof ? RecordKind(r.Type)
+                         : where.isEmpty()  ? QStringLiteral("конца общей части книги")
+                                            : QStringLiteral("конца листа");
+    Damaged(path, QStringLiteral("%1запись %2 длиной %3 вместо %4 (с байта %5 потока книги)")
+                      .arg(where, kind).arg(r.Size).arg(size).arg(at));
+}
+
+// A sheet's name in its BOUNDSHEET record, from byte 6 on; why it cannot be read, "" where it can.
+QString SheetName(const BiffRecord& r, bool biff8, int codePage, QString& name)
+{
+    const int count = r.U8(6);
+    ContinuedBytes in({r.Type, r.Data + std::min(8, r.Size), std::max(0, r.Size - 8)}, nullptr);
+    if (biff8 ? r.Size < 8 || !in.Chars(count, r.U8(7) & 1, name) : r.Size < 7 + count)
+        return QStringLiteral("запись листа короче, чем в ней указано");
+    if (!biff8 && !Biff5Text(r.Data + 7, count, codePage, name))
+        return QStringLiteral("имя листа не в кодировке книги (UTF-16)");
+    return QString();
+}
+
 // What the cells need from the globals substream: the date system, the code page, the string
-// table, the XFs that show dates, and where the first sheet's substream starts.
+// table, the XFs that show dates, and the sheets.
 BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCellsBuilder& cells)
 {
     BiffGlobals g;
@@ -326,24 +440,24 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
     g.Biff8 = r.U16(0) == 0x0600;
     std::vector<uint16_t> xfFormats;
     std::map<int, QString> formatCodes;
+    std::vector<BiffRecord> sheets;   // named once the code page is known
     for (;;) {
+        const qsizetype at = records.At();
         if (!records.Next(r))
             Damaged(path, QStringLiteral("поток книги обрывается до первого листа"));
+        CheckRecordSize(path, QString(), r, at, g.Biff8);
         if (r.Type == rec::Eof)
             break;
         switch (r.Type) {
         case rec::FilePass:
             FailToRead(path, QStringLiteral("книга защищена паролем"));
         case rec::CodePage:
-            if (r.Size >= 2)
-                g.CodePage = r.U16(0);
+            g.CodePage = r.U16(0);
             break;
         case rec::DateMode:
-            g.Date1904 = r.Size >= 2 && r.U16(0) == 1;
+            g.Date1904 = r.U16(0) == 1;
             break;
         case rec::Xf:
-            if (r.Size < 4)
-                Damaged(path, QStringLiteral("запись стиля ячеек короче, чем нужно"));
             xfFormats.push_back(uint16_t(r.U16(2)));
             break;
         case rec::Format: {
@@ -355,8 +469,8 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
                 whole = r.Size >= 2 && ReadBiff8Text(in, false, code);
             } else {
                 whole = r.Size >= 3 && 3 + r.U8(2) <= r.Size;
-                if (whole)
-                    code = CodePageText(r.Data + 3, r.U8(2), g.CodePage);
+                if (whole && !Biff5Text(r.Data + 3, r.U8(2), g.CodePage, code))
+                    Damaged(path, QStringLiteral("формат чисел не в кодировке книги (UTF-16)"));
             }
             if (!whole)
                 Damaged(path, QStringLiteral("запись формата чисел короче, чем в ней указано"));
@@ -364,11 +478,7 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
             break;
         }
         case rec::BoundSheet:
-            if (g.FirstSheetAt < 0) {
-                if (r.Size < 4)
-                    Damaged(path, QStringLiteral("запись листа короче, чем нужно"));
-                g.FirstSheetAt = qsizetype(r.U32(0));
-            }
+            sheets.push_back(r);
             break;
         case rec::Sst: {
             if (!g.Biff8)
@@ -394,8 +504,14 @@ BiffGlobals ReadGlobals(const QByteArray& stream, const QString& path, TSheetCel
             break;
         }
     }
-    if (g.FirstSheetAt < 0)
+    if (sheets.empty())
         FailToRead(path, QStringLiteral("в книге нет ни одного листа"));
+    for (const BiffRecord& s : sheets) {
+        BoundSheet sheet{qsizetype(s.U32(0)), s.U8(5), QString()};
+        if (const QString why = SheetName(s, g.Biff8, g.CodePage, sheet.Name); !why.isEmpty())
+            Damaged(path, why);
+        g.Sheets.push_back(sheet);
+    }
     for (const uint16_t f : xfFormats) {
         const auto code = formatCodes.find(f);
         g.DateXfs.push_back(code != formatCodes.end() ? IsDateFormatCode(code->second) : IsBuiltinDateFormat(f));
@@ -426,34 +542,136 @@ double RkValue(uint32_t rk)
     return rk & 0x01 ? v / 100 : v;
 }
 
-// The cells of the first sheet's substream.
+// count characters of one or two bytes each.
+QString Chars(const uint8_t* p, int count, bool wide)
+{
+    QString out(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        out[i] = QChar(wide ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[i]));
+    return out;
+}
+
+using Part = std::pair<const uint8_t*, int>;   // the bytes of a record or of a CONTINUE after it
+
+// A record's bytes from byte from on, then those of each CONTINUE record after it.
+std::vector<Part> WithContinues(const BiffRecord& r, int from, BiffRecords& records)
+{
+    std::vector<Part> parts{{r.Data + std::min(from, r.Size), std::max(0, r.Size - from)}};
+    BiffRecord c;
+    while (records.PeekType() == rec::Continue && records.Next(c))
+        parts.push_back({c.Data, c.Size});
+    return parts;
+}
+
+QByteArray Joined(const std::vector<Part>& parts)
+{
+    QByteArray all;
+    for (const auto& [p, n] : parts)
+        all.append(reinterpret_cast<const char*>(p), n);
+    return all;
+}
+
+// A BIFF8 text carried on from its record in CONTINUE records, in either layout writers use:
+// each CONTINUE opening with a byte that gives the width of its characters anew (as the string
+// table goes on), or the record's bytes simply going on, the width kept. The text is the one of
+// the layout that gives exactly count characters out of every byte; where both could, the
+// first's (the other would end in a character whose low byte is 0). False where neither does.
+bool LongBiff8Text(const std::vector<Part>& parts, int count, bool wide, QString& out)
+{
+    out.clear();
+    bool w = wide;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const uint8_t* p = parts[i].first;
+        int n = parts[i].second;
+        if (i > 0) {
+            if (n == 0 || (p[0] & 0xFE) != 0)
+                break;
+            w = p[0] & 1;
+            ++p;
+            --n;
+        }
+        if (w && n % 2 != 0)
+            break;
+        const int chars = w ? n / 2 : n;
+        if (out.size() + chars > count)
+            break;
+        out += Chars(p, chars, w);
+        if (i + 1 == parts.size() && out.size() == count)
+            return true;
+    }
+    const QByteArray bytes = Joined(parts);
+    if (bytes.size() != qsizetype(count) * (wide ? 2 : 1))
+        return false;
+    out = Chars(reinterpret_cast<const uint8_t*>(bytes.constData()), count, wide);
+    return true;
+}
+
+// Whether a record is one of a cell (or of several cells of a row).
+bool IsCell(uint16_t type)
+{
+    switch (type) {
+    case rec::Formula: case rec::MulRk: case rec::MulBlank: case rec::RString: case rec::LabelSst: case rec::Blank:
+    case rec::Number: case rec::Label: case rec::BoolErr: case rec::Rk:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The type of the substream that starts at a sheet's entry (its BOF's type), -1 where none does.
+int SubstreamTypeAt(const QByteArray& stream, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(stream.constData());
+    if (at < 0 || at + 8 > stream.size() || (p[at] | p[at + 1] << 8) != rec::Bof || (p[at + 2] | p[at + 3] << 8) < 4)
+        return -1;
+    return p[at + 6] | p[at + 7] << 8;
+}
+
+// A dialog sheet is stored as a sheet of cells; only its settings (WSBOOL, before any cell) tell it.
+bool IsDialogSheet(const QByteArray& stream, qsizetype at, const QString& path)
+{
+    BiffRecords records(stream, at, path);
+    BiffRecord r;
+    records.Next(r);   // its BOF
+    while (records.Next(r) && r.Type != rec::Eof && r.Type != rec::Bof && r.Type != rec::Dimensions && r.Type != rec::Row
+           && !IsCell(r.Type))
+        if (r.Type == rec::WsBool)
+            return r.U8(0) & 0x10;
+    return false;
+}
+
+// The cells of a sheet's substream.
 class SheetReader {
 public:
-    SheetReader(const QString& path, const BiffGlobals& g, TSheetCellsBuilder& cells) : FPath(path), G(g), Cells(cells) {}
+    SheetReader(const QString& path, const BiffGlobals& g, const BoundSheet& sheet, TSheetCellsBuilder& cells)
+        : FPath(path), G(g), FSheet(sheet), Cells(cells)
+    {
+    }
 
     void Read(const QByteArray& stream)
     {
-        BiffRecords records(stream, G.FirstSheetAt, FPath);
+        BiffRecords records(stream, FSheet.At, FPath);
         BiffRecord r;
-        if (!records.Next(r) || r.Type != rec::Bof)
-            Damaged(FPath, QStringLiteral("первый лист не найден в потоке книги"));
-        if (r.U16(2) != 0x0010)
-            FailToRead(FPath, QStringLiteral("первый лист книги — не лист с ячейками"));
+        records.Next(r);   // its BOF, checked by the caller
         // Charts drawn on the sheet bring substreams of their own, each between BOF and EOF.
         int depth = 1;
         while (depth > 0) {
+            const qsizetype at = records.At();
             if (!records.Next(r))
-                Damaged(FPath, QStringLiteral("первый лист обрывается до своего конца"));
+                Damaged(FPath, QStringLiteral("лист «%1» обрывается до своего конца").arg(FSheet.Name));
             if (r.Type == rec::Bof) {
                 ++depth;
                 continue;
             }
+            if (depth > 1) {
+                depth -= r.Type == rec::Eof;
+                continue;
+            }
+            CheckRecordSize(FPath, QStringLiteral("на листе «%1» ").arg(FSheet.Name), r, at, G.Biff8);
             if (r.Type == rec::Eof) {
                 --depth;
                 continue;
             }
-            if (depth > 1)
-                continue;
             if (r.Type == rec::String) {
                 if (FPendingRow >= 0)
                     FormulaText(r, records);
@@ -464,12 +682,49 @@ public:
             if (r.Type == rec::SharedFormula || r.Type == rec::Array || r.Type == rec::Table || r.Type == rec::Continue)
                 continue;
             NoFormulaText();
-            Cell(r);
+            if (r.Type == rec::Index)
+                Index(r);
+            else if (r.Type == rec::DbCell)
+                DbCell(r);
+            Cell(r, records);
         }
         NoFormulaText();
+        CheckWhole(stream, records.At());
     }
 
 private:
+    // The sheet's index of its rows lists the DBCELL that closes each block of them. (The rows
+    // it gives are no measure: a writer gives an empty sheet one row.)
+    void Index(const BiffRecord& r)
+    {
+        const int head = G.Biff8 ? 16 : 12;
+        if (r.Size < head || (r.Size - head) % 4 != 0)
+            Damaged(FPath, QStringLiteral("на листе «%1» запись указателя строк повреждена").arg(FSheet.Name));
+        FIndexBlocks = (r.Size - head) / 4;
+    }
+    void DbCell(const BiffRecord& r)
+    {
+        if (r.Size < 4 || r.Size % 2 != 0)
+            Damaged(FPath, QStringLiteral("на листе «%1» запись блока строк повреждена").arg(FSheet.Name));
+        ++FDbCells;
+    }
+    // A sheet whose end comes before the blocks of rows its index lists, or before its own
+    // records (they go on after its end, where the next sheet or the stream's end should be), is
+    // read in part.
+    void CheckWhole(const QByteArray& stream, qsizetype after)
+    {
+        if (FIndexBlocks > FDbCells)
+            Damaged(FPath, QStringLiteral("лист «%1» кончается раньше своих строк: прочитано блоков строк %2 из %3, указанных "
+                                          "в его указателе строк").arg(FSheet.Name).arg(FDbCells).arg(FIndexBlocks));
+        // Writers may pad the stream with zeros.
+        qsizetype at = after;
+        while (at < stream.size() && stream[at] == 0)
+            ++at;
+        if (at < stream.size() && SubstreamTypeAt(stream, at) < 0)
+            Damaged(FPath, QStringLiteral("за концом листа «%1» (байт %2 потока книги) идут ещё записи, а не другой лист")
+                               .arg(FSheet.Name).arg(after));
+    }
+
     // A cell record too short to name its cell cannot be told by its row: the file is refused.
     bool Sized(const BiffRecord& r, int size)
     {
@@ -507,18 +762,38 @@ private:
         else
             Cells.SetText(row + 1, col + 1, text);
     }
-    // A text of a LABEL or RSTRING record from its byte at 6 on; false when it runs past the record.
-    bool LabelText(const BiffRecord& r, QString& out)
+    // A BIFF5 cell's text; its row is refused where the bytes are no text in the code page.
+    void Biff5Cell(int row, int col, const uint8_t* bytes, int size)
     {
+        QString text;
+        if (Biff5Text(bytes, size, G.CodePage, text))
+            Text(row, col, text);
+        else
+            Refuse(row, col, QStringLiteral("текст не в кодировке книги (UTF-16)"));
+    }
+    // The text of a LABEL or RSTRING record, from its byte 6 on.
+    void Label(const BiffRecord& r, BiffRecords& records)
+    {
+        const int row = r.U16(0), col = r.U16(2);
+        const QString cut = QStringLiteral("текст короче, чем в нём указано");
         if (G.Biff8) {
+            QString text;
             ContinuedBytes in({r.Type, r.Data + 6, r.Size - 6}, nullptr);
-            return ReadBiff8Text(in, false, out);
+            if (ReadBiff8Text(in, false, text))
+                Text(row, col, text);
+            else
+                Refuse(row, col, cut);
+            return;
         }
+        // A text longer than its record goes on in CONTINUE records.
         const int count = r.U16(6);
-        if (r.Size < 8 + count)
-            return false;
-        out = CodePageText(r.Data + 8, count, G.CodePage);
-        return true;
+        if (r.Size >= 8 + count)
+            return Biff5Cell(row, col, r.Data + 8, count);
+        const QByteArray bytes = Joined(WithContinues(r, 8, records));
+        if (bytes.size() >= count)
+            Biff5Cell(row, col, reinterpret_cast<const uint8_t*>(bytes.constData()), count);
+        else
+            Refuse(row, col, cut);
     }
 
     // How many cells a record of several holds, bytesEach a cell, from the column at its byte 2
@@ -536,7 +811,7 @@ private:
         return count;
     }
 
-    void Cell(const BiffRecord& r)
+    void Cell(const BiffRecord& r, BiffRecords& records)
     {
         switch (r.Type) {
         case rec::Number:
@@ -578,16 +853,10 @@ private:
             break;
         }
         case rec::Label:
-        case rec::RString: {
-            if (!Sized(r, 8))
-                break;
-            QString text;
-            if (LabelText(r, text))
-                Text(r.U16(0), r.U16(2), text);
-            else
-                Refuse(r.U16(0), r.U16(2), QStringLiteral("текст короче, чем в нём указано"));
+        case rec::RString:
+            if (Sized(r, 8))
+                Label(r, records);
             break;
-        }
         case rec::BoolErr:
             if (!Sized(r, 8))
                 break;
@@ -616,7 +885,10 @@ private:
             return;
         }
         if (r.U16(12) != 0xFFFF) {
-            Number(row, col, r.U16(4), r.F64(6));
+            const double result = r.F64(6);
+            Number(row, col, r.U16(4), result);
+            if (result == 0)
+                Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
             return;
         }
         switch (r.U8(6)) {
@@ -644,20 +916,29 @@ private:
 
     void FormulaText(const BiffRecord& r, BiffRecords& records)
     {
-        QString text;
-        bool whole;
-        if (G.Biff8) {
-            ContinuedBytes in(r, &records);
-            whole = ReadBiff8Text(in, false, text);
-        } else {
-            whole = r.Size >= 2 && 2 + r.U16(0) <= r.Size;
-            if (whole)
-                text = CodePageText(r.Data + 2, r.U16(0), G.CodePage);
+        // BIFF8: a count, a width byte, the characters; BIFF5: a count and bytes in the code page.
+        const int head = G.Biff8 ? 3 : 2, count = r.U16(0);
+        const bool wide = G.Biff8 && (r.U8(2) & 1);
+        if (r.Size >= head && head + count * (wide ? 2 : 1) <= r.Size) {
+            if (G.Biff8)
+                Text(FPendingRow, FPendingCol, Chars(r.Data + head, count, wide));
+            else
+                Biff5Cell(FPendingRow, FPendingCol, r.Data + head, count);
+            return;
         }
-        if (whole)
-            Text(FPendingRow, FPendingCol, text);
-        else
-            Refuse(FPendingRow, FPendingCol, QStringLiteral("текст результата формулы короче, чем в нём указано"));
+        // A text longer than its record goes on in CONTINUE records.
+        const std::vector<Part> parts = WithContinues(r, head, records);
+        const bool continued = r.Size >= head && parts.size() > 1;
+        QString text;
+        if (continued && G.Biff8 && LongBiff8Text(parts, count, wide, text))
+            return Text(FPendingRow, FPendingCol, text);
+        if (continued && !G.Biff8) {
+            const QByteArray bytes = Joined(parts);
+            if (bytes.size() == count)
+                return Biff5Cell(FPendingRow, FPendingCol, reinterpret_cast<const uint8_t*>(bytes.constData()), count);
+        }
+        Refuse(FPendingRow, FPendingCol, parts.size() > 1 ? QStringLiteral("текст результата формулы не сходится с длиной его записей")
+                                                          : QStringLiteral("текст результата формулы короче, чем в нём указано"));
     }
 
     // A formula whose text result should have come in the record after it.
@@ -670,8 +951,10 @@ private:
 
     const QString& FPath;
     const BiffGlobals& G;
+    const BoundSheet& FSheet;
     TSheetCellsBuilder& Cells;
     int FPendingRow = -1, FPendingCol = 0;   // a formula whose text result follows in a STRING record
+    int FIndexBlocks = 0, FDbCells = 0;
 };
 
 } // namespace
@@ -683,8 +966,28 @@ TSheetCells ReadXlsFirstSheet(const QString& path)
         const QByteArray stream = ReadWorkbookStream(path);
         TSheetCellsBuilder cells;
         const BiffGlobals g = ReadGlobals(stream, path, cells);
-        SheetReader(path, g, cells).Read(stream);
-        return cells.Finish();
+        // The first sheet of cells in tab order, hidden or not: charts, macro sheets, modules and
+        // dialogs are passed over.
+        for (const BoundSheet& sheet : g.Sheets) {
+            const int type = SubstreamTypeAt(stream, sheet.At);
+            if (sheet.Kind != 0) {
+                // A sheet of cells listed as another kind would be passed over for the next one.
+                if (type == 0x0010)
+                    Damaged(path, QStringLiteral("лист «%1» записан как лист с ячейками, а в списке листов книги он другого вида")
+                                      .arg(sheet.Name));
+                continue;
+            }
+            if (type < 0)
+                Damaged(path, QStringLiteral("лист «%1» не найден в потоке книги").arg(sheet.Name));
+            if (type != 0x0010)
+                Damaged(path, QStringLiteral("лист «%1» в списке листов книги — лист с ячейками, а записан как лист другого вида")
+                                  .arg(sheet.Name));
+            if (IsDialogSheet(stream, sheet.At, path))
+                continue;
+            SheetReader(path, g, sheet, cells).Read(stream);
+            return cells.Finish();
+        }
+        FailToRead(path, QStringLiteral("в книге нет ни одного листа с ячейками"));
     } catch (const EExcelError&) {
         throw;
     } catch (const Exception& e) {

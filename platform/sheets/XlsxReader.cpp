@@ -372,7 +372,7 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
         workbookPart = QStringLiteral("xl/workbook.xml");
 
     WorkbookInfo info;
-    QString firstSheetId;
+    QList<std::pair<QString, QString>> sheets;   // (relationship id, name) in tab order
     {
         ZipEntryDevice dev(zip, workbookPart);
         QXmlStreamReader xml(&dev);
@@ -386,16 +386,17 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
             } else if (xml.name() == u"calcPr") {
                 const auto v = xml.attributes().value(QLatin1String("fullCalcOnLoad"));
                 info.FullCalcOnLoad = v == u"1" || v == u"true";
-            } else if (xml.name() == u"sheet" && firstSheetId.isEmpty()) {
-                // The first sheet in tab order, whatever its state (visible or hidden).
+            } else if (xml.name() == u"sheet") {
+                QString id;
                 for (const auto& a : xml.attributes())
                     if (a.name() == u"id")
-                        firstSheetId = a.value().toString();
+                        id = a.value().toString();
+                sheets.append({id, xml.attributes().value(QLatin1String("name")).toString()});
             }
         }
         CheckXml(xml, zip, workbookPart);
     }
-    if (firstSheetId.isEmpty())
+    if (sheets.isEmpty())
         FailToRead(zip.Path(), QStringLiteral("в книге нет ни одного листа"));
 
     const auto rels = ReadRels(zip, RelsOf(workbookPart), DirOf(workbookPart));
@@ -405,13 +406,18 @@ WorkbookInfo ReadWorkbook(const ZipArchive& zip)
         else if (rel.Type == u"styles")
             info.StylesPart = rel.Target;
     }
-    const auto sheet = rels.constFind(firstSheetId);
-    if (sheet == rels.cend() || !zip.Has(sheet->Target))
-        FailToRead(zip.Path(), QStringLiteral("первый лист книги не найден в архиве"));
-    if (sheet->Type != u"worksheet")
-        FailToRead(zip.Path(), QStringLiteral("первый лист книги — не лист с ячейками (%1)").arg(sheet->Type));
-    info.FirstSheetPart = sheet->Target;
-    return info;
+    // The first sheet of cells in tab order, whatever its state (visible or hidden): chart
+    // sheets, dialog sheets and macro sheets are passed over.
+    for (const auto& [id, name] : sheets) {
+        const auto sheet = rels.constFind(id);
+        if (sheet == rels.cend() || !zip.Has(sheet->Target))
+            FailToRead(zip.Path(), QStringLiteral("лист «%1» не найден в архиве").arg(name));
+        if (sheet->Type == u"worksheet") {
+            info.FirstSheetPart = sheet->Target;
+            return info;
+        }
+    }
+    FailToRead(zip.Path(), QStringLiteral("в книге нет ни одного листа с ячейками"));
 }
 
 struct SheetContext {
@@ -546,8 +552,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             if (!ok)
                 bad(QStringLiteral("неверное число \"%1\"").arg(value));
             StoreNumber(cells, ctx, style, row, col, num);
-            if (hasFormula && num == 0 && ctx.Info.FullCalcOnLoad)
-                cells.NoteFormulaResult(row, col, TFormulaResult::Missing);
+            if (hasFormula && num == 0)
+                cells.NoteFormulaResult(row, col, ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
         }
     }
     CheckXml(xml, ctx.Zip, part);
@@ -1986,8 +1992,8 @@ struct SheetHandler {
             if (!ParseDouble(v, num))
                 Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
             StoreNumber(Cells, Ctx, Style, Row, Col, num);
-            if (HasFormula && num == 0 && Ctx.Info.FullCalcOnLoad)
-                Cells.NoteFormulaResult(Row, Col, TFormulaResult::Missing);
+            if (HasFormula && num == 0)
+                Cells.NoteFormulaResult(Row, Col, Ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
             break;
         }
         }

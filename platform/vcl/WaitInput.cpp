@@ -2,7 +2,9 @@
 #include "WaitInput.h"
 
 #include "Controls.h"
+#include "Dialogs.h"
 #include "Forms.h"
+#include "StdCtrls.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/WaitGiveUp.h"
@@ -118,8 +120,10 @@ public:
             return;
         }
         FOther.reset(E->clone());
-        if (FType == QEvent::ContextMenu)
+        if (FType == QEvent::ContextMenu) {
             FLocal = static_cast<const QContextMenuEvent*>(E)->pos();
+            FGlobal = static_cast<const QContextMenuEvent*>(E)->globalPos();
+        }
     }
 
     QEvent::Type Type() const { return FType; }
@@ -132,18 +136,34 @@ public:
         return FType == QEvent::KeyPress || FType == QEvent::KeyRelease ? static_cast<const QKeyEvent*>(FOther.get()) : nullptr;
     }
 
-    std::unique_ptr<QEvent> Make() const
+    // Where on the screen it lands in Target as that lies now.
+    QPointF GlobalIn(QObject* Target) const
     {
+        if (auto* w = qobject_cast<QWidget*>(Target))
+            return w->mapToGlobal(FLocal);
+        if (Target && Target->isWindowType())
+            return static_cast<QWindow*>(Target)->mapToGlobal(FLocal);
+        return FGlobal;
+    }
+    // Made for Target as it lies now: the window may have moved since, and what the user aimed
+    // at moved with it.
+    std::unique_ptr<QEvent> Make(QObject* Target) const
+    {
+        const QPointF global = GlobalIn(Target);
         if (FType == QEvent::Wheel) {
-            auto w = std::make_unique<QWheelEvent>(FLocal, FGlobal, FPixelDelta, FAngleDelta, FButtons, FModifiers, FPhase,
+            auto w = std::make_unique<QWheelEvent>(FLocal, global, FPixelDelta, FAngleDelta, FButtons, FModifiers, FPhase,
                                                    FInverted, FSource, FDevice);
             w->setTimestamp(FTimestamp);
             return w;
         }
         if (IsMouse(FType)) {
-            auto m = std::make_unique<QMouseEvent>(FType, FLocal, FScene, FGlobal, FButton, FButtons, FModifiers, FDevice);
+            auto m = std::make_unique<QMouseEvent>(FType, FLocal, FScene, global, FButton, FButtons, FModifiers, FDevice);
             m->setTimestamp(FTimestamp);
             return m;
+        }
+        if (FType == QEvent::ContextMenu) {
+            const auto* c = static_cast<const QContextMenuEvent*>(FOther.get());
+            return std::make_unique<QContextMenuEvent>(c->reason(), c->pos(), global.toPoint(), c->modifiers());
         }
         return std::unique_ptr<QEvent>(FOther->clone());
     }
@@ -183,8 +203,39 @@ QString PlainCaption(QString Text)
     return Text.section(u'\t', 0, 0).remove(u'&').trimmed();
 }
 
-// What a click at a point of a widget acts on, for comparing, and Words for the user.
-QString AimAt(QWidget* Under, QPoint Local, QString& Words)
+// The label the user reads a control by: its own, else the one just before it on its line.
+QString LabelOf(TControl* C)
+{
+    TWinControl* parent = C->Parent();
+    if (!parent)
+        return QString();
+    const TRect at = C->BoundsRect();
+    TCustomLabel* before = nullptr;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* label = dynamic_cast<TCustomLabel*>(parent->Controls(i));
+        if (!label || !label->Visible() || PlainCaption(label->Caption()).isEmpty())
+            continue;
+        if (label->FocusControl() == C)
+            return PlainCaption(label->Caption());
+        const TRect l = label->BoundsRect();
+        if (l.Right <= at.Left && l.Top < at.Bottom && at.Top < l.Bottom && (!before || l.Right > before->BoundsRect().Right))
+            before = label;
+    }
+    return before ? PlainCaption(before->Caption()) : QString();
+}
+
+// The control a widget belongs to (a part of a control has no control of its own).
+TWinControl* ControlOfWidget(QWidget* W)
+{
+    for (; W; W = W->isWindow() ? nullptr : W->parentWidget())
+        if (TWinControl* c = FindControlOfWidget(W))
+            return c;
+    return nullptr;
+}
+
+// What a click at a point of a widget acts on, for comparing, and Words for the user. Whole:
+// the control as a whole, not the part of it under the point (a wheel turns the control).
+QString AimAt(QWidget* Under, QPoint Local, QString& Words, bool Whole = false)
 {
     Words.clear();
     if (!Under)
@@ -202,9 +253,11 @@ QString AimAt(QWidget* Under, QPoint Local, QString& Words)
             Words = QStringLiteral("щелчок по пункту меню «%1»").arg(PlainCaption(a->text()));
         return widget + u' ' + Address(a);
     }
-    TWinControl* c = FindControlOfWidget(Under);
+    TWinControl* c = ControlOfWidget(Under);
     if (!c)
         return widget;
+    if (Whole)
+        return widget + u' ' + Address(c);
     const QPoint global = Under->mapToGlobal(Local);
     TControl* target = c;
     if (TControl* inner = c->ControlAtPos(c->ScreenToClient(TPoint(global.x(), global.y())), true))
@@ -218,8 +271,17 @@ QString AimAt(QWidget* Under, QPoint Local, QString& Words)
         static quint64 failed = 0;
         aim = QStringLiteral("unknown %1").arg(++failed);
     }
-    if (Words.isEmpty() && !PlainCaption(target->Caption()).isEmpty())
-        Words = QStringLiteral("щелчок по «%1»").arg(PlainCaption(target->Caption()));
+    if (Words.isEmpty()) {
+        // a button says what it is by its caption; a field's text is what it holds, its label
+        // what it is
+        const QString caption = PlainCaption(target->Caption());
+        const bool captioned = dynamic_cast<TButtonControl*>(target) || !dynamic_cast<TWinControl*>(target);
+        const QString label = captioned && !caption.isEmpty() ? QString() : LabelOf(target);
+        if (!label.isEmpty())
+            Words = QStringLiteral("щелчок по полю «%1»").arg(label);
+        else if (!caption.isEmpty())
+            Words = QStringLiteral("щелчок по «%1»").arg(caption);
+    }
     return widget + u' ' + Address(target) + u' ' + aim;
 }
 
@@ -350,12 +412,20 @@ public:
 
     bool ClosingWithoutWaiting(const QWidget* Window) const { return Window && FClosingWithoutWaiting == Window; }
 
+    bool Coming() const { return FWaiting || (!FKept.empty() && FReplayQueued); }
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* E) override
     {
         const QEvent::Type type = E->type();
         if (type == QEvent::Close)
             return FWaiting && HoldClose(Watched, E);
+        if (type == QEvent::Show && FDelivering && !FWaiting && Watched->isWidgetType() &&
+            static_cast<QWidget*>(Watched)->windowType() == Qt::Popup) {
+            // a popup kept input opens (a context menu runs its own loop) takes what follows
+            QueueReplay();
+            return false;
+        }
         if (!IsInput(type))
             return false;
         // what is handed back goes through; the input of a wait begun meanwhile is kept after
@@ -498,7 +568,7 @@ private:
         QWidget* under = UnderPoint(K, local);
         K.Aimed = true;
         K.Under = under;
-        K.Aim = AimAt(under, local, K.Words);
+        K.Aim = AimAt(under, local, K.Words, K.Input->Type() == QEvent::Wheel);
         if (K.Input->Type() == QEvent::Wheel)
             K.Words = QStringLiteral("прокрутка колёсиком мыши");
         else if (K.Words.isEmpty())
@@ -513,6 +583,18 @@ private:
         return popup && !Held(popup) && K.Input && (IsMouse(K.Input->Type()) || K.Input->Type() == QEvent::Wheel);
     }
 
+    // A press beside a popup that input handed back opened, but for one on a menu bar (which
+    // shuts or switches the bar's menu).
+    bool PopupMissed(const TKept& K) const
+    {
+        if (!PopupTakes(K) || (K.Input->Type() != QEvent::MouseButtonPress && K.Input->Type() != QEvent::MouseButtonDblClick))
+            return false;
+        if (qobject_cast<QMenuBar*>(K.Under.data()))
+            return false;
+        QWidget* popup = QApplication::activePopupWidget();
+        return !popup->rect().contains(popup->mapFromGlobal(K.Input->GlobalIn(K.Target).toPoint()));
+    }
+
     // Whether kept input still meets what it was given on.
     bool StillAimed(const TKept& K)
     {
@@ -525,7 +607,7 @@ private:
         QPoint local;
         QWidget* under = UnderPoint(K, local);
         QString words;
-        return under == K.Under && AimAt(under, local, words) == K.Aim;
+        return under == K.Under && AimAt(under, local, words, K.Input->Type() == QEvent::Wheel) == K.Aim;
     }
 
     // What the user did that is not done, in words: clicks by what they landed on, keys by
@@ -582,8 +664,11 @@ private:
         FKept = std::move(kept);
         if (items.isEmpty())
             return;
+        // as long a list as a box keeps on the screen
+        QStringList lines = BoxListLines(items);
+        const QString more = items.size() > kBoxListShown ? lines.takeLast() + u'\n' : QString();
         TKept box;
-        box.NotDone = Why + QStringLiteral("\n— ") + items.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n") + kDoAgain;
+        box.NotDone = Why + QStringLiteral("\n— ") + lines.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n") + more + kDoAgain;
         FKept.push_front(std::move(box));
     }
 
@@ -664,6 +749,12 @@ private:
                 ::MessageBox(Application ? Application->ActiveFormHandle() : nullptr, k.NotDone,
                              Application ? Application->Title : QString(), MB_OK | MB_ICONWARNING);
             });
+        } else if (!k.Close && PopupMissed(k)) {
+            // the popup kept input opened is part of what the user aimed at: a click beside it
+            // shuts it and reaches nothing under it
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            Refuse(kShownChanged, std::move(k));
         } else if (!k.Close && !StillAimed(k)) {
             // what the window shows is no longer what the user gave it on
             Refuse(kShownChanged, std::move(k));
@@ -689,7 +780,7 @@ private:
             w->close();
             return;
         }
-        const std::unique_ptr<QEvent> made = K.Input->Make();
+        const std::unique_ptr<QEvent> made = K.Input->Make(K.Target);
         QEvent* e = made.get();
         if (IsMouse(e->type()) && PopupTakes(K) && TakeInMenu(static_cast<QMouseEvent*>(e)))
             return;
@@ -699,9 +790,7 @@ private:
             FButtonsDown &= ~K.Input->Button();
         if (K.ToWindow && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
             // a key goes where the keyboard is now, through the shortcuts first
-            QObject* to = QGuiApplication::focusWindow();
-            if (!to)
-                to = K.Target;
+            QObject* to = KeyboardWindow(K);
             auto* key = static_cast<QKeyEvent*>(e);
             if (e->type() == QEvent::KeyPress &&
                 qt_sendShortcutOverrideEvent(to, key->timestamp(), key->key(), key->modifiers(), key->text(),
@@ -711,6 +800,20 @@ private:
             return;
         }
         QCoreApplication::sendEvent(K.Target, e);
+    }
+
+    // Where a key handed back goes: a popup or box that input handed back opened, else the
+    // window with the keyboard. A window the keyboard is leaving is not that (the window system
+    // tells of a popup's end after it): nor is one gone.
+    static QObject* KeyboardWindow(const TKept& K)
+    {
+        QWidget* opened = QApplication::activePopupWidget();
+        if (!opened)
+            opened = QApplication::activeModalWidget();
+        if (opened && opened->isVisible() && opened->windowHandle())
+            return opened->windowHandle();
+        QWindow* focus = QGuiApplication::focusWindow();
+        return focus && focus->isVisible() ? focus : K.Target.data();
     }
 
     // A click that lands on an item of a menu opened by input handed back chooses the item, as
@@ -779,6 +882,12 @@ void ErrorToldWhileInputKept()
 {
     if (TWaitInput* input = TWaitInput::Existing())
         input->ErrorTold();
+}
+
+bool KeptInputComing()
+{
+    TWaitInput* input = TWaitInput::Existing();
+    return input && input->Coming();
 }
 
 bool ClosingWithoutWaiting(const QWidget* Window)
@@ -854,3 +963,4 @@ bool TGiveUpQuestion::Shown() const
 {
     return FBox && FBox->isVisible();
 }
+

@@ -19,7 +19,8 @@ class QWidget;
 // refilled, another table), or a click would land on another record, column or control than it
 // did (KeptInputAim), or the write fails (an error told, the wait out of time), the rest is
 // not taken and a box says what of it was not done. A click on an item of a menu that kept
-// input opened chooses the item. A window asked to close meanwhile stays up, asks whether
+// input opened (a context menu too) chooses the item; a click beside it shuts it and is not
+// taken. Positions are the window's own, wherever it has moved meanwhile. A window asked to close meanwhile stays up, asks whether
 // the write is to be given up, and closes once the wait is over, unless the wait ran out of
 // time (the box that says so advises trying again). Windows shown during the wait (a box)
 // take input as usual.
@@ -27,6 +28,10 @@ void InstallUIWaitInput();
 
 // The application tells an error: kept input that is still to be taken counted on what failed.
 void ErrorToldWhileInputKept();
+
+// Whether input kept during a wait is still to be handed back: false once it all has been,
+// or while what is left waits for the user (behind a popup the user is to close).
+bool KeptInputComing();
 
 // The user chose not to wait for a write and to close the window: from the answer until the
 // close asked meanwhile has been taken. What the window does then starts no new write.

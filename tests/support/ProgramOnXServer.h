@@ -7,6 +7,8 @@
 
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "components/output/PrViewEh.h"
+#include "components/output/PrvFrmEh.h"
 #include "platform/ado/ADODB.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
@@ -16,6 +18,7 @@
 #include "support/ProgramFixture.h"
 #include "support/ScreenPictures.h"
 #include "support/QStringPrint.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -348,6 +351,18 @@ protected:
         Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         ASSERT_EQ(t->State(), dsEdit);
         ASSERT_TRUE(t->FieldByName(QStringLiteral("hide"))->AsBoolean());
+    }
+    // The preview's pages sent to the PDF printer, into File, with the preview's print button;
+    // the print dialog is answered with OK.
+    void PrintPreviewToPdf(TPreviewFormEh* Preview, const QString& File)
+    {
+        TPrinterPreview* pages = PrinterPreview();
+        pages->PrivatePrinter()->SetPrinterIndex(pages->Printers()->IndexOf(TPrinter::PdfPrinterName()));
+        pages->PrivatePrinter()->SetOutputFileName(File);
+        user.Then(IDOK);
+        TToolButton* print = Preview->tbtPrint;
+        testsupport::LeftClick(Preview->tbrMain->Widget(),
+                               QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
     }
     // The window asked to close, as the window manager asks on Alt+F4.
     void AskToClose()

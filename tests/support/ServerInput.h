@@ -20,12 +20,12 @@ inline QWindow* ServerWindowOf(QWidget* w)
     return top->windowHandle();
 }
 
-// A left click at a point of the widget.
-inline void ServerClick(QWidget* w, QPoint p)
+// A click (left, unless another button is given) at a point of the widget.
+inline void ServerClick(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
     QWindow* win = ServerWindowOf(w);
     const QPoint at = w->mapTo(w->window(), p);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(win, button, Qt::NoModifier, at);
     WaitEvents(50);
 }
 

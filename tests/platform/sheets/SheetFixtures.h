@@ -19,6 +19,10 @@ struct XlsxParts {
     QString SecondSheetData;           // a second sheet, when not empty
     QString SheetProlog;               // before the first sheet's root element (a DOCTYPE)
     QString SharedStringsProlog;       // the same for the string table
+    // Sheets of other kinds before the first, in tab order: (the last segment of the
+    // relationship type, e.g. "chartsheet", the part's XML).
+    QList<std::pair<QString, QString>> SheetsBefore;
+    QString FirstSheetType = QStringLiteral("worksheet");
 };
 
 inline QByteArray Utf8(const QString& s) { return s.toUtf8(); }
@@ -37,7 +41,10 @@ inline void WriteXlsx(const QString& path, const XlsxParts& p)
     QString book = "<workbook " + ns + ">";
     if (p.Date1904)
         book += "<workbookPr date1904=\"true\"/>";
-    book += "<sheets><sheet name=\"Первый\" sheetId=\"5\" r:id=\"rId7\"";
+    book += "<sheets>";
+    for (int i = 0; i < p.SheetsBefore.size(); ++i)
+        book += QStringLiteral("<sheet name=\"Другой%1\" sheetId=\"%2\" r:id=\"rIdOther%1\"/>").arg(i).arg(20 + i);
+    book += "<sheet name=\"Первый\" sheetId=\"5\" r:id=\"rId7\"";
     if (p.FirstSheetHidden)
         book += " state=\"hidden\"";
     book += "/>";
@@ -48,13 +55,19 @@ inline void WriteXlsx(const QString& path, const XlsxParts& p)
         book += "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/>";
     book += "</workbook>";
     parts.append({"xl/workbook.xml", Utf8(book)});
+    QString others;
+    for (int i = 0; i < p.SheetsBefore.size(); ++i) {
+        others += QStringLiteral("<Relationship Id=\"rIdOther%1\" Type=\"%2%3\" Target=\"other%1.xml\"/>")
+                      .arg(i).arg(rel, p.SheetsBefore[i].first);
+        parts.append({QStringLiteral("xl/other%1.xml").arg(i), Utf8(p.SheetsBefore[i].second)});
+    }
     parts.append({"xl/_rels/workbook.xml.rels",
                   Utf8("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                        "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                       "<Relationship Id=\"rId7\" Type=\"" + rel + "worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/>"
+                       "<Relationship Id=\"rId7\" Type=\"" + rel + p.FirstSheetType + "\" Target=\"/xl/worksheets/sheet2.xml\"/>"
                        "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/>"
                        "<Relationship Id=\"rId4\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                       "</Relationships>")});
+                       + others + "</Relationships>")});
     QString styles = "<styleSheet " + ns + "><numFmts>" + p.NumFmts.join(QString()) + "</numFmts>"
                      "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>";
     for (int id : p.XfNumFmtIds)

@@ -3,6 +3,7 @@
 #include "components/output/export/ReadBack.h"
 #include "platform/sheets/NumberFormats.h"
 #include "platform/sheets/Workbook.h"
+#include "support/QStringPrint.h"
 #include "support/TestData.h"
 
 #include <QJsonArray>
@@ -256,7 +257,8 @@ TEST(XlsFormulaResults, EveryCellAsXlrdReadsIt)
 
 
 // Results the LibreOffice files do not show: a text carried on in records of another width, a
-// text that comes after the shared formula it heads, a number shown as a date in a 1904 workbook.
+// text that comes after the shared formula it heads, a number shown as a date in a 1904 workbook,
+// and a kept 0, noted (a workbook saved again without calculating keeps 0 for every formula).
 TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
 {
     BiffBook book;
@@ -282,9 +284,10 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     t += biff::FormulaRecord(3, 1, biff::SpecialResult(3));
     t += biff::FormulaRecord(4, 0, biff::SpecialResult(2, 0x07));
     t += biff::FormulaRecord(4, 1, biff::SpecialResult(1, 1));
+    t += biff::FormulaRecord(5, 0, biff::NumberResult(0));
 
     const TSheetCells cells = ReadXlsFirstSheet(Write("shapes.xls", book));
-    ASSERT_EQ(cells.RowCount(), 5);
+    ASSERT_EQ(cells.RowCount(), 6);
     EXPECT_EQ(cells.Text(2, 1), u"abcдéжz");
     EXPECT_EQ(cells.Text(3, 1), u"ок");
     EXPECT_EQ(cells.Kind(4, 1), TCellKind::Date);
@@ -295,6 +298,9 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     EXPECT_EQ(cells.Number(5, 1), 2007);
     EXPECT_EQ(cells.Kind(5, 2), TCellKind::Boolean);
     EXPECT_TRUE(cells.Boolean(5, 2));
+    EXPECT_EQ(cells.Kind(6, 1), TCellKind::Number);
+    EXPECT_EQ(cells.FormulaResult(6, 1), TFormulaResult::KeptZero);
+    EXPECT_EQ(cells.FormulaResult(4, 1), TFormulaResult::Kept);
 }
 
 // Damaged copies of the LibreOffice workbook are read or refused with the file named, never
@@ -363,16 +369,27 @@ TEST(XlsRecords, DamagedStreamsAreReadOrRefused)
         biff::Put16(mulblank, 15);
     biff::Put16(mulblank, 4);
     biff::Record(t, 0x00BE, mulblank);
-    const QByteArray good = biff::WorkbookStream(book);
-    // not in the fixture's padding record, which takes most of the globals
-    const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
-    ASSERT_GT(padFrom, 0);
+    // and an older book in code page 1200, its texts in UTF-16 or ASCII, long ones continued
+    BiffBook older;
+    older.Biff5 = true;
+    older.CodePage = 1200;
+    older.DimLastRow = 3;
+    older.DimLastCol = 1;
+    older.Cells = {label, Cell(1, 0, BiffCell::Label), Cell(2, 0, BiffCell::Number, 45351.75, 2)};
+    older.Cells[1].Row = 1;
+    older.Cells[1].Text = QString(1100, QChar(u'ж'));
+    older.FirstSheetTail = biff::FormulaRecord(3, 0, biff::SpecialResult(0))
+                           + biff::LongStringRecords(QStringLiteral("Note ") + QString(1100, QChar(u'я')), false, true, false, 1200);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.xls"));
     std::mt19937 rnd(86);
     const int rounds = 3 * (qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 60);
     for (int round = 0; round < rounds; ++round) {
+        const QByteArray good = biff::WorkbookStream(round % 3 == 2 ? older : book);
+        // not in the fixture's padding record, which takes most of the globals
+        const int padFrom = int(good.indexOf(QByteArray::fromHex("EF006810"))), padTo = padFrom + 4 + 4200;
+        ASSERT_GT(padFrom, 0);
         QByteArray stream = good;
         for (int m = 1 + int(rnd() % 6); m > 0; --m) {
             int at = int(rnd() % unsigned(good.size() - (padTo - padFrom)));
@@ -535,7 +552,6 @@ TEST_F(XlsReaderTest, DamagedCellRecordsRefuseTheirRowNamingTheCell)
          QStringLiteral("текст короче, чем в нём указано")},
         {"a shared string past the table", record(0x00FD, b2(u32(99))),
          QStringLiteral("ссылка на несуществующую строку таблицы строк")},
-        {"a number cut short", record(0x0203, b2(u32(0))), QStringLiteral("запись ячейки повреждена (короче, чем нужно)")},
         {"several numbers whose length and columns disagree", record(0x00BD, b2(u32(2) + u16(6))),
          QStringLiteral("запись ячеек повреждена (длина не сходится с числом ячеек)")},
     };
@@ -553,6 +569,242 @@ TEST_F(XlsReaderTest, DamagedCellRecordsRefuseTheirRowNamingTheCell)
         EXPECT_EQ(cells.RowProblem(3), QString());
         EXPECT_EQ(cells.Number(1, 1), 1);
         EXPECT_EQ(cells.Number(3, 1), 3);
+    }
+}
+
+// The workbook stream in the file is refused as damaged, for why alone.
+void ExpectDamaged(const QString& path, const QString& why)
+{
+    ExpectRussianRefusal(path, [&] { ReadXlsFirstSheet(path); });
+    try {
+        ReadXlsFirstSheet(path);
+    } catch (const EExcelError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось прочитать книгу %1: файл повреждён: %2").arg(path, why));
+    }
+}
+
+// 120 rows of a text, a number, an RK and a Boolean, in blocks of rows listed by the sheet's
+// index as spreadsheet programs write them, and below them a row given a height and no cell.
+BiffBook BlockBook()
+{
+    BiffBook book;
+    book.SharedStrings = {QStringLiteral("Код")};
+    book.RowBlocks = true;
+    book.RowOnly = {150};
+    book.DimLastRow = 150;
+    book.DimLastCol = 3;
+    for (int r = 0; r < 120; ++r)
+        book.Cells.insert(book.Cells.end(), {Cell(r, 0, BiffCell::SstText, 0), Cell(r, 1, BiffCell::Number, r + 0.5),
+                                             Cell(r, 2, BiffCell::Rk, r), Cell(r, 3, BiffCell::Boolean, r % 2)});
+    return book;
+}
+
+// A record of a fixed size whose length is another: the records after it are not where it puts
+// them (it may cover the next 30, or cut into the next), so the file is refused naming the sheet,
+// never read in part. The lengths writers give DIMENSIONS (14 or 10 bytes, or none) all read.
+TEST_F(XlsReaderTest, ARecordOfAFixedSizeOfAnotherLengthRefusesTheFileNamingTheSheet)
+{
+    const QByteArray sound = biff::WorkbookStream(BlockBook());
+    const QString path = dir.filePath(QStringLiteral("lengths.xls"));
+    WriteFile(path, biff::CompoundFile(sound));
+    const TSheetCells cells = ReadXlsFirstSheet(path);
+    ASSERT_EQ(cells.RowCount(), 120);
+    ASSERT_EQ(cells.Number(120, 2), 119.5);
+
+    const auto covered = [&](int at, int count) { return biff::RecordEnd(biff::CoverNext(sound, at, count), at) - at - 4; };
+    const auto withLength = [&](int at, int length) {
+        QByteArray s = sound;
+        qToLittleEndian<quint16>(quint16(length), s.data() + at + 2);
+        return s;
+    };
+    const int number = biff::FindRecord(sound, 0x0203, 10), rk = biff::FindRecord(sound, 0x027E, 5),
+              sst = biff::FindRecord(sound, 0x00FD, 3), boolean = biff::FindRecord(sound, 0x0205, 7),
+              row = biff::FindRecord(sound, 0x0208, 40), dims = biff::FindRecord(sound, 0x0200),
+              xf = biff::FindRecord(sound, 0x00E0, 16), eof = biff::FindRecord(sound, 0x0203, 50);
+    QByteArray eofOfNumber = sound;
+    eofOfNumber[eof] = 0x0A;
+    eofOfNumber[eof + 1] = 0;
+    const struct {
+        const char* name;
+        QByteArray stream;
+        QString why;
+    } cases[] = {
+        {"a number whose length covers the next 30 records", biff::CoverNext(sound, number, 30),
+         QStringLiteral("на листе «Первый» запись числа длиной %1 вместо 14 (с байта %2 потока книги)")
+             .arg(covered(number, 30)).arg(number)},
+        {"an RK of 8,224 bytes", withLength(rk, 8224),
+         QStringLiteral("на листе «Первый» запись числа длиной 8224 вместо 10 (с байта %1 потока книги)").arg(rk)},
+        {"a shared-string cell a byte short", withLength(sst, 9),
+         QStringLiteral("на листе «Первый» запись ссылки на таблицу строк длиной 9 вместо 10 (с байта %1 потока книги)").arg(sst)},
+        {"a Boolean covering the next record", biff::CoverNext(sound, boolean, 1),
+         QStringLiteral("на листе «Первый» запись логического значения или ошибки длиной %1 вместо 8 (с байта %2 потока "
+                        "книги)").arg(covered(boolean, 1)).arg(boolean)},
+        {"a row covering the next", biff::CoverNext(sound, row, 1),
+         QStringLiteral("на листе «Первый» запись строки листа длиной 36 вместо 16 (с байта %1 потока книги)").arg(row)},
+        {"dimensions covering the first row", biff::CoverNext(sound, dims, 1),
+         QStringLiteral("на листе «Первый» запись размеров листа длиной 34 вместо 14 (с байта %1 потока книги)").arg(dims)},
+        {"a number turned into an end of sheet", eofOfNumber,
+         QStringLiteral("на листе «Первый» запись конца листа длиной 14 вместо 0 (с байта %1 потока книги)").arg(eof)},
+        {"a cell style covering the next", biff::CoverNext(sound, xf, 1),
+         QStringLiteral("запись стиля ячеек длиной 44 вместо 20 (с байта %1 потока книги)").arg(xf)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, biff::CompoundFile(c.stream));
+        ExpectDamaged(path, c.why);
+    }
+
+    for (const int length : {10, 0}) {
+        SCOPED_TRACE(length);
+        QByteArray dimensions;
+        biff::Record(dimensions, 0x0200, QByteArray(length, '\0'));
+        WriteFile(path, biff::CompoundFile(QByteArray(sound).replace(dims, 4 + 14, dimensions)));
+        EXPECT_TRUE(ReadXlsFirstSheet(path).SameAs(cells));
+    }
+}
+
+// A sheet that ends before its rows: its index lists more blocks of rows than it holds, or its
+// records go on after its end. It is refused naming the sheet, never read in part. A sound
+// sheet with zeros after its end reads whole, and so does an empty one whose index gives a row.
+TEST_F(XlsReaderTest, ASheetThatEndsBeforeItsRowsIsRefusedNamingIt)
+{
+    const QByteArray sound = biff::WorkbookStream(BlockBook());
+    const QString path = dir.filePath(QStringLiteral("ends.xls"));
+    WriteFile(path, biff::CompoundFile(sound));
+    const TSheetCells cells = ReadXlsFirstSheet(path);
+    const QByteArray eof("\x0A\0\0\0", 4);
+    const int thirdBlock = biff::FindRecord(sound, 0x0208, 64), secondBlockEnd = biff::RecordEnd(sound, biff::FindRecord(sound, 0x00D7, 1));
+    BiffBook flat = BlockBook();
+    flat.RowBlocks = false;
+    const QByteArray flatSound = biff::WorkbookStream(flat);
+    const int middle = biff::FindRecord(flatSound, 0x0203, 60);
+    const struct {
+        const char* name;
+        QByteArray stream;
+        QString why;
+    } cases[] = {
+        {"an end before the third block of rows, the rest after it", QByteArray(sound).insert(thirdBlock, eof),
+         QStringLiteral("лист «Первый» кончается раньше своих строк: прочитано блоков строк 2 из 5, указанных в его указателе строк")},
+        {"the sheet closed after its second block", sound.left(secondBlockEnd) + eof,
+         QStringLiteral("лист «Первый» кончается раньше своих строк: прочитано блоков строк 2 из 5, указанных в его указателе строк")},
+        {"an end in the middle of a sheet without an index", QByteArray(flatSound).insert(middle, eof),
+         QStringLiteral("за концом листа «Первый» (байт %1 потока книги) идут ещё записи, а не другой лист").arg(middle + 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, biff::CompoundFile(c.stream));
+        ExpectDamaged(path, c.why);
+    }
+
+    WriteFile(path, biff::CompoundFile(sound + QByteArray(700, '\0')));
+    EXPECT_TRUE(ReadXlsFirstSheet(path).SameAs(cells));
+    WriteFile(path, biff::CompoundFile(flatSound));
+    EXPECT_TRUE(ReadXlsFirstSheet(path).SameAs(cells));
+    BiffBook empty;
+    biff::Record(empty.FirstSheetHead, 0x020B, QByteArray::fromHex("00000000" "00000000" "01000000" "00000000" "00000000"));
+    biff::Record(empty.FirstSheetTail, 0x00D7, QByteArray(4, '\0'));
+    EXPECT_EQ(ReadXlsFirstSheet(Write(QStringLiteral("empty.xls"), empty)).Kind(1, 1), TCellKind::Empty);
+}
+
+// A formula's text result longer than a record reads whole in either layout writers give its
+// CONTINUE records: each opening with a width byte, or the bytes simply going on (then a wide
+// character may be split between two records); in BIFF5 the bytes go on. A text whose records
+// hold other than its count's characters refuses its row.
+TEST_F(XlsReaderTest, LongFormulaTextsReadWholeInEitherLayout)
+{
+    const QString ya(5000, QChar(u'я')), latin = u'x' + QString(9000, QChar(u'b'));
+    // both layouts fit: two wide characters of three, then a CONTINUE of a width byte 0 and "z"
+    QByteArray tieText, tie;
+    biff::Put16(tieText, 3);
+    tieText += '\x01' + biff::Chars(QStringLiteral("аб"), true);
+    biff::Record(tie, 0x0207, tieText);
+    biff::Record(tie, 0x003C, QByteArray("\0z", 2));
+    QByteArray cut = biff::LongStringRecords(latin, false, false, false);
+    qToLittleEndian<quint16>(9002, cut.data() + 4);
+    const struct {
+        const char* name;
+        bool biff5;
+        QByteArray records;
+        QString text;
+    } cases[] = {
+        {"wide, each CONTINUE with its width byte", false, biff::LongStringRecords(ya, true, false, true), ya},
+        {"wide, the bytes going on", false, biff::LongStringRecords(ya, true, false, false), ya},
+        {"narrow, each CONTINUE with its width byte", false, biff::LongStringRecords(latin, false, false, true), latin},
+        {"narrow, the bytes going on", false, biff::LongStringRecords(latin, false, false, false), latin},
+        {"BIFF5", true, biff::LongStringRecords(latin, false, true, false), latin},
+        {"BIFF5 in its code page", true, biff::LongStringRecords(ya, false, true, false), ya},
+        {"where both layouts fit", false, tie, QStringLiteral("абz")},
+        {"a character more than its records hold", false, cut, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BiffBook book;
+        book.Biff5 = c.biff5;
+        book.Cells = {Cell(0, 0, BiffCell::Number, 1), Cell(2, 0, BiffCell::Number, 3)};
+        book.DimLastRow = 2;
+        book.DimLastCol = 1;
+        book.FirstSheetTail = biff::FormulaRecord(1, 1, biff::SpecialResult(0)) + c.records + biff::FormulaRecord(2, 1, biff::NumberResult(4));
+        const TSheetCells cells = ReadXlsFirstSheet(Write(QStringLiteral("long.xls"), book));
+        EXPECT_EQ(cells.Number(3, 2), 4);
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(cells.RowProblem(2), QStringLiteral("в ячейке B2 текст результата формулы не сходится с длиной его записей"));
+        } else {
+            EXPECT_EQ(cells.FirstRowProblem().second, QString());
+            EXPECT_EQ(cells.Text(2, 2), c.text);
+        }
+    }
+}
+
+// The first sheet of cells is read, whatever comes before it in tab order: a chart, a macro
+// sheet, a module or a dialog (stored as a sheet of cells, its settings telling it apart) is
+// passed over, and none of their cells read. A sheet whose list entry and substream disagree on
+// its kind is refused, and so is a workbook without a sheet of cells.
+TEST_F(XlsReaderTest, SheetsOfOtherKindsBeforeTheFirstSheetOfCellsArePassedOver)
+{
+    const QByteArray number99 = biff::CellRecord(Cell(0, 0, BiffCell::Number, 99), false);
+    QByteArray dialog;
+    biff::Record(dialog, 0x0081, QByteArray("\x10\x04", 2));
+    const QByteArray dialogCells = dialog + number99;
+    const BiffOtherSheet chart{QStringLiteral("Диаграмма"), 2, 0x0020, QByteArray::fromHex("02101000") + QByteArray(16, '\0')};
+    const BiffOtherSheet macro{QStringLiteral("Макросы"), 1, 0x0040, number99};
+    const BiffOtherSheet module{QStringLiteral("Модуль"), 6, 0x0006, QByteArray()};
+    const BiffOtherSheet dialogSheet{QStringLiteral("Диалог"), 0, 0x0010, dialogCells};
+    BiffBook book;
+    book.Cells = {Cell(0, 0, BiffCell::Number, 1), Cell(1, 1, BiffCell::Number, 2)};
+    book.DimLastRow = book.DimLastCol = 1;
+    const TSheetCells alone = ReadXlsFirstSheet(Write(QStringLiteral("alone.xls"), book));
+    for (const auto& before : std::vector<std::vector<BiffOtherSheet>>{{chart}, {macro}, {module}, {dialogSheet}, {chart, dialogSheet, macro}}) {
+        SCOPED_TRACE(before.front().Name.toStdString());
+        BiffBook b = book;
+        b.SheetsBefore = before;
+        b.FirstSheetHidden = before.size() > 1;
+        EXPECT_TRUE(ReadXlsFirstSheet(Write(QStringLiteral("charts.xls"), b)).SameAs(alone));
+    }
+
+    BiffBook listedAsChart = book, chartAsCells = book, onlyADialog = book;
+    listedAsChart.FirstSheetKind = 2;
+    chartAsCells.SheetsBefore = {{QStringLiteral("Диаграмма"), 0, 0x0020, QByteArray()}};
+    onlyADialog.FirstSheetHead = dialog;
+    const struct {
+        const char* name;
+        const BiffBook& book;
+        QString why;
+    } refused[] = {
+        {"a sheet of cells listed as a chart", listedAsChart,
+         QStringLiteral("файл повреждён: лист «Первый» записан как лист с ячейками, а в списке листов книги он другого вида")},
+        {"a chart listed as a sheet of cells", chartAsCells,
+         QStringLiteral("файл повреждён: лист «Диаграмма» в списке листов книги — лист с ячейками, а записан как лист другого вида")},
+        {"a dialog alone", onlyADialog, QStringLiteral("в книге нет ни одного листа с ячейками")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("kinds.xls"), c.book);
+        try {
+            ReadXlsFirstSheet(path);
+            ADD_FAILURE() << "read, not refused";
+        } catch (const EExcelError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удалось прочитать книгу %1: %2").arg(path, c.why));
+        }
     }
 }
 
@@ -673,6 +925,64 @@ TEST_F(XlsReaderTest, AnOlderWorkbookReadsInItsCodePage)
     ASSERT_EQ(cells.RowCount(), 2);
     EXPECT_EQ(cells.Text(1, 1), u"Привет");
     EXPECT_EQ(cells.Text(2, 1), u"мир");
+}
+
+// Texts of an older workbook, in LABEL, STRING and RSTRING records, read whole however long:
+// past 2,080 bytes they go on in CONTINUE records. Under code page 1200 they are as Gnumeric
+// writes them when it saves a newer .xls in the older format: counted in bytes, in UTF-16, or a
+// byte a character where the text is plain ASCII; its number formats and sheet names too. Bytes
+// that are neither refuse their row.
+TEST_F(XlsReaderTest, TextsOfAnOlderWorkbookReadWholeInItsCodePage)
+{
+    const QString texts[] = {QStringLiteral("ООО «Ромашка»"), QStringLiteral("Контрагент"), QStringLiteral("Note"),
+                             QStringLiteral("x"), QStringLiteral("«№»"), QStringLiteral("Line1\nLine22"),
+                             QString(1100, QChar(u'Ж')), QStringLiteral("Смесь ab ").repeated(1000), QString(5000, QChar(u'Q'))};
+    const int n = int(std::size(texts));
+    const auto rstring = [](int row, const QByteArray& bytes) {
+        QByteArray b, rec;
+        biff::Put16(b, row);
+        biff::Put16(b, 0);
+        biff::Put16(b, 15);
+        biff::Put16(b, int(bytes.size()));
+        b += bytes + QByteArray::fromHex("0204010D02");   // two runs of fonts
+        biff::Record(rec, 0x00D6, b);
+        return rec;
+    };
+    for (const int codePage : {1251, 1200}) {
+        SCOPED_TRACE(codePage);
+        BiffBook book;
+        book.Biff5 = true;
+        book.CodePage = codePage;
+        book.CustomFormat = QStringLiteral("0\\ \\ш\\т");   // "10 шт", no date
+        for (int i = 0; i < n; ++i) {
+            book.Cells.push_back(Cell(i, 0, BiffCell::Label));
+            book.Cells.back().Text = texts[i];
+            book.FirstSheetTail += biff::FormulaRecord(i, 1, biff::SpecialResult(0))
+                                   + biff::LongStringRecords(texts[i], false, true, false, codePage);
+        }
+        book.Cells.push_back(Cell(n, 0, BiffCell::Number, 10, 2));
+        book.FirstSheetTail += rstring(n + 1, biff::Biff5Bytes(texts[0], codePage)) + rstring(n + 2, QByteArray("\xC0", 1));
+        book.DimLastRow = n + 2;
+        book.DimLastCol = 1;
+        const QString path = Write(QStringLiteral("older.xls"), book);
+        const TSheetCells cells = ReadXlsFirstSheet(path);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cells.RowProblem(i + 1), QString());
+            EXPECT_EQ(cells.Text(i + 1, 1), texts[i]);
+            EXPECT_EQ(cells.Text(i + 1, 2), texts[i]);
+        }
+        EXPECT_EQ(cells.Kind(n + 1, 1), TCellKind::Number);
+        EXPECT_EQ(cells.Text(n + 2, 1), texts[0]);
+        EXPECT_EQ(cells.RowProblem(n + 3), codePage == 1251 ? QString() : QStringLiteral("в ячейке A%1 текст не в кодировке книги (UTF-16)").arg(n + 3));
+
+        // the sheet's name as a refusal gives it
+        book.FirstSheetTail += QByteArray::fromHex("03020F00") + QByteArray(15, '\0');
+        const QByteArray stream = biff::WorkbookStream(book);
+        WriteFile(path, biff::CompoundFile(stream));
+        ExpectDamaged(path, QStringLiteral("на листе «Первый» запись числа длиной 15 вместо 14 (с байта %1 потока книги)")
+                                .arg(biff::FindRecord(stream, 0x0203, 1)));
+    }
 }
 
 } // namespace

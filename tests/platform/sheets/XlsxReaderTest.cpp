@@ -155,7 +155,8 @@ TEST_F(XlsxReaderTest, CellKindsAsTheAutomationGivesThem)
 
 // A formula keeps its last result in <v>; programs that calculate nothing leave it out, leave it
 // empty, or put 0 there and ask for every formula to be calculated on opening. Such formulas
-// are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there).
+// are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there),
+// and so is a kept 0 without that request, which a workbook saved again uncalculated keeps.
 TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
 {
     using R = TFormulaResult;
@@ -166,8 +167,8 @@ TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
     } cases[] = {
         {"an empty value", R"(<f>ROUND(AO2*AP2/100,2)</f><v/>)", R::Missing, R::Missing},
         {"no value", R"(<f>A1</f>)", R::Missing, R::Missing},
-        {"0 kept", R"(<f>A1</f><v>0</v>)", R::Kept, R::Missing},
-        {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::Kept, R::Missing},
+        {"0 kept", R"(<f>A1</f><v>0</v>)", R::KeptZero, R::Missing},
+        {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::KeptZero, R::Missing},
         {"a number kept", R"(<f>A1</f><v>200.1</v>)", R::Kept, R::Kept},
         {"the empty text", R"(t="str"><f>""</f><v></v>)", R::EmptyText, R::EmptyText},
         {"a text kept", R"(t="str"><f>A1</f><v>abc</v>)", R::Kept, R::Kept},
@@ -223,6 +224,41 @@ TEST_F(XlsxReaderTest, FirstSheetInTabOrderEvenWhenHidden)
     p.SecondSheetData = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>видимый</t></is></c></row>)";
     WriteXlsx(Path("hidden.xlsx"), p);
     EXPECT_EQ(ReadXlsxFirstSheet(Path("hidden.xlsx")).Text(1, 1), u"скрытый");
+}
+
+// The first worksheet in tab order is read: chart, dialog and macro sheets before it are passed
+// over (a dialog's or a macro sheet's cells are never read). A workbook with no worksheet is refused.
+TEST_F(XlsxReaderTest, SheetsOfOtherKindsBeforeTheFirstWorksheetArePassedOver)
+{
+    const QString ns = QStringLiteral("xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"");
+    const QString cells = QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\"><v>99</v></c></row></sheetData>");
+    const QString chart = "<chartsheet " + ns + "><sheetPr/><drawing r:id=\"rId1\"/></chartsheet>";
+    const QString dialog = "<dialogsheet " + ns + ">" + cells + "</dialogsheet>";
+    const QString macro = "<worksheet " + ns + ">" + cells + "</worksheet>";
+    XlsxParts p = CaseParts();
+    p.SheetData = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+    p.FirstSheetHidden = true;
+    for (const auto& before : QList<QList<std::pair<QString, QString>>>{
+             {{"chartsheet", chart}}, {{"dialogsheet", dialog}}, {{"xlMacrosheet", macro}},
+             {{"chartsheet", chart}, {"xlIntlMacrosheet", macro}, {"dialogsheet", dialog}}}) {
+        SCOPED_TRACE(before.front().first.toStdString());
+        p.SheetsBefore = before;
+        WriteXlsx(Path("charts.xlsx"), p);
+        const TSheetCells read = ReadXlsxFirstSheet(Path("charts.xlsx"));
+        EXPECT_EQ(read.RowCount(), 1);
+        EXPECT_EQ(read.Number(1, 1), 1);
+    }
+
+    p.SheetsBefore = {{"chartsheet", chart}};
+    p.FirstSheetType = QStringLiteral("chartsheet");
+    WriteXlsx(Path("charts.xlsx"), p);
+    try {
+        ReadXlsxFirstSheet(Path("charts.xlsx"));
+        ADD_FAILURE() << "read, not refused";
+    } catch (const EExcelError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Не удалось прочитать книгу %1: в книге нет ни одного листа с ячейками").arg(Path("charts.xlsx")));
+    }
 }
 
 TEST_F(XlsxReaderTest, UsedRangeIsTheBoundingBoxNotTheDimension)

@@ -88,8 +88,13 @@ void WriteBook(const QString& path, const std::vector<TRow>& rows, int firstRow 
 // The rows as the book of an .xls: texts as LABEL records, numbers as NUMBER records, dates in the short
 // date format; a cell given a formula (sheet row, column) is a FORMULA record keeping that result.
 struct TXlsFormula {
+    TXlsFormula(QByteArray result, int flags = 0, QByteArray after = {})
+        : Result(std::move(result)), Flags(flags), After(std::move(after))
+    {
+    }
     QByteArray Result;
-    int Flags = 0;
+    int Flags;
+    QByteArray After;   // records right after it, as its text result
 };
 BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, int>, TXlsFormula>& formulas = {})
 {
@@ -117,7 +122,7 @@ BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, in
     // =ROUND(AO*AP/100;2) or the like, as a program that calculates nothing writes it
     const QByteArray expression = QByteArray::fromHex("1E140042020000");
     for (const auto& [at, f] : formulas)
-        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression);
+        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression) + f.After;
     return book;
 }
 
@@ -253,6 +258,61 @@ protected:
         ExpectControlsRestored();
         EXPECT_EQ(w->MainStatusBar->SimpleText(), QStringLiteral("Обработка завершена"));
     }
+    // The load of a workbook the reader refuses: one box, naming the file and saying why in
+    // Russian, that the load was cancelled; the rows loaded before stay.
+    void ExpectRefusedWhole(const QString& path, const QString& why, const QStringList& kept)
+    {
+        boxes.Boxes.clear();
+        Run({path});
+        EXPECT_EQ(Numbers(), kept);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу %1: %2").arg(path, why)))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
+        text.remove(path);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        ExpectWindowRestored();
+    }
+    // One cell of each case's row written as its own XML, after a row that loads (its column 1
+    // given as FirstColumnXml when not empty); the cases' rows are all refused, each naming its
+    // cell and what it holds. The box shows ten rows: more cases take another workbook.
+    struct TBadCell {
+        int Col;
+        QString Xml;    // the cell's XML after its reference
+        QString Told;   // the row's reason, after "в ячейке "
+    };
+    void ExpectBadCellsRefused(const QString& name, const std::vector<TBadCell>& cases,
+                               const QString& FirstColumnXml = QString())
+    {
+        if (!dm)
+            Start();
+        boxes.Boxes.clear();
+        const auto number = [](int i) { return QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0')); };
+        std::vector<TRow> rows = {Caption(), Invoice(number(1))};
+        std::map<std::pair<int, int>, QString> xml;
+        if (!FirstColumnXml.isEmpty())
+            xml[{2, 1}] = FirstColumnXml;
+        QStringList want = {QStringLiteral("Не загружено строк: %1.").arg(cases.size())};
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const int row = int(i) + 3;
+            // written in place of a cell, so the row is given one in every column
+            rows.push_back(Invoice(number(row - 1)).Text(cases[i].Col, QString()));
+            xml[{row, cases[i].Col}] = cases[i].Xml;
+            const QString invoice = cases[i].Col == 15 ? QString() : QStringLiteral(", ЭСЧФ ") + number(row - 1);
+            want << QStringLiteral("%1, строка %2%3: в ячейке ").arg(name).arg(row).arg(invoice) + cases[i].Told;
+        }
+        XlsxParts p;
+        p.XfNumFmtIds = {0, 14};
+        p.SheetData = SheetXml(rows, xml);
+        WriteXlsx(Path(name), p);
+        Run({Path(name)});
+
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'), want);
+        EXPECT_EQ(Numbers(), QStringList{number(1)});
+        ExpectWindowRestored();
+    }
 };
 
 Currency Money(int64_t thousandths) { return Currency::FromRaw(thousandths * 10); }
@@ -325,8 +385,8 @@ TEST_F(Import, FirstDataRowRule)
         // other text above the caption: the rows start there, so the caption row is read as
         // data and fails on its identifier
         {"title in column 1", {titleInCol1, Caption(), Invoice(kN1)}, 1, 0, {kN1},
-         QStringLiteral("Не загружено строк: 1.\ntitle in column 1.xlsx, строка 2, ЭСЧФ Номер ЭСЧФ: в столбцах 2 и 3 не УНП "
-                        "и номер филиала: УНН поставщика")},
+         QStringLiteral("Не загружено строк: 1.\ntitle in column 1.xlsx, строка 2, ЭСЧФ Номер ЭСЧФ: в ячейке B2 (столбец 2) "
+                        "не УНП: УНН поставщика")},
         // nothing in column 1 but the caption: from row 3, so row 2 is passed over
         {"only the caption in column 1", {Caption(), noCol1, noCol1b}, 1, 0, {kN2},
          QStringLiteral("В файле only the caption in column 1.xlsx не прочитано: строка 2 с номером ЭСЧФ стоит выше строки 3, "
@@ -464,10 +524,10 @@ TEST_F(Import, ARowWhoseBranchNumberIsNoBranchNumberIsRefused)
     EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000004")});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 4.\n"
-                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в столбце 10 не номер филиала: 40000\n"
-                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в столбце 10 не номер филиала: 5а\n"
-                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в столбце 10 не номер филиала: 2,5\n"
-                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в столбце 10 не номер филиала: 70000"));
+                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в ячейке J2 (столбец 10) не номер филиала: 40000\n"
+                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в ячейке J3 (столбец 10) не номер филиала: 5а\n"
+                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в ячейке J4 (столбец 10) не номер филиала: 2,5\n"
+                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в ячейке J6 (столбец 10) не номер филиала: 70000"));
     EXPECT_EQ(Table()[0].DopUnn.AsInteger(), 2);
     ExpectWindowRestored();
     // the comparison reads the loaded rows
@@ -498,16 +558,38 @@ TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QString said = boxes.Boxes[0].Text;
     EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2 +
-                              QStringLiteral(": в столбце 4 (наименование контрагента) длина текста 189, допустимо не более 188")))
+                              QStringLiteral(": в ячейке D3 (столбец 4, наименование контрагента) длина текста 189, допустимо не более 188")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
     EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
     ExpectWindowRestored();
 }
 
-// A text too long for its column is told by the workbook column it comes from, with its length
+// A UNN, a branch number or a document number the sheet keeps as a number loads as its digits,
+// never in exponent form; the code's branch number gets back the leading zeros a number drops.
+TEST_F(Import, NumbersInTextColumnsLoadAsTheirDigits)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("numbers.xlsx")),
+              {Caption(), Invoice(kN1).Num(2, 190000001).Num(3, 12).Num(10, 2).Num(38, 1234567890123456),
+               Invoice(kN2, QStringLiteral("190000001"), QStringLiteral("0012")).Num(38, 42)});
+    Run({Path(QStringLiteral("numbers.xlsx"))});
+
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text.toStdString();
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].IdPredpr, 1900000010012);
+    EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 0012 - ООО \"Ромашка\""));
+    EXPECT_EQ(t[0].DocNumber, QStringLiteral("1234567890123456"));
+    EXPECT_EQ(t[0].DopUnn.AsInteger(), 2);
+    EXPECT_EQ(t[1].IdPredpr, t[0].IdPredpr);
+    EXPECT_EQ(t[1].DocNumber, QStringLiteral("42"));
+    ExpectWindowRestored();
+}
+
+// A text too long for its column is told by the workbook cell it comes from, with its length
 // and the length the column takes, so the user can shorten it there.
-TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
+TEST_F(Import, ATextTooLongIsToldByItsCellAndLengths)
 {
     Start();
     const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
@@ -517,17 +599,17 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
         QString Invoice, Reason;
     };
     const std::vector<Case> cases = {
-        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в столбце 11 (получатель) длина текста 201, допустимо не более 200")},
+        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в ячейке K2 (столбец 11, получатель) длина текста 201, допустимо не более 200")},
         {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
-         QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
-        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+         QStringLiteral("в ячейке N3 (столбец 14, подписавший) длина текста 71, допустимо не более 70")},
+        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в ячейке O4 (столбец 15, номер ЭСЧФ) длина текста 26, допустимо не более 25")},
         // what the user cannot see is named
         {Invoice(n6 + QChar(0x00A0)), n6 + QChar(0x00A0),
-         QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
-        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
+         QStringLiteral("в ячейке O5 (столбец 15, номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
+        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в ячейке AL6 (столбец 38, номер документа) длина текста 51, допустимо не более 50")},
         // the name follows the UNN and the branch number in its column of the table
         {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
-         QStringLiteral("в столбце 4 (наименование контрагента) длина текста 200, допустимо не более 183")},
+         QStringLiteral("в ячейке D7 (столбец 4, наименование контрагента) длина текста 200, допустимо не более 183")},
     };
     std::vector<TRow> rows{Caption()};
     for (const Case& c : cases) rows.push_back(c.Row);
@@ -622,17 +704,23 @@ TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
     TRow badMoney = Invoice(kN2);
     badMoney.Text(43, QStringLiteral("двести"));
     TRow badUnn = Invoice(QStringLiteral("190000001-2024-0000000004"), QStringLiteral("19000000X"));
-    WriteBook(Path(QStringLiteral("bad.xlsx")), {Caption(), badDate, badMoney, Invoice(kN3), badUnn});
+    // the cell that is no number is named; digits that together are too long for a code, both
+    TRow badBranch = Invoice(QStringLiteral("190000001-2024-0000000005"), QStringLiteral("190000001"), QStringLiteral("5а"));
+    TRow tooLong = Invoice(QStringLiteral("190000001-2024-0000000006"), QStringLiteral("1900000011234567"), QStringLiteral("0001"));
+    WriteBook(Path(QStringLiteral("bad.xlsx")), {Caption(), badDate, badMoney, Invoice(kN3), badUnn, badBranch, tooLong});
     Run({Path(QStringLiteral("bad.xlsx"))});
 
     EXPECT_EQ(Numbers(), QStringList{kN3});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-              (QStringList{QStringLiteral("Не загружено строк: 3."),
-                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в столбце 20 не дата: вчера"),
-                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в столбце 43 не число: двести"),
-                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
-                                          "номер филиала: 19000000X")}));
+              (QStringList{QStringLiteral("Не загружено строк: 5."),
+                           QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в ячейке T2 (столбец 20) не дата: вчера"),
+                           QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в ячейке AQ3 (столбец 43) не число: двести"),
+                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в ячейке B5 (столбец 2) не УНП: 19000000X"),
+                           QStringLiteral("bad.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в ячейке C6 (столбец 3) не номер "
+                                          "филиала: 5а"),
+                           QStringLiteral("bad.xlsx, строка 7, ЭСЧФ 190000001-2024-0000000006: в ячейках B7 и C7 (столбцы 2 и 3) "
+                                          "не УНП и номер филиала: 1900000011234567 0001")}));
     ExpectWindowRestored();
 }
 
@@ -678,10 +766,11 @@ TEST_F(Import, DatesOutsideTheTablesRangeAreRowErrors)
     EXPECT_EQ(lines[0], QStringLiteral("Не загружено строк: %1.").arg(std::size(bad)));
     for (size_t i = 0; i < std::size(bad); ++i) {
         SCOPED_TRACE(i);
-        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в столбце %3 дата вне допустимого диапазона "
-                                            "(01.01.1753 - 31.12.9999)")
+        const QString want = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в ячейке %3 (столбец %4) дата вне допустимого "
+                                            "диапазона (01.01.1753 - 31.12.9999)")
                                  .arg(4 + i)
                                  .arg(badNumbers[int(i)])
+                                 .arg(QString::fromLatin1(SheetColumnName(bad[i].col)) + QString::number(4 + i))
                                  .arg(bad[i].col);
         EXPECT_TRUE(lines[int(i) + 1].startsWith(want)) << lines[int(i) + 1].toStdString();
     }
@@ -1282,6 +1371,23 @@ TEST_F(Import, FormulaVatLoadsTheSameFromXlsAndXlsx)
     EXPECT_EQ(vat[0], vat[1]);
 }
 
+namespace {
+
+// The box's line for a file whose formulas hold no values: the step that has a spreadsheet program
+// calculate them (opened and saved again as it is, a workbook keeps what it held) in the menus of
+// the two programs' Russian interfaces, and that the other workbooks of the load go with it.
+QString Advice(const QString& file, int rows)
+{
+    return QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе электронных "
+                          "таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое ячейки → Пересчитать "
+                          "безусловно, Ctrl+Shift+F9; Gnumeric: Правка → Пересчитать, F9) и сохраните её. Затем загрузите все "
+                          "файлы КК снова вместе: каждая загрузка заменяет предыдущую.")
+        .arg(file)
+        .arg(rows);
+}
+
+}  // namespace
+
 // Workbooks written by programs that calculate no formulas: an .xls whose formulas keep the
 // empty text in place of their results, an .xlsx whose formulas keep empty values, an .xlsx
 // whose formulas keep 0 and that asks for them to be calculated on opening. None loads a row
@@ -1318,9 +1424,7 @@ TEST_F(Import, FormulasWithoutCalculatedValuesAreNeverLoadedAsZero)
         EXPECT_EQ(t[0].Cost, Currency());
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-                  (QStringList{QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: 2): откройте книгу в "
-                                              "программе электронных таблиц и сохраните её, чтобы значения были вычислены, "
-                                              "затем загрузите файл снова.").arg(name),
+                  (QStringList{Advice(name, 2),
                                QStringLiteral("Не загружено строк: 2."),
                                QStringLiteral("%1, строка 2, ЭСЧФ %2: у формул в файле нет вычисленных значений: ячейки AQ2, AR2")
                                    .arg(name, kN1),
@@ -1351,13 +1455,145 @@ TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
     EXPECT_EQ(Numbers(), QStringList{kN4});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-              (QStringList{QStringLiteral("В файле b.xlsx у формул нет вычисленных значений (строк: 2): откройте книгу в программе "
-                                          "электронных таблиц и сохраните её, чтобы значения были вычислены, затем загрузите "
-                                          "файл снова."),
+              (QStringList{Advice(QStringLiteral("b.xlsx"), 2),
                            QStringLiteral("Не загружено строк: 2."),
                            QStringLiteral("b.xlsx, строка 2: у формулы в файле нет вычисленного значения: ячейка O2"),
                            QStringLiteral("b.xlsx, строка 3, ЭСЧФ %1: у формулы в файле нет вычисленного значения: ячейка N3").arg(kN2)}));
     ExpectWindowRestored();
+}
+
+// A workbook whose formulas were never calculated, opened and saved again without recalculating
+// (as spreadsheet programs do as they come), keeps 0 for each of them and no longer asks for them
+// to be calculated. Where the row shows that 0 is none (a date of day 0, amounts that do not add up
+// with it) the row is refused with the advice, from an .xlsx and an .xls alike; a 0 the row bears
+// out, or cannot judge for want of an amount, loads.
+TEST_F(Import, FormulasKeepingAZeroTheRowBeliesAreRefused)
+{
+    Start();
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004"), kN5 = QStringLiteral("190000001-2024-0000000005");
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Num(44, 1000.5), Invoice(kN3), Invoice(kN4),
+                                    Invoice(kN5).Drop(44)};
+    // (sheet row, column) of each formula keeping 0
+    const std::pair<int, int> zeros[] = {{2, 43}, {3, 43}, {4, 20}, {5, 43}, {5, 44}, {6, 43}};
+    std::map<std::pair<int, int>, QString> xml;
+    std::map<std::pair<int, int>, TXlsFormula> records;
+    for (const auto& at : zeros) {
+        xml[at] = QStringLiteral("%1><f>AO%2*2</f><v>0</v>").arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString()).arg(at.first);
+        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(0)));
+    }
+    XlsxParts resaved;
+    resaved.XfNumFmtIds = {0, 14};
+    resaved.SheetData = SheetXml(rows, xml);
+    WriteXlsx(Path(QStringLiteral("resaved.xlsx")), resaved);
+    WriteFile(Path(QStringLiteral("resaved.xls")), MakeXls(XlsBook(rows, records)));
+
+    for (const QString& name : {QStringLiteral("resaved.xlsx"), QStringLiteral("resaved.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(Numbers(), (QStringList{kN2, kN5}));
+        EXPECT_EQ(t[0].Vat, Currency());
+        EXPECT_EQ(t[1].Vat, Currency());
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+                  (QStringList{Advice(name, 3), QStringLiteral("Не загружено строк: 3."),
+                               QStringLiteral("%1, строка 2, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка AQ2 (суммы строки не сходятся: 1000,5 + 0 ≠ 1200,6)").arg(name, kN1),
+                               QStringLiteral("%1, строка 4, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка T4 (дата 30.12.1899)").arg(name, kN3),
+                               QStringLiteral("%1, строка 5, ЭСЧФ %2: у формул в файле сохранён 0 вместо вычисленных значений: "
+                                              "ячейки AQ5, AR5 (суммы строки не сходятся: 1000,5 + 0 ≠ 0)").arg(name, kN4)}));
+        ExpectWindowRestored();
+    }
+}
+
+// A date column takes a date, a day number or a text that reads as a date. A Boolean, an error
+// value or nothing where the transfer date must be is refused naming its cell, never loaded as a
+// day of 1899 that falls out of every period; an empty document date stays none.
+TEST_F(Import, ADateColumnTakesOnlyDates)
+{
+    Start();
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004"), kN5 = QStringLiteral("190000001-2024-0000000005");
+    const QString kN6 = QStringLiteral("190000001-2024-0000000006"), kN7 = QStringLiteral("190000001-2024-0000000007");
+    const std::vector<TRow> rows = {Caption(),
+                                    Invoice(kN1),
+                                    Invoice(kN2),
+                                    Invoice(kN3),
+                                    Invoice(kN4),
+                                    Invoice(kN5).Drop(20),
+                                    Invoice(kN6).Text(20, QStringLiteral("10.02.2024")).Text(39, QStringLiteral("09.02.2024")),
+                                    Invoice(kN7).Num(20, 45332).Drop(39)};
+    XlsxParts p;
+    p.XfNumFmtIds = {0, 14};
+    p.SheetData = SheetXml(rows, {{{2, 20}, QStringLiteral(" t=\"b\"><v>1</v>")},
+                                  {{3, 39}, QStringLiteral(" t=\"b\"><v>0</v>")},
+                                  {{4, 20}, QStringLiteral(" t=\"e\"><v>#N/A</v>")},
+                                  {{5, 39}, QStringLiteral(" t=\"e\"><f>1/0</f><v>#DIV/0!</v>")}});
+    WriteXlsx(Path(QStringLiteral("dates.xlsx")), p);
+    Run({Path(QStringLiteral("dates.xlsx"))});
+
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const QString prefix = QStringLiteral("dates.xlsx, строка %1, ЭСЧФ %2: в ячейке ");
+    EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
+              (QStringList{QStringLiteral("Не загружено строк: 5."),
+                           prefix.arg(2).arg(kN1) + QStringLiteral("T2 (столбец 20) не дата: логическое значение ИСТИНА"),
+                           prefix.arg(3).arg(kN2) + QStringLiteral("AM3 (столбец 39) не дата: логическое значение ЛОЖЬ"),
+                           prefix.arg(4).arg(kN3) + QStringLiteral("T4 (столбец 20) не дата: ошибка #N/A"),
+                           prefix.arg(5).arg(kN4) + QStringLiteral("AM5 (столбец 39) не дата: ошибка #DIV/0!"),
+                           prefix.arg(6).arg(kN5) + QStringLiteral("T6 (столбец 20) нет даты")}));
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(Numbers(), (QStringList{kN6, kN7}));
+    EXPECT_EQ(t[0].DateTrans, EncodeDate(2024, 2, 10));
+    EXPECT_EQ(t[0].DocDate.AsDateTime(), EncodeDate(2024, 2, 9));
+    EXPECT_EQ(t[1].DateTrans, EncodeDate(2024, 2, 10));
+    EXPECT_TRUE(t[1].DocDate.IsNull());
+    ExpectWindowRestored();
+}
+
+// An amount column takes a number or a text that reads as one. A Boolean, an error value, a date
+// or any other text is refused naming its cell and, in Russian, what it holds; so is a number
+// too large for an amount.
+TEST_F(Import, AnAmountColumnTakesOnlyNumbers)
+{
+    ExpectBadCellsRefused(QStringLiteral("amounts.xlsx"),
+                          {{41, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("AO3 (столбец 41) не число: логическое значение ИСТИНА")},
+                           {43, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("AQ4 (столбец 43) не число: логическое значение ЛОЖЬ")},
+                           {44, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("AR5 (столбец 44) не число: ошибка #N/A")},
+                           {43, QStringLiteral(" t=\"e\"><f>1/0</f><v>#DIV/0!</v>"),
+                            QStringLiteral("AQ6 (столбец 43) не число: ошибка #DIV/0!")},
+                           {41, QStringLiteral(" s=\"1\"><v>45332</v>"), QStringLiteral("AO7 (столбец 41) не число: дата 10.02.2024")},
+                           {44, QStringLiteral(" t=\"inlineStr\"><is><t>двести</t></is>"),
+                            QStringLiteral("AR8 (столбец 44) не число: двести")},
+                           {41, QStringLiteral("><v>1e20</v>"), QStringLiteral("AO9 (столбец 41) сумма вне допустимого диапазона: 1E20")}});
+}
+
+// An error value or a Boolean in a column read as text is refused naming its cell, never loaded
+// as "#N/A" or "True" for a number, a counterparty or a signer; in place of the e-invoice number
+// the row's line names no number. Column 1 only tells where the rows start: an error value there
+// loads its row.
+TEST_F(Import, AnErrorValueOrABooleanInATextColumnIsRefusedNamingItsCell)
+{
+    ExpectBadCellsRefused(QStringLiteral("texts.xlsx"),
+                          {{15, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("O3 (столбец 15) не текст: ошибка #N/A")},
+                           {2, QStringLiteral(" t=\"e\"><v>#VALUE!</v>"), QStringLiteral("B4 (столбец 2) не текст: ошибка #VALUE!")},
+                           {3, QStringLiteral(" t=\"e\"><v>#REF!</v>"), QStringLiteral("C5 (столбец 3) не текст: ошибка #REF!")},
+                           {4, QStringLiteral(" t=\"e\"><v>#NAME?</v>"),
+                            QStringLiteral("D6 (столбец 4) не текст: ошибка #NAME?")},
+                           {10, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("J7 (столбец 10) не текст: ошибка #N/A")},
+                           {11, QStringLiteral(" t=\"e\"><v>#NULL!</v>"), QStringLiteral("K8 (столбец 11) не текст: ошибка #NULL!")},
+                           {14, QStringLiteral(" t=\"e\"><v>#NUM!</v>"), QStringLiteral("N9 (столбец 14) не текст: ошибка #NUM!")},
+                           {38, QStringLiteral(" t=\"e\"><v>#DIV/0!</v>"),
+                            QStringLiteral("AL10 (столбец 38) не текст: ошибка #DIV/0!")}},
+                          QStringLiteral(" t=\"e\"><v>#N/A</v>"));
+    ExpectBadCellsRefused(QStringLiteral("booleans.xlsx"),
+                          {{4, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("D3 (столбец 4) не текст: логическое значение ИСТИНА")},
+                           {14, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("N4 (столбец 14) не текст: логическое значение ЛОЖЬ")},
+                           {11, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("K5 (столбец 11) не текст: логическое значение ИСТИНА")},
+                           {38, QStringLiteral(" t=\"b\"><f>1=1</f><v>1</v>"),
+                            QStringLiteral("AL6 (столбец 38) не текст: логическое значение ИСТИНА")},
+                           {15, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("O7 (столбец 15) не текст: логическое значение ИСТИНА")},
+                           {3, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("C8 (столбец 3) не текст: логическое значение ЛОЖЬ")}});
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a
@@ -1400,16 +1636,153 @@ TEST_F(Import, AnXlsThatCannotBeReadWholeIsRefused)
     };
     for (const QString& path : damaged) {
         SCOPED_TRACE(path.toStdString());
+        ExpectRefusedWhole(path, QString(), {kN3});
+    }
+}
+
+// An .xls whose sheet would be read in part (a cell record whose length covers the next 30
+// records, an RK of 8,224 bytes, an end of sheet in its middle, a sheet that ends before the
+// blocks of rows its index lists) is refused as a whole: the box names the file and the sheet,
+// in Russian, and the load before stays.
+TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
+{
+    Start();
+    std::vector<TRow> rows{Caption()};
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    BiffBook book = XlsBook(rows);
+    for (BiffCell& c : book.Cells)
+        if (c.Col == 40)
+            c.CellKind = BiffCell::Rk;   // the cost, 1000.5, as spreadsheet programs keep it
+    const QByteArray flat = biff::WorkbookStream(book);
+    book.RowBlocks = true;
+    const QByteArray blocks = biff::WorkbookStream(book);
+    WriteFile(Path(QStringLiteral("sound.xls")), biff::CompoundFile(blocks));
+    Run({Path(QStringLiteral("sound.xls"))});
+    ASSERT_TRUE(boxes.Boxes.empty());
+    ASSERT_EQ(Table().size(), 40u);
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
+
+    QByteArray rk = blocks;
+    qToLittleEndian<quint16>(8224, rk.data() + biff::FindRecord(blocks, 0x027E, 3) + 2);
+    const QByteArray eof("\x0A\0\0\0", 4);
+    const struct {
+        QString name;
+        QByteArray stream;
+        QString why;
+    } cases[] = {
+        {QStringLiteral("covering.xls"), biff::CoverNext(blocks, biff::FindRecord(blocks, 0x0203, 100), 30),
+         QStringLiteral("на листе «Первый» запись числа длиной ")},
+        {QStringLiteral("rk.xls"), rk, QStringLiteral("на листе «Первый» запись числа длиной 8224 вместо 10")},
+        {QStringLiteral("end in the middle.xls"), QByteArray(flat).insert(biff::FindRecord(flat, 0x0204, 200), eof),
+         QStringLiteral("за концом листа «Первый»")},
+        {QStringLiteral("closed early.xls"), blocks.left(biff::RecordEnd(blocks, biff::FindRecord(blocks, 0x00D7))) + eof,
+         QStringLiteral("лист «Первый» кончается раньше своих строк: прочитано блоков строк 1 из 2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        WriteFile(Path(c.name), biff::CompoundFile(c.stream));
+        ExpectRefusedWhole(Path(c.name), QStringLiteral("файл повреждён: ") + c.why, {kN3});
+    }
+}
+
+// Formula text results longer than a record load whole, in the layouts writers give them:
+// Gnumeric's (BIFF8: the STRING's bytes going on in CONTINUE records, no width byte; BIFF7: an
+// over-long STRING going on) and LibreOffice's (a width byte opening each CONTINUE). The texts
+// stand in a column the import does not read; their rows load with no box.
+TEST_F(Import, LongFormulaTextsLoadWhole)
+{
+    Start();
+    const QString ya(5000, QChar(u'я')), latin = u'x' + QString(9000, QChar(u'b'));
+    const struct {
+        QString name;
+        bool biff5, widthBytes;
+    } books[] = {{QStringLiteral("gnumeric8.xls"), false, false},
+                 {QStringLiteral("gnumeric7.xls"), true, false},
+                 {QStringLiteral("libreoffice.xls"), false, true}};
+    for (const auto& b : books) {
+        SCOPED_TRACE(b.name.toStdString());
+        const QByteArray text = biff::SpecialResult(0);
+        BiffBook book = XlsBook({Caption(), Invoice(kN1), Invoice(kN2)},
+                                {{{2, 5}, {text, 0, biff::LongStringRecords(ya, !b.biff5, b.biff5, b.widthBytes)}},
+                                 {{3, 5}, {text, 0, biff::LongStringRecords(latin, false, b.biff5, b.widthBytes)}}});
+        book.Biff5 = b.biff5;
+        WriteFile(Path(b.name), MakeXls(book));
+        boxes.Boxes.clear();
+        Run({Path(b.name)});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[0].Invoice, kN1);
+        EXPECT_EQ(t[1].NamePredpr, QStringLiteral("190000001 - ООО \"Ромашка\""));
+        EXPECT_EQ(t[1].Vat, Money(200100));
+    }
+}
+
+// An older-format workbook loads its rows with the counterparties' names, signers and recipients
+// whole, in the Russian code page and in code page 1200 as Gnumeric keeps it from the newer .xls
+// it converted (Cyrillic in UTF-16, plain ASCII a byte a character), a note of 3,000 characters
+// going on in CONTINUE records beside them. A damaged sheet's box names it in either.
+TEST_F(Import, AnOlderFormatWorkbookLoadsItsCyrillicTextsWhole)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1).Text(5, QString(3000, QChar(u'ж'))),
+                                    Invoice(kN2).Text(4, QStringLiteral("ИП Петров")).Text(14, QStringLiteral("Петров П.П.")),
+                                    Invoice(kN3).Text(4, QStringLiteral("Alfa Trade LLC")).Text(11, QStringLiteral("Branch 2"))};
+    for (const int codePage : {1251, 1200}) {
+        SCOPED_TRACE(codePage);
+        BiffBook book = XlsBook(rows);
+        book.Biff5 = true;
+        book.CodePage = codePage;
+        const QString path = Path(QStringLiteral("older%1.xls").arg(codePage));
+        WriteFile(path, MakeXls(book));
         boxes.Boxes.clear();
         Run({path});
-        EXPECT_EQ(Numbers(), QStringList{kN3});
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        QString text = boxes.Boxes[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Произошла ошибка с текстом: Не удалось прочитать книгу ") + path + u':'))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\nЗагрузка отменена, прежние данные не изменены."))) << text.toStdString();
-        text.remove(path);
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 3u);
+        const QString names[] = {QStringLiteral("ООО \"Ромашка\""), QStringLiteral("ИП Петров"), QStringLiteral("Alfa Trade LLC")};
+        const QString signers[] = {QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П."), QStringLiteral("Иванов И.И.")};
+        const QString recipients[] = {QStringLiteral("Филиал №2"), QStringLiteral("Филиал №2"), QStringLiteral("Branch 2")};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(t[size_t(i)].NamePredpr, QStringLiteral("190000001 - ") + names[i]);
+            EXPECT_EQ(t[size_t(i)].Signer, signers[i]);
+            EXPECT_EQ(t[size_t(i)].Recipient, recipients[i]);
+            EXPECT_EQ(t[size_t(i)].Vat, Money(200100));
+        }
+        EXPECT_EQ(t[0].DateTrans, EncodeDate(2024, 2, 10));
+
+        Run({Path(QStringLiteral("before.xlsx"))});
+        book.FirstSheetTail = QByteArray::fromHex("03020F00") + QByteArray(15, '\0');   // a number a byte too long
+        WriteFile(path, MakeXls(book));
+        ExpectRefusedWhole(path, QStringLiteral("файл повреждён: на листе «Первый» запись числа длиной 15 вместо 14"), {kN3});
+    }
+}
+
+// A workbook whose first tab is a chart sheet loads from its first worksheet, .xls and .xlsx
+// alike.
+TEST_F(Import, AChartSheetBeforeTheFirstWorksheetIsPassedOver)
+{
+    Start();
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2)};
+    BiffBook book = XlsBook(rows);
+    book.SheetsBefore = {{QStringLiteral("Диаграмма"), 2, 0x0020, QByteArray::fromHex("02101000") + QByteArray(16, '\0')}};
+    WriteFile(Path(QStringLiteral("chart.xls")), MakeXls(book));
+    XlsxParts x;
+    x.XfNumFmtIds = {0, 14};
+    x.SheetData = SheetXml(rows);
+    x.SheetsBefore = {{QStringLiteral("chartsheet"),
+                       QStringLiteral("<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")}};
+    WriteXlsx(Path(QStringLiteral("chart.xlsx")), x);
+    for (const QString& name : {QStringLiteral("chart.xls"), QStringLiteral("chart.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? std::string() : boxes.Boxes[0].Text.toStdString());
+        EXPECT_EQ(Numbers(), (QStringList{kN1, kN2}));
+        EXPECT_EQ(Table()[1].Vat, Money(200100));
         ExpectWindowRestored();
     }
 }

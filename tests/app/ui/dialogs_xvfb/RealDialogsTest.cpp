@@ -1,8 +1,9 @@
 // The program's real dialogs on the X server under a window manager, nobody answering for the
 // user: each kind (message boxes, the open and save dialogs, the print and page setup dialogs,
-// the list dialogs, the search dialog, the print's setup dialog) is shown several times in a row and must get painted
-// each time with nothing else happening meanwhile, with its caption in its frame; the open dialog's file-name box
-// takes a typed path and the workbook loads; the open dialog lists a folder in Russian.
+// the list dialogs, the search dialog, the print's setup dialog, the question before a load) is
+// shown several times in a row and must get painted each time with nothing else happening
+// meanwhile, with its caption in its frame; the open dialog's file-name box takes a typed path
+// and the workbook loads; the open dialog lists a folder in Russian.
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
@@ -182,6 +183,21 @@ protected:
         case 7:
             return {"print setup", QStringLiteral("Настройка принтера"), [this] { w->PrintDBGridEh->PrinterSetupDialog(); },
                     Escape};
+        case 9:
+            // the question before a load that replaces loaded workbooks, answered No
+            return {"load question", QStringLiteral("Загрузка файла"),
+                    [this] {
+                        dm->LoadedWorkbooks = {{dir.filePath(QStringLiteral("январь.xlsx")), 466},
+                                               {dir.filePath(QStringLiteral("февраль.xlsx")), 0}};
+                        Click(w->LoadExcelFileBtn);
+                    },
+                    [](QWidget* d) {
+                        auto* box = qobject_cast<QMessageBox*>(d);
+                        ASSERT_NE(box, nullptr);
+                        EXPECT_TRUE(box->text().contains(QStringLiteral("\nянварь.xlsx — строк: 466\nфевраль.xlsx — строк: 0\n")))
+                            << box->text().toStdString();
+                        Escape(d);
+                    }};
         default:
             return {"search", QStringLiteral("Поиск предприятия"), [this] { Click(w->SearchBtn); }, close};
         }
@@ -196,7 +212,7 @@ TEST_P(RealDialogKinds, IsPaintedAtOnceEveryTime)
                     kind.Act);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, RealDialogKinds, testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(EachKind, RealDialogKinds, testing::Range(0, 10));
 
 // Whether a column of the picture, between its rows Top and Bottom, holds one colour only.
 bool BlankColumn(const QImage& img, int X, int Top, int Bottom)

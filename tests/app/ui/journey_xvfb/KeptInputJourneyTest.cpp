@@ -40,9 +40,12 @@ private:
     TDialogHook FOuter;
 };
 
+// Columns of the result grid: the tick box ("Пров."), the e-invoice's number, its date, the
+// place of the tax statement (the one before the tick box).
+constexpr int kCheckColumn = 16, kNumberColumn = 1, kDocDateColumn = 7, kPlaceColumn = 15;
+
 class KeptInput : public WhileAWriteWaits {
 protected:
-    static constexpr int kCheckColumn = 16, kNumberColumn = 1, kDocDateColumn = 7;
 
     // The grid rows of the records on the screen, below the current one.
     std::vector<int> RecordRowsOnScreen()
@@ -98,6 +101,9 @@ protected:
             keys << VarToStr(v);
         return keys;
     }
+    // Once kept input has all been handed back (or what is left waits for the user), with no
+    // popup left open.
+    bool AllTaken() { return PumpUntil([] { return !KeptInputComing() && !QApplication::activePopupWidget(); }); }
     // A key pressed and let go where the keyboard is, with no event handled after it.
     static void KeyWithoutEvents(int QtKey)
     {
@@ -229,11 +235,15 @@ TEST_F(KeptInput, ARefreshThenATickClickRefreshesAndSaysTheTickWasNotDone)
 }
 
 // The menu "Экспорт" clicked open and its item "Excel" clicked where it shows, while the tick
-// waits: once the tick is written the menu opens and the item is taken (its file dialog asks).
-TEST_F(KeptInput, AMenuItemClickedMeanwhileIsTaken)
+// waits, and the window moved or not before the other program lets go: once the tick is written
+// the menu opens and the item is taken (its file dialog asks).
+class MenuItemKept : public KeptInput, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuItemKept, IsTakenWhereverTheWindowHasMoved)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
+    const bool moved = GetParam();
     bool asked = false;
     TickWaitsWhile(
         [&] {
@@ -252,6 +262,13 @@ TEST_F(KeptInput, AMenuItemClickedMeanwhileIsTaken)
             testsupport::ServerClick(bar, t.center());
             testsupport::ServerClick(w->Widget(), w->Widget()->mapFromGlobal(item));
             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            if (moved) {
+                QWidget* window = w->Widget();
+                const QPoint was = window->windowHandle()->position();
+                window->move(window->pos() + QPoint(60, 40));
+                EXPECT_TRUE(testsupport::WaitFor([&] { return window->windowHandle()->position() == was + QPoint(60, 40); }))
+                    << "the window did not move";
+            }
             user.Then([&](TDialogCall& c) {
                 asked = c.Kind == TDialogKind::SaveFile;
                 return IDCANCEL;
@@ -261,6 +278,181 @@ TEST_F(KeptInput, AMenuItemClickedMeanwhileIsTaken)
     EXPECT_TRUE(PumpUntil([&] { return user.Calls.size() == 1; })) << "the item clicked was dropped without a word";
     EXPECT_TRUE(asked) << (user.Calls.empty() ? std::string() : user.Calls[0].Text.toStdString());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, MenuItemKept, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Moved" : "InPlace"; });
+
+// A right click on a record while the tick waits, then a click where the popup's first item
+// "Отметить проверенным" shows once it opens: the popup opens on the right-clicked record and
+// the click chooses the item, so that record is ticked, never the one under the item's place;
+// the popup does not wait for the user. On the tick cell the right click ticks it as well.
+class RightClickKept : public KeptInput, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RightClickKept, ThePopupsItemTicksTheRightClickedRecordOnly)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const int column = GetParam();
+    std::optional<TBoxesTold> boxes;
+    QString first, rightClicked, underTheItem;
+    // the user closes a popup that waits for them
+    bool escaped = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && !KeptInputComing()) {
+            escaped = true;
+            testsupport::ServerKey(popup, Qt::Key_Escape);
+        }
+    });
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_GE(rows.size(), 4u) << "too few records on the screen";
+            rightClicked = RecordAt(rows[1]);
+            const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(column), rows[1]);
+            ASSERT_GT(cell.Right, cell.Left) << "the column is not on the screen";
+            const QPoint at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+            testsupport::ServerClick(Grid()->Widget(), at, Qt::RightButton);
+            // the popup opens with its top left corner where the right click was, moved left as
+            // far as it must to stay on the screen
+            std::unique_ptr<QMenu> menu(w->StatePM->BuildQMenu());
+            ASSERT_EQ(menu->actions().at(0)->text().remove(u'&'), QStringLiteral("Отметить проверенным"));
+            const QRect item = menu->actionGeometry(menu->actions().at(0));
+            QPoint corner = Grid()->Widget()->mapToGlobal(at);
+            corner.setX(std::min(corner.x(), Grid()->Widget()->screen()->geometry().right() - menu->sizeHint().width() + 1));
+            const QPoint itemAt = Grid()->Widget()->mapFromGlobal(corner + QPoint(item.left() + 4, item.center().y()));
+            const TGridCoord under = Grid()->MouseCoord(itemAt.x(), itemAt.y());
+            ASSERT_GT(under.Y, rows[1]) << "the item lies over the right-clicked row";
+            underTheItem = RecordAt(under.Y);
+            testsupport::ServerClick(Grid()->Widget(), itemAt);
+            closer.start();
+        },
+        [&] {
+            first = VarToStr(GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value());
+            Key(Qt::Key_Down);
+        },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(AllTaken());
+    closer.stop();
+    EXPECT_FALSE(escaped) << "the popup waited for the user";
+    QStringList expected{first, rightClicked};
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(Ticked(), expected) << "record under the item's place: " << underTheItem.toStdString();
+    EXPECT_TRUE(boxes->Texts.isEmpty()) << boxes->Texts.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, RightClickKept, ::testing::Values(kCheckColumn, kPlaceColumn),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param == kCheckColumn ? "OnTheTickCell" : "BesideIt";
+                         });
+
+// Three notches of the wheel over the grid while the tick waits: all three are taken once it is
+// written (what the first does to the grid is what the second meets), and no box says otherwise.
+TEST_F(KeptInput, WheelNotchesAreAllTaken)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    // the notches that reach the grid, or a part of it
+    struct Notches : QObject {
+        QWidget* Grid = nullptr;
+        int Taken = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* w = qobject_cast<QWidget*>(o);
+            Taken += e->type() == QEvent::Wheel && w && (w == Grid || Grid->isAncestorOf(w));
+            return false;
+        }
+    } notches;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            notches.Grid = Grid()->Widget();
+            qApp->installEventFilter(&notches);
+            const QPoint at = CellPoint(kPlaceColumn, Grid()->TopRow() + Grid()->VisibleRowCount() / 2);
+            for (int i = 0; i < 3; ++i)
+                testsupport::ServerWheel(Grid()->Widget(), at, -120);
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(AllTaken());
+    qApp->removeEventFilter(&notches);
+    EXPECT_EQ(notches.Taken, 3);
+    EXPECT_TRUE(boxes->Texts.isEmpty()) << boxes->Texts.join(u'\n').toStdString();
+}
+
+// F5 and then a click on another record's tick box while the tick waits: the save goes through,
+// and since it writes the unchecked rows of the saved reconciliation anew, the tick clicked on
+// the rows shown before it is not done, and a box says so as it is handed back; nothing is
+// left to fail at the close.
+TEST_F(KeptInput, ATickClickedAfterF5IsNotDoneAndSaidSo)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    QString aimed, aimedInvoice;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_GE(rows.size(), 3u);
+            aimed = RecordAt(rows[2]);
+            aimedInvoice = InvoiceAt(rows[2]);
+            testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[2]));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(AllTaken());
+    ASSERT_TRUE(WaitForJob());
+    const QStringList& told = boxes->Texts;
+    EXPECT_TRUE(told.contains(QStringLiteral("Сохранение завершено"))) << told.join(u'\n').toStdString();
+    const auto notDone = std::find_if(told.begin(), told.end(), [](const QString& t) { return t.startsWith(kNotDoneAfterChange); });
+    ASSERT_NE(notDone, told.end()) << "the tick was not refused: " << told.join(u'\n').toStdString();
+    EXPECT_TRUE(notDone->contains(QStringLiteral("«Пров.»")) && notDone->contains(aimedInvoice)) << notDone->toStdString();
+    EXPECT_NE(GridData(Grid())->State(), dsEdit) << "the tick shows as done";
+    const qsizetype before = told.size();
+    AskToClose();
+    EXPECT_EQ(told.size(), before) << told.join(u'\n').toStdString();
+}
+
+// Many clicks while the tick waits after one on "Обновить", the first on the enterprise's field:
+// the refresh runs, and the box that says the rest was not done names the field by its label
+// and lists the first ten, then how many more, so that it stays within the screen.
+TEST_F(KeptInput, ALongListOfWhatWasNotDoneIsCutShortAndNamesTheFieldByItsLabel)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
+            testsupport::ServerClick(w->PredprDBLCBEh->Widget(), w->PredprDBLCBEh->Widget()->rect().center());
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_GE(rows.size(), 6u);
+            // never twice in one cell in a row, so no two clicks make a double click
+            for (int i = 0; i < 60; ++i)
+                testsupport::ServerClick(Grid()->Widget(), CellPoint(kPlaceColumn - i % 2, rows[size_t(i / 2) % rows.size()]));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return !boxes->Texts.isEmpty(); }));
+    ASSERT_TRUE(WaitForJob());
+    const QStringList& told = boxes->Texts;
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    const QStringList lines = told[0].split(u'\n');
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^— "))).size(), 10) << told[0].toStdString();
+    EXPECT_EQ(lines.value(1), QStringLiteral("— щелчок по полю «Контрагент»;")) << told[0].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("...и ещё 51."))) << told[0].toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Повторите нужное."));
 }
 
 // The tick cannot be written once the other program lets go (the disk is full): its box says so,

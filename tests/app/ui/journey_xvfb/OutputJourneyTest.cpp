@@ -74,12 +74,7 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
     TPrinterPreview* pages = PrinterPreview();
     ASSERT_GE(pages->PageCount(), 1);
     const QString pdf = dir.filePath(QStringLiteral("Сверка за период отчёта.pdf"));
-    pages->PrivatePrinter()->SetPrinterIndex(pages->Printers()->IndexOf(TPrinter::PdfPrinterName()));
-    pages->PrivatePrinter()->SetOutputFileName(pdf);
-    user.Then(IDOK);
-    TToolButton* print = preview->tbtPrint;
-    testsupport::LeftClick(preview->tbrMain->Widget(),
-                           QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
+    PrintPreviewToPdf(preview, pdf);
     testsupport::WaitEvents(100);
     ASSERT_EQ(user.Calls.size(), 1u);
     EXPECT_EQ(user.Calls[0].Kind, TDialogKind::Print);
@@ -92,11 +87,10 @@ TEST_F(OutputJourney, ExportsTheResultToXlsAndCsvAndPrintsItThroughThePreview)
     const QByteArray before = earlier.readAll();
     earlier.close();
     user.Calls.clear();
-    user.Then(IDOK).Then(IDOK);
+    user.Then(IDOK);
     {
         TFileSizeLimit full(before.size() / 2);
-        testsupport::LeftClick(preview->tbrMain->Widget(),
-                               QPoint(print->Left() + print->Width() / 2, print->Top() + print->Height() / 2));
+        PrintPreviewToPdf(preview, pdf);
         // Only guards against a hang: the box comes within the click.
         ASSERT_TRUE(testsupport::WaitFor([&] { return user.Calls.size() >= 2; }, 60000));
     }

@@ -3,6 +3,13 @@
 // closing the window all find the mark written to the saved row.
 #include "support/ProgramOnXServer.h"
 
+#include "components/output/PdfReadBack.h"
+#include "platform/rtl/Guards.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <map>
+
 using namespace journey;
 
 namespace {
@@ -67,6 +74,83 @@ TEST_F(PendingTickJourney, ARefreshAndThenClosingKeepTheTick)
     EXPECT_FALSE(w->Widget()->isVisible());
     EXPECT_TRUE(user.Calls.empty()) << user.Calls[0].Text.toStdString();
     EXPECT_TRUE(SavedHide(key));
+}
+
+// "Скрыть проверенные", a record ticked and not yet left, then Ctrl+P: the print leaves the row
+// out, and its group's count, the group every record stands under and the whole data's total
+// are those of the rows printed, as a sum over the rows shown gives them.
+TEST_F(PendingTickJourney, APrintMadeWhileATickIsPendingTotalsTheRowsPrinted)
+{
+    StartProgram(60);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    w->ShowNotHideStatePMBtn->Click();
+    TDataSet* t = GridData(Grid());
+    ASSERT_EQ(t->Filter(), QStringLiteral("hide=0"));
+    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    const QString ticked = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    ASSERT_FALSE(ticked.isEmpty());
+
+    Key(Qt::Key_P, Qt::ControlModifier);
+    TPreviewFormEh* preview = PreviewForm();
+    ASSERT_NE(preview, nullptr);
+    auto hide = Finally([preview] { preview->Hide(); });
+    ASSERT_TRUE(testsupport::WaitFor([&] { return preview->Visible() && !preview->PreviewEh1->Printer()->Printing(); }));
+    const QString pdf = dir.filePath(QStringLiteral("Сверка.pdf"));
+    PrintPreviewToPdf(preview, pdf);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QFile::exists(pdf); }));
+    if (!pdfreadback::HaveTools())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QStringList lines = pdfreadback::PagesText(pdf).join(u'\n').split(u'\n');
+
+    // The rows shown, counted and summed aside of the program, in exact decimals.
+    const QStringList sums = {QStringLiteral("ndsexcel"), QStringLiteral("ndsspr"), QStringLiteral("ndsinvoice"),
+                              QStringLiteral("ndsdiff")};
+    std::map<QString, int> counts;
+    std::map<QString, QString> groupOf;
+    std::vector<Currency> totals(size_t(sums.size()));
+    ASSERT_EQ(t->State(), dsBrowse);
+    for (t->First(); !t->Eof(); t->Next()) {
+        const QString name = t->FieldByName(QStringLiteral("namepredpr"))->AsString();
+        ++counts[name];
+        groupOf[t->FieldByName(QStringLiteral("invoicefullname"))->AsString()] = name;
+        for (qsizetype i = 0; i < sums.size(); ++i)
+            totals[size_t(i)] += t->FieldByName(sums[i])->AsCurrency();
+    }
+    ASSERT_EQ(groupOf.count(ticked), 0u);
+
+    static const QRegularExpression groupRow(QStringLiteral("^Контрагент:(.*)\\((\\d+)\\)$"));
+    static const QRegularExpression invoice(QStringLiteral("\\b\\d{9}-\\d{4}-\\d{10}\\b"));
+    std::map<QString, int> printed;
+    QString group;
+    int misplaced = 0, invoices = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch g = groupRow.match(line.trimmed());
+        if (g.hasMatch()) {
+            group = g.captured(1).trimmed();
+            printed[group] = g.captured(2).toInt();
+            continue;
+        }
+        for (auto m = invoice.globalMatch(line); m.hasNext();) {
+            const QString number = m.next().captured();
+            EXPECT_NE(number, ticked);
+            ++invoices;
+            if (groupOf.count(number) && groupOf[number] != group)
+                ++misplaced;
+        }
+    }
+    EXPECT_EQ(printed, counts);
+    EXPECT_GT(invoices, 0);
+    EXPECT_EQ(misplaced, 0) << "records printed under another counterparty's row";
+
+    // The whole data's group footer stands right above the grid's own footer.
+    const auto footer = std::find_if(lines.rbegin(), lines.rend(),
+                                     [](const QString& l) { return l.startsWith(QStringLiteral("Итого за период:")); });
+    ASSERT_NE(footer, lines.rend());
+    const QStringList numbers = std::next(footer)->simplified().split(u' ');
+    ASSERT_EQ(numbers.size(), sums.size()) << std::next(footer)->toStdString();
+    for (qsizetype i = 0; i < sums.size(); ++i)
+        EXPECT_EQ(CurrToStr(StrToCurr(numbers[i])), CurrToStr(totals[size_t(i)])) << sums[i].toStdString();
 }
 
 }  // namespace

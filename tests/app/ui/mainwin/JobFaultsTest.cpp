@@ -270,8 +270,8 @@ TEST_F(MainWindowJobs, TheRefreshComesOnWithTheFirstWorkbookThatLoads)
         f.write("no workbook");
     }
     const auto load = [&](const QString& file, bool refused) {
-        if (!w->XLSOpenDialog->FileName().isEmpty())
-            user.Then(IDYES);   // "already loaded: go on?"
+        if (!dm->LoadedWorkbooks.empty())
+            user.Then(IDYES);   // "already loaded: go on?", asked once a load has gone through
         user.ThenFiles({file});
         if (refused)
             user.Then(IDOK);

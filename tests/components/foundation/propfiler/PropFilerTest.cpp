@@ -1,6 +1,7 @@
 #include "support/AppEnvironment.h"
 
 #include "components/foundation/PropFilerEh.h"
+#include "platform/rtl/Filer.h"
 #include "platform/vcl/ExtCtrls.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,43 @@ TEST_F(FormFixture, CentredFormStaysWhereAStoredPositionPutsIt)
         i.Readed();
         EXPECT_EQ(Form->Position, c.after) << int(c.initial) << c.positionStored;
     }
+}
+
+// What a writer stores of the interceptor, as the bytes of its stream.
+QByteArray WrittenProperties(TFormStoragePropertyInterceptor& I, TComponent* Root)
+{
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.SetRoot(Root);
+    writer.WriteProperties(&I);
+    return QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size()));
+}
+
+TEST_F(FormFixture, TheActiveControlIsStoredByNameAndLetGoWhenFreed)
+{
+    auto* edit = Create<TPanel>(Form.get());
+    edit->SetName(QStringLiteral("Amount"));
+    edit->SetParent(Form.get());
+    TFormStoragePropertyInterceptor i(Form.get());
+    EXPECT_FALSE(WrittenProperties(i, Form.get()).contains("ActiveControl")) << "none is not stored";
+
+    // Stored values arrive by name.
+    const TPropInfo* prop = GetPropInfo(&i, QStringLiteral("ActiveControl"));
+    ASSERT_NE(prop, nullptr);
+    ASSERT_EQ(prop->Kind, pkComponent);
+    prop->SetObj(&i, edit);
+    const QByteArray written = WrittenProperties(i, Form.get());
+    EXPECT_TRUE(written.contains("ActiveControl")) << written.toHex().constData();
+    EXPECT_GT(written.indexOf("Amount"), written.indexOf("ActiveControl"));
+    Form->Show();
+    i.Readed();
+    EXPECT_EQ(Form->ActiveControl(), edit);
+
+    // Freed before the stored values are applied, the control is no longer the active one.
+    delete edit;
+    EXPECT_EQ(i.ActiveControl(), nullptr);
+    i.Readed();
+    EXPECT_FALSE(WrittenProperties(i, Form.get()).contains("ActiveControl"));
 }
 
 }  // namespace

@@ -167,4 +167,20 @@ TEST_F(GroupedBlock, CopyPasteAndClearTakeTheRecordsPaintedAsSelectedInTheirOrde
     }
 }
 
+// A record left in edit that its post hides: the copy posts it before any format takes the rows.
+TEST_F(GroupedBlock, ACopyOfEverythingPostsAnEditThatItsPostHidesFirst)
+{
+    DS()->SetFilter(QStringLiteral("Code < 100"));
+    DS()->SetFiltered(true);
+    WaitEvents(20);
+    ASSERT_TRUE(DS()->Locate(QStringLiteral("Code"), Variant(1), {}));
+    DS()->Edit();
+    DS()->FieldByName(QStringLiteral("Code"))->SetAsInteger(101);
+    CopyGridSelectionToClipboard(grid, true);
+    EXPECT_EQ(DS()->State(), dsBrowse);
+    EXPECT_EQ(SystemClipboard()->text().toStdString(),
+              "Kind\tCode\tName\tSum\r\nA\t3\tГамма\t30\r\nB\t2\tБета\t20\r\nB\t4\tДельта\t40");
+    EXPECT_EQ(ScreenCodes(), (std::vector<int>{0, 3, 0, 2, 4}));
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 #include "ReadBack.h"
 #include "components/output/DBGridEhImpExp.h"
 #include "platform/rtl/Guards.h"
+#include "support/ArrayDataSet.h"
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +256,26 @@ TEST_F(ExportFixture, AGroupedGridWritesItsRecordsInTheOrderShownAndTotalsThemAl
     EXPECT_EQ(sheet.At(4, 1), Cell(3.0));
 }
 
+// A record left in edit that its post hides (a tick under a filter of unticked rows): the export
+// posts it first and writes the groups' records and the totals of what is shown after the post.
+TEST_F(ExportFixture, AnEditThatItsPostHidesIsPostedBeforeTheRowsAndTotalsAreTaken)
+{
+    TColumnEh* kind = grid->Columns()->Add();
+    kind->SetFieldName(QStringLiteral("Kind"));
+    GroupRowsBy(grid, kind);
+    table->SetFilter(QStringLiteral("Code < 100"));
+    table->SetFiltered(true);
+    PumpDBGrid();
+    // Альфа, first of group A, still in edit.
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Code"))->SetAsInteger(101);
+    EXPECT_EQ(CP1251ToUnicode(ToBytes(MakeExporter<TDBGridEhExportAsText>)),
+              QStringLiteral("Code\tName\tSum\tKind\r\n3\tГамма\t\tA\r\n2\tБета\t20\tB\r\n\t2\t20\t"));
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->RecordCount(), 2);
+}
+
 // On a group row, open or closed, an export gives the grid back as it was: the same row
 // current, its group neither opened nor closed, the table on the same record.
 TEST_F(ExportFixture, AnExportLeavesTheCurrentGroupRowAndItsGroupAsTheyWere)
@@ -283,6 +305,93 @@ TEST_F(ExportFixture, AnExportLeavesTheCurrentGroupRowAndItsGroupAsTheyWere)
         EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), code);
         EXPECT_FALSE(table->ControlsDisabled());
     }
+}
+
+// A writer derived from one of these is given each cell as the grid paints it: the column's
+// font and the record's check box, whether a cell event runs or not.
+class TCellProbe : public TDBGridEhExportAsText {
+public:
+    QStringList Seen;
+
+protected:
+    void WriteDataCell(TColumnEh* Column, TColCellParamsEh* Params) override
+    {
+        TFont* f = Params->Font();
+        Seen << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(Column->FieldName(), f->GetName())
+                    .arg(f->GetSize())
+                    .arg(f->GetStyle().Contains(fsBold))
+                    .arg(Column->Checkboxes() ? int(Params->CheckboxState()) : -1);
+        TDBGridEhExportAsText::WriteDataCell(Column, Params);
+    }
+};
+
+TEST_F(ExportFixture, AWriterOfItsOwnIsGivenEachCellsFontAndCheckBoxAsTheGridPaintsThem)
+{
+    auto* typed = Create<TMemTableEh>(form.get());
+    typed->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    typed->FieldDefs()->Add(QStringLiteral("Done"), ftBoolean);
+    typed->CreateDataSet();
+    typed->AppendRecord({Variant(QStringLiteral("Альфа")), Variant(true)});
+    typed->AppendRecord({Variant(QStringLiteral("Бета")), Variant(false)});
+    typed->First();
+    grid->SetFooterRowCount(0);
+    grid->Columns()->Clear();
+    Bind(typed);
+    for (const char* f : {"Name", "Done"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+        c->Font()->SetName(QStringLiteral("DejaVu Serif"));
+        c->Font()->SetSize(14);
+        c->Font()->SetStyle(TFontStyles{fsBold});
+    }
+    ASSERT_TRUE(grid->Columns()->Items(1)->Checkboxes());
+    const QStringList expected = {QStringLiteral("Name DejaVu Serif 14 1 -1"), QStringLiteral("Done DejaVu Serif 14 1 1"),
+                                  QStringLiteral("Name DejaVu Serif 14 1 -1"), QStringLiteral("Done DejaVu Serif 14 1 0")};
+    const struct {
+        const char* Name;
+        bool GridEvent, ColumnEvent;
+    } events[] = {{"no event", false, false}, {"the grid's event", true, false}, {"a column's event", false, true}};
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.Name);
+        grid->OnGetCellParams = nullptr;
+        if (e.GridEvent)
+            grid->OnGetCellParams = [](TObject*, TColumnEh*, TFont*, TColor&, TGridDrawState) {};
+        grid->Columns()->Items(0)->SetOnGetCellParams(nullptr);
+        if (e.ColumnEvent)
+            grid->Columns()->Items(0)->SetOnGetCellParams([](TObject*, bool, TColCellParamsEh*) {});
+        TCellProbe probe;
+        probe.SetDBGridEh(grid);
+        TBytesStream s;
+        probe.ExportToStream(&s, true);
+        EXPECT_EQ(probe.Seen, expected);
+    }
+}
+
+// A grid with nothing to write, or freed under its exporter, is refused with an error that says
+// so; nothing is written and no file is made.
+TEST_F(ExportFixture, AGridWithoutDataOrFreedIsRefused)
+{
+    auto* bare = Create<TDBGridEh>(form.get());
+    bare->SetParent(form.get());
+    TBytesStream s;
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsCSV>, bare, &s, true), EDBGridEhExportError);
+    bare->SetDataSource(Create<TDataSource>(form.get()));
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, bare, &s, true), EDBGridEhExportError);
+    EXPECT_THROW(ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, bare, Path(QStringLiteral("a.xls")), true),
+                 EDBGridEhExportError);
+    EXPECT_THROW(CopyGridSelectionToClipboard(bare, true), EDBGridEhExportError);
+    table->Close();
+    EXPECT_THROW(ExportGridToStream(MakeExporter<TDBGridEhExportAsText>, grid, &s, true), EDBGridEhExportError);
+    table->Open();
+
+    TDBGridEhExportAsRTF rtf;
+    rtf.SetDBGridEh(bare);
+    delete bare;
+    EXPECT_THROW(rtf.ExportToStream(&s, true), EDBGridEhExportError);
+    EXPECT_EQ(rtf.DBGridEh(), nullptr);
+    EXPECT_EQ(s.Size(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // The cell events are the only readers of a cell's image index and check box; they still get
@@ -315,6 +424,43 @@ TEST_F(ExportFixture, AStreamThatStopsTakingBytesFailsEveryWriter)
     }
 }
 
+// An export that fails part-way (an event raising on the third record's sum) leaves on a
+// caller's stream everything written before the failure, as a writer writing cell by cell
+// would; a file keeps its old text whole, as does a file whose disk fills up.
+TEST_F(ExportFixture, AnExportThatFailsPartWayKeepsWhatItWroteOnAStreamAndTheOldFile)
+{
+    const auto failOnGamma = [](TObject*, TColumnEh* c, TFont*, TColor&, TGridDrawState) {
+        if (c->FieldName() == QStringLiteral("Sum") && c->Field()->IsNull())
+            throw Exception(QStringLiteral("boom"));
+    };
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        grid->OnGetCellParams = nullptr;
+        const QByteArray whole = ToBytes(w.Class);
+        grid->OnGetCellParams = failOnGamma;
+        TBytesStream s;
+        EXPECT_THROW(ExportGridToStream(w.Class, grid, &s, true), Exception);
+        const QByteArray kept = s.Bytes();
+        EXPECT_TRUE(whole.startsWith(kept));
+        // The name of the record that failed, the last cell written before its sum.
+        const QByteArray gamma = w.Class == kWriters[1].Class
+                                     ? QByteArray(reinterpret_cast<const char*>(u"Гамма"), 10)
+                                     : UnicodeToCP1251(QStringLiteral("Гамма"));
+        EXPECT_TRUE(kept.contains(gamma)) << kept.size() << " of " << whole.size();
+        EXPECT_LT(kept.size(), whole.size());
+
+        const QString path = Path(QStringLiteral("выгрузка.out"));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        EXPECT_THROW(ExportGridToFile(w.Class, grid, path, true), Exception);
+        EXPECT_EQ(FileBytes(path), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("выгрузка.out")});
+    }
+}
+
 // A disk that fills up during the export: an error, the earlier file untouched, no temporary
 // file left beside it.
 TEST_F(ExportFixture, ADiskThatFillsUpLeavesTheEarlierFileAndNoLeftovers)
@@ -343,6 +489,83 @@ TEST_F(ExportFixture, ADiskThatFillsUpLeavesTheEarlierFileAndNoLeftovers)
 }
 
 // ---------------------------------------------------------------- worksheets
+
+// A sum footer of each number type: the grid paints and the text export writes the one total,
+// fractions of floats of every width kept and 64-bit integers past 32 bits whole. The in-memory
+// table keeps no 4-byte floats; another dataset does.
+TEST_F(ExportFixture, SumFootersOfEveryNumberTypeAreWrittenAsTheGridPaintsThem)
+{
+    struct SumCase {
+        const char* Name;
+        TFieldType Type;
+        Variant A, B;
+        const char* Total;
+    };
+    const SumCase cases[] = {
+        {"Ext", ftExtended, Variant(0.1), Variant(0.2), "0,3"},
+        {"Single", ftSingle, Variant(0.25f), Variant(0.5f), "0,75"},
+        {"Float", ftFloat, Variant(0.1), Variant(0.2), "0,3"},
+        {"Big", ftLargeint, Variant(int64_t(3000000000)), Variant(int64_t(4000000001)), "7000000001"},
+        {"Int", ftInteger, Variant(1), Variant(2), "3"},
+    };
+    for (bool memTable : {true, false}) {
+        SCOPED_TRACE(memTable ? "in-memory table" : "another dataset");
+        TDataSet* typed = nullptr;
+        std::vector<const SumCase*> used;
+        for (const SumCase& c : cases)
+            if (!memTable || c.Type != ftSingle)
+                used.push_back(&c);
+        if (memTable) {
+            auto* t = Create<TMemTableEh>(form.get());
+            for (const SumCase* c : used)
+                t->FieldDefs()->Add(QString::fromLatin1(c->Name), c->Type);
+            t->CreateDataSet();
+            for (bool first : {true, false}) {
+                t->Append();
+                for (const SumCase* c : used)
+                    t->FieldByName(QString::fromLatin1(c->Name))->SetValue(first ? c->A : c->B);
+                t->Post();
+            }
+            typed = t;
+        } else {
+            auto* a = Create<TArrayDataSet>(form.get());
+            for (const SumCase* c : used)
+                a->FieldDefs()->Add(QString::fromLatin1(c->Name), c->Type);
+            for (bool first : {true, false}) {
+                std::vector<Variant> row;
+                for (const SumCase* c : used)
+                    row.push_back(first ? c->A : c->B);
+                a->AddRow(row);
+            }
+            a->Open();
+            typed = a;
+        }
+        grid->SetFooterRowCount(1);
+        grid->Columns()->Clear();
+        Bind(typed);
+        grid->SetOptions(grid->Options().Exclude(dgTitles));
+        for (const SumCase* c : used) {
+            TColumnEh* column = grid->Columns()->Add();
+            column->SetFieldName(QString::fromLatin1(c->Name));
+            column->Footer()->SetValueType(fvtSum);
+        }
+        grid->SumList()->SetActive(true);
+        PumpDBGrid();
+
+        const QStringList written =
+            CP1251ToUnicode(ToBytes(MakeExporter<TDBGridEhExportAsText>)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(written.size(), 3);
+        const QStringList footer = written[2].split(u'\t');
+        ASSERT_EQ(footer.size(), int(used.size()));
+        for (int i = 0; i < int(used.size()); ++i) {
+            SCOPED_TRACE(used[size_t(i)]->Name);
+            QString painted;
+            grid->GetFooterValue(0, grid->Columns()->Items(i), painted);
+            EXPECT_EQ(painted, QString::fromLatin1(used[size_t(i)]->Total));
+            EXPECT_EQ(footer[i], painted);
+        }
+    }
+}
 
 // Each field type as the worksheet holds it: whole numbers as RK (or NUMBER outside its
 // range), fractions and money as NUMBER, dates, flags and 64-bit integers as the shown text.

@@ -1,6 +1,7 @@
 // The tab-separated text importers: the field rules, the files a spreadsheet program's CSV
 // export writes (made once with LibreOffice, kept as fixtures), and the texts they refuse.
 #include "ImportFixtures.h"
+#include "platform/vcl/Clipbrd.h"
 #include "support/TestData.h"
 
 #include <QFile>
@@ -334,6 +335,47 @@ TEST_F(TextImport, ADeleteKeepsTheRecordsOfAGridThatAllowsNoDeleting)
     ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
     DeleteGridSelection(grid, false);
     EXPECT_EQ(Lines(Dump(ds)), "Integer 7\nNull\nNull");
+}
+
+// An import called directly on a grid without data (none, without a data source or a dataset,
+// over a closed one) or through an importer whose grid was freed is refused in Russian before
+// anything is read; a paste is refused whatever the clipboard holds.
+TEST_F(TextImport, AGridWithoutDataOrFreedIsRefused)
+{
+    auto* bare = Create<TDBGridEh>(form.get());
+    bare->SetParent(form.get());
+    TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(7)}});
+    const QByteArray text = Bytes("1\r\n2\r\n\0");
+    const QByteArray interchange = Export(MakeExporter<TDBGridEhExportAsVCLDBIF>, grid);
+    Clipboard()->SetAsText(QStringLiteral("1"));
+    const auto refused = [&](TDBGridEh* Grid, const char* Why) {
+        try {
+            Import(MakeImporter<TDBGridEhImportAsText>, Grid, text);
+            ADD_FAILURE() << "a text import was not refused: " << Why;
+        } catch (const EDBGridEhExportError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Вставка невозможна: ") + QString::fromUtf8(Why));
+        }
+        EXPECT_THROW(Import(MakeImporter<TDBGridEhImportAsVCLDBIF>, Grid, interchange), EDBGridEhExportError);
+        EXPECT_THROW(PasteClipboardIntoGrid(Grid, true), EDBGridEhExportError);
+    };
+    refused(nullptr, "таблица не задана или уже закрыта.");
+    refused(bare, "у таблицы нет набора данных.");
+    bare->SetDataSource(Create<TDataSource>(form.get()));
+    refused(bare, "у таблицы нет набора данных.");
+    Table(grid)->Close();
+    refused(grid, "набор данных таблицы закрыт.");
+    Table(grid)->Open();
+    EXPECT_EQ(Lines(Dump(Table(grid))), "Integer 7");
+
+    TDBGridEhImportAsText importer;
+    importer.SetDBGridEh(grid);
+    delete grid;
+    EXPECT_EQ(importer.DBGridEh(), nullptr);
+    TBytesStream s(text);
+    EXPECT_THROW(importer.ImportFromStream(&s, true), EDBGridEhExportError);
+    EXPECT_EQ(s.Position(), 0);
+    // refused before the file is looked for
+    EXPECT_THROW(importer.ImportFromFile(QStringLiteral("/nonexistent/paste.txt"), true), EDBGridEhExportError);
 }
 
 }  // namespace

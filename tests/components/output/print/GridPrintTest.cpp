@@ -583,6 +583,34 @@ TEST_F(GridPrint, AGroupedGridsFooterTotalsCoverTheRecordsOfFoldedGroupsAsOnTheS
     EXPECT_EQ(bottom, QStringList({"3", "30,5"}));
 }
 
+// A record left in edit that its post hides (a tick under a filter of unticked rows): the print
+// posts it first, so its group's count, the group rows after it and every total are of the
+// rows printed.
+TEST_F(GridPrint, AnEditThatItsPostHidesLeavesNoTraceInTheGroupsOrTotals)
+{
+    GroupByKindWithSumFooters();
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    table->SetFilter(QStringLiteral("Code < 100"));
+    table->SetFiltered(true);
+    AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(7.25), QStringLiteral("B"));
+    PumpDBGrid();
+    // Альфа, first of group A, still in edit.
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Code"))->SetAsInteger(101);
+
+    const QString page = PagesText(PrintToPdf()).value(0).simplified();
+    EXPECT_EQ(table->State(), dsBrowse);
+    // Each group row over its own records; A's footer sums Гамма's null, B's 27,25, and so do
+    // the whole data's footer and the grid's; the count is of the three rows printed.
+    EXPECT_TRUE(page.endsWith(QStringLiteral(
+        "Kind: A (1) 3 Гамма A Kind: B (2) 2 Бета 20 B 4 Дельта 7,25 B 27,25 27,25 3 27,25")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("Альфа"))) << page.toStdString();
+}
+
 // Альфа and Гамма of kind A stand together on screen, Бета of B between them in the table.
 TEST_F(GridPrint, ABlockOfAGroupedGridPrintsTheRecordsItShows)
 {
