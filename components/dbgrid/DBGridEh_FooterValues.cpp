@@ -173,7 +173,7 @@ void TCustomDBGridEh::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int 
     GetFooterParams(DataCol, Row, Column, c->Font(), background, alignment, State, text);
     c->Brush()->SetColor(background);
     const bool wrap = footer && footer->WordWrap() && AllowWordWrap();
-    WriteCellText(Column, c, !wrap, 0, 0, footer && footer->EndEllipsis(), wrap, Column ? Column->Layout() : tlTop,
+    WriteCellText(nullptr, c, !wrap, 0, 0, footer && footer->EndEllipsis(), wrap, Column ? Column->Layout() : tlTop,
                   alignment, text, top, margin, true, r);
 }
 

@@ -202,6 +202,12 @@ bool TCustomDBGridEh::GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Eve
     if (!GroupingRowsShown())
         return false;
     const int cur = DataRowsReadable() ? FIntMemTable->GetInstantReadCurRow() : -1;
+    // Told while the dataset posts a record, the grid follows without moving the dataset:
+    // moving would post the record again, into the row it had.
+    TDataSet* ds = FDataLink ? FDataLink->DataSet() : nullptr;
+    const bool posting = ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+    const bool wasMoving = std::exchange(FInternalUpdatingDatasetPos, FInternalUpdatingDatasetPos || posting);
+    auto restore = Finally([&] { FInternalUpdatingDatasetPos = wasMoving; });
     if (Event == mtRowChangedEh && FDataGrouping->FlatListGeneration() == generation) {
         // The same rows: a check mark must not cost a pass over every shown row.
         SelectDataGroupNodeByViewNo(cur, false);

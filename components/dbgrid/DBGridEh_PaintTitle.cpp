@@ -736,7 +736,9 @@ void TCustomDBGridEh::DrawFooterCell(int ACol, int ARow, TGridDrawState AState, 
     c->Brush()->SetStyle(bsSolid);
     if (DefaultDrawing()) {
         const bool wrap = footer && footer->WordWrap() && AllowWordWrap();
-        WriteCellText(column, c, !wrap, 0, 0, footer ? footer->EndEllipsis() : true, wrap,
+        // A footer turns with the grid, as titles do: its own alignment, not the field's, says
+        // where its text stands.
+        WriteCellText(nullptr, c, !wrap, 0, 0, footer ? footer->EndEllipsis() : true, wrap,
                       column ? column->Layout() : tlTop, alignment, text, top, margin, true, r);
     }
     if (frame)
@@ -768,6 +770,6 @@ void TCustomDBGridEh::DrawDataGroupFooterCell(TGroupDataTreeNodeEh* Node, TColum
     c->Font()->Assign(params->FFont);
     c->Brush()->SetColor(params->FColor);
     c->Brush()->SetStyle(bsSolid);
-    WriteCellText(Column, c, true, 0, 0, Column && Column->EndEllipsis(), false, Column ? Column->Layout() : tlTop,
+    WriteCellText(nullptr, c, true, 0, 0, Column && Column->EndEllipsis(), false, Column ? Column->Layout() : tlTop,
                   item ? item->Alignment() : taRightJustify, params->FText, TopMargin, Margin, true, ARect);
 }

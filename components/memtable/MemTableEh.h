@@ -620,6 +620,8 @@ protected:
     // Points a buffer at the record of a view row (and at its item where the row needs one).
     void FillBufferFromRow(TMTRecBuf* B, int Row);
     // The view row that instant reading of RowNum reads, -1 for none.
+    // Whether the row still holds the record being edited (always while not editing).
+    bool EditedRecordAtRow(int RowNum);
     int StoredRowOf(int RowNum, TDataSetState State, int CurRow);
     // The buffer's view item, made for a flat row when first asked for.
     TMemRecViewEh* BufNode(TMTRecBuf* B);

@@ -75,9 +75,15 @@ void TCustomMemTableEh::ViewDataEvent(TMemoryRecordEh*, int Index, TRecordsListN
     bool resync = true;
     if (Active()) {
         switch (Action) {
-        case rlnRecAddedEh:
-            NotifyEventReceivers(ViewRowToRowNum(Index), mtRowInsertedEh, -1);
+        case rlnRecAddedEh: {
+            const int row = ViewRowToRowNum(Index);
+            // A record posted ahead of the row being inserted (a sorted view) pushes that row
+            // down: its removal at the end of the insert names where it stands then.
+            if (FStateInsert && row <= FInstantReadCurRowNum)
+                ++FInstantReadCurRowNum;
+            NotifyEventReceivers(row, mtRowInsertedEh, -1);
             break;
+        }
         case rlnRecChangedEh:
             NotifyEventReceivers(ViewRowToRowNum(Index), mtRowChangedEh, -1);
             break;

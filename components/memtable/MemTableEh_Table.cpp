@@ -963,7 +963,7 @@ void TCustomMemTableEh::InstantReadEnter(int RowNum)
     FInstantReadMode = true;
     const TDataSetState s = State();
     const int cur = GetInstantReadCurRow();
-    if ((s == dsEdit || s == dsInsert) && RowNum == cur) {
+    if ((s == dsEdit || s == dsInsert) && RowNum == cur && EditedRecordAtRow(RowNum)) {
         TMTRecBuf* a = Buf(ActiveBuffer());
         b->Values = a->Values;
         b->DataCount = a->DataCount;
@@ -986,6 +986,16 @@ void TCustomMemTableEh::InstantReadEnter(int RowNum)
         FillBufferFromRow(b, row);
 }
 
+bool TCustomMemTableEh::EditedRecordAtRow(int RowNum)
+{
+    // A record being posted may have left its row meanwhile (moved by the order, hidden by a
+    // filter): the row then holds another record.
+    if (State() != dsEdit)
+        return true;
+    TMemoryRecordEh* edited = Buf(ActiveBuffer())->MemRec;
+    return !edited || (RowNum >= 0 && RowNum < ViewRowCount() && FRecordsView->GetViewRecord(RowNum) == edited);
+}
+
 int TCustomMemTableEh::StoredRowOf(int RowNum, TDataSetState State, int CurRow)
 {
     // While a record is inserted, the rows after it are one further down than the view's.
@@ -998,7 +1008,7 @@ TMemoryRecordEh* TCustomMemTableEh::InstantReadRecordAt(int RowNum)
     // The current row as entering reads it, without settling the cursor again.
     const TDataSetState s = State();
     const int cur = FInstantReadCurRowNum;
-    if ((s == dsEdit || s == dsInsert) && RowNum == cur)
+    if ((s == dsEdit || s == dsInsert) && RowNum == cur && EditedRecordAtRow(RowNum))
         return s == dsInsert ? nullptr : Buf(ActiveBuffer())->MemRec;
     const int row = StoredRowOf(RowNum, s, cur);
     return row >= 0 ? FRecordsView->GetViewRecord(row) : nullptr;
@@ -1181,20 +1191,6 @@ bool TCustomMemTableEh::GotoRec(TMemoryRecordEh* ARec)
 
 namespace {
 
-// Fields whose values are numbers that a sum adds: every width of integer and float, money and
-// decimals (dates are numbers too, but are not summed).
-bool SummedFieldType(TFieldType T)
-{
-    switch (T) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
-    case ftShortint: case ftByte: case ftFloat: case ftCurrency: case ftExtended: case ftSingle:
-    case ftBCD: case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A sum of doubles runs in a plain double (held) and is written to its variant only when
 // something else comes, or at the end: the same additions in the same order.
 struct RunningSumEh {
@@ -1225,6 +1221,19 @@ struct RunningSumEh {
     }
 };
 
+// The values a range aggregate takes for numbers, by the value's own type whatever its field's:
+// those of every number type, and dates, which are compared but never summed.
+bool AggregatedNumber(TVarType Type)
+{
+    switch (Type) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varShortInt: case varByte: case varWord: case varLongWord: case varInt64: case varFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Rows From..To (from 1) of the view, each record handed to Visit. A flat view is read in
 // order from its blocks rather than row by row through its index.
 template <class F>
@@ -1253,11 +1262,7 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
     };
     std::vector<Field> fields;
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
-        TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]);
-        if (!df)
-            continue;
-        // Only numbers other than dates are summed.
-        if (SummedFieldType(df->DataType()))
+        if (TMTDataFieldEh* df = FMemData->DataStruct()->FindField(FieldNames[i]))
             fields.push_back({df->Index(), RunningSumEh(Sums[size_t(i)])});
     }
     const int count = ViewRowCount();
@@ -1265,8 +1270,9 @@ void TCustomMemTableEh::GetSumsOfFields(const QStringList& FieldNames, std::vect
         return;
     EachViewRecord(*FRecordsView, 1, count, count, [&](TMemoryRecordEh* rec) {
         for (Field& f : fields) {
+            // Only numbers other than dates are summed.
             const Variant& v = rec->ValueRef(f.Index);
-            if (!(v.IsNull() || v.IsEmpty()))
+            if (const TVarType t = v.VarType(); t != varDate && AggregatedNumber(t))
                 f.Run.Add(v);
         }
     });
@@ -1282,9 +1288,6 @@ template <class W>
 void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctionsEh AggrFuncs, W&& Walk)
 {
     const int fi = Field->Index();
-    const TFieldType t = Field->DataType();
-    const bool isDate = t == ftDate || t == ftTime || t == ftDateTime;
-    const bool numeric = isDate || SummedFieldType(t);
     int cnt = 0;
     RunningSumEh sum(R[agfSumEh]);
     Walk([&](TMemoryRecordEh* rec) {
@@ -1293,9 +1296,10 @@ void AggregateRecordsEh(TMTDataFieldEh* Field, TAggrResultArr& R, TAggrFunctions
             return;
         if (AggrFuncs.Contains(agfCountEh) || AggrFuncs.Contains(agfAvg))
             ++cnt;
-        if (!numeric)
+        const TVarType t = v.VarType();
+        if (!AggregatedNumber(t))
             return;
-        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && !isDate)
+        if ((AggrFuncs.Contains(agfSumEh) || AggrFuncs.Contains(agfAvg)) && t != varDate)
             sum.Add(v);
         if (AggrFuncs.Contains(agfMin) && (R[agfMin].IsNull() || CompareValuesEh(R[agfMin], v) > 0))
             R[agfMin] = v;

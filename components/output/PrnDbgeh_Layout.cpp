@@ -114,6 +114,9 @@ private:
     TGroupDataTreeNodeEh* Node(int Row) const { return Tree ? Tree->GetFlatVisibleItem(Row) : nullptr; }
     QString GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col, TGridDataGroupFooterColumnItemEh** Item);
     void AddToTotals();
+    // Grouped, the totals are of every record the groups hold, folded ones too, as on the
+    // screen; only the records shown print.
+    void AddGroupedTotals();
     QString FooterText(int Row, int Col);
     void DrawColontitle(TPageColontitle* C, const TRect& R, bool Header);
     void DrawColontitles();
@@ -609,6 +612,18 @@ QString TGridPrintRun::GroupFooterText(TGroupDataTreeNodeEh* N, TColumnEh* Col,
 }
 
 void TGridPrintRun::AddToTotals() { G->SumList()->AccumulateFooterValues(Cols, FooterRows, Totals); }
+
+void TGridPrintRun::AddGroupedTotals()
+{
+    IMemTableEh* table = G->IntMemTable();
+    for (TGroupDataTreeNodeEh* n = Tree->GetFirst(); n && table; n = Tree->GetNext(n)) {
+        const int row = n->NodeType() == dntDataSetRecordEh ? n->DataSetRecordViewNo() : -1;
+        if (row < 0)
+            continue;
+        TInstantReadGuardEh read(table, row);
+        AddToTotals();
+    }
+}
 
 QString TGridPrintRun::FooterText(int Row, int Col)
 {
@@ -1196,6 +1211,7 @@ bool TGridPrintRun::MeasureWidths()
         }
     };
     if (Tree) {
+        AddGroupedTotals();
         const int rows = Tree->FlatVisibleCount();
         for (int i = 0; i < rows; ++i) {
             TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
@@ -1203,7 +1219,6 @@ bool TGridPrintRun::MeasureWidths()
                 G->InstantReadRecordEnter(i);
                 auto leave = Finally([this] { G->InstantReadRecordLeave(); });
                 AddDataNeeds();
-                AddToTotals();
             } else if (n->NodeType() == dntDataGroupEh && last >= 0) {
                 AddNeed(0, last, n->DataGroupLevel()->GetGroupRowText(n), n->DataGroupLevel()->Font(),
                         n->Level() * TreeLevelWidthEh * SX);
@@ -1529,17 +1544,17 @@ void TGridPrintRun::Run()
     // Blocks drawn during the walk tell data rows from footer rows by it.
     DataRows = Tree ? Tree->FlatVisibleCount() : int(Marks.size());
     if (Tree) {
+        // Only data records count into the totals, never group rows.
+        if (!Summed)
+            AddGroupedTotals();
         const int rows = Tree->FlatVisibleCount();
         for (int i = 0; i < rows; ++i) {
             TGroupDataTreeNodeEh* n = Tree->GetFlatVisibleItem(i);
             int h = baseH;
             if (n->NodeType() == dntDataSetRecordEh) {
-                // Only data records count into the totals, never group rows.
                 G->InstantReadRecordEnter(i);
                 auto leave = Finally([this] { G->InstantReadRecordLeave(); });
                 h = std::max(h, MeasureDataRow());
-                if (!Summed)
-                    AddToTotals();
             } else if (n->NodeType() == dntDataGroupEh) {
                 SetFont(n->DataGroupLevel()->Font());
                 h = std::max(h, TextHeight(n->DataGroupLevel()->GetGroupRowText(n), 4000, false) + 2 * VM);

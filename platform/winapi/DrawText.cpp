@@ -246,8 +246,11 @@ int DrawTextEx(HDC dc, const QString& text, int count, TRect& rect, UINT format,
     const bool rtlLayout = (dc->S.Layout & LAYOUT_RTL) != 0;
     for (const Line& l : lines) {
         int x;
+        // Read right to left on an unmirrored context, the middle rounds the other way: the line
+        // stands where the left-to-right one stands mirrored.
         if (format & DT_CENTER)
-            x = rect.Left + lm + (room - l.Width) / 2;
+            x = rect.Left + lm + ((format & DT_RTLREADING) && !rtlLayout ? room - l.Width - (room - l.Width) / 2
+                                                                         : (room - l.Width) / 2);
         else if (format & DT_RIGHT)
             x = rect.Right - rm - l.Width;
         else

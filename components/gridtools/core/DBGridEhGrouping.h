@@ -14,6 +14,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Graphics.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -517,6 +518,29 @@ private:
     Variant* FValues = nullptr;
 };
 
+// A running sum of doubles held exactly, in units of 2^-64 in 128 bits, while every double that
+// came and went fits that form (below 2^62, nothing finer than 2^-64): a sum so held is the same
+// whatever order its values came and went in, and is shown rounded once.
+struct TExactSumEh {
+    __int128 Raw = 0;
+    bool Exact = true;
+    // Adds V, or takes it out; a value that does not fit ends the exact sum.
+    void Add(double V, bool TakeOut = false)
+    {
+        if (!Exact)
+            return;
+        const double scaled = V * 0x1p64;
+        if (!(scaled < 0x1p126 && scaled > -0x1p126) || scaled != std::trunc(scaled)) {
+            Exact = false;
+            return;
+        }
+        const __int128 units = __int128(scaled);
+        if (TakeOut ? __builtin_sub_overflow(Raw, units, &Raw) : __builtin_add_overflow(Raw, units, &Raw))
+            Exact = false;
+    }
+    double Value() const { return double(Raw) * 0x1p-64; }
+};
+
 class TGroupDataTreeNodeEh : public TBaseTreeNodeEh {
 public:
     TGroupDataTreeNodeEh();
@@ -577,6 +601,8 @@ private:
         // A footer's running values before finalizing, and its non-null values per item.
         std::vector<Variant> FooterAccum;
         std::vector<int> FooterFilled;
+        // The sums of doubles behind the running sums and averages, exactly.
+        std::vector<TExactSumEh> FooterExact;
         // After a re-sort, the rows of the records among the data items, in their order, until
         // the records are told them (TellItemPlaces).
         std::vector<int> ItemRows;
@@ -827,7 +853,11 @@ private:
     bool FFootersIncremental = false;
     bool CanKeepFootersIncremental() const;
     bool IncrementalNow() const;
-    void AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign);
+    // Single: one record's change, after which a sum that is not exact is added up afresh.
+    void AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign,
+                         bool Single = false);
+    // Whether the footers' exact sums were kept by the pass that made their values.
+    bool FExactSums = false;
     void FinalizeFooterNode(TGroupDataTreeNodeEh* F);
     void PlanFooters();
     const FooterPlan* PlanOf(TGroupDataTreeNodeEh* FooterNode) const;

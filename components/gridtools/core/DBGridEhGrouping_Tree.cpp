@@ -37,26 +37,53 @@ int CompareKeys(const Variant& A, const Variant& B)
 
 // Row numbers of record nodes: plain integers, compared without the variant machinery.
 // Takes a record's value V back out of a running value of that type; false when the value must
-// be recomputed from the group's records (its maximum or minimum left, or V has no arithmetic).
-bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled, const Variant& V)
+// be recomputed from the group's records (its maximum or minimum left, a sum of doubles is not
+// held exactly, or V has no arithmetic).
+bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled, TExactSumEh& Exact, const Variant& V)
 {
     if (V.IsNull() || V.IsEmpty())
         return true;
     if (AValue.IsEmpty())
         return false;
+    // A sum of doubles leaves by its exact sum, so no rounding residue of the value stays.
+    const auto takeFrom = [&](const Variant& Sum, Variant& Rest) {
+        if (V.VarType() != varDouble && Sum.VarType() != varDouble) {
+            Rest = Sum - V;
+            return true;
+        }
+        if (V.VarType() != varDouble || !Exact.Exact)
+            return false;
+        Exact.Add(V.AsDouble(), true);
+        Rest = Variant(Exact.Value());
+        return Exact.Exact;
+    };
     switch (Type) {
-    case gfvSumEh:
+    case gfvSumEh: {
         if (!VarIsNumeric(V))
             return false;
-        // The last value gone: an empty sum is Null again, with no rounding residue.
-        AValue = --Filled <= 0 ? Variant::Null() : AValue - V;
+        // The last value gone: an empty sum is Null again.
+        if (--Filled <= 0) {
+            AValue = Variant::Null();
+            Exact = TExactSumEh();
+            return true;
+        }
+        Variant rest;
+        if (!takeFrom(AValue, rest))
+            return false;
+        AValue = rest;
         return true;
+    }
     case gfvAvgEh: {
         if (!VarIsNumeric(V))
             return false;
         --Filled;
         const int count = AValue.GetElement(1).AsInteger() - 1;
-        AValue.SetElement(0, count <= 0 ? Variant::Null() : AValue.GetElement(0) - V);
+        Variant rest = Variant::Null();
+        if (count <= 0)
+            Exact = TExactSumEh();
+        else if (!takeFrom(AValue.GetElement(0), rest))
+            return false;
+        AValue.SetElement(0, rest);
         AValue.SetElement(1, Variant(count));
         return true;
     }
@@ -75,6 +102,25 @@ bool TakeRecordValue(TGroupFooterValueTypeEh Type, Variant& AValue, int& Filled,
     default:
         return true;
     }
+}
+
+// Adds V to the exact sum behind a sum or an average: a double that fits it, else its end.
+void AddToExactSum(TGroupFooterValueTypeEh Type, TExactSumEh& Exact, const Variant& V)
+{
+    if ((Type != gfvSumEh && Type != gfvAvgEh) || V.IsNull() || V.IsEmpty())
+        return;
+    if (V.VarType() == varDouble)
+        Exact.Add(V.AsDouble());
+    else
+        Exact.Exact = false;
+}
+
+// Whether a running sum or average adds doubles: only those round.
+bool SumsDoubles(TGroupFooterValueTypeEh Type, const Variant& Accum)
+{
+    if (Type == gfvSumEh)
+        return Accum.VarType() == varDouble;
+    return Type == gfvAvgEh && Accum.IsArray() && Accum.GetElement(0).VarType() == varDouble;
 }
 
 int CompareRowNumbers(int A, int B)
@@ -491,6 +537,7 @@ void TGroupDataTreeNodeEh::ResetFooters()
         f->Part().FooterValue.assign(items, Variant());
         f->Part().FooterAccum.assign(items, Variant());
         f->Part().FooterFilled.assign(items, 0);
+        f->Part().FooterExact.assign(items, TExactSumEh());
         f->RowDataChanged();
     }
 }
@@ -2685,6 +2732,7 @@ bool TGridGroupDataTreeEh::CalcFooterValues(bool AndRowHeights, bool RecordsRead
     if (!HasFooters())
         return false;
     const bool incremental = CanKeepFootersIncremental();
+    FExactSums = incremental;
     if (incremental)
         PlanFooters();
     // The records are read by their rows, one after the other.
@@ -2727,6 +2775,7 @@ void TGridGroupDataTreeEh::AggregateRecords(bool AndRowHeights, bool incremental
             f->Part().FooterValue.assign(items, Variant());
             f->Part().FooterAccum.assign(items, Variant());
             f->Part().FooterFilled.assign(items, 0);
+            f->Part().FooterExact.assign(items, TExactSumEh());
         });
         const int count = node->Count();
         for (int i = 0; i < count; ++i) {
@@ -2795,6 +2844,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
         int Slot;
         Variant* Accum;
         int* Filled;
+        TExactSumEh* Exact;
         // A sum of doubles runs in Sum while Pending: *Accum is then Variant(Sum) once written.
         double Sum = 0;
         bool Pending = false;
@@ -2809,6 +2859,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
     const auto addValue = [&](Adder& Add, const Variant& V) {
         flush(Add);
         TGridDataGroupFooterColumnItemEh::AddRecordValue(Add.Type, *Add.Accum, V);
+        AddToExactSum(Add.Type, *Add.Exact, V);
         if (!V.IsNull() && !V.IsEmpty())
             ++*Add.Filled;
         if (Add.Type == gfvSumEh && Add.Accum->VarType() == varDouble) {
@@ -2940,6 +2991,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
             part.FooterValue.assign(count, Variant());
             part.FooterAccum.assign(count, Variant());
             part.FooterFilled.assign(count, 0);
+            part.FooterExact.assign(count, TExactSumEh());
             const FooterPlan* plan = PlanOf(f);
             if (!plan)
                 return;
@@ -2947,7 +2999,8 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
             for (size_t j = 0; j < plan->Slots.size(); ++j) {
                 TGridDataGroupFooterColumnItemEh* item = items->Items(int(j));
                 (plan->Slots[j] == -2 ? counters : adders)
-                    .push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j]});
+                    .push_back({item, item->ValueType(), plan->Slots[j], &part.FooterAccum[j], &part.FooterFilled[j],
+                                &part.FooterExact[j]});
             }
         });
         const auto& items = node->Items();
@@ -2972,6 +3025,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                 const double* v = values + add.Slot;
                 double sum = add.Sum;
                 bool pending = add.Pending;
+                TExactSumEh exact = *add.Exact;
                 int filled = 0;
                 for (int i = 0; i < count; ++i, v += width) {
                     const double d = *v;
@@ -2982,6 +3036,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                         const double next = sum + d;
                         if (std::isfinite(next)) {
                             sum = next;
+                            exact.Add(d);
                             ++filled;
                             continue;
                         }
@@ -2989,14 +3044,17 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                     add.Sum = sum;
                     add.Pending = pending;
                     *add.Filled += filled;
+                    *add.Exact = exact;
                     filled = 0;
                     addValue(add, std::isnan(d) ? null : Variant(d));
                     sum = add.Sum;
                     pending = add.Pending;
+                    exact = *add.Exact;
                 }
                 add.Sum = sum;
                 add.Pending = pending;
                 *add.Filled += filled;
+                *add.Exact = exact;
             }
             count = 0;
         }
@@ -3029,6 +3087,7 @@ void TGridGroupDataTreeEh::AddKeptValuesToFooters(std::vector<TGroupDataTreeNode
                     const double sum = add.Sum + v.AsDouble();
                     if (std::isfinite(sum)) {
                         add.Sum = sum;
+                        add.Exact->Add(v.AsDouble());
                         ++*add.Filled;
                         continue;
                     }
@@ -3097,7 +3156,8 @@ const TGridGroupDataTreeEh::FooterPlan* TGridGroupDataTreeEh::PlanOf(TGroupDataT
     for (const FooterPlan& p : FFooterPlans)
         if (p.Footer == footer)
             return int(p.Slots.size()) == footer->ColumnItems()->Count() &&
-                           p.Slots.size() == FooterNode->Part().FooterAccum.size()
+                           p.Slots.size() == FooterNode->Part().FooterAccum.size() &&
+                           p.Slots.size() == FooterNode->Part().FooterExact.size()
                        ? &p
                        : nullptr;
     return nullptr;
@@ -3117,7 +3177,8 @@ void TGridGroupDataTreeEh::ReadAggrSource(TGroupDataTreeNodeEh* Rec)
     }
 }
 
-void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign)
+void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const FooterPlan& Plan, TGroupDataTreeNodeEh* Rec, int Sign,
+                                           bool Single)
 {
     TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     TGroupDataTreeNodeEh::TGroupPartEh& part = F->Part();
@@ -3142,12 +3203,18 @@ void TGridGroupDataTreeEh::AddToFooterNode(TGroupDataTreeNodeEh* F, const Footer
             continue;
         }
         TGridDataGroupFooterColumnItemEh* item = items->Items(j);
+        const TGroupFooterValueTypeEh type = item->ValueType();
+        TExactSumEh& exact = part.FooterExact[size_t(j)];
         const Variant& v = slot >= 0 && Rec->FAggrSource ? Rec->FAggrSource[size_t(slot)] : null;
         if (Sign > 0) {
-            TGridDataGroupFooterColumnItemEh::AddRecordValue(item->ValueType(), accum, v);
+            TGridDataGroupFooterColumnItemEh::AddRecordValue(type, accum, v);
+            AddToExactSum(type, exact, v);
             if (!v.IsNull() && !v.IsEmpty())
                 ++filled;
-        } else if (!TakeRecordValue(item->ValueType(), accum, filled, v)) {
+            // A sum of doubles not held exactly is the sum in the records' order.
+            if (Single && !exact.Exact && SumsDoubles(type, accum))
+                FFooterItemsToRecompute.emplace_back(F, j);
+        } else if (!TakeRecordValue(type, accum, filled, exact, v)) {
             FFooterItemsToRecompute.emplace_back(F, j);
         }
     }
@@ -3163,7 +3230,7 @@ bool TGridGroupDataTreeEh::ApplyRecordToFooters(TGroupDataTreeNodeEh* Rec, TGrou
             const FooterPlan* plan = PlanOf(f);
             if (!plan)
                 return false;
-            AddToFooterNode(f, *plan, Rec, Sign);
+            AddToFooterNode(f, *plan, Rec, Sign, true);
             if (std::find(FTouchedFooters.begin(), FTouchedFooters.end(), f) == FTouchedFooters.end())
                 FTouchedFooters.push_back(f);
         }
@@ -3185,8 +3252,17 @@ void TGridGroupDataTreeEh::FinalizeFooterNode(TGroupDataTreeNodeEh* F)
     TGridDataGroupFooterColumnItemsEh* items = F->DataGroupFooter()->ColumnItems();
     const int n = std::min(items->Count(), int(F->Part().FooterAccum.size()));
     F->Part().FooterValue.resize(F->Part().FooterAccum.size());
+    const std::vector<TExactSumEh>& exact = F->Part().FooterExact;
     for (int j = 0; j < n; ++j) {
         Variant value = F->Part().FooterAccum[size_t(j)];
+        // A sum of doubles held exactly shows that sum, rounded once.
+        const TGroupFooterValueTypeEh type = items->Items(j)->ValueType();
+        if (FExactSums && size_t(j) < exact.size() && exact[size_t(j)].Exact && SumsDoubles(type, value)) {
+            if (type == gfvSumEh)
+                value = Variant(exact[size_t(j)].Value());
+            else
+                value.SetElement(0, Variant(exact[size_t(j)].Value()));
+        }
         items->Items(j)->FinalizeValue(value);
         F->Part().FooterValue[size_t(j)] = std::move(value);
     }
@@ -3203,8 +3279,10 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
         const TGroupFooterValueTypeEh type = f->DataGroupFooter()->ColumnItems()->Items(j)->ValueType();
         Variant& accum = f->Part().FooterAccum[size_t(j)];
         int& filled = f->Part().FooterFilled[size_t(j)];
+        TExactSumEh& exact = f->Part().FooterExact[size_t(j)];
         accum = Variant();
         filled = 0;
+        exact = TExactSumEh();
         std::vector<TGroupDataTreeNodeEh*> stack{f->ParentNode()};
         while (!stack.empty()) {
             TGroupDataTreeNodeEh* node = stack.back();
@@ -3217,6 +3295,7 @@ void TGridGroupDataTreeEh::FinishTouchedFooters()
                 }
                 const Variant v = slot >= 0 && child->FAggrSource ? child->FAggrSource[size_t(slot)] : Variant::Null();
                 TGridDataGroupFooterColumnItemEh::AddRecordValue(type, accum, v);
+                AddToExactSum(type, exact, v);
                 if (!v.IsNull() && !v.IsEmpty())
                     ++filled;
             }

@@ -61,6 +61,19 @@ std::vector<TDBSumListProducer*>& LiveProducers()
     return all;
 }
 
+// Passes an in-memory table's notice that anything among its records shown may have changed on
+// to the producer. Row notices are left alone: the edit, post and delete events cover them.
+class TViewListener : public TComponent, public IMTEventReceiverEh {
+public:
+    explicit TViewListener(TDBSumListProducer* AProducer) : TComponent(nullptr), Producer(AProducer) {}
+    void MTEventReceived(int, TMTViewEventTypeEh Event, int) override
+    {
+        if (Event == mtViewDataChangedEh)
+            Producer->TableViewChanged();
+    }
+    TDBSumListProducer* Producer;
+};
+
 }  // namespace
 
 Currency AddToTotalEh(Currency Total, double FieldValue)
@@ -198,6 +211,7 @@ TDBSumListProducer::~TDBSumListProducer()
     Deactivate(false);
     std::erase(LiveProducers(), this);
     FVirtualRecList.reset();
+    FViewListener.reset();
     // Items still held elsewhere (a footer) must not call back into a producer on its way out.
     FSumCollection->FProducer = nullptr;
     FSumCollection.reset();
@@ -396,6 +410,11 @@ void TDBSumListProducer::SetDataSetEvents()
         Hook(FDataSet, h);
     if (FMasterDataset)
         Hook(FMasterDataset, MasterHook);
+    if (auto* table = dynamic_cast<IMemTableEh*>(FDataSet)) {
+        if (!FViewListener)
+            FViewListener = CreateUnique<TViewListener>(this);
+        table->RegisterEventReceiver(FViewListener.get());
+    }
     FEventsOverloaded = true;
 }
 
@@ -438,6 +457,9 @@ void TDBSumListProducer::RestoreDataSetEvents()
         Unhook(FDataSet, h);
     if (FMasterDataset)
         Unhook(FMasterDataset, MasterHook);
+    if (auto* table = dynamic_cast<IMemTableEh*>(FDataSet); table && FViewListener)
+        table->UnregisterEventReceiver(FViewListener.get());
+    FRowsAtEdit = -1;
     OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FMasterPropInfo = nullptr;
@@ -475,6 +497,7 @@ void TDBSumListProducer::DataSetAfterEdit(TDataSet* DataSet)
                 break;
             }
         }
+        NoteRowsAtEdit(DataSet, false);
     }
     if (OldAfterEdit)
         OldAfterEdit(DataSet);
@@ -487,12 +510,10 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet)
             TDBSum* item = FSumCollection->Items(i);
             if (!item->TakesPart())
                 continue;
+            // The new record is in no total yet, whatever default its fields hold.
             item->Value = Currency();
             if (item->GroupOperation() == goAvg)
                 item->VarValue = Variant::Null();
-            else if (item->GroupOperation() == goCount && !item->FieldName().isEmpty() &&
-                     !DataSet->FieldByName(item->FieldName())->IsNull())
-                item->Value = OneRecord;
         }
         if (!DataSet->IsSequenced() && FVirtualRecords) {
             const TBookmark bm = DataSet->Bookmark();
@@ -503,15 +524,56 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet)
                 FInsertedBookmark = bm;
             }
         }
+        NoteRowsAtEdit(DataSet, true);
     }
     if (OldAfterInsert)
         OldAfterInsert(DataSet);
 }
 
+void TDBSumListProducer::NoteRowsAtEdit(TDataSet* DataSet, bool Inserting)
+{
+    FInserting = Inserting;
+    FRowsAtEdit = dynamic_cast<IMemTableEh*>(DataSet) ? DataSet->RecordCount() : -1;
+}
+
+TDBSumListProducer::TPostedRecord TDBSumListProducer::PostedRecord(TDataSet* DataSet)
+{
+    const int before = FRowsAtEdit;
+    FRowsAtEdit = -1;
+    if (before < 0)
+        return prShown;
+    // A filter of the table may hide the record it has just taken, and the cursor then rests on
+    // another record.
+    const int shown = before + (FInserting ? 1 : 0);
+    const int now = DataSet->RecordCount();
+    return now == shown ? prShown : now == shown - 1 ? prHidden : prUnknown;
+}
+
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
 {
     if (FActive && !OffThread()) {
-        for (int i = 0; i < FSumCollection->Count(); ++i) {
+        const TPostedRecord posted = PostedRecord(DataSet);
+        if (posted == prUnknown) {
+            RecalcAll();
+            if (OldAfterPost)
+                OldAfterPost(DataSet);
+            return;
+        }
+        for (int i = 0; i < FSumCollection->Count() && posted == prHidden; ++i) {
+            // The record counts no more: what it gave when it entered the edit goes.
+            TDBSum* item = FSumCollection->Items(i);
+            if (!item->TakesPart())
+                continue;
+            if (item->GroupOperation() == goAvg) {
+                if (!NullValue(item->VarValue))
+                    --item->FNotNullRecordCount;
+                item->FSumValueAsSum -= item->Value;
+                item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
+            } else {
+                item->FSumValue -= item->Value;
+            }
+        }
+        for (int i = 0; i < FSumCollection->Count() && posted == prShown; ++i) {
             TDBSum* item = FSumCollection->Items(i);
             if (!item->TakesPart())
                 continue;
@@ -602,6 +664,7 @@ void TDBSumListProducer::DataSetAfterCancel(TDataSet* DataSet)
     if (OldAfterCancel)
         OldAfterCancel(DataSet);
     FTryedInsert = false;
+    FRowsAtEdit = -1;
     // An insert that never got posted leaves no entry behind.
     if (!FInsertedBookmark.isEmpty()) {
         for (int i = FVirtualRecList->Count() - 1; i >= 0; --i)
@@ -641,6 +704,15 @@ void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet)
         return;
     if (DataSet->Filtered() != FFiltered || (DataSet->Filtered() && DataSet->Filter() != FFilter))
         RecalcAll();
+}
+
+void TDBSumListProducer::TableViewChanged()
+{
+    if (!FActive || FChanging || FHearingView || OffThread())
+        return;
+    FHearingView = true;
+    auto done = Finally([this] { FHearingView = false; });
+    RecalcAll();
 }
 
 void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet)
@@ -778,10 +850,11 @@ void TDBSumListProducer::RecalcAllForIntMemTable()
         case goAvg:
             // The running sum and count too, so the edits that follow build on this pass.
             table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result,
-                                               {agfSumEh, agfCountEh, agfAvg});
-            item->FSumValue = NullValue(result[agfAvg]) ? Currency() : result[agfAvg].AsCurrency();
+                                               {agfSumEh, agfCountEh});
             item->FSumValueAsSum = NullValue(result[agfSumEh]) ? Currency() : result[agfSumEh].AsCurrency();
             item->FNotNullRecordCount = NullValue(result[agfCountEh]) ? 0 : result[agfCountEh].AsInteger();
+            // The average of the fixed-point sum, as the edits that follow compute it.
+            item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
             break;
         case goCount:
             table->GetAggregatedValuesForRange(TBookmark(), TBookmark(), item->FieldName(), result, {agfCountEh});

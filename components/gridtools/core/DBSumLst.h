@@ -113,7 +113,8 @@ private:
 
 // Keeps the totals of one dataset: takes over its edit, insert, post, delete, cancel, open,
 // close and scroll events (and the master's scroll) to adjust them per record, and recomputes
-// everything when the dataset opens, its filter changes or its master moves.
+// everything when the dataset opens, its filter changes, its master moves or an in-memory table
+// tells it shows other records.
 class TDBSumListProducer : public TPersistent {
     DOV_PERSISTENT(TDBSumListProducer, TPersistent)
 public:
@@ -157,6 +158,9 @@ public:
     // them here once it hears of the data again. True when it did.
     bool RecalcAllIfStale();
     bool Stale() const { return FStale; }
+    // An in-memory table changed which records it shows without a scroll (a filter, a refresh, a
+    // node folded): everything is recomputed.
+    void TableViewChanged();
 
     TNotifyEvent OnAfterRecalcAll;
     TNotifyEvent OnRecalcAll;
@@ -188,6 +192,11 @@ protected:
     void InsertVirtualBookmark(const TBookmark& Bookmark);
     // True (and the totals marked stale) when an event arrives off the UI thread.
     bool OffThread();
+    // Whether the record just posted is among the records an in-memory table shows, told by
+    // how many it shows against the count at the edit or insert; unknown when more changed.
+    enum TPostedRecord { prShown, prHidden, prUnknown };
+    void NoteRowsAtEdit(TDataSet* DataSet, bool Inserting);
+    TPostedRecord PostedRecord(TDataSet* DataSet);
 
     bool FVirtualRecords = false;
     bool FChanging = false;
@@ -209,6 +218,13 @@ protected:
     std::unique_ptr<TSLBookmarkListEh> FVirtualRecList;
     bool FDataSetChanging = false;
     bool FStale = false;
+    // An in-memory table's records shown when the record being posted entered the edit or
+    // insert state; -1 for other datasets.
+    int FRowsAtEdit = -1;
+    bool FInserting = false;
+    bool FHearingView = false;
+    // Hears the in-memory table's notices of its records shown.
+    std::unique_ptr<TComponent> FViewListener;
 
     TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldAfterPost,
         OldAfterScroll, OldBeforeDelete, OldMasterAfterScroll;

@@ -3,6 +3,8 @@
 #include "platform/rtl/Filer.h"
 #include "platform/vcl/Clipbrd.h"
 #include "support/DBGridFixtures.h"
+#include "support/QStringPrint.h"
+#include "support/TypedTables.h"
 
 #include <thread>
 
@@ -185,6 +187,37 @@ TEST_F(FooterNumberFormats, AmountsUseTheFieldsFormatsAndIntegersAreTruncated)
     EXPECT_EQ(Text(count), QStringLiteral("1,50"));
 }
 
+// The table sums every type of number it holds: large integers, extended and byte values too,
+// when it recalculates the totals (here for a filter) as when the edits add them up.
+TEST_F(FooterNumberFormats, EveryNumberTypeIsSummedWhenTheTableRecalculates)
+{
+    auto* typed = MakeTypedTable(form.get(), {{"Large", ftLargeint}, {"Ext", ftExtended}, {"Byte", ftByte}},
+                                 {{Variant(int64_t(1000000000)), Variant(0.1), Variant(1)},
+                                  {Variant(int64_t(2000000000)), Variant(0.2), Variant(2)},
+                                  {Variant(int64_t(4000000000)), Variant(0.4), Variant(4)}});
+    Bind(typed);
+    grid->Columns()->Clear();
+    for (const char* f : {"Large", "Ext", "Byte"}) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(QString::fromLatin1(f));
+        c->Footer()->SetValueType(fvtSum);
+        c->Footer()->SetDisplayFormat(QStringLiteral("0.00"));
+    }
+    grid->SumList()->SetActive(true);
+    auto texts = [&] {
+        QStringList out;
+        for (int i = 0; i < 3; ++i) {
+            QString text;
+            grid->GetFooterValue(0, grid->Columns()->Items(i), text);
+            out << text;
+        }
+        return out;
+    };
+    typed->SetFilter(QStringLiteral("Byte < 4"));
+    typed->SetFiltered(true);
+    EXPECT_EQ(texts(), QStringList({"3000000000,00", "0,30", "3,00"}));
+}
+
 // ---------------------------------------------------------------- drawing and repaints
 
 class FooterDrawing : public FooterTexts<DBGridOverMemTable> {};
@@ -249,6 +282,123 @@ TEST_F(FooterDrawing, TheGridsRecalculationEventsComeWithTheSumList)
     ASSERT_EQ(senders.size(), 2u);
     EXPECT_EQ(senders[0], grid->SumList());
     EXPECT_EQ(senders[1], grid->SumList());
+}
+
+// ---------------------------------------------------------------- the rows shown
+
+// Six rows, of which 1, 3 and 5 are of kind A and named "Кит": 31,5 over all six, 13,5 over
+// those three. A sum footer on Sum, a count footer on Name.
+class FooterTotalsOfRowsShown : public FooterTexts<DBGridOverMemTable> {
+public:
+    void SetUp() override
+    {
+        FooterTexts<DBGridOverMemTable>::SetUp();
+        SetFooter(sum, fvtSum);
+        SetFooter(name, fvtCount);
+        Refill();
+    }
+    // The six rows afresh, no filter of any kind on.
+    void Refill()
+    {
+        grid->SearchPanelCancelFilter();
+        table->SetOnFilterRecord(nullptr);
+        table->SetFiltered(false);
+        table->SetFilter(QString());
+        table->SetStatusFilter(TUpdateStatusSet{usUnmodified, usModified, usInserted});
+        table->SetCachedUpdates(false);
+        table->EmptyTable();
+        const struct {
+            const char* Name;
+            Variant Sum;
+        } rows[] = {{"Кит-1", Variant(10.5)}, {"Бор", Variant(20.0)},  {"Кит-3", Variant::Null()},
+                    {"Лес", Variant(1.0)},    {"Кит-5", Variant(3.0)}, {"Дуб", Variant(-3.0)}};
+        for (int i = 0; i < 6; ++i)
+            AddDBGridRow(table, i + 1, QString::fromUtf8(rows[i].Name), rows[i].Sum, QString::fromLatin1(i % 2 ? "B" : "A"));
+        table->First();
+    }
+    QStringList Footers() { return {Text(sum), Text(name)}; }
+    void SetName(int Code, const QString& Value)
+    {
+        ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(Code), {}));
+        table->Edit();
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(Value);
+        table->Post();
+    }
+};
+
+// However the table comes to show rows 1, 3 and 5, the footers total them, without a scroll.
+TEST_F(FooterTotalsOfRowsShown, EveryWayOfShowingSomeRowsTotalsThoseRows)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Show;
+    } cases[] = {
+        {"a filter text set while filtered",
+         [&] {
+             table->SetFilter(QStringLiteral("Code > 0"));
+             table->SetFiltered(true);
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+         }},
+        {"a filter event",
+         [&] {
+             table->SetFiltered(true);
+             table->SetOnFilterRecord([](TDataSet* DS, bool& Accept) {
+                 Accept = DS->FieldByName(QStringLiteral("Code"))->AsInteger() % 2 == 1;
+             });
+         }},
+        {"the search panel's filter", [&] { grid->SearchPanelApplyFilter(QStringLiteral("кит")); }},
+        {"the status filter",
+         [&] {
+             table->SetCachedUpdates(true);
+             for (int code : {1, 3, 5})
+                 SetName(code, QStringLiteral("Кит-%1").arg(code));
+             table->SetStatusFilter(TUpdateStatusSet{usModified});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("31,5"), QStringLiteral("6")}));
+        c.Show();
+        EXPECT_EQ(table->RecordCount(), 3);
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
+    }
+}
+
+// A record posted so that a filter hides it leaves the totals, and the record the cursor then
+// rests on stays counted once; one inserted hidden never enters them.
+TEST_F(FooterTotalsOfRowsShown, ARecordAFilterHidesAtItsPostLeavesTheTotals)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Filter;
+        std::function<void()> Hide;
+    } cases[] = {
+        {"the table's filter, the kind changed",
+         [&] {
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+             table->SetFiltered(true);
+         },
+         [&] {
+             ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
+             table->Edit();
+             table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("B"));
+             table->Post();
+         }},
+        {"the search panel's filter, the name changed", [&] { grid->SearchPanelApplyFilter(QStringLiteral("кит")); },
+         [&] { SetName(1, QStringLiteral("Бор")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        c.Filter();
+        c.Hide();
+        EXPECT_EQ(table->RecordCount(), 2);
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+        AddDBGridRow(table, 7, QStringLiteral("Ель"), Variant(100.0), QStringLiteral("B"));
+        EXPECT_EQ(table->RecordCount(), 2);
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    }
 }
 
 // ---------------------------------------------------------------- two grids over one dataset

@@ -3,6 +3,7 @@
 // and move, appending joins the last group, and group rows are painted as one band.
 #include "support/DBGridFixtures.h"
 #include "support/GroupedGrid.h"
+#include "support/QStringPrint.h"
 
 #include "components/dbgrid/DBGridEh_GroupView.h"
 #include "components/foundation/ToolCtrlsEh.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <QImage>
 #include <QKeyEvent>
@@ -405,6 +407,155 @@ TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
     EXPECT_EQ(item->AggrValue(RowNode(6)).AsDouble(), 24.5);
     EXPECT_EQ(Code(), 3);
     EXPECT_EQ(RowNode(CurDataRow())->DataSetRecordViewNo(), RowNode(5)->DataSetRecordViewNo());
+}
+
+// A group's sum is the sum of its records' amounts however they came and went: no rounding
+// residue of a large amount that left stays behind (0,2 and not 0,199999999953434), in the
+// groups and in the whole data's footer, over random edits, moves, inserts and deletes. The
+// reference adds the amounts in 113 bits, where amounts of cents below 2^35 add exactly.
+TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
+{
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+    item->SetValueType(gfvSumEh);
+    const char* kinds[] = {"A", "B", "C"};
+    const int64_t large[] = {100000001, 1234567890, -99999999999};
+    for (unsigned seed = 1; seed <= 36; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rnd(seed);
+        table->EmptyTable();
+        // Amounts in cents by code, and each code's kind.
+        std::map<int, std::pair<int64_t, QString>> rows;
+        int next = 1;
+        auto amount = [&] { return rnd() % 5 == 0 ? large[rnd() % 3] : int64_t(rnd() % 2001) - 1000; };
+        for (int op = 0; op < 40; ++op) {
+            const unsigned what = rows.size() < 3 ? 0 : rnd() % 4;
+            if (what == 0) {
+                const int64_t cents = amount();
+                const QString kind = QString::fromLatin1(kinds[rnd() % 3]);
+                AddDBGridRow(table, next, QStringLiteral("Р%1").arg(next), Variant(double(cents) / 100), kind);
+                rows[next++] = {cents, kind};
+            } else {
+                auto it = std::next(rows.begin(), long(rnd() % rows.size()));
+                ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(it->first), {}));
+                if (what == 3) {
+                    table->Delete();
+                    rows.erase(it);
+                } else {
+                    table->Edit();
+                    if (what == 1)
+                        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(double(it->second.first = amount()) / 100);
+                    else
+                        table->FieldByName(QStringLiteral("Kind"))->SetAsString(it->second.second = QString::fromLatin1(kinds[rnd() % 3]));
+                    table->Post();
+                }
+            }
+            std::map<QString, __float128> totals;
+            __float128 whole = 0;
+            for (const auto& [code, row] : rows) {
+                totals[QStringLiteral("Kind: ") + row.second] += double(row.first) / 100;
+                whole += double(row.first) / 100;
+            }
+            QStringList shown, expected;
+            TGroupDataTreeNodeEh* root = groups()->GroupDataTree()->Root();
+            for (int i = 0; i < root->Count(); ++i) {
+                TGroupDataTreeNodeEh* group = root->GetDataItem(i);
+                const QString key = group->DataGroupLevel()->GetGroupRowText(group).section(QStringLiteral(" ("), 0, 0);
+                shown << key + u'=' + item->ConvertToDisplayText(item->AggrValue(group->GetFooterItem(0)));
+                expected << key + u'=' + FloatToStr(double(totals[key]));
+            }
+            shown << item->ConvertToDisplayText(item->AggrValue(root->GetFooterItem(0)));
+            expected << FloatToStr(double(whole));
+            if (shown != expected) {
+                EXPECT_EQ(shown, expected) << "after step " << op;
+                break;
+            }
+        }
+    }
+}
+
+// Over a table sorted by the amounts, a posted record takes another row than it had: an edited
+// one moves, a new one lands ahead of the row it was inserted in. The groups and their sums
+// follow it, and no group is left over for the new record's row.
+TEST_F(GroupedGrid, ARecordPostedToAnotherRowOfASortedTableKeepsTheGroupsAndSumsRight)
+{
+    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    TGridDataGroupFooterColumnItemEh* item =
+        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+    item->SetValueType(gfvSumEh);
+    AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
+    table->SetSortOrder(QStringLiteral("Sum DESC"));
+    PumpDBGrid();
+    // Each group's key, records and sum, then the whole data's sum.
+    auto groupsAndSums = [&] {
+        QStringList out;
+        TGroupDataTreeNodeEh* root = groups()->GroupDataTree()->Root();
+        for (int i = 0; i < root->Count(); ++i) {
+            TGroupDataTreeNodeEh* g = root->GetDataItem(i);
+            out << QStringLiteral("%1:%2=%3").arg(VarToStr(g->KeyValue())).arg(g->Count()).arg(VarToStr(item->AggrValue(g->GetFooterItem(0))));
+        }
+        return out << VarToStr(item->AggrValue(root->GetFooterItem(0)));
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Post;
+        QStringList Expected;
+    } cases[] = {
+        {"an edit moves the record to the top",
+         [&] {
+             ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(4), {}));
+             table->Edit();
+             table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+             table->Post();
+         },
+         {"A:2=10,5", "B:2=120", "130,5"}},
+        {"an appended record lands ahead of the last rows",
+         [&] { AddDBGridRow(table, 5, QStringLiteral("Эпсилон"), Variant(15.0), QStringLiteral("A")); },
+         {"A:3=25,5", "B:2=120", "145,5"}},
+        {"a record inserted at the top lands below it",
+         [&] {
+             table->First();
+             table->Insert();
+             table->FieldByName(QStringLiteral("Code"))->SetAsInteger(6);
+             table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("B"));
+             table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1.0);
+             table->Post();
+         },
+         {"A:3=25,5", "B:3=121", "146,5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Post();
+        PumpDBGrid();
+        EXPECT_EQ(groupsAndSums(), c.Expected);
+    }
+}
+
+// Groups folded, the grid stands on a group row while the table's cursor is on a record in it.
+// A post that moves that record in a sorted table tells the grid mid-post; the grid follows
+// without moving the table, which would post the record a second time over the record that
+// took its old row.
+TEST_F(GroupedGrid, APostThatMovesARecordUnderFoldedGroupsWritesNoOtherRecord)
+{
+    AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("Эпсилон"), Variant(15.0), QStringLiteral("A"));
+    table->SetSortOrder(QStringLiteral("Sum DESC"));
+    GroupByKind(false);
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(4), {}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+    table->Post();
+    PumpDBGrid();
+    QStringList rows;
+    table->First();
+    for (; !table->Eof(); table->Next())
+        rows << table->FieldByName(QStringLiteral("Code"))->AsString() + u':' + table->FieldByName(QStringLiteral("Sum"))->AsString();
+    EXPECT_EQ(rows, QStringList({"4:100", "2:20", "5:15", "1:10,5", "3:"}));
 }
 
 // A re-sort keeps the group tree without reading the records again only while each key is the

@@ -110,6 +110,17 @@ TYPED_TEST(SumListRegimes, EditsInsertsAndDeletesAdjustTheTotalsByTheRecord)
     this->Expect(0, 0, 10000, 0);
 }
 
+// A new record's default value is in the record before it is posted: the post counts it.
+TYPED_TEST(SumListRegimes, ARecordInsertedWithADefaultValueCountsOnceItIsPosted)
+{
+    this->DataSet()->OnNewRecord = [](TDataSet* DS) { DS->FieldByName(QStringLiteral("Sum"))->SetAsFloat(2.0); };
+    AddDBGridRow(this->DataSet(), 4, QStringLiteral("Дельта"), Variant(2.0), QStringLiteral("B"));
+    this->Expect(325000, 108333, 40000, 30000);
+    this->DataSet()->Append();
+    this->DataSet()->Cancel();
+    this->Expect(325000, 108333, 40000, 30000);
+}
+
 TYPED_TEST(SumListRegimes, ClosingZeroesTheTotalsAndOpeningRecalculates)
 {
     this->DataSet()->Close();
@@ -293,7 +304,22 @@ TEST_F(SumListOverMemTable, AveragesAfterATablePassKeepTheirRunningSumAndCount)
     EXPECT_EQ(avg->NotNullRecordCount(), 3);
 }
 
-TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScrollsDoNot)
+// An average that falls half-way between two ten-thousandths rounds to even whichever way it is
+// computed, from the table's pass as from the edits: 0,17 over eight records is 0,0212 (the
+// doubles' quotient lies just above the half), 1,39 over eight 0,1738.
+TEST_F(SumListOverMemTable, AnAverageHalfWayRoundsToEvenFromTheTablesPassAsFromTheEdits)
+{
+    for (auto [first, average] : {std::pair{0.17, 212}, {1.39, 1738}}) {
+        table->EmptyTable();
+        for (int code = 1; code <= 8; ++code)
+            AddDBGridRow(table, code, QStringLiteral("Р"), Variant(code == 1 ? first : 0.0), QStringLiteral("A"));
+        EXPECT_EQ(avg->SumValue(), Raw(average)) << first;
+        sums->RecalcAll();
+        EXPECT_EQ(avg->SumValue(), Raw(average)) << first;
+    }
+}
+
+TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
 {
     int recalcs = 0;
     sums->OnRecalcAll = [&](TObject*) { ++recalcs; };
@@ -302,17 +328,14 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtTheNextScrollAndPlainScro
 
     table->SetFilter(QStringLiteral("Kind = 'A'"));
     table->SetFiltered(true);
-    table->First();
-    EXPECT_EQ(recalcs, 1);
     Expect(105000, 105000, 20000, 10000);
-
     // Only the text changes: still noticed.
     table->SetFilter(QStringLiteral("Kind = 'B'"));
-    table->First();
-    EXPECT_EQ(recalcs, 2);
     Expect(200000, 200000, 10000, 10000);
+    const int before = recalcs;
+    table->First();
     table->Last();
-    EXPECT_EQ(recalcs, 2);
+    EXPECT_EQ(recalcs, before);
 }
 
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
@@ -384,9 +407,11 @@ TEST_F(SumListOverMemTable, EventsFromAJobThreadOnlyMarkTheTotalsStale)
     EXPECT_EQ(changes, before);
     EXPECT_TRUE(sums->Stale());
     Expect(305000, 152500, 30000, 20000);
+    // Handed back, the table tells of its rows, or the window asks.
     table->EnableControls();
-    EXPECT_TRUE(sums->RecalcAllIfStale());
+    sums->RecalcAllIfStale();
     Expect(350000, 116667, 40000, 30000);
+    EXPECT_FALSE(sums->Stale());
     EXPECT_FALSE(sums->RecalcAllIfStale());
 }
 

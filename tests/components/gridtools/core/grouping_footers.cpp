@@ -271,8 +271,8 @@ private:
 };
 
 // A build with the footers already defined takes each record's values and height while it reads
-// the record for its key; the sums still add up in tree order (the amounts below sum to 2 that
-// way and to 1 in row order), and each record is measured once.
+// the record for its key; the sums are exact (the amounts below sum to 2, where doubles added in
+// row order give 1), and each record is measured once.
 TEST_F(IncrementalFooters, ABuildWithFootersDefinedSumsInTreeOrder)
 {
     AddRow("B", "x", 1e16);

@@ -372,6 +372,45 @@ TEST_F(MirrorCheck, GridsPaintTheirMirrorImage)
     CheckMirror(QStringLiteral("popup data grid"), popup);
 }
 
+// Footers of every alignment in one line, wrapped and cut, under columns of texts and of numbers
+// (whose cells keep their side, see the known gaps above: no rows here), and the whole table's
+// group footer.
+TEST_F(MirrorCheck, DataGridFootersPaintTheirMirrorImage)
+{
+    auto* empty = Create<TDataSource>(form.get());
+    empty->SetDataSet(MakeDBGridTable(form.get()));
+    auto* grid = Place<TDBGridEh>(400, 180);
+    grid->SetDataSource(empty);
+    grid->SetFooterRowCount(3);
+    grid->SetRowLines(2);
+    const TAlignment alignments[] = {taLeftJustify, taRightJustify, taCenter, taLeftJustify};
+    for (int i = 0; i < grid->Columns()->Count(); ++i) {
+        TColumnEh* column = grid->Columns()->Items(i);
+        column->SetWidth(80);
+        for (int row = 0; row < 3; ++row) {
+            TColumnFooterEh* footer = row == 0 ? column->Footer() : column->Footers()->Add();
+            footer->SetValueType(fvtStaticText);
+            footer->SetAlignment(alignments[(i + row) % 4]);
+            footer->SetValue(row == 0 ? QStringLiteral("Итог") : QStringLiteral("Итого за период, всего"));
+            footer->SetWordWrap(row == 1);
+            footer->SetEndEllipsis(row == 2);
+        }
+    }
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    CheckMirror(QStringLiteral("data grid footers"), grid);
+
+    TGridDataGroupFooterEh* totals = grid->DataGrouping()->Footers()->Add();
+    totals->SetVisible(true);
+    for (int i = 0; i < totals->ColumnItems()->Count(); ++i) {
+        totals->ColumnItems()->Items(i)->SetValueType(i == 2 ? gfvSumEh : gfvCountEh);
+        totals->ColumnItems()->Items(i)->SetAlignment(alignments[i]);
+    }
+    auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(grid->DataGrouping()->GroupLevels()->Add());
+    level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
+    grid->DataGrouping()->SetActive(true);
+    CheckMirror(QStringLiteral("data grid group footers"), grid);
+}
+
 // ---------------------------------------------------------------- the grids' editors
 
 TEST_F(MirrorCheck, GridEditorsPaintTheirMirrorImage)

@@ -15,6 +15,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/GroupedGrid.h"
 #include "support/PageDroppingPrinter.h"
+#include "support/QStringPrint.h"
+#include "support/ResolutionPrinter.h"
 #include "support/WidgetInput.h"
 
 #include <QDir>
@@ -114,71 +116,6 @@ TEST_F(GridPrint, RowsBreakOverPagesAndEveryPageRepeatsTitlesAndCountsItsPages)
     // No row is printed twice or lost at a page break.
     EXPECT_EQ(text.join(QString()).count(QStringLiteral("Строка 2")), 100);
 }
-
-// A printer of the given resolution with an A4 sheet and no margins of its own; it keeps
-// the first page's recording.
-class TResolutionPrinter : public TVirtualPrinter {
-public:
-    explicit TResolutionPrinter(int Ppi) : FPpi(Ppi)
-    {
-        TDeviceCaps c;
-        c.Technology = DT_RASPRINTER;
-        c.PixelsPerInchX = c.PixelsPerInchY = Ppi;
-        c.HorzRes = c.PhysicalWidth = int(std::lround(210 / 25.4 * Ppi));
-        c.VertRes = c.PhysicalHeight = int(std::lround(297 / 25.4 * Ppi));
-        FDC = CreateDCForDevice(nullptr, c);
-    }
-    ~TResolutionPrinter() override { DeleteDC(FDC); }
-    TMetafile FirstPage;
-    int Pages = 0;
-    // Given every text the pages draw, with its rectangle: "DrawText(text;left,top,right,bottom;$flags)".
-    std::function<void(const QString&)> Recorder;
-
-    TCanvas* GetCanvas() override { return FCanvas.get(); }
-    HDC GetHandle() override { return FDC; }
-    int GetPageWidth() override { return GetDeviceCaps(FDC, HORZRES); }
-    int GetPageHeight() override { return GetDeviceCaps(FDC, VERTRES); }
-    int GetFullPageWidth() override { return GetPageWidth(); }
-    int GetFullPageHeight() override { return GetPageHeight(); }
-    int GetPixelsPerInchX() override { return FPpi; }
-    int GetPixelsPerInchY() override { return FPpi; }
-    int GetPageNumber() override { return Pages; }
-    bool GetPrinting() override { return FPrinting; }
-    bool GetAborted() override { return false; }
-    void SetTitle(const QString&) override {}
-    void BeginDoc() override
-    {
-        FPrinting = true;
-        Pages = 0;
-        NewPage();
-    }
-    void NewPage() override
-    {
-        FCanvas.reset();
-        FPage = std::make_unique<TMetafile>();
-        FCanvas = std::make_unique<TMetafileCanvas>(Pages == 0 ? &FirstPage : FPage.get(), FDC);
-        if (Recorder)
-            SetDCRecorder(FCanvas->Handle(), Recorder);
-        // Fonts keep their point size at the printer's resolution, as on every printer.
-        TFont* f = FCanvas->Font();
-        const int size = f->GetSize();
-        f->PixelsPerInch = FPpi;
-        f->SetSize(size);
-        ++Pages;
-    }
-    void EndDoc() override
-    {
-        FCanvas.reset();
-        FPrinting = false;
-    }
-
-private:
-    int FPpi;
-    HDC FDC = nullptr;
-    std::unique_ptr<TMetafile> FPage;
-    std::unique_ptr<TMetafileCanvas> FCanvas;
-    bool FPrinting = false;
-};
 
 // The right and bottom edges of what a page holds, in inches.
 QPointF InkEdgesInInches(const TMetafile& Page, int Ppi)
@@ -610,6 +547,40 @@ TEST_F(GridPrint, GroupRowsAndGroupFootersPrintAndTheTotalsCountDataRowsOnly)
     EXPECT_GE(total, 0) << pages.back().toStdString();
     EXPECT_LT(total, pages.back().lastIndexOf(QStringLiteral("203")));
     EXPECT_EQ(all.count(QStringLiteral("Строка ")), 200);
+}
+
+// Folded groups print as their group rows only, yet their records stay in the grid's totals: the
+// printed footer shows the screen's sum and count, not those of the records that print.
+TEST_F(GridPrint, AGroupedGridsFooterTotalsCoverTheRecordsOfFoldedGroupsAsOnTheScreen)
+{
+    GroupByKindWithSumFooters();
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+    PumpDBGrid();
+    QString count, sum;
+    grid->GetFooterValue(0, grid->Columns()->Items(0), count);
+    grid->GetFooterValue(0, grid->Columns()->Items(2), sum);
+    ASSERT_EQ(QStringList({count, sum}), QStringList({"3", "30,5"}));
+    // The texts of the lowest line drawn: the grid's footer.
+    const TTextTops drawn = DrawnTexts(prn.get());
+    QStringList bottom;
+    int lowest = -1;
+    for (const QString& call : drawn.Calls) {
+        if (!call.startsWith(QStringLiteral("DrawText(")))
+            continue;
+        const int at = int(call.indexOf(u';'));
+        const QString text = call.mid(9, at - 9);
+        const int top = call.mid(at + 1).section(u',', 1, 1).toInt();
+        if (top > lowest)
+            bottom.clear(), lowest = top;
+        if (top == lowest && !text.isEmpty())
+            bottom << text;
+    }
+    bottom.sort();
+    EXPECT_EQ(bottom, QStringList({"3", "30,5"}));
 }
 
 // A record left in edit that its post hides (a tick under a filter of unticked rows): the print
