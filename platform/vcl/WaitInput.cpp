@@ -412,7 +412,23 @@ public:
 
     bool ClosingWithoutWaiting(const QWidget* Window) const { return Window && FClosingWithoutWaiting == Window; }
 
-    bool Coming() const { return FWaiting || (!FKept.empty() && FReplayQueued); }
+    bool Coming() const { return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty())); }
+
+    // Only a job that input handed back started holds the rest up: one the user started
+    // before keeps its own way with what the wait kept (a close asked meanwhile gives it up).
+    void JobHolds(const void* Job, bool Held)
+    {
+        if (Held) {
+            if (FDelivering && !FWaiting)
+                FJobs.push_back(Job);
+            return;
+        }
+        if (std::erase(FJobs, Job) && FJobs.empty()) {
+            // what the job did is what the user asked for by the input that started it
+            FRebase = true;
+            QueueReplay();
+        }
+    }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* E) override
@@ -507,6 +523,7 @@ private:
     bool FFiltering = false;
     bool FReplayQueued = false;
     int FDelivering = 0;
+    std::vector<const void*> FJobs;   // jobs kept input started, holding the window's controls
 
     explicit TWaitInput(QObject* Parent) : QObject(Parent) { Instance() = this; }
     ~TWaitInput() override { Instance() = nullptr; }
@@ -729,7 +746,7 @@ private:
     {
         FReplayQueued = false;
         // its end hands on
-        if (FWaiting)
+        if (FWaiting || !FJobs.empty())
             return;
         if (FKept.empty()) {
             Quiet();
@@ -888,6 +905,12 @@ bool KeptInputComing()
 {
     TWaitInput* input = TWaitInput::Existing();
     return input && input->Coming();
+}
+
+void KeptInputWaitsForJob(const void* Job, bool Held)
+{
+    if (TWaitInput* input = TWaitInput::Existing())
+        input->JobHolds(Job, Held);
 }
 
 bool ClosingWithoutWaiting(const QWidget* Window)
