@@ -1,7 +1,8 @@
 // Exporting 65,000 rows x 20 columns: the BIFF worksheet against libxlsxwriter writing the same
 // cells to .xlsx, and CSV against the same text written with plain buffered output. The goal is
 // that each of ours is not slower than its reference. RTF, a document of many more bytes per
-// cell, is measured beside the worksheet of the same grid.
+// cell, is measured beside the worksheet of the same grid. Each export also counts its writes
+// into the file.
 #include "GridFixtures.h"
 #include "QtBenchMain.h"
 #include "components/memtable/MemTableEh.h"
@@ -40,19 +41,36 @@ GridFixture& Fixture()
     return *f;
 }
 
-void BM_ExportXls(benchmark::State& state)
+// Counts the system's writes into the files written, shown as "writes" per export beside the
+// times: the file should reach the disk in blocks, whichever writer fills it.
+int gWrites = 0;
+
+int CountWrites(TFileWriteStep Step)
+{
+    gWrites += Step == TFileWriteStep::Write;
+    return 0;
+}
+
+template <typename Exporter> void ExportCountingWrites(benchmark::State& state, const QString& name)
 {
     GridFixture& f = Fixture();
+    gWrites = 0;
+    SetFileWriteFault(CountWrites);
     for (auto _ : state)
-        ExportGridToFile(MakeExporter<TDBGridEhExportAsXLS>, f.grid, f.dir.filePath(QStringLiteral("a.xls")), true);
+        ExportGridToFile(MakeExporter<Exporter>, f.grid, f.dir.filePath(name), true);
+    SetFileWriteFault(nullptr);
+    state.counters["writes"] = benchmark::Counter(gWrites, benchmark::Counter::kAvgIterations);
+}
+
+void BM_ExportXls(benchmark::State& state)
+{
+    ExportCountingWrites<TDBGridEhExportAsXLS>(state, QStringLiteral("a.xls"));
 }
 BENCHMARK(BM_ExportXls)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportRtf(benchmark::State& state)
 {
-    GridFixture& f = Fixture();
-    for (auto _ : state)
-        ExportGridToFile(MakeExporter<TDBGridEhExportAsRTF>, f.grid, f.dir.filePath(QStringLiteral("a.rtf")), true);
+    ExportCountingWrites<TDBGridEhExportAsRTF>(state, QStringLiteral("a.rtf"));
 }
 BENCHMARK(BM_ExportRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -82,9 +100,7 @@ BENCHMARK(BM_XlsxWriterSameCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportCsv(benchmark::State& state)
 {
-    GridFixture& f = Fixture();
-    for (auto _ : state)
-        ExportGridToFile(MakeExporter<TDBGridEhExportAsCSV>, f.grid, f.dir.filePath(QStringLiteral("a.csv")), true);
+    ExportCountingWrites<TDBGridEhExportAsCSV>(state, QStringLiteral("a.csv"));
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,6 +8,7 @@
 #include "platform/sheets/Workbook.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -60,10 +61,12 @@ QString CellAddress(const TSheetCells& cells, int row, int col)
     return QString::fromLatin1(SheetColumnName(cells.FirstCol() + col - 1)) + QString::number(cells.FirstRow() + row - 1);
 }
 
-// A cell as a row error names it: its address and its column's number.
-QString CellPlace(const TSheetCells& cells, int row, int col)
+// A cell as a row error names it: its address and its column's number, with what the column
+// means when that is told.
+QString CellPlace(const TSheetCells& cells, int row, int col, const QString& Meaning = QString())
 {
-    return QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col)).arg(col);
+    const QString column = Meaning.isEmpty() ? QString::number(col) : QString::number(col) + QStringLiteral(", ") + Meaning;
+    return QStringLiteral("в ячейке %1 (столбец %2) ").arg(CellAddress(cells, row, col), column);
 }
 
 // What a cell holds, as a row error tells it: a Boolean, an error value or a date by its kind,
@@ -87,22 +90,54 @@ QString CellHolds(const TVariantMatrix& values, int row, int col)
     return VarToStr(values(row, col));
 }
 
-// Refuses the row for a cell that is not what its column takes (Expected: "дата", "число").
+// Refuses the row for a cell that is not what its column takes (Expected: "дата", "число", "УНП").
 [[noreturn]] void RefuseCell(const TVariantMatrix& values, int row, int col, const QString& Expected)
 {
     throw ERowError(CellPlace(values.Cells(), row, col) + QStringLiteral("не ") + Expected + QStringLiteral(": ") +
                     CellHolds(values, row, col));
 }
 
-// A text a row is read from. An error value is refused: loaded, "#N/A" would stand for an
-// e-invoice number, a counterparty or a signer.
+// A text a row is read from. An error value or a Boolean is refused: loaded, "#N/A" or "True"
+// would stand for an e-invoice number, a counterparty or a signer. A number is a UNN or a
+// document number typed as one: a whole number reads as its digits, never in exponent form.
 QString RowText(const TVariantMatrix& values, int row, int col)
 {
-    if (values.Cells().Kind(row, col) == TCellKind::Error)
+    const TSheetCells& cells = values.Cells();
+    switch (cells.Kind(row, col)) {
+    case TCellKind::Error:
+    case TCellKind::Boolean:
         RefuseCell(values, row, col, QStringLiteral("текст"));
+    case TCellKind::Number:
+        if (const double n = cells.Number(row, col); n == std::trunc(n) && std::fabs(n) < 0x1p53)
+            return QString::number(int64_t(n));
+        break;
+    case TCellKind::Empty:
+    case TCellKind::Date:
+    case TCellKind::Text:
+        break;
+    }
     return VarToStr(values(row, col));
 }
 QString RowTrimmed(const TVariantMatrix& values, int row, int col) { return RowText(values, row, col).trimmed(); }
+
+// Refuses a row whose UNN (column 2) and branch number (column 3) write no enterprise code,
+// naming the cell that is no number, or both when both are none or their digits are too many.
+[[noreturn]] void RefuseIdentifier(const TVariantMatrix& values, int row, const QString& unn, const QString& branch)
+{
+    const auto digits = [](const QString& s) {
+        return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const bool unnBad = !digits(unn), branchBad = !branch.isEmpty() && !digits(branch);
+    if (branchBad && !unnBad)
+        RefuseCell(values, row, 3, QStringLiteral("номер филиала"));
+    if (unnBad != branchBad || branch.isEmpty())
+        RefuseCell(values, row, 2, QStringLiteral("УНП"));
+    const TSheetCells& cells = values.Cells();
+    throw ERowError(QStringLiteral("в ячейках %1 и %2 (столбцы 2 и 3) не УНП и номер филиала: %3 %4")
+                        .arg(CellAddress(cells, row, 2), CellAddress(cells, row, 3), CellHolds(values, row, 2),
+                             CellHolds(values, row, 3))
+                        .trimmed());
+}
 
 // The rows are read column by column from the used range's first column. A caption row that
 // stands further right (a value left of the table widens the range) would have every column
@@ -240,9 +275,9 @@ void CheckKeptZeros(const TVariantMatrix& values, int row)
 // 1 January 1753 (day -53688, any time of it) to 31 December 9999.
 constexpr TDateTime kFirstDay = -53688, kPastLastDay = 2958466;
 
-// The workbook column a text too long for the table comes from, told so the user can shorten
-// it there; the counterparty's name shares its column with the UNN and branch put before it.
-QString TooLongColumnText(const TTextTooLong& Text, int NamePrefix)
+// The workbook cell a text too long for the table comes from, told so the user can shorten it
+// there; the counterparty's name shares its column with the UNN and branch put before it.
+QString TooLongCellText(const TSheetCells& cells, int row, const TTextTooLong& Text, int NamePrefix)
 {
     struct TColumn {
         const char* Param;
@@ -256,7 +291,7 @@ QString TooLongColumnText(const TTextTooLong& Text, int NamePrefix)
         if (Text.Param.compare(QLatin1String(c.Param), Qt::CaseInsensitive) != 0)
             continue;
         const int prefix = c.Col == 4 ? NamePrefix : 0;
-        return QStringLiteral("в столбце %1 (%2) ").arg(c.Col).arg(QString::fromUtf8(c.Meaning)) +
+        return CellPlace(cells, row, c.Col, QString::fromUtf8(c.Meaning)) +
                TextTooLongText(Text.Length - prefix, Text.Limit - prefix);
     }
     return QStringLiteral("значение \"%1\" ").arg(Text.Param) + TextTooLongText(Text.Length, Text.Limit);
@@ -450,8 +485,10 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
             reason = QStringLiteral("ошибка с текстом: ") + CurrentErrorText();
         }
         ++refused;
-        // an error value in place of the number is told by the reason alone
-        AddRowError(fileName, row, cells.Kind(row, 15) == TCellKind::Error ? QString() : CellText(values, row, 15),
+        // an error value or a Boolean in place of the number is told by the reason alone
+        const TCellKind invoiceKind = cells.Kind(row, 15);
+        AddRowError(fileName, row,
+                    invoiceKind == TCellKind::Error || invoiceKind == TCellKind::Boolean ? QString() : CellText(values, row, 15),
                     reason);
     }
     excel.Workbooks().Close();
@@ -572,14 +609,15 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
     CheckKeptZeros(values, row);
 
     const QString unn = RowTrimmed(values, row, 2);
-    const QString branch = RowTrimmed(values, row, 3);
+    QString branch = RowTrimmed(values, row, 3);
+    // the code takes four digits of the branch: a number has dropped the leading zeros
+    if (const double n = cells.Number(row, 3); cells.Kind(row, 3) == TCellKind::Number && n >= 0 && n < 10000 &&
+                                               n == std::trunc(n))
+        branch = QStringLiteral("%1").arg(int(n), 4, 10, QLatin1Char('0'));
     const QString name = RowTrimmed(values, row, 4);
     int64_t idPredpr;
-    try {
-        idPredpr = StrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch));
-    } catch (const EConvertError&) {
-        throw ERowError(QStringLiteral("в столбцах 2 и 3 не УНП и номер филиала: %1 %2").arg(unn, branch).trimmed());
-    }
+    if (!TryStrToInt64(unn + (branch.isEmpty() ? QStringLiteral("0000") : branch), idPredpr))
+        RefuseIdentifier(values, row, unn, branch);
     const QString namePredpr = branch.isEmpty() ? unn + QStringLiteral(" - ") + name
                                                 : unn + u' ' + branch + QStringLiteral(" - ") + name;
     // an empty document date is none; anything else in the cell has to be a date
@@ -617,7 +655,7 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         bool number = false;
         const int n = dopText.toInt(&number);
         if (!number || n < -32768 || n > 32767)
-            throw ERowError(QStringLiteral("в столбце 10 не номер филиала: %1").arg(dopText));
+            RefuseCell(values, row, 10, QStringLiteral("номер филиала"));
     }
     try {
         CompDM->InsertExcelTemp(idPredpr, namePredpr, invoice, docNumber, QStringLiteral("П"), recipient, signer,
@@ -626,7 +664,7 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
         const std::optional<TTextTooLong> tooLong = FindTextTooLong(CompDM->InsExcelTempQ);
         if (!tooLong)
             throw;
-        QString reason = TooLongColumnText(*tooLong, int(namePredpr.size() - name.size()));
+        QString reason = TooLongCellText(cells, row, *tooLong, int(namePredpr.size() - name.size()));
         // a text that fits but for spaces nobody sees at its end (the server drops plain ones only)
         const QString value = VarToStr(CompDM->InsExcelTempQ->Parameters()->ParamByName(tooLong->Param)->Value());
         qsizetype seen = value.size();

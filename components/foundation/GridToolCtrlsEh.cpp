@@ -30,6 +30,8 @@ TGridScrollBarPanelControlEh::TGridScrollBarPanelControlEh(TCustomGridEh* AGrid,
     FScrollBar->OnScroll = TScrollEvent(this, &TGridScrollBarPanelControlEh::ScrollBarScroll);
     FScrollBar->SetParent(this);
     FScrollBar->DoubleBuffered = false;
+    // the grid's keys scroll it: the bar is never a stop of Tab
+    FScrollBar->SetTabStop(false);
 }
 
 void TGridScrollBarPanelControlEh::SetKeepMaxSizeInDefault(bool Value)

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <optional>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,17 +389,44 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes)
 
 // ---------------------------------------------------------------- TSaveFileStream
 
-TSaveFileStream::TSaveFileStream(const QString& fileName) : FFileName(fileName)
+namespace {
+
+// The file a link names, links followed; the name itself for any other file. None for a chain
+// of links that does not end.
+std::optional<QString> LinkTarget(const QString& fileName)
 {
-    // The file a link names is replaced; the link stays.
     QString target = fileName;
     for (int depth = 0; QFileInfo(target).isSymLink(); ++depth) {
         if (depth == 40)
-            Fail(ELOOP);
+            return std::nullopt;
         target = QFileInfo(target).symLinkTarget();
     }
-    FTarget = QFile::encodeName(target);
-    FFolder = QFile::encodeName(QFileInfo(target).absolutePath());
+    return target;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the handle's file still has the name: a write of the same target may have taken it,
+// unlocked, for a leftover and removed it.
+bool StillNamed(int handle, const QByteArray& name)
+{
+    struct stat byHandle, byName;
+    return ::fstat(handle, &byHandle) == 0 && ::lstat(name.constData(), &byName) == 0 && SameFile(byHandle, byName);
+}
+
+// The random part of a temporary file's name: always this many base-36 digits.
+constexpr qsizetype kTempDigits = 13;
+
+}  // namespace
+
+TSaveFileStream::TSaveFileStream(const QString& fileName) : FFileName(fileName)
+{
+    // The file a link names is replaced; the link stays.
+    const std::optional<QString> target = LinkTarget(fileName);
+    if (!target)
+        Fail(ELOOP);
+    FTarget = QFile::encodeName(*target);
+    FFolder = QFile::encodeName(QFileInfo(*target).absolutePath());
     mode_t mode = 0666;
     struct stat st;
     const bool exists = ::stat(FTarget.constData(), &st) == 0;
@@ -408,23 +438,23 @@ TSaveFileStream::TSaveFileStream(const QString& fileName) : FFileName(fileName)
             Fail(errno);
         mode = st.st_mode & 07777;
     }
+    RemoveLeftovers();
     // Unnamed until it is whole, so that a process killed meanwhile leaves nothing behind; a
     // named one where the file system cannot make unnamed files.
     if (!RunStep(TFileWriteStep::Create, [&] {
             FHandle = ::open(FFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (FHandle >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-                return FHandle >= 0;
-            for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
-                const QByteArray name = TempName();
-                FHandle = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-                if (FHandle >= 0)
-                    FTemp = name;
-                else if (errno != EEXIST)
-                    return false;
-            }
             return FHandle >= 0;
-        }))
-        Fail(errno);
+        })) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            Fail(errno);
+        if (!RunStep(TFileWriteStep::CreateNamed, [&] { return CreateNamed(mode); }))
+            Fail(errno);
+    } else {
+        // taken before it has a name, so no other write ever sees it unlocked
+        ::flock(FHandle, LOCK_EX | LOCK_NB);
+    }
+    // A second handle keeps the lock while the first is closed to learn of late write errors.
+    FLock = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0);
     // the umask left aside: the same permissions as the file it replaces
     if (exists)
         ::fchmod(FHandle, mode);
@@ -434,14 +464,81 @@ TSaveFileStream::~TSaveFileStream()
 {
     if (FHandle >= 0)
         ::close(FHandle);
+    // removed while still locked, so no other write takes it for a leftover of its own
     if (!FCommitted && !FTemp.isEmpty())
         ::unlink(FTemp.constData());
+    if (FLock >= 0)
+        ::close(FLock);
+}
+
+bool TSaveFileStream::CreateNamed(unsigned mode)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = TempName();
+        const int handle = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (handle < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        // Between its making and its lock another write may take the file for a leftover: that
+        // write then holds the lock, or has removed the name, and another name is tried. Where
+        // the file system has no locks, no write removes what it cannot lock either.
+        if ((::flock(handle, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) && StillNamed(handle, name)) {
+            FHandle = handle;
+            FTemp = name;
+            return true;
+        }
+        ::close(handle);
+    }
+    errno = EEXIST;
+    return false;
 }
 
 QByteArray TSaveFileStream::TempName() const
 {
+    const QByteArray digits = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     return FFolder + "/." + FTarget.mid(FTarget.lastIndexOf('/') + 1) + '.' +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+           QByteArray(kTempDigits - digits.size(), '0') + digits;
+}
+
+bool TSaveFileStream::IsTempName(const QByteArray& name) const
+{
+    const QByteArray prefix = '.' + FTarget.mid(FTarget.lastIndexOf('/') + 1) + '.';
+    if (name.size() != prefix.size() + kTempDigits || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+void TSaveFileStream::RemoveLeftovers() const
+{
+    // Best effort: whatever stands in the way leaves a leftover, never fails the write.
+    DIR* dir = ::opendir(FFolder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!IsTempName(name))
+            continue;
+        const QByteArray path = FFolder + '/' + name;
+        struct stat byName, byHandle;
+        if (::lstat(path.constData(), &byName) != 0 || !S_ISREG(byName.st_mode))
+            continue;
+        // the lock of a network share's file needs a handle open for writing
+        int handle = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (handle < 0 && errno == EACCES)
+            handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        // Unlocked: its writer is gone. Removed while locked, so a writer that made it just now
+        // sees it taken and names its file anew.
+        if (::fstat(handle, &byHandle) == 0 && SameFile(byName, byHandle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            StillNamed(handle, path))
+            ::unlink(path.constData());
+        ::close(handle);
+    }
+    ::closedir(dir);
 }
 
 void TSaveFileStream::Fail(int err)
@@ -453,9 +550,8 @@ void TSaveFileStream::Fail(int err)
 
 int64_t TSaveFileStream::Read(void*, int64_t) { return 0; }
 
-int64_t TSaveFileStream::Write(const void* buf, int64_t count)
+void TSaveFileStream::WriteOut(const char* p, int64_t count)
 {
-    const char* p = static_cast<const char*>(buf);
     int64_t done = 0;
     while (done < count) {
         ssize_t n = -1;
@@ -468,11 +564,41 @@ int64_t TSaveFileStream::Write(const void* buf, int64_t count)
             Fail(ENOSPC);
         done += std::max<ssize_t>(n, 0);
     }
-    return done;
+}
+
+void TSaveFileStream::Flush()
+{
+    const int64_t count = FBuffered;
+    FBuffered = 0;
+    WriteOut(FBuffer.get(), count);
+}
+
+int64_t TSaveFileStream::Write(const void* buf, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    // Writers hand over a cell or a record at a time; one system call each made a large
+    // export several times slower.
+    if (FBuffered + count > BufferSize)
+        Flush();
+    if (count >= BufferSize) {
+        WriteOut(static_cast<const char*>(buf), count);
+        return count;
+    }
+    if (!FBuffer)
+        FBuffer = std::make_unique<char[]>(size_t(BufferSize));
+    std::memcpy(FBuffer.get() + FBuffered, buf, size_t(count));
+    FBuffered += count;
+    return count;
 }
 
 int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
+    if (origin == soCurrent && offset == 0) {
+        const off_t r = ::lseek(FHandle, 0, SEEK_CUR);
+        return r < 0 ? -1 : int64_t(r) + FBuffered;
+    }
+    Flush();
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FHandle, off_t(offset), whence);
     return r < 0 ? -1 : int64_t(r);
@@ -480,6 +606,7 @@ int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin)
 
 int64_t TSaveFileStream::Size()
 {
+    Flush();
     struct stat st;
     return ::fstat(FHandle, &st) == 0 ? int64_t(st.st_size) : TStream::Size();
 }
@@ -488,6 +615,7 @@ void TSaveFileStream::Commit()
 {
     if (FCommitted)
         return;
+    Flush();
     // On the disk before it takes the target's name: a disk found full only now (space taken
     // on writing back) fails here, and the target keeps its old bytes.
     if (!RunStep(TFileWriteStep::Sync, [&] { return ::fsync(FHandle) == 0 || errno == EINVAL; }))
@@ -513,6 +641,10 @@ void TSaveFileStream::Commit()
     if (!RunStep(TFileWriteStep::Rename, [&] { return ::rename(FTemp.constData(), FTarget.constData()) == 0; }))
         Fail(errno);
     FCommitted = true;
+    if (FLock >= 0) {
+        ::close(FLock);
+        FLock = -1;
+    }
     // the new name on the disk as well (a failure here loses no bytes: either file is whole)
     if (const int dir = ::open(FFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
@@ -522,8 +654,10 @@ void TSaveFileStream::Commit()
 
 QString FileWriteFailureText(const QString& fileName, int errorCode)
 {
-    const QFileInfo file(fileName);
+    // The file written is a link's target, in the target's folder.
+    const QFileInfo file(LinkTarget(fileName).value_or(fileName));
     const QString folder = file.absolutePath();
+    const QString noRights = QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
     switch (errorCode) {
     case ENOSPC: case EDQUOT: case EFBIG: return QStringLiteral("на диске нет свободного места");
     case EROFS: return QStringLiteral("диск доступен только для чтения");
@@ -535,7 +669,7 @@ QString FileWriteFailureText(const QString& fileName, int errorCode)
     if (file.isDir())
         return QStringLiteral("на его месте находится папка");
     if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("нет прав на запись в папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+        return noRights;
     if (file.exists() && !file.isWritable())
         return QStringLiteral("файл доступен только для чтения");
     if (errorCode == 0) {
@@ -544,5 +678,8 @@ QString FileWriteFailureText(const QString& fileName, int errorCode)
         if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
             return QStringLiteral("на диске нет свободного места");
     }
+    // refused by what the permissions do not show (access lists, a share's own rules)
+    if (errorCode == EACCES || errorCode == EPERM)
+        return noRights;
     return QStringLiteral("ошибка записи на диск");
 }

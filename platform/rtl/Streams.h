@@ -3,6 +3,8 @@
 
 #include "SysUtils.h"
 
+#include <memory>
+
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // File open modes: one access mode, optionally or-ed with a share flag (accepted, ignored).
@@ -142,8 +144,10 @@ private:
     int FHandle = -1;
 };
 
-// The steps of a file written through a temporary file, each one system call.
-enum class TFileWriteStep { Create, Write, Sync, Link, Close, Rename };
+// The steps of a file written through a temporary file, each one system call. Create makes the
+// unnamed temporary file; where the file system has none (it fails with EOPNOTSUPP), CreateNamed
+// makes a hidden named one beside the target.
+enum class TFileWriteStep { Create, CreateNamed, Write, Sync, Link, Close, Rename };
 // Called before each step; a non-zero result fails the step with that system error number.
 // For tests that fail or stop a write at a chosen step; nullptr (the default) for none.
 using TFileWriteFault = int (*)(TFileWriteStep Step);
@@ -155,7 +159,10 @@ void SetFileWriteFault(TFileWriteFault Fault);
 // A stream freed without Commit removes the temporary file and leaves the target as it was.
 // Nothing is ever written into the target itself: a target the user may not write, or a folder
 // where no file may be made, is refused. Failures raise EFCreateError with the system's reason
-// in ErrorCode (at Write too: a full disk).
+// in ErrorCode (at Write and Commit too: a full disk).
+// Writes are gathered in a buffer and reach the file in blocks. The temporary file is locked
+// while it is written; a write of the same target removes the temporary files no writer holds
+// (a killed one's leftovers), never one that another write is still making.
 class TSaveFileStream : public TStream {
 public:
     explicit TSaveFileStream(const QString& fileName);
@@ -171,16 +178,26 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
+    static constexpr int64_t BufferSize = 64 * 1024;
+
 private:
     [[noreturn]] void Fail(int err);
     // A name for the temporary file beside the target that no file has yet.
     QByteArray TempName() const;
+    bool IsTempName(const QByteArray& name) const;
+    bool CreateNamed(unsigned mode);
+    void RemoveLeftovers() const;
+    void WriteOut(const char* p, int64_t count);
+    void Flush();
 
     QString FFileName;
     QByteArray FTarget;   // the file replaced, links followed
     QByteArray FFolder;   // its folder
     QByteArray FTemp;     // the temporary file's name, once it has one
     int FHandle = -1;
+    int FLock = -1;       // holds the temporary file's lock from its making until it is renamed
+    std::unique_ptr<char[]> FBuffer;
+    int64_t FBuffered = 0;
     bool FCommitted = false;
 };
 
@@ -188,5 +205,6 @@ private:
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 
 // Why a file could not be written, in the user's words (Russian): from the system's error
-// number where there is one, otherwise as far as the file and its folder tell.
+// number where there is one, otherwise as far as the file and its folder tell (for a link, the
+// file it names and that file's folder).
 QString FileWriteFailureText(const QString& fileName, int errorCode = 0);

@@ -2200,6 +2200,16 @@ void TWinControl::CNKeyDown(TMessage& M)
     if (key == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && (M.LParam & 0x20000000) == 0)
         if (TCustomForm* f = ::GetParentForm(this); f && f->EnterMenuBar())
             return;
+    // Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of a control that keeps Tab for itself,
+    // to the next or previous control of the form, before a parent (a page control) takes them.
+    if (key == VK_TAB && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 &&
+        (Perform(CM_WANTSPECIALKEY, key, 0) != 0 || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) != 0))
+        if (TCustomForm* f = ::GetParentForm(this)) {
+            // (from the control the form names: a grid for its cell editor)
+            TWinControl* from = f->ActiveControl() && f->ActiveControl()->ContainsControl(this) ? f->ActiveControl() : this;
+            f->SelectNext(from, GetKeyState(VK_SHIFT) >= 0, true);
+            return;
+        }
     if (Perform(CM_CHILDKEY, key, LPARAM(this)) != 0)
         return;
     LRESULT mask = 0;

@@ -5,6 +5,7 @@
 #include "Printers.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/winapi/DialogWindows.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -99,9 +100,10 @@ QString BoxTextOf(const QStringList& Files)
 // decides whenever it holds something other than what a pick in the list wrote there: every
 // name it holds, in its order, each of them an existing file named once, or the user is told
 // which is not and the dialog stays.
-class TOpenFileDialog : public QFileDialog {
+class TOpenFileDialog : public TInWorkArea<QFileDialog> {
 public:
-    TOpenFileDialog(QWidget* Parent, const QString& Caption, const QString& Folder) : QFileDialog(Parent, Caption, Folder)
+    TOpenFileDialog(QWidget* Parent, const QString& Caption, const QString& Folder)
+        : TInWorkArea<QFileDialog>(Parent, Caption, Folder)
     {
         // the toolkit's box keeps 32,767 characters and drops the rest of a paste unseen
         if (QLineEdit* box = NameBox())
@@ -524,12 +526,13 @@ bool TFontDialog::Execute()
         f.setItalic(c.Italic);
         f.setUnderline(c.Underline);
         f.setStrikeOut(c.StrikeOut);
-        bool accepted = false;
         const TDialogOwner owner(ParentWindow());
-        const QFont chosen = QFontDialog::getFont(&accepted, f, owner.Widget(), QString(),
-                                                  QFontDialog::DontUseNativeDialog);
-        if (!accepted)
+        TInWorkArea<QFontDialog> dlg(owner.Widget());
+        dlg.setOption(QFontDialog::DontUseNativeDialog);
+        dlg.setCurrentFont(f);
+        if (dlg.exec() != QDialog::Accepted)
             return false;
+        const QFont chosen = dlg.selectedFont();
         c.FontName = chosen.family();
         c.FontSize = chosen.pointSize();
         c.Bold = chosen.bold();
@@ -630,7 +633,7 @@ bool TPrintDialog::Execute()
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
         const TDialogOwner owner(ParentWindow());
-        QPrintDialog dlg(q.get(), owner.Widget());
+        TInWorkArea<QPrintDialog> dlg(q.get(), owner.Widget());
         QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintCollateCopies;
         if (c.PageNumsEnabled)
             o |= QAbstractPrintDialog::PrintPageRange;
@@ -691,7 +694,7 @@ bool TPrinterSetupDialog::Execute()
     const bool ok = Run(call, [&](TDialogCall& c) {
         auto q = QtPrinterFor(p);
         const TDialogOwner owner(ParentWindow());
-        QPageSetupDialog dlg(q.get(), owner.Widget());
+        TInWorkArea<QPageSetupDialog> dlg(q.get(), owner.Widget());
         if (dlg.exec() != QDialog::Accepted)
             return false;
         c.PrinterIndex = PrinterIndexOf(p, *q);

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 #include <utility>
 
 // The application and the screen are never freed with the process's static objects: the
@@ -466,35 +465,11 @@ namespace {
 // What the frame of a window of this border adds to its own area on the system the forms were
 // laid out for: Constraints name the whole window, while a form's bounds here are its own
 // area and the window manager draws its frame outside them.
-// (the frame's width on each side: left, caption and top, right, bottom)
 TRect FrameOfBorder(TBorderStyle Style)
 {
     if (Style == bsNone)
         return TRect(0, 0, 0, 0);
-    const bool sizeable = Style == bsSizeable || Style == bsSizeToolWin;
-    const int padded = GetSystemMetrics(SM_CXPADDEDBORDER);
-    const int x = GetSystemMetrics(sizeable ? SM_CXFRAME : SM_CXDLGFRAME) + padded;
-    const int y = GetSystemMetrics(sizeable ? SM_CYFRAME : SM_CYDLGFRAME) + padded;
-    return TRect(x, GetSystemMetrics(SM_CYCAPTION) + y, x, y);
-}
-
-// Whether a window manager frames the top-level windows: one that follows the desktop
-// conventions names itself on the root window.
-bool WindowManagerFrames()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return false;
-    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(sizeof name - 1), name), nullptr), &std::free);
-    if (!atom || atom->atom == XCB_NONE)
-        return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> check(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
-    return check && check->format == 32 && xcb_get_property_value_length(check.get()) == 4;
+    return PlatformFrame(Style == bsSizeable || Style == bsSizeToolWin);
 }
 }  // namespace
 

@@ -372,7 +372,9 @@ protected:
     bool eventFilter(QObject*, QEvent* E) override
     {
         QAction* a = nullptr;
-        if (E->type() == QEvent::MouseButtonRelease || E->type() == QEvent::MouseButtonDblClick) {
+        // Chosen as the button is let go: the second press of a double click comes as a
+        // double-click event, and its own release chooses the item the second time.
+        if (E->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(E);
             if (me->button() == Qt::LeftButton)
                 a = MenuItemAt(FWindow, me->position().toPoint());

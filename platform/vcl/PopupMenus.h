@@ -33,8 +33,8 @@ QAction* MenuItemAt(const QMenu* Menu, QPoint P);
 class TMenuWindowWatcher {
 public:
     virtual ~TMenuWindowWatcher() = default;
-    // An enabled item without items of its own was chosen in the window: clicked or
-    // double-clicked with the left button, or Enter pressed on the item selected last. True:
+    // An enabled item without items of its own was chosen in the window: clicked with the left
+    // button (each click of a double click), or Enter pressed on the item selected last. True:
     // the choice was handled here, the menu stays open and shows the item's check mark anew.
     virtual bool ItemChosen(TMenuItem* Item) = 0;
 };

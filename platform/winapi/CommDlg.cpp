@@ -1,13 +1,23 @@
 // The dialog hook and the platform message box.
 #include "CommDlg.h"
+#include "DialogWindows.h"
 #include "WinUser.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -57,6 +67,25 @@ void FitCaption(QMessageBox& Box)
 
 }  // namespace
 
+void TBoxWindow::keyPressEvent(QKeyEvent* Event)
+{
+    if (!Event->matches(QKeySequence::Copy)) {
+        TInWorkArea<QMessageBox>::keyPressEvent(Event);
+        return;
+    }
+    const QString rule = QStringLiteral("---------------------------\n");
+    // the buttons as the box shows them, left to right
+    QList<QAbstractButton*> shown = buttons();
+    std::sort(shown.begin(), shown.end(),
+              [this](QAbstractButton* a, QAbstractButton* b) { return a->mapTo(this, QPoint()).x() < b->mapTo(this, QPoint()).x(); });
+    QStringList captions;
+    for (QAbstractButton* b : shown)
+        captions << QString(b->text()).remove(u'&');
+    QGuiApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule +
+                                          captions.join(QStringLiteral("   ")) + u'\n' + rule);
+    Event->accept();
+}
+
 TDialogHook SetDialogHook(TDialogHook NewHook)
 {
     std::swap(Hook(), NewHook);
@@ -90,6 +119,57 @@ void ReturnActivation(QWidget* Owner)
         Owner->activateWindow();
 }
 
+bool WindowManagerFrames()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(sizeof name - 1), name), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> check(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
+    return check && check->format == 32 && xcb_get_property_value_length(check.get()) == 4;
+}
+
+TRect PlatformFrame(bool Sizeable)
+{
+    const int padded = GetSystemMetrics(SM_CXPADDEDBORDER);
+    const int x = GetSystemMetrics(Sizeable ? SM_CXFRAME : SM_CXDLGFRAME) + padded;
+    const int y = GetSystemMetrics(Sizeable ? SM_CYFRAME : SM_CYDLGFRAME) + padded;
+    return TRect(x, GetSystemMetrics(SM_CYCAPTION) + y, x, y);
+}
+
+void KeepInWorkArea(QWidget* Window)
+{
+    QScreen* screen = Window->screen();
+    if (!screen || !Window->isWindow())
+        return;
+    const QRect area = screen->availableGeometry();
+    // the frame the window manager reports, else the one it will put round a window of the kind
+    QMargins frame = Window->windowHandle() ? Window->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && WindowManagerFrames()) {
+        const TRect f = PlatformFrame(Window->minimumSize() != Window->maximumSize());
+        frame = QMargins(f.Left, f.Top, f.Right, f.Bottom);
+    }
+    QRect g = Window->geometry();
+    const QPoint centre = g.center();
+    g.setSize(g.size()
+                  .boundedTo(QSize(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom()))
+                  .expandedTo(Window->minimumSize()));
+    // where the toolkit centred it, as far as the area allows
+    g.moveCenter(centre);
+    const int left = std::max(std::min(g.left(), area.left() + area.width() - frame.right() - g.width()), area.left() + frame.left());
+    const int top = std::max(std::min(g.top(), area.top() + area.height() - frame.bottom() - g.height()), area.top() + frame.top());
+    g.moveTo(left, top);
+    if (g != Window->geometry())
+        Window->setGeometry(g);
+}
+
 int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
 {
     Call.Kind = TDialogKind::MessageBox;
@@ -99,7 +179,7 @@ int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return fallback;
     QPointer<QWidget> owner = DialogOwnerWidget(Owner);
-    QMessageBox box(owner);
+    TBoxWindow box(owner);
     box.setText(Call.Text);
     box.setWindowTitle(Call.Caption);
     box.setIcon(QtIcon(Call.Icon));

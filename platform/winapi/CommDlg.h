@@ -78,6 +78,18 @@ QWidget* DialogOwnerWidget(HWND Owner);
 // without a window manager nobody else would.
 void ReturnActivation(QWidget* Owner);
 
+// Whether a window manager frames the top-level windows (one that follows the desktop
+// conventions names itself on the root window).
+bool WindowManagerFrames();
+// What the frame of a window adds round its own area on the system the forms were laid out
+// for (left, caption and top, right, bottom), for a sizeable or a fixed border.
+TRect PlatformFrame(bool Sizeable);
+// Keeps a top-level window inside the work area of its screen, frame and caption included
+// (called as it shows, once it has its size and place, and as it grows): one larger than the
+// area shrinks to it as far as its least size allows, and whatever is still too large keeps its
+// caption and left edge on the screen.
+void KeepInWorkArea(QWidget* Window);
+
 // A message box of the call's text, icon and buttons (through the hook first). EscapeResult
 // is what Esc and closing the box give (0: the box picks its No or Cancel-like button).
 int ShowMessageBoxCall(HWND Owner, TDialogCall& Call, int EscapeResult);

@@ -35,19 +35,20 @@ private:
     int FCount = 0;
 };
 
-// Calls act with the menu as soon as one shows (polls for a loaded machine's patience at most).
+// Calls act with the menu as soon as one shows (polls for a loaded machine's patience at most);
+// with Which, as soon as one it accepts shows (a sub-menu over its menu).
 // The watch ends with the test that set it: a menu that never showed there must not be acted on
 // in a later test (nor act write into the ended test's variables).
-inline void WhenMenuShows(std::function<void(QMenu*)> act)
+inline void WhenMenuShows(std::function<void(QMenu*)> act, std::function<bool(QMenu*)> Which = {})
 {
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
     const int test = TTestEnds::Count();
     auto step = std::make_shared<std::function<void()>>();
-    *step = [act, since, test, step = std::weak_ptr(step)] {
+    *step = [act, Which, since, test, step = std::weak_ptr(step)] {
         if (TTestEnds::Count() != test)
             return;
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && (!Which || Which(m))) {
             act(m);
             return;
         }

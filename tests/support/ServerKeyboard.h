@@ -1,24 +1,27 @@
-// Key presses made by the X server's test extension: they enter the server as the keyboard's
-// do, go to the window that has the X input focus and wait in the program's queue like keys
-// typed while the program is busy. The requests go on a connection of the test's own.
+// Key presses and pointer moves and clicks made by the X server's test extension: they enter the
+// server as the keyboard's and the mouse's do, go to the window that has the X input focus (or
+// the pointer grab, or the window under the pointer) and wait in the program's queue like input
+// given while the program is busy. The requests go on a connection of the test's own.
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 namespace testsupport {
 
-class TServerKeyboard {
+class TServerTestInput {
 public:
-    TServerKeyboard()
+    // On the server of the display named (the program's own, DISPLAY, without a name).
+    explicit TServerTestInput(const QByteArray& Display = qgetenv("DISPLAY"))
     {
-        const QByteArray display = qgetenv("DISPLAY");
-        FConnection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+        FConnection = xcb_connect(Display.isEmpty() ? nullptr : Display.constData(), nullptr);
         if (xcb_connection_has_error(FConnection))
             return;
         static const char name[] = "XTEST";
@@ -29,11 +32,42 @@ public:
             std::free(reply);
         }
     }
-    ~TServerKeyboard() { xcb_disconnect(FConnection); }
-    TServerKeyboard(const TServerKeyboard&) = delete;
-    TServerKeyboard& operator=(const TServerKeyboard&) = delete;
+    ~TServerTestInput() { xcb_disconnect(FConnection); }
+    TServerTestInput(const TServerTestInput&) = delete;
+    TServerTestInput& operator=(const TServerTestInput&) = delete;
 
     bool Available() const { return FOpcode != 0; }
+
+protected:
+    // The extension's FakeInput request: type, key or button, the current time, no root, the
+    // screen position (pointer moves only).
+    void Fake(uint8_t Type, uint8_t Detail, QPoint At = QPoint())
+    {
+        uint8_t request[36] = {};
+        request[1] = 2;   // FakeInput
+        request[4] = Type;
+        request[5] = Detail;
+        const int16_t x = int16_t(At.x()), y = int16_t(At.y());
+        std::memcpy(request + 24, &x, 2);
+        std::memcpy(request + 26, &y, 2);
+        iovec parts[4];
+        parts[2].iov_base = request;
+        parts[2].iov_len = sizeof request;
+        parts[3].iov_base = nullptr;
+        parts[3].iov_len = 0;
+        xcb_protocol_request_t info = {1, nullptr, FOpcode, 1};
+        xcb_send_request(FConnection, 0, parts + 2, &info);
+    }
+    // Back once the server has made what was asked before.
+    void Sync() { std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr)); }
+
+    xcb_connection_t* FConnection = nullptr;
+    uint8_t FOpcode = 0;
+};
+
+class TServerKeyboard : public TServerTestInput {
+public:
+    using TServerTestInput::TServerTestInput;
 
     // The key that makes the symbol (an X key symbol: a Latin letter is its lower-case code), or 0.
     xcb_keycode_t KeyCodeOf(xcb_keysym_t Sym)
@@ -52,12 +86,17 @@ public:
         return code;
     }
 
-    // A press and a release of the key; back once the server has made both.
-    void Click(xcb_keycode_t Code)
+    // A press and a release of the key while the Held keys (Control, Shift ...) are down; back
+    // once the server has made them all.
+    void Click(xcb_keycode_t Code, std::initializer_list<xcb_keycode_t> Held = {})
     {
+        for (xcb_keycode_t h : Held)
+            Fake(XCB_KEY_PRESS, h);
         Fake(XCB_KEY_PRESS, Code);
         Fake(XCB_KEY_RELEASE, Code);
-        std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+        for (auto h = std::rbegin(Held); h != std::rend(Held); ++h)
+            Fake(XCB_KEY_RELEASE, *h);
+        Sync();
     }
 
     // The window that has the X input focus.
@@ -70,26 +109,23 @@ public:
         }
         return w;
     }
+};
 
-private:
-    // The extension's FakeInput request: type, key, the current time, no root, no position.
-    void Fake(uint8_t Type, xcb_keycode_t Code)
+class TServerPointer : public TServerTestInput {
+public:
+    using TServerTestInput::TServerTestInput;
+
+    // The left button pressed and let go Times times in a row (twice: a double click) at a point
+    // of the screen; back once the server has made it all.
+    void Click(QPoint At, int Times = 1)
     {
-        uint8_t request[36] = {};
-        request[1] = 2;   // FakeInput
-        request[4] = Type;
-        request[5] = Code;
-        iovec parts[4];
-        parts[2].iov_base = request;
-        parts[2].iov_len = sizeof request;
-        parts[3].iov_base = nullptr;
-        parts[3].iov_len = 0;
-        xcb_protocol_request_t info = {1, nullptr, FOpcode, 1};
-        xcb_send_request(FConnection, 0, parts + 2, &info);
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        for (int i = 0; i < Times; ++i) {
+            Fake(XCB_BUTTON_PRESS, 1);
+            Fake(XCB_BUTTON_RELEASE, 1);
+        }
+        Sync();
     }
-
-    xcb_connection_t* FConnection = nullptr;
-    uint8_t FOpcode = 0;
 };
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include "support/PrivateXServer.h"
 #include "support/WindowManager.h"
 #include "support/FileSizeLimit.h"
+#include "support/ServerKeyboard.h"
 #include "support/QStringPrint.h"
 
 #include <QDir>
@@ -610,6 +611,58 @@ INSTANTIATE_TEST_SUITE_P(Screens, ProgramOnAScreen,
                                            TScreenCase{"Of1600x1000WithALargerFont", "1600x1000x24", "Xft.dpi:\t144\n", ""},
                                            TScreenCase{"Of1600x1000ScaledByHalfAgain", "1600x1000x24", "", "1.5"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A small screen and a larger font: the file dialogs, laid out for more room, open whole inside
+// the screen too, frame and buttons included, shrunk to it: the save dialog of "Экспорт" →
+// "Excel" (Ctrl+E) and the open dialog of "Загрузить файлы КК" (four Tabs from the first date,
+// then Space). Keys through the X server, as the user gives them.
+class ProgramOnASmallScreenWithALargerFont : public ProgramLife {
+protected:
+    const char* Screen() const override { return "1024x768x24"; }
+    QByteArray Resources() const override { return "Xft.dpi:\t144\n"; }
+    bool UnderWindowManager() const override { return true; }
+};
+
+TEST_F(ProgramOnASmallScreenWithALargerFont, TheFileDialogsOpenWholeOnTheScreen)
+{
+    testsupport::TServerKeyboard keyboard(x.display);
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), tab = keyboard.KeyCodeOf(0xff09),
+                        space = keyboard.KeyCodeOf(0x20), esc = keyboard.KeyCodeOf(0xff1b), e = keyboard.KeyCodeOf('e');
+    const QRect screen(QPoint(0, 0), client->ScreenSize());
+    const auto waitFor = [](const std::function<bool()>& Came) {
+        QElapsedTimer t;
+        t.start();
+        while (!Came() && t.elapsed() < 60000)
+            QThread::msleep(50);
+        return Came();
+    };
+    // the dialog the keys open, whole on the screen, then closed by Esc
+    const auto expectWhole = [&](const QString& Title, const std::function<void()>& Open) {
+        SCOPED_TRACE(Title.toStdString());
+        ASSERT_TRUE(waitFor([&] { return keyboard.FocusWindow() == window; })) << "the window has not the keyboard";
+        Open();
+        xcb_window_t dialog = XCB_NONE;
+        ASSERT_TRUE(waitFor([&] { return (dialog = client->ShownWindow(window)) != XCB_NONE; })) << "no dialog: " << Errors();
+        EXPECT_EQ(client->Title(dialog), Title);
+        QRect frame;
+        EXPECT_TRUE(waitFor([&] {
+            frame = client->Frame(dialog);
+            return !frame.isEmpty() && screen.contains(frame);
+        })) << "the dialog with its frame is " << frame.width() << "x" << frame.height() << " at (" << frame.left()
+            << ", " << frame.top() << ") on a screen of " << screen.width() << "x" << screen.height();
+        ASSERT_TRUE(waitFor([&] { return keyboard.FocusWindow() == dialog; })) << "the dialog has not the keyboard";
+        keyboard.Click(esc);
+        ASSERT_TRUE(waitFor([&] { return client->ShownWindow(window) == XCB_NONE; })) << "Esc left the dialog open";
+    };
+    expectWhole(QStringLiteral("Сохранить как"), [&] { keyboard.Click(e, {ctrl}); });
+    expectWhole(QStringLiteral("Открыть"), [&] {
+        for (int i = 0; i < 4; ++i)
+            keyboard.Click(tab);
+        keyboard.Click(space);
+    });
+    ExpectTheWindowAndACleanEnd();
+}
 
 TEST_F(ProgramLife, IdleWindowUsesNoProcessorTime)
 {

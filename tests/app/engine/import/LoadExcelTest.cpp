@@ -276,7 +276,7 @@ protected:
     }
     // One cell of each case's row written as its own XML, after a row that loads (its column 1
     // given as FirstColumnXml when not empty); the cases' rows are all refused, each naming its
-    // cell and what it holds.
+    // cell and what it holds. The box shows ten rows: more cases take another workbook.
     struct TBadCell {
         int Col;
         QString Xml;    // the cell's XML after its reference
@@ -285,7 +285,9 @@ protected:
     void ExpectBadCellsRefused(const QString& name, const std::vector<TBadCell>& cases,
                                const QString& FirstColumnXml = QString())
     {
-        Start();
+        if (!dm)
+            Start();
+        boxes.Boxes.clear();
         const auto number = [](int i) { return QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0')); };
         std::vector<TRow> rows = {Caption(), Invoice(number(1))};
         std::map<std::pair<int, int>, QString> xml;
@@ -383,8 +385,8 @@ TEST_F(Import, FirstDataRowRule)
         // other text above the caption: the rows start there, so the caption row is read as
         // data and fails on its identifier
         {"title in column 1", {titleInCol1, Caption(), Invoice(kN1)}, 1, 0, {kN1},
-         QStringLiteral("Не загружено строк: 1.\ntitle in column 1.xlsx, строка 2, ЭСЧФ Номер ЭСЧФ: в столбцах 2 и 3 не УНП "
-                        "и номер филиала: УНН поставщика")},
+         QStringLiteral("Не загружено строк: 1.\ntitle in column 1.xlsx, строка 2, ЭСЧФ Номер ЭСЧФ: в ячейке B2 (столбец 2) "
+                        "не УНП: УНН поставщика")},
         // nothing in column 1 but the caption: from row 3, so row 2 is passed over
         {"only the caption in column 1", {Caption(), noCol1, noCol1b}, 1, 0, {kN2},
          QStringLiteral("В файле only the caption in column 1.xlsx не прочитано: строка 2 с номером ЭСЧФ стоит выше строки 3, "
@@ -522,10 +524,10 @@ TEST_F(Import, ARowWhoseBranchNumberIsNoBranchNumberIsRefused)
     EXPECT_EQ(Numbers(), QStringList{QStringLiteral("190000001-2024-0000000004")});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не загружено строк: 4.\n"
-                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в столбце 10 не номер филиала: 40000\n"
-                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в столбце 10 не номер филиала: 5а\n"
-                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в столбце 10 не номер филиала: 2,5\n"
-                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в столбце 10 не номер филиала: 70000"));
+                                                  "d.xlsx, строка 2, ЭСЧФ 190000001-2024-0000000001: в ячейке J2 (столбец 10) не номер филиала: 40000\n"
+                                                  "d.xlsx, строка 3, ЭСЧФ 190000001-2024-0000000002: в ячейке J3 (столбец 10) не номер филиала: 5а\n"
+                                                  "d.xlsx, строка 4, ЭСЧФ 190000001-2024-0000000003: в ячейке J4 (столбец 10) не номер филиала: 2,5\n"
+                                                  "d.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в ячейке J6 (столбец 10) не номер филиала: 70000"));
     EXPECT_EQ(Table()[0].DopUnn.AsInteger(), 2);
     ExpectWindowRestored();
     // the comparison reads the loaded rows
@@ -556,16 +558,38 @@ TEST_F(Import, ARowsTextsLandAsTheTableTakesThem)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     const QString said = boxes.Boxes[0].Text;
     EXPECT_TRUE(said.contains(QStringLiteral("long.xlsx, строка 3, ЭСЧФ ") + kN2 +
-                              QStringLiteral(": в столбце 4 (наименование контрагента) длина текста 189, допустимо не более 188")))
+                              QStringLiteral(": в ячейке D3 (столбец 4, наименование контрагента) длина текста 189, допустимо не более 188")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(kN1)) << said.toStdString();
     EXPECT_FALSE(said.contains(kN3)) << said.toStdString();
     ExpectWindowRestored();
 }
 
-// A text too long for its column is told by the workbook column it comes from, with its length
+// A UNN, a branch number or a document number the sheet keeps as a number loads as its digits,
+// never in exponent form; the code's branch number gets back the leading zeros a number drops.
+TEST_F(Import, NumbersInTextColumnsLoadAsTheirDigits)
+{
+    Start();
+    WriteBook(Path(QStringLiteral("numbers.xlsx")),
+              {Caption(), Invoice(kN1).Num(2, 190000001).Num(3, 12).Num(10, 2).Num(38, 1234567890123456),
+               Invoice(kN2, QStringLiteral("190000001"), QStringLiteral("0012")).Num(38, 42)});
+    Run({Path(QStringLiteral("numbers.xlsx"))});
+
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text.toStdString();
+    const std::vector<TStored> t = Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].IdPredpr, 1900000010012);
+    EXPECT_EQ(t[0].NamePredpr, QStringLiteral("190000001 0012 - ООО \"Ромашка\""));
+    EXPECT_EQ(t[0].DocNumber, QStringLiteral("1234567890123456"));
+    EXPECT_EQ(t[0].DopUnn.AsInteger(), 2);
+    EXPECT_EQ(t[1].IdPredpr, t[0].IdPredpr);
+    EXPECT_EQ(t[1].DocNumber, QStringLiteral("42"));
+    ExpectWindowRestored();
+}
+
+// A text too long for its column is told by the workbook cell it comes from, with its length
 // and the length the column takes, so the user can shorten it there.
-TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
+TEST_F(Import, ATextTooLongIsToldByItsCellAndLengths)
 {
     Start();
     const QString n4 = QStringLiteral("190000001-2024-0000000004"), n5 = QStringLiteral("190000001-2024-0000000005");
@@ -575,17 +599,17 @@ TEST_F(Import, ATextTooLongIsToldByItsColumnAndLengths)
         QString Invoice, Reason;
     };
     const std::vector<Case> cases = {
-        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в столбце 11 (получатель) длина текста 201, допустимо не более 200")},
+        {Invoice(kN1).Text(11, QString(201, u'п')), kN1, QStringLiteral("в ячейке K2 (столбец 11, получатель) длина текста 201, допустимо не более 200")},
         {Invoice(kN2).Text(14, QString(71, u'ф') + QStringLiteral("  ")), kN2,
-         QStringLiteral("в столбце 14 (подписавший) длина текста 71, допустимо не более 70")},
-        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25")},
+         QStringLiteral("в ячейке N3 (столбец 14, подписавший) длина текста 71, допустимо не более 70")},
+        {Invoice(kN3 + u'9'), kN3 + u'9', QStringLiteral("в ячейке O4 (столбец 15, номер ЭСЧФ) длина текста 26, допустимо не более 25")},
         // what the user cannot see is named
         {Invoice(n6 + QChar(0x00A0)), n6 + QChar(0x00A0),
-         QStringLiteral("в столбце 15 (номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
-        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в столбце 38 (номер документа) длина текста 51, допустимо не более 50")},
+         QStringLiteral("в ячейке O5 (столбец 15, номер ЭСЧФ) длина текста 26, допустимо не более 25; в конце текста стоят неразрывные пробелы")},
+        {Invoice(n4).Text(38, QString(51, u'7')), n4, QStringLiteral("в ячейке AL6 (столбец 38, номер документа) длина текста 51, допустимо не более 50")},
         // the name follows the UNN and the branch number in its column of the table
         {Invoice(n5, QStringLiteral("190000001"), QStringLiteral("0012")).Text(4, QString(200, u'Н')), n5,
-         QStringLiteral("в столбце 4 (наименование контрагента) длина текста 200, допустимо не более 183")},
+         QStringLiteral("в ячейке D7 (столбец 4, наименование контрагента) длина текста 200, допустимо не более 183")},
     };
     std::vector<TRow> rows{Caption()};
     for (const Case& c : cases) rows.push_back(c.Row);
@@ -680,17 +704,23 @@ TEST_F(Import, BadCellsAreRowErrorsAndTheRestImports)
     TRow badMoney = Invoice(kN2);
     badMoney.Text(43, QStringLiteral("двести"));
     TRow badUnn = Invoice(QStringLiteral("190000001-2024-0000000004"), QStringLiteral("19000000X"));
-    WriteBook(Path(QStringLiteral("bad.xlsx")), {Caption(), badDate, badMoney, Invoice(kN3), badUnn});
+    // the cell that is no number is named; digits that together are too long for a code, both
+    TRow badBranch = Invoice(QStringLiteral("190000001-2024-0000000005"), QStringLiteral("190000001"), QStringLiteral("5а"));
+    TRow tooLong = Invoice(QStringLiteral("190000001-2024-0000000006"), QStringLiteral("1900000011234567"), QStringLiteral("0001"));
+    WriteBook(Path(QStringLiteral("bad.xlsx")), {Caption(), badDate, badMoney, Invoice(kN3), badUnn, badBranch, tooLong});
     Run({Path(QStringLiteral("bad.xlsx"))});
 
     EXPECT_EQ(Numbers(), QStringList{kN3});
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-              (QStringList{QStringLiteral("Не загружено строк: 3."),
+              (QStringList{QStringLiteral("Не загружено строк: 5."),
                            QStringLiteral("bad.xlsx, строка 2, ЭСЧФ ") + kN1 + QStringLiteral(": в ячейке T2 (столбец 20) не дата: вчера"),
                            QStringLiteral("bad.xlsx, строка 3, ЭСЧФ ") + kN2 + QStringLiteral(": в ячейке AQ3 (столбец 43) не число: двести"),
-                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в столбцах 2 и 3 не УНП и "
-                                          "номер филиала: 19000000X")}));
+                           QStringLiteral("bad.xlsx, строка 5, ЭСЧФ 190000001-2024-0000000004: в ячейке B5 (столбец 2) не УНП: 19000000X"),
+                           QStringLiteral("bad.xlsx, строка 6, ЭСЧФ 190000001-2024-0000000005: в ячейке C6 (столбец 3) не номер "
+                                          "филиала: 5а"),
+                           QStringLiteral("bad.xlsx, строка 7, ЭСЧФ 190000001-2024-0000000006: в ячейках B7 и C7 (столбцы 2 и 3) "
+                                          "не УНП и номер филиала: 1900000011234567 0001")}));
     ExpectWindowRestored();
 }
 
@@ -1538,10 +1568,11 @@ TEST_F(Import, AnAmountColumnTakesOnlyNumbers)
                            {41, QStringLiteral("><v>1e20</v>"), QStringLiteral("AO9 (столбец 41) сумма вне допустимого диапазона: 1E20")}});
 }
 
-// An error value in a column read as text is refused naming its cell, never loaded as "#N/A"
-// for a number, a counterparty or a signer; in place of the e-invoice number the row's line
-// names no number. Column 1 only tells where the rows start: an error value there loads its row.
-TEST_F(Import, AnErrorValueInATextColumnIsRefusedNamingItsCell)
+// An error value or a Boolean in a column read as text is refused naming its cell, never loaded
+// as "#N/A" or "True" for a number, a counterparty or a signer; in place of the e-invoice number
+// the row's line names no number. Column 1 only tells where the rows start: an error value there
+// loads its row.
+TEST_F(Import, AnErrorValueOrABooleanInATextColumnIsRefusedNamingItsCell)
 {
     ExpectBadCellsRefused(QStringLiteral("texts.xlsx"),
                           {{15, QStringLiteral(" t=\"e\"><v>#N/A</v>"), QStringLiteral("O3 (столбец 15) не текст: ошибка #N/A")},
@@ -1555,6 +1586,14 @@ TEST_F(Import, AnErrorValueInATextColumnIsRefusedNamingItsCell)
                            {38, QStringLiteral(" t=\"e\"><v>#DIV/0!</v>"),
                             QStringLiteral("AL10 (столбец 38) не текст: ошибка #DIV/0!")}},
                           QStringLiteral(" t=\"e\"><v>#N/A</v>"));
+    ExpectBadCellsRefused(QStringLiteral("booleans.xlsx"),
+                          {{4, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("D3 (столбец 4) не текст: логическое значение ИСТИНА")},
+                           {14, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("N4 (столбец 14) не текст: логическое значение ЛОЖЬ")},
+                           {11, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("K5 (столбец 11) не текст: логическое значение ИСТИНА")},
+                           {38, QStringLiteral(" t=\"b\"><f>1=1</f><v>1</v>"),
+                            QStringLiteral("AL6 (столбец 38) не текст: логическое значение ИСТИНА")},
+                           {15, QStringLiteral(" t=\"b\"><v>1</v>"), QStringLiteral("O7 (столбец 15) не текст: логическое значение ИСТИНА")},
+                           {3, QStringLiteral(" t=\"b\"><v>0</v>"), QStringLiteral("C8 (столбец 3) не текст: логическое значение ЛОЖЬ")}});
 }
 
 // An .xls whose workbook stream cannot be read whole, or that holds two books, is refused as a

@@ -3,9 +3,13 @@
 #include "app/ui/views/ViewsFixture.h"
 #include "components/output/export/ReadBack.h"
 #include "platform/vcl/Dialogs.h"
+#include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/WriteLeftover.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace viewstests;
 using namespace testsupport;
@@ -34,7 +38,26 @@ protected:
                 texts << c.Text;
         return texts;
     }
+    // The error a command's export of File raises, as its box shows it.
+    QString Refusal(void (TfrmComparer::*Command)(TObject*), const QString& File)
+    {
+        script.ThenFiles({File});
+        try {
+            (w.get()->*Command)(nullptr);
+        } catch (const EFCreateError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    }
 };
+
+int gWritesToTheFile = 0;
+
+int CountWritesToTheFile(TFileWriteStep Step)
+{
+    gWritesToTheFile += Step == TFileWriteStep::Write;
+    return 0;
+}
 
 TEST_F(ExportCommands, TheInformationTabAndAnEmptyResultWriteNoFile)
 {
@@ -105,15 +128,7 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_EQ(rows.front().first(), Columns()->Items(0)->Title()->Caption());
 
     // a file that cannot be written is named, with the reason, in the user's words
-    const auto refusal = [&](const QString& file) {
-        script.ThenFiles({file});
-        try {
-            w->ExportCSVMMBtnClick(w->ExportCSVMMBtn);
-        } catch (const EFCreateError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no error");
-    };
+    const auto refusal = [&](const QString& file) { return Refusal(&TfrmComparer::ExportCSVMMBtnClick, file); };
     const QString noFolder = Target(QStringLiteral("нет папки/x.csv"));
     EXPECT_EQ(refusal(noFolder), QStringLiteral("Файл \"%1\" не записан: папка \"%2\" не найдена.").arg(noFolder, Target(QStringLiteral("нет папки"))));
     EXPECT_EQ(Boxes().size(), 1);  // no second completion message
@@ -127,6 +142,76 @@ TEST_F(ExportCommands, TheLiveResultToCsvAndAFailedExportPutsTheColumnsBack)
     EXPECT_FALSE(QFile::exists(full));
     EXPECT_EQ(Boxes().size(), 1);
     EXPECT_FALSE(Columns()->Items(0)->Visible());
+}
+
+// The worksheet reaches the disk in blocks, not in a write or two per cell.
+TEST_F(ExportCommands, AnExcelFileGoesOutInBlocks)
+{
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString path = Target(QStringLiteral("Сверка.xls"));
+    gWritesToTheFile = 0;
+    SetFileWriteFault(CountWritesToTheFile);
+    struct TSeamOff {
+        ~TSeamOff() { SetFileWriteFault(nullptr); }
+    } seamOff;
+    script.ThenFiles({path}).Then(IDOK);
+    w->ExportExcelMMBtnClick(w->ExportExcelMMBtn);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Выгрузка в Excel завершена.")});
+    const int records = dm->CompareMemTableEh->RecordCount();
+    ASSERT_GT(records, 20);
+    EXPECT_LE(gWritesToTheFile, QFileInfo(path).size() / TSaveFileStream::BufferSize + 1) << records << " records";
+}
+
+// What a killed export of the same file left beside it goes with the next export; what another
+// export is writing at that moment stays, and so does a file of the user's own.
+TEST_F(ExportCommands, AnExportRemovesWhatAKilledExportOfTheSameFileLeft)
+{
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString path = Target(QStringLiteral("Сверка.xls"));
+    const TWriteLeftover killed(path, "0k2x9y7w5v3u1", false);
+    const TWriteLeftover underWay(path, "1a2b3c4d5e6f7", true);
+    const TWriteLeftover users(path, "bak", false);
+    script.ThenFiles({path}).Then(IDOK);
+    w->ExportExcelMMBtnClick(w->ExportExcelMMBtn);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Выгрузка в Excel завершена.")});
+    EXPECT_FALSE(killed.Exists());
+    EXPECT_TRUE(underWay.Exists());
+    EXPECT_TRUE(users.Exists());
+}
+
+// An export to a link into a folder that takes no new file: the reason is that folder, where the
+// file would be written, not a disk error; the file there keeps its bytes. Runs as a user who is
+// not root, for whom permissions count.
+TEST_F(ExportCommands, ALinkIntoAFolderThatTakesNoNewFileIsRefusedNamingThatFolder)
+{
+    if (!InUnprivilegedRun()) {
+        RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    Reconcile();
+    if (HasFatalFailure())
+        return;
+    const QString folder = Target(QStringLiteral("общая папка"));
+    const QString file = folder + QStringLiteral("/Сверка.xls");
+    const QString link = Target(QStringLiteral("Сверка.xls"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QFileInfo(folder).fileName()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_TRUE(QFile::link(file, link));
+    TFolderTakingNoNewFile closed(folder);
+    EXPECT_EQ(Refusal(&TfrmComparer::ExportExcelMMBtnClick, link),
+              QStringLiteral("Файл \"%1\" не записан: нет прав на запись в папку \"%2\".").arg(link, folder));
+    EXPECT_TRUE(Boxes().isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The result tabs chosen from the keyboard: Ctrl+Tab and Ctrl+Shift+Tab from the grid of a tab
-// go round the tabs shown, and the grid of the tab chosen takes the keyboard; with the keyboard
-// on the tabs themselves the arrows, Home and End choose. A tab chosen so closes open ledger
-// entries as a click on it does.
+// The result tabs chosen from the keyboard: with the keyboard on the tabs, Ctrl+Tab and
+// Ctrl+Shift+Tab go round the tabs shown, as the arrows, Home and End do, and Tab goes on into
+// the grid of the tab chosen. A grid keeps Tab for itself: Ctrl+Tab and Ctrl+Shift+Tab take the
+// keyboard out of it, to the controls around it. A tab chosen so closes open ledger entries as a
+// click on it does.
 #include "support/ProgramOnXServer.h"
+#include "support/ServerKeyboard.h"
 
 using namespace journey;
 
@@ -23,27 +25,58 @@ protected:
     }
 };
 
-TEST_F(TabKeysJourney, CtrlTabGoesRoundTheTabsWithTheKeyboardInTheirGrids)
+TEST_F(TabKeysJourney, CtrlTabOnTheTabsGoesRoundThemAndTabGoesIntoTheGridOfTheTabChosen)
 {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     ASSERT_NO_FATAL_FAILURE(OpenSomeEntries());
-    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(GiveKeyboard(w->MainPageControl));
 
-    TDBGridEh* const grids[] = {w->InvDBGridEh, w->DuplicatesFilialDBGridEh, w->DuplicatesOblpoDBGridEh,
-                                w->InvoicesDuplDBGridEh};
     for (int page : {1, 2, 3, 0}) {
         SCOPED_TRACE(page);
         CtrlTab();
         ASSERT_EQ(w->MainPageControl->ActivePageIndex(), page);
-        EXPECT_TRUE(HasKeyboard(grids[page]));
+        EXPECT_TRUE(HasKeyboard(w->MainPageControl));
         EXPECT_FALSE(Grid()->RowDetailPanel()->Visible());
     }
     CtrlTab(true);
     EXPECT_EQ(w->MainPageControl->ActivePageIndex(), 3);
-    EXPECT_TRUE(HasKeyboard(w->InvoicesDuplDBGridEh));
     CtrlTab(true);
     EXPECT_EQ(w->MainPageControl->ActivePageIndex(), 2);
+    Key(Qt::Key_Tab);
+}
+
+// Once the keyboard is in the result grid, Tab stays the grid's own (the next cell), and
+// Ctrl+Tab and Ctrl+Shift+Tab lead out of it, to the button after it and to the tabs before it,
+// and on from there to the dates. Keys through the X server.
+TEST_F(TabKeysJourney, CtrlTabTakesTheKeyboardOutOfTheGridToTheControlsAroundIt)
+{
+    testsupport::TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t tab = keyboard.KeyCodeOf(0xff09), ctrl = keyboard.KeyCodeOf(0xffe3),
+                        shift = keyboard.KeyCodeOf(0xffe1);
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+
+    const int column = Grid()->SelectedIndex(), row = GridData(Grid())->RecNo();
+    keyboard.Click(tab);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Grid()->SelectedIndex() != column || GridData(Grid())->RecNo() != row; }))
+        << "Tab moved to no other cell";
+    EXPECT_TRUE(HasKeyboard(Grid()));
+
+    keyboard.Click(tab, {ctrl});
+    EXPECT_TRUE(HasKeyboard(w->ShowFiltersBtn));
+    keyboard.Click(tab);
+    EXPECT_TRUE(HasKeyboard(w->FirstDTP)) << "Tab after the last button did not come round to the dates";
+
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    keyboard.Click(tab, {ctrl, shift});
+    EXPECT_TRUE(HasKeyboard(w->MainPageControl));
+    EXPECT_EQ(w->MainPageControl->ActivePageIndex(), 0) << "Ctrl+Shift+Tab chose a tab";
+    keyboard.Click(tab, {shift});
+    EXPECT_TRUE(HasKeyboard(w->SelfProvCB));
 }
 
 TEST_F(TabKeysJourney, OnTheTabsTheArrowsHomeAndEndChoose)
@@ -99,12 +132,11 @@ protected:
 TEST_F(BranchTabKeysJourney, TheHiddenTabIsPassedOver)
 {
     StartProgram();
-    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(GiveKeyboard(w->MainPageControl));
     CtrlTab();
     ASSERT_EQ(w->MainPageControl->ActivePageIndex(), 1);
     CtrlTab();
     EXPECT_EQ(w->MainPageControl->ActivePageIndex(), 3);
-    EXPECT_TRUE(HasKeyboard(w->InvoicesDuplDBGridEh));
     CtrlTab(true);
     EXPECT_EQ(w->MainPageControl->ActivePageIndex(), 1);
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace journey;
 using namespace testsupport;
 
@@ -54,7 +56,7 @@ protected:
     }
 
     // A click on the button, then the job it starts run to its end. Each box shown meanwhile is
-    // read (its caption, icon, buttons and text) and answered with Answer once it is up and has
+    // read (its caption, icon, buttons and text, and where it opened) and answered with Answer once it is up and has
     // the keyboard.
     struct TSeenBox {
         QString Title, Text;
@@ -72,6 +74,11 @@ protected:
             if (!box || box == answered || !box->isActiveWindow() || !QApplication::focusWidget())
                 return;
             answered = box;
+            // over the window, as the toolkit centres it, not where its first size put it
+            const QPoint off = box->geometry().center() - w->Widget()->geometry().center();
+            EXPECT_TRUE(std::abs(off.x()) <= 16 && std::abs(off.y()) <= 40)
+                << box->windowTitle().toStdString() << " opened off the window's centre by " << off.x() << ", "
+                << off.y() << " (" << w->Widget()->geometry().width() << " wide)";
             TSeenBox b{box->windowTitle(), box->text(), box->icon(), {}};
             for (QAbstractButton* button : box->buttons())
                 b.Buttons << button->text();

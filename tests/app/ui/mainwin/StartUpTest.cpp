@@ -6,10 +6,12 @@
 #include "platform/rtl/IniFiles.h"
 #include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/WriteLeftover.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <optional>
 
 using namespace mainwintest;
 
@@ -184,9 +186,12 @@ TEST_F(MainWindow, AConfigIniThatCannotBeWrittenIsSaidOnceAndTheWindowCloses)
 // "Config.ini" and its folder stay as they were, nothing left beside the file.
 class UnkeptSetting : public MainWindow {
 protected:
-    void CloseExpecting(const QString& Why, const std::function<void()>& Close)
+    // Prepare arranges the files once the window is open.
+    void CloseExpecting(const QString& Why, const std::function<void()>& Close, const std::function<void()>& Prepare = {})
     {
         Start();
+        if (Prepare)
+            Prepare();
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         const QByteArray text = FileBytes(IniPath());
         w->Show();
@@ -225,4 +230,43 @@ TEST_F(UnkeptSetting, AFullDisk)
         TFileSizeLimit full(16);
         w->Close();
     });
+}
+
+// "Config.ini" a link to the file in a folder that takes no new file (settings kept with another
+// program's): the reason is that folder, where the file would be written, not a disk error.
+TEST_F(UnkeptSetting, ALinkIntoAFolderThatTakesNoNewFile)
+{
+    if (!testsupport::InUnprivilegedRun()) {
+        testsupport::RunAgainAsUnprivileged(dir.path());
+        return;
+    }
+    const QString folder = dir.filePath(QStringLiteral("общие настройки"));
+    std::optional<testsupport::TFolderTakingNoNewFile> closed;
+    CloseExpecting(
+        QStringLiteral("нет прав на запись в папку \"%1\"").arg(folder), [&] { w->Close(); },
+        [&] {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QFileInfo(folder).fileName()));
+            ASSERT_TRUE(QFile::rename(IniPath(), folder + QStringLiteral("/Config.ini")));
+            ASSERT_TRUE(QFile::link(folder + QStringLiteral("/Config.ini"), IniPath()));
+            closed.emplace(folder);
+        });
+}
+
+// What a killed write of "Config.ini" left beside it goes with the next write, at closing; what
+// another instance is writing at that moment stays, and so does a file of the user's own.
+TEST_F(MainWindow, ClosingRemovesWhatAKilledWriteOfConfigIniLeft)
+{
+    Start();
+    const testsupport::TWriteLeftover killed(IniPath(), "0k2x9y7w5v3u1", false);
+    const testsupport::TWriteLeftover underWay(IniPath(), "1a2b3c4d5e6f7", true);
+    const testsupport::TWriteLeftover users(IniPath(), "bak", false);
+    w->Show();
+    w->SelfProvCB->SetChecked(!w->SelfProvCB->Checked());
+    const QString value = BoolToStr(w->SelfProvCB->Checked());
+    w->Close();
+    EXPECT_TRUE(user.Calls.empty());
+    EXPECT_EQ(IniValue(IniPath()), value);
+    EXPECT_FALSE(killed.Exists());
+    EXPECT_TRUE(underWay.Exists());
+    EXPECT_TRUE(users.Exists());
 }

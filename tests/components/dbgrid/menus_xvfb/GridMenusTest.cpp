@@ -4,6 +4,7 @@
 // highlight requests painted in cells, and the "Loading..." overlay with its fade frames.
 #include "support/GridOnXServer.h"
 #include "support/MenuWaiting.h"
+#include "support/ServerKeyboard.h"
 
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Menus.h"
@@ -291,6 +292,42 @@ TEST_F(GridMenus, UntickingAColumnHidesItButTheLastVisibleColumnStays)
     EXPECT_TRUE(columns->Items(3)->Checked);
     columns->Items(0)->Click();
     EXPECT_TRUE(Column(QStringLiteral("Code"))->Visible());
+}
+
+// The list of visible columns stays open as its items are clicked: a double click on one is two
+// clicks, the column as it was; a single click hides it. The mouse and Esc through the X server.
+TEST_F(GridMenus, ADoubleClickOnAVisibleColumnsItemIsTwoClicks)
+{
+    TServerPointer mouse;
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(mouse.Available()) << "the X server has no test extension";
+    const xcb_keycode_t esc = keyboard.KeyCodeOf(0xff1b);
+    const auto centre = [](QMenu* m, QAction* a) { return m->mapToGlobal(MenuItemGeometry(m, a).center()); };
+    grid->IndicatorTitle()->TitleButton = true;
+    for (const auto& [clicks, visible] : {std::pair{1, false}, std::pair{2, true}}) {
+        SCOPED_TRACE(clicks);
+        Column(QStringLiteral("Code"))->SetVisible(true);
+        bool listed = false;
+        WhenMenuShows([&](QMenu* m) {
+            QMenu* list = m->actions().at(0)->menu();
+            WhenMenuShows(
+                [&](QMenu* l) {
+                    listed = true;
+                    mouse.Click(centre(l, l->actions().at(0)), clicks);
+                    // the list, then the menu, closes once the clicks are taken
+                    keyboard.Click(esc);
+                    keyboard.Click(esc);
+                },
+                [list](QMenu* shown) { return shown == list; });
+            mouse.Click(centre(m, m->actions().at(0)));
+        });
+        // apart from the click that opened the menu before, so that the grid sees no double click
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+        const TRect corner = grid->CellRect(0, 0);
+        mouse.Click(grid->Widget()->mapToGlobal(QPoint((corner.Left + corner.Right) / 2, (corner.Top + corner.Bottom) / 2)));
+        ASSERT_TRUE(WaitFor([&] { return listed && !QApplication::activePopupWidget(); }));
+        EXPECT_EQ(Column(QStringLiteral("Code"))->Visible(), visible);
+    }
 }
 
 TEST_F(GridMenus, WithoutATitleButtonTheIndicatorTitleSelectsAllAndClears)

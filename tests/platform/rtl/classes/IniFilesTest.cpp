@@ -2,6 +2,7 @@
 #include "platform/rtl/Streams.h"
 #include "support/AsOtherUser.h"
 #include "support/FileSizeLimit.h"
+#include "support/QStringPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,6 @@ TWriteEnd WriteInAChild(const QString& Path, const std::function<void()>& Prepar
         if (name != QLatin1String("Config.ini")) {
             QFile other(dir.filePath(name));
             end.Others << (other.open(QIODevice::ReadOnly) ? QString::fromUtf8(other.readAll()) : name);
-            QFile::remove(dir.filePath(name));
         }
     return end;
 }
@@ -371,17 +371,40 @@ namespace {
 // The seam's choice at each step of a write: the step counted from 0 where it acts.
 int gStepCalls = 0, gActAt = -1, gFailWith = 0;
 std::vector<TFileWriteStep> gSteps;
+// The folder's file system makes no unnamed files (a network share, a memory stick); its refusal
+// is not counted as a step of the write.
+bool gNoUnnamedFiles = false;
+// The pipes a write paused at its step tells and is let go by.
+int gPausedOut = -1, gGoIn = -1;
+
+bool RefusedUnnamed(TFileWriteStep Step) { return gNoUnnamedFiles && Step == TFileWriteStep::Create; }
 
 int FailAtChosenStep(TFileWriteStep Step)
 {
+    if (RefusedUnnamed(Step))
+        return EOPNOTSUPP;
     gSteps.push_back(Step);
     return gStepCalls++ == gActAt ? gFailWith : 0;
 }
 
-int KillAtChosenStep(TFileWriteStep)
+int KillAtChosenStep(TFileWriteStep Step)
 {
+    if (RefusedUnnamed(Step))
+        return EOPNOTSUPP;
     if (gStepCalls++ == gActAt)
         std::raise(SIGKILL);
+    return 0;
+}
+
+int PauseAtChosenStep(TFileWriteStep Step)
+{
+    if (RefusedUnnamed(Step))
+        return EOPNOTSUPP;
+    if (gStepCalls++ == gActAt) {
+        char c = 'p';
+        if (::write(gPausedOut, &c, 1) != 1 || ::read(gGoIn, &c, 1) != 1)
+            ::_exit(3);
+    }
     return 0;
 }
 
@@ -390,51 +413,140 @@ struct TFaultSeam {
     ~TFaultSeam() { SetFileWriteFault(nullptr); }
 };
 
+// While alive, writes go to a folder whose file system has unnamed files or not.
+struct TFileSystem {
+    explicit TFileSystem(bool Unnamed) { gNoUnnamedFiles = !Unnamed; }
+    ~TFileSystem() { gNoUnnamedFiles = false; }
+    TFileSystem(const TFileSystem&) = delete;
+    TFileSystem& operator=(const TFileSystem&) = delete;
+};
+
+// The steps of a write of "Settings"/"SelfProv" over kConfig, in order.
+std::vector<TFileWriteStep> StepsOfAWrite(const QString& Path)
+{
+    gSteps.clear();
+    gStepCalls = 0;
+    gActAt = -1;
+    TFaultSeam seam(FailAtChosenStep);
+    TIniFile(Path).WriteString("Settings", "SelfProv", "0");
+    return gSteps;
+}
+
+// A write of "Settings"/"Other" as a second instance of the program makes it, on the same
+// file system: 0 when it was written.
+int AnotherWrite(const QString& Path)
+{
+    TFaultSeam seam(FailAtChosenStep);
+    gActAt = -1;
+    try {
+        TIniFile(Path).WriteString("Settings", "Other", "1");
+    } catch (const EIniFileException& e) {
+        return e.ErrorCode;
+    }
+    return 0;
+}
+
+QStringList FolderOf(const QString& Path) { return QFileInfo(Path).dir().entryList(QDir::Files | QDir::Hidden); }
+
 }  // namespace
 
 // A write that fails at each of its steps in turn (making the temporary file, writing it, the
 // disk found full only when it is flushed, naming it, closing it, the rename): raised with the
 // system's reason, the old text kept, nothing left beside it. A kill at each step leaves the old
-// text or the new one whole.
+// text or the new one whole, and whatever it left beside the file the next write removes; where
+// the file system makes no unnamed files, too.
 TEST_F(IniTest, AFailureOrAKillAtAnyStepLeavesTheOldTextOrTheNewWhole)
 {
     const QByteArray after = WithSelfProvOff();
-    gSteps.clear();
-    {
-        TFaultSeam seam(FailAtChosenStep);
-        gStepCalls = 0;
-        gActAt = -1;
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "no unnamed files");
+        TFileSystem fs(unnamed);
         Put(kConfig);
-        TIniFile(Path).WriteString("Settings", "SelfProv", "0");
-    }
-    ASSERT_EQ(Bytes(), after);
-    const std::vector<TFileWriteStep> steps = gSteps;
-    ASSERT_GE(steps.size(), 5u);
-    EXPECT_EQ(steps.front(), TFileWriteStep::Create);
-    EXPECT_EQ(steps.back(), TFileWriteStep::Rename);
-    for (int at = 0; at < int(steps.size()); ++at) {
-        SCOPED_TRACE(at);
-        for (const int err : {ENOSPC, EIO}) {
+        const std::vector<TFileWriteStep> steps = StepsOfAWrite(Path);
+        ASSERT_EQ(Bytes(), after);
+        ASSERT_GE(steps.size(), 5u);
+        EXPECT_EQ(steps.front(), unnamed ? TFileWriteStep::Create : TFileWriteStep::CreateNamed);
+        EXPECT_EQ(steps.back(), TFileWriteStep::Rename);
+        for (int at = 0; at < int(steps.size()); ++at) {
+            SCOPED_TRACE(at);
+            for (const int err : {ENOSPC, EIO}) {
+                Put(kConfig);
+                TFaultSeam seam(FailAtChosenStep);
+                gStepCalls = 0;
+                gActAt = at;
+                gFailWith = err;
+                EXPECT_EQ(WriteFailure(Path), err);
+                EXPECT_EQ(Bytes(), kConfig);
+                EXPECT_EQ(FolderOf(Path), QStringList{"Config.ini"});
+            }
             Put(kConfig);
-            TFaultSeam seam(FailAtChosenStep);
-            gStepCalls = 0;
-            gActAt = at;
-            gFailWith = err;
-            EXPECT_EQ(WriteFailure(Path), err);
-            EXPECT_EQ(Bytes(), kConfig);
-            EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
+            const TWriteEnd end = WriteInAChild(Path, [at] {
+                SetFileWriteFault(KillAtChosenStep);
+                gStepCalls = 0;
+                gActAt = at;
+            });
+            EXPECT_TRUE(end.Killed);
+            EXPECT_EQ(end.Config, kConfig);
+            // a kill once the temporary file has a name leaves it, whole or in part
+            for (const QString& other : end.Others)
+                EXPECT_TRUE(after.startsWith(other.toUtf8())) << other.toStdString();
+            EXPECT_EQ(AnotherWrite(Path), 0);
+            EXPECT_EQ(FolderOf(Path), QStringList{"Config.ini"});
         }
+    }
+}
+
+// A second instance writes the same file while the first is at each step of its write (both
+// closing at once): the first one's temporary file is no leftover to the second, and the first
+// ends its write with its text whole.
+TEST_F(IniTest, AWriteUnderWayIsNotTakenForALeftover)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "no unnamed files");
+        TFileSystem fs(unnamed);
         Put(kConfig);
-        const TWriteEnd end = WriteInAChild(Path, [at] {
-            SetFileWriteFault(KillAtChosenStep);
-            gStepCalls = 0;
-            gActAt = at;
-        });
-        EXPECT_TRUE(end.Killed);
-        EXPECT_EQ(end.Config, kConfig);
-        // a kill between naming the whole temporary file and the rename leaves that file
-        for (const QString& other : end.Others)
-            EXPECT_EQ(other.toUtf8(), after);
+        const size_t steps = StepsOfAWrite(Path).size();
+        for (int at = 0; at < int(steps); ++at) {
+            SCOPED_TRACE(at);
+            Put(kConfig);
+            int paused[2], go[2];
+            ASSERT_EQ(::pipe(paused), 0);
+            ASSERT_EQ(::pipe(go), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(paused[0]);
+                ::close(go[1]);
+                gPausedOut = paused[1];
+                gGoIn = go[0];
+                gStepCalls = 0;
+                gActAt = at;
+                SetFileWriteFault(PauseAtChosenStep);
+                try {
+                    TIniFile(Path).WriteString("Settings", "SelfProv", "0");
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(0);
+            }
+            // a child that ends without pausing closes its end: no wait for ever
+            ::close(paused[1]);
+            ::close(go[0]);
+            char c = 0;
+            if (::read(paused[0], &c, 1) == 1) {
+                const QStringList during = FolderOf(Path);
+                EXPECT_EQ(AnotherWrite(Path), 0);
+                EXPECT_EQ(FolderOf(Path), during);
+                EXPECT_EQ(::write(go[1], "g", 1), 1);
+            }
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            ::close(paused[0]);
+            ::close(go[1]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(Bytes(), WithSelfProvOff());   // the later rename wins
+            EXPECT_EQ(FolderOf(Path), QStringList{"Config.ini"});
+        }
     }
 }
 

@@ -189,3 +189,54 @@ TEST(SaveToFile, AFullDiskKeepsTheOldFile)
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
+
+namespace {
+
+int gWritesToTheFile = 0;
+
+int CountWritesToTheFile(TFileWriteStep Step)
+{
+    gWritesToTheFile += Step == TFileWriteStep::Write;
+    return 0;
+}
+
+}  // namespace
+
+// Writers hand over a cell or a record at a time: the bytes reach the file in blocks, and in
+// their order whatever mix of small and large pieces, positions, sizes and seeks comes between.
+TEST(SaveFileStream, SmallWritesReachTheFileInBlocks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bin");
+    QByteArray expected;
+    gWritesToTheFile = 0;
+    SetFileWriteFault(CountWritesToTheFile);
+    struct TSeamOff {
+        ~TSeamOff() { SetFileWriteFault(nullptr); }
+    } seamOff;
+    {
+        TSaveFileStream f(path);
+        const auto put = [&](const QByteArray& bytes) {
+            f.WriteBytes(bytes);
+            expected += bytes;
+        };
+        put("head");
+        for (int i = 0; i < 100000; ++i)
+            put(QByteArray::number(i) + ';');
+        EXPECT_EQ(f.Position(), expected.size());
+        EXPECT_EQ(f.Size(), expected.size());
+        put("x");
+        put(QByteArray(3 * TSaveFileStream::BufferSize, 'b'));
+        put("tail");
+        f.SetPosition(0);
+        f.WriteBytes("HEAD");
+        expected.replace(0, 4, "HEAD");
+        EXPECT_EQ(f.Position(), 4);
+        f.Seek(0, soEnd);
+        put("!");
+        EXPECT_EQ(f.Position(), expected.size());
+        f.Commit();
+    }
+    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_LE(gWritesToTheFile, expected.size() / TSaveFileStream::BufferSize + 6);
+}

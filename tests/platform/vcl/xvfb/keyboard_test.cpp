@@ -1,7 +1,8 @@
 // The keyboard as an accountant uses it, keys entering as the window system delivers them: F10
 // and Alt alone take it to the menu bar, selecting its first title without dropping it; the
 // titles and items carry hot keys (Alt and the letter drops a title at once); a focused button is pressed by Space and Enter and shows a focus mark;
-// Enter presses the default button and Esc the cancel one.
+// Enter presses the default button and Esc the cancel one; Ctrl+Tab leaves a control that keeps
+// Tab; Ctrl+C copies what a box says.
 #include "support/XvfbEnvironment.h"
 
 #include "platform/vcl/Forms.h"
@@ -10,10 +11,16 @@
 #include "support/MenuWaiting.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
+
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 
 using namespace testsupport;
 
@@ -281,4 +288,88 @@ TEST(KeyboardOnX, AMenuClickedOpenAndLeftByEscKeepsTheKeyboardWhereItWas)
     EXPECT_EQ(QApplication::focusWidget(), f.Edit->Widget());
     ServerType(f.Keyboard(), QStringLiteral("ок"));
     EXPECT_EQ(f.Edit->Text(), QStringLiteral("ок"));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of a control that keeps Tab for itself to
+// the next or previous control of the form; Tab stays the control's own. Keys through the X server.
+TEST(KeyboardOnX, CtrlTabLeavesAControlThatKeepsTabForItself)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t tab = keyboard.KeyCodeOf(0xff09), ctrl = keyboard.KeyCodeOf(0xffe3),
+                        shift = keyboard.KeyCodeOf(0xffe1);
+    TKeyboardForm f;
+    // last in the tab order: after it comes the edit, before it the last button
+    auto* memo = f.Add<TMemo>(10, 100, 200, 60);
+    memo->SetWantTabs(true);
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == f.Form->Widget()->effectiveWinId(); }));
+    const auto focused = [](TWinControl* c) { return WaitFor([c] { return QApplication::focusWidget() == c->Widget(); }); };
+    memo->SetFocus();
+    ASSERT_TRUE(focused(memo));
+    keyboard.Click(tab);
+    EXPECT_TRUE(WaitFor([&] { return memo->Text() == QStringLiteral("\t"); })) << "Tab typed no tab into the memo";
+    EXPECT_EQ(QApplication::focusWidget(), memo->Widget());
+    keyboard.Click(tab, {ctrl});
+    EXPECT_TRUE(focused(f.Edit)) << "Ctrl+Tab left the keyboard in the memo";
+    memo->SetFocus();
+    ASSERT_TRUE(focused(memo));
+    keyboard.Click(tab, {ctrl, shift});
+    EXPECT_TRUE(focused(f.Other)) << "Ctrl+Shift+Tab left the keyboard in the memo";
+    EXPECT_EQ(memo->Text(), QStringLiteral("\t"));
+}
+
+// Ctrl+C on a box copies its caption, its text and its buttons as a block of plain text, as the
+// desktop's boxes do, whichever call showed the box; the box stays until answered. Keys through
+// the X server.
+TEST(KeyboardOnX, CtrlCOnABoxCopiesWhatItSays)
+{
+    if (!XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t c = keyboard.KeyCodeOf('c'), ctrl = keyboard.KeyCodeOf(0xffe3), esc = keyboard.KeyCodeOf(0xff1b);
+    TKeyboardForm f;
+    const QString title = Application->Title;
+    Application->Title = QStringLiteral("Сверка");
+    const QString rule = QStringLiteral("---------------------------\n");
+    const auto block = [&](const QString& Caption, const QString& Text, const QString& Buttons) {
+        return rule + Caption + u'\n' + rule + Text + u'\n' + rule + Buttons + u'\n' + rule;
+    };
+    const std::pair<std::function<void()>, QString> boxes[] = {
+        {[] { MessageDlg(QStringLiteral("Сохранить изменения?"), mtConfirmation, {mbYes, mbNo, mbCancel}); },
+         block(QStringLiteral("Сверка"), QStringLiteral("Сохранить изменения?"), QStringLiteral("Да   Нет   Отмена"))},
+        {[] {
+             Application->MessageBox(QStringLiteral("Файл не найден.\nПроверьте имя."), QStringLiteral("Загрузка"),
+                                     MB_OKCANCEL | MB_ICONWARNING);
+         },
+         block(QStringLiteral("Загрузка"), QStringLiteral("Файл не найден.\nПроверьте имя."), QStringLiteral("OK   Отмена"))},
+        {[] { ShowMessage(QStringLiteral("Выгрузка в Excel завершена.")); },
+         block(QStringLiteral("Сверка"), QStringLiteral("Выгрузка в Excel завершена."), QStringLiteral("OK"))},
+    };
+    for (const auto& [show, copied] : boxes) {
+        SCOPED_TRACE(copied.toStdString());
+        Clipboard()->SetAsText(QStringLiteral("прежний текст"));
+        QString got;
+        bool stayed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || keyboard.FocusWindow() != box->effectiveWinId())
+                return;
+            poll.stop();
+            keyboard.Click(c, {ctrl});
+            WaitFor([&] { return Clipboard()->AsText() != QStringLiteral("прежний текст"); });
+            got = Clipboard()->AsText();
+            stayed = QApplication::activeModalWidget() == box;
+            keyboard.Click(esc);
+        });
+        poll.start();
+        show();
+        EXPECT_EQ(got, copied);
+        EXPECT_TRUE(stayed);
+    }
+    Application->Title = title;
 }
