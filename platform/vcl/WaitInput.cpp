@@ -9,6 +9,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/WaitGiveUp.h"
 #include "platform/winapi/CommDlg.h"
+#include "platform/winapi/DialogWindows.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -926,11 +927,11 @@ namespace {
 // Answered or taken away, the box hands the keyboard back to the window, unless the user has
 // gone to another program meanwhile. The program had the keyboard when the box itself was
 // active, or when it still took another of its windows for the active one (the box closed
-// before the news of its own activation came in).
-class TGiveUpBox : public QMessageBox {
+// before the news of its own activation came in). Ctrl+C copies it as any box of the program.
+class TGiveUpBox : public TBoxWindow {
 public:
     TGiveUpBox(QWidget* Window, const QString& Text)
-        : QMessageBox(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window), FWindow(Window)
+        : TBoxWindow(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window), FWindow(Window)
     {
         // a button closes the box without passing done()
         connect(this, &QMessageBox::buttonClicked, this, &TGiveUpBox::NoteKeyboard);
@@ -942,7 +943,7 @@ public:
     void done(int Result) override
     {
         NoteKeyboard();
-        QMessageBox::done(Result);
+        TBoxWindow::done(Result);
     }
 
 private:
