@@ -6,6 +6,7 @@
 #include "platform/ado/SqlEngine.h"
 #include "platform/db/DB.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/WaitInput.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +22,8 @@ TJobState::TJobState(TComponent* AOwner) : TComponent(AOwner) {}
 
 TJobState::~TJobState()
 {
+    if (Running())
+        KeptInputWaitsForJob(this, false);
     FUIThreadWatch.reset();
     ForEachControl([this](TComponent* c) { c->RemoveFreeNotification(this); });
 }
@@ -136,6 +139,7 @@ void TJobState::Changed(bool Was)
 {
     if (Running() == Was)
         return;
+    KeptInputWaitsForJob(this, Running());
     if (OnChange)
         OnChange(this);
     if (!Running())

@@ -17,6 +17,7 @@
 class TDataSet;
 class TADOConnection;
 class TLockWaitWatch;
+struct TSavedRowsRead;
 
 // The window's side of the jobs: the controls a job disables, enables and updates, and
 // whether a job runs. The window's commands ask Running() before they start another job and
@@ -142,6 +143,11 @@ protected:
 
     // Lets go of the window's controls on the UI thread before the job ends.
     void DoTerminate() override;
+
+    // The saved reconciliation read into TmpDararedInvMemTableEh (uLoadDararedState.cpp), its
+    // controls off meanwhile, the status bar saying what was read; a failure is told in a box.
+    // The load does it, and a save that rewrote the rows the window shows.
+    void ReadSavedRows(const TSavedRowsRead& What);
 
     // A part of the window the job writes to besides the state's controls (call on the UI
     // thread, in the constructor). The window may free it while the job runs: ask Alive on

@@ -80,6 +80,8 @@ void TSaveDararedState::Execute()
             SyncInfoDialog(SaveGivenUpText());
         else if (!saved)
             SyncErrorDialog(failure + SaveCancelledNote());
+        else if (FReadSaved)
+            ReadSavedRows(*FReadSaved);
         SyncProgressBarStyle(pbstNormal);
         SyncControlsEnabled(true);
         // only a save that went through says it is done

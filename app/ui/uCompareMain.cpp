@@ -386,11 +386,12 @@ void TfrmComparer::SaveStateMMBtnClick(TObject*)
         MessageDlg(QStringLiteral("Данные для сохранения не найдены."), mtWarning, {mbOK});
         return;
     }
-    // the save writes the unchecked rows anew: a tick clicked meanwhile on the saved
-    // reconciliation shown could not be written
+    auto* job = new TSaveDararedState(true, FJobState);
+    // The save writes the unchecked rows anew, under new numbers: the saved reconciliation shown
+    // is read again as F6 reads it, so that what the user ticks next is written.
     if (ShowsSavedResult())
-        InvDBGridEh->KeptInputOutdated();
-    StartSave(new TSaveDararedState(true, FJobState));
+        job->SetReadSavedAfter({FShownSavedPredprId, GridSortOrder(InvDBGridEh, CompDM->TmpDararedInvMemTableEh), true});
+    StartSave(job);
 }
 
 void TfrmComparer::StartSave(TSaveDararedState* Job)
@@ -448,7 +449,8 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     // the saved result is what the user works in next; the load gives the keyboard back to it
     if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())
         InvDBGridEh->SetFocus();
-    auto* job = new TLoadDararedState(true, SelectedPredprId(), FJobState);
+    FShownSavedPredprId = SelectedPredprId();
+    auto* job = new TLoadDararedState(true, FShownSavedPredprId, FJobState);
     // the saved rows come in the order the titles' markers show, as a refresh's do
     job->SetResultOrder(GridSortOrder(InvDBGridEh, CompDM->TmpDararedInvMemTableEh));
     job->SetFreeOnTerminate(true);

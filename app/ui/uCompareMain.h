@@ -38,6 +38,8 @@ class TfrmComparer : public TForm {
     DOV_PERSISTENT(TfrmComparer, TForm)
 private:
     TJobState* FJobState = nullptr;
+    // The counterparty the saved reconciliation shown was loaded for (0: all).
+    int64_t FShownSavedPredprId = 0;
     // Binds the result grid to the live result or to the saved table.
     void BindResultGrid(bool Saved);
     // A job made by a command has not ended yet: its controls may still be enabled in the

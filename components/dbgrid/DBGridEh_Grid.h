@@ -655,9 +655,6 @@ public:
     QString KeptInputView() override;
     // The record or group and the column of a data cell, or the column of a title.
     QString KeptInputAim(int X, int Y, QString& Words) override;
-    // What the records shown stand for was rewritten where they came from (they are stale): a
-    // kept click on one of them is not taken.
-    void KeptInputOutdated() { ++FKeptInputOutdated; }
 
     // ---- position around bulk operations ----
     void SaveBookmark();
@@ -785,7 +782,6 @@ private:
 
     bool FAutoFitColWidths = false;
     int FMinAutoFitWidth = 0;
-    uint64_t FKeptInputOutdated = 0;
     int FFrozenCols = 0;
 
     // ---- where borders can be grabbed ----

@@ -1229,9 +1229,5 @@ QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
     }
     Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), text)
                    : QStringLiteral("щелчок по строке «%1»").arg(text);
-    return QStringLiteral("%1 of opening %2 outdated %3 %4")
-        .arg(record)
-        .arg(ds->OpenStamp())
-        .arg(FKeptInputOutdated)
-        .arg(where);
+    return QStringLiteral("%1 of opening %2 %3").arg(record).arg(ds->OpenStamp()).arg(where);
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/WaitGiveUp.h"
 #include "platform/winapi/CommDlg.h"
+#include "platform/winapi/DialogWindows.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -412,7 +413,23 @@ public:
 
     bool ClosingWithoutWaiting(const QWidget* Window) const { return Window && FClosingWithoutWaiting == Window; }
 
-    bool Coming() const { return FWaiting || (!FKept.empty() && FReplayQueued); }
+    bool Coming() const { return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty())); }
+
+    // Only a job that input handed back started holds the rest up: one the user started
+    // before keeps its own way with what the wait kept (a close asked meanwhile gives it up).
+    void JobHolds(const void* Job, bool Held)
+    {
+        if (Held) {
+            if (FDelivering && !FWaiting)
+                FJobs.push_back(Job);
+            return;
+        }
+        if (std::erase(FJobs, Job) && FJobs.empty()) {
+            // what the job did is what the user asked for by the input that started it
+            FRebase = true;
+            QueueReplay();
+        }
+    }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* E) override
@@ -507,6 +524,7 @@ private:
     bool FFiltering = false;
     bool FReplayQueued = false;
     int FDelivering = 0;
+    std::vector<const void*> FJobs;   // jobs kept input started, holding the window's controls
 
     explicit TWaitInput(QObject* Parent) : QObject(Parent) { Instance() = this; }
     ~TWaitInput() override { Instance() = nullptr; }
@@ -729,7 +747,7 @@ private:
     {
         FReplayQueued = false;
         // its end hands on
-        if (FWaiting)
+        if (FWaiting || !FJobs.empty())
             return;
         if (FKept.empty()) {
             Quiet();
@@ -890,6 +908,12 @@ bool KeptInputComing()
     return input && input->Coming();
 }
 
+void KeptInputWaitsForJob(const void* Job, bool Held)
+{
+    if (TWaitInput* input = TWaitInput::Existing())
+        input->JobHolds(Job, Held);
+}
+
 bool ClosingWithoutWaiting(const QWidget* Window)
 {
     TWaitInput* input = TWaitInput::Existing();
@@ -903,11 +927,11 @@ namespace {
 // Answered or taken away, the box hands the keyboard back to the window, unless the user has
 // gone to another program meanwhile. The program had the keyboard when the box itself was
 // active, or when it still took another of its windows for the active one (the box closed
-// before the news of its own activation came in).
-class TGiveUpBox : public QMessageBox {
+// before the news of its own activation came in). Ctrl+C copies it as any box of the program.
+class TGiveUpBox : public TBoxWindow {
 public:
     TGiveUpBox(QWidget* Window, const QString& Text)
-        : QMessageBox(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window), FWindow(Window)
+        : TBoxWindow(QMessageBox::Question, Window->windowTitle(), Text, QMessageBox::NoButton, Window), FWindow(Window)
     {
         // a button closes the box without passing done()
         connect(this, &QMessageBox::buttonClicked, this, &TGiveUpBox::NoteKeyboard);
@@ -919,7 +943,7 @@ public:
     void done(int Result) override
     {
         NoteKeyboard();
-        QMessageBox::done(Result);
+        TBoxWindow::done(Result);
     }
 
 private:

@@ -33,6 +33,12 @@ void ErrorToldWhileInputKept();
 // or while what is left waits for the user (behind a popup the user is to close).
 bool KeptInputComing();
 
+// A job holds the window's controls (Held), from the command that makes it until it has given
+// them back; Job names it. Kept input still to be handed back after the input that started
+// the job waits for its end: it would meet the controls the job disabled and be lost, or land
+// on what the job is changing.
+void KeptInputWaitsForJob(const void* Job, bool Held);
+
 // The user chose not to wait for a write and to close the window: from the answer until the
 // close asked meanwhile has been taken. What the window does then starts no new write.
 bool ClosingWithoutWaiting(const QWidget* Window);

@@ -286,49 +286,106 @@ INSTANTIATE_TEST_SUITE_P(KeptInput, MenuItemKept, ::testing::Bool(),
 // A right click on a record while the tick waits, then a click where the popup's first item
 // "Отметить проверенным" shows once it opens: the popup opens on the right-clicked record and
 // the click chooses the item, so that record is ticked, never the one under the item's place;
-// the popup does not wait for the user. On the tick cell the right click ticks it as well.
-class RightClickKept : public KeptInput, public ::testing::WithParamInterface<int> {};
+// the popup does not wait for the user, and nothing the user does after it (Esc, a click beside
+// it) ticks another record. The right click lands on the tick cell (which it ticks as well),
+// beside it, or where the item opens over another record's tick cell (the window dragged left,
+// so that the popup is not pushed back from the screen's edge).
+struct TRightClick {
+    const char* Name;
+    int Column;
+    bool ItemOverATick;
+    bool ShutByClick;   // a popup that waits for the user is shut by a click beside it, not Esc
+};
+
+class RightClickKept : public KeptInput, public ::testing::WithParamInterface<TRightClick> {
+protected:
+    // The popup with its first item, as the grid's right click opens it.
+    std::unique_ptr<QMenu> Popup()
+    {
+        std::unique_ptr<QMenu> menu(w->StatePM->BuildQMenu());
+        EXPECT_EQ(menu->actions().at(0)->text().remove(u'&'), QStringLiteral("Отметить проверенным"));
+        return menu;
+    }
+    // The window moved left until a popup opened left of the tick cell of Row, its first item
+    // over the tick cell of the row below, lies whole on the screen.
+    void DragTheWindowLeftOfTheScreensEdge(int Row)
+    {
+        std::unique_ptr<QMenu> menu = Popup();
+        const QRect item = menu->actionGeometry(menu->actions().at(0));
+        QWidget* grid = Grid()->Widget();
+        const QPoint tick = grid->mapToGlobal(CellPoint(kCheckColumn, Row));
+        const int room = grid->screen()->geometry().right() - menu->sizeHint().width() + 1 - 20;
+        const int shift = room - (tick.x() - item.left() - 4);
+        if (shift >= 0)
+            return;
+        QWidget* window = w->Widget();
+        const QPoint was = window->windowHandle()->position();
+        window->move(window->pos() + QPoint(shift, 0));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return window->windowHandle()->position() == was + QPoint(shift, 0); }))
+            << "the window did not move";
+    }
+};
 
 TEST_P(RightClickKept, ThePopupsItemTicksTheRightClickedRecordOnly)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
-    const int column = GetParam();
+    const TRightClick how = GetParam();
     std::optional<TBoxesTold> boxes;
     QString first, rightClicked, underTheItem;
-    // the user closes a popup that waits for them
-    bool escaped = false;
+    // the user shuts a popup that waits for them
+    bool shut = false;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* popup = QApplication::activePopupWidget(); popup && !KeptInputComing()) {
-            escaped = true;
-            testsupport::ServerKey(popup, Qt::Key_Escape);
+            shut = true;
+            if (how.ShutByClick)
+                testsupport::ServerClick(w->MainStatusBar->Widget(), w->MainStatusBar->Widget()->rect().center());
+            else
+                testsupport::ServerKey(popup, Qt::Key_Escape);
         }
     });
     TickWaitsWhile(
         [&] {
             boxes.emplace();
+            closer.start();
             const std::vector<int> rows = RecordRowsOnScreen();
             ASSERT_GE(rows.size(), 4u) << "too few records on the screen";
-            rightClicked = RecordAt(rows[1]);
-            const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(column), rows[1]);
-            ASSERT_GT(cell.Right, cell.Left) << "the column is not on the screen";
-            const QPoint at(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+            // a record with another record right below it
+            size_t r = 1;
+            while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
+                ++r;
+            ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
+            const int row = rows[r];
+            rightClicked = RecordAt(row);
+            if (how.ItemOverATick) {
+                ASSERT_NO_FATAL_FAILURE(DragTheWindowLeftOfTheScreensEdge(row));
+            }
+            std::unique_ptr<QMenu> menu = Popup();
+            const QRect item = menu->actionGeometry(menu->actions().at(0));
+            QPoint at;
+            if (how.ItemOverATick) {
+                // the item's place (4 pixels into it) over the middle of the tick cell below
+                at = CellPoint(kCheckColumn, row) - QPoint(item.left() + 4, 0);
+            } else {
+                const TRect cell = Grid()->CellRect(Grid()->DataToRawColumn(how.Column), row);
+                ASSERT_GT(cell.Right, cell.Left) << "the column is not on the screen";
+                at = QPoint(cell.Left + 4, (cell.Top + cell.Bottom) / 2);
+            }
             testsupport::ServerClick(Grid()->Widget(), at, Qt::RightButton);
             // the popup opens with its top left corner where the right click was, moved left as
             // far as it must to stay on the screen
-            std::unique_ptr<QMenu> menu(w->StatePM->BuildQMenu());
-            ASSERT_EQ(menu->actions().at(0)->text().remove(u'&'), QStringLiteral("Отметить проверенным"));
-            const QRect item = menu->actionGeometry(menu->actions().at(0));
             QPoint corner = Grid()->Widget()->mapToGlobal(at);
             corner.setX(std::min(corner.x(), Grid()->Widget()->screen()->geometry().right() - menu->sizeHint().width() + 1));
             const QPoint itemAt = Grid()->Widget()->mapFromGlobal(corner + QPoint(item.left() + 4, item.center().y()));
             const TGridCoord under = Grid()->MouseCoord(itemAt.x(), itemAt.y());
-            ASSERT_GT(under.Y, rows[1]) << "the item lies over the right-clicked row";
+            ASSERT_GT(under.Y, row) << "the item lies over the right-clicked row";
+            if (how.ItemOverATick) {
+                ASSERT_EQ(under.X, Grid()->DataToRawColumn(kCheckColumn)) << "the item lies beside the tick cells";
+            }
             underTheItem = RecordAt(under.Y);
             testsupport::ServerClick(Grid()->Widget(), itemAt);
-            closer.start();
         },
         [&] {
             first = VarToStr(GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value());
@@ -338,17 +395,22 @@ TEST_P(RightClickKept, ThePopupsItemTicksTheRightClickedRecordOnly)
     ASSERT_TRUE(boxes) << "the write never waited";
     EXPECT_TRUE(AllTaken());
     closer.stop();
-    EXPECT_FALSE(escaped) << "the popup waited for the user";
+    EXPECT_FALSE(shut) << "the popup waited for the user";
+    // whatever the user does next reaches no record the popup was over
+    testsupport::ServerClick(w->MainStatusBar->Widget(), w->MainStatusBar->Widget()->rect().center());
+    testsupport::ServerKey(w->Widget(), Qt::Key_Escape);
     QStringList expected{first, rightClicked};
     std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
     EXPECT_EQ(Ticked(), expected) << "record under the item's place: " << underTheItem.toStdString();
     EXPECT_TRUE(boxes->Texts.isEmpty()) << boxes->Texts.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptInput, RightClickKept, ::testing::Values(kCheckColumn, kPlaceColumn),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                             return i.param == kCheckColumn ? "OnTheTickCell" : "BesideIt";
-                         });
+INSTANTIATE_TEST_SUITE_P(KeptInput, RightClickKept,
+                         ::testing::Values(TRightClick{"OnTheTickCell", kCheckColumn, false, false},
+                                           TRightClick{"BesideIt", kPlaceColumn, false, false},
+                                           TRightClick{"ItsItemOverAnotherTickThenEsc", kPlaceColumn, true, false},
+                                           TRightClick{"ItsItemOverAnotherTickThenAClick", kPlaceColumn, true, true}),
+                         [](const ::testing::TestParamInfo<TRightClick>& i) { return std::string(i.param.Name); });
 
 // Three notches of the wheel over the grid while the tick waits: all three are taken once it is
 // written (what the first does to the grid is what the second meets), and no box says otherwise.
@@ -386,23 +448,31 @@ TEST_F(KeptInput, WheelNotchesAreAllTaken)
     EXPECT_TRUE(boxes->Texts.isEmpty()) << boxes->Texts.join(u'\n').toStdString();
 }
 
-// F5 and then a click on another record's tick box while the tick waits: the save goes through,
-// and since it writes the unchecked rows of the saved reconciliation anew, the tick clicked on
-// the rows shown before it is not done, and a box says so as it is handed back; nothing is
-// left to fail at the close.
-TEST_F(KeptInput, ATickClickedAfterF5IsNotDoneAndSaidSo)
+// F5 and then a tick while the tick waits: the save goes through and reads the saved
+// reconciliation shown again, since it writes its unchecked rows anew; nothing blames another
+// save. A click on another record's tick box was given on the rows shown before: it is not
+// done, and a box says so once the save is over. Space ticks the current row, which the rows
+// read again keep on the same e-invoice: it is taken there and written. A tick given then is
+// written too.
+class TickKeptAfterF5 : public KeptInput, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgainOrRefused)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
+    const bool click = GetParam();
     std::optional<TBoxesTold> boxes;
-    QString aimed, aimedInvoice;
+    QString aimedInvoice;
     TickWaitsWhile(
         [&] {
             boxes.emplace();
             testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+            if (!click) {
+                testsupport::ServerKey(Grid()->Widget(), Qt::Key_Space);
+                return;
+            }
             const std::vector<int> rows = RecordRowsOnScreen();
             ASSERT_GE(rows.size(), 3u);
-            aimed = RecordAt(rows[2]);
             aimedInvoice = InvoiceAt(rows[2]);
             testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[2]));
         },
@@ -412,17 +482,38 @@ TEST_F(KeptInput, ATickClickedAfterF5IsNotDoneAndSaidSo)
     EXPECT_TRUE(AllTaken());
     ASSERT_TRUE(WaitForJob());
     const QStringList& told = boxes->Texts;
-    EXPECT_TRUE(told.contains(QStringLiteral("Сохранение завершено"))) << told.join(u'\n').toStdString();
-    const auto notDone = std::find_if(told.begin(), told.end(), [](const QString& t) { return t.startsWith(kNotDoneAfterChange); });
-    ASSERT_NE(notDone, told.end()) << "the tick was not refused: " << told.join(u'\n').toStdString();
-    EXPECT_TRUE(notDone->contains(QStringLiteral("«Пров.»")) && notDone->contains(aimedInvoice)) << notDone->toStdString();
-    EXPECT_NE(GridData(Grid())->State(), dsEdit) << "the tick shows as done";
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
+    TDataSet* t = GridData(Grid());
+    if (click) {
+        ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(told[1].startsWith(kNotDoneAfterChange) && told[1].contains(QStringLiteral("«Пров.»")) &&
+                    told[1].contains(aimedInvoice))
+            << told[1].toStdString();
+        EXPECT_NE(t->State(), dsEdit) << "the tick shows as done";
+    } else {
+        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        ASSERT_EQ(t->State(), dsEdit) << "Space was not taken";
+        const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+        Key(Qt::Key_Down);
+        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+    }
     const qsizetype before = told.size();
+
+    // a tick on the rows read again is written, at once and at the close
+    ASSERT_NO_FATAL_FAILURE(TickARecord());
+    const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+    Key(Qt::Key_Down);
     AskToClose();
     EXPECT_EQ(told.size(), before) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
-// Many clicks while the tick waits after one on "Обновить", the first on the enterprise's field:
+INSTANTIATE_TEST_SUITE_P(KeptInput, TickKeptAfterF5, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Click" : "Space"; });
+
+// Many clicks while the tick waits after one on "Обновить", the second on the enterprise's field:
 // the refresh runs, and the box that says the rest was not done names the field by its label
 // and lists the first ten, then how many more, so that it stays within the screen.
 TEST_F(KeptInput, ALongListOfWhatWasNotDoneIsCutShortAndNamesTheFieldByItsLabel)
@@ -434,12 +525,15 @@ TEST_F(KeptInput, ALongListOfWhatWasNotDoneIsCutShortAndNamesTheFieldByItsLabel)
         [&] {
             boxes.emplace();
             testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
-            testsupport::ServerClick(w->PredprDBLCBEh->Widget(), w->PredprDBLCBEh->Widget()->rect().center());
             const std::vector<int> rows = RecordRowsOnScreen();
             ASSERT_GE(rows.size(), 6u);
-            // never twice in one cell in a row, so no two clicks make a double click
-            for (int i = 0; i < 60; ++i)
+            // never twice in one cell in a row, so no two clicks make a double click; the field
+            // after the first, which the refresh's new rows refuse
+            for (int i = 0; i < 60; ++i) {
                 testsupport::ServerClick(Grid()->Widget(), CellPoint(kPlaceColumn - i % 2, rows[size_t(i / 2) % rows.size()]));
+                if (i == 0)
+                    testsupport::ServerClick(w->PredprDBLCBEh->Widget(), w->PredprDBLCBEh->Widget()->rect().center());
+            }
         },
         [&] { Key(Qt::Key_Down); },
         [&] { OpenEveryGroup(); });
@@ -450,7 +544,7 @@ TEST_F(KeptInput, ALongListOfWhatWasNotDoneIsCutShortAndNamesTheFieldByItsLabel)
     ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
     const QStringList lines = told[0].split(u'\n');
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^— "))).size(), 10) << told[0].toStdString();
-    EXPECT_EQ(lines.value(1), QStringLiteral("— щелчок по полю «Контрагент»;")) << told[0].toStdString();
+    EXPECT_EQ(lines.value(2), QStringLiteral("— щелчок по полю «Контрагент»;")) << told[0].toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("...и ещё 51."))) << told[0].toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("Повторите нужное."));
 }

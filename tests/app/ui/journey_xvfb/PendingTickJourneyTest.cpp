@@ -76,6 +76,51 @@ TEST_F(PendingTickJourney, ARefreshAndThenClosingKeepTheTick)
     EXPECT_TRUE(SavedHide(key));
 }
 
+// The saved reconciliation shown by the date's marker, its checked rows hidden, the keyboard in
+// a record's "Пров." cell: F5 writes the unchecked rows anew under new numbers, and the rows
+// shown are read again in the same order and filter, on the same e-invoice, the keyboard where
+// it was. Space and Down then write the tick, with no box but the save's.
+TEST_F(PendingTickJourney, AfterF5ATickOnTheRowShownIsWritten)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    const TPoint date = TitlePoint(7);
+    Click(Grid(), date);
+    ASSERT_TRUE(dm->TmpDararedOrder.contains(QStringLiteral("docdate"))) << dm->TmpDararedOrder.toStdString();
+    w->ShowNotHideStatePMBtn->Click();
+    int at = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenAGroupWithEntries(at));
+    ClickRow(at + 1, 1);
+    Key(Qt::Key_End);
+    TDataSet* t = GridData(Grid());
+    const QString order = dm->TmpDararedOrder;
+    const Variant was = t->FieldByName(QStringLiteral("idRecord"))->Value();
+    const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+
+    user.Then(IDOK);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+    ASSERT_TRUE(t->Active());
+    const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+    EXPECT_NE(VarToStr(key), VarToStr(was)) << "the rows shown were not read again";
+    EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString(), invoice);
+    EXPECT_EQ(dm->TmpDararedOrder, order);
+    EXPECT_TRUE(t->Filtered());
+    EXPECT_EQ(t->Filter(), QStringLiteral("hide=0"));
+    EXPECT_EQ(QApplication::focusWidget(), Grid()->Widget());
+    EXPECT_EQ(Grid()->SelectedField(), t->FieldByName(QStringLiteral("hide")));
+    ASSERT_TRUE(w->CurrentRowIsRecord()) << "the current row is no record";
+
+    Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_EQ(t->State(), dsEdit);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(user.Calls.size(), 1u) << user.Calls.back().Text.toStdString();
+    EXPECT_TRUE(SavedHide(key));
+}
+
 // "Скрыть проверенные", a record ticked and not yet left, then Ctrl+P: the print leaves the row
 // out, and its group's count, the group every record stands under and the whole data's total
 // are those of the rows printed, as a sum over the rows shown gives them.

@@ -2,7 +2,7 @@
 // and Alt alone take it to the menu bar, selecting its first title without dropping it; the
 // titles and items carry hot keys (Alt and the letter drops a title at once); a focused button is pressed by Space and Enter and shows a focus mark;
 // Enter presses the default button and Esc the cancel one; Ctrl+Tab leaves a control that keeps
-// Tab; Ctrl+C copies what a box says.
+// Tab; Ctrl+C copies what a box says, the question beside a waiting window too.
 #include "support/XvfbEnvironment.h"
 
 #include "platform/vcl/Forms.h"
@@ -15,6 +15,7 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WaitInput.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -331,6 +332,7 @@ TEST(KeyboardOnX, CtrlCOnABoxCopiesWhatItSays)
     ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
     const xcb_keycode_t c = keyboard.KeyCodeOf('c'), ctrl = keyboard.KeyCodeOf(0xffe3), esc = keyboard.KeyCodeOf(0xff1b);
     TKeyboardForm f;
+    f.Form->SetCaption(QStringLiteral("Сверка"));
     const QString title = Application->Title;
     Application->Title = QStringLiteral("Сверка");
     const QString rule = QStringLiteral("---------------------------\n");
@@ -347,6 +349,13 @@ TEST(KeyboardOnX, CtrlCOnABoxCopiesWhatItSays)
          block(QStringLiteral("Загрузка"), QStringLiteral("Файл не найден.\nПроверьте имя."), QStringLiteral("OK   Отмена"))},
         {[] { ShowMessage(QStringLiteral("Выгрузка в Excel завершена.")); },
          block(QStringLiteral("Сверка"), QStringLiteral("Выгрузка в Excel завершена."), QStringLiteral("OK"))},
+        // the question beside a window whose write waits, which holds nothing else up
+        {[&] {
+             TGiveUpQuestion question;
+             question.Ask(f.Form->Widget(), QStringLiteral("Сверка ещё сохраняется."), [] {});
+             WaitFor([&] { return !question.Shown(); }, 30000);
+         },
+         block(QStringLiteral("Сверка"), QStringLiteral("Сверка ещё сохраняется."), QStringLiteral("Не ждать   Ждать"))},
     };
     for (const auto& [show, copied] : boxes) {
         SCOPED_TRACE(copied.toStdString());
