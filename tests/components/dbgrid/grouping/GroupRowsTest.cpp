@@ -42,6 +42,17 @@ public:
         footer->SetVisible(true);
         return footer;
     }
+    // Grouped by Kind, expanded, with a group footer summing the Sum column: its item.
+    TGridDataGroupFooterColumnItemEh* SumByKind()
+    {
+        TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
+        AddLevel(QStringLiteral("Kind"));
+        groups()->SetActive(true);
+        TGridDataGroupFooterColumnItemEh* item =
+            footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
+        item->SetValueType(gfvSumEh);
+        return item;
+    }
     // Records may be selected; grouped by Kind, expanded, with a yellow group footer.
     void SelectableByKindWithYellowFooters()
     {
@@ -376,12 +387,7 @@ TEST_F(GroupedGrid, ARebuildUnderTheCurrentRecordLeavesTheGridOnThatRecord)
 
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    TGridDataGroupFooterColumnItemEh* item =
-        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
-    item->SetValueType(gfvSumEh);
+    TGridDataGroupFooterColumnItemEh* item = SumByKind();
     PumpDBGrid();
     const QStringList rows({"G:Kind: A (2)", "R1", "R3", "F", "G:Kind: B (1)", "R2", "F"});
     ASSERT_EQ(Rows(), rows);
@@ -415,12 +421,7 @@ TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 // reference adds the amounts in 113 bits, where amounts of cents below 2^35 add exactly.
 TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
 {
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    TGridDataGroupFooterColumnItemEh* item =
-        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
-    item->SetValueType(gfvSumEh);
+    TGridDataGroupFooterColumnItemEh* item = SumByKind();
     const char* kinds[] = {"A", "B", "C"};
     const int64_t large[] = {100000001, 1234567890, -99999999999};
     for (unsigned seed = 1; seed <= 36; ++seed) {
@@ -482,12 +483,7 @@ TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
 // follow it, and no group is left over for the new record's row.
 TEST_F(GroupedGrid, ARecordPostedToAnotherRowOfASortedTableKeepsTheGroupsAndSumsRight)
 {
-    TGridDataGroupFooterEh* footer = ExpandedWithAFooter();
-    AddLevel(QStringLiteral("Kind"));
-    groups()->SetActive(true);
-    TGridDataGroupFooterColumnItemEh* item =
-        footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))));
-    item->SetValueType(gfvSumEh);
+    TGridDataGroupFooterColumnItemEh* item = SumByKind();
     AddDBGridRow(table, 4, QStringLiteral("Дельта"), Variant(5.0), QStringLiteral("B"));
     table->SetSortOrder(QStringLiteral("Sum DESC"));
     PumpDBGrid();
