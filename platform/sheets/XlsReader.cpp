@@ -102,6 +102,7 @@ namespace rec {
 enum : uint16_t {
     Formula = 0x0006,
     Eof = 0x000A,
+    Note = 0x001C,
     DateMode = 0x0022,
     FilePass = 0x002F,
     Continue = 0x003C,
@@ -686,6 +687,12 @@ public:
                 Index(r);
             else if (r.Type == rec::DbCell)
                 DbCell(r);
+            else if (r.Type == rec::Row)
+                Row(r);
+            else if (r.Type == rec::Dimensions)
+                Dimensions(r);
+            else if ((IsCell(r.Type) || r.Type == rec::Note) && r.Size >= 2)
+                Held(r.U16(0));
             Cell(r, records);
         }
         NoFormulaText();
@@ -693,14 +700,39 @@ public:
     }
 
 private:
-    // The sheet's index of its rows lists the DBCELL that closes each block of them. (The rows
-    // it gives are no measure: a writer gives an empty sheet one row.)
+    // The sheet's index of its rows lists the DBCELL that closes each block of them, and gives
+    // the row past its last.
     void Index(const BiffRecord& r)
     {
         const int head = G.Biff8 ? 16 : 12;
         if (r.Size < head || (r.Size - head) % 4 != 0)
             Damaged(FPath, QStringLiteral("на листе «%1» запись указателя строк повреждена").arg(FSheet.Name));
         FIndexBlocks = (r.Size - head) / 4;
+        FIndexRows = G.Biff8 ? RowsEnd(r.U32(4), r.U32(8)) : RowsEnd(uint32_t(r.U16(4)), uint32_t(r.U16(6)));
+    }
+    // Its length tells its layout: 32-bit rows in 14 bytes, 16-bit in 10; none says nothing.
+    void Dimensions(const BiffRecord& r)
+    {
+        if (r.Size == 14)
+            FDimensionRows = RowsEnd(r.U32(0), r.U32(4));
+        else if (r.Size == 10)
+            FDimensionRows = RowsEnd(uint32_t(r.U16(0)), uint32_t(r.U16(2)));
+    }
+    static uint32_t RowsEnd(uint32_t first, uint32_t pastLast) { return pastLast > first ? pastLast : 0; }
+    // A ROW record may stand for a row of formatting alone. Its first and last columns say
+    // whether the row holds cells: equal, it holds none; a row of formatting alone given column A
+    // alone (as one writer gives every row column A first) is taken as none either.
+    void Row(const BiffRecord& r)
+    {
+        const int row = r.U16(0), first = r.U16(2), pastLast = r.U16(4);
+        FLastRow = std::max(FLastRow, row);
+        if (pastLast > first && !(first == 0 && pastLast == 1))
+            FRowsWithCells.push_back(row);
+    }
+    void Held(int row)
+    {
+        FLastRow = std::max(FLastRow, row);
+        FCellRows[size_t(row)] = true;
     }
     void DbCell(const BiffRecord& r)
     {
@@ -708,14 +740,16 @@ private:
             Damaged(FPath, QStringLiteral("на листе «%1» запись блока строк повреждена").arg(FSheet.Name));
         ++FDbCells;
     }
-    // A sheet whose end comes before the blocks of rows its index lists, or before its own
-    // records (they go on after its end, where the next sheet or the stream's end should be), is
-    // read in part.
+    // A sheet whose end comes before the rows its records give it (the blocks its index lists,
+    // cells its ROW records say a row holds, the rows of its index or dimensions), or before its
+    // own records (they go on after its end, where the next sheet or the stream's end should be),
+    // is read in part.
     void CheckWhole(const QByteArray& stream, qsizetype after)
     {
+        const QString early = QStringLiteral("лист «%1» кончается раньше своих строк: ").arg(FSheet.Name);
         if (FIndexBlocks > FDbCells)
-            Damaged(FPath, QStringLiteral("лист «%1» кончается раньше своих строк: прочитано блоков строк %2 из %3, указанных "
-                                          "в его указателе строк").arg(FSheet.Name).arg(FDbCells).arg(FIndexBlocks));
+            Damaged(FPath, early + QStringLiteral("прочитано блоков строк %1 из %2, указанных в его указателе строк")
+                                       .arg(FDbCells).arg(FIndexBlocks));
         // Writers may pad the stream with zeros.
         qsizetype at = after;
         while (at < stream.size() && stream[at] == 0)
@@ -723,6 +757,28 @@ private:
         if (at < stream.size() && SubstreamTypeAt(stream, at) < 0)
             Damaged(FPath, QStringLiteral("за концом листа «%1» (байт %2 потока книги) идут ещё записи, а не другой лист")
                                .arg(FSheet.Name).arg(after));
+        // Without blocks (writers that keep no index or DBCELL) a sheet cut short is told by its
+        // rows: ROW records saying a row holds cells it does not, or an index or dimensions giving
+        // rows past every row there is.
+        std::vector<int> missing;
+        for (const int row : FRowsWithCells)
+            if (!FCellRows[size_t(row)])
+                missing.push_back(row + 1);
+        if (!missing.empty()) {
+            std::sort(missing.begin(), missing.end());
+            Damaged(FPath, early + (missing.size() == 1 ? QStringLiteral("в строке %1 нет ячеек, указанных в её записи строки")
+                                                            .arg(missing.front())
+                                                      : QStringLiteral("в строках %1-%2 (всего %3) нет ячеек, указанных в "
+                                                                       "их записях строк")
+                                                            .arg(missing.front()).arg(missing.back()).arg(missing.size())));
+        }
+        // An empty sheet is given one row by some writers.
+        const uint32_t rows = uint32_t(FLastRow + 1);
+        const auto promised = [&](uint32_t count) { return count > rows && !(rows == 0 && count == 1); };
+        if (promised(FIndexRows))
+            Damaged(FPath, early + QStringLiteral("прочитано строк %1 из %2, указанных в его указателе строк").arg(rows).arg(FIndexRows));
+        if (promised(FDimensionRows))
+            Damaged(FPath, early + QStringLiteral("прочитано строк %1 из %2, указанных в его размерах").arg(rows).arg(FDimensionRows));
     }
 
     // A cell record too short to name its cell cannot be told by its row: the file is refused.
@@ -955,6 +1011,10 @@ private:
     TSheetCellsBuilder& Cells;
     int FPendingRow = -1, FPendingCol = 0;   // a formula whose text result follows in a STRING record
     int FIndexBlocks = 0, FDbCells = 0;
+    uint32_t FIndexRows = 0, FDimensionRows = 0;   // rows their records give the sheet, 0 where none
+    int FLastRow = -1;                             // the last row of a cell or a ROW record, 0-based
+    std::vector<int> FRowsWithCells;               // rows whose ROW record says they hold cells
+    std::vector<bool> FCellRows = std::vector<bool>(65536);   // rows of a cell record
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
 #include <iconv.h>
 #include <map>
 #include <vector>
@@ -43,8 +44,11 @@ struct BiffBook {
     int FirstSheetKind = 0;                   // as the list of sheets gives it
     // The rows in blocks of 32 (their ROW records, their cells, a DBCELL) that an INDEX after the
     // BOF lists, as spreadsheet programs write them; RowOnly rows have a ROW record and no cell.
+    // A ROW record gives the row's first and last cells' columns, and none for a RowOnly row.
     bool RowBlocks = false;
     std::vector<int> RowOnly;
+    bool IndexAndDbCells = true;   // false: the blocks without them, as other writers keep rows
+    bool RowsFromColumnA = false;  // every ROW record giving column A first, a RowOnly row A alone
     // BIFF5: texts in LABEL records (no string table), records of that version; the texts in the
     // code page below, 1200 as Gnumeric writes it (see Biff5Bytes).
     bool Biff5 = false;
@@ -213,10 +217,22 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
             const int firstRow = int(body.size());
             int count = 0;
             for (auto r = it; r != end; ++r, ++count) {
+                int first = 0, pastLast = 0;
+                if (!r->second.empty()) {
+                    first = 255;
+                    for (const BiffCell* c : r->second) {
+                        first = std::min(first, c->Col);
+                        pastLast = std::max(pastLast, c->Col + 1);
+                    }
+                }
+                if (book.RowsFromColumnA) {
+                    first = 0;
+                    pastLast = std::max(pastLast, 1);
+                }
                 QByteArray row;
                 Put16(row, r->first);
-                Put16(row, 0);
-                Put16(row, 256);
+                Put16(row, first);
+                Put16(row, pastLast);
                 Put16(row, 0xFF);
                 Put32(row, 0);
                 Put16(row, 0x0100);
@@ -226,12 +242,14 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
             for (auto r = it; r != end; ++r)
                 for (const BiffCell* c : r->second)
                     body += CellRecord(*c, biff5, book.CodePage);
-            QByteArray db;
-            Put32(db, quint32(int(body.size()) - firstRow));
-            for (int i = 0; i < count; ++i)
-                Put16(db, 0);
-            dbCells.push_back(int(body.size()));
-            Record(body, 0x00D7, db);
+            if (book.IndexAndDbCells) {
+                QByteArray db;
+                Put32(db, quint32(int(body.size()) - firstRow));
+                for (int i = 0; i < count; ++i)
+                    Put16(db, 0);
+                dbCells.push_back(int(body.size()));
+                Record(body, 0x00D7, db);
+            }
             it = end;
         }
     } else {
@@ -243,7 +261,7 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
 
     QByteArray s;
     Record(s, 0x0809, Bof(0x0010, biff5));
-    if (book.RowBlocks) {
+    if (book.RowBlocks && book.IndexAndDbCells) {
         QByteArray index;
         Put32(index, 0);
         const int rowMic = rows.empty() ? 0 : rows.begin()->first, rowMac = rows.empty() ? 0 : rows.rbegin()->first + 1;
@@ -563,6 +581,23 @@ inline int FindRecord(const QByteArray& stream, int type, int nth = 0)
     return -1;
 }
 inline int RecordEnd(const QByteArray& stream, int at) { return at + 4 + qFromLittleEndian<quint16>(stream.constData() + at + 2); }
+// Where the first cell record of a row (0-based) starts; -1: there is none.
+inline int FindCellOfRow(const QByteArray& stream, int row)
+{
+    static const quint16 cellTypes[] = {0x0006, 0x00BD, 0x00BE, 0x00D6, 0x00FD, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E};
+    for (int at = 0; at + 6 <= stream.size(); at = RecordEnd(stream, at))
+        if (std::find(std::begin(cellTypes), std::end(cellTypes), qFromLittleEndian<quint16>(stream.constData() + at)) !=
+                std::end(cellTypes) &&
+            qFromLittleEndian<quint16>(stream.constData() + at + 4) == row)
+            return at;
+    return -1;
+}
+// The stream with its (first) DIMENSIONS record given no length, as some writers keep it.
+inline QByteArray WithoutDimensions(const QByteArray& stream)
+{
+    const int at = FindRecord(stream, 0x0200);
+    return QByteArray(stream).replace(at, RecordEnd(stream, at) - at, QByteArray("\x00\x02\x00\x00", 4));
+}
 // The record at at given a length that covers the next records, count of them.
 inline QByteArray CoverNext(QByteArray stream, int at, int count)
 {

@@ -38,12 +38,12 @@ protected:
     }
 };
 
-// Cells from C3 to F5 while the sheet declares A1:J20.
+// Cells from C3 to F5 while the sheet declares A1:J5.
 TEST_F(XlsReaderTest, BasicCellsAndTheUsedRange)
 {
     BiffBook book;
     book.SharedStrings = {"Код страны поставщика", "ООО «Ромашка»"};
-    book.DimLastRow = 19;
+    book.DimLastRow = 4;
     book.DimLastCol = 9;
     book.Cells = {
         Cell(2, 2, BiffCell::SstText, 0),
@@ -343,7 +343,7 @@ TEST(XlsRecords, DamagedStreamsAreReadOrRefused)
 {
     BiffBook book;
     book.SharedStrings = {QStringLiteral("Код страны поставщика"), QString(300, QChar(u'ж')), QStringLiteral("x")};
-    book.DimLastRow = 6;
+    book.DimLastRow = 5;
     book.DimLastCol = 5;
     book.Cells = {Cell(0, 0, BiffCell::SstText, 0), Cell(0, 1, BiffCell::SstText, 1), Cell(1, 0, BiffCell::Number, 45351.75, 1),
                   Cell(1, 1, BiffCell::Rk, 12.5), Cell(1, 2, BiffCell::Boolean, 1), Cell(1, 3, BiffCell::Error, 7)};
@@ -676,6 +676,7 @@ TEST_F(XlsReaderTest, ASheetThatEndsBeforeItsRowsIsRefusedNamingIt)
     const int thirdBlock = biff::FindRecord(sound, 0x0208, 64), secondBlockEnd = biff::RecordEnd(sound, biff::FindRecord(sound, 0x00D7, 1));
     BiffBook flat = BlockBook();
     flat.RowBlocks = false;
+    flat.DimLastRow = 119;   // no ROW records: no row of formatting alone either
     const QByteArray flatSound = biff::WorkbookStream(flat);
     const int middle = biff::FindRecord(flatSound, 0x0203, 60);
     const struct {

@@ -1687,6 +1687,60 @@ TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
     }
 }
 
+// A sheet cut short after an end record of its own, nothing after it, from writers that keep no
+// index of blocks of rows: only its rows tell, and each way is refused naming the sheet. Its ROW
+// records say rows hold cells they do not (the dimensions given no length, as some writers keep
+// them); or only its dimensions give rows past the last one read; or its index lists no blocks and
+// gives rows past it. The same sheets whole load every row, whatever their ROW records say of rows
+// of formatting alone: no cell, or column A alone (as one writer gives every row column A first).
+TEST_F(Import, AnXlsSheetCutShortIsToldByItsRows)
+{
+    Start();
+    std::vector<TRow> rows{Caption()};
+    for (int i = 1; i <= 40; ++i)
+        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    BiffBook flat = XlsBook(rows);
+    BiffBook blocks = flat;
+    blocks.RowBlocks = true;
+    blocks.IndexAndDbCells = false;
+    blocks.RowOnly = {45};
+    blocks.DimLastRow = 45;
+    BiffBook fromA = blocks;
+    fromA.RowsFromColumnA = true;
+    for (const auto& [name, book] : {std::pair{"blocks.xls", blocks}, std::pair{"from A.xls", fromA}}) {
+        SCOPED_TRACE(name);
+        WriteFile(Path(QString::fromLatin1(name)), MakeXls(book));
+        Run({Path(QString::fromLatin1(name))});
+        EXPECT_TRUE(boxes.Boxes.empty());
+        EXPECT_EQ(Table().size(), 40u);
+    }
+    WriteBook(Path(QStringLiteral("before.xlsx")), {Caption(), Invoice(kN3)});
+    Run({Path(QStringLiteral("before.xlsx"))});
+
+    const QByteArray eof("\x0A\0\0\0", 4);
+    const auto cut = [&](const QByteArray& stream, int row) { return stream.left(biff::FindCellOfRow(stream, row)) + eof; };
+    BiffBook indexed = flat;
+    biff::Record(indexed.FirstSheetHead, 0x020B, QByteArray::fromHex("00000000" "00000000" "29000000" "00000000"));
+    const struct {
+        QString name;
+        QByteArray stream;
+        QString why;
+    } cases[] = {
+        {QStringLiteral("rows.xls"), cut(biff::WithoutDimensions(biff::WorkbookStream(blocks)), 36),
+         QStringLiteral("в строках 37-41 (всего 5) нет ячеек, указанных в их записях строк")},
+        {QStringLiteral("dimensions.xls"), cut(biff::WorkbookStream(flat), 20),
+         QStringLiteral("прочитано строк 20 из 41, указанных в его размерах")},
+        {QStringLiteral("index.xls"), cut(biff::WithoutDimensions(biff::WorkbookStream(indexed)), 20),
+         QStringLiteral("прочитано строк 20 из 41, указанных в его указателе строк")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        WriteFile(Path(c.name), biff::CompoundFile(c.stream));
+        ExpectRefusedWhole(Path(c.name), QStringLiteral("файл повреждён: лист «Первый» кончается раньше своих строк: ") + c.why,
+                           {kN3});
+    }
+}
+
 // Formula text results longer than a record load whole, in the layouts writers give them:
 // Gnumeric's (BIFF8: the STRING's bytes going on in CONTINUE records, no width byte; BIFF7: an
 // over-long STRING going on) and LibreOffice's (a width byte opening each CONTINUE). The texts
