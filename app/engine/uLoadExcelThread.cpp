@@ -192,14 +192,15 @@ QString RowsPassedOver(const TVariantMatrix& values, int rowCount, int firstRow,
     return text;
 }
 
-// The columns a row is read from; a short sheet names the missing ones by their letters.
+// The columns a row is read from; a short sheet names the missing ones by the letters the user
+// sees, counted from the used range's first column.
 constexpr int kReadColumns[] = {2, 3, 4, 10, 11, 14, 15, 20, 38, 39, 41, 43, 44};
-QStringList LackingColumns(int colCount)
+QStringList LackingColumns(const TSheetCells& cells)
 {
     QStringList out;
     for (int c : kReadColumns)
-        if (c > colCount)
-            out << QString::fromLatin1(SheetColumnName(c));
+        if (c > cells.ColCount())
+            out << QString::fromLatin1(SheetColumnName(cells.FirstCol() + c - 1));
     return out;
 }
 
@@ -452,7 +453,7 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     CheckCaptionColumn(cells, fileName);
     // nor is a sheet narrower than the columns the rows are read from: one message that says
     // so, rather than an index error for each of its rows
-    if (const QStringList lacking = LackingColumns(values.ColCount()); !lacking.isEmpty())
+    if (const QStringList lacking = LackingColumns(cells); !lacking.isEmpty())
         throw EExcelError(QStringLiteral("В файле %1 нет столбцов %2: это не файл камерального контроля")
                               .arg(fileName, lacking.join(QStringLiteral(", "))));
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));

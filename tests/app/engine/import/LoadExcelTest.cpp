@@ -823,6 +823,40 @@ TEST_F(Import, NarrowSheets)
     }
 }
 
+// A table that starts at column B (column A empty, so the used range starts there) and ends a
+// column short, at AR: the box names the column it lacks as the user sees it, AS, from an .xlsx,
+// an .xls and a csv alike.
+TEST_F(Import, ASheetStartingAtColumnBNamesTheColumnItLacksAsShown)
+{
+    Start();
+    const auto shifted = [](const TRow& r) {
+        TRow out;
+        for (const auto& [col, cell] : r.Cells)
+            if (col < 44)
+                out.Cells[col + 1] = cell;
+        return out;
+    };
+    const std::vector<TRow> rows = {shifted(Caption()), shifted(Invoice(kN1))};
+    WriteBook(Path(QStringLiteral("b.xlsx")), rows);
+    WriteFile(Path(QStringLiteral("b.xls")), MakeXls(XlsBook(rows)));
+    QFile csv(Path(QStringLiteral("b.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(';' + CsvCaptionLine().replace(QByteArray(43, ';'), QByteArray(42, ';')) + ';' +
+              CsvInvoiceLine(kN1, "ООО").replace(";1 200,6", ""));
+    csv.close();
+
+    for (const QString& file : {QStringLiteral("b.xlsx"), QStringLiteral("b.xls"), QStringLiteral("b.csv")}) {
+        SCOPED_TRACE(file.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(file)});
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Произошла ошибка с текстом: В файле %1 нет столбцов AS: это не файл "
+                                                      "камерального контроля\nЗагрузка отменена, прежние данные не изменены.")
+                                           .arg(file));
+        ExpectWindowRestored();
+    }
+}
+
 // One value left of the table widens the used range by a column, so every column would be read
 // from its neighbour: below the table or above it, in a workbook or a csv written from one, the
 // load is refused naming the file, the caption's cell and the value's; the load before stays.
