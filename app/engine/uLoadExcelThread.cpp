@@ -230,43 +230,77 @@ void CheckFormulaValues(const TSheetCells& cells, int row, std::span<const int> 
                                    lacking.join(QStringLiteral(", ")));
 }
 
-// A formula that keeps 0 where the row says it cannot be so: a workbook whose formulas were
-// never calculated, opened and saved again without recalculating, keeps 0 for every one of them.
-// Told apart from a real 0 only where the row shows it: no e-invoice is dated by day 0, and an
-// amount of 0 must leave the row's three amounts adding up (without VAT + VAT = with VAT). A row
-// missing one of them, or whose every amount is such a 0, is not judged.
-void CheckKeptZeros(const TVariantMatrix& values, int row)
+// Money as a sheet shows it to the kopeck: halves away from zero, as spreadsheets round.
+Currency ToKopeck(Currency c)
+{
+    const int64_t rest = c.Value % 100;
+    return Currency::FromRaw(c.Value - rest + (rest >= 50 ? 100 : rest <= -50 ? -100 : 0));
+}
+
+constexpr int kAmountColumns[] = {41, 43, 44};   // without VAT, VAT, with VAT
+
+QStringList KeptZeroAmounts(const TSheetCells& cells, int row)
+{
+    QStringList out;
+    for (const int col : kAmountColumns)
+        if (cells.FormulaResult(row, col) == TFormulaResult::KeptZero)
+            out << CellAddress(cells, row, col);
+    return out;
+}
+
+// The formulas of a row keeping a 0 the row shows to be none: no e-invoice is dated by day 0,
+// and an amount of 0 must leave the row's three amounts adding up (without VAT + VAT = with VAT)
+// as the sheet shows them, to the kopeck. A row missing an amount, or whose every amount is
+// such a 0, cannot tell.
+struct TBeliedZeros {
+    QStringList Cells, Why;
+};
+TBeliedZeros BeliedZeros(const TVariantMatrix& values, int row)
 {
     const TSheetCells& cells = values.Cells();
-    const auto keptZero = [&](int col) { return cells.FormulaResult(row, col) == TFormulaResult::KeptZero; };
-    QStringList zeros, why;
+    TBeliedZeros out;
     for (const int col : {20, 39})
-        if (keptZero(col)) {
-            zeros << CellAddress(cells, row, col);
-            why << QStringLiteral("дата %1").arg(DateToStr(0));
+        if (cells.FormulaResult(row, col) == TFormulaResult::KeptZero) {
+            out.Cells << CellAddress(cells, row, col);
+            out.Why << QStringLiteral("дата %1").arg(DateToStr(0));
         }
-    QStringList moneyZeros;
-    for (const int col : {41, 43, 44})
-        if (keptZero(col))
-            moneyZeros << CellAddress(cells, row, col);
+    const QStringList moneyZeros = KeptZeroAmounts(cells, row);
     if (!moneyZeros.isEmpty()) {
         Currency amount[3];
         bool judged = true;
-        for (int i = 0; const int col : {41, 43, 44}) {
+        for (int i = 0; const int col : kAmountColumns) {
             const TCellKind kind = cells.Kind(row, col);
             judged = judged && (kind == TCellKind::Number || kind == TCellKind::Text) &&
                      TryStrToCurr(UpdateDecimalSeparator(CellText(values, row, col)), amount[i]);
+            amount[i] = ToKopeck(amount[i]);
             ++i;
         }
-        if (judged && amount[0] + amount[1] != amount[2]) {
-            zeros << moneyZeros;
-            why << QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
-                       .arg(CurrToStr(amount[0]), CurrToStr(amount[1]), CurrToStr(amount[2]));
+        int64_t sum = 0;
+        if (judged && (__builtin_add_overflow(amount[0].Value, amount[1].Value, &sum) || sum != amount[2].Value)) {
+            out.Cells << moneyZeros;
+            out.Why << QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
+                           .arg(CurrToStr(amount[0]), CurrToStr(amount[1]), CurrToStr(amount[2]));
         }
     }
+    out.Why.removeDuplicates();
+    return out;
+}
+
+// A workbook whose formulas were never calculated, opened and saved again without recalculating,
+// keeps 0 for every one of them. A row showing it is refused; once any row of the workbook shows
+// it (uncalculatedRow, its sheet row; 0 where none does), a kept 0 of an amount tells nothing
+// wherever it stands, even where the amounts add up (0 + 0 = 0), and its row is refused too.
+void CheckKeptZeros(const TVariantMatrix& values, int row, int uncalculatedRow)
+{
+    auto [zeros, why] = BeliedZeros(values, row);
+    if (uncalculatedRow > 0)
+        for (const QString& cell : KeptZeroAmounts(values.Cells(), row))
+            if (!zeros.contains(cell))
+                zeros << cell;
     if (zeros.isEmpty())
         return;
-    why.removeDuplicates();
+    if (why.isEmpty())
+        why << QStringLiteral("формулы книги не пересчитаны, как видно по строке %1").arg(uncalculatedRow);
     throw EFormulaWithoutValue((zeros.size() == 1 ? QStringLiteral("у формулы в файле сохранён 0 вместо вычисленного значения: ячейка ")
                                                   : QStringLiteral("у формул в файле сохранён 0 вместо вычисленных значений: ячейки ")) +
                                zeros.join(QStringLiteral(", ")) + QStringLiteral(" (") + why.join(QStringLiteral("; ")) + u')');
@@ -459,6 +493,11 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
     const int firstRow = FirstDataRow(values, rowCount);
+    // one row showing the workbook saved without recalculating tells it of every kept 0
+    FUncalculatedRow = 0;
+    for (int row = firstRow; row <= rowCount && FUncalculatedRow == 0; ++row)
+        if (!BeliedZeros(values, row).Cells.isEmpty())
+            FUncalculatedRow = FFirstSheetRow + row - 1;
     int imported = 0, otherBranch = 0, refused = 0, uncalculated = 0;
     for (int row = firstRow; row <= rowCount; ++row) {
         QString reason;
@@ -607,7 +646,7 @@ TLoadExcelProcess::TRowOutcome TLoadExcelProcess::ImportRow(const TVariantMatrix
             return TRowOutcome::OtherBranch;
     }
     CheckFormulaValues(cells, row, kReadColumns);
-    CheckKeptZeros(values, row);
+    CheckKeptZeros(values, row, FUncalculatedRow);
 
     const QString unn = RowTrimmed(values, row, 2);
     QString branch = RowTrimmed(values, row, 3);

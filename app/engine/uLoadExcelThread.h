@@ -61,4 +61,5 @@ private:
     int FFilialNumber = 0;   // FFilial as the statements take it
     QStringList FSigners;   // the branch's signers, taken once at the start
     int FFirstSheetRow = 1;  // sheet row of the used range's first row, for row errors
+    int FUncalculatedRow = 0;   // sheet row showing the file saved without recalculating, 0 none
 };

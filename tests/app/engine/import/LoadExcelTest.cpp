@@ -1496,49 +1496,105 @@ TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
     ExpectWindowRestored();
 }
 
+namespace {
+
+// The rows as an .xlsx and as an .xls, each cell given (sheet row, column) a formula keeping that
+// number as its result.
+void WriteKeptResults(const QString& name, const std::vector<TRow>& rows, const std::map<std::pair<int, int>, double>& kept,
+                      const std::function<QString(int row)>& formula = {})
+{
+    std::map<std::pair<int, int>, QString> xml;
+    std::map<std::pair<int, int>, TXlsFormula> records;
+    for (const auto& [at, v] : kept) {
+        const QString f = formula ? formula(at.first) : QStringLiteral("AO%1*2").arg(at.first);
+        xml[at] = QStringLiteral("%1><f>%2</f><v>%3</v>")
+                      .arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString(), f, QString::number(v, 'g', 17));
+        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(v)));
+    }
+    XlsxParts p;
+    p.XfNumFmtIds = {0, 14};
+    p.SheetData = SheetXml(rows, xml);
+    WriteXlsx(name + QStringLiteral(".xlsx"), p);
+    WriteFile(name + QStringLiteral(".xls"), MakeXls(XlsBook(rows, records)));
+}
+
+}  // namespace
+
 // A workbook whose formulas were never calculated, opened and saved again without recalculating
 // (as spreadsheet programs do as they come), keeps 0 for each of them and no longer asks for them
-// to be calculated. Where the row shows that 0 is none (a date of day 0, amounts that do not add up
-// with it) the row is refused with the advice, from an .xlsx and an .xls alike; a 0 the row bears
-// out, or cannot judge for want of an amount, loads.
-TEST_F(Import, FormulasKeepingAZeroTheRowBeliesAreRefused)
+// to be calculated. Where a row shows that 0 is none (a date of day 0, amounts that do not add up
+// with it) the row is refused with the advice, from an .xlsx and an .xls alike; and since the
+// workbook has then shown that its 0s are no results, so is every row keeping 0 in an amount:
+// one whose amounts add up with it, one missing an amount, one whose every amount is a kept 0.
+TEST_F(Import, FormulasKeepingAZeroTheWorkbookBeliesAreRefused)
 {
     Start();
     const QString kN4 = QStringLiteral("190000001-2024-0000000004"), kN5 = QStringLiteral("190000001-2024-0000000005");
-    const std::vector<TRow> rows = {Caption(), Invoice(kN1), Invoice(kN2).Num(44, 1000.5), Invoice(kN3), Invoice(kN4),
-                                    Invoice(kN5).Drop(44)};
+    const QString kN6 = QStringLiteral("190000001-2024-0000000006");
+    const std::vector<TRow> rows = {Caption(),     Invoice(kN1), Invoice(kN2).Num(44, 1000.5), Invoice(kN3), Invoice(kN4),
+                                    Invoice(kN5).Drop(44), Invoice(kN6)};
     // (sheet row, column) of each formula keeping 0
-    const std::pair<int, int> zeros[] = {{2, 43}, {3, 43}, {4, 20}, {5, 43}, {5, 44}, {6, 43}};
-    std::map<std::pair<int, int>, QString> xml;
-    std::map<std::pair<int, int>, TXlsFormula> records;
-    for (const auto& at : zeros) {
-        xml[at] = QStringLiteral("%1><f>AO%2*2</f><v>0</v>").arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString()).arg(at.first);
-        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(0)));
-    }
-    XlsxParts resaved;
-    resaved.XfNumFmtIds = {0, 14};
-    resaved.SheetData = SheetXml(rows, xml);
-    WriteXlsx(Path(QStringLiteral("resaved.xlsx")), resaved);
-    WriteFile(Path(QStringLiteral("resaved.xls")), MakeXls(XlsBook(rows, records)));
+    std::map<std::pair<int, int>, double> zeros;
+    for (const auto& at : {std::pair{2, 43}, {3, 43}, {4, 20}, {5, 43}, {5, 44}, {6, 43}, {7, 41}, {7, 43}, {7, 44}})
+        zeros[at] = 0;
+    WriteKeptResults(Path(QStringLiteral("resaved")), rows, zeros);
 
     for (const QString& name : {QStringLiteral("resaved.xlsx"), QStringLiteral("resaved.xls")}) {
         SCOPED_TRACE(name.toStdString());
         boxes.Boxes.clear();
         Run({Path(name)});
-        const std::vector<TStored> t = Table();
-        ASSERT_EQ(Numbers(), (QStringList{kN2, kN5}));
-        EXPECT_EQ(t[0].Vat, Currency());
-        EXPECT_EQ(t[1].Vat, Currency());
+        EXPECT_EQ(Numbers(), QStringList());
         ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const QString told = QStringLiteral("формулы книги не пересчитаны, как видно по строке 2");
         EXPECT_EQ(boxes.Boxes[0].Text.split(u'\n'),
-                  (QStringList{Advice(name, 3), QStringLiteral("Не загружено строк: 3."),
+                  (QStringList{Advice(name, 6), QStringLiteral("Из файла %1 не загружено ни одной строки: не принято строк: 6 "
+                                                               "(причины ниже).").arg(name),
+                               QStringLiteral("Не загружено строк: 6."),
                                QStringLiteral("%1, строка 2, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
                                               "ячейка AQ2 (суммы строки не сходятся: 1000,5 + 0 ≠ 1200,6)").arg(name, kN1),
+                               QStringLiteral("%1, строка 3, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка AQ3 (%3)").arg(name, kN2, told),
                                QStringLiteral("%1, строка 4, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
                                               "ячейка T4 (дата 30.12.1899)").arg(name, kN3),
                                QStringLiteral("%1, строка 5, ЭСЧФ %2: у формул в файле сохранён 0 вместо вычисленных значений: "
-                                              "ячейки AQ5, AR5 (суммы строки не сходятся: 1000,5 + 0 ≠ 0)").arg(name, kN4)}));
+                                              "ячейки AQ5, AR5 (суммы строки не сходятся: 1000,5 + 0 ≠ 0)").arg(name, kN4),
+                               QStringLiteral("%1, строка 6, ЭСЧФ %2: у формулы в файле сохранён 0 вместо вычисленного значения: "
+                                              "ячейка AQ6 (%3)").arg(name, kN5, told),
+                               QStringLiteral("%1, строка 7, ЭСЧФ %2: у формул в файле сохранён 0 вместо вычисленных значений: "
+                                              "ячейки AO7, AQ7, AR7 (%3)").arg(name, kN6, told)}));
         ExpectWindowRestored();
+    }
+}
+
+// The same rows recalculated: a VAT formula whose 0 is real loads, however the amounts were
+// typed: a cost of a thousandth more than the kopecks the sheet shows (10,005 shown as 10,01,
+// halves away from zero as spreadsheets round), every amount a formula, a kept 0 that no row
+// belies though no amount tells (the whole row kept 0).
+TEST_F(Import, AVatOfZeroLoadsWhereItsRowAddsUpAsTheSheetShowsIt)
+{
+    Start();
+    const QString kN4 = QStringLiteral("190000001-2024-0000000004");
+    const std::vector<TRow> rows = {Caption(), Invoice(kN1).Num(41, 10.005).Num(44, 10.01),
+                                    Invoice(kN2).Num(41, -10.005).Num(44, -10.01), Invoice(kN3), Invoice(kN4)};
+    std::map<std::pair<int, int>, double> kept{{{2, 43}, 0}, {{3, 43}, 0}, {{4, 41}, 1000}, {{4, 43}, 0}, {{4, 44}, 1000},
+                                               {{5, 41}, 0},  {{5, 43}, 0}, {{5, 44}, 0}};
+    WriteKeptResults(Path(QStringLiteral("recalculated")), rows, kept,
+                     [](int row) { return QStringLiteral("ROUND(AO%1*AP%1/100,2)").arg(row); });
+
+    for (const QString& name : {QStringLiteral("recalculated.xlsx"), QStringLiteral("recalculated.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.Boxes.clear();
+        Run({Path(name)});
+        EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].Text.toStdString());
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 4u);
+        const int64_t want[][3] = {{10005, 0, 10010}, {-10005, 0, -10010}, {1000000, 0, 1000000}, {0, 0, 0}};
+        for (size_t i = 0; i < t.size(); ++i) {
+            SCOPED_TRACE(t[i].Invoice.toStdString());
+            EXPECT_EQ(t[i].Cost, Money(want[i][0]));
+            EXPECT_EQ(t[i].Vat, Money(want[i][1]));
+            EXPECT_EQ(t[i].CostVat, Money(want[i][2]));
+        }
     }
 }
 
