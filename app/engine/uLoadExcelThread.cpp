@@ -536,7 +536,8 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
 
     // Opened and saved again as it is, a workbook keeps what its formulas held: the values come
     // only from a recalculation of every formula. A new load replaces the whole last one, so the
-    // other workbooks go with this one.
+    // other workbooks go with this one. The menus are named as the Russian interfaces name them:
+    // Calc's submenu called Calculate in English is «Содержимое ячейки» there.
     if (uncalculated > 0)
         FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе "
                                      "электронных таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое "
