@@ -157,6 +157,15 @@ TRow Caption()
     return r;
 }
 
+// The caption row and count e-invoice rows below it, numbered from 1.
+std::vector<TRow> CaptionAndInvoices(int count)
+{
+    std::vector<TRow> rows{Caption()};
+    for (int i = 1; i <= count; ++i)
+        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    return rows;
+}
+
 // The caption line and an e-invoice line of a csv of 44 columns, ';'-separated, in UTF-8.
 QByteArray CsvCaptionLine()
 {
@@ -1737,9 +1746,7 @@ TEST_F(Import, AnXlsThatCannotBeReadWholeIsRefused)
 TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
 {
     Start();
-    std::vector<TRow> rows{Caption()};
-    for (int i = 1; i <= 40; ++i)
-        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    const std::vector<TRow> rows = CaptionAndInvoices(40);
     BiffBook book = XlsBook(rows);
     for (BiffCell& c : book.Cells)
         if (c.Col == 40)
@@ -1786,9 +1793,7 @@ TEST_F(Import, AnXlsWhoseSheetIsDamagedIsRefusedNamingTheSheet)
 TEST_F(Import, AnXlsSheetCutShortIsToldByItsRows)
 {
     Start();
-    std::vector<TRow> rows{Caption()};
-    for (int i = 1; i <= 40; ++i)
-        rows.push_back(Invoice(QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'))));
+    const std::vector<TRow> rows = CaptionAndInvoices(40);
     BiffBook flat = XlsBook(rows);
     BiffBook blocks = flat;
     blocks.RowBlocks = true;
