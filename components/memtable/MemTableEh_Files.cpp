@@ -129,6 +129,11 @@ int TCustomMemTableEh::LoadFromDataSet(TDataSet* Source, int RecordCount, TLoadM
             break;
         Source->Next();
     }
+    // Fetched records pass no post that the totals add up: the load is told to the table's
+    // receivers as a change of everything, which also merges with the notice of a single
+    // record held meanwhile.
+    if (count > 0 && !throughDataSet)
+        NotifyEventReceivers(-1, mtViewDataChangedEh, -1);
     First();
     return count;
 }

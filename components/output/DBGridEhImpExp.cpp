@@ -157,6 +157,7 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll)
 {
     CheckGridHasData(FDBGridEh);
     PostPendingGridEdit(FDBGridEh);
+    TakeGridFooterTexts();
     FStream = AStream;
     FStreamFailed = false;
     FLeanCells = LeanCells();
@@ -343,6 +344,19 @@ QString TDBGridEhExport::FooterTotalText(int Row, int Col, TColumnEh* Column)
     return text;
 }
 
+void TDBGridEhExport::TakeGridFooterTexts()
+{
+    FGridFooterTexts.clear();
+    TDBGridColumnsEh* columns = FDBGridEh->Columns();
+    for (int row = 0; row < FDBGridEh->FooterRowCount(); ++row)
+        for (int i = 0; i < columns->Count(); ++i) {
+            TColumnEh* column = columns->Items(i);
+            TColumnFooterEh* footer = column->UsedFooter(row);
+            if (footer && footer->ValueType() != fvtSum && footer->ValueType() != fvtCount)
+                FDBGridEh->GetFooterValue(row, column, FGridFooterTexts[{row, column}]);
+        }
+}
+
 void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
 {
     TFont font;
@@ -359,7 +373,7 @@ void TDBGridEhExport::WriteFooterRow(TColumnsEhList* ColumnsList, int FooterNo)
             if (footer->ValueType() == fvtSum || footer->ValueType() == fvtCount)
                 text = FooterTotalText(FooterNo, i, column);
             else
-                FDBGridEh->GetFooterValue(FooterNo, column, text);
+                text = FGridFooterTexts[{FooterNo, column}];
         }
         if (FDBGridEh->OnGetFooterParams)
             FDBGridEh->OnGetFooterParams(FDBGridEh, column->Index(), FooterNo, column, &font, background, alignment,

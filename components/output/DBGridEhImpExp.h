@@ -7,6 +7,7 @@
 #include "components/foundation/PlatformBridgeEh.h"
 #include "platform/rtl/Streams.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,8 +164,12 @@ private:
     void Prepare(TColumnsEhList* Columns, int RowCount);
     void WriteFooterRows(TColumnsEhList* Columns);
     void WriteAllRecords(TColumnsEhList* Columns);
+    // The grid's own texts of the footers that are not the export's totals, taken before the
+    // walk moves the cursor: a field value footer shows the current record, as on the screen.
+    void TakeGridFooterTexts();
 
     std::unique_ptr<TColumnsEhList> FOwnedExpCols;
+    std::map<std::pair<int, TColumnEh*>, QString> FGridFooterTexts;   // by footer row and column
     TGridRefEh FGridRef{FDBGridEh};
     bool FLeanCells = true;
     bool FStreamFailed = false;

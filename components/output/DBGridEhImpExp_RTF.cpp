@@ -231,9 +231,15 @@ void TDBGridEhExportAsRTF::AppendCellDefinition(int Right, TColor Shading, TBord
         FRow.append("\\clbrdrb\\brdrs\\brdrcf0\r\n");
     if (Borders.Right)
         FRow.append("\\clbrdrr\\brdrs\\brdrcf0\r\n");
-    FRow.append("\\clshdng10000\\clcfpat");
-    AppendNumber(FRow, ColorIndex(Shading));
-    FRow.append("\\cellx");
+    // The colour as the cell's background with no shading over it: a full shading in the
+    // pattern colour reads as that colour by the words' meaning, but some readers paint it
+    // black. With both colours the same, every reading of the words paints the one colour.
+    const int color = ColorIndex(Shading);
+    FRow.append("\\clcfpat");
+    AppendNumber(FRow, color);
+    FRow.append("\\clcbpat");
+    AppendNumber(FRow, color);
+    FRow.append("\\clshdng0\\cellx");
     AppendNumber(FRow, Right);
     FRow.append("\r\n");
 }

@@ -201,6 +201,9 @@ private:
     std::vector<int> BandEnds;
     std::vector<int> Heights;   // data rows, then footer rows
     TFooterValues Totals;       // footer row x column
+    // The grid's own texts of the other footers, footer row x column, as the screen showed
+    // them before the print moved the cursor: a field value footer shows the current record.
+    std::vector<QString> GridFooterTexts;
     std::vector<TPoint> LinePoints;
     std::vector<DWORD> LineCounts;
     int DataRows = 0;
@@ -632,7 +635,7 @@ QString TGridPrintRun::FooterText(int Row, int Col)
     if (f->ValueType() == fvtSum || f->ValueType() == fvtCount)
         G->FooterTotalText(Row, Cols[size_t(Col)], Totals[size_t(Row) * Cols.size() + size_t(Col)], text);
     else
-        G->GetFooterValue(Row, Cols[size_t(Col)], text);
+        text = GridFooterTexts[size_t(Row) * Cols.size() + size_t(Col)];
     return text;
 }
 
@@ -1284,6 +1287,11 @@ void TGridPrintRun::Run()
     PickColumns(selection);
     FooterRows = G->FooterRowCount();
     Totals.assign(size_t(FooterRows) * Cols.size(), Currency());
+    GridFooterTexts.assign(size_t(FooterRows) * Cols.size(), QString());
+    for (int r = 0; r < FooterRows; ++r)
+        for (size_t c = 0; c < Cols.size(); ++c)
+            if (const TFooterValueType type = Cols[c]->UsedFooter(r)->ValueType(); type != fvtSum && type != fvtCount)
+                G->GetFooterValue(r, Cols[c], GridFooterTexts[size_t(r) * Cols.size() + c]);
     Macros.When = Now();
 
     // Margins that leave no room are refused before a document (and its file) is begun.

@@ -64,7 +64,16 @@ struct TState {
     int LeftTwips = 0, RightTwips = 0, FirstTwips = 0;
     bool Rtl = false;
     bool Bullet = false;
+    bool InTable = false;    // "\intbl": the paragraph is in a table cell
     bool StarSeen = false;   // "\*" opened this group
+};
+
+// A table cell's shading as its row definition gives it: colour indexes (-1 for none) and the
+// share of the pattern colour over the background, in hundredths of a percent.
+struct TCellShade {
+    int Pattern = -1;
+    int Background = -1;
+    int Shading = 0;
 };
 
 class TReader {
@@ -78,6 +87,7 @@ private:
     void Flush();
     void Text(QChar Ch);
     void EndParagraph(bool More);
+    QColor CellColor() const;
     QTextCharFormat CharFormat() const;
     QTextBlockFormat BlockFormat() const;
     int CurrentCodePage() const;
@@ -102,6 +112,10 @@ private:
     QString FRun;
     bool FirstBlock = true;
     bool SawBullet = false;
+    std::vector<TCellShade> RowCells;   // the cells of the last row definition
+    TCellShade CellDef;                 // the cell being defined
+    int CellNo = 0;                     // the cell the text goes to
+    bool RowEnded = false;              // "\row" came and no cell since
 };
 
 void TReader::PushGroup()
@@ -169,9 +183,28 @@ QTextCharFormat TReader::CharFormat() const
     return f;
 }
 
+// The colour a cell is painted in: the pattern colour (black when none) over the background
+// colour (white when none) at the shading's share; without shading, the background alone.
+QColor TReader::CellColor() const
+{
+    if (!S.InTable || RowEnded || CellNo >= int(RowCells.size()))
+        return QColor();
+    const TCellShade& c = RowCells[size_t(CellNo)];
+    auto color = [this](int Index) { return Index >= 0 && Index < int(Colors.size()) ? Colors[size_t(Index)] : QColor(); };
+    const QColor back = color(c.Background);
+    if (c.Shading <= 0)
+        return back;
+    const QColor fore = color(c.Pattern).isValid() ? color(c.Pattern) : QColor(Qt::black);
+    const QColor base = back.isValid() ? back : QColor(Qt::white);
+    auto mix = [&c](int B, int F) { return B + ((F - B) * c.Shading + (F >= B ? 5000 : -5000)) / 10000; };
+    return QColor(mix(base.red(), fore.red()), mix(base.green(), fore.green()), mix(base.blue(), fore.blue()));
+}
+
 QTextBlockFormat TReader::BlockFormat() const
 {
     QTextBlockFormat b;
+    if (const QColor cell = CellColor(); cell.isValid())
+        b.setBackground(cell);
     b.setAlignment(S.Align);
     b.setLeftMargin(S.LeftTwips / TwipsPerPixel);
     b.setRightMargin(S.RightTwips / TwipsPerPixel);
@@ -196,7 +229,10 @@ void TReader::Text(QChar Ch)
         return;
     }
     switch (S.Dest) {
-    case TDest::Text: FRun += Ch; return;
+    case TDest::Text:
+        RowEnded = false;
+        FRun += Ch;
+        return;
     case TDest::FontTable:
         if (Ch == u';') {
             if (FontDefIndex >= 0 && int(Fonts.size()) < MaxTableEntries)
@@ -366,6 +402,7 @@ void TReader::ControlWord()
     // Paragraph formatting
     else if (word == "pard") {
         S.Align = Qt::AlignLeft; S.LeftTwips = S.RightTwips = S.FirstTwips = 0; S.Rtl = false; S.Bullet = false;
+        S.InTable = false;
     }
     else if (word == "ql") S.Align = Qt::AlignLeft;
     else if (word == "qr") S.Align = Qt::AlignRight;
@@ -374,6 +411,32 @@ void TReader::ControlWord()
     else if (word == "li") S.LeftTwips = n;
     else if (word == "ri") S.RightTwips = n;
     else if (word == "fi") S.FirstTwips = n;
+    else if (word == "intbl") S.InTable = true;
+    // Table rows: each row's definition names its cells' shading; each cell's text becomes a
+    // paragraph painted in it.
+    else if (word == "trowd") {
+        RowCells.clear();
+        CellDef = TCellShade();
+        CellNo = 0;
+        RowEnded = false;
+    }
+    else if (word == "clcfpat") CellDef.Pattern = n;
+    else if (word == "clcbpat") CellDef.Background = n;
+    else if (word == "clshdng") CellDef.Shading = std::clamp(n, 0, 10000);
+    else if (word == "cellx") {
+        if (int(RowCells.size()) < MaxTableEntries)
+            RowCells.push_back(CellDef);
+        CellDef = TCellShade();
+    }
+    else if (word == "cell") {
+        RowEnded = false;
+        EndParagraph(true);
+        ++CellNo;
+    }
+    else if (word == "row") {
+        CellNo = 0;
+        RowEnded = true;
+    }
     else if (word == "rtlpar") S.Rtl = true;
     else if (word == "ltrpar") S.Rtl = false;
     // Special characters

@@ -1,6 +1,7 @@
 // Our own reader and writer of rich text format for the rich edit: fonts and their character
 // sets, sizes, bold, italic, underline, colours, paragraph alignment, indents, right-to-left
-// paragraphs and bullets. The reader never trusts its input: nesting, tables and numbers are
+// paragraphs and bullets; the reader takes a table's cells as paragraphs painted in the cells'
+// shading. The reader never trusts its input: nesting, tables and numbers are
 // bounded, and a damaged stream gives the text that could be read plus an error.
 #pragma once
 

@@ -21,14 +21,20 @@ QString FormatVariantByField(const Variant& Value, TField* Field, const QString&
     case ftSmallint:
     case ftInteger:
     case ftWord:
-    case ftAutoInc: {
+    case ftAutoInc:
+    case ftLargeint:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte: {
         if (hasFormat)
             return FormatFloat(Format, Value.AsDouble());
         const QString df = NumericDisplayFormat(Field);
         return df.isEmpty() ? IntToStr(Value.AsInt64()) : FormatFloat(df, Value.AsDouble());
     }
     case ftFloat:
-    case ftCurrency: {
+    case ftCurrency:
+    case ftExtended:
+    case ftSingle: {
         if (hasFormat)
             return FormatFloat(Format, Value.AsDouble());
         const QString df = NumericDisplayFormat(Field);

@@ -363,6 +363,21 @@ Variant TGridDataGroupFooterColumnItemEh::AggrValue(TGroupDataTreeNodeEh* Footer
     return idx >= 0 && size_t(idx) < values.size() ? values[size_t(idx)] : Variant();
 }
 
+namespace {
+
+// A sum of doubles carries the binary residue of its parts (98857.9416 - 8707.6563 - 85611.8973
+// gives 4538.38800000001): shown, it is held to the four decimals the grid's own footers total
+// in, so both footers of a column read alike.
+Variant AsFooterTotal(const Variant& Value)
+{
+    if (Value.VarType() != varDouble && Value.VarType() != varSingle)
+        return Value;
+    const double v = Value.AsDouble();
+    return std::isfinite(v) && std::fabs(v) < 9e14 ? Variant(Currency::FromDouble(v).ToDouble()) : Value;
+}
+
+}  // namespace
+
 QString TGridDataGroupFooterColumnItemEh::ConvertToDisplayText(const Variant& AValue)
 {
     if (FValueType != gfvNonEh)
@@ -378,13 +393,16 @@ QString TGridDataGroupFooterColumnItemEh::ConvertToDisplayText(const Variant& AV
         const QString format = !FDisplayFormat.isEmpty() ? FDisplayFormat : (FColumn ? FColumn->DisplayFormat() : QString());
         switch (FValueType) {
         case gfvSumEh:
+            text = FormatVariantByField(AsFooterTotal(AValue), field, format);
+            break;
         case gfvMaxEh:
         case gfvMinEh:
             text = FormatVariantByField(AValue, field, format);
             break;
         case gfvAvgEh:
             // Averages have decimals the column's own format would hide.
-            text = FormatVariantByField(AValue, field, FDisplayFormat.isEmpty() ? QStringLiteral("0.####") : FDisplayFormat);
+            text = FormatVariantByField(AsFooterTotal(AValue), field,
+                                        FDisplayFormat.isEmpty() ? QStringLiteral("0.####") : FDisplayFormat);
             break;
         default:
             text = VarToStr(AValue);

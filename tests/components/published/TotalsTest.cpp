@@ -6,12 +6,14 @@
 // shows or what they hold run on a grouped grid: a filter text, a filter event, the search
 // panel, the status filter, edits and posts that keep or hide a record, inserts, deletes,
 // cancels, a master record moved, the grouping changed, groups folded, a refresh, the table
-// reopened, a re-sort, the grid unbound and bound again. After each, every total equals a fresh
+// reopened, a re-sort, rows loaded from another table, the sum list switched off and on, the
+// grid unbound and bound again. After each, every total equals a fresh
 // computation over the rows the table shows (a decimal one for money), the screen paints its
 // text, and the export and the print show the same. DOV_WALK_TRACE=1 names each step on the
 // error output and counts the checks.
 #include "RegisteredClasses.h"
 #include "support/QStringPrint.h"
+#include "support/GroupedGrid.h"
 #include "support/ResolutionPrinter.h"
 
 #include <algorithm>
@@ -125,6 +127,7 @@ public:
     std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
     TMemTableEh* table = nullptr;
     TMemTableEh* master = nullptr;
+    TMemTableEh* source = nullptr;   // rows to load from
     TDataSource* src = nullptr;
     TDataSource* masterSrc = nullptr;
     TDBGridEh* grid = nullptr;
@@ -143,6 +146,9 @@ public:
         for (const TAmountColumn& a : kAmounts)
             table->FieldDefs()->Add(QString::fromLatin1(a.Field), a.Type, a.Size);
         table->CreateDataSet();
+        source = Create<TMemTableEh>(form.get());
+        source->FieldDefs()->Assign(table->FieldDefs());
+        source->CreateDataSet();
         src = Create<TDataSource>(form.get());
         src->SetDataSet(table);
         master = Create<TMemTableEh>(form.get());
@@ -206,10 +212,12 @@ public:
     }
     int64_t Cents() { return rnd() % 6 == 0 ? (rnd() % 2 ? 100000001 : -1234567890) : int64_t(rnd() % 20001) - 10000; }
     // Random values in the amounts, a null now and then; the kind and the name sometimes.
-    void FillRecord(bool Keys)
+    void FillRecord(bool Keys, TDataSet* DS = nullptr)
     {
+        if (!DS)
+            DS = table;
         for (const TAmountColumn& a : kAmounts) {
-            TField* f = table->FieldByName(QString::fromLatin1(a.Field));
+            TField* f = DS->FieldByName(QString::fromLatin1(a.Field));
             if (rnd() % 8 == 0)
                 f->Clear();
             else if (a.Type == ftDate)
@@ -226,9 +234,22 @@ public:
                                                      : int(rnd() % 2001) - 1000);
         }
         if (Keys || rnd() % 3 == 0) {
-            table->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromLatin1(kKinds[rnd() % 3]));
-            table->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(kNames[rnd() % 3]));
+            DS->FieldByName(QStringLiteral("Kind"))->SetAsString(QString::fromLatin1(kKinds[rnd() % 3]));
+            DS->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(kNames[rnd() % 3]));
         }
+    }
+    // Fresh rows (a few, or Rows) from another table with the same fields, added to the
+    // table's or in place of them.
+    void LoadRows(TLoadMode Mode, int Rows = 0)
+    {
+        source->EmptyTable();
+        for (int n = Rows > 0 ? Rows : 1 + int(rnd() % 4); n > 0; --n) {
+            source->Append();
+            source->FieldByName(QStringLiteral("Code"))->SetAsInteger(nextCode++);
+            FillRecord(true, source);
+            source->Post();
+        }
+        table->LoadFromDataSet(source, 0, Mode, rnd() % 2 == 0);
     }
     void Append()
     {
@@ -370,10 +391,19 @@ public:
                         same = VarIsNumeric(shown) && shown.AsDouble() == expected.AsDouble();
                     else if (same && !expected.IsNull())
                         same = VarOrder(shown, expected) == 0;
-                    Expect(same && item->ConvertToDisplayText(shown) == item->ConvertToDisplayText(expected),
-                           QStringLiteral("group ") + (key.isEmpty() ? QStringLiteral("of all") : key) + u' ' +
-                               QString::fromLatin1(a->Field) + u' ' + GetEnumName(type),
+                    const QString what = QStringLiteral("group ") + (key.isEmpty() ? QStringLiteral("of all") : key) +
+                                         u' ' + QString::fromLatin1(a->Field) + u' ' + GetEnumName(type);
+                    Expect(same && item->ConvertToDisplayText(shown) == item->ConvertToDisplayText(expected), what,
                            Text(shown), Text(expected));
+                    // A group's sum reads as the grid's own sum footer of the column would over
+                    // the same rows.
+                    if (type == gfvSumEh && !expected.IsNull()) {
+                        QString own;
+                        grid->FooterTotalText(0, static_cast<TColumnEh*>(item->Column()),
+                                              t.Columns[size_t(a - kAmounts)].Sum(), own);
+                        const QString text = item->ConvertToDisplayText(shown);
+                        Expect(text == own, what + QStringLiteral(" as text"), text, own);
+                    }
                 }
             }
         }
@@ -565,12 +595,50 @@ const TRoute kRoutes[] = {
      }},
     {"a re-sort",
      [](TotalsWalk& w) { w.table->SetSortOrder(QString::fromLatin1(w.rnd() % 2 ? "Flt DESC" : "Code")); }},
+    {"rows loaded from another table", [](TotalsWalk& w) { w.LoadRows(w.rnd() % 2 ? lmAppend : lmCopy); }},
+    {"the sum list switched off and on",
+     [](TotalsWalk& w) {
+         w.grid->SumList()->SetActive(false);
+         w.grid->SumList()->SetActive(true);
+     }},
     {"the grid unbound and bound again",
      [](TotalsWalk& w) {
          w.grid->SetDataSource(nullptr);
          w.grid->SetDataSource(w.src);
      }},
 };
+
+// The route on which a load left the footers of the rows before it: the sum list switched off
+// and on, a delete, a refresh, the grouping changed, master-detail on, then one row or several
+// loaded, added to the rows or in place of them.
+TEST_F(TotalsWalk, FootersFollowALoadAfterTheSumListWasSwitchedOffAndOn)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        rnd.seed(seed);
+        for (int i = 0; i < 8; ++i)
+            Append();
+        grid->SumList()->SetActive(false);
+        grid->SumList()->SetActive(true);
+        ToRandomRow();
+        table->Delete();
+        table->Refresh();
+        testsupport::GroupRowsBy(grid, grid->FindFieldColumn(QStringLiteral("Kind")));
+        table->SetMasterFields(QStringLiteral("Kind"));
+        table->SetDetailFields(QStringLiteral("Kind"));
+        table->SetMasterSource(masterSrc);
+        for (int rows : {1, 3})
+            for (TLoadMode mode : {lmAppend, lmCopy}) {
+                where = QStringLiteral("seed %1, %2 of %3 rows").arg(seed).arg(GetEnumName(mode)).arg(rows);
+                LoadRows(mode, rows);
+                Pump();
+                CheckTotals(true);
+            }
+        table->SetMasterSource(nullptr);
+        grid->DataGrouping()->GroupLevels()->Clear();
+        table->EmptyTable();
+    }
+    EXPECT_EQ(failures, 0) << "of " << checks << " checks";
+}
 
 TEST_F(TotalsWalk, EveryTotalIsAFreshTotalOfTheRowsShownAfterEveryRoute)
 {

@@ -460,16 +460,21 @@ TEST_F(GroupedGrid, AGroupsSumIsTheExactSumOfItsRecordsAfterEveryChange)
                 totals[QStringLiteral("Kind: ") + row.second] += double(row.first) / 100;
                 whole += double(row.first) / 100;
             }
+            // Each sum to the last bit, and its text in the footers' four decimals.
+            auto exact = [](const Variant& v) { return QString::number(v.AsDouble(), 'g', 17); };
+            auto text = [](__float128 v) { return FloatToStr(Currency::FromDouble(double(v)).ToDouble()); };
             QStringList shown, expected;
             TGroupDataTreeNodeEh* root = groups()->GroupDataTree()->Root();
             for (int i = 0; i < root->Count(); ++i) {
                 TGroupDataTreeNodeEh* group = root->GetDataItem(i);
                 const QString key = group->DataGroupLevel()->GetGroupRowText(group).section(QStringLiteral(" ("), 0, 0);
-                shown << key + u'=' + item->ConvertToDisplayText(item->AggrValue(group->GetFooterItem(0)));
-                expected << key + u'=' + FloatToStr(double(totals[key]));
+                const Variant sum = item->AggrValue(group->GetFooterItem(0));
+                shown << key + u'=' + exact(sum) + u' ' + item->ConvertToDisplayText(sum);
+                expected << key + u'=' + exact(Variant(double(totals[key]))) + u' ' + text(totals[key]);
             }
-            shown << item->ConvertToDisplayText(item->AggrValue(root->GetFooterItem(0)));
-            expected << FloatToStr(double(whole));
+            const Variant sum = item->AggrValue(root->GetFooterItem(0));
+            shown << exact(sum) + u' ' + item->ConvertToDisplayText(sum);
+            expected << exact(Variant(double(whole))) + u' ' + text(whole);
             if (shown != expected) {
                 EXPECT_EQ(shown, expected) << "after step " << op;
                 break;
@@ -1352,4 +1357,92 @@ TEST_F(GroupedByMixedKeys, GroupFootersTakeTheLargestAndSmallestInTheOneOrderOfV
     PumpDBGrid();
     EXPECT_EQ(footers(), QStringList({"A", "7", "7", "2,5"}));
     grid->Widget()->grab();
+}
+
+// A group footer reads as the grid's own footer of its column does, over every number type: a
+// sum of doubles without the residue of its parts, the item's format on each type, and an
+// average to four decimals unless the item's format says otherwise.
+TEST_F(GroupedGrid, GroupFootersShowEveryNumberTypeAsTheGridsOwnFootersDo)
+{
+    const QString nbsp = FormatSettings.ThousandSeparator;
+    const char* const formats[] = {"", "0.####", "#,##0.00"};
+    struct TKind {
+        std::vector<Variant> Values;
+        QStringList Sum, Avg;   // by format
+    };
+    const TKind whole{{Variant(1), Variant(1), Variant(2)}, {"4", "4", "4,00"}, {"1,3333", "1,3333", "1,33"}};
+    // 98857,9416 - 8707,6563 - 85611,8973 as doubles leave a residue in the fifteenth digit.
+    const TKind fraction{{Variant(98857.9416), Variant(-8707.6563), Variant(-85611.8973)},
+                         {"4538,388", "4538,388", "4" + nbsp + "538,39"},
+                         {"1512,796", "1512,796", "1" + nbsp + "512,80"}};
+    // A currency field without a format shows money.
+    TKind money = fraction;
+    money.Sum[0] = FloatToStrF(4538.388, ffCurrency, 15, FormatSettings.CurrencyDecimals);
+    struct TType {
+        const char* Field;
+        TFieldType Type;
+        int Size;
+        const TKind* Kind;
+    };
+    const TType types[] = {{"Small", ftSmallint, 0, &whole},     {"Int", ftInteger, 0, &whole},
+                           {"Large", ftLargeint, 0, &whole},     {"Word", ftWord, 0, &whole},
+                           {"LongW", ftLongWord, 0, &whole},     {"Short", ftShortint, 0, &whole},
+                           {"Byte", ftByte, 0, &whole},          {"Flt", ftFloat, 0, &fraction},
+                           {"Ext", ftExtended, 0, &fraction},    {"Cur", ftCurrency, 0, &money},
+                           {"Bcd", ftBCD, 4, &fraction},         {"Fmt", ftFMTBcd, 4, &fraction}};
+    auto* typed = Create<TMemTableEh>(form.get());
+    typed->FieldDefs()->Add(QStringLiteral("Kind"), ftString, 5);
+    for (const TType& t : types)
+        typed->FieldDefs()->Add(QString::fromLatin1(t.Field), t.Type, t.Size);
+    typed->CreateDataSet();
+    for (size_t r = 0; r < 3; ++r) {
+        typed->Append();
+        typed->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        for (const TType& t : types)
+            typed->FieldByName(QString::fromLatin1(t.Field))->SetValue(t.Kind->Values[r]);
+        typed->Post();
+    }
+    Bind(typed);
+    grid->Columns()->Clear();
+    for (int i = 0; i < typed->FieldCount(); ++i) {
+        TColumnEh* c = grid->Columns()->Add();
+        c->SetFieldName(typed->Fields()->Fields(i)->FieldName());
+        c->SetWidth(38);
+        c->Footer()->SetValueType(i > 0 ? fvtSum : fvtNon);
+    }
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    TGridDataGroupFooterEh* sums = ExpandedWithAFooter();
+    TGridDataGroupFooterEh* avgs = groups()->Footers()->Add();
+    avgs->SetVisible(true);
+    AddLevel(QStringLiteral("Kind"));
+    groups()->SetActive(true);
+    for (int i = 1; i < grid->Columns()->Count(); ++i) {
+        sums->ColumnItems()->Items(i)->SetValueType(gfvSumEh);
+        avgs->ColumnItems()->Items(i)->SetValueType(gfvAvgEh);
+    }
+    // The texts the grid paints in the group footers, by footer item.
+    std::map<TGridDataGroupFooterColumnItemEh*, QString> painted;
+    grid->OnDataGroupGetFooterParams = [&](TCustomDBGridEh*, TGroupDataTreeNodeEh*, TGridDataGroupFooterColumnItemEh* Item,
+                                           TGroupFooterParamsEh* Params) { painted[Item] = Params->FText; };
+    for (int f = 0; f < 3; ++f) {
+        const QString format = QString::fromLatin1(formats[f]);
+        for (int i = 1; i < grid->Columns()->Count(); ++i) {
+            sums->ColumnItems()->Items(i)->SetDisplayFormat(format);
+            avgs->ColumnItems()->Items(i)->SetDisplayFormat(format);
+            grid->Columns()->Items(i)->Footer()->SetDisplayFormat(format);
+        }
+        painted.clear();
+        grid->Invalidate();
+        grid->Repaint();
+        for (size_t t = 0; t < std::size(types); ++t) {
+            const int i = int(t) + 1;
+            const QString what = QStringLiteral("%1 with \"%2\"").arg(QLatin1String(types[t].Field), format);
+            EXPECT_EQ(painted[sums->ColumnItems()->Items(i)], types[t].Kind->Sum[f]) << "sum of " << what.toStdString();
+            EXPECT_EQ(painted[avgs->ColumnItems()->Items(i)], types[t].Kind->Avg[f]) << "average of " << what.toStdString();
+            QString own;
+            grid->GetFooterValue(0, grid->Columns()->Items(i), own);
+            EXPECT_EQ(own, types[t].Kind->Sum[f]) << "the grid's own sum of " << what.toStdString();
+        }
+    }
 }

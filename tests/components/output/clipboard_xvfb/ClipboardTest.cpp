@@ -2,6 +2,7 @@
 // there together, the order in which a paste looks for them, deleting a selection, and the
 // grid's keys that call them.
 #include "ClipboardFixtures.h"
+#include "../export/RtfReadBack.h"
 
 #include "platform/vcl/Clipbrd.h"
 
@@ -105,8 +106,8 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
         std::string s = "\\trowd\\trgaph40\r\n";
         for (const char* right : {"1110", "3270", "4380", "6330"})
             s += std::string("\\clbrdrl\\brdrs\\brdrcf0\r\n\\clbrdrt\\brdrs\\brdrcf0\r\n\\clbrdrb\\brdrs\\brdrcf0\r\n"
-                             "\\clbrdrr\\brdrs\\brdrcf0\r\n\\clshdng10000\\clcfpat") +
-                 Shading + "\\cellx" + right + "\r\n";
+                             "\\clbrdrr\\brdrs\\brdrcf0\r\n\\clcfpat") +
+                 Shading + "\\clcbpat" + Shading + "\\clshdng0\\cellx" + right + "\r\n";
         return s + "{\\trrh0\r\n";
     };
     auto cell = [](const char* Align, const char* Back, const char* Text) {
@@ -126,6 +127,14 @@ TEST_F(Clipboard, EveryFormatKeepsItsExactBytes)
         rowStart("1") + cell("r", "1", "") + cell("l", "1", "2") + cell("r", "1", "-2,5") + cell("l", "1", "") +
         rowEnd + "}";
     EXPECT_EQ(d->data(QStringLiteral("text/rtf")).toStdString(), rtf);
+    // Titles on the button face, the rest on white, whether a reader takes the shading words
+    // by their meaning or the background word alone.
+    const QStringList colours = {QStringLiteral("#d4d0c8"), QStringLiteral("#ffffff")};
+    QStringList painted;
+    for (int cell = 0; cell < 16; ++cell)
+        painted << colours[cell < 4 ? 0 : 1];
+    EXPECT_EQ(rtfreadback::BackgroundWordColours(d->data(QStringLiteral("text/rtf"))), painted);
+    EXPECT_EQ(rtfreadback::OurReadersColours(d->data(QStringLiteral("text/rtf"))).mid(0, 16), painted);
     // Header and four descriptors, then 7, the wide text, -2.5 and the date; -8, the 8-bit text
     // and two nulls; the end.
     EXPECT_EQ(d->data(kInterchange).toHex().toStdString(),

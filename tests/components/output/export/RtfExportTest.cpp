@@ -70,7 +70,7 @@ TEST_F(RtfExport, AOneCellDocumentIsWrittenInTheFixedLayout)
                        "\\clbrdrt\\brdrs\\brdrcf0\r\n"
                        "\\clbrdrb\\brdrs\\brdrcf0\r\n"
                        "\\clbrdrr\\brdrs\\brdrcf0\r\n"
-                       "\\clshdng10000\\clcfpat1\\cellx960\r\n"
+                       "\\clcfpat1\\clcbpat1\\clshdng0\\cellx960\r\n"
                        "{\\trrh0\r\n"
                        "\\pard\\intbl{\\qr\\sb12\\sa12\\fs%3\\f0\\cf0\\cb1 1\\cell}\r\n"
                        "\\pard\\intbl\\row}\r\n"
@@ -236,11 +236,48 @@ TEST_F(RtfExport, EventColoursGoToTheColourTableAndTheCells)
     ASSERT_GE(blue, 3);
     ASSERT_GE(yellow, 3);
     // Shading and cell background of the three Sum cells, then the footer's three cells.
-    EXPECT_EQ(rtf.count(QStringLiteral("\\clcfpat%1\\cellx2880").arg(red).toLatin1()), 3);
+    EXPECT_EQ(rtf.count(QStringLiteral("\\clcbpat%1\\clshdng0\\cellx2880").arg(red).toLatin1()), 3);
     EXPECT_EQ(rtf.count(QStringLiteral("\\b\\i\\f0\\cf%1\\cb%2 ").arg(blue).arg(red).toLatin1()), 3);
-    EXPECT_EQ(rtf.count(QStringLiteral("\\clcfpat%1\\cellx").arg(yellow).toLatin1()), 3);
+    EXPECT_EQ(rtf.count(QStringLiteral("\\clcbpat%1\\clshdng0\\cellx").arg(yellow).toLatin1()), 3);
     EXPECT_EQ(rtf.count(QStringLiteral("\\cb%1 f\\cell}").arg(yellow).toLatin1()), 3);
     EXPECT_EQ(rtf.count("{\\qc"), 3);
+}
+
+// Each cell is painted in its title's, column's, event's or footer's colour by our reader, which
+// reads the shading words by their meaning, and by a reader that takes the background colour
+// word alone: a full shading in the pattern colour alone reads black to such readers.
+TEST_F(RtfExport, EveryCellIsPaintedInItsColourHoweverAReaderTakesTheShadingWords)
+{
+    grid->Columns()->Items(0)->Title()->SetColor(clAqua);
+    grid->Columns()->Items(1)->SetColor(clMoneyGreen);
+    grid->OnGetCellParams = [](TObject*, TColumnEh* c, TFont*, TColor& background, TGridDrawState) {
+        if (c->FieldName() == QStringLiteral("Sum"))
+            background = clRed;
+    };
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+    grid->OnGetFooterParams = [](TObject*, int, int, TColumnEh*, TFont*, TColor& background, TAlignment&,
+                                 TGridDrawState, QString&) { background = clYellow; };
+    auto name = [](TColor c) {
+        const COLORREF rgb = ColorToRGB(c);
+        return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)).name();
+    };
+    QStringList expected = {name(clAqua), name(grid->Columns()->Items(1)->Title()->Color()),
+                            name(grid->Columns()->Items(2)->Title()->Color())};
+    for (int row = 0; row < 3; ++row)
+        expected << name(grid->Columns()->Items(0)->Color()) << name(clMoneyGreen) << name(clRed);
+    expected << name(clYellow) << name(clYellow) << name(clYellow);
+
+    const QByteArray rtf = Rtf();
+    EXPECT_EQ(BackgroundWordColours(rtf).join(u' ').toStdString(), expected.join(u' ').toStdString());
+    // One paragraph per cell, then the empty one after the table.
+    EXPECT_EQ(OurReadersColours(rtf).join(u' ').toStdString(), (expected + QStringList{QString()}).join(u' ').toStdString());
+    if (!HasPandoc())
+        GTEST_SKIP() << "pandoc is not installed";
+    const std::vector<TTable> tables = PandocTables(Save(rtf));
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(Show(tables[0]), Show({{"Code", "Name", "Sum"}, {"1", "Альфа", "10,5"}, {"2", "Бета", "20"}, {"3", "Гамма", ""},
+                                     {"", "", "30,5"}}));
 }
 
 // The document built in place for the clipboard is the streamed one, byte for byte, also when

@@ -1,7 +1,15 @@
 // Reading written RTF back with readers that are not ours: pandoc and LibreOffice's headless
 // conversion, each turning the document into HTML whose tables Python's HTML parser lists.
-// A reader that is not installed is reported as absent, so its tests skip.
+// A reader that is not installed is reported as absent, so its tests skip. The cells' colours
+// as our own reader paints them, and as a reader that takes only the background word does.
 #pragma once
+
+#include "platform/vcl/RichEditRtf.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +141,55 @@ inline std::vector<TTable> LibreOfficeTables(const QString& RtfPath)
     const QString html = dir.filePath(QFileInfo(RtfPath).completeBaseName() + QStringLiteral(".html"));
     EXPECT_TRUE(QFile::exists(html)) << p.readAllStandardOutput().toStdString();
     return HtmlTables(html);
+}
+
+// The colour of every paragraph our rich-edit reader makes of the document, "" where it has
+// none: a table's cells come first, one paragraph each, painted by the shading words' meaning.
+inline QStringList OurReadersColours(const QByteArray& Rtf)
+{
+    QTextDocument doc;
+    EXPECT_TRUE(RichEditRtf::ReadRtf(Rtf, &doc).Ok);
+    QStringList colours;
+    for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
+        colours << (b.blockFormat().hasProperty(QTextFormat::BackgroundBrush) ? b.blockFormat().background().color().name()
+                                                                                 : QString());
+    return colours;
+}
+
+// Every cell's colour as a reader paints it that takes the background colour word alone and
+// ignores the shading: "" for a cell without that word or with a shading of another colour
+// over it, which such a reader would not show.
+inline QStringList BackgroundWordColours(const QByteArray& Rtf)
+{
+    const qsizetype start = Rtf.indexOf("{\\colortbl"), end = Rtf.indexOf('}', start);
+    std::vector<QString> table;
+    static const QRegularExpression entry(QStringLiteral("\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+)"));
+    for (const QByteArray& e : Rtf.mid(start, end - start).split(';')) {
+        const QRegularExpressionMatch m = entry.match(QString::fromLatin1(e));
+        table.push_back(m.hasMatch() ? QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).name()
+                                     : QString());
+    }
+    QStringList colours;
+    static const QRegularExpression word(QStringLiteral("\\\\(clcbpat|clcfpat|clshdng|cellx|trowd)(-?\\d*)"));
+    int back = -1, fore = -1, shading = 0;
+    for (const QRegularExpressionMatch& m : word.globalMatch(QString::fromLatin1(Rtf.mid(end)))) {
+        const QString w = m.captured(1);
+        const int n = m.captured(2).toInt();
+        if (w == QLatin1String("clcbpat"))
+            back = n;
+        else if (w == QLatin1String("clcfpat"))
+            fore = n;
+        else if (w == QLatin1String("clshdng"))
+            shading = n;
+        if (w != QLatin1String("cellx") && w != QLatin1String("trowd"))
+            continue;
+        if (w == QLatin1String("cellx"))
+            colours << (back >= 0 && size_t(back) < table.size() && (shading == 0 || fore == back) ? table[size_t(back)]
+                                                                                                   : QString());
+        back = fore = -1;
+        shading = 0;
+    }
+    return colours;
 }
 
 }  // namespace rtfreadback

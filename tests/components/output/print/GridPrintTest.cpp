@@ -421,6 +421,33 @@ TEST_F(GridPrint, TheScreenTheExportAndThePrintShowOneFooterTotal)
     EXPECT_FALSE(page.contains(QStringLiteral("0,03135"))) << page.toStdString();
 }
 
+// A field value footer shows the current record's value: the text and CSV exports and the
+// print write the screen's text, not that of the record their walk passed last.
+TEST_F(GridPrint, AFieldValueFooterIsWrittenAndPrintedAsTheScreenShowsIt)
+{
+    grid->SetFooterRowCount(1);
+    grid->Columns()->Items(2)->SetWidth(200);
+    TColumnFooterEh* footer = grid->Columns()->Items(2)->Footer();
+    footer->SetValueType(fvtFieldValue);
+    footer->SetFieldName(QStringLiteral("Sum"));
+    footer->SetDisplayFormat(QStringLiteral("0.00' за строку'"));
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(2), {}));
+    QString screen;
+    grid->GetFooterValue(0, grid->Columns()->Items(2), screen);
+    ASSERT_EQ(screen, QStringLiteral("20,00 за строку"));
+
+    auto lastLine = [this](TDBGridEhExportClass Class) {
+        TBytesStream out;
+        ExportGridToStream(Class, grid, &out, true);
+        return CP1251ToUnicode(out.Bytes()).split(QStringLiteral("\r\n")).last();
+    };
+    EXPECT_EQ(lastLine(MakeExporter<TDBGridEhExportAsText>), QStringLiteral("\t\t") + screen);
+    EXPECT_EQ(lastLine(MakeExporter<TDBGridEhExportAsCSV>), QStringLiteral("\"\";\"\";\"") + screen + u'"');
+    const QString page = PagesText(PrintToPdf()).value(0);
+    EXPECT_TRUE(page.contains(screen)) << page.toStdString();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 2);
+}
+
 // A sum footer over a column of texts stops neither the export nor the print: it adds the
 // numbers the texts spell, as the screen's does, and has no text of its own.
 TEST_F(GridPrint, ASumOverTextsStopsNeitherTheExportNorThePrint)

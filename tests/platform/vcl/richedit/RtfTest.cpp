@@ -187,6 +187,41 @@ TEST(RtfReader, DamagedStreamsGiveWhatCouldBeRead)
     EXPECT_EQ(d.toPlainText(), "kept");
 }
 
+// A table's cells read as paragraphs painted as the shading words mean, in whatever order
+// they come: the pattern colour at the shading's share over the background colour.
+TEST(RtfReader, TableCellsReadAsParagraphsInTheirCellsShading)
+{
+    struct Case {
+        const char* Words;   // one cell's shading words
+        const char* Colour;  // "" for none
+    };
+    const Case cases[] = {
+        {"\\clcbpat2", "#ff0000"},
+        {"\\clcfpat2\\clcbpat2\\clshdng0", "#ff0000"},
+        {"\\clshdng10000\\clcfpat2", "#ff0000"},
+        {"\\clcfpat2\\clshdng10000\\clcbpat3", "#ff0000"},
+        {"\\clshdng2000\\clcfpat2", "#ffcccc"},
+        {"\\clcbpat3\\clshdng2500", "#0000bf"},
+        {"\\clshdng0\\clcfpat2", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray rtf = QByteArray("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                                          "\\trowd") + c.Words + "\\cellx900\\clcbpat3\\cellx1800\r\n"
+                               "\\pard\\intbl{a\\cell}\\pard\\intbl{b\\par c\\cell}\\pard\\intbl\\row\r\n\\pard d\\par}";
+        QTextDocument d;
+        ASSERT_TRUE(RichEditRtf::ReadRtf(rtf, &d).Ok) << c.Words;
+        QStringList shown;
+        for (QTextBlock b = d.begin(); b != d.end(); b = b.next())
+            shown << b.text() + u'=' +
+                         (b.blockFormat().hasProperty(QTextFormat::BackgroundBrush) ? b.blockFormat().background().color().name()
+                                                                                     : QString());
+        EXPECT_EQ(shown.join(u' ').toStdString(),
+                  QStringLiteral("a=%1 b=#0000ff c=#0000ff d= =").arg(QLatin1String(c.Colour)).toStdString())
+            << c.Words;
+    }
+}
+
 // Random damage to sample streams: the reader never fails hard, what it reads is never more
 // than its input, and what the writer makes of it reads back to the same text.
 // DOV_FUZZ_ROUNDS raises the number of rounds (run so under the sanitizer build).
@@ -197,12 +232,15 @@ TEST(RtfFuzz, MutatedSamplesReadSafely)
         "{\\colortbl ;\\red255\\green0\\blue0;}\\uc1\\pard\\qc\\f0\\fs20\\'d1\\'f7\\'b8\\'f2 \\b\\'f4\\'e0\\b0\\par"
         "\\pard\\li720\\ri360\\fi-360\\cf1\\f1 caf\\'e9 \\u8364?\\tab x{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\par}",
         "{\\rtf1{\\*\\generator g;}{\\info{\\title t}}\\rtlpar\\qr \\u1575\\'c7\\u1604\\'e1{\\b\\i\\ul deep{\\cf0 x}}\\line y\\bin3 abc}",
+        "{\\rtf0\\ansi{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}\\trowd\\trgaph40\\clbrdrl\\brdrs"
+        "\\brdrcf0\\clcfpat1\\clcbpat1\\clshdng0\\cellx960\\clshdng5000\\clcfpat0\\cellx1920{\\trrh0\\pard\\intbl{\\qr a\\cell}"
+        "\\pard\\intbl{b\\cell}\\pard\\intbl\\row}}",
     };
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 300;
     QRandomGenerator rng(20261211);
     const char alphabet[] = "{}\\'*;0123456789-abfiquclrpn \r\n\x80\xff";
     for (int round = 0; round < rounds; ++round) {
-        QByteArray d = samples[round % 2];
+        QByteArray d = samples[size_t(round) % std::size(samples)];
         const int edits = 1 + int(rng.bounded(8));
         for (int k = 0; k < edits && !d.isEmpty(); ++k) {
             const int at = int(rng.bounded(int(d.size())));
