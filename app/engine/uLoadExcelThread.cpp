@@ -537,11 +537,13 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     // Opened and saved again as it is, a workbook keeps what its formulas held: the values come
     // only from a recalculation of every formula. A new load replaces the whole last one, so the
     // other workbooks go with this one. The menus are named as the Russian interfaces name them:
-    // Calc's submenu called Calculate in English is «Содержимое ячейки» there.
+    // Calc's submenu called Calculate in English is «Содержимое ячейки» in 7.4's translation and
+    // «Вычислить» in others, so both are named.
     if (uncalculated > 0)
         FFileNotes << QStringLiteral("В файле %1 у формул нет вычисленных значений (строк: %2). Откройте книгу в программе "
                                      "электронных таблиц, пересчитайте все формулы (LibreOffice Calc: Данные → Содержимое "
-                                     "ячейки → Пересчитать безусловно, Ctrl+Shift+F9; Gnumeric: Правка → Пересчитать, F9) "
+                                     "ячейки (или Вычислить) → Пересчитать безусловно, Ctrl+Shift+F9; Gnumeric: Правка → "
+                                     "Пересчитать, F9) "
                                      "и сохраните её. Затем загрузите все файлы КК снова вместе: каждая загрузка заменяет "
                                      "предыдущую.")
                           .arg(fileName)
