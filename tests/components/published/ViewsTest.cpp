@@ -1,13 +1,14 @@
 // What a view keeps over its dataset, over every registered class that shows a dataset as a
-// grid: the selection of every kind (records, a block, a column, everything), the current record
-// and column with the scroll position, the search panel's filter and text, the footers and the
-// group rows. Each is set up on a table of eight records, then one
-// route changes the dataset underneath (a sort, a filter by text or by event, close and open,
-// a refresh, a file or another dataset loaded, the table emptied, records deleted,
-// inserted or appended, a master record moved, the grouping changed, another data source, the
-// table freed), and what the view shows must be what its next operation acts on (the export of
-// the selection, its delete, a key), or the state must be gone where the user sees it.
-// DOV_WALK_TRACE=1 names each case on the error output as it starts.
+// grid or as a lookup's list: the selection of every kind (records, a block, a column,
+// everything), the current record and column with the scroll position, the search panel's
+// filter and text, the footers, the group rows, the open find dialog and a lookup's place in its
+// list. Each is set up on a table of eight records, then one route changes the dataset
+// underneath (a sort, a filter by text or by event, close and open, a refresh, a file or another
+// dataset loaded, the table emptied, records deleted, inserted or appended, a master record
+// moved, the grouping changed, another data source, the table freed), and what the view shows
+// must be what its next operation acts on (the export of the selection, its delete, a find, a
+// key), or the state must be gone where the user sees it. DOV_WALK_TRACE=1 names each case on
+// the error output as it starts.
 #include "RegisteredClasses.h"
 
 #include "components/dbgrid/DBGridEh_Grouping.h"
@@ -39,6 +40,9 @@ struct TViewPlace {
     TMemTableEh* Master = nullptr;
     TDataSource* MasterSource = nullptr;
     TCustomDBGridEh* Grid = nullptr;
+    // A lookup combo box takes its list from the table and writes the key into Data.
+    TCustomDBLookupComboboxEh* Lookup = nullptr;
+    TMemTableEh* Data = nullptr;
     QTemporaryDir* Dir = nullptr;
 
     static TMemTableEh* MakeTable(TComponent* Owner, const QString& Name, int FirstCode)
@@ -79,7 +83,26 @@ struct TViewPlace {
         MasterSource = Create<TDataSource>(Root.get());
         MasterSource->SetName(QStringLiteral("MasterSource"));
         MasterSource->SetDataSet(Master);
-        Grid = dynamic_cast<TCustomDBGridEh*>(MakeHolder(C, Root.get(), QStringLiteral("Holder")));
+        TComponent* holder = MakeHolder(C, Root.get(), QStringLiteral("Holder"));
+        Grid = dynamic_cast<TCustomDBGridEh*>(holder);
+        Lookup = dynamic_cast<TCustomDBLookupComboboxEh*>(holder);
+        if (Lookup) {
+            Data = Create<TMemTableEh>(Root.get());
+            Data->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+            Data->CreateDataSet();
+            Data->AppendRecord({Variant(3)});
+            auto* dataSource = Create<TDataSource>(Root.get());
+            dataSource->SetDataSet(Data);
+            Lookup->SetKeyField(QStringLiteral("Code"));
+            Lookup->SetListField(QStringLiteral("Name"));
+            Lookup->SetListSource(Source);
+            Lookup->SetDataSource(dataSource);
+            Lookup->SetDataField(QStringLiteral("Code"));
+            Root->Show();
+            Lookup->Handle();
+            Pump();
+            return;
+        }
         if (!Grid)
             return;
         Grid->SetBounds(8, 8, 700, 400);
@@ -186,6 +209,7 @@ struct TViewPlace {
 
 struct TViewState {
     const char* Name;
+    bool ForLookup;
     void (*Set)(TViewPlace&);
     // What differs between the view and its next operation; nothing when they agree.
     void (*Check)(TViewPlace&, QStringList& Gaps);
@@ -373,6 +397,30 @@ void CheckFind(TViewPlace& P, QStringList& Gaps)
         Gaps << QStringLiteral("the find dialog's search stopped at %1").arg(ds->FieldByName(QStringLiteral("Name"))->AsString());
 }
 
+// The lookup shows the name of the list record its key names, or nothing when the list shows
+// no such record.
+void CheckLookup(TViewPlace& P, QStringList& Gaps)
+{
+    TCustomDBLookupComboboxEh* l = P.Lookup;
+    TDataSet* list = l->ListSource() ? l->ListSource()->DataSet() : nullptr;
+    std::vector<std::pair<int, QString>> shown;
+    if (list && list->Active()) {
+        auto* table = dynamic_cast<IMemTableEh*>(list);
+        for (int r = 0; table && r < table->InstantReadRowCount(); ++r) {
+            TInstantReadGuardEh read(table, r);
+            shown.emplace_back(list->FieldByName(QStringLiteral("Code"))->AsInteger(),
+                               list->FieldByName(QStringLiteral("Name"))->AsString());
+        }
+    }
+    TField* key = P.Data->FieldByName(QStringLiteral("Code"));
+    auto at = std::find_if(shown.begin(), shown.end(),
+                           [&](const auto& R) { return !key->IsNull() && R.first == key->AsInteger(); });
+    const QString want = at == shown.end() ? QString() : at->second;
+    if (l->Text() != want)
+        Gaps << QStringLiteral("the lookup shows \"%1\" for key %2, the list holds \"%3\"")
+                    .arg(l->Text(), key->AsString(), want);
+}
+
 void SelectRows(TViewPlace& P)
 {
     for (int code : {3, 4, 6}) {
@@ -382,8 +430,8 @@ void SelectRows(TViewPlace& P)
 }
 
 const TViewState kViewStates[] = {
-    {"records 3, 4 and 6 selected", SelectRows, CheckSelection},
-    {"a block over records 3 to 5",
+    {"records 3, 4 and 6 selected", false, SelectRows, CheckSelection},
+    {"a block over records 3 to 5", false,
      [](TViewPlace& P) {
          P.ToCode(3);
          const TBookmark from = P.Table->Bookmark();
@@ -392,10 +440,10 @@ const TViewState kViewStates[] = {
          P.Grid->Selection()->Rect()->Select(P.DataCol("Amount"), P.Table->Bookmark(), true);
      },
      CheckSelection},
-    {"the column Name selected",
+    {"the column Name selected", false,
      [](TViewPlace& P) { P.Grid->Selection()->Columns()->Select(P.Column("Name"), false); }, CheckSelection},
-    {"everything selected", [](TViewPlace& P) { P.Grid->Selection()->SelectAll(); }, CheckSelection},
-    {"record 6 current in the Kind column, scrolled",
+    {"everything selected", false, [](TViewPlace& P) { P.Grid->Selection()->SelectAll(); }, CheckSelection},
+    {"record 6 current in the Kind column, scrolled", false,
      [](TViewPlace& P) {
          P.Grid->SetBounds(8, 8, 700, 110);
          P.ToCode(6);
@@ -403,7 +451,7 @@ const TViewState kViewStates[] = {
          Pump();
      },
      CheckCurrent},
-    {"the search panel filtering by \"б\"",
+    {"the search panel filtering by \"б\"", false,
      [](TViewPlace& P) {
          P.Grid->SearchPanel()->SetEnabled(true);
          P.Grid->SearchPanel()->SetFilterEnabled(true);
@@ -411,7 +459,7 @@ const TViewState kViewStates[] = {
          P.Grid->SearchPanelApplyFilter(QStringLiteral("б"));
      },
      CheckSearchPanel},
-    {"the find dialog open on names, over columns the grid makes itself",
+    {"the find dialog open on names, over columns the grid makes itself", false,
      [](TViewPlace& P) {
          P.Grid->Columns()->SetState(csDefault);
          Pump();
@@ -421,14 +469,14 @@ const TViewState kViewStates[] = {
          dlg->cbFindInChange(dlg->cbFindIn);
      },
      CheckFind},
-    {"a footer summing amounts",
+    {"a footer summing amounts", false,
      [](TViewPlace& P) {
          P.Grid->SetFooterRowCount(1);
          P.Column("Amount")->Footers()->Add()->SetValueType(fvtSum);
          P.Grid->SumList()->SetActive(true);
      },
      CheckFooter},
-    {"grouped by kind, records 3, 4 and 6 selected",
+    {"grouped by kind, records 3, 4 and 6 selected", false,
      [](TViewPlace& P) {
          TDBGridEhDataGroupsEh* groups = P.Grid->DataGrouping();
          groups->SetDefaultStateExpanded(true);
@@ -442,6 +490,7 @@ const TViewState kViewStates[] = {
          CheckGroups(P, Gaps);
          CheckSelection(P, Gaps);
      }},
+    {"the lookup's list at record 3", true, [](TViewPlace&) {}, CheckLookup},
 };
 
 // ---- the routes that change the dataset underneath
@@ -502,6 +551,8 @@ const TViewRoute kViewRoutes[] = {
      }},
     {"the grouping changed",
      [](TViewPlace& P) {
+         if (!P.Grid)
+             return;
          TDBGridEhDataGroupsEh* groups = P.Grid->DataGrouping();
          if (groups->Active()) {
              groups->SetActive(false);
@@ -512,7 +563,13 @@ const TViewRoute kViewRoutes[] = {
          groups->SetDefaultStateExpanded(true);
          groups->SetActive(true);
      }},
-    {"another data source", [](TViewPlace& P) { P.Grid->SetDataSource(P.OtherSource); }},
+    {"another data source",
+     [](TViewPlace& P) {
+         if (P.Lookup)
+             P.Lookup->SetListSource(P.OtherSource);
+         else
+             P.Grid->SetDataSource(P.OtherSource);
+     }},
     {"the table freed",
      [](TViewPlace& P) {
          delete P.Table;
@@ -538,18 +595,22 @@ TEST_P(ViewsWalk, WhatAViewShowsIsWhatItsNextOperationTakesAfterEveryRouteUndern
     QStringList walked, gaps;
     int n = 0;
     for (const TClassInfo* c : TComponentStock::Classes()) {
-        if (!c->InheritsFrom(&TCustomDBGridEh::StaticClassInfo()))
+        const bool lookup = c->InheritsFrom(&TCustomDBLookupComboboxEh::StaticClassInfo());
+        if (!lookup && !c->InheritsFrom(&TCustomDBGridEh::StaticClassInfo()))
             continue;
         bool shows = false;
         {
             TViewPlace probe(*c, dir);
-            shows = probe.Grid && probe.Shown() == probe.Table && probe.Grid->IntMemTable();
+            shows = lookup ? probe.Lookup && probe.Lookup->ListSource() == probe.Source
+                           : probe.Grid && probe.Shown() == probe.Table && probe.Grid->IntMemTable();
         }
         if (!shows)
             continue;
         walked << c->Name;
         for (const TViewState& state : kViewStates)
             for (const TViewRoute& route : kViewRoutes) {
+                if (state.ForLookup != lookup)
+                    continue;
                 if (n++ % kViewParts != GetParam())
                     continue;
                 const QString where = QStringLiteral("%1, %2, %3")
