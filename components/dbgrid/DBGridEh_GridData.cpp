@@ -31,6 +31,20 @@ void TCustomDBGridEh::DataChanged()
         return;
     if (FSumList)
         FSumList->RecalcAllIfStale();
+    // Selected records and a rectangle's corners follow their records where a sort or a filter
+    // moved them; those filtered away, deleted or gone with a refresh leave the selection. A grid
+    // without a window yet exports and deletes its selection all the same.
+    const TDBGridEhSelectionType kind = FSelection->SelectionType();
+    if ((kind == gstRecordBookmarks || kind == gstRectangle) && FDataLink->Active()) {
+        const TDataSetState state = FDataLink->DataSet()->State();
+        if (state != dsEdit && state != dsInsert && state != dsSetKey)
+            FSelection->Refresh();
+    }
+    // Everything selected ends with the last record: a record added to the emptied table was
+    // never selected.
+    if (kind == gstAll && FDataLink->Active() && FDataLink->DataSet()->State() == dsBrowse &&
+        FDataLink->DataSet()->IsEmpty())
+        FSelection->Clear();
     if (!HandleAllocated())
         return;
     CheckRowDetailPanelRecord();
@@ -42,12 +56,6 @@ void TCustomDBGridEh::DataChanged()
         const bool was = std::exchange(FShowingControlsBack, back);
         auto restore = Finally([this, was] { FShowingControlsBack = was; });
         UpdateActiveRow();
-    }
-    // Records filtered away, deleted or gone with a refresh leave the selected rows.
-    if (FSelection->SelectionType() == gstRecordBookmarks && FDataLink->Active()) {
-        const TDataSetState state = FDataLink->DataSet()->State();
-        if (state != dsEdit && state != dsInsert && state != dsSetKey)
-            FSelection->Refresh();
     }
     InvalidateEditor();
     UpdateRowDetailPanelControl();

@@ -294,8 +294,50 @@ bool TDBGridEhSelectionRect::DataCellSelected(int DataCol, const TBookmark& Data
         const int row = FGrid->GroupRowOfBookmark(DataRow);
         return row >= top && row <= bottom;
     }
+    if (FGrid->GridHasIntMemTable()) {
+        // Between the rows its corner records stand in now, as every walk over it takes them.
+        IMemTableEh* table = FGrid->IntMemTable();
+        const int a = table->InstantReadIndexOfBookmark(FAnchor.Row);
+        const int b = table->InstantReadIndexOfBookmark(FShiftCell.Row);
+        const int row = table->InstantReadIndexOfBookmark(DataRow);
+        return a >= 0 && b >= 0 && row >= std::min(a, b) && row <= std::max(a, b);
+    }
     TDataSet* ds = OpenDataSetEh(FGrid);
     return CompareRowsEh(ds, TopRow(), DataRow) <= 0 && CompareRowsEh(ds, DataRow, BottomRow()) <= 0;
+}
+
+void TDBGridEhSelectionRect::FollowRows()
+{
+    TDataSet* ds = OpenDataSetEh(FGrid);
+    if (FAnchor.Col < 0 || !ds || ds->State() != dsBrowse)
+        return;
+    // A corner is the bookmark of its record read where the record stands now.
+    auto readNow = [&](const TBookmark& Row, TBookmark& Now) {
+        if (!FGrid->GridHasIntMemTable()) {
+            Now = Row;
+            return ds->BookmarkValid(Row);
+        }
+        IMemTableEh* table = FGrid->IntMemTable();
+        const int r = table->InstantReadIndexOfBookmark(Row);
+        if (r < 0)
+            return false;
+        TInstantReadGuardEh read(table, r);
+        Now = ds->Bookmark();
+        return true;
+    };
+    TBookmark anchor, shift;
+    if (!readNow(FAnchor.Row, anchor) || !readNow(FShiftCell.Row, shift)) {
+        // Its record is gone (deleted, filtered out): no rows lie between the corners any more.
+        FGrid->Selection()->Clear();
+        return;
+    }
+    const bool oneRow = SameBookmarkObjectEh(FAnchor.Row, FShiftCell.Row);
+    if (anchor != FAnchor.Row)
+        FAnchor.Row = anchor;
+    if (oneRow)
+        FShiftCell.Row = FAnchor.Row;
+    else if (shift != FShiftCell.Row)
+        FShiftCell.Row = shift;
 }
 
 void TDBGridEhSelectionRect::Clear()
@@ -668,6 +710,8 @@ void TDBGridEhSelection::Refresh()
     } else if (FSelectionType == gstRecordBookmarks && Rows()->DataSet()) {
         Rows()->FollowTableRows();
         Rows()->Refresh();
+    } else if (FSelectionType == gstRectangle) {
+        FRect->FollowRows();
     }
 }
 
@@ -851,9 +895,14 @@ bool TCustomDBGridEh::DataRowRangeOf(const TBookmark& TopBookmark, const TBookma
         return Top >= 0;
     }
     if (HasIntMemTable()) {
-        Top = FIntMemTable->InstantReadIndexOfBookmark(TopBookmark);
-        Bottom = FIntMemTable->InstantReadIndexOfBookmark(BottomBookmark);
-        return Top >= 0 && Bottom >= 0;
+        // Where the records stand now, whichever order their bookmarks were taken in.
+        const int a = FIntMemTable->InstantReadIndexOfBookmark(TopBookmark);
+        const int b = FIntMemTable->InstantReadIndexOfBookmark(BottomBookmark);
+        if (a < 0 || b < 0)
+            return false;
+        Top = std::min(a, b);
+        Bottom = std::max(a, b);
+        return true;
     }
     const int n = FDataLink->RecordCount();
     const int oldActive = FDataLink->ActiveRecord();
@@ -921,19 +970,21 @@ void TCustomDBGridEh::ForEachShownRecord(const TBookmark& Row1, const TBookmark&
         }
         return;
     }
-    const bool ordered = ds->CompareBookmarks(Row1, Row2) <= 0;
-    const TBookmark& from = ordered ? Row1 : Row2;
-    const TBookmark& to = ordered ? Row2 : Row1;
     if (HasIntMemTable()) {
-        const int first = FIntMemTable->InstantReadIndexOfBookmark(from);
-        const int last = FIntMemTable->InstantReadIndexOfBookmark(to);
-        if (first < 0 || last < 0)
+        // From the upper corner record to the lower one where they stand now: a sort since the
+        // rectangle was made may have turned their bookmarks' order.
+        const int a = FIntMemTable->InstantReadIndexOfBookmark(Row1);
+        const int b = FIntMemTable->InstantReadIndexOfBookmark(Row2);
+        if (a < 0 || b < 0)
             return;
-        for (int r = first; r <= last; ++r)
+        for (int r = std::min(a, b); r <= std::max(a, b); ++r)
             if (!Visit(readAt(r), r))
                 return;
         return;
     }
+    const bool ordered = ds->CompareBookmarks(Row1, Row2) <= 0;
+    const TBookmark& from = ordered ? Row1 : Row2;
+    const TBookmark& to = ordered ? Row2 : Row1;
     TDisableControlsGuard<TDataSet> controls(ds);
     const TBookmark at = ds->Bookmark();
     auto back = Finally([&] { ds->GotoBookmark(at); });

@@ -86,6 +86,9 @@ public:
     // The records the grid shows inside the rectangle, top to bottom as shown: what every walk
     // over the rectangle (copy, export, clearing, paste, print, totals) takes.
     std::vector<TBookmark> ShownRecords();
+    // Takes the corners again where their records stand now; a corner whose record is gone
+    // ends the selection.
+    void FollowRows();
 
 private:
     void CheckOpen(const char* Text) const;

@@ -228,6 +228,32 @@ int TDBGridEhFindDlg::ChosenRow() const
     return -1;
 }
 
+void TDBGridEhFindDlg::FollowGridColumns()
+{
+    if (!FGrid || !FColumnFields.empty())
+        return;
+    // The grid makes its own columns anew when its data is bound or opened again: the list may
+    // still name columns that are gone. Compared by address only, never reached through.
+    TStrings* items = cbFindIn->Items();
+    TColumnsEhList columns;
+    FGrid->SearchableColumns(&columns);
+    bool same = items->Count() - 1 == columns.Count();
+    for (int i = 0; same && i < columns.Count(); ++i)
+        same = items->Objects(i) == columns.Items(i);
+    if (same)
+        return;
+    // The choice is kept by its caption, or as all columns.
+    const int index = cbFindIn->ItemIndex();
+    const bool all = index == items->Count() - 1;
+    const QString caption = index >= 0 && !all ? items->Strings(index) : QString();
+    FillColumnsList();
+    {
+        TRestoreGuard<TNotifyEvent> detached(cbFindIn->OnChange, TNotifyEvent());
+        cbFindIn->SetItemIndex(all ? items->Count() - 1 : (caption.isEmpty() ? -1 : items->IndexOf(caption)));
+    }
+    FillFindColumnsList();
+}
+
 void TDBGridEhFindDlg::cbFindInChange(TObject*) { FillFindColumnsList(); }
 
 void TDBGridEhFindDlg::cbTextChange(TObject*) { FIsFirstTry = true; }
@@ -243,6 +269,7 @@ void TDBGridEhFindDlg::bFindClick(TObject*)
     TDataSet* ds = FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
     if (!ds || !ds->Active())
         return;
+    FollowGridColumns();
 
     const int allRow = cbFindIn->Items()->Count() - 1;
     const int findIn = cbFindIn->ItemIndex();

@@ -80,6 +80,8 @@ private:
     TColumnEh* FChosenColumn = nullptr;
     // The row of cbFindIn that the last choice stands for, -1 when it is gone.
     int ChosenRow() const;
+    // Lists the grid's columns again when they are no longer the ones listed.
+    void FollowGridColumns();
 };
 
 // The dialog of the process (made on first use, owned by the application), or nullptr.

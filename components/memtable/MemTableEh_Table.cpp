@@ -705,6 +705,9 @@ int TCustomMemTableEh::BookmarkRow(const TBookmark& Bookmark)
     BookmarkedRecord b;
     if (!ReadBookmarkedRecord(Bookmark, b))
         return row >= 0 && row < count ? row : -1;
+    // An emptied table has no row to look outwards from.
+    if (count == 0)
+        return -1;
     if (row >= 0 && row < count && IsBookmarkedRecord(FRecordsView->GetViewRecord(row), b))
         return row;
     // Rows inserted, deleted or re-sorted since: look outwards from where it was, nearest first.

@@ -298,6 +298,8 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         ds->First();
         while (!ds->Eof() && !ds->IsEmpty())
             ds->Delete();
+        // The records it named are gone: a record added later is not selected by it.
+        selection->Clear();
         break;
     case gstNon:
         break;

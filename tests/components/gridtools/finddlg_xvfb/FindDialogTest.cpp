@@ -8,6 +8,8 @@
 #include "components/editors/DBCtrlsEh.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
@@ -188,6 +190,39 @@ TEST_F(FindDialog, WithoutAnOpenDataSetAPressOnlyKeepsTheText)
     dlg->bFindClick(dlg->bFind);
     EXPECT_GE(dlg->cbText->Items()->IndexOf(QStringLiteral("омега")), 0);
     EXPECT_TRUE(dlg->IsFirstTry());
+}
+
+// The dialog left open names the columns the grid made itself; binding or opening the data again
+// makes them anew, and the next search looks in the new column of the caption chosen.
+TEST_F(FindDialog, AColumnChosenBeforeTheGridMadeItsColumnsAnewIsSearchedByItsCaption)
+{
+    ASSERT_EQ(grid->Columns()->State(), csDefault);
+    TDataSource* first = grid->DataSource();
+    auto* second = Create<TDataSource>(form.get());
+    second->SetDataSet(table);
+    const struct {
+        const char* What;
+        std::function<void()> Run;
+    } routes[] = {
+        {"the table closed and opened",
+         [&] {
+             table->Close();
+             table->Open();
+         }},
+        {"another source of the table", [&] { grid->SetDataSource(grid->DataSource() == first ? second : first); }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.What);
+        table->First();
+        TDBGridEhFindDlg* dlg = OpenDialog(QStringLiteral("гамма"));
+        dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
+        route.Run();
+        WaitEvents(20);
+        dlg->bFindClick(dlg->bFind);
+        EXPECT_EQ(Code(), 4);
+        EXPECT_EQ(dlg->cbFindIn->Text(), QStringLiteral("Name"));
+        dlg->Close();
+    }
 }
 
 TEST_F(FindDialog, EscClosesTheDialogThatIsNotModal)

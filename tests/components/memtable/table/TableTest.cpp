@@ -112,6 +112,9 @@ TEST_F(TableFixture, ABookmarkFollowsItsRecordAndFailsOnceTheRecordIsGone)
         {"deleted", [](TMemTableEh* m) { m->SetRecNo(3); m->Delete(); }, nullptr},
         {"deleted, a record appended",
          [](TMemTableEh* m) { m->SetRecNo(3); m->Delete(); m->AppendRecord({Variant(9), Variant("n9")}); m->SetRecNo(3); m->Delete(); m->AppendRecord({Variant(8), Variant("n8")}); }, nullptr},
+        {"emptied", [](TMemTableEh* m) { m->EmptyTable(); }, nullptr},
+        {"emptied, a record appended",
+         [](TMemTableEh* m) { m->EmptyTable(); m->AppendRecord({Variant(7), Variant("n7")}); }, nullptr},
         {"filtered out",
          [](TMemTableEh* m) { m->SetFilter(QStringLiteral("Code <> 3")); m->SetFiltered(true); }, nullptr},
     };

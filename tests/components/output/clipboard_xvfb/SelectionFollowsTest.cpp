@@ -1,0 +1,192 @@
+// A selection of every kind, then the table sorted, filtered or emptied underneath: the records
+// painted as selected are those that the copy (Ctrl+C), the export of the selection and the
+// selection's delete (Ctrl+Delete) take, in the order shown.
+#include "ClipboardFixtures.h"
+
+#include <algorithm>
+#include <functional>
+
+using namespace cliptest;
+
+namespace {
+
+// Codes 1..6; sorted by name the rows read 4 2 1 5 3 6.
+const char* const kNames[] = {"Дуб", "Вяз", "Кедр", "Бук", "Ель", "Ясень"};
+
+class SelectionFollows : public EditGrid {
+protected:
+    void SetUp() override
+    {
+        if (!SetUpGrid({{"Code", ftInteger}, {"Name", ftString, 20}, {"Sum", ftInteger}}))
+            return;
+        grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
+        grid->Columns()->Items(1)->SetWidth(140);
+        ShowFocused(grid);
+    }
+    TMemTableEh* DS() { return static_cast<TMemTableEh*>(Table(grid)); }
+    void Reset()
+    {
+        grid->Selection()->Clear();
+        TMemTableEh* ds = DS();
+        ds->SetFiltered(false);
+        ds->SortByFields(QString());
+        ds->EmptyTable();
+        for (int i = 0; i < 6; ++i)
+            ds->AppendRecord({Variant(i + 1), Variant(QString::fromUtf8(kNames[i])), Variant(10 * (i + 1))});
+        ds->First();
+        grid->SetSelectedIndex(0);
+        WaitEvents(20);
+    }
+    static int CodeOfName(const QString& Name)
+    {
+        for (int i = 0; i < 6; ++i)
+            if (Name == QString::fromUtf8(kNames[i]))
+                return i + 1;
+        return Name == QStringLiteral("Новый") ? 7 : -1;
+    }
+    // The codes of the records shown, top to bottom.
+    std::vector<int> ShownCodes()
+    {
+        std::vector<int> codes;
+        for (int r = 0; r < grid->IntMemTable()->InstantReadRowCount(); ++r) {
+            TInstantReadGuardEh read(grid->IntMemTable(), r);
+            codes.push_back(DS()->FieldByName(QStringLiteral("Code"))->AsInteger());
+        }
+        return codes;
+    }
+    // The codes of the records whose Name cell the screen paints as selected: a blank part of
+    // it in another colour than the column's own.
+    std::vector<int> PaintedCodes()
+    {
+        grid->Repaint();
+        const QImage shot = ScreenShot(grid);
+        const uint32_t plain = PixelOf(grid->Columns()->Items(1)->Color());
+        const std::vector<int> codes = ShownCodes();
+        std::vector<int> painted;
+        for (size_t r = 0; r < codes.size(); ++r) {
+            const TRect name = grid->CellRect(grid->DataToRawColumn(1), grid->TopDataOffset() + int(r));
+            if ((shot.pixel(name.Right - 4, (name.Top + name.Bottom) / 2) & 0xFFFFFF) != plain)
+                painted.push_back(codes[r]);
+        }
+        return painted;
+    }
+    // The records of a text the copy or the export wrote, by the Name column of its title line.
+    static std::vector<int> CodesOfText(const QString& Text)
+    {
+        QStringList lines = Text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (lines.isEmpty())
+            return {};
+        const qsizetype at = lines.takeFirst().split(u'\t').indexOf(QStringLiteral("Name"));
+        std::vector<int> codes;
+        for (const QString& line : lines)
+            codes.push_back(at < 0 ? -1 : CodeOfName(line.split(u'\t').value(at)));
+        return codes;
+    }
+    std::vector<int> ExportedCodes()
+    {
+        TBytesStream s;
+        ExportGridToStream(MakeExporter<TDBGridEhExportAsUnicodeText>, grid, &s, false);
+        const QByteArray b = s.Bytes();
+        return CodesOfText(QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2));
+    }
+    // The records Ctrl+Delete took: those gone and those whose name it cleared.
+    std::vector<int> DeletedCodes(const std::vector<int>& Before)
+    {
+        std::vector<int> after = ShownCodes(), taken;
+        for (int code : Before) {
+            if (std::find(after.begin(), after.end(), code) == after.end()) {
+                taken.push_back(code);
+                continue;
+            }
+            DS()->Locate(QStringLiteral("Code"), Variant(code), {});
+            if (DS()->FieldByName(QStringLiteral("Name"))->IsNull())
+                taken.push_back(code);
+        }
+        return taken;
+    }
+};
+
+struct TKind {
+    const char* Name;
+    std::function<void(TDBGridEh*)> Select;
+};
+
+struct TRoute {
+    const char* Name;
+    std::function<void(TMemTableEh*, TDBGridEh*)> Run;
+    std::vector<int> Painted[4];   // by kind: the codes left painted, top to bottom
+};
+
+TEST_F(SelectionFollows, WhatIsPaintedSelectedIsWhatCopyExportAndDeleteTakeAfterTheTableChanges)
+{
+    const TKind kinds[] = {
+        {"records 3 and 4",
+         [](TDBGridEh* g) {
+             for (int n : {3, 4}) {
+                 Table(g)->SetRecNo(n);
+                 g->SelectedRows()->SetCurrentRowSelected(true);
+             }
+         }},
+        {"a block over records 3 and 4", [](TDBGridEh* g) {
+             Drag(g, CellPoint(g, 1, 2), CellPoint(g, 2, 3));
+         }},
+        {"the column Name", [](TDBGridEh* g) {
+             g->Selection()->Columns()->Select(g->Columns()->Items(1), false);
+         }},
+        {"everything", [](TDBGridEh*) { Key(Qt::Key_A, Qt::ControlModifier); }},
+    };
+    const TRoute routes[] = {
+        {"sorted by name",
+         [](TMemTableEh* t, TDBGridEh*) { t->SortByFields(QStringLiteral("Name")); },
+         {{4, 3}, {4, 2, 1, 5, 3}, {4, 2, 1, 5, 3, 6}, {4, 2, 1, 5, 3, 6}}},
+        {"record 4 filtered out",
+         [](TMemTableEh* t, TDBGridEh*) {
+             t->SetFilter(QStringLiteral("Code <> 4"));
+             t->SetFiltered(true);
+         },
+         {{3}, {}, {1, 2, 3, 5, 6}, {1, 2, 3, 5, 6}}},
+        {"record 2 filtered out, inside the block",
+         [](TMemTableEh* t, TDBGridEh*) {
+             t->SortByFields(QStringLiteral("Name"));
+             t->SetFilter(QStringLiteral("Code <> 2"));
+             t->SetFiltered(true);
+         },
+         {{4, 3}, {4, 1, 5, 3}, {4, 1, 5, 3, 6}, {4, 1, 5, 3, 6}}},
+        {"every record deleted through the selection's delete, one appended",
+         [](TMemTableEh* t, TDBGridEh* g) {
+             DeleteGridSelection(g, true);
+             t->AppendRecord({Variant(7), Variant(QStringLiteral("Новый")), Variant(70)});
+         },
+         {{}, {}, {}, {}}},
+    };
+    for (const TRoute& route : routes)
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            SCOPED_TRACE(testing::Message() << kinds[k].Name << ", " << route.Name);
+            Reset();
+            FocusGrid(grid);
+            kinds[k].Select(grid);
+            if (grid->Selection()->SelectionType() == gstNon) {
+                ADD_FAILURE() << "nothing was selected";
+                continue;
+            }
+            route.Run(DS(), grid);
+            WaitEvents(20);
+            const std::vector<int> painted = PaintedCodes();
+            EXPECT_EQ(painted, route.Painted[k]);
+            // Nothing selected: the copy and the delete take the current cell or record.
+            if (grid->Selection()->SelectionType() == gstNon)
+                continue;
+            Key(Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(CodesOfText(SystemClipboard()->text()), painted) << "the copy";
+            EXPECT_EQ(ExportedCodes(), painted) << "the export of the selection";
+            const std::vector<int> before = ShownCodes();
+            Key(Qt::Key_Delete, Qt::ControlModifier);
+            std::vector<int> sorted = painted;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<int> deleted = DeletedCodes(before);
+            std::sort(deleted.begin(), deleted.end());
+            EXPECT_EQ(deleted, sorted) << "the delete";
+        }
+}
+
+}  // namespace
