@@ -6,7 +6,6 @@
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
 #include <algorithm>
-#include <map>
 
 using namespace journey;
 
@@ -99,34 +98,6 @@ protected:
         }
         numbers.sort();
         return numbers;
-    }
-    // The group rows are those of the rows let through, each with the sums of its own rows.
-    void GroupsFollowTheRows()
-    {
-        const char* summed[] = {"ndsexcel", "ndsspr", "ndsinvoice", "ndsdiff"};
-        std::map<QString, std::vector<double>> sums;
-        TMemTableEh* t = Bound();
-        for (int r = 0; r < t->InstantReadRowCount(); ++r) {
-            t->InstantReadEnter(r);
-            std::vector<double>& s = sums[t->FieldByName(QStringLiteral("namepredpr"))->AsString()];
-            s.resize(std::size(summed));
-            for (size_t i = 0; i < std::size(summed); ++i)
-                s[i] += t->FieldByName(QString::fromLatin1(summed[i]))->AsFloat();
-            t->InstantReadLeave();
-        }
-        TGroupDataTreeNodeEh* root = Tree()->Root();
-        ASSERT_EQ(size_t(root->Count()), sums.size());
-        for (int g = 0; g < root->Count(); ++g) {
-            TGroupDataTreeNodeEh* group = root->GetDataItem(g);
-            ASSERT_EQ(sums.count(group->DisplayValue()), 1u) << group->DisplayValue().toStdString();
-            const std::vector<double>& expected = sums[group->DisplayValue()];
-            const std::vector<Variant>& shown = group->GetFooterItem(0)->FooterValue();
-            for (size_t i = 0; i < std::size(summed); ++i) {
-                const Variant v = shown.at(size_t(Grid()->FindFieldColumn(QString::fromLatin1(summed[i]))->Index()));
-                EXPECT_NEAR(v.IsNull() ? 0.0 : v.AsDouble(), expected[i], 1e-6)
-                    << group->DisplayValue().toStdString() << " " << summed[i];
-            }
-        }
     }
     // A click into the panel's box above the grid: the keys go there.
     void ClickIntoTheBox()
@@ -236,7 +207,7 @@ TEST_F(SearchFilterJourney, EnterInTheEmptyBoxShowsEveryRow)
     Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(Invoices(), all);
     EXPECT_EQ(Tree()->Root()->Count(), groups);
-    EXPECT_NO_FATAL_FAILURE(GroupsFollowTheRows());
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
 
     // "zzz" applied, the box emptied, Enter again
     Type(QStringLiteral("zzz"));
@@ -248,7 +219,7 @@ TEST_F(SearchFilterJourney, EnterInTheEmptyBoxShowsEveryRow)
     Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(Invoices(), all);
     EXPECT_EQ(Tree()->Root()->Count(), groups);
-    EXPECT_NO_FATAL_FAILURE(GroupsFollowTheRows());
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
     EXPECT_TRUE(user.Calls.empty());
 }
 
@@ -269,7 +240,7 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
     Type(text);
     Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     ASSERT_EQ(Invoices(), holding);
-    ASSERT_NO_FATAL_FAILURE(GroupsFollowTheRows());
+    ASSERT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
     Key(Qt::Key_Tab);
     ASSERT_TRUE(GiveKeyboard(Grid()));
 
@@ -278,7 +249,7 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
         EXPECT_EQ(Grid()->DataSource(), Source);
         EXPECT_EQ(Box()->Text(), text);
         EXPECT_EQ(Invoices(), holding);
-        EXPECT_NO_FATAL_FAILURE(GroupsFollowTheRows());
+        EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
     };
     user.Then(IDOK);
     Key(Qt::Key_F5);
@@ -310,7 +281,7 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
     Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     EXPECT_TRUE(Box()->Text().isEmpty());
     EXPECT_EQ(Invoices(), all);
-    EXPECT_NO_FATAL_FAILURE(GroupsFollowTheRows());
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
 }
 
 }  // namespace
