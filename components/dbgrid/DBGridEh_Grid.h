@@ -1676,7 +1676,8 @@ public:
     // The search panel is active and its editor has the focus and a text.
     bool IsSearchingState();
     QString GetSearchingText();
-    // Only records with a cell containing Text stay (an empty Text: records with an empty cell).
+    // Only records with a cell containing Text stay; an empty Text filters nothing (it cancels
+    // the filter, as emptying the panel's text does).
     void SearchPanelApplyFilter(const QString& Text);
     void SearchPanelCancelFilter();
     // The record filter of the search panel.
@@ -1778,6 +1779,10 @@ protected:
 
 private:
     friend class TDBGridSearchPanelEh;
+    // Registers the search panel's record filter with the grid's dataset for FSearchFilter.
+    void InstallSearchFilter();
+    // The filter of a text still applied, taken up by the dataset the link has become active on.
+    void ReinstallSearchFilter();
     std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
     TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
     std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};

@@ -94,8 +94,23 @@ void TCustomDBGridEh::LinkActive(bool Value)
         ShowEditor();
     if (!IsLoading())
         FAxisBars->ActiveChanged();
+    ReinstallSearchFilter();
     UpdateScrollBars();
     UpdateIntMemTable();
+}
+
+void TCustomDBGridEh::ReinstallSearchFilter()
+{
+    // The panel still shows its text over a dataset closed and opened, loaded anew or bound in
+    // another's place: the records shown follow that text there too, once the columns read the
+    // new fields. The rows selected when it was applied are gone with the records read again.
+    if (FSearchFilter.isEmpty() || FFilterObj || FLastDataSet || !FDataLink->Active())
+        return;
+    if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks)
+        FSearchFilterSelection->Clear();
+    InstallSearchFilter();
+    if (SumList()->Active())
+        SumList()->RecalcAll();
 }
 
 void TCustomDBGridEh::UpdateIntMemTable()

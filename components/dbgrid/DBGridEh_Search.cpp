@@ -350,15 +350,29 @@ void TCustomDBGridEh::ActivateSearchPanel(bool Value)
 
 void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
+    // Every text holds the empty one: an emptied panel shows every record, as typing it empty
+    // does, and not only those with an empty cell.
+    if (Text.isEmpty()) {
+        SearchPanelCancelFilter();
+        return;
+    }
     FSearchFilter = Text;
-    FSearchFilterMatcher.reset();
-    FSearchFilterRecords.clear();
     if (!FSearchFilterSelection)
         FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
     FSearchFilterSelection->AssignAsBaseRef(Selection());
     const TDBGridEhSelectionType kind = Selection()->SelectionType();
     if (kind == gstRecordBookmarks || kind == gstRectangle)
         Selection()->Clear();
+    InstallSearchFilter();
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+    Invalidate();
+}
+
+void TCustomDBGridEh::InstallSearchFilter()
+{
+    FSearchFilterMatcher.reset();
+    FSearchFilterRecords.clear();
     TDataSet* ds = FDataLink->DataSet();
     if (HasIntMemTable()) {
         const TFilterRecordEvent proc(this, &TCustomDBGridEh::SearchPanelFilterRecord);
@@ -381,9 +395,6 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
             ds->SetFiltered(true);
         }
     }
-    if (SumList()->Active())
-        SumList()->RecalcAll();
-    Invalidate();
 }
 
 void TCustomDBGridEh::SearchPanelCancelFilter()
@@ -445,8 +456,7 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
     TDBGridEhSelection* sel = FSearchFilterSelection.get();
     const TDBGridEhSelectionType kind = sel ? sel->SelectionType() : gstNon;
     if (!FSearchFilterMatcher) {
-        FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(
-            FSearchFilter, FSearchFilter.isEmpty() ? ltmWholeEh : ltmAnyPartEh, true);
+        FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(FSearchFilter, ltmAnyPartEh, true);
         if (kind == gstRecordBookmarks) {
             TObjectList* records = sel->Rows()->RowsRef();
             for (int i = 0; i < records->Count(); ++i)

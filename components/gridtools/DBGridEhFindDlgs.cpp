@@ -139,15 +139,14 @@ void TDBGridEhFindDlg::Execute(TCustomDBGridEh* Grid, const QString& Text, bool 
         if (FGrid)
             FGrid->RemoveFreeNotification(this);
         FGrid = Grid;
-        FHasChoice = false;
         if (FGrid)
             FGrid->FreeNotification(this);
     }
     FillColumnsList();
 
-    // Opened again on the same grid, the dialog looks where the user chose last time.
-    int row = FHasChoice ? ChosenRow() : -1;
-    if (row < 0 && FGrid) {
+    // Every opening looks in the grid's current column (all of them when it is not listed).
+    int row = -1;
+    if (FGrid) {
         const int selected = FGrid->SelectedIndex();
         if (selected >= 0 && selected < FGrid->Columns()->Count())
             row = cbFindIn->Items()->IndexOf(FGrid->ColumnListCaption(FGrid->Columns()->Items(selected)));
@@ -211,21 +210,7 @@ void TDBGridEhFindDlg::FillFindColumnsList()
         if (auto* column = dynamic_cast<TColumnEh*>(items->Objects(index)))
             FFindColumnsList->Add(column);
     }
-    FHasChoice = index >= 0;
-    FChoseAll = index == items->Count() - 1;
-    FChosenColumn = FChoseAll || index < 0 ? nullptr : dynamic_cast<TColumnEh*>(items->Objects(index));
     cbTextChange(cbFindIn);
-}
-
-int TDBGridEhFindDlg::ChosenRow() const
-{
-    TStrings* items = cbFindIn->Items();
-    if (FChoseAll)
-        return items->Count() - 1;
-    for (int i = 0; i < items->Count() - 1; ++i)
-        if (items->Objects(i) == FChosenColumn)
-            return i;
-    return -1;
 }
 
 void TDBGridEhFindDlg::FollowGridColumns()
@@ -313,10 +298,9 @@ void TDBGridEhFindDlg::bFindClick(TObject*)
     default: break;
     }
 
+    // A search without a hit leaves the record where it was and says nothing.
     if (FGrid->LocateText(fieldName, text, options, direction, matching, range, 0))
         FIsFirstTry = false;
-    else
-        MessageDlg(QStringLiteral("Текст «%1» не найден.").arg(text), mtInformation, TMsgDlgButtons{mbOK});
 }
 
 void TDBGridEhFindDlg::FormKeyDown(TObject*, Word& Key, TShiftState)

@@ -74,12 +74,6 @@ private:
     std::unique_ptr<TColumnsEhList> FFindColumnsList;
     TColumnFieldsArrEh FColumnFields;
     bool FTextFirst = false;
-    // The "Поиск в" choice last made on FGrid: a column, or all of them.
-    bool FHasChoice = false;
-    bool FChoseAll = false;
-    TColumnEh* FChosenColumn = nullptr;
-    // The row of cbFindIn that the last choice stands for, -1 when it is gone.
-    int ChosenRow() const;
     // Lists the grid's columns again when they are no longer the ones listed.
     void FollowGridColumns();
 };

@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace journey {
@@ -233,6 +234,38 @@ protected:
         WheelIntoView(RowOfFlatIndex(FlatIndex));
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), RowOfFlatIndex(FlatIndex));
         Click(Grid(), TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+
+    // Each counterparty's group row shows the sums of the amounts of its records that the grid's
+    // table lets through (the calculated difference among them); no other group row is shown.
+    void ExpectGroupRowsSumTheirRecords()
+    {
+        auto* t = dynamic_cast<TMemTableEh*>(GridData(Grid()));
+        ASSERT_NE(t, nullptr);
+        const char* summed[] = {"ndsexcel", "ndsspr", "ndsinvoice", "ndsdiff"};
+        std::map<QString, std::vector<double>> sums;
+        for (int r = 0; r < t->InstantReadRowCount(); ++r) {
+            t->InstantReadEnter(r);
+            std::vector<double>& s = sums[t->FieldByName(QStringLiteral("namepredpr"))->AsString()];
+            s.resize(std::size(summed));
+            for (size_t i = 0; i < std::size(summed); ++i)
+                s[i] += t->FieldByName(QString::fromLatin1(summed[i]))->AsFloat();
+            t->InstantReadLeave();
+        }
+        TGroupDataTreeNodeEh* root = Tree()->Root();
+        ASSERT_EQ(size_t(root->Count()), sums.size());
+        for (int g = 0; g < root->Count(); ++g) {
+            TGroupDataTreeNodeEh* group = root->GetDataItem(g);
+            ASSERT_EQ(sums.count(group->DisplayValue()), 1u) << group->DisplayValue().toStdString();
+            const std::vector<double>& expected = sums[group->DisplayValue()];
+            const std::vector<Variant>& shown = group->GetFooterItem(0)->FooterValue();
+            for (size_t i = 0; i < std::size(summed); ++i) {
+                const int col = Grid()->FindFieldColumn(QString::fromLatin1(summed[i]))->Index();
+                const Variant v = shown.at(size_t(col));
+                EXPECT_NEAR(v.IsNull() ? 0.0 : v.AsDouble(), expected[i], 1e-6)
+                    << group->DisplayValue().toStdString() << " " << summed[i];
+            }
+        }
     }
 
     // The first counterparty with a record that has certificate VAT, so a row detail.

@@ -143,7 +143,8 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
 
     std::vector<int> found;
     int byName = -1;
-    QString notFoundText;
+    int notFoundAt = -1;
+    size_t notFoundCalls = 0;
     bool closed = false;
     user.Then([&](TDialogCall& call) {
         auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
@@ -162,19 +163,17 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         EXPECT_TRUE(testsupport::WaitFor([&] { return dlg->cbText->Text() == QStringLiteral("Ошибка"); }))
             << "typed into the find dialog: «" << dlg->cbText->Text().toStdString() << "»";
         // Return searches. What it leads to: the next hit becomes the grid's current row (the
-        // first one may be the record under the group row: the row moves onto it), or a box
-        // says nothing was found. (The box's list of searches outlives the dialog: a text
-        // searched in an earlier use joins it no more.)
+        // first one may be the record under the group row: the row moves onto it). (The box's
+        // list of searches outlives the dialog: a text searched in an earlier use joins it no
+        // more.)
         // A late answer of the window manager to an earlier request may take the activation
         // away meanwhile: it is asked back before each key.
         const auto search = [&] {
             EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the keyboard left the find dialog";
             const TGroupDataTreeNodeEh* from = Grid()->CurGroupDataNode();
-            const size_t asked = user.Calls.size();
             Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            EXPECT_TRUE(testsupport::WaitFor([&] {
-                return Grid()->CurGroupDataNode() != from || user.Calls.size() > asked;
-            })) << "Return did not search";
+            EXPECT_TRUE(testsupport::WaitFor([&] { return Grid()->CurGroupDataNode() != from; }))
+                << "Return did not search";
         };
         for (size_t i = 0; i < errors.size(); ++i) {
             search();
@@ -183,13 +182,16 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
         dlg->cbText->SetText(counterparty);
         search();
         byName = CurrentRow();
+        // A text no row holds: Return leaves the row where it is and says nothing.
         dlg->cbText->SetText(QStringLiteral("Такого текста нет"));
-        search();
+        EXPECT_TRUE(GiveKeyboard(dlg->cbText)) << "the keyboard left the find dialog";
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        notFoundAt = CurrentRow();
+        notFoundCalls = user.Calls.size();
         Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         closed = testsupport::WaitFor([&] { return dlg->ModalResult() == mrCancel; });
         return int(mrNone);
     });
-    user.Then(IDOK);
     // Ctrl+F belongs to the search panel where a grid has one; without it, to the find dialog.
     Grid()->SearchPanel()->SetEnabled(false);
     Key(Qt::Key_F, Qt::ControlModifier);
@@ -200,8 +202,9 @@ TEST_F(GroupedFindJourney, CtrlFOnAGroupRowFindsInTheOrderShownAndTheCounterpart
     Result()->InstantReadEnter(byName);
     EXPECT_EQ(Result()->FieldByName(QStringLiteral("namepredpr"))->AsString(), counterparty);
     Result()->InstantReadLeave();
-    ASSERT_EQ(user.Calls.size(), 2u) << "a search without a hit said nothing";
-    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Текст «Такого текста нет» не найден."));
+    EXPECT_EQ(notFoundAt, byName) << "a search without a hit moved the row";
+    EXPECT_EQ(notFoundCalls, 1u) << "a search without a hit showed a box";
+    EXPECT_EQ(user.Calls.size(), 1u);
     EXPECT_TRUE(closed) << "Esc closed the dialog";
     // The found record is the grid's current row, its group open.
     TGroupDataTreeNodeEh* node = Grid()->CurGroupDataNode();

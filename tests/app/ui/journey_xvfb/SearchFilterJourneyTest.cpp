@@ -77,6 +77,35 @@ protected:
         }
         return QString();
     }
+
+    // ---- what the grid shows, whichever table it is bound to ----
+
+    TNavFindEditEh* Box() { return Grid()->SearchPanelControl()->FindEditor(); }
+    TMemTableEh* Bound() { return dynamic_cast<TMemTableEh*>(GridData(Grid())); }
+    // The invoice numbers of the rows the bound table lets through, in a fixed order.
+    QStringList Invoices(const QString& Holding = QString())
+    {
+        QStringList numbers;
+        TMemTableEh* t = Bound();
+        for (int r = 0; r < t->InstantReadRowCount(); ++r) {
+            t->InstantReadEnter(r);
+            bool holds = Holding.isEmpty();
+            for (TColumnEh* c : Searched())
+                holds = holds || c->DisplayText().contains(Holding, Qt::CaseInsensitive);
+            if (holds)
+                numbers << Shown("invoicefullname");
+            t->InstantReadLeave();
+        }
+        numbers.sort();
+        return numbers;
+    }
+    // A click into the panel's box above the grid: the keys go there.
+    void ClickIntoTheBox()
+    {
+        Click(Box(), TPoint(5, Box()->Height() / 2));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); }))
+            << "the click left the keyboard elsewhere";
+    }
 };
 
 TEST_F(SearchFilterJourney, EnterKeepsTheRowsThePanelHighlightsInEveryKindOfColumn)
@@ -161,6 +190,98 @@ TEST_F(SearchFilterJourney, TheEmptiedTextGoesToTheFirstRowWithAnEmptyCell)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->DataSetRecordViewNo(), *firstEmpty) << "the grid shows the found record";
     EXPECT_TRUE(user.Calls.empty());
+}
+
+// Enter in the empty box shows every row, as the box emptied by typing does: not only the
+// records with an empty cell.
+TEST_F(SearchFilterJourney, EnterInTheEmptyBoxShowsEveryRow)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QStringList all = Invoices();
+    const int groups = Tree()->Root()->Count();
+    ASSERT_GT(groups, 1);
+
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheBox());
+    ASSERT_TRUE(Box()->Text().isEmpty());
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(Invoices(), all);
+    EXPECT_EQ(Tree()->Root()->Count(), groups);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+
+    // "zzz" applied, the box emptied, Enter again
+    Type(QStringLiteral("zzz"));
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(Invoices().isEmpty());
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    ASSERT_TRUE(Box()->Text().isEmpty());
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(Invoices(), all);
+    EXPECT_EQ(Tree()->Root()->Count(), groups);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+    EXPECT_TRUE(user.Calls.empty());
+}
+
+// The text in the box and the rows the grid shows agree whatever reads the rows again: F5 saves,
+// F6 loads the saved reconciliation in the live one's place, "Обновить" reconciles anew.
+TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
+{
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QStringList all = Invoices();
+    // The last counterparty's name: a part of the rows hold it.
+    const QString text = Tree()->Root()->GetDataItem(Tree()->Root()->Count() - 1)->DisplayValue();
+    const QStringList holding = Invoices(text);
+    ASSERT_FALSE(holding.isEmpty());
+    ASSERT_LT(holding.size(), all.size());
+
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheBox());
+    Type(text);
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_EQ(Invoices(), holding);
+    ASSERT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+
+    const auto agree = [&](const char* After, TDataSource* Source) {
+        SCOPED_TRACE(After);
+        EXPECT_EQ(Grid()->DataSource(), Source);
+        EXPECT_EQ(Box()->Text(), text);
+        EXPECT_EQ(Invoices(), holding);
+        EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+    };
+    user.Then(IDOK);
+    Key(Qt::Key_F5);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(user.Calls.size(), 1u);
+    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Сохранение завершено"));
+    agree("F5", dm->CompareMemTableEhDS);
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    agree("Обновить", dm->CompareMemTableEhDS);
+
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    agree("F6", dm->TmpDararedInvMemTableEhDS);
+    // F6 again, over the saved rows it shows
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    agree("F6 again", dm->TmpDararedInvMemTableEhDS);
+
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    agree("Обновить after F6", dm->CompareMemTableEhDS);
+    EXPECT_EQ(user.Calls.size(), 1u);
+
+    // Esc in the box gives every row back.
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheBox());
+    Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(Box()->Text().isEmpty());
+    EXPECT_EQ(Invoices(), all);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
 }
 
 }  // namespace

@@ -208,35 +208,6 @@ protected:
         ExpectGroupRowsSumTheirRecords();
     }
 
-    // Each counterparty's group row shows the sums of its records' amounts, the calculated
-    // difference among them.
-    void ExpectGroupRowsSumTheirRecords()
-    {
-        TMemTableEh* t = dm->CompareMemTableEh;
-        const char* summed[] = {"ndsexcel", "ndsspr", "ndsinvoice", "ndsdiff"};
-        std::map<QString, std::vector<double>> sums;
-        for (t->First(); !t->Eof(); t->Next()) {
-            std::vector<double>& s = sums[t->FieldByName(QStringLiteral("namepredpr"))->AsString()];
-            s.resize(std::size(summed));
-            for (size_t i = 0; i < std::size(summed); ++i)
-                s[i] += t->FieldByName(QString::fromLatin1(summed[i]))->AsFloat();
-        }
-        t->First();
-        TGroupDataTreeNodeEh* root = Tree()->Root();
-        ASSERT_EQ(size_t(root->Count()), sums.size());
-        for (int g = 0; g < root->Count(); ++g) {
-            TGroupDataTreeNodeEh* group = root->GetDataItem(g);
-            const std::vector<double>& expected = sums[group->DisplayValue()];
-            const std::vector<Variant>& shown = group->GetFooterItem(0)->FooterValue();
-            for (size_t i = 0; i < std::size(summed); ++i) {
-                const int col = Grid()->FindFieldColumn(QString::fromLatin1(summed[i]))->Index();
-                const Variant v = shown.at(size_t(col));
-                EXPECT_NEAR(v.IsNull() ? 0.0 : v.AsDouble(), expected[i], 1e-6)
-                    << group->DisplayValue().toStdString() << " " << summed[i];
-            }
-        }
-    }
-
     void ExpandAndCollapseAGroup(const QString& Name)
     {
         const int at = FlatIndexOfGroup(Name);

@@ -3,9 +3,11 @@
 #include "platform/rtl/Filer.h"
 #include "platform/vcl/Clipbrd.h"
 #include "support/DBGridFixtures.h"
+#include "support/GroupedGrid.h"
 #include "support/QStringPrint.h"
 #include "support/TypedTables.h"
 
+#include <QTemporaryDir>
 #include <thread>
 
 using namespace testsupport;
@@ -399,6 +401,103 @@ TEST_F(FooterTotalsOfRowsShown, ARecordAFilterHidesAtItsPostLeavesTheTotals)
         EXPECT_EQ(table->RecordCount(), 2);
         EXPECT_EQ(Footers(), (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
     }
+}
+
+// The search panel's text and the rows shown agree however the rows come to be read again: the
+// rows 1, 3 and 5 holding «кит», their totals and their one group (kind A).
+TEST_F(FooterTotalsOfRowsShown, TheSearchPanelsFilterStaysOnTheRowsReadAgain)
+{
+    GroupRowsBy(grid, AddColumn(QStringLiteral("Kind")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.dat"));
+    TMemTableEh* copy = MakeDBGridTable(form.get());
+    auto* master = Create<TMemTableEh>(form.get());
+    master->FieldDefs()->Add(QStringLiteral("Kind"), ftString, 5);
+    master->CreateDataSet();
+    master->AppendRecord({Variant(QStringLiteral("A"))});
+    master->AppendRecord({Variant(QStringLiteral("B"))});
+    master->First();
+    auto* masterSource = Create<TDataSource>(form.get());
+    masterSource->SetDataSet(master);
+    const auto addSix = [&](TDataSet* To) {
+        To->DisableControls();
+        copy->First();
+        for (; !copy->Eof(); copy->Next())
+            AddDBGridRow(To, copy->FieldByName(QStringLiteral("Code"))->AsInteger(),
+                         copy->FieldByName(QStringLiteral("Name"))->AsString(),
+                         copy->FieldByName(QStringLiteral("Sum"))->Value(),
+                         copy->FieldByName(QStringLiteral("Kind"))->AsString());
+        To->EnableControls();
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Before;   // before the text is applied
+        std::function<void()> Route;
+    } cases[] = {
+        {"filtering off and on", nullptr,
+         [&] {
+             table->SetFiltered(true);
+             table->SetFiltered(false);
+         }},
+        {"a record appended", nullptr, [&] { AddDBGridRow(table, 7, QStringLiteral("Ель"), Variant(100.0), QStringLiteral("B")); }},
+        {"LoadFromDataSet", nullptr, [&] { table->LoadFromDataSet(copy, -1, lmCopy, false); }},
+        {"the master moved away and back",
+         [&] {
+             table->SetMasterSource(masterSource);
+             table->SetMasterFields(QStringLiteral("Kind"));
+             table->SetDetailFields(QStringLiteral("Kind"));
+         },
+         [&] {
+             master->Next();
+             master->First();
+         }},
+        {"emptied and filled again", nullptr,
+         [&] {
+             table->EmptyTable();
+             addSix(table);
+         }},
+        {"closed and opened", nullptr,
+         [&] {
+             table->Close();
+             table->Open();
+         }},
+        {"LoadFromFile", [&] { table->SaveToFile(file); }, [&] { table->LoadFromFile(file); }},
+        {"another table of the rows bound", nullptr, [&] { src->SetDataSet(copy); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        src->SetDataSet(table);
+        table->SetMasterSource(nullptr);
+        Refill();
+        copy->EmptyTable();
+        copy->LoadFromDataSet(table, -1, lmCopy, false);
+        if (c.Before)
+            c.Before();
+        grid->SearchPanel()->SetSearchingText(QStringLiteral("кит"));
+        grid->SearchPanel()->ApplySearchFilter();
+        ASSERT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
+        c.Route();
+        PumpDBGrid();
+        TDataSet* shown = src->DataSet();
+        EXPECT_EQ(grid->SearchPanel()->SearchingText(), QStringLiteral("кит"));
+        EXPECT_NE(grid->SearchFilterObj(), nullptr);
+        QList<int> codes;
+        shown->DisableControls();
+        for (shown->First(); !shown->Eof(); shown->Next())
+            codes << shown->FieldByName(QStringLiteral("Code"))->AsInteger();
+        shown->First();
+        shown->EnableControls();
+        EXPECT_EQ(codes, (QList<int>{1, 3, 5}));
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
+        TGroupDataTreeNodeEh* root = grid->DataGrouping()->GroupDataTree()->Root();
+        EXPECT_EQ(root->Count(), 1) << "the group of kind B holds no row";
+        if (root->Count() > 0) {
+            EXPECT_EQ(root->GetDataItem(0)->DisplayValue(), QStringLiteral("A"));
+            EXPECT_EQ(root->GetDataItem(0)->Count(), 3);
+        }
+    }
+    src->SetDataSet(table);
+    table->SetMasterSource(nullptr);
 }
 
 // ---------------------------------------------------------------- two grids over one dataset

@@ -563,9 +563,25 @@ TYPED_TEST(SearchPanelFilter, OnlyRecordsWithACellHoldingTheTextStay)
     EXPECT_EQ(this->Codes(), (QList<int>{1}));
     this->grid->SearchPanelApplyFilter(QStringLiteral("o'b"));
     EXPECT_EQ(this->Codes(), (QList<int>{3}));
-    // An empty text keeps the records with an empty cell.
+    // An empty text is held by every text: it filters nothing, though records 3 and 4 have an
+    // empty cell.
     this->grid->SearchPanelApplyFilter(QString());
-    EXPECT_EQ(this->Codes(), (QList<int>{3, 4}));
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+    EXPECT_TRUE(this->grid->SearchFilterText().isEmpty());
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    this->grid->SearchPanelCancelFilter();
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+}
+
+// The text stays applied over the dataset closed and opened again: the same records stay.
+TYPED_TEST(SearchPanelFilter, TheTextStaysAppliedOverTheDataSetClosedAndOpened)
+{
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    ASSERT_EQ(this->Codes(), (QList<int>{1, 7}));
+    this->DataSet()->Close();
+    this->DataSet()->Open();
+    EXPECT_EQ(this->grid->SearchFilterText(), QStringLiteral("альфа"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 7}));
     this->grid->SearchPanelCancelFilter();
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
 }

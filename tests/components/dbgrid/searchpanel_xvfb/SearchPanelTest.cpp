@@ -194,6 +194,33 @@ TEST_F(SearchPanel, AnEmptiedTextGoesToTheFirstEmptyCell)
     EXPECT_EQ(grid->SearchPanel()->FoundColumnIndex(), Column(QStringLiteral("Note"))->Index());
 }
 
+// Enter on an empty text shows every record, as emptying the text does; not only those with an
+// empty cell (Орлов's Note).
+TEST_F(SearchPanel, EnterOnAnEmptyTextShowsEveryRecord)
+{
+    table->AppendRecord({Variant(6), Variant(QStringLiteral("Орлов")), Variant(QString())});
+    table->First();
+    const QList<int> all{1, 2, 3, 4, 5, 6};
+    EnterPanel();
+    ASSERT_TRUE(Editor()->Focused());
+    ASSERT_TRUE(Editor()->Text().isEmpty());
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(VisibleCodes(), all);
+    EXPECT_EQ(grid->SearchFilterObj(), nullptr);
+
+    // A text no record holds, applied, then deleted at once and Enter again.
+    Type(QStringLiteral("zzz"));
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(VisibleCodes().isEmpty());
+    Key(Qt::Key_Home, Qt::ShiftModifier);
+    Key(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    ASSERT_TRUE(Editor()->Text().isEmpty());
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(VisibleCodes(), all);
+    EXPECT_EQ(grid->SearchFilterObj(), nullptr);
+    EXPECT_TRUE(Editor()->Focused()) << "the keys stay in the panel";
+}
+
 // A column with a display format of its own is searched by its edit text: the digits as typed,
 // not the groups and the unit the cell shows.
 TEST_F(SearchPanel, AColumnWithItsOwnFormatIsSearchedByItsEditText)

@@ -133,10 +133,8 @@ TEST_F(FindDialog, TheChoicesOfTheDialogReachTheSearch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         table->SetRecNo(c.from);
-        // A search without a hit says so.
+        // A search without a hit says nothing: no box is answered.
         TDialogScript user;
-        if (!c.expected)
-            user.Then(IDOK);
         dlg->cbText->SetText(QString::fromUtf8(c.text));
         dlg->cbFindIn->SetItemIndex(c.findIn ? dlg->cbFindIn->Items()->IndexOf(QString::fromLatin1(c.findIn))
                                              : dlg->cbFindIn->Items()->Count() - 1);

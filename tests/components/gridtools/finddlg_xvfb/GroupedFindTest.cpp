@@ -1,7 +1,7 @@
 // Searching a grouped grid on a real X server: the records are walked in the order the rows
 // show them (the group tree's, collapsed groups too), Ctrl+F opens the find dialog on a group
 // row and searches on from that row, the hidden column the rows are grouped by is offered and
-// searched, a search without a hit says so, and the dialog keeps its column choice.
+// searched, a search without a hit says nothing, and each opening looks in the current column.
 //   rows: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3   (the table's order is R1..R5)
 #include "FindOnXServer.h"
 #include "support/DialogScript.h"
@@ -149,20 +149,19 @@ TEST_F(GroupedFind, TheHiddenColumnTheRowsAreGroupedByIsOfferedAndSearched)
     EXPECT_EQ(SelectedField(), QStringLiteral("Name")) << "a hidden column cannot be current";
 }
 
-TEST_F(GroupedFind, ASearchWithoutAHitSaysSoAndLeavesTheRecord)
+TEST_F(GroupedFind, ASearchWithoutAHitSaysNothingAndLeavesTheRecord)
 {
     GoTo(4);
     TDBGridEhFindDlg* dlg = OpenDialog();
     TDialogScript user;
-    user.Then(IDOK);
     EXPECT_EQ(Presses(dlg, QStringLiteral("Омега"), 1), (std::vector<int>{4}));
-    ASSERT_EQ(user.Calls.size(), 1u) << "nothing was said";
-    EXPECT_EQ(user.Calls[0].Kind, TDialogKind::MessageBox);
-    EXPECT_EQ(user.Calls[0].Text, QStringLiteral("Текст «Омега» не найден."));
+    EXPECT_TRUE(user.Calls.empty()) << "a box was shown";
     EXPECT_TRUE(dlg->IsFirstTry());
 }
 
-TEST_F(GroupedFind, TheDialogKeepsItsColumnChoiceAndListsMultiLineTitlesAsMenusDo)
+// Each opening looks in the grid's current column, whatever was chosen the time before; a
+// multi-line title is listed as the menus list it.
+TEST_F(GroupedFind, EachOpeningLooksInTheCurrentColumnAndListsMultiLineTitlesAsMenusDo)
 {
     grid->TitleParams()->SetMultiTitle(true);
     Column(QStringLiteral("Name"))->Title()->SetCaption(QStringLiteral("Клиент|Имя"));
@@ -173,7 +172,12 @@ TEST_F(GroupedFind, TheDialogKeepsItsColumnChoiceAndListsMultiLineTitlesAsMenusD
     dlg->Close();
     WaitEvents(20);
     dlg = OpenDialog();
-    EXPECT_EQ(dlg->cbFindIn->Text(), QStringLiteral("<Все>")) << "the choice made last time on this grid";
+    EXPECT_EQ(dlg->cbFindIn->Text(), QStringLiteral("Клиент - Имя")) << "the grid's column again, not the last choice";
+    dlg->Close();
+    SelectColumn(QStringLiteral("Code"));
+    WaitEvents(20);
+    dlg = OpenDialog();
+    EXPECT_EQ(dlg->cbFindIn->Text(), QStringLiteral("Code"));
 }
 
 }  // namespace
