@@ -1,8 +1,11 @@
 // The user's input while the window's thread waits in the middle of a command.
 #include "WaitInput.h"
 
+#include "Buttons.h"
 #include "Controls.h"
+#include "ComCtrls.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "platform/rtl/Guards.h"
@@ -225,6 +228,42 @@ QString LabelOf(TControl* C)
     return before ? PlainCaption(before->Caption()) : QString();
 }
 
+// A click on a control in the user's words: a button, a check box and the like by what it is
+// and its caption; a field's text is what it holds, its label what it is. Empty: nothing says.
+QString ClickWords(TControl* C, const TPoint& At)
+{
+    // a tab and a button of a radio group by their captions
+    if (auto* pages = dynamic_cast<TPageControl*>(C)) {
+        const int tab = pages->IndexOfTabAt(At.X, At.Y);
+        return tab < 0 ? QString() : QStringLiteral("щелчок по вкладке «%1»").arg(PlainCaption(pages->Pages(tab)->Caption()));
+    }
+    if (auto* group = dynamic_cast<TCustomRadioGroup*>(C)) {
+        for (int i = 0; i < group->Items()->Count(); ++i) {
+            if (!PtInRect(group->ButtonRect(i), At))
+                continue;
+            QString words = QStringLiteral("щелчок по переключателю «%1»").arg(PlainCaption(group->Items()->Strings(i)));
+            if (const QString caption = PlainCaption(group->Caption()); !caption.isEmpty())
+                words += QStringLiteral(" группы «%1»").arg(caption);
+            return words;
+        }
+    }
+    const QString caption = PlainCaption(C->Caption());
+    const bool button = dynamic_cast<TButton*>(C) || dynamic_cast<TSpeedButton*>(C);
+    const bool captioned = button || dynamic_cast<TButtonControl*>(C) || !dynamic_cast<TWinControl*>(C);
+    const QString label = captioned && !caption.isEmpty() ? QString() : LabelOf(C);
+    if (!label.isEmpty())
+        return QStringLiteral("щелчок по полю «%1»").arg(label);
+    if (caption.isEmpty())
+        return QString();
+    if (button)
+        return QStringLiteral("щелчок по кнопке «%1»").arg(caption);
+    if (dynamic_cast<TRadioButton*>(C))
+        return QStringLiteral("щелчок по переключателю «%1»").arg(caption);
+    if (dynamic_cast<TCustomCheckBox*>(C))
+        return QStringLiteral("щелчок по флажку «%1»").arg(caption);
+    return QStringLiteral("щелчок по «%1»").arg(caption);
+}
+
 // The control a widget belongs to (a part of a control has no control of its own).
 TWinControl* ControlOfWidget(QWidget* W)
 {
@@ -272,17 +311,11 @@ QString AimAt(QWidget* Under, QPoint Local, QString& Words, bool Whole = false)
         static quint64 failed = 0;
         aim = QStringLiteral("unknown %1").arg(++failed);
     }
-    if (Words.isEmpty()) {
-        // a button says what it is by its caption; a field's text is what it holds, its label
-        // what it is
-        const QString caption = PlainCaption(target->Caption());
-        const bool captioned = dynamic_cast<TButtonControl*>(target) || !dynamic_cast<TWinControl*>(target);
-        const QString label = captioned && !caption.isEmpty() ? QString() : LabelOf(target);
-        if (!label.isEmpty())
-            Words = QStringLiteral("щелчок по полю «%1»").arg(label);
-        else if (!caption.isEmpty())
-            Words = QStringLiteral("щелчок по «%1»").arg(caption);
-    }
+    if (Words.isEmpty())
+        Words = ClickWords(target, at);
+    // a tab or a button of a group is what the click chooses
+    if (dynamic_cast<TPageControl*>(target) || dynamic_cast<TCustomRadioGroup*>(target))
+        aim += u' ' + Words;
     return widget + u' ' + Address(target) + u' ' + aim;
 }
 

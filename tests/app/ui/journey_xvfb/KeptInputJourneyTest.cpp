@@ -588,3 +588,91 @@ TEST_F(KeptInput, AfterAWriteThatFailsTheKeysGivenMeanwhileAreNotDoneAndSaidSo)
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks on the window's controls while a tick waits, after one on "Обновить" and one on a record
+// that the refresh's new rows refuse: the box names each click by what it landed on, as the user
+// reads it there.
+struct TNamedClick {
+    const char* Name;
+    // where it lands on the screen
+    std::function<QPoint(TfrmComparer*)> At;
+    // "%1": the first item of the branch choice
+    const char* Words;
+};
+
+// The middle of a client rectangle of the control, on the screen.
+QPoint ScreenMiddle(TControl* c, const TRect& r)
+{
+    const TPoint p = c->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    return QPoint(p.X, p.Y);
+}
+
+class ClickNamed : public KeptInput, public ::testing::WithParamInterface<TNamedClick> {};
+
+TEST_P(ClickNamed, InTheBoxOfWhatWasNotDone)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TNamedClick how = GetParam();
+    std::optional<TBoxesTold> boxes;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_FALSE(rows.empty());
+            // on the right, clear of the filter panel over the grid's lower left corner
+            testsupport::ServerClick(Grid()->Widget(), CellPoint(kPlaceColumn, rows[0]));
+            QWidget* top = w->Widget();
+            testsupport::ServerClick(top, top->mapFromGlobal(how.At(w.get())));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] {
+            // the filter panel shown, so that its controls take clicks
+            Click(w->ShowFiltersBtn);
+            ASSERT_TRUE(w->FiltersPanel->Visible());
+        });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return !boxes->Texts.isEmpty(); }));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(boxes->Texts.size(), 1) << boxes->Texts.join(u'\n').toStdString();
+    const QStringList lines = boxes->Texts[0].split(u'\n');
+    ASSERT_GE(lines.size(), 4) << boxes->Texts[0].toStdString();
+    QString words = QString::fromUtf8(how.Words);
+    if (words.contains(QStringLiteral("%1")))
+        words = words.arg(w->FilialRG->Items()->Strings(0));
+    EXPECT_EQ(lines[2], QStringLiteral("— %1.").arg(words)) << boxes->Texts[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeptInput, ClickNamed,
+    ::testing::Values(
+        TNamedClick{"AButton", [](TfrmComparer* f) { return ScreenMiddle(f->ShowFiltersBtn, f->ShowFiltersBtn->ClientRect()); },
+                    "щелчок по кнопке «Скрыть фильтры»"},
+        TNamedClick{"ATab", [](TfrmComparer* f) { return ScreenMiddle(f->MainPageControl, f->MainPageControl->TabRect(1)); },
+                    "щелчок по вкладке «Дубликаты проводок филиал»"},
+        TNamedClick{"ACheckBox", [](TfrmComparer* f) { return ScreenMiddle(f->SelfProvCB, f->SelfProvCB->ClientRect()); },
+                    "щелчок по флажку «Исключить из выборки проводки на себя»"},
+        TNamedClick{"ARadioItem",
+                    [](TfrmComparer* f) {
+                        const TRect b = f->FilialRG->ButtonRect(0);
+                        return ScreenMiddle(f->FilialRG, TRect(b.Left, b.Top, b.Left + 12, b.Bottom));
+                    },
+                    "щелчок по переключателю «%1» группы «Филиал»"},
+        TNamedClick{"AGridFooter",
+                    [](TfrmComparer* f) {
+                        TDBGridEh* g = f->InvDBGridEh;
+                        return ScreenMiddle(g, g->CellRect(g->DataToRawColumn(9), g->RowCount()));
+                    },
+                    "щелчок по итогам в столбце «Справка»"},
+        TNamedClick{"AMenu",
+                    [](TfrmComparer* f) {
+                        QMenuBar* bar = f->MenuBar();
+                        return bar->mapToGlobal(bar->actionGeometry(bar->actions().at(1)).center());
+                    },
+                    "щелчок по меню «Экспорт»"}),
+    [](const ::testing::TestParamInfo<TNamedClick>& i) { return std::string(i.param.Name); });
+
+}  // namespace
