@@ -86,6 +86,8 @@ void TJobState::SetRunning(bool Value)
                 FWasEnabled.emplace_back(item, item->Enabled());
                 item->SetEnabled(false);
             }
+        if (FPageControl && FKeepsInput)
+            KeepInputForJob(FPageControl->Widget(), true);
     } else if (!Value && FRunning) {
         // a control freed meanwhile is no longer among the window's
         const auto alive = [this](TComponent* c) {
@@ -107,10 +109,20 @@ void TJobState::SetRunning(bool Value)
         }
         FWasEnabled.clear();
         ShowWaitNotice(QString());
+        if (FPageControl)
+            KeepInputForJob(FPageControl->Widget(), false);
+        FKeepsInput = false;
     }
     const bool was = Running();
     FRunning = Value;
     Changed(was);
+}
+
+void TJobState::SetRunningForJob(bool Value)
+{
+    if (Value && !FRunning)
+        FKeepsInput = true;
+    SetRunning(Value);
 }
 
 void TJobState::SetRefreshReady()
@@ -356,7 +368,7 @@ int TBaseCompThread::ShowMessageBox(const QString& Text, const QString& Caption,
 void TBaseCompThread::SetControlsEnabled()
 {
     if (FState)
-        FState->SetRunning(!Enabled);
+        FState->SetRunningForJob(!Enabled);
 }
 
 void TBaseCompThread::ShowStatusText()

@@ -38,6 +38,10 @@ public:
     // A job starts (the two buttons, the page control, the tool panel and every top-level
     // menu item disabled) or ends (each of them as it was when the job started).
     void SetRunning(bool Value);
+    // The same for a job: what the user gives the pages meanwhile (they go on showing the
+    // results as enabled) is kept for the job's end rather than lost. A print's layout takes
+    // the controls with SetRunning alone: the commands given then are refused.
+    void SetRunningForJob(bool Value);
     // The refresh button is usable from now on (a workbook has been loaded): at once, or when
     // the running job hands the controls back.
     void SetRefreshReady();
@@ -72,6 +76,7 @@ private:
     TPanel* FInsPanel = nullptr;
     TMainMenu* FMainMenu = nullptr;
     bool FRunning = false;
+    bool FKeepsInput = false;   // the pages' input is kept while the controls are taken
     // Each control's Enabled when the controls were taken, given back when they are released.
     std::vector<std::pair<TComponent*, bool>> FWasEnabled;
     int FJobs = 0;   // jobs made over this state that have not ended yet

@@ -191,7 +191,10 @@ public:
     TDBGridEh* ActiveOutputGrid() const;
 
 private:
-    void ExportActiveGrid(TSaveDialog* Dialog, std::unique_ptr<TDBGridEhExport> (*ExpClass)(), const QString& DoneText);
+    // A tick still in edit is written before the columns change for the export; when it cannot
+    // be, the box starts with NotMade and no file is written.
+    void ExportActiveGrid(TSaveDialog* Dialog, std::unique_ptr<TDBGridEhExport> (*ExpClass)(), const QString& DoneText,
+                          const QString& NotMade);
     // ==== end of export commands ====
 
     // ==== print command ====

@@ -44,7 +44,8 @@ TDBGridEh* TfrmComparer::ActiveOutputGrid() const
     }
 }
 
-void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass ExpClass, const QString& DoneText)
+void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass ExpClass, const QString& DoneText,
+                                    const QString& NotMade)
 {
     // A job owns the tables, and a print is reading the grid.
     if (JobRunning() || FPrinting)
@@ -62,6 +63,8 @@ void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass Ex
         MessageDlg(QStringLiteral("Нет данных для выгрузки. Файл не записан."), mtWarning, {mbOK});
         return;
     }
+    // the export shows what the catalog holds: a tick that cannot be written stops it
+    PostPendingGridEdit(grid, NotMade);
     {
         TDBGridColumnsEh* columns = grid->Columns();
         TColumnEh* name = columns->Count() > kNameColumn ? columns->Items(kNameColumn) : nullptr;
@@ -90,12 +93,14 @@ void TfrmComparer::ExportActiveGrid(TSaveDialog* Dialog, TDBGridEhExportClass Ex
 
 void TfrmComparer::ExportExcelMMBtnClick(TObject*)
 {
-    ExportActiveGrid(XLSSaveDialog, MakeExporter<TDBGridEhExportAsXLS>, QStringLiteral("Выгрузка в Excel завершена."));
+    ExportActiveGrid(XLSSaveDialog, MakeExporter<TDBGridEhExportAsXLS>, QStringLiteral("Выгрузка в Excel завершена."),
+                     QStringLiteral("Выгрузка в Excel не выполнена"));
 }
 
 void TfrmComparer::ExportCSVMMBtnClick(TObject*)
 {
-    ExportActiveGrid(CSVSaveDialog, MakeExporter<TDBGridEhExportAsCSV>, QStringLiteral("Выгрузка в CSV завершена."));
+    ExportActiveGrid(CSVSaveDialog, MakeExporter<TDBGridEhExportAsCSV>, QStringLiteral("Выгрузка в CSV завершена."),
+                     QStringLiteral("Выгрузка в CSV не выполнена"));
 }
 
 void TfrmComparer::ExportPrintMMBtnClick(TObject*)
@@ -130,6 +135,9 @@ void TfrmComparer::PreviewGrid(TDBGridEh* Grid, const QString& Title)
 
 void TfrmComparer::LayOutPrint()
 {
+    // before the groups open for the print: a tick that waits for the catalog waits with the
+    // window as the user left it, and one that cannot be written stops the print
+    PostPendingGridEdit(PrintDBGridEh->DBGridEh(), QStringLiteral("Печать не выполнена"));
     // The layout lets events through between pages; the window's controls are taken the way
     // a job takes them, so nothing can pull the grid away meanwhile.
     FPrinting = true;

@@ -3,6 +3,8 @@
 #include "components/foundation/ToolCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1187,6 +1189,14 @@ QString TCustomDBGridEh::KeptInputView()
 
 QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
 {
+    // the grid as a whole, by the page or the box it lies in
+    Words = QStringLiteral("щелчок по таблице");
+    for (TWinControl* p = Parent(); p; p = p->Parent())
+        if (dynamic_cast<TTabSheet*>(p) || dynamic_cast<TCustomGroupBox*>(p)) {
+            if (const QString place = QString(p->Caption()).remove(u'&').trimmed(); !place.isEmpty())
+                Words += QStringLiteral(" «%1»").arg(place);
+            break;
+        }
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X < 0 || cell.Y < 0)
         return QStringLiteral("outside the cells");
@@ -1197,8 +1207,11 @@ QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
             Words = QStringLiteral("щелчок по заголовку «%1»").arg(ColumnTitleWords(column));
         return QStringLiteral("title row %1 %2").arg(cell.Y).arg(where);
     }
-    if (cell.Y >= RowCount())
+    if (cell.Y >= RowCount()) {
+        if (column)
+            Words = QStringLiteral("щелчок по итогам в столбце «%1»").arg(ColumnTitleWords(column));
         return QStringLiteral("footer row %1 %2").arg(cell.Y - RowCount()).arg(where);
+    }
     TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
     if (!ds || !DataRowsReadable())
         return QStringLiteral("busy %1").arg(NextBusyMark());

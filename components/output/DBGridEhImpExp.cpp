@@ -398,11 +398,27 @@ void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action)
         throw refused("набор данных таблицы закрыт.");
 }
 
-void PostPendingGridEdit(TCustomDBGridEh* DBGridEh)
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh, const QString& NotMade)
 {
     TDataSet* ds = DBGridEh && DBGridEh->DataSource() ? DBGridEh->DataSource()->DataSet() : nullptr;
-    if (ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert))
+    if (!ds || !ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+        return;
+    // the reason follows in the sentence: its first letter is lowered unless it opens an
+    // abbreviation
+    const auto notMade = [&NotMade](QString Why) {
+        if (Why.size() > 1 && Why.at(0).isUpper() && Why.at(1).isLower())
+            Why[0] = Why.at(0).toLower();
+        return EDBGridEhExportError(NotMade + QStringLiteral(": ") + Why);
+    };
+    try {
         ds->CheckBrowseMode();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw notMade(e.Message());
+    } catch (const std::exception& e) {
+        throw notMade(QString::fromUtf8(e.what()));
+    }
 }
 
 void ExportGridToStream(TDBGridEhExportClass ExpClass, TCustomDBGridEh* DBGridEh, TStream* Stream, bool IsExportAll)

@@ -484,8 +484,11 @@ private:
 // Posts the record the grid's table holds in edit (a tick not yet left, a cell being typed)
 // while the table's controls are live, so the grid's group rows and totals follow the post.
 // Every output that walks the records calls it first: posted inside the walk, with the controls
-// disabled, the edit would leave the rows laid out from the tree as it was before.
-void PostPendingGridEdit(TCustomDBGridEh* DBGridEh);
+// disabled, the edit would leave the rows laid out from the tree as it was before. An edit that
+// cannot be written is taken back by its table and raises EDBGridEhExportError: NotMade (the
+// output named, "Выгрузка не выполнена") and the reason, so that the user learns that nothing
+// was written, copied or printed (a silent abort stays silent).
+void PostPendingGridEdit(TCustomDBGridEh* DBGridEh, const QString& NotMade = QStringLiteral("Выгрузка не выполнена"));
 // Raises EDBGridEhExportError for a grid with no data to write or paste into: none (or freed), no
 // data source or dataset, or a closed one. Action names what is refused ("Выгрузка", "Вставка").
 void CheckGridHasData(TCustomDBGridEh* DBGridEh, const QString& Action = QStringLiteral("Выгрузка"));

@@ -137,7 +137,7 @@ void CopyGridSelectionToClipboard(TCustomDBGridEh* DBGridEh, bool IsExportAll)
 {
     DBGridEhImpExpUnitStartUp();
     CheckGridHasData(DBGridEh);
-    PostPendingGridEdit(DBGridEh);
+    PostPendingGridEdit(DBGridEh, QStringLiteral("Копирование не выполнено"));
     TDataSet* ds = GridDataSet(DBGridEh);
     TClipboard* clipboard = Clipboard();
     // Open for all formats, so that together they replace what the clipboard held.

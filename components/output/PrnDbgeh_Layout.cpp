@@ -1648,7 +1648,7 @@ void TPrintDBGridEh::PrintTo(TVirtualPrinter* VPrinter)
     TDBGridEh* grid = FDBGridEh;
     if (!grid || !grid->DataSource() || !grid->DataSource()->DataSet() || !grid->DataSource()->DataSet()->Active())
         return;
-    PostPendingGridEdit(grid);
+    PostPendingGridEdit(grid, QStringLiteral("Печать не выполнена"));
     TGridPrintRun(this, grid, VPrinter).Run();
 }
 

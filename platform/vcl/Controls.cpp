@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "PopupMenus.h"
+#include "WaitInput.h"
 
 #include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Guards.h"
@@ -280,6 +281,15 @@ void KeyboardMovedTo(QWidget* W)
 }
 
 }  // namespace
+
+QWidget* KeyboardTakenFrom(QWidget* Window)
+{
+    TKeyboardTaken* taken = Window ? KeyboardTakenIn(Window) : nullptr;
+    if (!taken)
+        return nullptr;
+    QWidget* now = Window->focusWidget();
+    return !now || now == Window || now == taken->PutAt ? taken->Had.data() : nullptr;
+}
 
 // The QWidget of a window control: translates Qt's events into messages.
 class TVclWidget : public QWidget {

@@ -1,8 +1,11 @@
 // The user's input while the window's thread waits in the middle of a command.
 #include "WaitInput.h"
 
+#include "Buttons.h"
 #include "Controls.h"
+#include "ComCtrls.h"
 #include "Dialogs.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "platform/rtl/Guards.h"
@@ -52,6 +55,8 @@ const QString kWriteFailed =
     QStringLiteral("Запись в базу данных не выполнена, поэтому сделанное во время ожидания тоже не выполнено:");
 const QString kKeptFailed =
     QStringLiteral("Сделанное во время ожидания базы данных привело к ошибке, поэтому остальное не выполнено:");
+const QString kJobChanged =
+    QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось, поэтому сделанное за это время не выполнено:");
 const QString kDoAgain = QStringLiteral("Повторите нужное.");
 
 bool IsInput(QEvent::Type T)
@@ -225,6 +230,42 @@ QString LabelOf(TControl* C)
     return before ? PlainCaption(before->Caption()) : QString();
 }
 
+// A click on a control in the user's words: a button, a check box and the like by what it is
+// and its caption; a field's text is what it holds, its label what it is. Empty: nothing says.
+QString ClickWords(TControl* C, const TPoint& At)
+{
+    // a tab and a button of a radio group by their captions
+    if (auto* pages = dynamic_cast<TPageControl*>(C)) {
+        const int tab = pages->IndexOfTabAt(At.X, At.Y);
+        return tab < 0 ? QString() : QStringLiteral("щелчок по вкладке «%1»").arg(PlainCaption(pages->Pages(tab)->Caption()));
+    }
+    if (auto* group = dynamic_cast<TCustomRadioGroup*>(C)) {
+        for (int i = 0; i < group->Items()->Count(); ++i) {
+            if (!PtInRect(group->ButtonRect(i), At))
+                continue;
+            QString words = QStringLiteral("щелчок по переключателю «%1»").arg(PlainCaption(group->Items()->Strings(i)));
+            if (const QString caption = PlainCaption(group->Caption()); !caption.isEmpty())
+                words += QStringLiteral(" группы «%1»").arg(caption);
+            return words;
+        }
+    }
+    const QString caption = PlainCaption(C->Caption());
+    const bool button = dynamic_cast<TButton*>(C) || dynamic_cast<TSpeedButton*>(C);
+    const bool captioned = button || dynamic_cast<TButtonControl*>(C) || !dynamic_cast<TWinControl*>(C);
+    const QString label = captioned && !caption.isEmpty() ? QString() : LabelOf(C);
+    if (!label.isEmpty())
+        return QStringLiteral("щелчок по полю «%1»").arg(label);
+    if (caption.isEmpty())
+        return QString();
+    if (button)
+        return QStringLiteral("щелчок по кнопке «%1»").arg(caption);
+    if (dynamic_cast<TRadioButton*>(C))
+        return QStringLiteral("щелчок по переключателю «%1»").arg(caption);
+    if (dynamic_cast<TCustomCheckBox*>(C))
+        return QStringLiteral("щелчок по флажку «%1»").arg(caption);
+    return QStringLiteral("щелчок по «%1»").arg(caption);
+}
+
 // The control a widget belongs to (a part of a control has no control of its own).
 TWinControl* ControlOfWidget(QWidget* W)
 {
@@ -272,17 +313,11 @@ QString AimAt(QWidget* Under, QPoint Local, QString& Words, bool Whole = false)
         static quint64 failed = 0;
         aim = QStringLiteral("unknown %1").arg(++failed);
     }
-    if (Words.isEmpty()) {
-        // a button says what it is by its caption; a field's text is what it holds, its label
-        // what it is
-        const QString caption = PlainCaption(target->Caption());
-        const bool captioned = dynamic_cast<TButtonControl*>(target) || !dynamic_cast<TWinControl*>(target);
-        const QString label = captioned && !caption.isEmpty() ? QString() : LabelOf(target);
-        if (!label.isEmpty())
-            Words = QStringLiteral("щелчок по полю «%1»").arg(label);
-        else if (!caption.isEmpty())
-            Words = QStringLiteral("щелчок по «%1»").arg(caption);
-    }
+    if (Words.isEmpty())
+        Words = ClickWords(target, at);
+    // a tab or a button of a group is what the click chooses
+    if (dynamic_cast<TPageControl*>(target) || dynamic_cast<TCustomRadioGroup*>(target))
+        aim += u' ' + Words;
     return widget + u' ' + Address(target) + u' ' + aim;
 }
 
@@ -405,7 +440,8 @@ public:
     // or kept input being handed back).
     void ErrorTold()
     {
-        if (FWaiting || FKept.empty())
+        // told while a job holds a part of the window: about no input kept for it
+        if (FWaiting || FKept.empty() || (JobsHold() && !FDelivering))
             return;
         Refuse(FDelivering ? kKeptFailed : kWriteFailed);
         QueueReplay();
@@ -413,7 +449,33 @@ public:
 
     bool ClosingWithoutWaiting(const QWidget* Window) const { return Window && FClosingWithoutWaiting == Window; }
 
-    bool Coming() const { return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty())); }
+    bool Coming() const
+    {
+        return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty() || JobsHold()));
+    }
+
+    // A job holds Part (or gives it back): input for it is kept meanwhile.
+    void JobPart(QWidget* Part, bool Held)
+    {
+        std::erase_if(FJobParts, [](const QPointer<QWidget>& p) { return !p; });
+        const auto at = std::find(FJobParts.begin(), FJobParts.end(), Part);
+        if (Held) {
+            if (at == FJobParts.end())
+                FJobParts.emplace_back(Part);
+            Filter(true);
+            return;
+        }
+        if (at == FJobParts.end())
+            return;
+        FJobParts.erase(at);
+        if (JobsHold())
+            return;
+        FJobButtons = Qt::NoButton;
+        // the user gave the input knowing the job runs: what it changed is what the input meets,
+        // and a click is taken where it still lands on what it landed on
+        FRebase = true;
+        QueueReplay();
+    }
 
     // Only a job that input handed back started holds the rest up: one the user started
     // before keeps its own way with what the wait kept (a close asked meanwhile gives it up).
@@ -449,6 +511,8 @@ protected:
         // what is still to come
         if (FDelivering && !FWaiting)
             return false;
+        if (!FWaiting && JobsHold() && KeepForJob(Watched, E))
+            return true;
         if (!FWaiting && FKept.empty())
             return false;
         QWidget* top = nullptr;
@@ -484,6 +548,8 @@ protected:
         k.ToWindow = toWindow;
         k.Input.emplace(E);
         k.Window = top;
+        // given in a wait to what a job holds: it waits for the job's end as well
+        k.ForJob = JobsHold() && ForHeldPart(Watched, E, top);
         // what it meets now, as the window shows it to the user
         if (Acts(type)) {
             k.Shown = ShownNow(top);
@@ -500,6 +566,7 @@ private:
         bool ToWindow = false;
         bool Close = false;     // the window asked to close
         bool GivenUp = false;   // ... and the user chose not to wait for the write
+        bool ForJob = false;    // kept while a job held what it was given to
         std::optional<TInput> Input;
         // input that acts: the window it was given in and what that showed then
         QPointer<QWidget> Window;
@@ -525,6 +592,93 @@ private:
     bool FReplayQueued = false;
     int FDelivering = 0;
     std::vector<const void*> FJobs;   // jobs kept input started, holding the window's controls
+    // Parts of windows jobs hold (KeepInputForJob), and the mouse buttons pressed in them whose
+    // releases are kept with the presses.
+    std::vector<QPointer<QWidget>> FJobParts;
+    Qt::MouseButtons FJobButtons;
+
+    bool JobsHold() const
+    {
+        return std::any_of(FJobParts.begin(), FJobParts.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); });
+    }
+    bool PartHeld(const QWidget* W) const
+    {
+        return W && std::any_of(FJobParts.begin(), FJobParts.end(),
+                                [W](const QPointer<QWidget>& p) { return p && (p == W || p->isAncestorOf(W)); });
+    }
+
+    static bool IsKey(QEvent::Type T)
+    {
+        return T == QEvent::KeyPress || T == QEvent::KeyRelease || T == QEvent::ShortcutOverride || T == QEvent::Shortcut ||
+               T == QEvent::InputMethod;
+    }
+    // Input for a part a job holds: a press, a wheel or a context request that lands on it, a key
+    // while the keyboard the job took from it is still where the toolkit put it.
+    bool ForHeldPart(QObject* Watched, QEvent* E, QWidget* Top) const
+    {
+        const QEvent::Type type = E->type();
+        if (IsKey(type))
+            return PartHeld(KeyboardTakenFrom(Top));
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Wheel &&
+            type != QEvent::ContextMenu)
+            return false;
+        QWidget* under = qobject_cast<QWidget*>(Watched);
+        if (Watched->isWindowType()) {
+            const QPoint at = type == QEvent::ContextMenu ? static_cast<QContextMenuEvent*>(E)->pos()
+                                                          : static_cast<QSinglePointEvent*>(E)->position().toPoint();
+            under = Top->childAt(at);
+        }
+        return PartHeld(under);
+    }
+
+    // Input while jobs hold parts of windows: a click, a wheel or a context request on a part
+    // is kept, and so are the keys while the keyboard the job took from a part is still where
+    // the toolkit put it (the keys go where the keyboard is once the job gives it back). Any
+    // other input goes its usual way: the window's other controls stay usable.
+    bool KeepForJob(QObject* Watched, QEvent* E)
+    {
+        const QEvent::Type type = E->type();
+        const bool toWindow = Watched->isWindowType();
+        QWidget* top = nullptr;
+        if (toWindow)
+            top = WidgetOfWindow(static_cast<QWindow*>(Watched));
+        else if (auto* w = qobject_cast<QWidget*>(Watched))
+            top = w->window();
+        if (!top || !top->windowHandle())
+            return false;
+        const bool key = IsKey(type);
+        if (type == QEvent::MouseButtonRelease) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(E)->button();
+            if (!(FJobButtons & button))
+                return false;
+            FJobButtons &= ~button;
+        } else if (!ForHeldPart(Watched, E, top)) {
+            return false;
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            FJobButtons |= static_cast<QMouseEvent*>(E)->button();
+        }
+        if (type == QEvent::ShortcutOverride) {
+            // the key itself comes next, and is kept
+            E->accept();
+            return true;
+        }
+        if (type == QEvent::Shortcut)
+            return true;
+        TKept k;
+        // a key goes to the window, and from there where the keyboard is when it is handed back
+        k.Target = key ? static_cast<QObject*>(top->windowHandle()) : Watched;
+        k.ToWindow = key || toWindow;
+        k.ForJob = true;
+        k.Input.emplace(E);
+        k.Window = top;
+        if (Acts(type)) {
+            k.Shown = ShownNow(top);
+            if (HasPoint(type))
+                AimNow(k);
+        }
+        FKept.push_back(std::move(k));
+        return true;
+    }
 
     explicit TWaitInput(QObject* Parent) : QObject(Parent) { Instance() = this; }
     ~TWaitInput() override { Instance() = nullptr; }
@@ -758,6 +912,9 @@ private:
             QTimer::singleShot(20, this, [this] { ReplayNext(); });
             return;
         }
+        // input kept for a job waits for its end
+        if (FKept.front().ForJob && JobsHold())
+            return;
         if (std::exchange(FRebase, false))
             Rebase();
         TKept k = std::move(FKept.front());
@@ -775,7 +932,8 @@ private:
             Refuse(kShownChanged, std::move(k));
         } else if (!k.Close && !StillAimed(k)) {
             // what the window shows is no longer what the user gave it on
-            Refuse(kShownChanged, std::move(k));
+            const bool forJob = k.ForJob;
+            Refuse(forJob ? kJobChanged : kShownChanged, std::move(k));
         } else {
             ++FDelivering;
             GuardedCall([&] { Deliver(k); });
@@ -866,7 +1024,9 @@ private:
     {
         if (FWaiting || !FKept.empty())
             return;
-        Filter(false);
+        // a job that holds a part of a window still keeps what is given to it
+        if (!JobsHold())
+            Filter(false);
         FHeld.clear();
         FButtonsDown = Qt::NoButton;
         FClosingWithoutWaiting.clear();
@@ -912,6 +1072,12 @@ void KeptInputWaitsForJob(const void* Job, bool Held)
 {
     if (TWaitInput* input = TWaitInput::Existing())
         input->JobHolds(Job, Held);
+}
+
+void KeepInputForJob(QWidget* Part, bool Held)
+{
+    if (Part && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        TWaitInput::Get().JobPart(Part, Held);
 }
 
 bool ClosingWithoutWaiting(const QWidget* Window)

@@ -39,6 +39,18 @@ bool KeptInputComing();
 // on what the job is changing.
 void KeptInputWaitsForJob(const void* Job, bool Held);
 
+// A job holds Part of a window (Held) until it gives it back: a control it disabled that goes on
+// showing what the user works on (the pages of results). What the user gives it meanwhile (a
+// click, a wheel, keys while the keyboard it had is still where the toolkit put it) is kept as
+// in a wait and handed back once the part is given back, where it still meets what the user
+// aimed at; a box names what does not. The window's other input goes its usual way.
+void KeepInputForJob(QWidget* Part, bool Held);
+
+// The widget that had the keyboard of the window before a control holding it was disabled,
+// while the keyboard is still where the toolkit put it then (the user has put it nowhere else):
+// the keys the user types are meant for that widget. nullptr: none such. (Controls.cpp)
+QWidget* KeyboardTakenFrom(QWidget* Window);
+
 // The user chose not to wait for a write and to close the window: from the answer until the
 // close asked meanwhile has been taken. What the window does then starts no new write.
 bool ClosingWithoutWaiting(const QWidget* Window);

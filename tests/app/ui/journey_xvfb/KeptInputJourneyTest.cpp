@@ -16,6 +16,7 @@ namespace {
 // The box that names what was done during a wait and is not done now.
 const QString kNotDoneAfterChange = QStringLiteral("Пока программа ждала базу данных, то, что показано в окне, изменилось");
 const QString kNotDoneAfterFailure = QStringLiteral("Запись в базу данных не выполнена");
+const QString kNotDoneAfterJob = QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось");
 
 // While it lives, message boxes are answered OK and their texts kept; other dialogs go on to the
 // hook that was there before (the scripted user).
@@ -586,5 +587,200 @@ TEST_F(KeptInput, AfterAWriteThatFailsTheKeysGivenMeanwhileAreNotDoneAndSaidSo)
     EXPECT_NE(GridData(Grid())->State(), dsEdit);
     EXPECT_EQ(Ticked(), QStringList());
 }
+
+}  // namespace
+
+namespace {
+
+// Ticks given in the result grid while F5's save waits for the other program's lock (the job
+// holds the window's controls): each ticked record is written once the save is over, or a box
+// names it; none is dropped and no other record is ticked.
+struct TTicksInASave {
+    const char* Name;
+    bool Space, Down, SpaceAfter;   // keys on the current record, in this order
+    bool Click;                     // then a click on the tick cell of a record further down
+};
+
+class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {
+protected:
+    // The e-invoices the catalog has ticked, once a tick still in edit is written.
+    QStringList TickedInvoices()
+    {
+        TDataSet* t = GridData(Grid());
+        if (t->State() == dsEdit)
+            t->Post();
+        QStringList invoices;
+        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
+            invoices << VarToStr(v).trimmed();
+        invoices.sort();
+        return invoices;
+    }
+};
+
+TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TTicksInASave how = GetParam();
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
+    // the keyboard in the "Пров." cell of a record with another record right below it
+    const std::vector<int> rows = RecordRowsOnScreen();
+    size_t r = 0;
+    while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
+        ++r;
+    ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
+    const int row = rows[r];
+    testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, row));
+    testsupport::ServerKey(Grid()->Widget(), Qt::Key_End);
+    ASSERT_EQ(Grid()->Row(), row);
+    ASSERT_EQ(Grid()->SelectedField(), GridData(Grid())->FieldByName(QStringLiteral("hide")));
+    QStringList aimed;
+    if (how.Space)
+        aimed << InvoiceAt(row);
+    if (how.SpaceAfter)
+        aimed << InvoiceAt(how.Down ? row + 1 : row);
+    const std::vector<int> below = RecordRowsOnScreen();
+    ASSERT_GE(below.size(), 6u) << "too few records on the screen";
+    if (how.Click)
+        aimed << InvoiceAt(below[5]);
+    aimed.removeDuplicates();
+    aimed.sort();
+
+    TBoxesTold boxes;
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+        << w->MainStatusBar->SimpleText().toStdString();
+    QWidget* grid = Grid()->Widget();
+    if (how.Space)
+        testsupport::ServerKey(grid, Qt::Key_Space);
+    if (how.Down)
+        testsupport::ServerKey(grid, Qt::Key_Down);
+    if (how.SpaceAfter)
+        testsupport::ServerKey(grid, Qt::Key_Space);
+    if (how.Click)
+        testsupport::ServerClick(grid, CellPoint(kCheckColumn, below[5]));
+    // nothing of it has reached the grid's table while the save waits
+    EXPECT_EQ(GridData(Grid())->State(), dsBrowse);
+    ASSERT_TRUE(other.Release());
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(AllTaken());
+    testsupport::WaitEvents(100);
+
+    const QStringList ticked = TickedInvoices();
+    const QStringList& told = boxes.Texts;
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
+    for (const QString& invoice : aimed)
+        EXPECT_TRUE(ticked.contains(invoice) || told.join(u'\n').contains(invoice))
+            << "the tick on " << invoice.toStdString() << " was dropped without a word";
+    for (const QString& invoice : ticked)
+        EXPECT_TRUE(aimed.contains(invoice)) << invoice.toStdString() << " ticked, not given";
+    for (const QString& text : told.mid(1))
+        EXPECT_TRUE(text.startsWith(kNotDoneAfterJob)) << text.toStdString();
+    // a key meets the rows read again on the e-invoice it was given on
+    if (!how.Click) {
+        EXPECT_EQ(ticked, aimed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeptInput, TicksWhileTheSaveWaits,
+    ::testing::Values(TTicksInASave{"Space", true, false, false, false}, TTicksInASave{"SpaceDown", true, true, false, false},
+                      TTicksInASave{"DownSpace", false, true, true, false}, TTicksInASave{"AClick", false, false, false, true},
+                      TTicksInASave{"SpaceDownAndAClick", true, true, false, true}),
+    [](const ::testing::TestParamInfo<TTicksInASave>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Clicks on the window's controls while a tick waits, after one on "Обновить" and one on a record
+// that the refresh's new rows refuse: the box names each click by what it landed on, as the user
+// reads it there.
+struct TNamedClick {
+    const char* Name;
+    // where it lands on the screen
+    std::function<QPoint(TfrmComparer*)> At;
+    // "%1": the first item of the branch choice
+    const char* Words;
+};
+
+// The middle of a client rectangle of the control, on the screen.
+QPoint ScreenMiddle(TControl* c, const TRect& r)
+{
+    const TPoint p = c->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    return QPoint(p.X, p.Y);
+}
+
+class ClickNamed : public KeptInput, public ::testing::WithParamInterface<TNamedClick> {};
+
+TEST_P(ClickNamed, InTheBoxOfWhatWasNotDone)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TNamedClick how = GetParam();
+    std::optional<TBoxesTold> boxes;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_FALSE(rows.empty());
+            // on the right, clear of the filter panel over the grid's lower left corner
+            testsupport::ServerClick(Grid()->Widget(), CellPoint(kPlaceColumn, rows[0]));
+            QWidget* top = w->Widget();
+            testsupport::ServerClick(top, top->mapFromGlobal(how.At(w.get())));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] {
+            // the filter panel shown, so that its controls take clicks
+            Click(w->ShowFiltersBtn);
+            ASSERT_TRUE(w->FiltersPanel->Visible());
+        });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return !boxes->Texts.isEmpty(); }));
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_EQ(boxes->Texts.size(), 1) << boxes->Texts.join(u'\n').toStdString();
+    const QStringList lines = boxes->Texts[0].split(u'\n');
+    ASSERT_GE(lines.size(), 4) << boxes->Texts[0].toStdString();
+    QString words = QString::fromUtf8(how.Words);
+    if (words.contains(QStringLiteral("%1")))
+        words = words.arg(w->FilialRG->Items()->Strings(0));
+    EXPECT_EQ(lines[2], QStringLiteral("— %1.").arg(words)) << boxes->Texts[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeptInput, ClickNamed,
+    ::testing::Values(
+        TNamedClick{"AButton", [](TfrmComparer* f) { return ScreenMiddle(f->ShowFiltersBtn, f->ShowFiltersBtn->ClientRect()); },
+                    "щелчок по кнопке «Скрыть фильтры»"},
+        TNamedClick{"ATab", [](TfrmComparer* f) { return ScreenMiddle(f->MainPageControl, f->MainPageControl->TabRect(1)); },
+                    "щелчок по вкладке «Дубликаты проводок филиал»"},
+        TNamedClick{"ACheckBox", [](TfrmComparer* f) { return ScreenMiddle(f->SelfProvCB, f->SelfProvCB->ClientRect()); },
+                    "щелчок по флажку «Исключить из выборки проводки на себя»"},
+        TNamedClick{"ARadioItem",
+                    [](TfrmComparer* f) {
+                        const TRect b = f->FilialRG->ButtonRect(0);
+                        return ScreenMiddle(f->FilialRG, TRect(b.Left, b.Top, b.Left + 12, b.Bottom));
+                    },
+                    "щелчок по переключателю «%1» группы «Филиал»"},
+        TNamedClick{"AGridFooter",
+                    [](TfrmComparer* f) {
+                        TDBGridEh* g = f->InvDBGridEh;
+                        return ScreenMiddle(g, g->CellRect(g->DataToRawColumn(9), g->RowCount()));
+                    },
+                    "щелчок по итогам в столбце «Справка»"},
+        TNamedClick{"AMenu",
+                    [](TfrmComparer* f) {
+                        QMenuBar* bar = f->MenuBar();
+                        return bar->mapToGlobal(bar->actionGeometry(bar->actions().at(1)).center());
+                    },
+                    "щелчок по меню «Экспорт»"}),
+    [](const ::testing::TestParamInfo<TNamedClick>& i) { return std::string(i.param.Name); });
 
 }  // namespace

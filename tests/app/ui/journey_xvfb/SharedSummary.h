@@ -39,6 +39,12 @@ class SharedSummary : public ProgramOnXServer {
 protected:
     QString SummaryFolder() const { return dir.filePath(demo::SummaryFolderName()); }
     QString CatalogFile() const { return QDir(SummaryFolder()).filePath(QStringLiteral("maindatabase.sqlite")); }
+    // What a statement that met the other program's lock past its time-out says.
+    QString BusyText() const
+    {
+        return QStringLiteral("Файл базы данных \"%1\" занят другой программой. Повторите действие позже.")
+            .arg(QDir::toNativeSeparators(CatalogFile()));
+    }
 
     // Another instance saves the same result through a connection of its own: its save deletes
     // the rows not checked and writes them again, under new record numbers.
@@ -182,11 +188,6 @@ protected:
     {
         other.Release();
         SharedSummary::TearDown();
-    }
-    QString BusyText() const
-    {
-        return QStringLiteral("Файл базы данных \"%1\" занят другой программой. Повторите действие позже.")
-            .arg(QDir::toNativeSeparators(CatalogFile()));
     }
     // The save started while the other program holds the lock (for a minute at most), waiting.
     void SaveMeetsAnotherProgramsLock()

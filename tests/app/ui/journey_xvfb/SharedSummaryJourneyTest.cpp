@@ -2,6 +2,8 @@
 // another instance saves, or another program holds the catalog's write lock.
 #include "SharedSummary.h"
 
+#include <QFile>
+
 using namespace journey;
 
 namespace {
@@ -105,6 +107,64 @@ TEST_F(SharedSummary, ATickWhileAnotherProgramHoldsTheCatalogIsToldAfterTheConne
     EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 
+
+// An output asked for (by its key, in the result grid) with a tick still in edit while another
+// program holds the summary catalog past the connection's time-out: the tick cannot be written
+// and is taken back, and the one box says that the output was not made and why; no file is
+// written and no preview opens.
+struct TOutputKey {
+    const char* Name;
+    Qt::Key Key;
+    const char* File;   // what the save dialog is answered with, if it asks
+    const char* NotMade;
+};
+
+class OutputWithATickNotWritten : public SharedSummary, public ::testing::WithParamInterface<TOutputKey> {
+protected:
+    void TearDown() override
+    {
+        if (PreviewForm())
+            PreviewForm()->Hide();
+        SharedSummary::TearDown();
+    }
+};
+
+TEST_P(OutputWithATickNotWritten, IsNotMadeAndSaysSo)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TOutputKey output = GetParam();
+    testsupport::TCatalogLockHolder other;
+    ASSERT_NO_FATAL_FAILURE(TickWhileHeld(other, 60));
+    TDataSet* t = GridData(Grid());
+    const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
+    const QString invoice = t->FieldByName(QStringLiteral("invoicefullname"))->AsString();
+    const QString file = output.File ? dir.filePath(QString::fromUtf8(output.File)) : QString();
+    if (!file.isEmpty())
+        user.ThenFiles({file});
+    user.Then(IDOK);
+
+    testsupport::ServerKey(Grid()->Widget(), output.Key, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return !user.Calls.empty() && user.Calls.back().Kind == TDialogKind::MessageBox; }, 30000));
+    testsupport::WaitEvents(100);
+    ASSERT_EQ(user.Calls.size(), file.isEmpty() ? 1u : 2u);
+    EXPECT_EQ(user.Calls.back().Text, QString::fromUtf8(output.NotMade) +
+                                          QStringLiteral(": отметка «Пров.» ЭСЧФ %1 не записана: ").arg(invoice) + BusyText());
+    if (!file.isEmpty()) {
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_TRUE(!PreviewForm() || !PreviewForm()->Visible()) << "the preview opened";
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_FALSE(TableHide(key));
+    ASSERT_TRUE(other.Release());
+    EXPECT_FALSE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedSummary, OutputWithATickNotWritten,
+                         ::testing::Values(TOutputKey{"Csv", Qt::Key_T, "сверка.csv", "Выгрузка в CSV не выполнена"},
+                                           TOutputKey{"Xls", Qt::Key_E, "сверка.xls", "Выгрузка в Excel не выполнена"},
+                                           TOutputKey{"Print", Qt::Key_P, nullptr, "Печать не выполнена"}),
+                         [](const ::testing::TestParamInfo<TOutputKey>& i) { return std::string(i.param.Name); });
 
 // The window paints while the tick waits: the notice reaches the screen, a part of the window
 // another window covered is painted again once it is uncovered, and the mouse pointer shows the
@@ -263,6 +323,26 @@ TEST_F(WhileAWriteWaits, AskedToCloseWhileATickWaitsTheWindowStaysAndClosesOnceI
     EXPECT_TRUE(testsupport::WaitFor([&] { return !w->Visible(); }));
     EXPECT_EQ(GiveUpQuestion(), nullptr);
     EXPECT_TRUE(user.Calls.empty()) << user.Calls.front().Text.toStdString();
+    EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
+}
+
+// Ctrl+T with a tick in edit while the other program holds the catalog, which lets go before the
+// connection's time-out: the tick is written, and then the export, which says it is done.
+TEST_F(WhileAWriteWaits, AnExportWaitsForItsTickAndIsMadeOnceItIsWritten)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    Variant key;
+    const QString csv = dir.filePath(QStringLiteral("сверка.csv"));
+    TickWaitsWhile([] {},
+                   [&] {
+                       key = GridData(Grid())->FieldByName(QStringLiteral("idRecord"))->Value();
+                       user.ThenFiles({csv}).Then(IDOK);
+                       testsupport::ServerKey(Grid()->Widget(), Qt::Key_T, Qt::ControlModifier);
+                   });
+    ASSERT_TRUE(PumpUntil([&] { return user.Calls.size() == 2u; })) << user.Calls.size() << " dialogs";
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
+    EXPECT_TRUE(QFile::exists(csv));
     EXPECT_TRUE(SqlColumn(QStringLiteral("SELECT hide FROM tmpDararedInv WHERE idRecord = ") + VarToStr(key)).at(0).AsBoolean());
 }
 

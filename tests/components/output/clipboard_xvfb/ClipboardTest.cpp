@@ -367,6 +367,50 @@ TEST_F(Clipboard, EachKindOfSelectionIsDeletedItsOwnWay)
     EXPECT_FALSE(ds->ControlsDisabled());
 }
 
+// A record in edit whose post fails: a copy, and an export, writes nothing and says that it was
+// not made and why; the clipboard keeps what it held.
+TEST_F(Clipboard, AnEditThatCannotBePostedStopsTheOutputAndSaysSo)
+{
+    TDataSet* ds = Table(grid);
+    ds->FieldByName(QStringLiteral("Name"))->SetRequired(true);
+    ds->First();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("Name"))->Clear();
+    QString why;
+    try {
+        ds->Post();
+    } catch (const Exception& e) {
+        why = e.Message();
+    }
+    ASSERT_FALSE(why.isEmpty());
+    ASSERT_EQ(ds->State(), dsEdit);
+    auto* marker = new QMimeData;
+    marker->setText(QStringLiteral("marker"));
+    SetSystemClipboard(marker);
+    struct Case {
+        const char* NotMade;
+        std::function<void()> Output;
+    };
+    TBytesStream written;
+    const Case cases[] = {{"Копирование не выполнено", [&] { CopyGridSelectionToClipboard(grid, true); }},
+                          {"Выгрузка не выполнена",
+                           [&] { ExportGridToStream(MakeExporter<TDBGridEhExportAsCSV>, grid, &written, true); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.NotMade);
+        QString told;
+        try {
+            c.Output();
+        } catch (const EDBGridEhExportError& e) {
+            told = e.Message();
+        }
+        why[0] = why.at(0).toLower();
+        EXPECT_EQ(told, QString::fromUtf8(c.NotMade) + QStringLiteral(": ") + why);
+    }
+    EXPECT_EQ(SystemClipboard()->text().toStdString(), "marker");
+    EXPECT_EQ(written.Size(), 0);
+    EXPECT_FALSE(ds->ControlsDisabled());
+}
+
 // The keys do their work only with the edit action allowed.
 TEST_F(Clipboard, TheEditActionKeysFollowTheGridsEditActions)
 {
