@@ -251,6 +251,66 @@ TEST(Metafile, ReplaysPixelForPixelAtItsOwnResolution)
     DeleteDC(ref);
 }
 
+// A finished page is held packed: every kind of drawing, clip and text comes back from it as it
+// was painted, far and negative coordinates, scaled ones, a clip of two rectangles and texts
+// outside the basic plane included.
+TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
+{
+    QImage picture = WhiteImage(30, 20);
+    picture.fill(QColor(10, 120, 200));
+    const auto draw = [&picture](HDC dc) {
+        FillRect(dc, TRect(-500000, -500000, -499990, -499990), CreateSolidBrush(RGB(255, 0, 0)));
+        DCSetPen(dc, RGB(0, 0, 160), 3, PS_SOLID);
+        Ellipse(dc, 10, 10, 90, 60);
+        const TPoint star[] = {{120, 10}, {150, 70}, {100, 30}, {160, 30}, {110, 70}};
+        Polygon(dc, star, 5);
+        SetPixel(dc, 5, 5, RGB(0, 200, 0));
+        HRGN a = CreateRectRgn(200, 10, 260, 40), b = CreateRectRgn(230, 30, 290, 80);
+        CombineRgn(a, a, b, RGN_OR);
+        SelectClipRgn(dc, a);
+        FillRect(dc, TRect(190, 0, 300, 90), CreateSolidBrush(RGB(0, 160, 0)));
+        SelectClipRgn(dc, nullptr);
+        DeleteRgn(a);
+        DeleteRgn(b);
+        HDC src = CreateDCForImage(&picture);
+        BitBlt(dc, 320, 10, 30, 20, src, 0, 0, SRCCOPY);
+        DeleteDC(src);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(17);
+        DCSetFont(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(90, 0, 0));
+        TextOut(dc, 12, 100, QStringLiteral("Сумма НДС 1 234,56 \U0001D11E"));
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 3, 3, nullptr);
+        SetViewportExtEx(dc, 2, 2, nullptr);
+        TextOut(dc, 20, 200, QStringLiteral("Итого"));
+        Rectangle(dc, 301, 181, 451, 271);
+    };
+    HDC ref = CreateDCForDevice(nullptr, PrinterLike(200, 400, 300));
+    HDC rec = CreateEnhMetaFile(ref, 0, 0);
+    draw(rec);
+    HENHMETAFILE page = CloseEnhMetaFile(rec);
+    QImage direct = WhiteImage(400, 300), replay = WhiteImage(400, 300);
+    HDC d = CreateDCForImage(&direct);
+    draw(d);
+    DeleteDC(d);
+    HDC r = CreateDCForImage(&replay);
+    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, 400, 300)));
+    DeleteDC(r);
+    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
+    // A copy of the page plays the same.
+    HENHMETAFILE copy = CopyEnhMetaFile(page);
+    QImage again = WhiteImage(400, 300);
+    HDC c = CreateDCForImage(&again);
+    PlayEnhMetaFile(c, copy, TRect(0, 0, 400, 300));
+    DeleteDC(c);
+    EXPECT_EQ(vcltest::MaxDiff(replay, again), 0);
+    DeleteEnhMetaFile(copy);
+    DeleteEnhMetaFile(page);
+    DeleteDC(ref);
+}
+
 TEST(Metafile, ReplaysAtTwiceAndHalfTheResolution)
 {
     HDC ref = CreateDCForDevice(nullptr, PrinterLike(200, 400, 300));
