@@ -25,6 +25,7 @@
 #include "platform/winapi/CommDlg.h"
 
 #include "GridFixtures.h"
+#include "ResultProgram.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,12 +158,7 @@ int RunOne(const QString& Dir, int Rows)
     TCompDM::ConfigPath = dir.filePath(QStringLiteral("Config.ini"));
     auto dm = CreateUnique<TCompDM>(nullptr);
     CompDM = dm.get();
-    auto w = CreateUnique<TfrmComparer>(nullptr);
-    frmComparer = w.get();
-    w->SetClientWidth(1087);
-    w->SetClientHeight(669);
-    w->Show();
-    bench::PumpEvents();
+    auto w = bench::ShowMainWindow();
     // The demo data's period: the month of the rows asked.
     w->FirstDTP->SetDate(EncodeDate(2024, 2, 1));
     w->SecondDTP->SetDate(EncodeDate(2024, 2, 29));

@@ -221,11 +221,25 @@ void DrawPage(HDC dc)
     TextOut(dc, 30, 28, QStringLiteral("Итого"));
 }
 
-HENHMETAFILE RecordPage(HDC reference)
+HENHMETAFILE RecordPage(HDC reference, void (*Draw)(HDC) = DrawPage)
 {
     HDC rec = CreateEnhMetaFile(reference, 0, 0);
-    DrawPage(rec);
+    Draw(rec);
     return CloseEnhMetaFile(rec);
+}
+
+// The drawing painted straight onto a white picture, and the page played onto another: the two
+// are to be the same pixel for pixel.
+void ExpectReplayedAsPainted(HENHMETAFILE page, void (*Draw)(HDC), int Width, int Height)
+{
+    QImage direct = WhiteImage(Width, Height), replay = WhiteImage(Width, Height);
+    HDC d = CreateDCForImage(&direct);
+    Draw(d);
+    DeleteDC(d);
+    HDC r = CreateDCForImage(&replay);
+    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, Width, Height)));
+    DeleteDC(r);
+    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
 }
 
 QImage Region(const QImage& img, const QRect& r) { return img.copy(r); }
@@ -238,15 +252,7 @@ TEST(Metafile, ReplaysPixelForPixelAtItsOwnResolution)
     HENHMETAFILE page = RecordPage(ref);
     EXPECT_EQ(EnhMetaFileSize(page), TSize(400, 300));
     EXPECT_EQ(EnhMetaFileDeviceCaps(page).PixelsPerInchX, 200);
-
-    QImage direct = WhiteImage(400, 300), replay = WhiteImage(400, 300);
-    HDC d = CreateDCForImage(&direct);
-    DrawPage(d);
-    DeleteDC(d);
-    HDC r = CreateDCForImage(&replay);
-    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, 400, 300)));
-    DeleteDC(r);
-    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
+    ExpectReplayedAsPainted(page, DrawPage, 400, 300);
     DeleteEnhMetaFile(page);
     DeleteDC(ref);
 }
@@ -256,9 +262,7 @@ TEST(Metafile, ReplaysPixelForPixelAtItsOwnResolution)
 // outside the basic plane included.
 TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
 {
-    QImage picture = WhiteImage(30, 20);
-    picture.fill(QColor(10, 120, 200));
-    const auto draw = [&picture](HDC dc) {
+    const auto draw = [](HDC dc) {
         FillRect(dc, TRect(-500000, -500000, -499990, -499990), CreateSolidBrush(RGB(255, 0, 0)));
         DCSetPen(dc, RGB(0, 0, 160), 3, PS_SOLID);
         Ellipse(dc, 10, 10, 90, 60);
@@ -272,6 +276,8 @@ TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
         SelectClipRgn(dc, nullptr);
         DeleteRgn(a);
         DeleteRgn(b);
+        QImage picture = WhiteImage(30, 20);
+        picture.fill(QColor(10, 120, 200));
         HDC src = CreateDCForImage(&picture);
         BitBlt(dc, 320, 10, 30, 20, src, 0, 0, SRCCOPY);
         DeleteDC(src);
@@ -288,24 +294,11 @@ TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
         Rectangle(dc, 301, 181, 451, 271);
     };
     HDC ref = CreateDCForDevice(nullptr, PrinterLike(200, 400, 300));
-    HDC rec = CreateEnhMetaFile(ref, 0, 0);
-    draw(rec);
-    HENHMETAFILE page = CloseEnhMetaFile(rec);
-    QImage direct = WhiteImage(400, 300), replay = WhiteImage(400, 300);
-    HDC d = CreateDCForImage(&direct);
-    draw(d);
-    DeleteDC(d);
-    HDC r = CreateDCForImage(&replay);
-    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, 400, 300)));
-    DeleteDC(r);
-    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
+    HENHMETAFILE page = RecordPage(ref, draw);
+    ExpectReplayedAsPainted(page, draw, 400, 300);
     // A copy of the page plays the same.
     HENHMETAFILE copy = CopyEnhMetaFile(page);
-    QImage again = WhiteImage(400, 300);
-    HDC c = CreateDCForImage(&again);
-    PlayEnhMetaFile(c, copy, TRect(0, 0, 400, 300));
-    DeleteDC(c);
-    EXPECT_EQ(vcltest::MaxDiff(replay, again), 0);
+    ExpectReplayedAsPainted(copy, draw, 400, 300);
     DeleteEnhMetaFile(copy);
     DeleteEnhMetaFile(page);
     DeleteDC(ref);
