@@ -201,6 +201,16 @@ TEST(MappingModes, DrawingFollowsTheMapping)
 
 namespace {
 
+// Transparent text of DejaVu Sans at a height in pixels.
+void SetTextFont(HDC dc, int Pixels, COLORREF Colour)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(Pixels);
+    DCSetFont(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Colour);
+}
+
 // One page: filled cells, frame lines, a clip that the page sets and removes, and text.
 void DrawPage(HDC dc)
 {
@@ -213,11 +223,7 @@ void DrawPage(HDC dc)
     FillRect(dc, TRect(0, 110, 400, 140), CreateSolidBrush(RGB(0, 128, 0)));
     SelectClipRgn(dc, nullptr);
     FillRect(dc, TRect(300, 160, 380, 200), CreateSolidBrush(RGB(128, 0, 0)));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(24);
-    DCSetFont(dc, f);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextFont(dc, 24, RGB(0, 0, 0));
     TextOut(dc, 30, 28, QStringLiteral("Итого"));
 }
 
@@ -281,11 +287,7 @@ TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
         HDC src = CreateDCForImage(&picture);
         BitBlt(dc, 320, 10, 30, 20, src, 0, 0, SRCCOPY);
         DeleteDC(src);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(17);
-        DCSetFont(dc, f);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(90, 0, 0));
+        SetTextFont(dc, 17, RGB(90, 0, 0));
         TextOut(dc, 12, 100, QStringLiteral("Сумма НДС 1 234,56 \U0001D11E"));
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowExtEx(dc, 3, 3, nullptr);
