@@ -22,6 +22,18 @@
 
 namespace bench {
 
+// The program's main window over the data module, at the size the benchmarks show it.
+inline std::unique_ptr<TfrmComparer> ShowMainWindow()
+{
+    auto w = CreateUnique<TfrmComparer>(nullptr);
+    frmComparer = w.get();
+    w->SetClientWidth(1087);
+    w->SetClientHeight(669);
+    w->Show();
+    PumpEvents();
+    return w;
+}
+
 struct ResultProgram {
     QTemporaryDir Dir;
     std::unique_ptr<TCompDM> DM;
@@ -37,12 +49,7 @@ struct ResultProgram {
         TCompDM::ConfigPath = Dir.filePath(QStringLiteral("Config.ini"));
         DM = CreateUnique<TCompDM>(nullptr);
         CompDM = DM.get();
-        W = CreateUnique<TfrmComparer>(nullptr);
-        frmComparer = W.get();
-        W->SetClientWidth(1087);
-        W->SetClientHeight(669);
-        W->Show();
-        PumpEvents();
+        W = ShowMainWindow();
         Provider = ResultRows(Rows);
     }
     ~ResultProgram()

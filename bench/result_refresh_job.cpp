@@ -14,6 +14,7 @@
 #include "platform/winapi/CommDlg.h"
 
 #include "GridFixtures.h"
+#include "ResultProgram.h"
 #include "QtBenchMain.h"
 
 #include <QElapsedTimer>
@@ -44,12 +45,7 @@ void BM_ResultRefreshJob(benchmark::State& state)
     TCompDM::ConfigPath = dir.filePath(QStringLiteral("Config.ini"));
     auto dm = CreateUnique<TCompDM>(nullptr);
     CompDM = dm.get();
-    auto w = CreateUnique<TfrmComparer>(nullptr);
-    frmComparer = w.get();
-    w->SetClientWidth(1087);
-    w->SetClientHeight(669);
-    w->Show();
-    bench::PumpEvents();
+    auto w = bench::ShowMainWindow();
     w->FirstDTP->SetDate(EncodeDate(model.FirstDate.year(), model.FirstDate.month(), model.FirstDate.day()));
     w->SecondDTP->SetDate(EncodeDate(model.SecondDate.year(), model.SecondDate.month(), model.SecondDate.day()));
     // The desk-audit workbook loaded first, as the user does.

@@ -13,6 +13,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Persistent.h"
+#include "platform/rtl/TextIntern.h"
 #include "platform/rtl/Variants.h"
 
 #include <QHash>
@@ -770,17 +771,10 @@ protected:
     void AddToDelta(TMemoryRecordEh* Rec);
     void DropFromDelta(TMemoryRecordEh* Rec);
     // Texts that repeat in a column (branch names, statuses) are kept once: an attached
-    // record's text takes the block of an equal text seen before. A column whose texts hardly
-    // repeat (numbers of documents) stops being looked at once it has shown that.
+    // record's text takes the block of an equal text seen before.
     void InternTexts(TMemoryRecordEh* Rec);
     void ResetTextIntern() { FTextIntern.clear(); }
-    struct TextIntern {
-        QHash<QString, Variant> Map;
-        int Seen = 0;   // texts looked up in the current window, and how many were known
-        int Known = 0;
-        bool Off = false;
-    };
-    std::vector<TextIntern> FTextIntern;
+    std::vector<TColumnTextIntern> FTextIntern;
 
     // The active records; the sequence owns them.
     TBlockSeqEh FRecSeq{&TRecordsListEh::SetRecBlock, &TRecordsListEh::DeleteRec};

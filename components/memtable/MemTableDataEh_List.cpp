@@ -230,56 +230,16 @@ void TRecordsListEh::ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind)
 
 void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
 {
-    // Past a thousand distinct texts a column is judged by windows of texts: one where fewer
-    // than half were known already keeps more texts in the map than it shares.
-    constexpr int kJudgeFrom = 1024, kWindow = 8192;
     TMTDataStructEh* ds = DataStruct();
     const int n = std::min(ds->Count(), int(Rec->FData.size()));
     if (int(FTextIntern.size()) != n)
-        FTextIntern.assign(size_t(n), TextIntern());
-    // Rows often come grouped (a query's ORDER BY): a text equal to the last record's is that
-    // record's text, known already, and needs no hashing.
+        FTextIntern.assign(size_t(n), TColumnTextIntern());
+    // A text equal to the last record's is that record's text, known already.
     const TMemoryRecordEh* last = Count() > 0 ? GetRec(Count() - 1) : nullptr;
     if (last && last->FData.size() < size_t(n))
         last = nullptr;
-    auto judge = [](TextIntern& t, bool judged) {
-        if (judged && ++t.Seen == kWindow) {
-            if (t.Known < kWindow / 2) {
-                t.Off = true;
-                t.Map = QHash<QString, Variant>();
-            }
-            t.Seen = t.Known = 0;
-        }
-    };
-    for (int i = 0; i < n; ++i) {
-        TextIntern& t = FTextIntern[size_t(i)];
-        if (t.Off)
-            continue;
-        Variant& v = Rec->FData[size_t(i)];
-        const TVarType vt = v.VarType();
-        if (vt != varString && vt != varOleStr && vt != varUString)
-            continue;
-        const bool judged = t.Map.size() >= kJudgeFrom;
-        if (last) {
-            const Variant& p = last->FData[size_t(i)];
-            if (p.VarType() == vt && *p.StringRef() == *v.StringRef()) {
-                t.Known += judged;
-                v = p;
-                judge(t, judged);
-                continue;
-            }
-        }
-        const QString s = v.AsString();
-        const auto it = t.Map.constFind(s);
-        if (it != t.Map.constEnd()) {
-            t.Known += judged;
-            if (it.value().VarType() == vt)
-                v = it.value();
-        } else {
-            t.Map.insert(s, v);
-        }
-        judge(t, judged);
-    }
+    for (int i = 0; i < n; ++i)
+        FTextIntern[size_t(i)].Share(Rec->FData[size_t(i)], last ? &last->FData[size_t(i)] : nullptr);
 }
 
 void TRecordsListEh::AttachRecord(TMemoryRecordEh* Rec, int Index, bool Fetching)

@@ -4,6 +4,7 @@
 #include "ADODB.h"
 #include "ADODBParked.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/TextIntern.h"
 #include "SqlFieldTypes.h"
 #include "platform/db/DBCommon.h"
 #include "platform/db/RecordNotFound.h"
@@ -452,6 +453,9 @@ void TCustomADODataSet::ReadResult(TSqlResult& r)
     std::vector<std::vector<Variant>> blocks;
     std::vector<Variant> row;
     size_t values = 0;
+    // A text that repeats in a column is held once, and so once more by a table that reads it.
+    std::vector<TColumnTextIntern> texts(cols);
+    const Variant* last = nullptr;   // the row before, in its block (blocks never move)
     while (r.Next(row)) {
         if (int(row.size()) != FColCount)
             row.resize(FColCount, Null());
@@ -459,8 +463,12 @@ void TCustomADODataSet::ReadResult(TSqlResult& r)
             blocks.emplace_back();
             blocks.back().reserve(kBlockRows * std::max<size_t>(cols, 1));
         }
-        for (Variant& v : row)
-            blocks.back().push_back(std::move(v));
+        std::vector<Variant>& block = blocks.back();
+        for (size_t c = 0; c < cols; ++c) {
+            texts[c].Share(row[c], last ? last + c : nullptr);
+            block.push_back(std::move(row[c]));
+        }
+        last = cols ? block.data() + block.size() - cols : nullptr;
         values += cols;
     }
     if (blocks.size() == 1 && blocks.front().size() == blocks.front().capacity()) {

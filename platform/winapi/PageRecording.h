@@ -56,7 +56,10 @@ struct TRecordedImage {
 };
 
 // What a metafile holds: the operations and the pools they draw from, and the page they were
-// recorded for. A page is kept as compact drawing commands, so a long preview holds thousands.
+// recorded for. A page is kept as compact drawing commands, so a long preview holds thousands:
+// once finished (Compact) its operations, clips, points and texts are packed into one byte
+// string, points and clip rectangles as differences from the last ones, and unpacked as they
+// play.
 struct HENHMETAFILE__ {
     std::vector<TRecordedState> States;
     std::vector<TRecordedClip> Clips;
@@ -67,11 +70,15 @@ struct HENHMETAFILE__ {
     std::vector<TRecordedImage> Images;
     TDeviceCaps Caps;                  // of the reference device
     TSize Frame;                       // the page, in reference pixels
+    // The packed page; the four pools above are then empty, the clips' regions kept apart.
+    bool IsPacked = false;
+    QByteArray Packed;
+    std::vector<QRegion> Regions;
 
     // Plays every operation on the painter, mapped by the transform (recording pixels to the
     // painter's device) and kept inside the clip (device coordinates; none when empty).
     void Play(QPainter& painter, const QTransform& toDevice, const QRegion* clip) const;
-    // Gives back what the pools hold in reserve once the page is finished.
+    // Packs the finished page and gives back what the pools held.
     void Compact();
 };
 

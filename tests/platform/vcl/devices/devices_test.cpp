@@ -201,6 +201,16 @@ TEST(MappingModes, DrawingFollowsTheMapping)
 
 namespace {
 
+// Transparent text of DejaVu Sans at a height in pixels.
+void SetTextFont(HDC dc, int Pixels, COLORREF Colour)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(Pixels);
+    DCSetFont(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, Colour);
+}
+
 // One page: filled cells, frame lines, a clip that the page sets and removes, and text.
 void DrawPage(HDC dc)
 {
@@ -213,19 +223,29 @@ void DrawPage(HDC dc)
     FillRect(dc, TRect(0, 110, 400, 140), CreateSolidBrush(RGB(0, 128, 0)));
     SelectClipRgn(dc, nullptr);
     FillRect(dc, TRect(300, 160, 380, 200), CreateSolidBrush(RGB(128, 0, 0)));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(24);
-    DCSetFont(dc, f);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextFont(dc, 24, RGB(0, 0, 0));
     TextOut(dc, 30, 28, QStringLiteral("Итого"));
 }
 
-HENHMETAFILE RecordPage(HDC reference)
+HENHMETAFILE RecordPage(HDC reference, void (*Draw)(HDC) = DrawPage)
 {
     HDC rec = CreateEnhMetaFile(reference, 0, 0);
-    DrawPage(rec);
+    Draw(rec);
     return CloseEnhMetaFile(rec);
+}
+
+// The drawing painted straight onto a white picture, and the page played onto another: the two
+// are to be the same pixel for pixel.
+void ExpectReplayedAsPainted(HENHMETAFILE page, void (*Draw)(HDC), int Width, int Height)
+{
+    QImage direct = WhiteImage(Width, Height), replay = WhiteImage(Width, Height);
+    HDC d = CreateDCForImage(&direct);
+    Draw(d);
+    DeleteDC(d);
+    HDC r = CreateDCForImage(&replay);
+    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, Width, Height)));
+    DeleteDC(r);
+    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
 }
 
 QImage Region(const QImage& img, const QRect& r) { return img.copy(r); }
@@ -238,15 +258,50 @@ TEST(Metafile, ReplaysPixelForPixelAtItsOwnResolution)
     HENHMETAFILE page = RecordPage(ref);
     EXPECT_EQ(EnhMetaFileSize(page), TSize(400, 300));
     EXPECT_EQ(EnhMetaFileDeviceCaps(page).PixelsPerInchX, 200);
+    ExpectReplayedAsPainted(page, DrawPage, 400, 300);
+    DeleteEnhMetaFile(page);
+    DeleteDC(ref);
+}
 
-    QImage direct = WhiteImage(400, 300), replay = WhiteImage(400, 300);
-    HDC d = CreateDCForImage(&direct);
-    DrawPage(d);
-    DeleteDC(d);
-    HDC r = CreateDCForImage(&replay);
-    EXPECT_TRUE(PlayEnhMetaFile(r, page, TRect(0, 0, 400, 300)));
-    DeleteDC(r);
-    EXPECT_EQ(vcltest::MaxDiff(direct, replay), 0);
+// A finished page is held packed: every kind of drawing, clip and text comes back from it as it
+// was painted, far and negative coordinates, scaled ones, a clip of two rectangles and texts
+// outside the basic plane included.
+TEST(Metafile, EveryKindOfDrawingComesBackFromThePackedPage)
+{
+    const auto draw = [](HDC dc) {
+        FillRect(dc, TRect(-500000, -500000, -499990, -499990), CreateSolidBrush(RGB(255, 0, 0)));
+        DCSetPen(dc, RGB(0, 0, 160), 3, PS_SOLID);
+        Ellipse(dc, 10, 10, 90, 60);
+        const TPoint star[] = {{120, 10}, {150, 70}, {100, 30}, {160, 30}, {110, 70}};
+        Polygon(dc, star, 5);
+        SetPixel(dc, 5, 5, RGB(0, 200, 0));
+        HRGN a = CreateRectRgn(200, 10, 260, 40), b = CreateRectRgn(230, 30, 290, 80);
+        CombineRgn(a, a, b, RGN_OR);
+        SelectClipRgn(dc, a);
+        FillRect(dc, TRect(190, 0, 300, 90), CreateSolidBrush(RGB(0, 160, 0)));
+        SelectClipRgn(dc, nullptr);
+        DeleteRgn(a);
+        DeleteRgn(b);
+        QImage picture = WhiteImage(30, 20);
+        picture.fill(QColor(10, 120, 200));
+        HDC src = CreateDCForImage(&picture);
+        BitBlt(dc, 320, 10, 30, 20, src, 0, 0, SRCCOPY);
+        DeleteDC(src);
+        SetTextFont(dc, 17, RGB(90, 0, 0));
+        TextOut(dc, 12, 100, QStringLiteral("Сумма НДС 1 234,56 \U0001D11E"));
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 3, 3, nullptr);
+        SetViewportExtEx(dc, 2, 2, nullptr);
+        TextOut(dc, 20, 200, QStringLiteral("Итого"));
+        Rectangle(dc, 301, 181, 451, 271);
+    };
+    HDC ref = CreateDCForDevice(nullptr, PrinterLike(200, 400, 300));
+    HENHMETAFILE page = RecordPage(ref, draw);
+    ExpectReplayedAsPainted(page, draw, 400, 300);
+    // A copy of the page plays the same.
+    HENHMETAFILE copy = CopyEnhMetaFile(page);
+    ExpectReplayedAsPainted(copy, draw, 400, 300);
+    DeleteEnhMetaFile(copy);
     DeleteEnhMetaFile(page);
     DeleteDC(ref);
 }
