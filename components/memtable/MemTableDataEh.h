@@ -719,6 +719,8 @@ public:
     void CancelUpdates();
     void MergeChangeLog();
     void CleanupChangedRecs();
+    // Drops the emptied places of the change list (records whose change was applied).
+    void CompactDelta();
     void RevertRecord(int Index);
     void RefreshRecord(int Index, TMemoryRecordEh* FromRec);
     void Clear();

@@ -610,6 +610,11 @@ void TRecordsListEh::CleanupChangedRecs()
     deleted.swap(FDeletedList);
     for (const TMemoryRecordOwnerEh& r : deleted)
         DropFromDelta(r.get());
+    CompactDelta();
+}
+
+void TRecordsListEh::CompactDelta()
+{
     std::vector<TMemoryRecordEh*> keep;
     for (TMemoryRecordEh* r : FDeltaList)
         if (r) {
