@@ -564,6 +564,10 @@ void TDBAxisGridEhCenter::EditButtonDefaultActionText(TCustomDBAxisGridEh* Grid,
                                                       bool IsMouseDown, TEditButtonControlEh* EditButtonControl,
                                                       TEditButtonEh* EditButton, TWinControl* EditControl)
 {
+    // A cell's own buttons come without an editor: there is then no editor's text to open in
+    // the memo editor and none to hang a drop-down form on, so nothing is done.
+    if (!EditControl)
+        return;
     auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(EditControl);
     if (!editor)
         throw EInvalidCast(QStringLiteral("Invalid class typecast"));
