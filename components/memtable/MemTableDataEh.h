@@ -750,7 +750,8 @@ public:
     uint64_t OrderChanges() const { return FRecSeq.Changes(); }
     // Hands one change to the listeners that apply updates, through a shadow container
     // (cached updates off); values set while applying are copied back into Rec.
-    void ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
+    // Hands one change to the listeners that write it through; false when there are none.
+    bool ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
 
 protected:
     void DefineProperties(TFiler* Filer) override;

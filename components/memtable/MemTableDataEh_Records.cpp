@@ -200,9 +200,10 @@ void TMemoryRecordEh::Post()
         // refuses stays posted here and logged, as a cached one is, for the caller to post
         // again or to cancel; its error is raised once the record is told as changed.
         std::exception_ptr refused;
+        bool applied = false;
         if (!list->CachedUpdates()) {
             try {
-                list->ApplyImmediate(this, ukModify);
+                applied = list->ApplyImmediate(this, ukModify);
             } catch (...) {
                 refused = std::current_exception();
             }
@@ -214,7 +215,7 @@ void TMemoryRecordEh::Post()
                 list->AddToDelta(this);
             if (FUpdateStatus == usModified && !HasOldData() && HasEditCopy())
                 FExtra->OldData.swap(FExtra->TmpOldRecValue);
-        } else if (FUpdateIndex >= 0) {
+        } else if (applied && FUpdateIndex >= 0 && FUpdateStatus == usModified) {
             // a change refused before has reached the provider with this one
             MergeChanges();
             list->CompactDelta();

@@ -51,6 +51,19 @@ protected:
     }
 
     int Loaded() { return t->RecordsStore()->RecordsList()->Count(); }
+
+    // Opens the table in full, takes row 2 away from the provider and ticks it in the table.
+    void TickRowGoneFromTheProvider()
+    {
+        t->SetFetchAllOnOpen(true);
+        drv->SetKeyFields("idRecord");
+        t->Open();
+        ASSERT_TRUE(q->Locate("idRecord", Variant(2), {}));
+        q->Delete();
+        t->SetRecNo(2);
+        t->Edit();
+        t->FieldByName("hide")->SetAsBoolean(true);
+    }
 };
 
 TEST_F(DriverTest, OpeningReadsEveryRowAndTheQueryOpensAndClosesWithTheTable)
@@ -201,14 +214,7 @@ TEST_F(DriverTest, InsertAndDeleteReachTheProviderAtOnce)
 
 TEST_F(DriverTest, APostOfARowGoneFromTheProviderRaisesAndTheEditStaysUntilCancelled)
 {
-    t->SetFetchAllOnOpen(true);
-    drv->SetKeyFields("idRecord");
-    t->Open();
-    ASSERT_TRUE(q->Locate("idRecord", Variant(2), {}));
-    q->Delete();
-    t->SetRecNo(2);
-    t->Edit();
-    t->FieldByName("hide")->SetAsBoolean(true);
+    ASSERT_NO_FATAL_FAILURE(TickRowGoneFromTheProvider());
     EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("record not found"));
     EXPECT_THROW(t->Post(), ERecordNotFound);
     EXPECT_EQ(t->State(), dsEdit);
@@ -231,16 +237,9 @@ TEST_F(DriverTest, APostOfARowGoneFromTheProviderRaisesAndTheEditStaysUntilCance
 // table still edits it: posting again goes to that row, not to the one now in its place.
 TEST_F(DriverTest, ARefusedTickOnAFilteredTableStaysWithItsRowUntilCancelled)
 {
-    t->SetFetchAllOnOpen(true);
-    drv->SetKeyFields("idRecord");
     t->SetFilter("hide=0");
     t->SetFiltered(true);
-    t->Open();
-    ASSERT_TRUE(q->Locate("idRecord", Variant(2), {}));
-    q->Delete();
-    t->SetRecNo(2);
-    t->Edit();
-    t->FieldByName("hide")->SetAsBoolean(true);
+    ASSERT_NO_FATAL_FAILURE(TickRowGoneFromTheProvider());
     EXPECT_THROW(t->Post(), ERecordNotFound);
     EXPECT_EQ(t->RecordCount(), 5) << "posted in memory: the filter hides it";
     EXPECT_TRUE(t->HasCachedChanges());
