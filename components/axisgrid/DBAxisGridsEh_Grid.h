@@ -432,6 +432,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void WMNCCalcSize(TMessage& M) override;
     void WMNCPaint(TMessage& M) override;
+    void CMBiDiModeChanged(TMessage& M) override;
     void UpdateBorderWidth();
 
     bool FCtl3D = true;

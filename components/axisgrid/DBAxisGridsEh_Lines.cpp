@@ -295,6 +295,20 @@ void TCustomDBAxisGridEh::CreateParams(TCreateParams& Params)
     Params.Style |= WS_CLIPCHILDREN;
 }
 
+namespace {
+// The border's edges where they stand in the window. Right to left the grid is the mirror image
+// of itself left to right, its border too: the left edge stands at the right.
+TEdgeBorders ShownEdgeBorders(TEdgeBorders edges, bool RightToLeft)
+{
+    if (RightToLeft && edges.Contains(ebLeft) != edges.Contains(ebRight)) {
+        const bool left = edges.Contains(ebLeft);
+        edges.Exclude(left ? ebLeft : ebRight);
+        edges.Include(left ? ebRight : ebLeft);
+    }
+    return edges;
+}
+}  // namespace
+
 void TCustomDBAxisGridEh::WMNCCalcSize(TMessage& M)
 {
     TCustomGridEh::WMNCCalcSize(M);
@@ -303,7 +317,7 @@ void TCustomDBAxisGridEh::WMNCCalcSize(TMessage& M)
     if (FBorderWidth <= 0)
         return;
     auto* r = reinterpret_cast<TRect*>(M.LParam);
-    const TEdgeBorders edges = FBorder->EdgeBorders();
+    const TEdgeBorders edges = ShownEdgeBorders(FBorder->EdgeBorders(), UseRightToLeftAlignment());
     if (edges.Contains(ebLeft))
         r->Left += FBorderWidth;
     if (edges.Contains(ebTop))
@@ -312,6 +326,13 @@ void TCustomDBAxisGridEh::WMNCCalcSize(TMessage& M)
         r->Right -= FBorderWidth;
     if (edges.Contains(ebBottom))
         r->Bottom -= FBorderWidth;
+}
+
+void TCustomDBAxisGridEh::CMBiDiModeChanged(TMessage& M)
+{
+    TCustomGridEh::CMBiDiModeChanged(M);
+    // A border drawn on one side only goes to the other side with the turn.
+    BorderFrameChanged();
 }
 
 void TCustomDBAxisGridEh::WMNCPaint(TMessage& M)
@@ -325,7 +346,8 @@ void TCustomDBAxisGridEh::PaintBorder(HDC WindowDC)
     if (FBorderWidth <= 0 || !WindowDC)
         return;
     const TRect r(0, 0, Width(), Height());
-    const TEdgeBorders edges = FBorder->EdgeBorders();
+    // The window's context is not turned right to left: the edges go where they stand.
+    const TEdgeBorders edges = ShownEdgeBorders(FBorder->EdgeBorders(), UseRightToLeftAlignment());
     if (FBorder->Color() == clNone) {
         UINT flags = 0;
         if (edges.Contains(ebLeft))
@@ -350,13 +372,13 @@ void TCustomDBAxisGridEh::PaintBorder(HDC WindowDC)
     c->Pen()->SetWidth(1);
     c->Pen()->SetStyle(psSolid);
     if (edges.Contains(ebLeft))
-        PolylineRTL({TPoint(r.Left, r.Bottom - 1), TPoint(r.Left, r.Top - 1)});
+        c->Polyline({TPoint(r.Left, r.Bottom - 1), TPoint(r.Left, r.Top - 1)});
     if (edges.Contains(ebTop))
-        PolylineRTL({TPoint(r.Left, r.Top), TPoint(r.Right, r.Top)});
+        c->Polyline({TPoint(r.Left, r.Top), TPoint(r.Right, r.Top)});
     if (edges.Contains(ebRight))
-        PolylineRTL({TPoint(r.Right - 1, r.Top), TPoint(r.Right - 1, r.Bottom)});
+        c->Polyline({TPoint(r.Right - 1, r.Top), TPoint(r.Right - 1, r.Bottom)});
     if (edges.Contains(ebBottom))
-        PolylineRTL({TPoint(r.Right - 1, r.Bottom - 1), TPoint(r.Left - 1, r.Bottom - 1)});
+        c->Polyline({TPoint(r.Right - 1, r.Bottom - 1), TPoint(r.Left - 1, r.Bottom - 1)});
 }
 
 void TCustomDBAxisGridEh::SetCtl3D(bool Value)
@@ -542,6 +564,10 @@ void TDBAxisGridEhCenter::EditButtonDefaultActionText(TCustomDBAxisGridEh* Grid,
                                                       bool IsMouseDown, TEditButtonControlEh* EditButtonControl,
                                                       TEditButtonEh* EditButton, TWinControl* EditControl)
 {
+    // A cell's own buttons come without an editor: there is then no editor's text to open in
+    // the memo editor and none to hang a drop-down form on, so nothing is done.
+    if (!EditControl)
+        return;
     auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(EditControl);
     if (!editor)
         throw EInvalidCast(QStringLiteral("Invalid class typecast"));

@@ -163,6 +163,12 @@ void TFieldDataLinkEh::UpdateField()
     FFields = std::move(list);
     EditingChanged();
     RecordChanged(nullptr);
+    // Right to left an edit mirrors the alignment of some fields and not of others: a window
+    // made for the field before is made again for this one.
+    auto* edit = dynamic_cast<TCustomDBEditEh*>(FControl);
+    if (edit && edit->HandleAllocated() && edit->IsRightToLeft() && !edit->ComponentState().Contains(csDestroying)
+        && edit->WindowAlignmentOutdated())
+        edit->Perform(CM_RECREATEWND, 0, 0);
 }
 
 bool TFieldDataLinkEh::HoldsFreedField() const

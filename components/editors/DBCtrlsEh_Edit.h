@@ -115,6 +115,9 @@ public:
     bool ExecuteAction(TBasicAction* Action);
     bool UpdateAction(TBasicAction* Action);
     bool UseRightToLeftAlignment() const override;
+    // The window was made with another text alignment than it would be made with now (the
+    // field it shows, or its settings, changed since).
+    bool WindowAlignmentOutdated();
     void Deselect();
 
     // ---- data ----

@@ -152,6 +152,13 @@ void TCustomDBEditEh::CreateParams(TCreateParams& Params)
     Params.Style |= align;
 }
 
+bool TCustomDBEditEh::WindowAlignmentOutdated()
+{
+    TCreateParams p;
+    CreateParams(p);
+    return (p.Style & (ES_CENTER | ES_RIGHT)) != FTextAlign;
+}
+
 void TCustomDBEditEh::CreateWnd()
 {
     TCustomMaskEdit::CreateWnd();

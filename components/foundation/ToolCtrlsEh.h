@@ -109,6 +109,10 @@ public:
     TButtonBitmapInfoBitmapEh* Get(int Index) const { return static_cast<TButtonBitmapInfoBitmapEh*>(Items(Index)); }
     TBitmap* GetButtonBitmap(TButtonBitmapInfoEh Info);
     void Clear() override;
+
+private:
+    // The look the images were painted in: a switch of the styles makes them all stale.
+    int FStyleGeneration = -1;
 };
 TButtonsBitmapCache* ButtonsBitmapCache();
 // Made at the unit's start-up and freed at its close-down (on first use again after that).

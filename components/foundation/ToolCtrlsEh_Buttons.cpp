@@ -336,6 +336,10 @@ TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonBitmapInfoEh Info)
 {
     Info.Size.X = std::max(0, Info.Size.X);
     Info.Size.Y = std::max(0, Info.Size.Y);
+    if (FStyleGeneration != StyleGeneration()) {
+        Clear();
+        FStyleGeneration = StyleGeneration();
+    }
     for (int i = 0; i < Count(); ++i)
         if (Get(i)->BitmapInfo == Info)
             return Get(i)->Bitmap;

@@ -720,6 +720,8 @@ public:
     void CancelUpdates();
     void MergeChangeLog();
     void CleanupChangedRecs();
+    // Drops the emptied places of the change list (records whose change was applied).
+    void CompactDelta();
     void RevertRecord(int Index);
     void RefreshRecord(int Index, TMemoryRecordEh* FromRec);
     void Clear();
@@ -749,7 +751,8 @@ public:
     uint64_t OrderChanges() const { return FRecSeq.Changes(); }
     // Hands one change to the listeners that apply updates, through a shadow container
     // (cached updates off); values set while applying are copied back into Rec.
-    void ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
+    // Hands one change to the listeners that write it through; false when there are none.
+    bool ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind);
 
 protected:
     void DefineProperties(TFiler* Filer) override;

@@ -194,10 +194,10 @@ void TRecordsListEh::FreeRecord(TMemoryRecordEh* Rec)
     TMemoryRecordOwnerEh gone(Rec);
 }
 
-void TRecordsListEh::ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind)
+bool TRecordsListEh::ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind)
 {
     if (!FMemTableData->HasApplyUpdatesListener())
-        return;
+        return false;
     auto shadow = CreateUnique<TMemTableDataShadowEh>(FMemTableData);
     TRecordsListEh* sl = shadow->RecordsList();
     sl->SetCachedUpdates(true);
@@ -226,6 +226,7 @@ void TRecordsListEh::ApplyImmediate(TMemoryRecordEh* Rec, TUpdateKind Kind)
     FMemTableData->NotifyApplyUpdates(shadow.get());
     if (Kind != ukDelete && s->Attached())
         Rec->FData = s->FData;
+    return true;
 }
 
 void TRecordsListEh::InternTexts(TMemoryRecordEh* Rec)
@@ -570,6 +571,11 @@ void TRecordsListEh::CleanupChangedRecs()
     deleted.swap(FDeletedList);
     for (const TMemoryRecordOwnerEh& r : deleted)
         DropFromDelta(r.get());
+    CompactDelta();
+}
+
+void TRecordsListEh::CompactDelta()
+{
     std::vector<TMemoryRecordEh*> keep;
     for (TMemoryRecordEh* r : FDeltaList)
         if (r) {

@@ -2,6 +2,8 @@
 #include "MemTableDataEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <exception>
+
 void TNewRecordDeleterEh::operator()(TMemoryRecordEh* Rec) const
 {
     if (!Rec->Attached())
@@ -194,19 +196,35 @@ void TMemoryRecordEh::Post()
     case resEditEh: {
         TRecordsListEh* list = FRecordsList;
         list->Notify(this, Index(), rlnRecChangingEh);
-        if (list->CachedUpdates()) {
+        // Without cached updates the change goes to the provider now. One the provider
+        // refuses stays posted here and logged, as a cached one is, for the caller to post
+        // again or to cancel; its error is raised once the record is told as changed.
+        std::exception_ptr refused;
+        bool applied = false;
+        if (!list->CachedUpdates()) {
+            try {
+                applied = list->ApplyImmediate(this, ukModify);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+        }
+        if (list->CachedUpdates() || refused) {
             if (FUpdateStatus == usUnmodified)
                 FUpdateStatus = usModified;
             if (FUpdateIndex < 0)
                 list->AddToDelta(this);
             if (FUpdateStatus == usModified && !HasOldData() && HasEditCopy())
                 FExtra->OldData.swap(FExtra->TmpOldRecValue);
-        } else {
-            list->ApplyImmediate(this, ukModify);
+        } else if (applied && FUpdateIndex >= 0 && FUpdateStatus == usModified) {
+            // a change refused before has reached the provider with this one
+            MergeChanges();
+            list->CompactDelta();
         }
         DropEditCopy();
         FEditState = resBrowseEh;
         list->Notify(this, Index(), rlnRecChangedEh);
+        if (refused)
+            std::rethrow_exception(refused);
         return;
     }
     case resEditForRefresh:

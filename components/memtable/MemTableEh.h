@@ -595,6 +595,7 @@ protected:
     void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
     void InternalDelete() override;
     void InternalCancel() override;
+    TMemoryRecordEh* RefusedEditRecord() const;
     void InternalRefresh() override;
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     void InternalSetToRecord(TRecordBuffer Buffer) override;
@@ -688,6 +689,8 @@ private:
     bool FReadOnly = false;
     int FRecBufSize = -1;
     int FRecordPos = -1;
+    // The record whose post the driver refused while the table stays in edit (its change logged).
+    TMemoryRecordEh* FRefusedEditRec = nullptr;
     std::unique_ptr<TRecordsViewEh> FRecordsView;
     std::unique_ptr<TIndexDefs> FIndexDefs;
     bool FStoreDefs = false;

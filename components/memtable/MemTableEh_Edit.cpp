@@ -5,6 +5,8 @@
 #include "DataDriverEh.h"
 #include "platform/rtl/Guards.h"
 
+#include <algorithm>
+
 int TCustomMemTableEh::FetchFromDriver(int Count)
 {
     if (!FDataDriver)
@@ -140,11 +142,23 @@ void TCustomMemTableEh::InternalPost()
         auto endUpdate = Finally([this] { EndViewUpdate(false); });
         TDataSet::InternalPost();   // required fields
         if (State() == dsEdit) {
-            TMemoryRecordEh* r = FRecordsView->GetViewRecord(FRecordPos);
+            // A record whose post the driver refused may have moved in the view or left it
+            // since: the edit still belongs to it.
+            TMemoryRecordEh* r = RefusedEditRecord();
+            if (!r)
+                r = FRecordsView->GetViewRecord(FRecordPos);
+            FRefusedEditRec = nullptr;
             r->Edit();
             CopyBufferToRecord(Buf(ActiveBuffer()), r);
-            // Without cached updates the records list hands the change to the driver here.
-            r->Post();
+            {
+                // Without cached updates the records list hands the change to the driver
+                // here; one it refuses stays posted in memory with its change logged.
+                auto refused = OnFailure([&] {
+                    if (!CachedUpdates() && r->EditState() == resBrowseEh && r->UpdateStatus() == usModified)
+                        FRefusedEditRec = r;
+                });
+                r->Post();
+            }
             const int pos = FRecordsView->IndexOf(r);
             if (pos >= 0)
                 FRecordPos = pos;
@@ -182,8 +196,18 @@ void TCustomMemTableEh::InternalDelete()
         FRecordPos = ViewRowCount() - 1;
 }
 
+TMemoryRecordEh* TCustomMemTableEh::RefusedEditRecord() const
+{
+    // Known by its place in the change log, where it stays until posted or cancelled.
+    if (!FRefusedEditRec)
+        return nullptr;
+    const std::vector<TMemoryRecordEh*>& delta = FMemData->RecordsList()->DeltaList();
+    return std::find(delta.begin(), delta.end(), FRefusedEditRec) != delta.end() ? FRefusedEditRec : nullptr;
+}
+
 void TCustomMemTableEh::InternalCancel()
 {
+    FRefusedEditRec = nullptr;
     {
         BeginViewUpdate();
         auto endUpdate = Finally([this] { EndViewUpdate(false); });

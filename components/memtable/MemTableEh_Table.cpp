@@ -393,6 +393,7 @@ void TCustomMemTableEh::InternalClose()
     for (TField* f : made)
         delete f;
     FRecordPos = -1;
+    FRefusedEditRec = nullptr;
     FInstantReadCurRowNum = -1;
     if (FDataSetReader) {
         FDataSetReader->RemoveFreeNotification(this);

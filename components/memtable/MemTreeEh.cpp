@@ -632,17 +632,24 @@ TBaseTreeNodeEh* TTreeListEh::GetNextVisible(TBaseTreeNodeEh* Node, bool Conside
 {
     if (!Node || Node == FRoot)
         return nullptr;
-    TBaseTreeNodeEh* n = Node;
-    if (!Node->FVisible || !GetPathVisible(Node, ConsiderCollapsed))
-        n = GetVisibleAncestor(Node, ConsiderCollapsed);
-    TBaseTreeNodeEh* cur = n;
-    if (n->GetCount() > 0 && (n == FRoot || n->FExpanded || !ConsiderCollapsed)) {
-        cur = n->FApart->Items.front();
+    TBaseTreeNodeEh* cur = Node;
+    if (!Node->FVisible || !GetPathVisible(Node, ConsiderCollapsed)) {
+        // A node that is not shown goes on after the outermost node of its path that is not
+        // shown, with all of that node's subtree: what lies before it (its shown ancestors'
+        // earlier children) was walked already.
+        TBaseTreeNodeEh* p = Node;
+        for (; p && p != FRoot; p = p->FParent) {
+            TBaseTreeNodeEh* up = p->FParent;
+            if (!p->FVisible || (ConsiderCollapsed && up && up != FRoot && !up->FExpanded))
+                cur = p;
+        }
+        if (!p)
+            return nullptr;   // not in the tree
+    } else if (Node->GetCount() > 0 && (Node->FExpanded || !ConsiderCollapsed)) {
+        cur = Node->FApart->Items.front();
         if (cur->FVisible)
             return cur;
     }
-    if (cur == FRoot)
-        return nullptr;
     while (cur && cur != FRoot) {
         for (TBaseTreeNodeEh* s = GetNextSibling(cur); s; s = GetNextSibling(s))
             if (s->FVisible)

@@ -153,11 +153,25 @@ TEST_F(ResultViews, AFailedCheckMarkLeavesTheTableUsable)
     LoadSaved();
     TMemTableEh* t = dm->TmpDararedInvMemTableEh;
     dm->SvodMDBConnection->Execute(QStringLiteral("DROP TABLE tmpDararedInv"));
-    t->First();
-    EXPECT_ANY_THROW(w->SetHidePMBtnClick(w->SetHidePMBtn));
-    EXPECT_FALSE(t->ControlsDisabled());
-    EXPECT_EQ(t->State(), dsBrowse);
-    EXPECT_FALSE(t->FieldByName("hide")->AsBoolean());
+    // Shown all, then the unmarked rows only: there the refused mark takes its row out of the
+    // view until it is undone.
+    for (const bool unmarkedOnly : {false, true}) {
+        SCOPED_TRACE(unmarkedOnly);
+        w->ShowNotHideStatePMBtn->Checked = unmarkedOnly;
+        w->ShowAllStatePMBtn->Checked = !unmarkedOnly;
+        w->FilterBtnClick(w->FilterBtn);
+        const int total = t->RecordCount();
+        t->First();
+        const QString first = t->FieldByName("idRecord")->AsString();
+        // the error reaches the user through the command's handler
+        EXPECT_ANY_THROW(w->SetHidePMBtnClick(w->SetHidePMBtn));
+        EXPECT_FALSE(t->ControlsDisabled());
+        EXPECT_EQ(t->State(), dsBrowse);
+        EXPECT_FALSE(t->HasCachedChanges());
+        EXPECT_EQ(t->RecordCount(), total);
+        EXPECT_EQ(t->FieldByName("idRecord")->AsString(), first);
+        EXPECT_FALSE(t->FieldByName("hide")->AsBoolean());
+    }
 }
 
 TEST_F(ResultViews, OnlyRowsWithCertificateVatOpenTheirLedgerEntries)

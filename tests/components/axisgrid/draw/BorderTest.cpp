@@ -5,6 +5,7 @@
 #include "support/AppEnvironment.h"
 
 #include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,8 @@ protected:
         grid->PaintTo(bmp.Canvas(), 0, 0);
         return bmp.Image().convertToFormat(QImage::Format_RGB32);
     }
+    // The grid as its window shows it.
+    QImage Shown() { return grid->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
 TEST_F(BorderTest, AFlatGridWithoutColourDrawsNoBorderOfItsOwn)
@@ -96,6 +99,45 @@ TEST_F(BorderTest, AnEdgeLeftOutIsNeitherReservedNorDrawn)
     EXPECT_NE(img.pixel(0, 50), qRgb(255, 0, 0)) << "no left line";
     EXPECT_EQ(img.pixel(199, 50), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0)) << "the top line runs from the left edge";
+}
+
+// Right to left the border is the mirror image of the left-to-right one: each side line stands
+// on the other side, with the client area moved off it, coloured or the platform's edge.
+TEST_F(BorderTest, RightToLeftTheBorderIsTheMirrorImage)
+{
+    struct Case {
+        const char* what;
+        TColor colour;
+        TEdgeBorders edges;
+    } cases[] = {
+        {"red, no left edge", clRed, {ebTop, ebRight, ebBottom}},
+        {"red, left and top", clRed, {ebLeft, ebTop}},
+        {"edge, no left edge", clNone, {ebTop, ebRight, ebBottom}},
+        {"edge, left and top", clNone, {ebLeft, ebTop}},
+    };
+    // A side pixel as the comparison sees it: the red line, some other line, or the grid's white.
+    auto side = [](const QImage& img, int x, int y) {
+        const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+        return p == 0xFF0000 ? 'r' : p == 0xFFFFFF ? ' ' : 'e';
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->Border()->SetColor(c.colour);
+        grid->Border()->SetEdgeBorders(c.edges);
+        grid->SetBiDiMode(bdLeftToRight);
+        const QImage ltr = Shown();
+        const int clientWidth = grid->ClientWidth();
+        grid->SetBiDiMode(bdRightToLeft);
+        const QImage rtl = Shown();
+        grid->SetBiDiMode(bdLeftToRight);
+        EXPECT_EQ(grid->ClientWidth(), clientWidth);
+        const int w = ltr.width();
+        for (int y = 1; y < ltr.height() - 1; y += 7) {
+            EXPECT_EQ(side(rtl, 0, y), side(ltr, w - 1, y)) << y;
+            EXPECT_EQ(side(rtl, w - 1, y), side(ltr, 0, y)) << y;
+        }
+        EXPECT_TRUE(side(ltr, 0, 50) != ' ' || side(ltr, w - 1, 50) != ' ') << "a side line is drawn";
+    }
 }
 
 TEST_F(BorderTest, NotAllFourEdgesOrCtl3DAlsoMakeAFlatGridDrawItsOwnBorder)

@@ -356,6 +356,34 @@ TEST_P(TextColumnTest, AnEditControlOfAnotherClassIsRefusedAndNothingChanges)
     EXPECT_EQ(ds->State(), dsBrowse);
 }
 
+// The buttons a text cell shows itself (no editor open) leave the default action nothing to
+// work on: a click or a press does nothing, with no error.
+TEST_P(TextColumnTest, TheCellsOwnButtonsWithoutAnEditorDoNothing)
+{
+    TDrawTestBar* bar = Bar(QStringLiteral("Name"));
+    auto* box = Create<TEditButtonsBoxEh>(grid);
+    box->SetParent(grid);
+    box->SetOnCreateEditButtonControl([box](TEditButtonControlEh*& Control) {
+        Control = Create<TEditButtonControlEh>(box);
+        Control->SetParent(box);
+    });
+    gAccept = true;
+    for (TCellButtonStyleEh style : {cbsEllipsis, cbsDropDown}) {
+        SCOPED_TRACE(GetEnumName(style).toStdString());
+        bar->SetButtonStyle(style);
+        bar->LayoutEditButtonsBox(box, TRect{0, 0, 200, 24});
+        bar->UpdateEditButtonsBoxState(box);
+        ASSERT_TRUE(bar->EditButton()->DefaultAction());
+        TEditButtonControlEh* button = box->BtnCtlList()[0].EditButtonControl;
+        bool autoRepeat = false, handled = false;
+        EXPECT_NO_THROW(bar->EditButtonsBoxDown(button, false, autoRepeat, handled));
+        EXPECT_FALSE(handled);
+        EXPECT_NO_THROW(bar->EditButtonsBoxClick(button));
+    }
+    EXPECT_EQ(gHookCalls, 0);
+    EXPECT_EQ(ds->State(), dsBrowse);
+}
+
 TEST_P(TextColumnTest, ColumnsWithListsOrCheckBoxesHaveNoDefaultAction)
 {
     TDrawTestBar* pick = Bar(QStringLiteral("Name"));

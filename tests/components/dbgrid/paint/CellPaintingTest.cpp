@@ -7,6 +7,7 @@
 #include "platform/winapi/NumberText.h"
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Themes.h"
+#include "components/foundation/ToolCtrlsEh.h"
 
 #include <QImage>
 #include <QWidget>
@@ -456,6 +457,29 @@ TEST_F(DBGridOverMemTable, TheCurrentCellOfAColumnWithImagesKeepsTheSelectionsCo
     EXPECT_EQ(CellPixel(img, grid, grid->Col(), grid->Row()), plain);
     // Around the image too.
     EXPECT_EQ(img.pixel(cell.Left + 1, cell.Bottom - 2) & 0xFFFFFF, plain);
+}
+
+// The cells' buttons take the new look at the first paint after the visual styles are switched
+// on or off: the images kept of them are of the old look.
+TEST_F(DBGridOverMemTable, CellButtonsTakeTheNewLookWhenTheStylesSwitch)
+{
+    const bool old = StyleServicesEnabled();
+    auto restore = Finally([&] { SetStyleServicesEnabled(old); });
+    TColumnEh* name = grid->Columns()->Items(1);
+    name->SetAlwaysShowEditButton(true);
+    name->EditButton()->SetVisible(true);
+    SetStyleServicesEnabled(false);
+    const QImage classic = Painted(grid);
+    QImage looks[2];
+    for (const bool themes : {true, false}) {
+        SCOPED_TRACE(themes);
+        SetStyleServicesEnabled(themes);
+        looks[themes] = Painted(grid);
+        ResetButtonsBitmapCache();
+        EXPECT_EQ(looks[themes], Painted(grid)) << "as painted afresh";
+    }
+    EXPECT_NE(looks[true], classic);
+    EXPECT_EQ(looks[false], classic);
 }
 
 TEST_F(DBGridOverMemTable, EditButtonsLeaveNothingOldInTheirStrip)

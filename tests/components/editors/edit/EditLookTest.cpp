@@ -361,6 +361,38 @@ TEST_F(EditLookTest, TurningAShownEditRightToLeftMovesItsButtonsAndText)
     EXPECT_EQ(fr.Left, 0);
 }
 
+// Right to left an edit mirrors a text field's alignment and keeps a number's: rebound from
+// one field to the other it draws the value where a fresh edit on that field draws it.
+TEST_F(EditLookTest, RightToLeftEditReboundToAnotherFieldDrawsItAsAFreshEditDoes)
+{
+    auto* t = Create<TMemTableEh>(form.get());
+    t->FieldDefs()->Add(QStringLiteral("Name"), ftString, 12);
+    t->FieldDefs()->Add(QStringLiteral("Qty"), ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(QStringLiteral("Рога")), Variant(3)});
+    auto* ds = Create<TDataSource>(form.get());
+    ds->SetDataSet(t);
+    auto* fresh = PlaceOn<TDBEditEh>(form.get(), 10, 100, 200, 21);
+    edit->SetDataSource(ds);
+    fresh->SetDataSource(ds);
+    // The window is made again on the turn: for the field bound then.
+    auto turnedWith = [](TDBEditEh* e, const char* field) {
+        e->SetBiDiMode(bdLeftToRight);
+        e->SetDataField(QString::fromLatin1(field));
+        e->SetBiDiMode(bdRightToLeft);
+        Pump();
+    };
+    for (const auto& [before, after] : {std::pair{"Qty", "Name"}, std::pair{"Name", "Qty"}}) {
+        SCOPED_TRACE(after);
+        turnedWith(edit, before);
+        edit->SetDataField(QString::fromLatin1(after));
+        turnedWith(fresh, after);
+        const QImage img = Render(edit);
+        EXPECT_EQ(img, Render(fresh));
+        EXPECT_GT(InkSpan(img).first, edit->ClientWidth() / 2) << "the text and the number at the right";
+    }
+}
+
 // Right to left the row of buttons is mirrored too: the main button at the row's right end,
 // next to the text, the added one left of it.
 TEST_F(EditLookTest, RightToLeftEditMirrorsItsRowOfButtons)

@@ -51,6 +51,19 @@ protected:
     }
 
     int Loaded() { return t->RecordsStore()->RecordsList()->Count(); }
+
+    // Opens the table in full, takes row 2 away from the provider and ticks it in the table.
+    void TickRowGoneFromTheProvider()
+    {
+        t->SetFetchAllOnOpen(true);
+        drv->SetKeyFields("idRecord");
+        t->Open();
+        ASSERT_TRUE(q->Locate("idRecord", Variant(2), {}));
+        q->Delete();
+        t->SetRecNo(2);
+        t->Edit();
+        t->FieldByName("hide")->SetAsBoolean(true);
+    }
 };
 
 TEST_F(DriverTest, OpeningReadsEveryRowAndTheQueryOpensAndClosesWithTheTable)
@@ -201,22 +214,44 @@ TEST_F(DriverTest, InsertAndDeleteReachTheProviderAtOnce)
 
 TEST_F(DriverTest, APostOfARowGoneFromTheProviderRaisesAndTheEditStaysUntilCancelled)
 {
-    t->SetFetchAllOnOpen(true);
-    drv->SetKeyFields("idRecord");
-    t->Open();
-    ASSERT_TRUE(q->Locate("idRecord", Variant(2), {}));
-    q->Delete();
-    t->SetRecNo(2);
-    t->Edit();
-    t->FieldByName("hide")->SetAsBoolean(true);
+    ASSERT_NO_FATAL_FAILURE(TickRowGoneFromTheProvider());
     EXPECT_EQ(ErrorOf([&] { t->Post(); }), QStringLiteral("record not found"));
     EXPECT_THROW(t->Post(), ERecordNotFound);
     EXPECT_EQ(t->State(), dsEdit);
     EXPECT_TRUE(t->FieldByName("hide")->AsBoolean());
     EXPECT_EQ(q->State(), dsBrowse);
+    // the edit is posted in memory, its change logged with the value it replaced
+    EXPECT_TRUE(t->HasCachedChanges());
+    TMemoryRecordEh* r = t->RecordsStore()->RecordsList()->GetRec(1);
+    const int hide = t->RecordsStore()->DataStruct()->FieldIndex("hide");
+    EXPECT_EQ(r->UpdateStatus(), usModified);
+    EXPECT_TRUE(r->GetDataValue(hide, dvvValueEh).AsBoolean());
+    EXPECT_FALSE(r->GetDataValue(hide, dvvOldValueEh).AsBoolean());
     t->Cancel();
     EXPECT_FALSE(t->FieldByName("hide")->AsBoolean());
+    EXPECT_FALSE(r->GetDataValue(hide, dvvValueEh).AsBoolean());
     EXPECT_FALSE(t->HasCachedChanges());
+}
+
+// A refused tick on a table filtered by the tick takes its row out of the view while the
+// table still edits it: posting again goes to that row, not to the one now in its place.
+TEST_F(DriverTest, ARefusedTickOnAFilteredTableStaysWithItsRowUntilCancelled)
+{
+    t->SetFilter("hide=0");
+    t->SetFiltered(true);
+    ASSERT_NO_FATAL_FAILURE(TickRowGoneFromTheProvider());
+    EXPECT_THROW(t->Post(), ERecordNotFound);
+    EXPECT_EQ(t->RecordCount(), 5) << "posted in memory: the filter hides it";
+    EXPECT_TRUE(t->HasCachedChanges());
+    EXPECT_THROW(t->Post(), ERecordNotFound);
+    EXPECT_EQ(Db()[1], QStringLiteral("3|INV-3|0")) << "the row in its place is not touched";
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-3,INV-4,INV-5,INV-6"));
+    t->Cancel();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_FALSE(t->HasCachedChanges());
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6"));
+    EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), QStringLiteral("INV-2"));
+    EXPECT_FALSE(t->FieldByName("hide")->AsBoolean());
 }
 
 TEST_F(DriverTest, AProviderErrorCancelsTheProvidersEditAndLeavesTheTableEditing)
@@ -229,9 +264,21 @@ TEST_F(DriverTest, AProviderErrorCancelsTheProvidersEditAndLeavesTheTableEditing
     EXPECT_TRUE(ErrorOf([&] { t->Post(); }).contains(QStringLiteral("duplicate key")));
     EXPECT_EQ(q->State(), dsBrowse);
     EXPECT_EQ(t->State(), dsEdit);
+    EXPECT_TRUE(t->HasCachedChanges());
+    // put right and posted again, the change reaches the provider and leaves nothing logged
+    t->FieldByName("invoicefullname")->SetAsString("INV-9");
+    t->Post();
+    EXPECT_EQ(Db()[1], QStringLiteral("2|INV-9|0"));
+    EXPECT_FALSE(t->HasCachedChanges());
+    EXPECT_EQ(t->UpdateStatus(), usUnmodified);
+    EXPECT_EQ(t->RecNo(), 2);
+    t->Edit();
+    t->FieldByName("invoicefullname")->SetAsString("INV-1");
+    EXPECT_ANY_THROW(t->Post());
     t->Cancel();
-    EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), QStringLiteral("INV-2"));
-    EXPECT_EQ(Db()[1], QStringLiteral("2|INV-2|0"));
+    EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), QStringLiteral("INV-9"));
+    EXPECT_EQ(Db()[1], QStringLiteral("2|INV-9|0"));
+    EXPECT_FALSE(t->HasCachedChanges());
 }
 
 TEST_F(DriverTest, WithCachedUpdatesAnUpdateErrorActionKeepsTheFailedChangePending)

@@ -167,9 +167,14 @@ TEST_F(ListTest, ImmediateApplySeesTheChangeAndCanFillValues)
     r->Edit();
     r->SetDataValue(1, dvvValueEh, "changed");
     EXPECT_EQ(ErrorOf([&] { r->Post(); }), "server refused");
-    EXPECT_EQ(r->EditState(), resEditEh);
-    r->Cancel();
+    // refused, the change stays posted and logged until it is undone
+    EXPECT_EQ(r->EditState(), resBrowseEh);
+    EXPECT_EQ(r->UpdateStatus(), usModified);
+    EXPECT_EQ(Names(), "changed");
+    EXPECT_TRUE(list()->HasCachedChanges());
+    list()->CancelUpdates();
     EXPECT_EQ(Names(), "new");
+    EXPECT_FALSE(list()->HasCachedChanges());
     TMemoryRecordEh* refused = list()->NewRecord();
     EXPECT_THROW(list()->AddRecord(refused), Exception);
     EXPECT_FALSE(refused->Attached());

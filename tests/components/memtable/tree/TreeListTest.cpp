@@ -195,6 +195,48 @@ TEST_F(Tree, WalkingForwardAndBackward)
     EXPECT_EQ(shown.join(u' '), "a d e");
 }
 
+// From a node that is not shown the walk goes on after it, never back to a row before it.
+TEST_F(Tree, NextVisibleFromANodeThatIsNotShown)
+{
+    // a; b (hidden) -> b1 -> b2; c -> c1 (hidden), c2 -> c21; d collapsed -> d1; e
+    TBaseTreeNodeEh* a = Add("a");
+    TBaseTreeNodeEh* b = Add("b");
+    TBaseTreeNodeEh* b1 = Add("b1", b);
+    TBaseTreeNodeEh* b2 = Add("b2", b1);
+    TBaseTreeNodeEh* c = Add("c");
+    TBaseTreeNodeEh* c1 = Add("c1", c);
+    TBaseTreeNodeEh* c2 = Add("c2", c);
+    TBaseTreeNodeEh* c21 = Add("c21", c2);
+    TBaseTreeNodeEh* d = Add("d");
+    TBaseTreeNodeEh* d1 = Add("d1", d);
+    TBaseTreeNodeEh* e = Add("e");
+    tree.Expand(nullptr, true);
+    tree.Collapse(d, false);
+    b->SetVisible(false);
+    c1->SetVisible(false);
+    struct Case {
+        TBaseTreeNodeEh* from;
+        bool considerCollapsed;
+        TBaseTreeNodeEh* next;
+    };
+    const Case cases[] = {
+        {b, true, c},   {b1, true, c},    {b2, false, c},     // under a hidden top-level node
+        {c1, true, c2}, {c1, false, c2},                      // a hidden child of a shown node
+        {d1, true, e},  {d1, false, e},                       // folded away; shown when folding is ignored
+        {c21, true, d}, {a, true, c},     {d, true, e},       // shown nodes walk as before
+        {e, true, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
+        TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
+        EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
+    }
+    // A node that is in no tree has no next one.
+    TBaseTreeNodeEh* loose = tree.CreateNodeApart("loose", nullptr);
+    EXPECT_EQ(tree.GetNextVisible(loose, true), nullptr);
+    delete loose;
+}
+
 TEST_F(Tree, NodesOfAnotherTreeAreRefused)
 {
     auto otherHolder = CreateUnique<TTreeListEh>(TreeNodeClass<TBaseTreeNodeEh>());
