@@ -424,7 +424,8 @@ private:
             int where = R.Int(0, 9);
             if (where == 0) trans = M.FirstDate.addDays(-R.Int(1, 25));
             else if (where == 1) trans = M.SecondDate.addDays(R.Int(1, 25));
-            int64_t cost = int64_t(R.Int(100, 500000)) * 1000 + int64_t(R.Int(0, 99)) * 10;
+            int64_t cost = int64_t(R.Int(100, 500000)) * 1000;
+            cost += int64_t(R.Int(0, 99)) * 10;
             TDemoInvoice& inv = AddInvoice(bi, supplier, trans, cost, QStringLiteral("ordinary"));
             inv.Status = i % 10;
             if (i % 10 == 9 && R.Chance(30)) inv.Status = 10 + R.Int(0, 5);
@@ -444,7 +445,11 @@ private:
             int64_t summ = copy.Vat;
             if (R.Chance(10)) summ += int64_t(R.Int(-500, 500)) * 10;   // booked with a difference
             QString part = R.Chance(30) ? Untidy(QString::number(R.Int(1, 9))) : QString();
-            AddCertificate(copy, summ, Untidy(copy.DocNumber), part, QStringLiteral("ordinary"), R.Chance(25));
+            // drawn one by one: the order of a call's arguments differs between compilers, and the
+            // same seed must give the same data whatever built the program
+            const bool late = R.Chance(25);
+            const QString number = Untidy(copy.DocNumber);
+            AddCertificate(copy, summ, number, part, QStringLiteral("ordinary"), late);
             if (R.Chance(3)) AddCertificate(copy, summ, Untidy(copy.DocNumber), part, QStringLiteral("booked twice"), false);
         }
     }
