@@ -310,9 +310,10 @@ TEST(EditButton, DescriptionDefaultsClampingAndNotices)
     EXPECT_EQ(own, 1);
     EXPECT_EQ(changed.size(), 3);
 
+    // before the list: the list's going is still told to the handler that writes it
+    TComponent* ref = nullptr;
     auto listHolder = CreateUnique<TImageList>(nullptr);
     TImageList& list = *listHolder;
-    TComponent* ref = nullptr;
     buttons.OnRefComponentChanged = [&](TObject*, TComponent* c) { ref = c; };
     b->Images()->SetNormalImages(&list);
     EXPECT_EQ(ref, &list);
