@@ -171,7 +171,7 @@ public:
     int GridCount() const { return int(FGrids.size()); }
 
     // Nothing to do: the center keeps no state its grids depend on.
-    void Changed() {}
+    void Changed() override {}
 
     // ---- filtering, sorting and moving records through the dataset-features registry ----
     // OnApplyFilter when assigned, else DefaultApplyFilter.

@@ -107,7 +107,7 @@ public:
     void SetOptions(TDynaSQLOptionsEh v) { FOptions = v; }
 
 private:
-    TCustomSQLDataDriverEh* FDataDriver;
+    [[maybe_unused]] TCustomSQLDataDriverEh* FDataDriver;
     QString FUpdateTable, FUpdateFields, FKeyFields;
     bool FSkipUnchangedFields = false;
     TDynaSQLOptionsEh FOptions;

@@ -80,7 +80,6 @@ private:
     void StepPage(TToolButton* Button);
     void ClickPage(TToolButton* Button);
     TToolButton* FPressedButton = nullptr;
-    bool FNeedClose = false;
 };
 
 // The shared preview's recorder: the first call makes the preview window, later calls return

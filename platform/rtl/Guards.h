@@ -99,12 +99,26 @@ struct LockSteps {
 };
 }  // namespace GuardsDetail
 
+// Classes rather than alias templates, so that `TUpdateGuard g(obj);` deduces T with every
+// compiler (deduction through an alias template is not everywhere yet).
 // BeginUpdate / EndUpdate.
-template <typename T> using TUpdateGuard = TBracketGuard<T, GuardsDetail::UpdateSteps>;
+template <typename T>
+struct [[nodiscard]] TUpdateGuard : TBracketGuard<T, GuardsDetail::UpdateSteps> {
+    using TBracketGuard<T, GuardsDetail::UpdateSteps>::TBracketGuard;
+};
 // A dataset's controls stay disabled for the scope.
-template <typename T> using TDisableControlsGuard = TBracketGuard<T, GuardsDetail::ControlsSteps>;
+template <typename T>
+struct [[nodiscard]] TDisableControlsGuard : TBracketGuard<T, GuardsDetail::ControlsSteps> {
+    using TBracketGuard<T, GuardsDetail::ControlsSteps>::TBracketGuard;
+};
 // A canvas (or anything with Lock/Unlock) held locked for the scope.
-template <typename T> using TLockGuard = TBracketGuard<T, GuardsDetail::LockSteps>;
+template <typename T>
+struct [[nodiscard]] TLockGuard : TBracketGuard<T, GuardsDetail::LockSteps> {
+    using TBracketGuard<T, GuardsDetail::LockSteps>::TBracketGuard;
+};
+template <typename T> TUpdateGuard(T*) -> TUpdateGuard<T>;
+template <typename T> TDisableControlsGuard(T*) -> TDisableControlsGuard<T>;
+template <typename T> TLockGuard(T*) -> TLockGuard<T>;
 
 // A value restored when the scope ends (a flag or state set for the duration of a step).
 template <typename T>

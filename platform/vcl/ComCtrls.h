@@ -521,7 +521,6 @@ private:
     QString FTyped;   // digits typed into the focused part so far
     std::vector<int> FTypedParts;   // per part: the number typed and not yet taken, -1 none
     TMonthCalendar* FCalendar = nullptr;
-    TDateTime FDropDate = 0;
 };
 
 // ---------------------------------------------------------------- TCustomRichEdit
