@@ -4,6 +4,8 @@
 // memory in ways such a limit upsets, so under them it limits nothing (Active() is false).
 #pragma once
 
+#include "Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,7 +33,7 @@ public:
 
     static constexpr bool Active()
     {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(DOV_ADDRESS_SANITIZER) || defined(DOV_THREAD_SANITIZER)
         return false;
 #else
         return true;

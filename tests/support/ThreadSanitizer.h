@@ -3,9 +3,11 @@
 // of the test program. Tests that start a process are left to the other builds.
 #pragma once
 
+#include "Sanitizers.h"
+
 namespace testsupport {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(DOV_THREAD_SANITIZER)
 inline constexpr bool kUnderThreadSanitizer = true;
 #else
 inline constexpr bool kUnderThreadSanitizer = false;

@@ -3,6 +3,7 @@
 // size the input only claims. DOV_FUZZ_ROUNDS raises the number of rounds (run so under the
 // sanitizer build).
 #include "ImportFixtures.h"
+#include "support/Sanitizers.h"
 
 #include <QFile>
 
@@ -12,7 +13,7 @@
 
 using namespace importtest;
 
-#ifdef __SANITIZE_ADDRESS__
+#ifdef DOV_ADDRESS_SANITIZER
 // Under the address sanitizer no single allocation of this suite may exceed 256 MB.
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=256"; }
 #endif
@@ -25,7 +26,7 @@ class TAllocationLimit {
 public:
     TAllocationLimit()
     {
-#ifndef __SANITIZE_ADDRESS__
+#ifndef DOV_ADDRESS_SANITIZER
         getrlimit(RLIMIT_AS, &FOld);
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly))
