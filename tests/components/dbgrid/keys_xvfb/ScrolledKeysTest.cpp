@@ -67,3 +67,73 @@ TEST_F(ScrolledKeys, HomeAfterTheThumbWasDraggedShowsTheFirstColumnAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of MakeGroupedByKind in a grid that shows only a few of them:
+//   0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3
+class ScrolledGroupedKeys : public GridOnXServer {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        MakeGroupedByKind(400, 110, false);
+        // as the result grid: records change, none is added (Down on the last row stays there)
+        grid->SetAllowedOperations(TDBGridEhAllowedOperations{alopUpdateEh});
+        ShowAndFocus(form.get(), grid);
+        grid->SetFocus();
+        WaitEvents(50);
+    }
+    int CurRow() { return grid->Row() - grid->TopDataOffset(); }
+    bool Shown() { return grid->Row() >= grid->TopRow() && grid->Row() <= grid->LastFullVisibleRow(); }
+    void Wheel(int Notches)
+    {
+        QWidget* w = grid->Widget();
+        for (int i = 0; i < std::abs(Notches); ++i)
+            ServerWheel(w, QPoint(w->width() / 2, w->height() / 2), Notches > 0 ? -120 : 120);
+    }
+};
+
+// Ctrl+Home and Ctrl+End reach the first and last row from a group row as from a record; a key
+// that cannot go past the end the current row stands at brings that row back into view after
+// the wheel took the view away.
+TEST_F(ScrolledGroupedKeys, KeysGoFromTheCurrentRowWhereverTheViewIs)
+{
+    ASSERT_EQ(CurRow(), 5);
+    ASSERT_LT(grid->LastFullVisibleRow() - grid->TopRow() + 1, 7) << "every row fits the grid";
+    struct Step {
+        const char* Name;
+        int Wheel;   // notches turned first (down > 0)
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Row;
+    };
+    const Step steps[] = {
+        {"Up onto a group row", 0, Qt::Key_Up, Qt::NoModifier, 4},
+        {"Ctrl+End from a group row", 0, Qt::Key_End, Qt::ControlModifier, 6},
+        {"Ctrl+Home from a record", 0, Qt::Key_Home, Qt::ControlModifier, 0},
+        {"Ctrl+End from the first group row", 0, Qt::Key_End, Qt::ControlModifier, 6},
+        {"Down on the last row after the wheel went up", -5, Qt::Key_Down, Qt::NoModifier, 6},
+        {"Ctrl+End on the last row after the wheel went up", -5, Qt::Key_End, Qt::ControlModifier, 6},
+        {"Ctrl+Home", 0, Qt::Key_Home, Qt::ControlModifier, 0},
+        {"Up on the first row after the wheel went down", 5, Qt::Key_Up, Qt::NoModifier, 0},
+        {"Ctrl+Home on the first row after the wheel went down", 5, Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        const int top = grid->TopRow();
+        Wheel(s.Wheel);
+        if (s.Wheel != 0) {
+            ASSERT_NE(grid->TopRow(), top) << "the wheel scrolled nothing";
+            ASSERT_FALSE(Shown()) << "the current row is still in view";
+        }
+        ServerKey(grid->Widget(), s.Key, s.Mods);
+        EXPECT_EQ(CurRow(), s.Row);
+        EXPECT_TRUE(Shown()) << "row " << grid->Row() << " while rows " << grid->TopRow() << " to "
+                             << grid->LastFullVisibleRow() << " are shown";
+    }
+    EXPECT_EQ(table->State(), dsBrowse);
+}
+
+}  // namespace
