@@ -487,6 +487,20 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             if (edge)
                 ChangeSelectedIndex(edge->Index(), Key == VK_HOME ? 1 : -1, true);
             Key = 0;
+        } else if (!alt && !shift && !RowPanelActive()) {
+            // The first or last column the user can see: a hidden column keeps its place among
+            // the grid's columns, and a cell there would be current unseen. The view follows
+            // also when the column is current already, scrolled away by the bar.
+            TColumnEh* edge = Key == VK_HOME ? FirstVisibleColumn() : nullptr;
+            for (int i = Columns()->Count() - 1; Key == VK_END && i >= 0 && !edge; --i)
+                if (Columns()->Items(i)->Visible())
+                    edge = Columns()->Items(i);
+            if (edge) {
+                ClearSelectionOnClick();
+                ChangeSelectedIndex(edge->Index(), 0, false);
+                ScrollCellIntoView(GridCoord(Col(), Row()), true, Row() < TopRow() || Row() > LastFullVisibleRow());
+            }
+            Key = 0;
         }
         return;
     case VK_INSERT:

@@ -5,6 +5,8 @@
 
 #include "components/foundation/GridToolCtrlsEh.h"
 
+#include <QTest>
+
 using namespace journey;
 using namespace testsupport;
 
@@ -67,6 +69,34 @@ TEST_F(ScrolledKeysJourney, CtrlEndAndDownStayAtTheEndAfterEveryKindOfScroll)
         EXPECT_TRUE(CurrentRowOnScreen());
     }
     EXPECT_TRUE(user.Calls.empty());
+}
+
+// The horizontal thumb dragged to the right end with the first column current: Home shows that
+// column again, as End and Home would.
+TEST_F(ScrolledKeysJourney, HomeAfterTheHorizontalThumbShowsTheFirstColumn)
+{
+    StartProgram(10);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    ASSERT_TRUE(Grid()->HorzScrollBar()->IsScrollBarShowing()) << "the columns fit the window";
+    const int first = Grid()->FirstVisibleColumn()->Index();
+    ClickRow(1, first);
+    ASSERT_EQ(Grid()->SelectedIndex(), first);
+    ASSERT_EQ(Grid()->HorzScrollPos(), 0);
+    TScrollBar* bar = Grid()->HorzScrollBarPanelControl()->ScrollBar();
+    QWidget* b = bar->Widget();
+    const TRect t = bar->ThumbRect();
+    const QPoint from = b->mapTo(b->window(), QPoint((t.Left + t.Right) / 2, (t.Top + t.Bottom) / 2));
+    const QPoint to = b->mapTo(b->window(), QPoint(b->width() - 1, (t.Top + t.Bottom) / 2));
+    QTest::mousePress(ServerWindowOf(b), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(ServerWindowOf(b), to);
+    QTest::mouseRelease(ServerWindowOf(b), Qt::LeftButton, Qt::NoModifier, to);
+    WaitEvents(50);
+    ASSERT_GT(Grid()->HorzScrollPos(), 0) << "the thumb scrolled nothing";
+    ServerKey(Grid()->Widget(), Qt::Key_Home);
+    EXPECT_EQ(Grid()->SelectedIndex(), first);
+    EXPECT_EQ(Grid()->HorzScrollPos(), 0);
+    EXPECT_TRUE(CurrentRowOnScreen());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Keys of the data grid after the user scrolled it with the mouse: a key that finds the current
 // cell where it is already takes the view back to it.
 #include "support/GridOnXServer.h"
+#include "support/QStringPrint.h"
 #include "support/ServerInput.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
@@ -63,6 +64,21 @@ TEST_F(ScrolledKeys, HomeAfterTheThumbWasDraggedShowsTheFirstColumnAgain)
     ServerKey(grid->Widget(), Qt::Key_Home);
     EXPECT_EQ(SelectedField(), QStringLiteral("Code"));
     EXPECT_EQ(grid->LeftCol(), first);
+    EXPECT_EQ(grid->HorzScrollPos(), 0);
+}
+
+// With the first and the last column hidden, Home and End go to the first and last column shown,
+// never to a cell the user cannot see.
+TEST_F(ScrolledKeys, HomeAndEndSkipHiddenColumns)
+{
+    Column(QStringLiteral("Code"))->SetVisible(false);
+    Column(QStringLiteral("Note"))->SetVisible(false);
+    SelectColumn(QStringLiteral("City"));
+    WaitEvents(20);
+    ServerKey(grid->Widget(), Qt::Key_End);
+    EXPECT_EQ(SelectedField(), QStringLiteral("Street"));
+    ServerKey(grid->Widget(), Qt::Key_Home);
+    EXPECT_EQ(SelectedField(), QStringLiteral("Name"));
     EXPECT_EQ(grid->HorzScrollPos(), 0);
 }
 
