@@ -580,6 +580,16 @@ void TCustomDBGridEh::GroupRowsStepBy(int Distance, TShiftState Shift)
         DataGroupMoveBy(Distance, false);
 }
 
+// A move that stays on the current row (at either end) still shows that row: the wheel or the
+// bar may have taken the view away from it.
+static void ShowCurrentRowEh(TCustomDBGridEh* g)
+{
+    if (!g->HandleAllocated() || g->LockAutoShowCurCell() || g->Row() >= g->RowCount())
+        return;
+    if (g->Row() < g->TopRow() || g->Row() > g->LastFullVisibleRow())
+        g->ScrollCellIntoView(GridCoord(g->Col(), g->Row()), false, true);
+}
+
 int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -631,12 +641,16 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
                     ds->Next();
                     ds->Insert();
                 }
+            } else {
+                ShowCurrentRowEh(this);
             }
             return 0;
         }
         target = count - 1;
     }
     SetCurGroupDataNode(tree->GetFlatVisibleItem(target), true);
+    if (target == cur)
+        ShowCurrentRowEh(this);
     return target - cur;
 }
 
@@ -658,6 +672,13 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
     // Searching starts from any row: a group row's search goes on from that row.
     if (node && !IsRecordNode(node) && (SearchPanelKeyDown(Key, Shift) || FindDialogKeyDown(Key, Shift)))
         return;
+    // Ctrl+Home and Ctrl+End go to the first and last row from any row: dropped on a group row
+    // or a footer, the next key would move from the top of the grid instead of from its end.
+    if (node && !IsRecordNode(node) && (Key == VK_HOME || Key == VK_END) && Shift.Contains(ssCtrl) &&
+        !Shift.Contains(ssAlt)) {
+        RecordKeyDown(Key, Shift);
+        return;
+    }
     if (node && IsGroupNode(node)) {
         GroupRowKeyDown(Key, Shift);
         return;

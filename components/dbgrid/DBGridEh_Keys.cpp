@@ -487,6 +487,23 @@ void TCustomDBGridEh::RecordKeyDown(Word& Key, TShiftState Shift)
             if (edge)
                 ChangeSelectedIndex(edge->Index(), Key == VK_HOME ? 1 : -1, true);
             Key = 0;
+        } else if (!alt && !shift && !RowPanelActive()) {
+            // The first scrolling or the last column the user can see: a hidden column keeps
+            // its place among the grid's columns, and a cell there would be current unseen. The
+            // view follows also when the column is current already, scrolled away by the bar.
+            TColumnEh* edge = nullptr;
+            const int count = Columns()->Count();
+            for (int n = 0; n < count && !edge; ++n) {
+                const int i = Key == VK_HOME ? n : count - 1 - n;
+                if (Columns()->Items(i)->Visible() && (Key == VK_END || DataToRawColumn(i) >= FixedColCount()))
+                    edge = Columns()->Items(i);
+            }
+            if (edge) {
+                ClearSelectionOnClick();
+                ChangeSelectedIndex(edge->Index(), 0, false);
+                ScrollCellIntoView(GridCoord(Col(), Row()), true, Row() < TopRow() || Row() > LastFullVisibleRow());
+            }
+            Key = 0;
         }
         return;
     case VK_INSERT:

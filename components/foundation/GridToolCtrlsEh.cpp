@@ -91,7 +91,19 @@ void TGridScrollBarPanelControlEh::ScrollBarScroll(TObject*, TScrollCode ScrollC
     // The bar holds scaled values; the grid works in pixels. Right to left the grid mirrors the
     // position itself (ScrollByCode), once: the bar's positions are mirrored already.
     TGridScrollBarEh* bar = FKind == sbHorizontal ? FGrid->HorzScrollBar() : FGrid->VertScrollBar();
-    FGrid->ScrollByCode(FKind == sbVertical, int(ScrollCode), bar->FromBar(ScrollPos), true);
+    int64_t pos = bar->FromBar(ScrollPos);
+    // Scaled, the thumb's last place stands for a position a few units short of the end: a
+    // thumb taken to the end of its track shows the end.
+    if (bar->Scale() > 1 && (ScrollCode == scPosition || ScrollCode == scTrack) &&
+        ScrollPos >= FScrollBar->Max() - std::max(FScrollBar->PageSize() - 1, 0)) {
+        int64_t p = 0, mn = 0, page = 0, mx = 0;
+        if (FKind == sbHorizontal)
+            FGrid->GetHorzScrollBarParams(p, mn, page, mx);
+        else
+            FGrid->GetVertScrollBarParams(p, mn, page, mx);
+        pos = std::max(mn, mx - page + 1);
+    }
+    FGrid->ScrollByCode(FKind == sbVertical, int(ScrollCode), pos, true);
     ScrollPos = FScrollBar->Position();
 }
 

@@ -11,6 +11,38 @@
 
 // ---------------------------------------------------------------- keyboard
 
+// A key that moves the current cell, whether or not it finds another one.
+static bool IsCellMoveKey(Word Key, TShiftState Shift)
+{
+    if (Shift.Contains(ssAlt))
+        return false;
+    if (Shift.Contains(ssCtrl))
+        return Key == VK_PRIOR || Key == VK_HOME || Key == VK_END;
+    switch (Key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the cell of the axis lies whole in the view (fixed and trailing cells always do).
+static bool CellWhollyShown(TGridAxisDataEh* Axis, int Index)
+{
+    const int r = Index - Axis->FixedCelCount();
+    if (r < 0 || r >= Axis->RolCelCount())
+        return true;
+    const int first = Axis->RolStartVisCel() + (Axis->RolStartVisCelOfst() > 0 ? 1 : 0);
+    return r >= first && r <= Axis->RolLastFullVisCel();
+}
+
 void TCustomGridEh::KeyDown(Word& Key, TShiftState Shift)
 {
     TCustomControlEh::KeyDown(Key, Shift);
@@ -135,7 +167,13 @@ void TCustomGridEh::NavigationKeyDown(Word& Key, TShiftState Shift)
     nc.Y = std::clamp(nc.Y, std::max(0, FixedRowCount() - FrozenRowCount()), RowCount() - 1);
     if (!(nc == FCurCell))
         MoveToCell(nc.X, nc.Y);
+    else if (IsCellMoveKey(Key, Shift) && (!CellWhollyShown(FHorzAxis.get(), FCurCell.X) ||
+                                           !CellWhollyShown(FVertAxis.get(), FCurCell.Y)))
+        // The cell the key goes to is the current one, scrolled out of sight by the bar, the
+        // wheel or a page: the key still takes the view to it.
+        ScrollCellIntoView(FCurCell, true, true);
 }
+
 
 void TCustomGridEh::KeyPress(QChar& Key)
 {

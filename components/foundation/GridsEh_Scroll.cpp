@@ -256,7 +256,11 @@ void TCustomGridEh::UpdateScrollBars()
         int barPage = bar->ToBar(page);
         if (page > 0 && barPage == 0)
             barPage = 1;
-        bar->SetScrollBarParams(bar->ToBar(pos), bar->ToBar(mn), bar->ToBar(mx), barPage);
+        int barPos = bar->ToBar(pos);
+        // At the end the thumb stands at the end of its track, however the units round.
+        if (bar->Scale() > 1 && pos >= mx - page + 1)
+            barPos = std::max(bar->ToBar(mn), bar->ToBar(mx) - std::max(barPage - 1, 0));
+        bar->SetScrollBarParams(barPos, bar->ToBar(mn), bar->ToBar(mx), barPage);
     };
     update(FHorzScrollBar.get(), true);
     update(FVertScrollBar.get(), false);
@@ -279,8 +283,7 @@ void TCustomGridEh::LayoutScrollBarPanels()
     // painted as its mirror image.
     FHorzScrollBarPanelControl->ScrollBar()->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
 
-    // A grip moved off the bottom right is only shown by a grid that can always be sized.
-    if (FSizeGripPostion == sgpBottomRight || !FSizeGripAlwaysShow) {
+    if (FSizeGripPostion == sgpBottomRight) {
         FExtraSizeGripControl->SetVisible(false);
         FCornerScrollBarPanelControl->SetGripActiveStatus(FSizeGripAlwaysShow ? gasAlwaysEh : gasAutoEh);
         if (!rtl && both) {
@@ -318,10 +321,16 @@ void TCustomGridEh::LayoutScrollBarPanels()
             break;
         }
         g->SetVisible(true);
+        // The grip stands in another corner, yet the two bars still meet in this one: it stays
+        // a plain square of its own, so neither bar runs into the other.
+        if (!rtl && vShow && hShow) {
+            cornerW = FVertScrollBar->ActualSize();
+            cornerH = FHorzScrollBar->ActualScrollBarBoxSize();
+        }
     }
     if (!rtl) {
         FVertScrollBarPanelControl->SetBounds(cw - vw, topSpace, vw, std::max(0, ch - cornerH - topSpace));
-        FHorzScrollBarPanelControl->SetBounds(leftSpace, ch - hh, std::max(0, cw - cornerW - topSpace), hh);
+        FHorzScrollBarPanelControl->SetBounds(leftSpace, ch - hh, std::max(0, cw - cornerW - leftSpace), hh);
         FCornerScrollBarPanelControl->SetBounds(cw - cornerW, ch - cornerH, cornerW, cornerH);
     } else {
         // The grip at the bottom left stands in the horizontal bar's row: the bar ends above it once.
@@ -436,7 +445,8 @@ void TCustomGridEh::ScrollAxisByCell(TGridAxisDataEh* A, TGridScrollBarEh* Bar, 
     case 5: {
         if (Code == 5 && !Bar->Tracking())
             return;
-        if (Pos == A->RolLen() - A->RolClientLen()) {
+        // A position at the end or past it (a scaled bar's last unit) shows the last row whole.
+        if (Pos >= A->RolLen() - A->RolClientLen()) {
             target = A->RolCelCount() - 1;
         } else {
             int cel = 0, ofs = 0;

@@ -382,3 +382,148 @@ TEST_F(ScrollFixture, ScrolledPictureEqualsAFullRepaint)
         }
     }
 }
+
+namespace {
+
+// The mouse on a scroll bar as the user works it: the thumb dragged past the end of its track,
+// a click on the arrow at the far end, a click on the track beyond the thumb.
+void DragThumbPastTheEnd(TScrollBar* Bar)
+{
+    const TRect t = Bar->ThumbRect();
+    ASSERT_FALSE(IsRectEmpty(t)) << "the bar shows no thumb";
+    const TPoint from((t.Left + t.Right) / 2, (t.Top + t.Bottom) / 2);
+    const TPoint to = Bar->Kind() == sbHorizontal ? TPoint(Bar->Width() + 40, from.Y) : TPoint(from.X, Bar->Height() + 40);
+    Bar->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.X, from.Y));
+    Bar->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.X, to.Y));
+    Bar->Perform(WM_LBUTTONUP, 0, MAKELPARAM(to.X, to.Y));
+}
+
+void ClickBarAt(TScrollBar* Bar, TPoint P)
+{
+    Bar->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(P.X, P.Y));
+    Bar->Perform(WM_LBUTTONUP, 0, MAKELPARAM(P.X, P.Y));
+}
+
+TPoint Middle(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+
+} // namespace
+
+// A thumb dragged to the bottom of rows longer than a bar can count shows the last row whole at
+// the bottom, as the keys do; the thumb stays at the end of its track.
+TEST_F(ScrollFixture, ThumbDraggedToTheEndOfAVeryLongGridShowsTheLastRowWhole)
+{
+    Grid->SetColCount(2);
+    Grid->SetDefaultRowHeight(1000);
+    Grid->SetRowHeights(0, 20);
+    Grid->SetRowCount(1100001);   // 1.1e9 pixels of rows: two pixels to a unit of the bar
+    // a rolling height that is no whole number of rows and whose end falls early in a row
+    Grid->SetBounds(0, 0, 200, 20 + 1801);
+    ASSERT_EQ(V()->RolClientLen(), 1801);
+    ASSERT_GT(Grid->VertScrollBar()->Scale(), 1);
+    const int64_t end = V()->RolLen() - V()->RolClientLen();
+    TScrollBar* bar = Grid->VertScrollBarPanelControl()->ScrollBar();
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "by pixels" : "by rows");
+        Grid->VertScrollBar()->SetSmoothStep(smooth);
+        Grid->ScrollByCode(true, 6, 0, true);
+        ASSERT_NO_FATAL_FAILURE(DragThumbPastTheEnd(bar));
+        EXPECT_EQ(Grid->VertScrollPos(), end);
+        EXPECT_EQ(Grid->LastFullVisibleRow(), Grid->RowCount() - 1);
+        EXPECT_EQ(bar->Position(), bar->MaxPos());
+    }
+}
+
+// Home and Ctrl+Home on the cell that is current already, after the view was scrolled away from
+// it by the bars or the wheel: the key takes the view back to the cell.
+TEST_F(ScrollFixture, HomeBringsTheCurrentCellBackAfterEveryKindOfScroll)
+{
+    Layout(30, 200, false);
+    Grid->SetColCount(12);   // 11 rolling columns of 64: wider than the grid
+    Drain();
+    ASSERT_TRUE(Grid->HorzScrollBar()->IsScrollBarShowing());
+    ASSERT_TRUE(Grid->VertScrollBar()->IsScrollBarShowing());
+    TScrollBar* horz = Grid->HorzScrollBarPanelControl()->ScrollBar();
+    TScrollBar* vert = Grid->VertScrollBarPanelControl()->ScrollBar();
+    struct Scroll {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    const Scroll scrolls[] = {
+        {"horizontal thumb", [&] { DragThumbPastTheEnd(horz); }},
+        {"vertical thumb", [&] { DragThumbPastTheEnd(vert); }},
+        {"right arrow", [&] { for (int i = 0; i < 3; ++i) ClickBarAt(horz, Middle(horz->SecondButtonRect())); }},
+        {"down arrow", [&] { for (int i = 0; i < 3; ++i) ClickBarAt(vert, Middle(vert->SecondButtonRect())); }},
+        {"track beyond the thumb",
+         [&] { ClickBarAt(horz, TPoint((horz->ThumbRect().Right + horz->SecondButtonRect().Left) / 2, horz->Height() / 2)); }},
+        {"wheel", [&] { for (int i = 0; i < 5; ++i) Grid->DoMouseWheelDown(TShiftState(), TPoint(50, 50)); }},
+    };
+    const struct {
+        const char* Name;
+        TShiftState Shift;
+    } keys[] = {{"Home", TShiftState()}, {"Ctrl+Home", TShiftState{ssCtrl}}};
+    for (const auto& k : keys)
+        for (const Scroll& s : scrolls) {
+            SCOPED_TRACE(std::string(k.Name) + " after " + s.Name);
+            Grid->SetCurrentCell(1, 1, true, true);
+            ASSERT_EQ(Grid->HorzScrollPos(), 0);
+            ASSERT_EQ(Grid->VertScrollPos(), 0);
+            s.Do();
+            ASSERT_TRUE(Grid->HorzScrollPos() > 0 || Grid->VertScrollPos() > 0) << "nothing scrolled";
+            Key(VK_HOME, k.Shift);
+            EXPECT_EQ(Grid->Col(), 1);
+            EXPECT_EQ(Grid->Row(), 1);
+            EXPECT_EQ(Grid->HorzScrollPos(), 0);
+            EXPECT_EQ(Grid->VertScrollPos(), 0);
+        }
+    // A key that leaves the cell where the view already shows it moves nothing.
+    Grid->SetCurrentCell(1, 1, true, true);
+    Key(VK_LEFT);
+    Key(VK_UP);
+    EXPECT_EQ(Grid->HorzScrollPos(), 0);
+    EXPECT_EQ(Grid->VertScrollPos(), 0);
+}
+
+// Wherever the size grip stands, it shows and sizes the form, and the two bars, the square where
+// they meet and the grip never cover one another; the bars reach that square.
+TEST_F(ScrollFixture, SizeGripInEveryCornerShowsAndTheBarsMeetInTheirOwnCorner)
+{
+    Grid->SetBounds(0, 0, 200, 100);
+    Grid->SetRowCount(30);
+    Grid->SetColCount(10);
+    ASSERT_TRUE(Grid->HorzScrollBar()->IsScrollBarShowing());
+    ASSERT_TRUE(Grid->VertScrollBar()->IsScrollBarShowing());
+    const int cw = Grid->ClientWidth(), ch = Grid->ClientHeight(), bar = 17;
+    for (const bool always : {false, true})
+        for (const TSizeGripPosition pos : {sgpBottomRight, sgpTopLeft, sgpTopRight, sgpBottomLeft}) {
+            SCOPED_TRACE(std::string(always ? "always shown, " : "") + "grip at " + std::to_string(int(pos)));
+            Grid->SetSizeGripAlwaysShow(always);
+            Grid->SetSizeGripPostion(pos);
+            TSizeGripPanelEh* corner = Grid->CornerScrollBarPanelControl();
+            TSizeGripPanelEh* extra = Grid->ExtraSizeGripControl();
+            const TRect v = Grid->VertScrollBarPanelControl()->BoundsRect();
+            const TRect h = Grid->HorzScrollBarPanelControl()->BoundsRect();
+            const TRect c = corner->BoundsRect();
+            EXPECT_EQ(c, TRect(cw - bar, ch - bar, cw, ch));
+            EXPECT_EQ(v.Bottom, ch - bar);
+            EXPECT_EQ(h.Right, cw - bar);
+            std::vector<TRect> parts{v, h, c};
+            if (pos == sgpBottomRight) {
+                EXPECT_FALSE(extra->Visible());
+                EXPECT_EQ(corner->GripActiveStatus(), always ? gasAlwaysEh : gasAutoEh);
+            } else {
+                EXPECT_EQ(corner->GripActiveStatus(), gasNeverEh);
+                EXPECT_TRUE(extra->Visible());
+                EXPECT_TRUE(extra->IsActive());
+                EXPECT_EQ(extra->Position(), pos);
+                parts.push_back(extra->BoundsRect());
+            }
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const TRect& r = parts[i];
+                EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= cw && r.Bottom <= ch) << i;
+                for (size_t j = i + 1; j < parts.size(); ++j) {
+                    TRect both;
+                    EXPECT_FALSE(IntersectRect(both, parts[i], parts[j])) << i << " and " << j;
+                }
+            }
+        }
+}
