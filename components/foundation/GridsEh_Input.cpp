@@ -174,7 +174,6 @@ void TCustomGridEh::NavigationKeyDown(Word& Key, TShiftState Shift)
         ScrollCellIntoView(FCurCell, true, true);
 }
 
-
 void TCustomGridEh::KeyPress(QChar& Key)
 {
     TCustomControlEh::KeyPress(Key);
