@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace testsupport {
 
@@ -129,10 +130,26 @@ protected:
     // A key as the keyboard sends it to the focused widget, with its character when it has one.
     static void Key(Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString())
     {
+        // A window that lost the keyboard fails the test, not the whole run.
+        if (!Focus()) {
+            ADD_FAILURE() << "no window has the keyboard";
+            return;
+        }
         QKeyEvent down(QEvent::KeyPress, K, Mods, Text);
         QApplication::sendEvent(Focus(), &down);
         QKeyEvent up(QEvent::KeyRelease, K, Mods, Text);
         QApplication::sendEvent(Focus(), &up);
+        // The modifiers are let go as the hand lets them go: a Ctrl kept down in the program's
+        // key state would turn a later search's direction, in this test or the next.
+        Qt::KeyboardModifiers held = Mods;
+        for (const auto& [mod, key] : {std::pair{Qt::ControlModifier, Qt::Key_Control},
+                                       std::pair{Qt::ShiftModifier, Qt::Key_Shift}, std::pair{Qt::AltModifier, Qt::Key_Alt}})
+            if (held & mod) {
+                held &= ~mod;
+                QKeyEvent let(QEvent::KeyRelease, key, held);
+                if (QWidget* f = Focus())
+                    QApplication::sendEvent(f, &let);
+            }
         WaitEvents(10);
     }
     static void Type(const QString& Text)

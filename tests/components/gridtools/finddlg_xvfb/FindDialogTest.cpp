@@ -30,14 +30,16 @@ protected:
         table->First();
         ShowGrid();
     }
-    // The dialog shown beside the grid, not modal, its text box focused.
+    // The dialog shown beside the grid, not modal, with the choices a new one offers and its
+    // text box focused.
     TDBGridEhFindDlg* OpenDialog(const QString& Text = QString())
     {
         ShowDBGridEhFindDialog(grid, Text, QString(), false, nullptr);
         TDBGridEhFindDlg* dlg = DBGridEhFindDlg();
-        WaitEvents(50);
-        dlg->cbText->SetFocus();
-        WaitEvents(20);
+        FreshChoices(dlg);
+        EXPECT_TRUE(ActivateUntil(
+            dlg->Widget(), [&] { return Focus() == dlg->cbText->Widget(); }, [&] { dlg->cbText->SetFocus(); }))
+            << "the text box never took the keyboard";
         return dlg;
     }
     void Enter(Qt::KeyboardModifiers Mods = Qt::NoModifier) { Key(Qt::Key_Return, Mods, QStringLiteral("\r")); }
@@ -45,6 +47,8 @@ protected:
 
 TEST_F(FindDialog, CtrlFOpensItModallyOnTheCurrentColumn)
 {
+    // The choices checked are those of the run's first opening.
+    ForgetDialog();
     SelectColumn(QStringLiteral("Name"));
     TDialogScript user;
     TDBGridEhFindDlg* seen = nullptr;
@@ -146,6 +150,47 @@ TEST_F(FindDialog, TheChoicesOfTheDialogReachTheSearch)
     }
 }
 
+// The one dialog of the run keeps the history and the choices between openings; only the column
+// follows the grid's current one.
+TEST_F(FindDialog, AnOpeningKeepsTheChoicesAndTheHistoryOfTheOneBefore)
+{
+    SelectColumn(QStringLiteral("Note"));
+    TDBGridEhFindDlg* dlg = OpenDialog(QStringLiteral("Бета"));
+    dlg->cbText->Items()->Clear();
+    dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
+    dlg->cbMatchinType->SetItemIndex(1);
+    dlg->cbFindDirection->SetItemIndex(1);
+    dlg->cbCharCase->SetChecked(true);
+    dlg->cbUseFormat->SetChecked(false);
+    dlg->bFindClick(dlg->bFind);
+    ASSERT_EQ(Code(), 2);
+    CloseDialog(dlg);
+    table->First();
+    SelectColumn(QStringLiteral("Code"));
+
+    TDialogScript user;
+    user.Then([&](TDialogCall& call) {
+        auto* again = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
+        if (!again)
+            return int(mrCancel);
+        EXPECT_EQ(again, dlg) << "one dialog serves the run";
+        EXPECT_EQ(again->cbFindIn->Text(), QStringLiteral("Code"));
+        EXPECT_EQ(again->cbMatchinType->Text(), QStringLiteral("Поля целиком"));
+        EXPECT_EQ(again->cbFindDirection->Text(), QStringLiteral("Вниз"));
+        EXPECT_TRUE(again->cbCharCase->Checked());
+        EXPECT_FALSE(again->cbUseFormat->Checked());
+        EXPECT_EQ(again->cbText->Items()->IndexOf(QStringLiteral("Бета")), 0);
+        // The kept case counts: the name in other letters is not found.
+        again->cbFindIn->SetItemIndex(again->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
+        again->cbText->SetText(QStringLiteral("бета"));
+        again->bFindClick(again->bFind);
+        EXPECT_EQ(Code(), 1);
+        return int(mrCancel);
+    });
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(user.Calls.size(), 1u) << "no dialog";
+}
+
 TEST_F(FindDialog, ATitleCaptionThatOccursTwiceSelectsTheFirstColumn)
 {
     Column(QStringLiteral("Code"))->Title()->SetCaption(QStringLiteral("Имя"));
@@ -219,7 +264,7 @@ TEST_F(FindDialog, AColumnChosenBeforeTheGridMadeItsColumnsAnewIsSearchedByItsCa
         dlg->bFindClick(dlg->bFind);
         EXPECT_EQ(Code(), 4);
         EXPECT_EQ(dlg->cbFindIn->Text(), QStringLiteral("Name"));
-        dlg->Close();
+        CloseDialog(dlg);
     }
 }
 

@@ -26,11 +26,6 @@ protected:
         grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghDialogFind});
         SelectColumn(QStringLiteral("Name"));
         ShowGrid();
-        // Ctrl held by a suite before turns the dialog's direction: it is let go.
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
-        if (QWidget* f = Focus())
-            QApplication::sendEvent(f, &up);
-        WaitEvents(10);
     }
     void GoTo(int Code)
     {
@@ -48,15 +43,8 @@ protected:
         ShowDBGridEhFindDialog(grid, QString(), QString(), false, nullptr);
         WaitEvents(50);
         TDBGridEhFindDlg* dlg = DBGridEhFindDlg();
-        Defaults(dlg);
+        FreshChoices(dlg);
         return dlg;
-    }
-    static void Defaults(TDBGridEhFindDlg* Dlg)
-    {
-        Dlg->cbMatchinType->SetItemIndex(0);
-        Dlg->cbFindDirection->SetItemIndex(2);
-        Dlg->cbCharCase->SetChecked(false);
-        Dlg->cbUseFormat->SetChecked(true);
     }
     // The records found by one press and then Presses - 1 more, with the dialog's choices.
     std::vector<int> Presses(TDBGridEhFindDlg* Dlg, const QString& Text, int Presses)
@@ -123,7 +111,7 @@ TEST_F(GroupedFind, CtrlFOnAGroupRowOpensTheDialogThatSearchesOnFromThatRow)
         auto* dlg = dynamic_cast<TDBGridEhFindDlg*>(call.Form);
         if (!dlg)
             return int(mrCancel);
-        Defaults(dlg);
+        FreshChoices(dlg);
         dlg->cbFindIn->SetItemIndex(dlg->cbFindIn->Items()->IndexOf(QStringLiteral("Name")));
         // Down; the Ctrl of Ctrl+F, while still held, turns the direction of a press.
         dlg->cbFindDirection->SetItemIndex(GetKeyState(VK_CONTROL) < 0 ? 0 : 1);
