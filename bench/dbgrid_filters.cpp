@@ -180,8 +180,8 @@ void TypeIntoFilterRow(FilterGrid& G)
             ++passed;
     const double floor = Seconds(t0);
     std::printf("typing \"%s\" into the filter row, applied as typed: %.1f ms per key on average, %.1f ms at most; "
-                "%d rows shown at the end; floor of one key %.1f ms, %.2fx\n",
-                qPrintable(typed), total * 1000 / keys, longest * 1000, G.Shown(), floor * 1000,
+                "%d rows shown at the end (the plain loop: %d); floor of one key %.1f ms, %.2fx\n",
+                qPrintable(typed), total * 1000 / keys, longest * 1000, G.Shown(), passed, floor * 1000,
                 total / keys / floor);
     edit->OnChange = nullptr;
     G.Grid->StopEditFilter();
