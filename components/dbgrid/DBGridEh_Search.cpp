@@ -5,6 +5,7 @@
 #include "DBGridEhToolCtrls.h"
 
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
@@ -363,6 +364,11 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
     const TDBGridEhSelectionType kind = Selection()->SelectionType();
     if (kind == gstRecordBookmarks || kind == gstRectangle)
         Selection()->Clear();
+    if (HoldSearchFilterForJob()) {
+        FSearchFilterMatcher.reset();
+        FSearchFilterRecords.clear();
+        return;
+    }
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();
@@ -373,6 +379,7 @@ void TCustomDBGridEh::InstallSearchFilter()
 {
     FSearchFilterMatcher.reset();
     FSearchFilterRecords.clear();
+    FSearchFilterHeld = false;
     TDataSet* ds = FDataLink->DataSet();
     if (HasIntMemTable()) {
         const TFilterRecordEvent proc(this, &TCustomDBGridEh::SearchPanelFilterRecord);
@@ -388,7 +395,11 @@ void TCustomDBGridEh::InstallSearchFilter()
         }
         if (ds->Filtered()) {
             ds->DisableControls();
-            auto enable = Finally([ds] { ds->EnableControls(); });
+            FSearchRefilteringOwn = true;
+            auto enable = Finally([this, ds] {
+                FSearchRefilteringOwn = false;
+                ds->EnableControls();
+            });
             ds->SetFiltered(false);
             ds->SetFiltered(true);
         } else {
@@ -399,6 +410,12 @@ void TCustomDBGridEh::InstallSearchFilter()
 
 void TCustomDBGridEh::SearchPanelCancelFilter()
 {
+    if (HoldSearchFilterForJob()) {
+        FSearchFilter.clear();
+        FSearchFilterMatcher.reset();
+        FSearchFilterRecords.clear();
+        return;
+    }
     if (HasIntMemTable() && FFilterObj) {
         TDataSet* ds = FDataLink->DataSet();
         LockPaint();
@@ -445,12 +462,56 @@ void TCustomDBGridEh::CheckLastDataSetFilter()
         RestoreDataSetFilterEvent();
 }
 
+bool TCustomDBGridEh::SearchFilterHeld(TDataSet* DataSet) const
+{
+    if (!IsUIThread())
+        return true;
+    return DataSet && DataSet->DataRefilling() && !FSearchRefilteringOwn;
+}
+
+bool TCustomDBGridEh::HoldSearchFilterForJob()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    if (!(ds && ds->DataRefilling()) && !(FLastDataSet && FLastDataSet->DataRefilling()))
+        return false;
+    FSearchFilterHeld = true;
+    return true;
+}
+
+void TCustomDBGridEh::ApplyHeldSearchFilter()
+{
+    if (!FSearchFilterHeld || BeingDestroyed())
+        return;
+    if (HoldSearchFilterForJob())
+        return;
+    FSearchFilterHeld = false;
+    if (FSearchFilter.isEmpty()) {
+        if (FFilterObj || FLastDataSet)
+            SearchPanelCancelFilter();
+        return;
+    }
+    // A closed dataset has lost the filter; it is taken up again when the dataset opens.
+    if (!FDataLink->Active())
+        return;
+    InstallSearchFilter();
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+    Invalidate();
+}
+
 void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
 {
     if (FLastFilterPanelEvent) {
         FLastFilterPanelEvent(DataSet, Accept);
         if (!Accept)
             return;
+    }
+    // The columns, their fields and display texts belong to the UI thread, and while a job has
+    // the dataset they may not match its fields: the row passes now and is judged when the
+    // dataset is handed back.
+    if (SearchFilterHeld(DataSet)) {
+        FSearchFilterHeld = true;
+        return;
     }
     Accept = false;
     TDBGridEhSelection* sel = FSearchFilterSelection.get();
