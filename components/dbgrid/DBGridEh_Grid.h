@@ -1690,7 +1690,7 @@ public:
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
     // The search panel's text is applied to the rows, or its filter removed, where that was
-    // held while a job had the dataset (its controls disabled) or another thread filtered it.
+    // held while a job had the dataset (its controls disabled) and filtered it on its thread.
     void ApplyHeldSearchFilter();
     // Places the panel's window at the grid top or in the navigator, or hides it.
     void PlaceSearchPanel();
@@ -1788,10 +1788,8 @@ private:
     void InstallSearchFilter();
     // The filter of a text still applied, taken up by the dataset the link has become active on.
     void ReinstallSearchFilter();
-    // The dataset is with a job, or this is not the UI thread: the filter must not read the
-    // columns, and the dataset is filtered again once it is handed back.
-    bool SearchFilterHeld(TDataSet* DataSet) const;
-    // Marks the filter held when the grid's dataset is with a job.
+    // The grid's dataset is with a job (its controls disabled): applying or removing the filter
+    // waits until it is handed back. True when it waits.
     bool HoldSearchFilterForJob();
     std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
     TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
@@ -1806,11 +1804,9 @@ private:
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;
-    // Set on any thread where the filter let rows through unread, or where applying or
+    // Set on a job's thread where the filter let rows through unread, or where applying or
     // cancelling waited for a job; cleared on the UI thread when the rows are filtered again.
     std::atomic<bool> FSearchFilterHeld{false};
-    // The grid itself refilters a dataset whose controls it disabled for that.
-    bool FSearchRefilteringOwn = false;
     std::vector<TGridHighlightTextParamsEh*> FHighlightTextParamsList;
     TPopupMenu* FGroupFooterPopupMenu = nullptr;
     bool FIndicatorTitleDown = false;

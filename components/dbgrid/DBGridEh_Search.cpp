@@ -395,11 +395,7 @@ void TCustomDBGridEh::InstallSearchFilter()
         }
         if (ds->Filtered()) {
             ds->DisableControls();
-            FSearchRefilteringOwn = true;
-            auto enable = Finally([this, ds] {
-                FSearchRefilteringOwn = false;
-                ds->EnableControls();
-            });
+            auto enable = Finally([ds] { ds->EnableControls(); });
             ds->SetFiltered(false);
             ds->SetFiltered(true);
         } else {
@@ -462,13 +458,6 @@ void TCustomDBGridEh::CheckLastDataSetFilter()
         RestoreDataSetFilterEvent();
 }
 
-bool TCustomDBGridEh::SearchFilterHeld(TDataSet* DataSet) const
-{
-    if (!IsUIThread())
-        return true;
-    return DataSet && DataSet->DataRefilling() && !FSearchRefilteringOwn;
-}
-
 bool TCustomDBGridEh::HoldSearchFilterForJob()
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -506,10 +495,9 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
         if (!Accept)
             return;
     }
-    // The columns, their fields and display texts belong to the UI thread, and while a job has
-    // the dataset they may not match its fields: the row passes now and is judged when the
-    // dataset is handed back.
-    if (SearchFilterHeld(DataSet)) {
+    // A job's thread filling the dataset: the columns, their fields and display texts belong to
+    // the UI thread. The row passes now and is judged when the dataset is handed back.
+    if (!IsUIThread()) {
         FSearchFilterHeld = true;
         return;
     }

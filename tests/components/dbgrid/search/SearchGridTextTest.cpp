@@ -10,6 +10,8 @@
 #include "platform/winapi/WinUser.h"
 
 #include <QThread>
+#include <functional>
+#include <thread>
 
 using namespace testsupport;
 
@@ -584,6 +586,51 @@ TYPED_TEST(SearchPanelFilter, TheTextStaysAppliedOverTheDataSetClosedAndOpened)
     EXPECT_EQ(this->Codes(), (QList<int>{1, 7}));
     this->grid->SearchPanelCancelFilter();
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+}
+
+// A job reopens the dataset on its own thread while the grid's controls are disabled: the filter
+// leaves the columns to the UI thread, and the text applied, or cancelled, while the job had the
+// dataset decides the records once the dataset is handed back.
+TYPED_TEST(SearchPanelFilter, TheRecordsFollowTheTextOnceAJobHandsTheDataSetBack)
+{
+    TDataSet* ds = this->DataSet();
+    const QList<int> every = this->Codes();
+    const struct {
+        const char* What;
+        std::function<void()> Before;   // before the job, the text applied first
+        std::function<void()> During;   // while the job has the dataset
+        QList<int> Codes;
+    } cases[] = {
+        {"applied before", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); }, nullptr, {1, 7}},
+        {"applied meanwhile", nullptr, [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); }, {1, 7}},
+        {"another text applied meanwhile", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); },
+         [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("o'b")); }, {3}},
+        {"cancelled meanwhile", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); },
+         [&] { this->grid->SearchPanelCancelFilter(); }, every},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Before)
+            c.Before();
+        ds->DisableControls();
+        if (c.During)
+            c.During();
+        QString failure;
+        std::thread job([&] {
+            try {
+                ds->Close();
+                ds->Open();
+            } catch (const Exception& e) {
+                failure = e.Message();
+            }
+        });
+        job.join();
+        ds->EnableControls();
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(this->Codes(), c.Codes);
+        this->grid->SearchPanelCancelFilter();
+        EXPECT_EQ(this->Codes(), every);
+    }
 }
 
 TYPED_TEST(SearchPanelFilter, SelectedColumnsAreTheOnlyOnesLookedAt)
