@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 TDBGridEhShowFindDialogProc DBGridEhFindDialogProc = nullptr;
 
@@ -17,6 +18,21 @@ namespace {
 TDataSet* GridDataSetOf(TCustomDBGridEh* Grid)
 {
     return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+// Whether a row the table lets through is of one of the records in Rows.
+bool AnyRecordShown(IMemTableEh* Table, TObjectList* Rows)
+{
+    std::unordered_set<const void*> records;
+    for (int i = 0; i < Rows->Count(); ++i)
+        records.insert(Rows->Items(i));
+    const int count = Table->InstantReadRowCount();
+    for (int r = 0; r < count; ++r) {
+        TInstantReadGuardEh read(Table, r);
+        if (records.count(Table->GetRec()))
+            return true;
+    }
+    return false;
 }
 
 // Nested searches show the hourglass once; the outermost puts the cursor back.
@@ -482,6 +498,11 @@ void TCustomDBGridEh::ApplyHeldSearchFilter()
     // A closed dataset has lost the filter; it is taken up again when the dataset opens.
     if (!FDataLink->Active())
         return;
+    // Rows a job read again hold none of the records selected when the text was applied (the
+    // job's thread let every row through): the text goes to every row, as after a reopening.
+    if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks && HasIntMemTable() &&
+        !AnyRecordShown(FIntMemTable, FSearchFilterSelection->Rows()->RowsRef()))
+        FSearchFilterSelection->Clear();
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();

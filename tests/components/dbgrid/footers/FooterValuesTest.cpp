@@ -4,6 +4,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
 #include "support/DBGridFixtures.h"
+#include "support/DataSetJob.h"
 #include "support/GroupedGrid.h"
 #include "support/QStringPrint.h"
 #include "support/TypedTables.h"
@@ -547,19 +548,7 @@ TEST_F(FooterTotalsOfRowsShown, RowsAJobReadsAgainFollowTheTextOnceHandedBack)
         grid->SearchPanel()->SetSearchingText(QStringLiteral("кит"));
         grid->SearchPanel()->ApplySearchFilter();
         ASSERT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
-        // handed over and back as a job's synchronised calls do
-        table->DisableControls();
-        QString failure;
-        std::thread job([&] {
-            try {
-                c.Job();
-            } catch (const Exception& e) {
-                failure = e.Message();
-            }
-        });
-        job.join();
-        table->EnableControls();
-        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(RunAsJob(table, c.Job), QString());
         ExpectTheKitRowsAlone();
     }
 }

@@ -2,6 +2,7 @@
 // walked by its cursor): what matches, where the walk starts, wraps and stops, what a search
 // inside a selection sees, and where a search that finds nothing leaves the grid.
 #include "support/DBGridFixtures.h"
+#include "support/DataSetJob.h"
 
 #include "components/memtable/DataDriverEh.h"
 
@@ -9,9 +10,9 @@
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
-#include <thread>
 
 using namespace testsupport;
 
@@ -612,21 +613,11 @@ TYPED_TEST(SearchPanelFilter, TheRecordsFollowTheTextOnceAJobHandsTheDataSetBack
         SCOPED_TRACE(c.What);
         if (c.Before)
             c.Before();
-        ds->DisableControls();
-        if (c.During)
-            c.During();
-        QString failure;
-        std::thread job([&] {
-            try {
-                ds->Close();
-                ds->Open();
-            } catch (const Exception& e) {
-                failure = e.Message();
-            }
-        });
-        job.join();
-        ds->EnableControls();
-        EXPECT_EQ(failure, QString());
+        const auto reopen = [ds] {
+            ds->Close();
+            ds->Open();
+        };
+        EXPECT_EQ(RunAsJob(ds, reopen, c.During), QString());
         EXPECT_EQ(this->Codes(), c.Codes);
         this->grid->SearchPanelCancelFilter();
         EXPECT_EQ(this->Codes(), every);
@@ -662,6 +653,46 @@ TEST_F(SearchPanelFilterRows, OnlyTheSelectedRowsOfAnInMemoryTableAreLookedAt)
     EXPECT_EQ(codes, (QList<int>{2, 5, 7}));
     EXPECT_EQ(f.grid->Selection()->SelectionType(), gstNon) << "the user's selection was cleared";
     f.grid->SearchPanelCancelFilter();
+}
+
+// A job that reads the rows again leaves none of the selected rows: the text then goes to every
+// row, as after a reopening. One that only changes a row keeps the selected rows.
+TEST_F(SearchPanelFilterRows, TheSelectedRowsLastAsLongAsAJobKeepsTheirRecords)
+{
+    auto& f = *this;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.dat"));
+    f.table->SaveToFile(file);
+    const struct {
+        const char* What;
+        std::function<void()> Job;
+        QList<int> Codes;
+    } cases[] = {
+        {"read again", [&] { f.table->LoadFromFile(file); }, {2, 5, 6, 7}},
+        {"a row changed",
+         [&] {
+             f.GoTo(5);
+             f.table->Edit();
+             f.table->FieldByName(QStringLiteral("Amount"))->SetAsFloat(9);
+             f.table->Post();
+         },
+         {2, 5, 7}},
+    };
+    f.grid->SetOptions(f.grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (int code : {2, 5, 7}) {
+            f.GoTo(code);
+            f.grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+        f.grid->SearchPanelApplyFilter(QStringLiteral("a"));
+        EXPECT_EQ(RunAsJob(f.table, c.Job), QString());
+        QList<int> codes;
+        for (f.table->First(); !f.table->Eof(); f.table->Next())
+            codes << f.Code();
+        EXPECT_EQ(codes, c.Codes);
+        f.grid->SearchPanelCancelFilter();
+    }
 }
 
 TEST_F(SearchPanelFilterEvent, AFilterEventOfThePlainDataSetStillRejectsAndComesBack)
