@@ -9,6 +9,7 @@
 #include "components/foundation/PlatformBridgeEh.h"
 #include "components/foundation/core/DynVarsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
@@ -709,6 +710,8 @@ bool TAxisBarEh::SpecRowStandsForKey(const Variant& Key, const Variant& LookupVa
 
 QString TAxisBarEh::DisplayText()
 {
+    // Resolving the field may bind links; a filter a job's thread runs must not come here.
+    DOV_ASSERT_UI_THREAD();
     TField* F = Field();
     if (LookupIsActive() && GridLinkActive()) {
         const Variant Shown = FLookupParams->GetLookupValue();

@@ -6,6 +6,7 @@
 #include "components/foundation/core/DynVarsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 
@@ -637,6 +638,7 @@ QString TColumnEh::DisplayText()
 {
     if (!LookupParams() || !LookupParams()->LookupActive())
         return TBaseColumnEh::DisplayText();
+    DOV_ASSERT_UI_THREAD();
     IMemTableEh* table = CachingTable(this);
     TDataSet* ds = GridDataSet();
     const TDataSetState state = ds ? ds->State() : dsInactive;

@@ -15,6 +15,7 @@
 #include "DBGridEh_RowDetail.h"
 #include "DBGridEh_Filter.h"
 
+#include <atomic>
 #include <functional>
 #include <unordered_set>
 
@@ -105,7 +106,8 @@ public:
 protected:
     // The grid hears of the opened or closed dataset, then lays out its scroll bars again.
     void ActiveChanged() override;
-    void DisabledStateChanged(bool Disabled) override { FControlsDisabled = Disabled; }
+    // Controls given back: the search panel's filter held meanwhile filters the rows first.
+    void DisabledStateChanged(bool Disabled) override;
 
 private:
     bool FControlsDisabled = false;
@@ -1687,6 +1689,9 @@ public:
     QString SearchFilterText() const { return FSearchFilter; }
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
+    // The search panel's text is applied to the rows, or its filter removed, where that was
+    // held while a job had the dataset (its controls disabled) and filtered it on its thread.
+    void ApplyHeldSearchFilter();
     // Places the panel's window at the grid top or in the navigator, or hides it.
     void PlaceSearchPanel();
     // The top area's height: the search panel and the group panel. True when it changed.
@@ -1783,6 +1788,9 @@ private:
     void InstallSearchFilter();
     // The filter of a text still applied, taken up by the dataset the link has become active on.
     void ReinstallSearchFilter();
+    // The grid's dataset is with a job (its controls disabled): applying or removing the filter
+    // waits until it is handed back. True when it waits.
+    bool HoldSearchFilterForJob();
     std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
     TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
     std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
@@ -1796,6 +1804,9 @@ private:
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;
+    // Set on a job's thread where the filter let rows through unread, or where applying or
+    // cancelling waited for a job; cleared on the UI thread when the rows are filtered again.
+    std::atomic<bool> FSearchFilterHeld{false};
     std::vector<TGridHighlightTextParamsEh*> FHighlightTextParamsList;
     TPopupMenu* FGroupFooterPopupMenu = nullptr;
     bool FIndicatorTitleDown = false;

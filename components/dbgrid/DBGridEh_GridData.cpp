@@ -14,6 +14,14 @@ TGridDataLinkEh::TGridDataLinkEh(TCustomDBGridEh* AGrid) : TAxisGridDataLinkEh(A
 
 TCustomDBGridEh* TGridDataLinkEh::DBGrid() const { return static_cast<TCustomDBGridEh*>(FGrid); }
 
+void TGridDataLinkEh::DisabledStateChanged(bool Disabled)
+{
+    // Still "coming back" while the held filter refilters, as for the data change before it.
+    if (!Disabled)
+        DBGrid()->ApplyHeldSearchFilter();
+    FControlsDisabled = Disabled;
+}
+
 void TGridDataLinkEh::ActiveChanged()
 {
     TAxisGridDataLinkEh::ActiveChanged();
@@ -108,6 +116,8 @@ void TCustomDBGridEh::ReinstallSearchFilter()
         return;
     if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks)
         FSearchFilterSelection->Clear();
+    if (HoldSearchFilterForJob())
+        return;
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();

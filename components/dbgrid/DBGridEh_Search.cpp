@@ -5,9 +5,11 @@
 #include "DBGridEhToolCtrls.h"
 
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Threads.h"
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 TDBGridEhShowFindDialogProc DBGridEhFindDialogProc = nullptr;
 
@@ -16,6 +18,21 @@ namespace {
 TDataSet* GridDataSetOf(TCustomDBGridEh* Grid)
 {
     return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+// Whether a row the table lets through is of one of the records in Rows.
+bool AnyRecordShown(IMemTableEh* Table, TObjectList* Rows)
+{
+    std::unordered_set<const void*> records;
+    for (int i = 0; i < Rows->Count(); ++i)
+        records.insert(Rows->Items(i));
+    const int count = Table->InstantReadRowCount();
+    for (int r = 0; r < count; ++r) {
+        TInstantReadGuardEh read(Table, r);
+        if (records.count(Table->GetRec()))
+            return true;
+    }
+    return false;
 }
 
 // Nested searches show the hourglass once; the outermost puts the cursor back.
@@ -363,6 +380,11 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
     const TDBGridEhSelectionType kind = Selection()->SelectionType();
     if (kind == gstRecordBookmarks || kind == gstRectangle)
         Selection()->Clear();
+    if (HoldSearchFilterForJob()) {
+        FSearchFilterMatcher.reset();
+        FSearchFilterRecords.clear();
+        return;
+    }
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();
@@ -373,6 +395,7 @@ void TCustomDBGridEh::InstallSearchFilter()
 {
     FSearchFilterMatcher.reset();
     FSearchFilterRecords.clear();
+    FSearchFilterHeld = false;
     TDataSet* ds = FDataLink->DataSet();
     if (HasIntMemTable()) {
         const TFilterRecordEvent proc(this, &TCustomDBGridEh::SearchPanelFilterRecord);
@@ -399,6 +422,12 @@ void TCustomDBGridEh::InstallSearchFilter()
 
 void TCustomDBGridEh::SearchPanelCancelFilter()
 {
+    if (HoldSearchFilterForJob()) {
+        FSearchFilter.clear();
+        FSearchFilterMatcher.reset();
+        FSearchFilterRecords.clear();
+        return;
+    }
     if (HasIntMemTable() && FFilterObj) {
         TDataSet* ds = FDataLink->DataSet();
         LockPaint();
@@ -445,12 +474,53 @@ void TCustomDBGridEh::CheckLastDataSetFilter()
         RestoreDataSetFilterEvent();
 }
 
+bool TCustomDBGridEh::HoldSearchFilterForJob()
+{
+    TDataSet* ds = FDataLink->DataSet();
+    if (!(ds && ds->DataRefilling()) && !(FLastDataSet && FLastDataSet->DataRefilling()))
+        return false;
+    FSearchFilterHeld = true;
+    return true;
+}
+
+void TCustomDBGridEh::ApplyHeldSearchFilter()
+{
+    if (!FSearchFilterHeld || BeingDestroyed())
+        return;
+    if (HoldSearchFilterForJob())
+        return;
+    FSearchFilterHeld = false;
+    if (FSearchFilter.isEmpty()) {
+        if (FFilterObj || FLastDataSet)
+            SearchPanelCancelFilter();
+        return;
+    }
+    // A closed dataset has lost the filter; it is taken up again when the dataset opens.
+    if (!FDataLink->Active())
+        return;
+    // Rows a job read again hold none of the records selected when the text was applied (the
+    // job's thread let every row through): the text goes to every row, as after a reopening.
+    if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks && HasIntMemTable() &&
+        !AnyRecordShown(FIntMemTable, FSearchFilterSelection->Rows()->RowsRef()))
+        FSearchFilterSelection->Clear();
+    InstallSearchFilter();
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+    Invalidate();
+}
+
 void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
 {
     if (FLastFilterPanelEvent) {
         FLastFilterPanelEvent(DataSet, Accept);
         if (!Accept)
             return;
+    }
+    // A job's thread filling the dataset: the columns, their fields and display texts belong to
+    // the UI thread. The row passes now and is judged when the dataset is handed back.
+    if (!IsUIThread()) {
+        FSearchFilterHeld = true;
+        return;
     }
     Accept = false;
     TDBGridEhSelection* sel = FSearchFilterSelection.get();

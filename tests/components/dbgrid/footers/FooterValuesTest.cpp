@@ -1,8 +1,10 @@
 // Footer cell texts from the grid's sum list, the default footer drawing, the sum list in a
 // stored form, and the availability of the clipboard and delete operations.
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/Guards.h"
 #include "platform/vcl/Clipbrd.h"
 #include "support/DBGridFixtures.h"
+#include "support/DataSetJob.h"
 #include "support/GroupedGrid.h"
 #include "support/QStringPrint.h"
 #include "support/TypedTables.h"
@@ -319,6 +321,39 @@ public:
         table->First();
     }
     QStringList Footers() { return {Text(sum), Text(name)}; }
+    // Every row of From appended to To, To's controls disabled meanwhile.
+    static void AddRowsOf(TDataSet* From, TDataSet* To)
+    {
+        To->DisableControls();
+        auto enable = Finally([To] { To->EnableControls(); });
+        for (From->First(); !From->Eof(); From->Next())
+            AddDBGridRow(To, From->FieldByName(QStringLiteral("Code"))->AsInteger(),
+                         From->FieldByName(QStringLiteral("Name"))->AsString(),
+                         From->FieldByName(QStringLiteral("Sum"))->Value(),
+                         From->FieldByName(QStringLiteral("Kind"))->AsString());
+    }
+    // The search text «кит» over the rows of the grouped grid: rows 1, 3 and 5 alone, their
+    // totals, and their one group (kind A).
+    void ExpectTheKitRowsAlone()
+    {
+        TDataSet* shown = src->DataSet();
+        EXPECT_EQ(grid->SearchPanel()->SearchingText(), QStringLiteral("кит"));
+        EXPECT_NE(grid->SearchFilterObj(), nullptr);
+        QList<int> codes;
+        shown->DisableControls();
+        for (shown->First(); !shown->Eof(); shown->Next())
+            codes << shown->FieldByName(QStringLiteral("Code"))->AsInteger();
+        shown->First();
+        shown->EnableControls();
+        EXPECT_EQ(codes, (QList<int>{1, 3, 5}));
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
+        TGroupDataTreeNodeEh* root = grid->DataGrouping()->GroupDataTree()->Root();
+        EXPECT_EQ(root->Count(), 1) << "the group of kind B holds no row";
+        if (root->Count() > 0) {
+            EXPECT_EQ(root->GetDataItem(0)->DisplayValue(), QStringLiteral("A"));
+            EXPECT_EQ(root->GetDataItem(0)->Count(), 3);
+        }
+    }
     void SetName(int Code, const QString& Value)
     {
         ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(Code), {}));
@@ -419,16 +454,6 @@ TEST_F(FooterTotalsOfRowsShown, TheSearchPanelsFilterStaysOnTheRowsReadAgain)
     master->First();
     auto* masterSource = Create<TDataSource>(form.get());
     masterSource->SetDataSet(master);
-    const auto addSix = [&](TDataSet* To) {
-        To->DisableControls();
-        copy->First();
-        for (; !copy->Eof(); copy->Next())
-            AddDBGridRow(To, copy->FieldByName(QStringLiteral("Code"))->AsInteger(),
-                         copy->FieldByName(QStringLiteral("Name"))->AsString(),
-                         copy->FieldByName(QStringLiteral("Sum"))->Value(),
-                         copy->FieldByName(QStringLiteral("Kind"))->AsString());
-        To->EnableControls();
-    };
     const struct {
         const char* What;
         std::function<void()> Before;   // before the text is applied
@@ -454,7 +479,7 @@ TEST_F(FooterTotalsOfRowsShown, TheSearchPanelsFilterStaysOnTheRowsReadAgain)
         {"emptied and filled again", nullptr,
          [&] {
              table->EmptyTable();
-             addSix(table);
+             AddRowsOf(copy, table);
          }},
         {"closed and opened", nullptr,
          [&] {
@@ -478,26 +503,54 @@ TEST_F(FooterTotalsOfRowsShown, TheSearchPanelsFilterStaysOnTheRowsReadAgain)
         ASSERT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
         c.Route();
         PumpDBGrid();
-        TDataSet* shown = src->DataSet();
-        EXPECT_EQ(grid->SearchPanel()->SearchingText(), QStringLiteral("кит"));
-        EXPECT_NE(grid->SearchFilterObj(), nullptr);
-        QList<int> codes;
-        shown->DisableControls();
-        for (shown->First(); !shown->Eof(); shown->Next())
-            codes << shown->FieldByName(QStringLiteral("Code"))->AsInteger();
-        shown->First();
-        shown->EnableControls();
-        EXPECT_EQ(codes, (QList<int>{1, 3, 5}));
-        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
-        TGroupDataTreeNodeEh* root = grid->DataGrouping()->GroupDataTree()->Root();
-        EXPECT_EQ(root->Count(), 1) << "the group of kind B holds no row";
-        if (root->Count() > 0) {
-            EXPECT_EQ(root->GetDataItem(0)->DisplayValue(), QStringLiteral("A"));
-            EXPECT_EQ(root->GetDataItem(0)->Count(), 3);
-        }
+        ExpectTheKitRowsAlone();
     }
     src->SetDataSet(table);
     table->SetMasterSource(nullptr);
+}
+
+// A job reads the rows again while the table's controls are disabled, with «кит» applied in the
+// search panel: the panel's filter, which reads the grid's columns, waits for the UI thread, and
+// once the table is handed back the rows shown, their totals and their group follow the text.
+TEST_F(FooterTotalsOfRowsShown, RowsAJobReadsAgainFollowTheTextOnceHandedBack)
+{
+    GroupRowsBy(grid, AddColumn(QStringLiteral("Kind")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.dat"));
+    TMemTableEh* copy = MakeDBGridTable(form.get());
+    const struct {
+        const char* What;
+        std::function<void()> Job;
+    } cases[] = {
+        {"closed, opened and sorted",
+         [&] {
+             table->Close();
+             table->Open();
+             table->SortByFields(QStringLiteral("Kind,Code"));
+             table->First();
+         }},
+        {"a row added that does not hold the text",
+         [&] { AddDBGridRow(table, 7, QStringLiteral("Ель"), Variant(100.0), QStringLiteral("B")); }},
+        {"emptied and filled again",
+         [&] {
+             table->EmptyTable();
+             AddRowsOf(copy, table);
+         }},
+        {"LoadFromDataSet", [&] { table->LoadFromDataSet(copy, -1, lmCopy, false); }},
+        {"LoadFromFile", [&] { table->LoadFromFile(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        copy->EmptyTable();
+        copy->LoadFromDataSet(table, -1, lmCopy, false);
+        table->SaveToFile(file);
+        grid->SearchPanel()->SetSearchingText(QStringLiteral("кит"));
+        grid->SearchPanel()->ApplySearchFilter();
+        ASSERT_EQ(Footers(), (QStringList{QStringLiteral("13,5"), QStringLiteral("3")}));
+        EXPECT_EQ(RunAsJob(table, c.Job), QString());
+        ExpectTheKitRowsAlone();
+    }
 }
 
 // ---------------------------------------------------------------- two grids over one dataset

@@ -2,6 +2,7 @@
 // walked by its cursor): what matches, where the walk starts, wraps and stops, what a search
 // inside a selection sees, and where a search that finds nothing leaves the grid.
 #include "support/DBGridFixtures.h"
+#include "support/DataSetJob.h"
 
 #include "components/memtable/DataDriverEh.h"
 
@@ -9,7 +10,9 @@
 #include "platform/winapi/Messages.h"
 #include "platform/winapi/WinUser.h"
 
+#include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 using namespace testsupport;
 
@@ -586,6 +589,41 @@ TYPED_TEST(SearchPanelFilter, TheTextStaysAppliedOverTheDataSetClosedAndOpened)
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
 }
 
+// A job reopens the dataset on its own thread while the grid's controls are disabled: the filter
+// leaves the columns to the UI thread, and the text applied, or cancelled, while the job had the
+// dataset decides the records once the dataset is handed back.
+TYPED_TEST(SearchPanelFilter, TheRecordsFollowTheTextOnceAJobHandsTheDataSetBack)
+{
+    TDataSet* ds = this->DataSet();
+    const QList<int> every = this->Codes();
+    const struct {
+        const char* What;
+        std::function<void()> Before;   // before the job, the text applied first
+        std::function<void()> During;   // while the job has the dataset
+        QList<int> Codes;
+    } cases[] = {
+        {"applied before", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); }, nullptr, {1, 7}},
+        {"applied meanwhile", nullptr, [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); }, {1, 7}},
+        {"another text applied meanwhile", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); },
+         [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("o'b")); }, {3}},
+        {"cancelled meanwhile", [&] { this->grid->SearchPanelApplyFilter(QStringLiteral("альфа")); },
+         [&] { this->grid->SearchPanelCancelFilter(); }, every},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Before)
+            c.Before();
+        const auto reopen = [ds] {
+            ds->Close();
+            ds->Open();
+        };
+        EXPECT_EQ(RunAsJob(ds, reopen, c.During), QString());
+        EXPECT_EQ(this->Codes(), c.Codes);
+        this->grid->SearchPanelCancelFilter();
+        EXPECT_EQ(this->Codes(), every);
+    }
+}
+
 TYPED_TEST(SearchPanelFilter, SelectedColumnsAreTheOnlyOnesLookedAt)
 {
     this->grid->SetOptions(this->grid->Options() | TDBGridOptions{dgMultiSelect});
@@ -615,6 +653,46 @@ TEST_F(SearchPanelFilterRows, OnlyTheSelectedRowsOfAnInMemoryTableAreLookedAt)
     EXPECT_EQ(codes, (QList<int>{2, 5, 7}));
     EXPECT_EQ(f.grid->Selection()->SelectionType(), gstNon) << "the user's selection was cleared";
     f.grid->SearchPanelCancelFilter();
+}
+
+// A job that reads the rows again leaves none of the selected rows: the text then goes to every
+// row, as after a reopening. One that only changes a row keeps the selected rows.
+TEST_F(SearchPanelFilterRows, TheSelectedRowsLastAsLongAsAJobKeepsTheirRecords)
+{
+    auto& f = *this;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.dat"));
+    f.table->SaveToFile(file);
+    const struct {
+        const char* What;
+        std::function<void()> Job;
+        QList<int> Codes;
+    } cases[] = {
+        {"read again", [&] { f.table->LoadFromFile(file); }, {2, 5, 6, 7}},
+        {"a row changed",
+         [&] {
+             f.GoTo(5);
+             f.table->Edit();
+             f.table->FieldByName(QStringLiteral("Amount"))->SetAsFloat(9);
+             f.table->Post();
+         },
+         {2, 5, 7}},
+    };
+    f.grid->SetOptions(f.grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (int code : {2, 5, 7}) {
+            f.GoTo(code);
+            f.grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+        f.grid->SearchPanelApplyFilter(QStringLiteral("a"));
+        EXPECT_EQ(RunAsJob(f.table, c.Job), QString());
+        QList<int> codes;
+        for (f.table->First(); !f.table->Eof(); f.table->Next())
+            codes << f.Code();
+        EXPECT_EQ(codes, c.Codes);
+        f.grid->SearchPanelCancelFilter();
+    }
 }
 
 TEST_F(SearchPanelFilterEvent, AFilterEventOfThePlainDataSetStillRejectsAndComesBack)
