@@ -283,7 +283,9 @@ void TCustomGridEh::LayoutScrollBarPanels()
     // painted as its mirror image.
     FHorzScrollBarPanelControl->ScrollBar()->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
 
-    if (FSizeGripPostion == sgpBottomRight) {
+    // Right to left a drop-down's grip stands at the bottom left, in the corner the bars meet
+    // in: there the corner square is the grip, as at the bottom right left to right.
+    if (FSizeGripPostion == sgpBottomRight || (rtl && !FSizeGripAlwaysShow)) {
         FExtraSizeGripControl->SetVisible(false);
         FCornerScrollBarPanelControl->SetGripActiveStatus(FSizeGripAlwaysShow ? gasAlwaysEh : gasAutoEh);
         if (!rtl && both) {
