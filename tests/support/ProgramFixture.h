@@ -9,6 +9,7 @@
 #include "app/ui/uCompareMain.h"
 #include "platform/rtl/Threads.h"
 #include "support/DialogScript.h"
+#include "support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,8 +85,8 @@ protected:
         while (!done()) {
             if (t.elapsed() > timeoutMs)
                 return false;
-            CheckSynchronize(5);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            CheckSynchronize(0);
+            WaitEvents(20);   // a job's synchronize request comes as an event and ends it
         }
         return true;
     }

@@ -5,6 +5,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
 #include "platform/winapi/Windows.h"
+#include "support/EventWait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,15 +21,6 @@
 #include <utility>
 
 namespace testsupport {
-
-// Lets the server and the event loop catch up.
-inline void WaitEvents(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // How long a wait for a state gives it: on a loaded machine the server and the window manager
 // may lag for many seconds. A state that comes ends the wait at once, so only a test that fails

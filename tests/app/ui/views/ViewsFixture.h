@@ -9,6 +9,7 @@
 #include "app/ui/uCompareMain.h"
 #include "components/dbgrid/DBGridEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "support/EventWait.h"
 #include "platform/rtl/Threads.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -78,8 +79,8 @@ protected:
             return false;
         };
         while (t.elapsed() < 60000 && (watch.Changes < 2 || w->JobState()->Running() || busy())) {
-            CheckSynchronize(5);
-            QCoreApplication::processEvents();
+            CheckSynchronize(0);
+            testsupport::WaitEvents(5);
         }
         ASSERT_GE(watch.Changes, 2);
         ASSERT_FALSE(w->JobState()->Running());
@@ -87,8 +88,8 @@ protected:
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 200) {
-            CheckSynchronize(5);
-            QCoreApplication::processEvents();
+            CheckSynchronize(0);
+            testsupport::WaitEvents(5);
         }
         watch.Changes = 0;
     }

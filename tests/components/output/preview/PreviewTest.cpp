@@ -4,6 +4,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/EventWait.h"
 #include "support/FileSizeLimit.h"
 #include "support/WidgetInput.h"
 
@@ -168,10 +169,10 @@ TEST_F(PreviewFixture, HoldingNextPageRepeatsAndTheReleaseAddsNoStep)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::WaitEvents(20);
     EXPECT_EQ(Box->PageIndex(), 1);   // nothing before 400 ms
     while (t.elapsed() < 30000 && Box->PageIndex() < 10)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::WaitEvents(20);
     const int held = Box->PageIndex();
     EXPECT_GE(held, 3);
     Box->SetPageIndex(5);
