@@ -550,14 +550,7 @@ protected:
         k.Window = top;
         // given in a wait to what a job holds: it waits for the job's end as well
         k.ForJob = JobsHold() && ForHeldPart(Watched, E, top);
-        // what it meets now, as the window shows it to the user
-        if (Acts(type)) {
-            k.Shown = ShownNow(top);
-            if (HasPoint(type))
-                AimNow(k);
-        }
-        FKept.push_back(std::move(k));
-        return true;
+        return Keep(std::move(k), type);
     }
 
 private:
@@ -671,12 +664,18 @@ private:
         k.ForJob = true;
         k.Input.emplace(E);
         k.Window = top;
-        if (Acts(type)) {
-            k.Shown = ShownNow(top);
-            if (HasPoint(type))
-                AimNow(k);
+        return Keep(std::move(k), type);
+    }
+
+    // Keeps the input with what it meets now, as the window shows it to the user.
+    bool Keep(TKept K, QEvent::Type Type)
+    {
+        if (Acts(Type)) {
+            K.Shown = ShownNow(K.Window);
+            if (HasPoint(Type))
+                AimNow(K);
         }
-        FKept.push_back(std::move(k));
+        FKept.push_back(std::move(K));
         return true;
     }
 
