@@ -660,7 +660,9 @@ public:
             const qsizetype at = records.At();
             if (!records.Next(r))
                 Damaged(FPath, QStringLiteral("лист «%1» обрывается до своего конца").arg(FSheet.Name));
+            ++FRecordNo;
             if (r.Type == rec::Bof) {
+                FWentOn = FRecordNo;
                 ++depth;
                 continue;
             }
@@ -673,6 +675,9 @@ public:
                 --depth;
                 continue;
             }
+            if (!IsCell(r.Type) && r.Type != rec::Row && r.Type != rec::String && r.Type != rec::SharedFormula &&
+                r.Type != rec::Array && r.Type != rec::Table && r.Type != rec::Continue)
+                FWentOn = FRecordNo;
             if (r.Type == rec::String) {
                 if (FPendingRow >= 0)
                     FormulaText(r, records);
@@ -719,19 +724,21 @@ private:
             FDimensionRows = RowsEnd(uint32_t(r.U16(0)), uint32_t(r.U16(2)));
     }
     static uint32_t RowsEnd(uint32_t first, uint32_t pastLast) { return pastLast > first ? pastLast : 0; }
-    // A ROW record may stand for a row of formatting alone. Its first and last columns say
+    // A ROW record may stand for a row of formatting alone. Its first and last columns hint
     // whether the row holds cells: equal, it holds none; a row of formatting alone given column A
-    // alone (as one writer gives every row column A first) is taken as none either.
+    // alone (as one writer gives every row column A first) is taken as none either; and one
+    // writer gives every row it keeps a height of the sheet's columns, cells or none.
     void Row(const BiffRecord& r)
     {
         const int row = r.U16(0), first = r.U16(2), pastLast = r.U16(4);
         FLastRow = std::max(FLastRow, row);
         if (pastLast > first && !(first == 0 && pastLast == 1))
-            FRowsWithCells.push_back(row);
+            FRowsWithCells.push_back({row, FRecordNo});
     }
     void Held(int row)
     {
         FLastRow = std::max(FLastRow, row);
+        FLastCellRow = std::max(FLastCellRow, row);
         FCellRows[size_t(row)] = true;
     }
     void DbCell(const BiffRecord& r)
@@ -758,11 +765,14 @@ private:
             Damaged(FPath, QStringLiteral("за концом листа «%1» (байт %2 потока книги) идут ещё записи, а не другой лист")
                                .arg(FSheet.Name).arg(after));
         // Without blocks (writers that keep no index or DBCELL) a sheet cut short is told by its
-        // rows: ROW records saying a row holds cells it does not, or an index or dimensions giving
-        // rows past every row there is.
+        // rows: ROW records saying rows hold cells that are not there, or an index or dimensions
+        // giving rows past every row there is. Such a row tells only where its cells would be the
+        // last thing the sheet holds: past every cell there is, and with nothing after its ROW
+        // record but rows and cells (cells come row by row; a block's DBCELL or the records that
+        // follow the cells show the writer went past them).
         std::vector<int> missing;
-        for (const int row : FRowsWithCells)
-            if (!FCellRows[size_t(row)])
+        for (const auto& [row, recordNo] : FRowsWithCells)
+            if (!FCellRows[size_t(row)] && row > FLastCellRow && recordNo > FWentOn)
                 missing.push_back(row + 1);
         if (!missing.empty()) {
             std::sort(missing.begin(), missing.end());
@@ -1013,7 +1023,10 @@ private:
     int FIndexBlocks = 0, FDbCells = 0;
     uint32_t FIndexRows = 0, FDimensionRows = 0;   // rows their records give the sheet, 0 where none
     int FLastRow = -1;                             // the last row of a cell or a ROW record, 0-based
-    std::vector<int> FRowsWithCells;               // rows whose ROW record says they hold cells
+    int FLastCellRow = -1;                         // the last row of a cell record
+    int FRecordNo = 0;                             // records of the sheet read so far
+    int FWentOn = 0;                               // the last record that is no row or cell
+    std::vector<std::pair<int, int>> FRowsWithCells;   // rows whose ROW record says they hold cells, and its number
     std::vector<bool> FCellRows = std::vector<bool>(65536);   // rows of a cell record
 };
 

@@ -707,6 +707,33 @@ TEST_F(XlsReaderTest, ASheetThatEndsBeforeItsRowsIsRefusedNamingIt)
     EXPECT_EQ(ReadXlsFirstSheet(Write(QStringLiteral("empty.xls"), empty)).Kind(1, 1), TCellKind::Empty);
 }
 
+// Rows of formatting alone whose ROW records give the sheet's columns, between the cells and below
+// them, in a sheet without an index of its rows: read whole wherever the sheet shows it went on
+// past them (a cell of a later row, records after the cells); cut after its last cell, the same
+// sheet is refused, naming only the rows past the cells read.
+TEST_F(XlsReaderTest, RowsOfFormattingAloneOverTheSheetsColumnsAreNoCut)
+{
+    BiffBook book = BlockBook();
+    book.IndexAndDbCells = false;
+    book.RowsOverSheetColumns = true;
+    book.RowOnly = {60, 130, 131, 150};
+    QByteArray window;
+    biff::Put16(window, 0x06B6);
+    window.append(16, '\0');
+    biff::Record(book.FirstSheetTail, 0x023E, window);
+    const QString path = Write(QStringLiteral("spans.xls"), book);
+    const TSheetCells cells = ReadXlsFirstSheet(path);
+    EXPECT_EQ(cells.RowCount(), 120);
+    EXPECT_EQ(cells.Number(120, 2), 119.5);
+    EXPECT_EQ(cells.Kind(61, 1), TCellKind::Text);
+
+    const QByteArray sound = biff::WorkbookStream(book);
+    const QByteArray eof("\x0A\0\0\0", 4);
+    WriteFile(path, biff::CompoundFile(sound.left(biff::FindCellOfRow(sound, 100)) + eof));
+    ExpectDamaged(path, QStringLiteral("лист «Первый» кончается раньше своих строк: в строках 101-120 (всего 20) нет ячеек, "
+                                       "указанных в их записях строк"));
+}
+
 // A formula's text result longer than a record reads whole in either layout writers give its
 // CONTINUE records: each opening with a width byte, or the bytes simply going on (then a wide
 // character may be split between two records); in BIFF5 the bytes go on. A text whose records

@@ -1836,6 +1836,22 @@ TEST_F(Import, AnXlsSheetCutShortIsToldByItsRows)
     }
 }
 
+// A ROW record's columns are a hint of layout: Gnumeric gives the sheet's columns (A to AR) to
+// every row it keeps a height or a hidden flag of, empty or not. Its workbook (tests/data/sheets,
+// from tools/make_gnumeric_workbooks.py) with empty rows set higher between the e-invoices and
+// below them, and an empty hidden row among them, loads every e-invoice: its blocks of rows are
+// closed and its sheet goes on after them, so nothing of it is missing.
+TEST_F(Import, AGnumericXlsWithHeightsOnEmptyRowsLoadsWhole)
+{
+    Start();
+    Run({TestDataDir() + QStringLiteral("/sheets/gnumeric_row_heights.xls")});
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].Text.toStdString());
+    QStringList want;
+    for (int i = 1; i <= 6; ++i)
+        want << QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'));
+    EXPECT_EQ(Numbers(), want);
+}
+
 // Formula text results longer than a record load whole, in the layouts writers give them:
 // Gnumeric's (BIFF8: the STRING's bytes going on in CONTINUE records, no width byte; BIFF7: an
 // over-long STRING going on) and LibreOffice's (a width byte opening each CONTINUE). The texts
