@@ -685,6 +685,8 @@ public:
                 continue;
             }
             // The definitions a formula shares or heads come between it and its text.
+            if (r.Type == rec::SharedFormula)
+                SharedFormula(r);
             if (r.Type == rec::SharedFormula || r.Type == rec::Array || r.Type == rec::Table || r.Type == rec::Continue)
                 continue;
             NoFormulaText();
@@ -702,6 +704,7 @@ public:
         }
         NoFormulaText();
         CheckWhole(stream, records.At());
+        SharedZeroFormulas();
     }
 
 private:
@@ -954,7 +957,7 @@ private:
             const double result = r.F64(6);
             Number(row, col, r.U16(4), result);
             if (result == 0)
-                Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
+                ZeroFormula(r, row, col);
             return;
         }
         switch (r.U8(6)) {
@@ -977,6 +980,40 @@ private:
         default:
             Refuse(row, col, QStringLiteral("у формулы неизвестный вид результата (%1)").arg(r.U8(6)));
             break;
+        }
+    }
+
+    // A formula keeping 0, with its expression as far as it is known, for the cells to work it
+    // out once the sheet is read. A cell of a shared formula gives the first cell of its range,
+    // whose definition follows that cell's record.
+    void ZeroFormula(const BiffRecord& r, int row, int col)
+    {
+        const uint8_t* tokens = r.Data + 22;
+        const int size = r.U16(20);
+        if (G.Biff8 && size == 5 && tokens[0] == 0x01) {
+            Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
+            FSharedZeros.push_back({row, col, tokens[1] | tokens[2] << 8, tokens[3] | tokens[4] << 8});
+            return;
+        }
+        Cells.NoteZeroFormula(row + 1, col + 1, G.Biff8 ? FormulaFromBiff8(tokens, size, row + 1, col + 1) : TFormula());
+    }
+    void SharedFormula(const BiffRecord& r)
+    {
+        if (!G.Biff8 || r.Size < 10 || 10 + r.U16(8) > r.Size)
+            return;
+        FShared[{r.U16(0), r.U8(4)}] = {r.U16(2), r.U8(5), QByteArray(reinterpret_cast<const char*>(r.Data + 10), r.U16(8))};
+    }
+    void SharedZeroFormulas()
+    {
+        for (const TSharedZero& z : FSharedZeros) {
+            const auto it = FShared.find({z.FirstRow, z.FirstCol});
+            if (it == FShared.end() || z.Row < z.FirstRow || z.Row > it->second.LastRow || z.Col < z.FirstCol ||
+                z.Col > it->second.LastCol)
+                continue;
+            const QByteArray& tokens = it->second.Tokens;
+            Cells.NoteZeroFormula(z.Row + 1, z.Col + 1,
+                                  FormulaFromBiff8(reinterpret_cast<const uint8_t*>(tokens.constData()), int(tokens.size()),
+                                                   z.Row + 1, z.Col + 1));
         }
     }
 
@@ -1027,6 +1064,16 @@ private:
     int FRecordNo = 0;                             // records of the sheet read so far
     int FWentOn = 0;                               // the last record that is no row or cell
     std::vector<std::pair<int, int>> FRowsWithCells;   // rows whose ROW record says they hold cells, and its number
+    // Shared formulas by the first cell of their range, and the cells of one keeping 0.
+    struct TShared {
+        int LastRow, LastCol;
+        QByteArray Tokens;
+    };
+    std::map<std::pair<int, int>, TShared> FShared;
+    struct TSharedZero {
+        int Row, Col, FirstRow, FirstCol;
+    };
+    std::vector<TSharedZero> FSharedZeros;
     std::vector<bool> FCellRows = std::vector<bool>(65536);   // rows of a cell record
 };
 

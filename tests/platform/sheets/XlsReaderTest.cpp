@@ -303,6 +303,34 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     EXPECT_EQ(cells.FormulaResult(4, 1), TFormulaResult::Kept);
 }
 
+// A shared formula as LibreOffice writes one (its bytes taken from demo_vat_formulas.xls): each
+// cell's record refers to the first cell of the range, whose definition follows that cell's
+// record, in tokens relative to the cell. A 0 kept is worked out for each cell from its own row:
+// a VAT of 1000,5 at 20% is no 0, one at rate 0 is; a cell past the definition's range is untold.
+TEST_F(XlsReaderTest, ASharedFormulasZerosAreWorkedOutForEachCell)
+{
+    BiffBook book;
+    book.DimLastRow = 3;
+    book.DimLastCol = 42;
+    const double costs[][2] = {{1000.5, 20}, {500, 0}, {300, 10}, {300, 10}};
+    for (int r = 0; r < 4; ++r)
+        book.Cells.insert(book.Cells.end(), {Cell(r, 40, BiffCell::Number, costs[r][0]), Cell(r, 41, BiffCell::Number, costs[r][1])});
+    const QByteArray head = QByteArray::fromHex("0100002a00");   // the range's first cell, AQ1
+    QByteArray& t = book.FirstSheetTail;
+    t += biff::FormulaRecord(0, 42, biff::NumberResult(0), 15, 8, head);
+    biff::Record(t, 0x04BC, QByteArray::fromHex("000002002a2a0003" "1500" "4c0000fec0" "4c0000ffc0" "05" "1e6400" "06" "1e0200" "411b00"));
+    t += biff::FormulaRecord(1, 42, biff::NumberResult(0), 15, 8, head);
+    t += biff::FormulaRecord(2, 42, biff::NumberResult(30), 15, 8, head);
+    t += biff::FormulaRecord(3, 42, biff::NumberResult(0), 15, 8, head);
+
+    const TSheetCells cells = ReadXlsFirstSheet(Write(QStringLiteral("shared.xls"), book));
+    ASSERT_EQ(cells.FirstCol(), 41);
+    EXPECT_EQ(cells.FormulaResult(1, 3), TFormulaResult::StaleZero);
+    EXPECT_EQ(cells.FormulaResult(2, 3), TFormulaResult::CheckedZero);
+    EXPECT_EQ(cells.FormulaResult(3, 3), TFormulaResult::Kept);
+    EXPECT_EQ(cells.FormulaResult(4, 3), TFormulaResult::KeptZero);
+}
+
 // Damaged copies of the LibreOffice workbook are read or refused with the file named, never
 // more. DOV_FUZZ_ROUNDS raises the count (the sanitizer pass does).
 TEST(XlsFormulaResults, DamagedWorkbooksAreReadOrRefused)
