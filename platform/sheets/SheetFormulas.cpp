@@ -78,42 +78,22 @@ private:
         }
         return false;
     }
-    bool Expression()
+    bool Expression() { return Joined(&TTextParser::Term, u'+', TOp::Add, u'-', TOp::Sub); }
+    bool Term() { return Joined(&TTextParser::Power, u'*', TOp::Mul, u'/', TOp::Div); }
+    bool Power() { return Joined(&TTextParser::Postfix, u'^', TOp::Pow, u'^', TOp::Pow); }
+    // Operands of one level joined from the left by its operators.
+    bool Joined(bool (TTextParser::*operand)(), char16_t c1, TOp op1, char16_t c2, TOp op2)
     {
-        if (!Term())
+        if (!(this->*operand)())
             return false;
         for (;;) {
-            const TOp op = Take(u'+') ? TOp::Add : Take(u'-') ? TOp::Sub : TOp::Number;
+            const TOp op = Take(c1) ? op1 : Take(c2) ? op2 : TOp::Number;
             if (op == TOp::Number)
                 return true;
-            if (!Term())
+            if (!(this->*operand)())
                 return false;
             FOut.push_back(Step(op));
         }
-    }
-    bool Term()
-    {
-        if (!Power())
-            return false;
-        for (;;) {
-            const TOp op = Take(u'*') ? TOp::Mul : Take(u'/') ? TOp::Div : TOp::Number;
-            if (op == TOp::Number)
-                return true;
-            if (!Power())
-                return false;
-            FOut.push_back(Step(op));
-        }
-    }
-    bool Power()
-    {
-        if (!Postfix())
-            return false;
-        while (Take(u'^')) {
-            if (!Postfix())
-                return false;
-            FOut.push_back(Step(TOp::Pow));
-        }
-        return true;
     }
     bool Postfix()
     {
