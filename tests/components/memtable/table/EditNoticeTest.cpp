@@ -322,3 +322,96 @@ TEST_F(TableFixture, TheDataVersionMovesWithEveryChangeAndStaysThroughASort)
         EXPECT_NE(s.table->RecordsDataVersion(), other);
     }
 }
+
+namespace {
+
+// A receiver whose handler may change the receiver list while a notice goes round.
+class TListChangingReceiver : public TComponent, public IMTEventReceiverEh {
+public:
+    TListChangingReceiver(QString AName, QStringList& ALog) : TComponent(nullptr), Name(std::move(AName)), Log(ALog) {}
+    void MTEventReceived(int, TMTViewEventTypeEh, int) override
+    {
+        Log << Name;
+        if (auto once = std::exchange(OnNotice, nullptr))
+            once();
+    }
+    QString Name;
+    QStringList& Log;
+    std::function<void()> OnNotice;
+};
+
+// A handler that frees a receiver or registers one: the notice goes on to the receivers still
+// registered, and the next notice reaches exactly the registered ones.
+TEST_F(TableFixture, AReceiverChangingTheReceiverListDuringANotice)
+{
+    struct Case {
+        const char* name;
+        int target;   // the receiver the middle one frees; -1 registers a new one
+        const char* first;
+        const char* next;
+    } cases[] = {
+        {"frees the one after it", 2, "r0 r1", "r0 r1"},
+        {"frees the one before it", 0, "r0 r1 r2", "r1 r2"},
+        {"frees itself", 1, "r0 r1 r2", "r0 r2"},
+        {"registers a new one", -1, "r0 r1 r2", "r0 r1 r2 r3"},
+    };
+    OpenWith(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList log;
+        std::vector<TListChangingReceiver*> r;
+        for (int i = 0; i < 3; ++i) {
+            r.push_back(Create<TListChangingReceiver>(QStringLiteral("r%1").arg(i), log));
+            t->RegisterEventReceiver(r.back());
+        }
+        TListChangingReceiver* added = nullptr;
+        r[1]->OnNotice = [&] {
+            if (c.target < 0) {
+                added = Create<TListChangingReceiver>(QStringLiteral("r3"), log);
+                t->RegisterEventReceiver(added);
+            } else {
+                delete std::exchange(r[size_t(c.target)], nullptr);
+            }
+        };
+        // an edit posted is one notice
+        auto change = [&](const char* name) {
+            t->Edit();
+            t->FieldByName("Name")->SetAsString(name);
+            t->Post();
+        };
+        change("x");
+        EXPECT_EQ(log.join(u' '), c.first);
+        log.clear();
+        change("y");
+        EXPECT_EQ(log.join(u' '), c.next);
+        for (TListChangingReceiver* k : r)
+            delete k;
+        delete added;
+        EXPECT_EQ(t->EventReceiverCount(), 0);
+    }
+}
+
+// The receiver frees a table that shows the same records: the store goes on telling the tables
+// still there, and the freed table's view is not told.
+TEST_F(TableFixture, AReceiverFreeingATableThatSharesTheRecords)
+{
+    OpenWith(2);
+    TMemTableEh* sharing = Create<TMemTableEh>(nullptr);
+    sharing->SetExternalMemData(t);
+    sharing->Open();
+    QStringList log;
+    auto* r = Create<TListChangingReceiver>(QStringLiteral("grid"), log);
+    t->RegisterEventReceiver(r);
+    r->OnNotice = [&] { delete std::exchange(sharing, nullptr); };
+    t->Edit();   // a posted edit: the store tells every table's view in turn
+    t->FieldByName("Name")->SetAsString("x");
+    t->Post();
+    EXPECT_EQ(sharing, nullptr);
+    log.clear();
+    Add(3, "c");
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_EQ(Codes(t), "1,2,3");
+    delete r;
+}
+
+}  // namespace
