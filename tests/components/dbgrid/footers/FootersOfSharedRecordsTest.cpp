@@ -63,6 +63,15 @@ public:
         table->First();
     }
 
+    // Every node expanded.
+    void ShowAsTree()
+    {
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+    }
+
     Currency Total(TGroupOperation Op, const QString& Field = QString())
     {
         TDBSum* s = grid->SumList()->SumCollection()->GetSumByOpAndFName(Op, Field);
@@ -101,19 +110,10 @@ TEST_F(FootersOfSharedRecords, FootersTotalTheRowsShownAfterEveryChange)
         std::function<void()> Show;
     } views[] = {
         {"plain", [] {}},
-        {"tree",
-         [&] {
-             table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
-             table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
-             table->TreeList()->SetDefaultNodeExpanded(true);
-             table->TreeList()->SetActive(true);
-         }},
+        {"tree", [&] { ShowAsTree(); }},
         {"tree with a node folded",
          [&] {
-             table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
-             table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
-             table->TreeList()->SetDefaultNodeExpanded(true);
-             table->TreeList()->SetActive(true);
+             ShowAsTree();
              ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(1), {}));
              table->SetTreeNodeExpanded(false);
          }},

@@ -1,6 +1,7 @@
 // The records list: the change log of cached updates, immediate apply, auto-increment, moves
 // and sorting.
 #include "StoreFixture.h"
+#include "../ListChangeCases.h"
 
 #include <functional>
 
@@ -318,17 +319,6 @@ TEST_F(StoreFixture, AListenerChangingTheListenersWhileTold)
     TRecordsViewEh* view = viewHolder.get();
     view->SetMemTableData(data.get());
     view->SetSortOrder("Code");
-    struct Case {
-        const char* name;
-        int target;   // the listener the middle one frees; -1 adds a new one
-        const char* first;
-        const char* next;
-    } cases[] = {
-        {"frees the one after it", 2, "l0 l1", "l0 l1"},
-        {"frees the one before it", 0, "l0 l1 l2", "l1 l2"},
-        {"frees itself", 1, "l0 l1 l2", "l0 l2"},
-        {"adds a new one", -1, "l0 l1 l2", "l0 l1 l2 l3"},
-    };
     struct Source {
         const char* name;
         TComponent* object;
@@ -338,7 +328,7 @@ TEST_F(StoreFixture, AListenerChangingTheListenersWhileTold)
     Add(1, "a");
     Add(2, "b");
     for (const Source& s : sources)
-        for (const Case& c : cases) {
+        for (const ListChangeCase& c : ListChangeCases) {
             SCOPED_TRACE(std::string(s.name) + ": " + c.name);
             QStringList log;
             std::vector<TRecordsListNotificatorEh*> l;
@@ -360,13 +350,13 @@ TEST_F(StoreFixture, AListenerChangingTheListenersWhileTold)
             };
             for (int i = 0; i < 3; ++i) {
                 l.push_back(Create<TRecordsListNotificatorEh>(nullptr));
-                listen(l[size_t(i)], QStringLiteral("l%1").arg(i), i == 1);
+                listen(l[size_t(i)], QString::number(i), i == 1);
             }
             TRecordsListNotificatorEh* added = nullptr;
             once = [&] {
                 if (c.target < 0) {
                     added = Create<TRecordsListNotificatorEh>(nullptr);
-                    listen(added, QStringLiteral("l3"), false);
+                    listen(added, QStringLiteral("3"), false);
                 } else {
                     delete std::exchange(l[size_t(c.target)], nullptr);
                 }

@@ -1,5 +1,6 @@
 // Editing without a driver, and the row notices receivers get, held while controls are disabled.
 #include "TableFixture.h"
+#include "../ListChangeCases.h"
 
 #include <functional>
 #include <thread>
@@ -344,30 +345,19 @@ public:
 // registered, and the next notice reaches exactly the registered ones.
 TEST_F(TableFixture, AReceiverChangingTheReceiverListDuringANotice)
 {
-    struct Case {
-        const char* name;
-        int target;   // the receiver the middle one frees; -1 registers a new one
-        const char* first;
-        const char* next;
-    } cases[] = {
-        {"frees the one after it", 2, "r0 r1", "r0 r1"},
-        {"frees the one before it", 0, "r0 r1 r2", "r1 r2"},
-        {"frees itself", 1, "r0 r1 r2", "r0 r2"},
-        {"registers a new one", -1, "r0 r1 r2", "r0 r1 r2 r3"},
-    };
     OpenWith(2);
-    for (const Case& c : cases) {
+    for (const ListChangeCase& c : ListChangeCases) {
         SCOPED_TRACE(c.name);
         QStringList log;
         std::vector<TListChangingReceiver*> r;
         for (int i = 0; i < 3; ++i) {
-            r.push_back(Create<TListChangingReceiver>(QStringLiteral("r%1").arg(i), log));
+            r.push_back(Create<TListChangingReceiver>(QString::number(i), log));
             t->RegisterEventReceiver(r.back());
         }
         TListChangingReceiver* added = nullptr;
         r[1]->OnNotice = [&] {
             if (c.target < 0) {
-                added = Create<TListChangingReceiver>(QStringLiteral("r3"), log);
+                added = Create<TListChangingReceiver>(QStringLiteral("3"), log);
                 t->RegisterEventReceiver(added);
             } else {
                 delete std::exchange(r[size_t(c.target)], nullptr);

@@ -22,6 +22,20 @@ struct Tree : ::testing::Test {
             s << n->Text();
         return s.join(u' ');
     }
+    // The next shown node from a node, folded nodes hiding their subtrees or not.
+    struct NextVisibleCase {
+        TBaseTreeNodeEh* from;
+        bool considerCollapsed;
+        TBaseTreeNodeEh* next;
+    };
+    void ExpectNextVisible(std::initializer_list<NextVisibleCase> Cases)
+    {
+        for (const NextVisibleCase& k : Cases) {
+            SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
+            TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
+            EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
+        }
+    }
 };
 }
 
@@ -214,23 +228,13 @@ TEST_F(Tree, NextVisibleFromANodeThatIsNotShown)
     tree.Collapse(d, false);
     b->SetVisible(false);
     c1->SetVisible(false);
-    struct Case {
-        TBaseTreeNodeEh* from;
-        bool considerCollapsed;
-        TBaseTreeNodeEh* next;
-    };
-    const Case cases[] = {
+    ExpectNextVisible({
         {b, true, c},   {b1, true, c},    {b2, false, c},     // under a hidden top-level node
         {c1, true, c2}, {c1, false, c2},                      // a hidden child of a shown node
         {d1, true, e},  {d1, false, e},                       // folded away; shown when folding is ignored
         {c21, true, d}, {a, true, c},     {d, true, e},       // shown nodes walk as before
         {e, true, nullptr},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
-        TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
-        EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
-    }
+    });
     // A node that is in no tree has no next one.
     TBaseTreeNodeEh* loose = tree.CreateNodeApart("loose", nullptr);
     EXPECT_EQ(tree.GetNextVisible(loose, true), nullptr);
@@ -257,23 +261,13 @@ TEST_F(Tree, NextVisibleFromInsideAFoldedSubtree)
     tree.Expand(nullptr, true);
     for (TBaseTreeNodeEh* n : {a1, a21, a211, a3})
         tree.Collapse(n, false);
-    struct Case {
-        TBaseTreeNodeEh* from;
-        bool considerCollapsed;
-        TBaseTreeNodeEh* next;
-    };
-    const Case cases[] = {
+    ExpectNextVisible({
         {a11, true, a2},     {a12, true, a2},     {a121, true, a2},   // folded parent, grandparent
         {a211, true, a22},   {a2111, true, a22},                      // two folded ancestors
         {a31, true, nullptr}, {a32, true, nullptr},                   // the last subtree
         {a1, true, a2},      {a21, true, a22},                        // the folded nodes themselves
         {a11, false, a12},   {a12, false, a121},  {a121, false, a2},  {a2111, false, a22},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
-        TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
-        EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
-    }
+    });
     QStringList shown;
     for (TBaseTreeNodeEh* n = tree.GetFirstVisible(); n; n = tree.GetNextVisible(n, true))
         shown << n->Text();
