@@ -324,17 +324,22 @@ void TCustomGridEh::ClampCurrentCell()
 
 void TCustomGridEh::ColumnMoved(int FromIndex, int ToIndex)
 {
+    const auto moved = [&](int c) {
+        if (c == FromIndex)
+            return ToIndex;
+        if (FromIndex < ToIndex && c > FromIndex && c <= ToIndex)
+            return c - 1;
+        if (FromIndex > ToIndex && c >= ToIndex && c < FromIndex)
+            return c + 1;
+        return c;
+    };
     const bool anchorFollows = FAnchorCell == FCurCell;
-    int c = FCurCell.X;
-    if (c == FromIndex)
-        c = ToIndex;
-    else if (FromIndex < ToIndex && c > FromIndex && c <= ToIndex)
-        --c;
-    else if (FromIndex > ToIndex && c >= ToIndex && c < FromIndex)
-        ++c;
-    FCurCell.X = c;
+    FCurCell.X = moved(FCurCell.X);
     if (anchorFollows)
         FAnchorCell = FCurCell;
+    // The editor's text is that of its column wherever the column now stands.
+    if (FInplaceCol >= 0)
+        FInplaceCol = moved(FInplaceCol);
 }
 
 bool TCustomGridEh::IsActiveControl()

@@ -494,3 +494,32 @@ TEST_F(EditorFixture, EditorWindowIsMultiLineWithoutWordWrap)
     plain.SetSelText(QStringLiteral("a\nb"));
     EXPECT_EQ(plain.Text(), "ab");
 }
+
+// A column moved while the editor holds text of it: the current cell and the editor's cell stay
+// on that column, so its text is written back to it wherever it now stands.
+TEST_F(EditorFixture, TheEditorsTextFollowsItsColumnWhenColumnsMove)
+{
+    TGridOptionsEh o = G->Options();
+    o.Include(goAlwaysShowEditorEh);
+    G->SetOptions(o);
+    G->SetCurrentCell(2, 1, true, true);
+    G->ShowEditor();
+    TInplaceEdit* ed = G->InplaceEditor();
+    ASSERT_TRUE(ed && ed->Visible());
+    ASSERT_EQ(ed->Text(), "v21");
+    ed->SetText("typed");
+    struct Case { int from, to, cur; } cases[] = {{2, 4, 4}, {1, 4, 3}, {4, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        G->Edits.clear();
+        G->MoveColExtent(c.from, c.to);
+        EXPECT_EQ(G->Col(), c.cur);
+        EXPECT_EQ(G->InplaceCol(), c.cur);
+        EXPECT_EQ(ed->Text(), "typed");
+        for (const QString& e : G->Edits)
+            EXPECT_TRUE(e.startsWith(QStringLiteral("%1,1=").arg(c.cur))) << e.toStdString();
+    }
+    G->Edits.clear();
+    G->SetCurrentCell(3, 2, true, true);
+    EXPECT_EQ(G->Edits.join(u';'), QStringLiteral("4,1=typed"));
+}
