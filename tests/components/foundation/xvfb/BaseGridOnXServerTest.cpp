@@ -8,6 +8,7 @@
 #include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/GridsEh.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QWidget>
 
@@ -339,4 +340,26 @@ TEST(BaseGridGripOnXServer, TheCornerGripDragsTheFormsCornerItStandsIn)
         EXPECT_EQ(form->Left(), rightToLeft ? before.Left - 40 : before.Left);
         EXPECT_EQ(form->Left() + form->Width(), rightToLeft ? before.Right : before.Right + 40);
     }
+}
+
+// Tab typed into the open editor of a grid that does not take Tab moves the keyboard to the next
+// control; the editor's text is written back to its cell and the editor goes.
+TEST_F(GridKeysOnXServer, TabFromTheEditorLeavesTheGridWithTheTextWrittenBack)
+{
+    auto* next = Create<TEdit>(Form.get());
+    next->SetParent(Form.get());
+    next->SetBounds(5, 186, 100, 12);
+    Grid->FocusCell(2, 2, true, true);
+    Keyboard->Click(Code(XK_F2));
+    ASSERT_TRUE(WaitFor([&] { return Grid->InplaceEditor() && Grid->InplaceEditor()->Focused(); }));
+    Keyboard->Click(Code(XK_End));
+    Keyboard->Click(Code('z'));
+    ASSERT_TRUE(WaitFor([&] { return Grid->InplaceEditor()->Text() == QStringLiteral("2:2z"); }))
+        << Grid->InplaceEditor()->Text().toStdString();
+    Keyboard->Click(Code(XK_Tab));
+    ASSERT_TRUE(WaitFor([&] { return next->Focused(); })) << "focus at " << (QApplication::focusWidget() ? 1 : 0);
+    EXPECT_FALSE(Grid->InplaceEditor()->Visible());
+    ASSERT_FALSE(Grid->Edits.isEmpty());
+    EXPECT_EQ(Grid->Edits.last(), QStringLiteral("2,2=2:2z"));
+    EXPECT_EQ(At(), QStringLiteral("(2,2)"));
 }
