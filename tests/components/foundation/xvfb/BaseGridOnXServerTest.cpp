@@ -200,6 +200,14 @@ protected:
         const TPoint p = Grid->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         return QPoint(p.X, p.Y);
     }
+    // Presses select ranges; they open no editor.
+    void RangeSelectOnly()
+    {
+        TGridOptionsEh options = Grid->Options();
+        options.Include(goRangeSelectEh);
+        options.Exclude(goEditingEh);
+        Grid->SetOptions(options);
+    }
     QPoint Screen(int X, int Y)
     {
         const TPoint p = Grid->ClientToScreen(TPoint(X, Y));
@@ -232,10 +240,7 @@ TEST_F(GridMouseOnXServer, APressBesideTheLastColumnNamesItsRowAndClicksNothing)
 // under the pointer, left to right and right to left alike.
 TEST_F(GridMouseOnXServer, ADragSelectsARangeBothWays)
 {
-    TGridOptionsEh options = Grid->Options();
-    options.Include(goRangeSelectEh);
-    options.Exclude(goEditingEh);
-    Grid->SetOptions(options);
+    RangeSelectOnly();
     for (bool rightToLeft : {false, true}) {
         Grid->SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
         WaitEvents(30);
@@ -273,10 +278,7 @@ TEST_F(GridMouseOnXServer, ADoubleClickTheCellRefusesIsTwoPresses)
 // columns.
 TEST_F(GridMouseOnXServer, ADragHeldBeyondTheEdgeSelectsOnwards)
 {
-    TGridOptionsEh options = Grid->Options();
-    options.Include(goRangeSelectEh);
-    options.Exclude(goEditingEh);
-    Grid->SetOptions(options);
+    RangeSelectOnly();
     Grid->SetColCount(20);
     for (bool rightToLeft : {false, true}) {
         Grid->SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);

@@ -36,31 +36,50 @@ void TypeToFocus(int QtKey, const QString& Text)
     QApplication::sendEvent(focus, &release);
 }
 
+// A form with an edit that has the keyboard, and a drop-down form of 200 x 120 that opens
+// under the edit and records how each run ended.
+struct TDropUnderEdit {
+    std::unique_ptr<TForm> Host = CreateUnique<TForm>(nullptr);
+    TCustomEdit* Edit = nullptr;
+    std::unique_ptr<TTypedFormEh> Form = CreateUnique<TTypedFormEh>(nullptr);
+    TDynVarsEh Vars{nullptr};
+    std::unique_ptr<TEditControlDropDownFormSysParams> Sys = std::make_unique<TEditControlDropDownFormSysParams>();
+    std::vector<bool> Accepts;
+    TPoint Origin;
+
+    TDropUnderEdit()
+    {
+        Host->SetBounds(60, 60, 360, 260);
+        Edit = Create<TCustomEdit>(Host.get());
+        Edit->SetParent(Host.get());
+        Edit->SetBounds(10, 10, 150, 22);
+        ShowAndFocus(Host.get(), Edit);
+        Form->SetBounds(0, 0, 200, 120);
+        Sys->SetEditControl(Edit);
+        Origin = Edit->ClientToScreen(TPoint(0, 0));
+    }
+    void Open()
+    {
+        Form->ExecuteNomodal(Bounds(Origin.X, Origin.Y, Edit->Width(), Edit->Height()), nullptr, daLeft, &Vars, Sys.get(),
+                             [this](TCustomForm*, bool Accept, TDynVarsEh*, TDropDownFormSysParams*) {
+                                 Accepts.push_back(Accept);
+                             });
+    }
+};
+
 TEST(DropDownFormOnXServer, OpensAsItsOwnWindowAndLeavesTheFocusWithTheEdit)
 {
     if (!testsupport::XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
-    auto host = CreateUnique<TForm>(nullptr);
-    host->SetBounds(60, 60, 360, 260);
-    auto* edit = Create<TCustomEdit>(host.get());
-    edit->SetParent(host.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(host.get(), edit);
+    TDropUnderEdit run;
+    TCustomEdit* edit = run.Edit;
+    auto& host = run.Host;
+    auto& form = run.Form;
+    const std::vector<bool>& accepts = run.Accepts;
+    const TPoint origin = run.Origin;
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
-
-    auto form = CreateUnique<TTypedFormEh>(nullptr);
-    form->SetBounds(0, 0, 200, 120);
-    TDynVarsEh vars(nullptr);
-    std::vector<bool> accepts;
-    const TPoint origin = edit->ClientToScreen(TPoint(0, 0));
-    auto sys = std::make_unique<TEditControlDropDownFormSysParams>();
-    sys->SetEditControl(edit);
     for (int round = 0; round < 2; ++round) {
-        form->ExecuteNomodal(Bounds(origin.X, origin.Y, edit->Width(), edit->Height()), nullptr, daLeft, &vars,
-                             sys.get(),
-                             [&](TCustomForm*, bool Accept, TDynVarsEh*, TDropDownFormSysParams*) {
-                                 accepts.push_back(Accept);
-                             });
+        run.Open();
         WaitEvents(300);
         QWidget* w = form->Widget();
         ASSERT_TRUE(w->isWindow());
@@ -105,24 +124,14 @@ TEST(DropDownFormOnXServer, RealKeysAndTheSizingBarAndTheCloseButton)
     TServerKeyboard keyboard;
     TServerPointer pointer;
     ASSERT_TRUE(keyboard.Available() && pointer.Available());
-    auto host = CreateUnique<TForm>(nullptr);
-    host->SetBounds(60, 60, 360, 260);
-    auto* edit = Create<TCustomEdit>(host.get());
-    edit->SetParent(host.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(host.get(), edit);
+    TDropUnderEdit run;
+    TCustomEdit* edit = run.Edit;
+    auto& host = run.Host;
+    auto& form = run.Form;
+    const std::vector<bool>& accepts = run.Accepts;
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
     ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == xcb_window_t(host->Widget()->winId()); }));
-
-    auto form = CreateUnique<TTypedFormEh>(nullptr);
-    form->SetBounds(0, 0, 200, 120);
-    TDynVarsEh vars(nullptr);
-    std::vector<bool> accepts;
-    const TPoint origin = edit->ClientToScreen(TPoint(0, 0));
-    auto sys = std::make_unique<TEditControlDropDownFormSysParams>();
-    sys->SetEditControl(edit);
-    form->ExecuteNomodal(Bounds(origin.X, origin.Y, edit->Width(), edit->Height()), nullptr, daLeft, &vars, sys.get(),
-                         [&](TCustomForm*, bool Accept, TDynVarsEh*, TDropDownFormSysParams*) { accepts.push_back(Accept); });
+    run.Open();
     ASSERT_TRUE(WaitFor([&] { return form->Widget()->isVisible(); }));
     WaitEvents(100);
 

@@ -42,27 +42,41 @@ protected:
     void CMWantSpecialKey(TMessage& M) override { M.Result = Calendar && Calendar->Visible(); }
 };
 
+// A form with a date edit that has the keyboard, and the edit's calendar, not yet shown.
+// Clear of the list's picture test, which may run at the same time on the same server.
+std::unique_ptr<TForm> DateEditForm(TDateEdit*& Edit)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBounds(700, 500, 360, 300);
+    Edit = Create<TDateEdit>(form.get());
+    Edit->SetParent(form.get());
+    Edit->SetBounds(10, 10, 150, 22);
+    ShowAndFocus(form.get(), Edit);
+    Edit->Calendar = Create<TPopupMonthCalendarEh>(Edit);
+    return form;
+}
+
+// The calendar dropped down under its edit on 15 March 2024.
+void DropCalendar(TDateEdit* Edit)
+{
+    TPopupMonthCalendarEh* cal = Edit->Calendar;
+    cal->SetDate(EncodeDate(2024, 3, 15));
+    cal->HandleNeeded();
+    TPoint p;
+    PlaceDropDownUnderControl(Edit, cal, taLeftJustify, p);
+    cal->SetBounds(p.X, p.Y, cal->Width(), cal->Height());
+    cal->SetVisible(true);
+}
+
 TEST(DropDownOnXServer, CalendarLooksAsPaintedAndLeavesTheFocusWithTheEdit)
 {
     if (!testsupport::XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
-    auto form = CreateUnique<TForm>(nullptr);
-    // Clear of the list's picture test, which may run at the same time on the same server.
-    form->SetBounds(700, 500, 360, 300);
-    auto* edit = Create<TDateEdit>(form.get());
-    edit->SetParent(form.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(form.get(), edit);
+    TDateEdit* edit = nullptr;
+    auto form = DateEditForm(edit);
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
-
-    auto* cal = Create<TPopupMonthCalendarEh>(edit);
-    edit->Calendar = cal;
-    cal->SetDate(EncodeDate(2024, 3, 15));
-    cal->HandleNeeded();
-    TPoint p;
-    PlaceDropDownUnderControl(edit, cal, taLeftJustify, p);
-    cal->SetBounds(p.X, p.Y, cal->Width(), cal->Height());
-    cal->SetVisible(true);
+    TPopupMonthCalendarEh* cal = edit->Calendar;
+    DropCalendar(edit);
     WaitEvents(400);
 
     QWidget* w = cal->Widget();
@@ -117,22 +131,12 @@ TEST(DropDownOnXServer, CalendarClosesOnADayClickedAndNotOnItsArrows)
         GTEST_SKIP() << "no display server";
     TServerPointer pointer;
     ASSERT_TRUE(pointer.Available());
-    auto form = CreateUnique<TForm>(nullptr);
-    form->SetBounds(700, 500, 360, 300);
-    auto* edit = Create<TDateEdit>(form.get());
-    edit->SetParent(form.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(form.get(), edit);
+    TDateEdit* edit = nullptr;
+    auto form = DateEditForm(edit);
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
-    auto* cal = Create<TPopupMonthCalendarEh>(edit);
-    edit->Calendar = cal;
+    TPopupMonthCalendarEh* cal = edit->Calendar;
     auto open = [&] {
-        cal->SetDate(EncodeDate(2024, 3, 15));
-        cal->HandleNeeded();
-        TPoint p;
-        PlaceDropDownUnderControl(edit, cal, taLeftJustify, p);
-        cal->SetBounds(p.X, p.Y, cal->Width(), cal->Height());
-        cal->SetVisible(true);
+        DropCalendar(edit);
         return WaitFor([&] { return cal->Widget()->isVisible(); });
     };
     // the calendar's client area lies inside its border
