@@ -103,9 +103,11 @@ public:
     }
     TMemTableEh* NotData() { return Data() == P.Other ? P.Table : P.Other; }
 
-    // The grid's columns of the plan with their footers, in the plan's order or shuffled.
+    // The grid's columns of the plan with their footers, in the plan's order or shuffled. A
+    // field's value is shown only of a field the table has: an unknown name raises.
     void MakeColumns(bool Shuffled)
     {
+        TDataSet* ds = P.Grid->DataSource() ? P.Grid->DataSource()->DataSet() : nullptr;
         std::vector<const TColumnPlan*> plan;
         for (const TColumnPlan& c : kColumns)
             plan.push_back(&c);
@@ -120,6 +122,8 @@ public:
             column->SetWidth(90);
             for (TFooterValueType type : {c->Row0, c->Row1}) {
                 TColumnFooterEh* footer = column->Footers()->Add();
+                if (type == fvtFieldValue && !(ds && ds->FindField(column->FieldName())))
+                    continue;
                 footer->SetValueType(type);
                 if (type == fvtFieldValue)
                     footer->SetFieldName(column->FieldName());
@@ -445,6 +449,8 @@ const TWalkRoute kRoutes[] = {
              TViewPlace::AddDerivedFields(t, W.P.Master);
          t->CreateDataSet();
          t->LoadFromDataSet(from, -1, lmAppend, false);
+         // The form's columns for the new structure.
+         W.MakeColumns(false);
      }},
     {"free", "the table freed and made anew", 1, [](TRandomWalk& W) { W.FreeAndMakeAnew(W.Data()); }},
     {"source", "another data source",
