@@ -125,7 +125,8 @@ void TCustomDBGridEh::GroupingFlatListChanged()
 }
 
 // Rows and heights from the flat list, then the current row: the same node when it is still a
-// row, else the row of the table's current record.
+// row, else the row of the table's current record; rows that came or went above it keep it in
+// view (a press locks the view where the user put it).
 void TCustomDBGridEh::FollowGroupRows()
 {
     FGroupRowsDirty = false;
@@ -141,7 +142,7 @@ void TCustomDBGridEh::FollowGroupRows()
     GroupingUpdateRowCount();
     const int idx = CurGroupFlatIndex();
     if (idx >= 0) {
-        SetCurGroupDataNode(FCurGroupDataNode, false);
+        SetCurGroupDataNode(FCurGroupDataNode, true);
     } else {
         FCurGroupDataNode = nullptr;
         SelectDataGroupNodeByViewNo(DataRowsReadable() ? FIntMemTable->GetInstantReadCurRow() : -1, false);

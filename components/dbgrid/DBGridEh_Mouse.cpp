@@ -200,6 +200,8 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
         const bool detailShown = RowDetailPanel()->Visible();
         if (detailShown)
             HideRowDetailPanel();
+        // The rows stay where they are on the screen, the current one moved by the fold or not.
+        TRestoreGuard<bool> keepView(FLockAutoShowCurCell, true);
         // Ctrl takes the whole level along.
         if (Shift.Contains(ssCtrl) && node->DataGroupLevel())
             ToggleGroupLevelNodesEh(node);

@@ -385,6 +385,40 @@ TEST_F(GroupedGrid, ARebuildUnderTheCurrentRecordLeavesTheGridOnThatRecord)
     }
 }
 
+// Rows that come above the current one (group footers shown, a group opened by the program)
+// push it down: it stays in view, on its record.
+TEST_F(GroupedGrid, RowsThatComeAboveTheCurrentRowKeepItInView)
+{
+    grid->SetBounds(5, 5, 580, 200);
+    table->EmptyTable();
+    // Code 1 in the last group, after twenty records of three groups.
+    for (int code = 1; code <= 21; ++code)
+        AddDBGridRow(table, code, code == 1 ? QStringLiteral("Я") : QStringLiteral("А%1").arg(code % 3), Variant(1.0),
+                     QStringLiteral("A"));
+    table->First();
+    GroupRowsBy(grid, Col(QStringLiteral("Name")));
+    TGroupDataTreeNodeEh* first = grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0);
+    first->SetExpanded(false);
+    PumpDBGrid();
+    auto inView = [&] { return grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount(); };
+    ASSERT_TRUE(inView());
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } changes[] = {{"the group footers shown", [&] { groups()->Footers()->Add()->SetVisible(true); }},
+                   {"the first group opened", [&] { first->SetExpanded(true); }}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.What);
+        const int before = grid->Row();
+        c.Change();
+        PumpDBGrid();
+        EXPECT_GT(grid->Row(), before);
+        EXPECT_TRUE(inView()) << "row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+                              << grid->TopRow() + grid->VisibleRowCount() - 1;
+        EXPECT_EQ(Rows()[CurDataRow()], QStringLiteral("R1"));
+    }
+}
+
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
     TGridDataGroupFooterColumnItemEh* item = SumByKind();
