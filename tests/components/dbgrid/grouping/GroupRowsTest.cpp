@@ -1031,6 +1031,32 @@ TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
     EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(added), added->Index());
 }
 
+// A summed column freed while the columns are being made anew, and the table re-sorted before
+// they are done: the group footers read no column that is gone, and sum again once the column
+// is back.
+TEST_F(GroupedGrid, ASummedColumnFreedInAColumnsUpdateLeavesTheFootersNothingToRead)
+{
+    grid->Columns()->SetState(csCustomized);
+    TGridDataGroupFooterColumnItemEh* item = SumByKind();
+    PumpDBGrid();
+    ASSERT_EQ(VarToStr(item->AggrValue(grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0)->GetFooterItem(0))),
+              QStringLiteral("10,5"));
+    grid->Columns()->BeginUpdate();
+    delete Col(QStringLiteral("Sum"));
+    table->SortByFields(QStringLiteral("Name DESC"));
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Sum"));
+    grid->Columns()->EndUpdate();
+    PumpDBGrid();
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Items(0);
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R3", "R1", "F", "G:Kind: B (1)", "R2", "F"}));
+    TGroupDataTreeNodeEh* groupA = grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0);
+    TGridDataGroupFooterColumnItemsEh* items = footer->ColumnItems();
+    EXPECT_EQ(VarToStr(items->Items(items->ItemIndexByColumn(Col(QStringLiteral("Sum"))))->AggrValue(groupA->GetFooterItem(0))),
+              QStringLiteral("10,5"));
+}
+
 // A grouped grid that gets its table again sorts it by its markers; an ungrouped grid, or one
 // whose titles do not drive sorting, leaves the order to whoever opened the table.
 TEST_F(GroupedGrid, ATableBoundToAGroupedGridIsSortedByTheMarkers)
