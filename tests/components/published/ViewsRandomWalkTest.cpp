@@ -103,8 +103,8 @@ public:
     }
     TMemTableEh* NotData() { return Data() == P.Other ? P.Table : P.Other; }
 
-    // The grid's columns of the plan with their footers, in the plan's order or shuffled. A
-    // field's value is shown only of a field the table has: an unknown name raises.
+    // The grid's columns of the plan with their footers, in the plan's order or shuffled. Values
+    // and totals are shown only of fields the table has: an unknown name raises.
     void MakeColumns(bool Shuffled)
     {
         TDataSet* ds = P.Grid->DataSource() ? P.Grid->DataSource()->DataSet() : nullptr;
@@ -122,7 +122,7 @@ public:
             column->SetWidth(90);
             for (TFooterValueType type : {c->Row0, c->Row1}) {
                 TColumnFooterEh* footer = column->Footers()->Add();
-                if (type == fvtFieldValue && !(ds && ds->FindField(column->FieldName())))
+                if (type != fvtCount && !(ds && ds->FindField(column->FieldName())))
                     continue;
                 footer->SetValueType(type);
                 if (type == fvtFieldValue)
@@ -830,6 +830,9 @@ TEST(ViewsRandomWalk, OneSeedGivenByItsRunner)
             step.Route->Run(walk);
         } catch (const Exception& e) {
             walk.Note(QStringLiteral("raised ") + e.Message());
+            // The error shown, the user gives up the record the step was writing.
+            if (TDataSet* ds = walk.P.Shown(); ds && (ds->State() == dsEdit || ds->State() == dsInsert))
+                ds->Cancel();
         }
         Pump();
         if (!walk.Notes.isEmpty()) {

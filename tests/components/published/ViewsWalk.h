@@ -68,8 +68,10 @@ struct TViewPlace {
         title->SetLookupResultField(QStringLiteral("Title"));
         title->SetSize(20);
         title->SetDataSet(T);
+        // The fields may be made anew without it (the structure of another table copied).
         T->OnCalcFields = [](TDataSet* D) {
-            D->FieldByName(QStringLiteral("Gross"))->SetValue(GrossOf(D->FieldByName(QStringLiteral("Amount"))));
+            if (TField* gross = D->FindField(QStringLiteral("Gross")))
+                gross->SetValue(GrossOf(D->FieldByName(QStringLiteral("Amount"))));
         };
     }
 
