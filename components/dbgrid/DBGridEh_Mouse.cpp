@@ -81,7 +81,9 @@ TBookmark TCustomDBGridEh::CurrentBookmarkEh()
 
 void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
 {
-    const bool extend = ExtendRect && !FOptions.Contains(dgRowSelect) && SelectionAllowed(gstRectangle);
+    // A block holds records: over none there is nothing to take along.
+    const bool extend = ExtendRect && !FOptions.Contains(dgRowSelect) && SelectionAllowed(gstRectangle) &&
+                        FDataLink->Active() && !FDataLink->DataSet()->IsEmpty();
     if (extend && FSelection->SelectionType() != gstRectangle) {
         FSelection->Clear();
         FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), false);
