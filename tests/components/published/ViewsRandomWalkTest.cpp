@@ -695,30 +695,24 @@ const TWalkRoute kRoutes[] = {
          const TBookmark shown = CurrentRowRecord(W.P);
          if (shown.isEmpty())
              return;
-         // The ticks of every record the grid holds, by bookmark.
-         auto ticks = [&] {
-             std::vector<std::pair<TBookmark, bool>> t;
-             for (int r : W.P.HeldRows()) {
-                 TInstantReadGuardEh read(g->IntMemTable(), r);
-                 t.emplace_back(ds->Bookmark(), ds->FieldByName(QStringLiteral("Done"))->AsBoolean());
-             }
-             return t;
-         };
-         const auto before = ticks();
-         W.Note(QStringLiteral("record %1").arg(CodeOf(W.P, shown)));
+         const QString code = CodeOf(W.P, shown);
+         W.Note(QStringLiteral("record %1").arg(code));
+         // Every record of the table, shown or not: the tick may take its record out of a filter.
+         const auto before = StoredRecords(ds);
          g->SetFocus();
          testsupport::Type(g->Widget(), QStringLiteral(" "));
          Pump();
          if (ds->State() == dsEdit)
              ds->Post();
-         const auto after = ticks();
+         const auto after = StoredRecords(ds);
          QStringList changed;
-         for (const auto& [bookmark, tick] : before)
-             for (const auto& [b, t] : after)
-                 if (ds->CompareBookmarks(bookmark, b) == 0 && t != tick)
-                     changed << CodeOf(W.P, b);
-         if (changed != QStringList{CodeOf(W.P, shown)})
-             W.Gaps << QStringLiteral("Space on the row of %1 ticked %2").arg(CodeOf(W.P, shown), changed.join(u' '));
+         for (const auto& [c, fields] : before) {
+             const auto now = after.find(c);
+             if (now == after.end() || now->second.at(QStringLiteral("Done")) != fields.at(QStringLiteral("Done")))
+                 changed << QString::number(c);
+         }
+         if (changed != QStringList{code})
+             W.Gaps << QStringLiteral("Space on the row of %1 ticked %2").arg(code, changed.join(u' '));
      }},
     {"locate", "Locate",
      4,

@@ -494,7 +494,12 @@ void CheckArrowKey(TViewPlace& P, Qt::Key Key, QStringList& Gaps)
         return;
     if (P.Grid->GroupingRowsShown()) {
         TGridGroupDataTreeEh* tree = g->DataGrouping()->GroupDataTree();
-        const int flat = tree->IndexOfVisibleRecordViewNo(rows[size_t(at)]);
+        // The record's own row: a group row starting at the record holds its number too.
+        int flat = -1;
+        for (int i = 0; i < tree->FlatVisibleCount() && flat < 0; ++i)
+            if (tree->GetFlatVisibleType(i) == dntDataSetRecordEh &&
+                tree->GetFlatVisibleItem(i)->DataSetRecordViewNo() == rows[size_t(at)])
+                flat = i;
         const int step = Key == Qt::Key_Down ? 1 : -1;
         if (flat < 0 || flat + step < 0 || flat + step >= tree->FlatVisibleCount() ||
             tree->GetFlatVisibleType(flat + step) != dntDataSetRecordEh)
@@ -641,6 +646,27 @@ void CheckGroups(TViewPlace& P, QStringList& Gaps)
     walk(tree->Root(), all);
     for (int r : all)
         grouped.insert(VarToStr(P.At(r, "Code")));
+    // Each record under the groups of its own keys.
+    std::function<void(TGroupDataTreeNodeEh*)> keys = [&](TGroupDataTreeNodeEh* N) {
+        for (int i = 0; i < N->Count(); ++i) {
+            TGroupDataTreeNodeEh* c = N->GetDataItem(i);
+            if (c->NodeType() != dntDataSetRecordEh) {
+                keys(c);
+                continue;
+            }
+            for (TGroupDataTreeNodeEh* g = N; g && g != tree->Root(); g = g->ParentNode()) {
+                TAxisBarEh* column = g->DataGroupLevel() ? g->DataGroupLevel()->Column() : nullptr;
+                if (!column)
+                    continue;
+                const QString own = VarToStr(P.At(c->DataSetRecordViewNo(), qPrintable(column->FieldName())));
+                if (own != VarToStr(g->KeyValue()))
+                    Gaps << QStringLiteral("the record %1 (%2 %3) stands in the group %4")
+                                .arg(VarToStr(P.At(c->DataSetRecordViewNo(), "Code")), column->FieldName(), own,
+                                     VarToStr(g->KeyValue()));
+            }
+        }
+    };
+    keys(tree->Root());
     for (int r = 0; r < P.Grid->IntMemTable()->InstantReadRowCount(); ++r)
         table.insert(VarToStr(P.At(r, "Code")));
     if (grouped != table)
