@@ -41,66 +41,41 @@ private:
     TDialogHook FOuter;
 };
 
-// Columns of the result grid: the tick box ("Пров."), the e-invoice's number, its date, the
-// place of the tax statement (the one before the tick box).
-constexpr int kCheckColumn = 16, kNumberColumn = 1, kDocDateColumn = 7, kPlaceColumn = 15;
-
 class KeptInput : public WhileAWriteWaits {
 protected:
-
-    // The grid rows of the records on the screen, below the current one.
-    std::vector<int> RecordRowsOnScreen()
-    {
-        std::vector<int> rows;
-        const int last = std::min(Grid()->RowCount(), Grid()->TopRow() + Grid()->VisibleRowCount());
-        for (int row = std::max(Grid()->TopRow(), Grid()->Row() + 1); row < last; ++row)
-            if (TGroupDataTreeNodeEh* node = Grid()->GroupDataNodeOfRow(row - Grid()->TopDataOffset());
-                node && node->NodeType() == dntDataSetRecordEh)
-                rows.push_back(row);
-        return rows;
-    }
-    // Every counterparty's records shown, so that more records than one group's are on the screen.
-    void OpenEveryGroup()
-    {
-        for (int i = Tree()->FlatVisibleCount() - 1; i >= 0; --i) {
-            TGroupDataTreeNodeEh* node = Tree()->GetFlatVisibleItem(i);
-            if (node->NodeType() == dntDataGroupEh && !node->Expanded() && !node->DisplayValue().isEmpty()) {
-                ASSERT_NO_FATAL_FAILURE(ToggleGroup(node->DisplayValue()));
-            }
-        }
-    }
-    // A field of the record a grid row shows now.
-    Variant ValueAt(int Row, const QString& Field)
-    {
-        Grid()->InstantReadRecordEnter(Row - Grid()->TopDataOffset());
-        const Variant v = GridData(Grid())->FieldByName(Field)->Value();
-        Grid()->InstantReadRecordLeave();
-        return v;
-    }
-    QString RecordAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("idRecord"))); }
-    QString InvoiceAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("invoicefullname"))).trimmed(); }
-    // The middle of a cell of the grid.
-    QPoint CellPoint(int DataCol, int Row)
-    {
-        const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), Row);
-        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    }
     // A click on the title of a column, as the window system gives it.
     void ClickTitle(int DataCol)
     {
         const TPoint p = TitlePoint(DataCol);
         testsupport::ServerClick(Grid()->Widget(), QPoint(p.X, p.Y));
     }
-    // The records ticked, as the catalog holds them once a tick still in edit is written.
-    QStringList Ticked()
+    // The e-invoices the catalog has ticked, once a tick still in edit is written.
+    QStringList TickedInvoices()
     {
         TDataSet* t = GridData(Grid());
         if (t->State() == dsEdit)
             t->Post();
-        QStringList keys;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT idRecord FROM tmpDararedInv WHERE hide = 1 ORDER BY idRecord")))
-            keys << VarToStr(v);
-        return keys;
+        QStringList invoices;
+        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
+            invoices << VarToStr(v).trimmed();
+        invoices.sort();
+        return invoices;
+    }
+    // Every group open and the keyboard in the "Пров." cell of a record with another record right
+    // below it (Row: its grid row).
+    void KeyboardInATickCell(int& Row)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
+        const std::vector<int> rows = RecordRowsOnScreen();
+        size_t r = 0;
+        while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
+            ++r;
+        ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
+        Row = rows[r];
+        testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, Row));
+        testsupport::ServerKey(Grid()->Widget(), Qt::Key_End);
+        ASSERT_EQ(Grid()->Row(), Row);
+        ASSERT_EQ(Grid()->SelectedField(), GridData(Grid())->FieldByName(QStringLiteral("hide")));
     }
     // Once kept input has all been handed back (or what is left waits for the user), with no
     // popup left open.
@@ -601,21 +576,7 @@ struct TTicksInASave {
     bool Click;                     // then a click on the tick cell of a record further down
 };
 
-class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {
-protected:
-    // The e-invoices the catalog has ticked, once a tick still in edit is written.
-    QStringList TickedInvoices()
-    {
-        TDataSet* t = GridData(Grid());
-        if (t->State() == dsEdit)
-            t->Post();
-        QStringList invoices;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
-            invoices << VarToStr(v).trimmed();
-        invoices.sort();
-        return invoices;
-    }
-};
+class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {};
 
 TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
 {
@@ -625,18 +586,8 @@ TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-    ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
-    // the keyboard in the "Пров." cell of a record with another record right below it
-    const std::vector<int> rows = RecordRowsOnScreen();
-    size_t r = 0;
-    while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
-        ++r;
-    ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
-    const int row = rows[r];
-    testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, row));
-    testsupport::ServerKey(Grid()->Widget(), Qt::Key_End);
-    ASSERT_EQ(Grid()->Row(), row);
-    ASSERT_EQ(Grid()->SelectedField(), GridData(Grid())->FieldByName(QStringLiteral("hide")));
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
     QStringList aimed;
     if (how.Space)
         aimed << InvoiceAt(row);
