@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 TfrmComparer* frmComparer = nullptr;
 
@@ -434,8 +435,15 @@ void TfrmComparer::SaveEnded()
 {
     FSaving = false;
     FSaveQuestion.Dismiss();
-    if (std::exchange(FCloseAfterSave, false))
+    if (!std::exchange(FCloseAfterSave, false))
+        return;
+    // The user chose to wait for the save: what they gave the window meanwhile is done, or named
+    // in a box, before it closes and the program ends. Not waiting gives that up with the save.
+    if (FSaveGiveUp && FSaveGiveUp->load()) {
         Close();
+        return;
+    }
+    RunAfterKeptInput(Widget(), [this] { Close(); });
 }
 
 void TfrmComparer::LoadStateMMBtnClick(TObject*)

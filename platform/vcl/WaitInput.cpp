@@ -454,6 +454,12 @@ public:
         return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty() || JobsHold()));
     }
 
+    void AfterKept(QObject* Context, std::function<void()> Then)
+    {
+        FAfterKept.emplace_back(Context, std::move(Then));
+        RunAfterKept();
+    }
+
     // A job holds Part (or gives it back): input for it is kept meanwhile.
     void JobPart(QWidget* Part, bool Held)
     {
@@ -589,6 +595,30 @@ private:
     // releases are kept with the presses.
     std::vector<QPointer<QWidget>> FJobParts;
     Qt::MouseButtons FJobButtons;
+    // What waits for the kept input to be handed back (RunAfterKeptInput).
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FAfterKept;
+    bool FAfterKeptQueued = false;
+
+    // Runs what waits for the kept input once none is coming, from the event loop.
+    void RunAfterKept()
+    {
+        if (FAfterKept.empty() || FAfterKeptQueued || Coming())
+            return;
+        FAfterKeptQueued = true;
+        QueueOnUIThread([self = QPointer<TWaitInput>(this)] {
+            RunAfterUIWait([self] {
+                if (!self)
+                    return;
+                self->FAfterKeptQueued = false;
+                // input kept meanwhile comes first
+                if (self->Coming())
+                    return;
+                for (auto& [context, then] : std::exchange(self->FAfterKept, {}))
+                    if (context)
+                        GuardedCall([&] { then(); });
+            });
+        });
+    }
 
     bool JobsHold() const
     {
@@ -883,6 +913,7 @@ private:
     {
         if (FKept.empty()) {
             Quiet();
+            RunAfterKept();
             return;
         }
         if (FReplayQueued)
@@ -1065,6 +1096,20 @@ bool KeptInputComing()
 {
     TWaitInput* input = TWaitInput::Existing();
     return input && input->Coming();
+}
+
+void RunAfterKeptInput(QObject* Context, std::function<void()> Then)
+{
+    if (!Context)
+        return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        TWaitInput::Get().AfterKept(Context, std::move(Then));
+        return;
+    }
+    QueueOnUIThread([context = QPointer<QObject>(Context), then = std::move(Then)] {
+        if (context)
+            GuardedCall([&] { then(); });
+    });
 }
 
 void KeptInputWaitsForJob(const void* Job, bool Held)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QMessageBox;
+class QObject;
 class QWidget;
 
 // The routines of the UI thread's waits (SetUIWaitRoutines) for the windows: they go on
@@ -32,6 +33,10 @@ void ErrorToldWhileInputKept();
 // Whether input kept during a wait is still to be handed back: false once it all has been,
 // or while what is left waits for the user (behind a popup the user is to close).
 bool KeptInputComing();
+
+// Then runs from the event loop once no input kept during a wait or a job is still to be handed
+// back (KeptInputComing false), at once when none is; never once Context is gone.
+void RunAfterKeptInput(QObject* Context, std::function<void()> Then);
 
 // A job holds the window's controls (Held), from the command that makes it until it has given
 // them back; Job names it. Kept input still to be handed back after the input that started

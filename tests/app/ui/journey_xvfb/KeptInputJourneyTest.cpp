@@ -646,6 +646,96 @@ INSTANTIATE_TEST_SUITE_P(
                       TTicksInASave{"SpaceDownAndAClick", true, true, false, true}),
     [](const ::testing::TestParamInfo<TTicksInASave>& i) { return std::string(i.param.Name); });
 
+// Ticks given while F5's save waits for the other program (Steps: C a click on the tick of a record
+// further down, S Space, D Down), then the window asked to close and its question answered with Esc
+// ("Ждать"): once the other program lets go, the save says it is over, and each tick is written or
+// named in a box before the window closes (the program ends with it).
+struct TCloseAfterTicks {
+    const char* Name;
+    const char* Steps;
+};
+
+class CloseAfterTicksInTheSave : public KeptInput, public ::testing::WithParamInterface<TCloseAfterTicks> {};
+
+TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeDoneOrNamed)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const QString steps = QString::fromLatin1(GetParam().Steps);
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
+    const std::vector<int> below = RecordRowsOnScreen();
+    ASSERT_GE(below.size(), 6u) << "too few records on the screen";
+    QStringList aimed;
+    for (int at = row; const QChar step : steps) {
+        if (step == u'C')
+            at = below[5];
+        if (step == u'D')
+            ++at;
+        else
+            aimed << InvoiceAt(at);
+    }
+    ASSERT_EQ(aimed.size(), QSet<QString>(aimed.begin(), aimed.end()).size()) << "a record ticked twice";
+
+    TBoxesTold boxes;
+    // what the user has seen and what the catalog holds when the window goes
+    QStringList toldAtClose, tickedAtClose;
+    bool closed = false;
+    struct Closing : QObject {
+        std::function<void()> Then;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide && Then)
+                std::exchange(Then, nullptr)();
+            return false;
+        }
+    } closing;
+    closing.Then = [&] {
+        closed = true;
+        toldAtClose = boxes.Texts;
+        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
+            tickedAtClose << VarToStr(v).trimmed();
+    };
+    w->Widget()->installEventFilter(&closing);
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    QWidget* grid = Grid()->Widget();
+    testsupport::ServerKey(grid, Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+        << w->MainStatusBar->SimpleText().toStdString();
+    for (const QChar step : steps) {
+        if (step == u'C')
+            testsupport::ServerClick(grid, CellPoint(kCheckColumn, below[5]));
+        else
+            testsupport::ServerKey(grid, step == u'S' ? Qt::Key_Space : Qt::Key_Down);
+    }
+    AskToClose();
+    ASSERT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() && GiveUpQuestion()->isActiveWindow(); })) << "no question";
+    testsupport::ServerKey(GiveUpQuestion(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::WaitFor([] { return !GiveUpQuestion(); })) << "Esc left the question up";
+    EXPECT_TRUE(w->Widget()->isVisible());
+    ASSERT_TRUE(other.Release());
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(PumpUntil([&] { return closed; })) << "the window did not close after the save";
+    w->Widget()->removeEventFilter(&closing);
+
+    ASSERT_FALSE(toldAtClose.isEmpty());
+    EXPECT_EQ(toldAtClose[0], QStringLiteral("Сохранение завершено")) << toldAtClose.join(u'\n').toStdString();
+    for (const QString& invoice : aimed)
+        EXPECT_TRUE(tickedAtClose.contains(invoice) || toldAtClose.join(u'\n').contains(invoice))
+            << "the tick on " << invoice.toStdString() << " was dropped without a word";
+    for (const QString& invoice : tickedAtClose)
+        EXPECT_TRUE(aimed.contains(invoice)) << invoice.toStdString() << " ticked, not given";
+    EXPECT_EQ(boxes.Texts, toldAtClose) << "a box came after the window closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, CloseAfterTicksInTheSave,
+                         ::testing::Values(TCloseAfterTicks{"AClickAndDown", "CD"}, TCloseAfterTicks{"TwoTicksByKeys", "SDSD"}),
+                         [](const ::testing::TestParamInfo<TCloseAfterTicks>& i) { return std::string(i.param.Name); });
+
 }  // namespace
 
 namespace {
