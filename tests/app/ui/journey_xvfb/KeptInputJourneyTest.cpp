@@ -426,13 +426,12 @@ TEST_F(KeptInput, WheelNotchesAreAllTaken)
 
 // F5 and then a tick while the tick waits: the save goes through and reads the saved
 // reconciliation shown again, since it writes its unchecked rows anew; nothing blames another
-// save. A click on another record's tick box was given on the rows shown before: it is not
-// done, and a box says so once the save is over. Space ticks the current row, which the rows
-// read again keep on the same e-invoice: it is taken there and written. A tick given then is
-// written too.
+// save. The rows read again show the same e-invoices where they were: Space ticks the current
+// row, and a click on another record's tick box ticks the record it was given on; either is
+// written. A tick given then is written too.
 class TickKeptAfterF5 : public KeptInput, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgainOrRefused)
+TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgain)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -461,15 +460,12 @@ TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgainOrRefused)
     ASSERT_FALSE(told.isEmpty());
     EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
     TDataSet* t = GridData(Grid());
+    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    ASSERT_EQ(t->State(), dsEdit) << (click ? "the click was not taken" : "Space was not taken");
     if (click) {
-        ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[1].startsWith(kNotDoneAfterChange) && told[1].contains(QStringLiteral("«Пров.»")) &&
-                    told[1].contains(aimedInvoice))
-            << told[1].toStdString();
-        EXPECT_NE(t->State(), dsEdit) << "the tick shows as done";
-    } else {
-        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        ASSERT_EQ(t->State(), dsEdit) << "Space was not taken";
+        EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed(), aimedInvoice);
+    }
+    {
         const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
         Key(Qt::Key_Down);
         EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
@@ -568,8 +564,8 @@ TEST_F(KeptInput, AfterAWriteThatFailsTheKeysGivenMeanwhileAreNotDoneAndSaidSo)
 namespace {
 
 // Ticks given in the result grid while F5's save waits for the other program's lock (the job
-// holds the window's controls): each ticked record is written once the save is over, or a box
-// names it; none is dropped and no other record is ticked.
+// holds the window's controls): the rows the save reads again show the same e-invoices where
+// they were, so each tick is written once the save is over, and no other record is ticked.
 struct TTicksInASave {
     const char* Name;
     bool Space, Down, SpaceAfter;   // keys on the current record, in this order
@@ -578,7 +574,7 @@ struct TTicksInASave {
 
 class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {};
 
-TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
+TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSave)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -622,21 +618,8 @@ TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
     EXPECT_TRUE(AllTaken());
     testsupport::WaitEvents(100);
 
-    const QStringList ticked = TickedInvoices();
-    const QStringList& told = boxes.Texts;
-    ASSERT_FALSE(told.isEmpty());
-    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
-    for (const QString& invoice : aimed)
-        EXPECT_TRUE(ticked.contains(invoice) || told.join(u'\n').contains(invoice))
-            << "the tick on " << invoice.toStdString() << " was dropped without a word";
-    for (const QString& invoice : ticked)
-        EXPECT_TRUE(aimed.contains(invoice)) << invoice.toStdString() << " ticked, not given";
-    for (const QString& text : told.mid(1))
-        EXPECT_TRUE(text.startsWith(kNotDoneAfterJob)) << text.toStdString();
-    // a key meets the rows read again on the e-invoice it was given on
-    if (!how.Click) {
-        EXPECT_EQ(ticked, aimed);
-    }
+    EXPECT_EQ(TickedInvoices(), aimed);
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Сохранение завершено")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -646,10 +629,62 @@ INSTANTIATE_TEST_SUITE_P(
                       TTicksInASave{"SpaceDownAndAClick", true, true, false, true}),
     [](const ::testing::TestParamInfo<TTicksInASave>& i) { return std::string(i.param.Name); });
 
+// The saved reconciliation shown is of a longer period than the live result F5 saves: a click on
+// the tick of a record outside the live result's period, given while the save waits, meets no
+// such record in the rows the save reads again. It is not done, and a box says so, naming the
+// record; nothing is ticked.
+TEST_F(KeptInput, ATickOnARecordTheSaveTakesAwayIsNamed)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    TypeDate(w->SecondDTP, model.FirstDate);
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    QSet<QString> live;
+    TMemTableEh* result = dm->CompareMemTableEh;
+    for (result->First(); !result->Eof(); result->Next())
+        live << result->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed();
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(user.Calls.empty()) << user.Calls[0].Text.toStdString();
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
+    QString gone;
+    int at = -1;
+    for (int r = row + 1; r < Grid()->RowCount() && at < 0; ++r)
+        if (TGroupDataTreeNodeEh* node = Grid()->GroupDataNodeOfRow(r - Grid()->TopDataOffset());
+            node && node->NodeType() == dntDataSetRecordEh && !live.contains(InvoiceAt(r))) {
+            gone = InvoiceAt(r);
+            at = r;
+        }
+    ASSERT_GE(at, 0) << "every record is in the live result";
+    WheelIntoView(at);
+
+    TBoxesTold boxes;
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+        << w->MainStatusBar->SimpleText().toStdString();
+    testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, at));
+    ASSERT_TRUE(other.Release());
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(AllTaken());
+    const QStringList& told = boxes.Texts;
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено"));
+    EXPECT_TRUE(told[1].startsWith(kNotDoneAfterJob)) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("щелчок по ячейке «Пров.» в строке «%1»").arg(gone))) << told[1].toStdString();
+    EXPECT_EQ(TickedInvoices(), QStringList());
+}
+
 // Ticks given while F5's save waits for the other program (Steps: C a click on the tick of a record
 // further down, S Space, D Down), then the window asked to close and its question answered with Esc
-// ("Ждать"): once the other program lets go, the save says it is over, and each tick is written or
-// named in a box before the window closes (the program ends with it).
+// ("Ждать"): once the other program lets go, the save says it is over, and each tick is written
+// before the window closes (the program ends with it).
 struct TCloseAfterTicks {
     const char* Name;
     const char* Steps;
@@ -657,7 +692,7 @@ struct TCloseAfterTicks {
 
 class CloseAfterTicksInTheSave : public KeptInput, public ::testing::WithParamInterface<TCloseAfterTicks> {};
 
-TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeDoneOrNamed)
+TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeWritten)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -722,13 +757,10 @@ TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeDoneOrNamed)
     EXPECT_TRUE(PumpUntil([&] { return closed; })) << "the window did not close after the save";
     w->Widget()->removeEventFilter(&closing);
 
-    ASSERT_FALSE(toldAtClose.isEmpty());
-    EXPECT_EQ(toldAtClose[0], QStringLiteral("Сохранение завершено")) << toldAtClose.join(u'\n').toStdString();
-    for (const QString& invoice : aimed)
-        EXPECT_TRUE(tickedAtClose.contains(invoice) || toldAtClose.join(u'\n').contains(invoice))
-            << "the tick on " << invoice.toStdString() << " was dropped without a word";
-    for (const QString& invoice : tickedAtClose)
-        EXPECT_TRUE(aimed.contains(invoice)) << invoice.toStdString() << " ticked, not given";
+    aimed.sort();
+    tickedAtClose.sort();
+    EXPECT_EQ(tickedAtClose, aimed);
+    EXPECT_EQ(toldAtClose, QStringList{QStringLiteral("Сохранение завершено")});
     EXPECT_EQ(boxes.Texts, toldAtClose) << "a box came after the window closed";
 }
 
