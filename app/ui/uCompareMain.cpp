@@ -454,8 +454,11 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     if (!PostPendingMarks())
         return;
     BindResultGrid(true);
-    // the saved result is what the user works in next; the load gives the keyboard back to it
-    if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())
+    // the saved result is what the user works in next; the load gives the keyboard back to it,
+    // unless it is in the grid's own search box already, where the user goes on typing
+    TWinControl* keyboard = ActiveControl();
+    const bool inGrid = keyboard && (keyboard == InvDBGridEh || InvDBGridEh->ContainsControl(keyboard));
+    if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus() && !inGrid)
         InvDBGridEh->SetFocus();
     FShownSavedPredprId = SelectedPredprId();
     auto* job = new TLoadDararedState(true, FShownSavedPredprId, FJobState);

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Mask.h"
 #include "StdCtrls.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
@@ -209,12 +210,13 @@ QString PlainCaption(QString Text)
     return Text.section(u'\t', 0, 0).remove(u'&').trimmed();
 }
 
-// The label the user reads a control by: its own, else the one just before it on its line.
+// The label the user reads a control by: its own, else the one just before it on its line,
+// else the name the control gives itself.
 QString LabelOf(TControl* C)
 {
     TWinControl* parent = C->Parent();
     if (!parent)
-        return QString();
+        return C->KeptInputName();
     const TRect at = C->BoundsRect();
     TCustomLabel* before = nullptr;
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -227,7 +229,7 @@ QString LabelOf(TControl* C)
         if (l.Right <= at.Left && l.Top < at.Bottom && at.Top < l.Bottom && (!before || l.Right > before->BoundsRect().Right))
             before = label;
     }
-    return before ? PlainCaption(before->Caption()) : QString();
+    return before ? PlainCaption(before->Caption()) : C->KeptInputName();
 }
 
 // A click on a control in the user's words: a button, a check box and the like by what it is
@@ -343,6 +345,24 @@ QStringList ShownIn(QWidget* Window)
         }
     }
     return views;
+}
+
+// The label of the field a widget belongs to (empty: none).
+QString FieldOfWidget(QWidget* W)
+{
+    TWinControl* c = ControlOfWidget(W);
+    return c ? LabelOf(c) : QString();
+}
+
+// A text box the user types into, not the cell editor of a view: what is typed there means the
+// same whatever the window's views show.
+bool IsTextBox(QWidget* W)
+{
+    TWinControl* c = ControlOfWidget(W);
+    if (!dynamic_cast<TCustomEdit*>(c) || !c->KeptInputView().isEmpty())
+        return false;
+    TWinControl* holder = c->Parent();
+    return !holder || holder->KeptInputView().isEmpty();
 }
 
 // A key in words: the names the keyboard shows.
@@ -574,6 +594,8 @@ private:
         bool Aimed = false;
         QPointer<QWidget> Under;
         QString Aim, Words;
+        // a key: the label of the field it is typed into
+        QString Field;
         // a box that says what was not done, shown in its turn
         QString NotDone;
     };
@@ -640,8 +662,9 @@ private:
     bool ForHeldPart(QObject* Watched, QEvent* E, QWidget* Top) const
     {
         const QEvent::Type type = E->type();
+        // keys given after a press on the part go where it puts the keyboard
         if (IsKey(type))
-            return PartHeld(KeyboardTakenFrom(Top));
+            return PartHeld(KeyboardTakenFrom(Top)) || PressComing(Top, true);
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Wheel &&
             type != QEvent::ContextMenu)
             return false;
@@ -652,6 +675,17 @@ private:
             under = Top->childAt(at);
         }
         return PartHeld(under);
+    }
+
+    // The last press in the window still to be handed back (kept for a job: ForJob), nullptr
+    // when none is.
+    const TKept* PressComing(const QWidget* Top, bool ForJob) const
+    {
+        for (auto k = FKept.rbegin(); k != FKept.rend(); ++k)
+            if ((k->ForJob || !ForJob) && k->Window == Top && k->Input &&
+                (k->Input->Type() == QEvent::MouseButtonPress || k->Input->Type() == QEvent::MouseButtonDblClick))
+                return &*k;
+        return nullptr;
     }
 
     // Input while jobs hold parts of windows: a click, a wheel or a context request on a part
@@ -700,6 +734,15 @@ private:
     // Keeps the input with what it meets now, as the window shows it to the user.
     bool Keep(TKept K, QEvent::Type Type)
     {
+        if (Type == QEvent::KeyPress && K.Window) {
+            // where the keyboard goes once the press before it is taken, else where it is
+            if (const TKept* press = PressComing(K.Window, false))
+                K.Field = FieldOfWidget(press->Under);
+            else if (QWidget* from = KeyboardTakenFrom(K.Window))
+                K.Field = FieldOfWidget(from);
+            else if (QApplication::focusWidget() && QApplication::focusWidget()->window() == K.Window)
+                K.Field = FieldOfWidget(QApplication::focusWidget());
+        }
         if (Acts(Type)) {
             K.Shown = ShownNow(K.Window);
             if (HasPoint(Type))
@@ -796,10 +839,20 @@ private:
         return !popup->rect().contains(popup->mapFromGlobal(K.Input->GlobalIn(K.Target).toPoint()));
     }
 
-    // Whether kept input still meets what it was given on.
+    // A key handed back now goes into a text box.
+    static bool KeyIntoTextBox(const TKept& K)
+    {
+        if (!K.Input || !K.Input->Key() || !K.ToWindow)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window()->windowHandle() == KeyboardWindow(K) && IsTextBox(focus);
+    }
+
+    // Whether kept input still meets what it was given on. What is typed into a text box means the
+    // same whatever the views show.
     bool StillAimed(const TKept& K)
     {
-        if (!K.Shown || PopupTakes(K))
+        if (!K.Shown || PopupTakes(K) || KeyIntoTextBox(K))
             return true;
         if (!K.Window || *K.Shown != *ShownNow(K.Window))
             return false;
@@ -816,10 +869,11 @@ private:
     static QStringList NotDoneWords(const std::deque<TKept>& Kept)
     {
         QStringList items;
-        QString typed;
+        QString typed, field;
         const auto endTyping = [&] {
             if (!typed.isEmpty())
-                items << QStringLiteral("ввод «%1»").arg(typed);
+                items << (field.isEmpty() ? QStringLiteral("ввод «%1»").arg(typed)
+                                          : QStringLiteral("ввод «%1» в поле «%2»").arg(typed, field));
             typed.clear();
         };
         for (const TKept& k : Kept) {
@@ -829,6 +883,9 @@ private:
                 if (IsModifierKey(key->key()))
                     continue;
                 if (IsTyping(key)) {
+                    if (k.Field != field)
+                        endTyping();
+                    field = k.Field;
                     typed += key->text();
                     continue;
                 }
@@ -965,6 +1022,9 @@ private:
             const bool forJob = k.ForJob;
             Refuse(forJob ? kJobChanged : kShownChanged, std::move(k));
         } else {
+            // what a key does in a text box (a search it runs) is what the user asked for
+            if (KeyIntoTextBox(k))
+                FRebase = true;
             ++FDelivering;
             GuardedCall([&] { Deliver(k); });
             --FDelivering;

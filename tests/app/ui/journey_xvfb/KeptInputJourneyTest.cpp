@@ -7,6 +7,9 @@
 
 #include "support/FileSizeLimit.h"
 
+#include "components/dbgrid/DBGridEhToolCtrls.h"
+
+#include <mutex>
 #include <optional>
 
 using namespace journey;
@@ -559,6 +562,38 @@ TEST_F(KeptInput, AfterAWriteThatFailsTheKeysGivenMeanwhileAreNotDoneAndSaidSo)
     EXPECT_EQ(Ticked(), QStringList());
 }
 
+
+// A click into the search box above the results and a text typed there while the tick waits, and
+// the tick cannot be written (the disk is full): the box of what was not done names the click and
+// the text by the field they were given to, as the user reads it there.
+TEST_F(KeptInput, AClickAndTextForTheSearchBoxAreNamedByTheField)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    std::optional<TFileSizeLimit> full;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            TNavFindEditEh* box = Grid()->SearchPanelControl()->FindEditor();
+            testsupport::ServerClick(box->Widget(), QPoint(5, box->Height() / 2));
+            testsupport::ServerType(w->Widget(), QStringLiteral("200008306"));
+            full.emplace(1);
+        },
+        [&] { Key(Qt::Key_Down); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return boxes->Texts.size() >= 2; }));
+    testsupport::WaitEvents(100);
+    full.reset();
+    const QStringList& told = boxes->Texts;
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    const QStringList lines = told[1].split(u'\n');
+    EXPECT_TRUE(told[1].startsWith(kNotDoneAfterFailure)) << told[1].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("— щелчок по полю «Поиск»;"))) << told[1].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("— ввод «200008306» в поле «Поиск»."))) << told[1].toStdString();
+    EXPECT_TRUE(Grid()->SearchPanelControl()->FindEditor()->Text().isEmpty());
+}
+
 }  // namespace
 
 namespace {
@@ -855,5 +890,98 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "щелчок по меню «Экспорт»"}),
     [](const ::testing::TestParamInfo<TNamedClick>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Text typed into the search box above the results while "Обновить" or F6 runs (a statement of
+// the job held up: this thread holds the summary connection, whose lock lets the window's own
+// statements through): it reaches the box once the job is over, Enter filters the rows by it, and
+// no box says anything was not done. The keyboard is in the box before the job, or a click puts
+// it there during it.
+struct TTypedInAJob {
+    const char* Name;
+    bool Load;          // F6 over the saved reconciliation, else "Обновить" over the live result
+    bool ClickFirst;    // a click into the box during the job, else the keyboard is there before
+};
+
+class TypedWhileAJobRuns : public KeptInput, public ::testing::WithParamInterface<TTypedInAJob> {
+protected:
+    TNavFindEditEh* Box() { return Grid()->SearchPanelControl()->FindEditor(); }
+    void ClickIntoTheBox() { testsupport::ServerClick(Box()->Widget(), QPoint(5, Box()->Height() / 2)); }
+    // The e-invoices of the rows the grid's table lets through where a shown cell or the
+    // counterparty holds Text (every one for an empty Text).
+    QStringList Invoices(const QString& Text = QString())
+    {
+        QStringList numbers;
+        auto* t = dynamic_cast<TMemTableEh*>(GridData(Grid()));
+        for (int r = 0; r < t->InstantReadRowCount(); ++r) {
+            t->InstantReadEnter(r);
+            bool holds = Text.isEmpty();
+            for (int i = 0; i < Grid()->Columns()->Count(); ++i) {
+                TColumnEh* c = Grid()->Columns()->Items(i);
+                if (c->Visible() || c->FieldName() == QStringLiteral("namepredpr"))
+                    holds = holds || c->DisplayText().contains(Text, Qt::CaseInsensitive);
+            }
+            if (holds)
+                numbers << t->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed();
+            t->InstantReadLeave();
+        }
+        numbers.sort();
+        return numbers;
+    }
+};
+
+TEST_P(TypedWhileAJobRuns, ReachesTheBoxAndFilters)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TTypedInAJob how = GetParam();
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    if (how.Load) {
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    }
+    // the last counterparty's code: a part of the rows hold it
+    const QString text = Tree()->Root()->GetDataItem(Tree()->Root()->Count() - 1)->DisplayValue().section(u' ', 0, 0);
+    const QStringList holding = Invoices(text);
+    ASSERT_FALSE(holding.isEmpty()) << text.toStdString();
+    ASSERT_LT(holding.size(), Invoices().size());
+    if (!how.ClickFirst) {
+        ClickIntoTheBox();
+        ASSERT_EQ(QApplication::focusWidget(), Box()->Widget());
+    }
+
+    TBoxesTold boxes;
+    {
+        std::unique_lock<TRecursiveTimedMutex> held(dm->SvodMDBConnection->Mutex());
+        if (how.Load)
+            testsupport::ServerKey(w->Widget(), Qt::Key_F6);
+        else
+            testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return !w->MainPageControl->Enabled(); })) << "the job did not start";
+        if (how.ClickFirst)
+            ClickIntoTheBox();
+        testsupport::ServerType(w->Widget(), text);
+        testsupport::ServerKey(w->Widget(), Qt::Key_Return);
+        // nothing of it reached the box while the job runs
+        EXPECT_TRUE(Box()->Text().isEmpty()) << Box()->Text().toStdString();
+        ASSERT_TRUE(w->JobState()->Running());
+    }
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(AllTaken());
+    EXPECT_EQ(Box()->Text(), text);
+    EXPECT_EQ(Invoices(), holding);
+    EXPECT_EQ(Grid()->DataSource(), how.Load ? dm->TmpDararedInvMemTableEhDS : dm->CompareMemTableEhDS);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, TypedWhileAJobRuns,
+                         ::testing::Values(TTypedInAJob{"AClickAndTypingInTheRefresh", false, true},
+                                           TTypedInAJob{"TypingInTheBoxInTheRefresh", false, false},
+                                           TTypedInAJob{"AClickAndTypingInTheLoad", true, true},
+                                           TTypedInAJob{"TypingInTheBoxInTheLoad", true, false}),
+                         [](const ::testing::TestParamInfo<TTypedInAJob>& i) { return std::string(i.param.Name); });
 
 }  // namespace
