@@ -416,6 +416,7 @@ void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
     if (ClosingWithoutWaiting(Widget())) {
         FSaveGiveUp->store(true);
         FSaveQuestion.Dismiss();
+        GiveUpKeptInput(Widget());
         return;
     }
     const bool busy = MainStatusBar->SimpleText() == TJobState::LockWaitNotice();
@@ -423,7 +424,11 @@ void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
                       (busy ? QStringLiteral("Сводная база занята другой программой, сохранение ждёт её.")
                             : QStringLiteral("Сверка ещё сохраняется."))
                           + QStringLiteral(" Окно закроется после сохранения.\n\nНе ждать и отменить сохранение?"),
-                      [giveUp = FSaveGiveUp] { giveUp->store(true); });
+                      [this, giveUp = FSaveGiveUp] {
+                          giveUp->store(true);
+                          // what was given to the window meanwhile goes with it, named
+                          GiveUpKeptInput(Widget());
+                      });
 }
 
 void TfrmComparer::JobBoxShows(TObject*)
@@ -437,12 +442,10 @@ void TfrmComparer::SaveEnded()
     FSaveQuestion.Dismiss();
     if (!std::exchange(FCloseAfterSave, false))
         return;
-    // The user chose to wait for the save: what they gave the window meanwhile is done, or named
-    // in a box, before it closes and the program ends. Not waiting gives that up with the save.
-    if (FSaveGiveUp && FSaveGiveUp->load()) {
-        Close();
-        return;
-    }
+    // What the user gave the window meanwhile is done, or named in a box, before it closes and
+    // the program ends; not waiting for the save gives it up with the save.
+    if (FSaveGiveUp && FSaveGiveUp->load())
+        GiveUpKeptInput(Widget());
     RunAfterKeptInput(Widget(), [this] { Close(); });
 }
 

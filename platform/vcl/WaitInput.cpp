@@ -59,6 +59,8 @@ const QString kKeptFailed =
 const QString kJobChanged =
     QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось, поэтому сделанное за это время не выполнено:");
 const QString kDoAgain = QStringLiteral("Повторите нужное.");
+const QString kGivenUp =
+    QStringLiteral("Вы решили не ждать базу данных и закрыть окно, поэтому сделанное во время ожидания не выполнено:");
 
 bool IsInput(QEvent::Type T)
 {
@@ -442,14 +444,15 @@ public:
             Refuse(kWriteFailed);
             break;
         case TUIWaitOutcome::GivenUp: {
-            // the user chose to close without the write: what was meant for the window goes with it
+            // the user chose to close without the write: what was meant for the window goes with
+            // it, and a box says what before it closes
             std::vector<QObject*> closing;
             for (TKept& k : FKept)
                 if (k.Close && k.Target) {
                     closing.push_back(k.Target);
                     k.GivenUp = true;
                 }
-            std::erase_if(FKept, [&](const TKept& k) { return !k.Close && Into(k, closing); });
+            Refuse(kGivenUp, std::nullopt, &closing, false);
             break;
         }
         }
@@ -472,6 +475,18 @@ public:
     bool Coming() const
     {
         return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty() || JobsHold()));
+    }
+
+    // The user chose not to wait and to close Window: the box comes once a job holding a part of
+    // it is over (after the job's own box).
+    void GiveUp(QWidget* Window)
+    {
+        const std::vector<QObject*> closing{Window};
+        const size_t before = FKept.size();
+        Refuse(kGivenUp, std::nullopt, &closing, false);
+        if (FKept.size() != before && !FKept.empty() && !FKept.front().NotDone.isEmpty())
+            FKept.front().ForJob = true;
+        QueueReplay();
     }
 
     void AfterKept(QObject* Context, std::function<void()> Then)
@@ -903,7 +918,10 @@ private:
 
     // The kept input is not taken: a box says what of it is not done, and why. The window's
     // closes stay, and the releases of buttons that input handed back pressed.
-    void Refuse(const QString& Why, std::optional<TKept> First = std::nullopt)
+    // Only: just what goes to these windows (all when nullptr). DoAgain: the box advises doing
+    // it again (not when the window closes).
+    void Refuse(const QString& Why, std::optional<TKept> First = std::nullopt,
+                const std::vector<QObject*>* Only = nullptr, bool DoAgain = true)
     {
         std::deque<TKept> dropped, kept;
         if (First)
@@ -913,7 +931,7 @@ private:
             const bool release = k.Input && k.Input->Type() == QEvent::MouseButtonRelease && (down & k.Input->Button());
             if (release)
                 down &= ~k.Input->Button();
-            if (k.Close || release || !k.NotDone.isEmpty())
+            if (k.Close || release || !k.NotDone.isEmpty() || (Only && !Into(k, *Only)))
                 kept.push_back(std::move(k));
             else
                 dropped.push_back(std::move(k));
@@ -924,9 +942,12 @@ private:
             return;
         // as long a list as a box keeps on the screen
         QStringList lines = BoxListLines(items);
-        const QString more = items.size() > kBoxListShown ? lines.takeLast() + u'\n' : QString();
+        const QString more = items.size() > kBoxListShown ? lines.takeLast() : QString();
         TKept box;
-        box.NotDone = Why + QStringLiteral("\n— ") + lines.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n") + more + kDoAgain;
+        box.NotDone = Why + QStringLiteral("\n— ") + lines.join(QStringLiteral(";\n— ")) + u'.';
+        for (const QString& line : {more, DoAgain ? kDoAgain : QString()})
+            if (!line.isEmpty())
+                box.NotDone += u'\n' + line;
         FKept.push_front(std::move(box));
     }
 
@@ -1156,6 +1177,12 @@ bool KeptInputComing()
 {
     TWaitInput* input = TWaitInput::Existing();
     return input && input->Coming();
+}
+
+void GiveUpKeptInput(QWidget* Window)
+{
+    if (TWaitInput* input = TWaitInput::Existing(); input && Window)
+        input->GiveUp(Window);
 }
 
 void RunAfterKeptInput(QObject* Context, std::function<void()> Then)

@@ -34,6 +34,10 @@ void ErrorToldWhileInputKept();
 // or while what is left waits for the user (behind a popup the user is to close).
 bool KeptInputComing();
 
+// The user chose not to wait for a write (or a job's) and to close Window: what was given to it
+// meanwhile and is still to be handed back is not done, and a box says what before it closes.
+void GiveUpKeptInput(QWidget* Window);
+
 // Then runs from the event loop once no input kept during a wait or a job is still to be handed
 // back (KeptInputComing false), at once when none is; never once Context is gone.
 void RunAfterKeptInput(QObject* Context, std::function<void()> Then);

@@ -20,6 +20,7 @@ namespace {
 const QString kNotDoneAfterChange = QStringLiteral("Пока программа ждала базу данных, то, что показано в окне, изменилось");
 const QString kNotDoneAfterFailure = QStringLiteral("Запись в базу данных не выполнена");
 const QString kNotDoneAfterJob = QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось");
+const QString kNotDoneAfterGivingUp = QStringLiteral("Вы решили не ждать базу данных и закрыть окно");
 
 // While it lives, message boxes are answered OK and their texts kept; other dialogs go on to the
 // hook that was there before (the scripted user).
@@ -42,6 +43,33 @@ public:
 
 private:
     TDialogHook FOuter;
+};
+
+// Runs Then once as the window hides: what the user has seen when the program ends with it.
+class TWhenHidden : public QObject {
+public:
+    TWhenHidden(QWidget* Window, std::function<void()> Then) : FWindow(Window), FThen(std::move(Then))
+    {
+        FWindow->installEventFilter(this);
+    }
+    ~TWhenHidden() override
+    {
+        if (FWindow)
+            FWindow->removeEventFilter(this);
+    }
+    bool Happened() const { return !FThen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Hide && FThen)
+            std::exchange(FThen, nullptr)();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FThen;
 };
 
 class KeptInput : public WhileAWriteWaits {
@@ -180,6 +208,40 @@ TEST_P(TitleThenTick, TicksTheRecordClickedOrSaysItDidNot)
 INSTANTIATE_TEST_SUITE_P(FiveTimings, TitleThenTick,
                          ::testing::Values(TTickClick::InTheWait, TTickClick::BeforeTheReplay, TTickClick::AfterOneRound,
                                            TTickClick::AfterThreeRounds, TTickClick::OnceShown));
+
+// A click on another record's tick while the tick waits, then the window asked to close and the
+// user not waiting: the window closes without the write, and before it goes a box names the
+// click that was not done.
+TEST_F(KeptInput, NotWaitingOnCloseNamesTheClickGivenMeanwhile)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    QString aimedInvoice;
+    QStringList toldAtClose;
+    std::optional<TWhenHidden> closing;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            closing.emplace(w->Widget(), [&] { toldAtClose = boxes->Texts; });
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_GE(rows.size(), 3u);
+            aimedInvoice = InvoiceAt(rows[2]);
+            testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[2]));
+            AskToClose();
+            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return closing->Happened(); })) << "the window stayed";
+    EXPECT_EQ(boxes->Texts, toldAtClose) << "a box came after the window closed";
+    const auto named = std::find_if(toldAtClose.begin(), toldAtClose.end(),
+                                    [](const QString& t) { return t.startsWith(kNotDoneAfterGivingUp); });
+    ASSERT_NE(named, toldAtClose.end()) << toldAtClose.join(u'\n').toStdString();
+    EXPECT_TRUE(named->contains(QStringLiteral("«Пров.»")) && named->contains(aimedInvoice)) << named->toStdString();
+    EXPECT_FALSE(named->endsWith(QStringLiteral("Повторите нужное."))) << named->toStdString();
+}
 
 // A click on "Обновить" and then on a record's tick box while the tick waits: the refresh runs
 // and shows the live result, where no record has a tick box; the tick click is not taken and
@@ -717,21 +779,24 @@ TEST_F(KeptInput, ATickOnARecordTheSaveTakesAwayIsNamed)
 }
 
 // Ticks given while F5's save waits for the other program (Steps: C a click on the tick of a record
-// further down, S Space, D Down), then the window asked to close and its question answered with Esc
+// further down, S Space, D Down), then the window asked to close. Its question answered with Esc
 // ("Ждать"): once the other program lets go, the save says it is over, and each tick is written
-// before the window closes (the program ends with it).
+// before the window closes (the program ends with it). Answered "Не ждать": the save says it is
+// given up, a box names what was not done, and only then does the window close.
 struct TCloseAfterTicks {
     const char* Name;
     const char* Steps;
+    bool Wait;
 };
 
 class CloseAfterTicksInTheSave : public KeptInput, public ::testing::WithParamInterface<TCloseAfterTicks> {};
 
-TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeWritten)
+TEST_P(CloseAfterTicksInTheSave, DoesThemOrNamesThemFirst)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
     const QString steps = QString::fromLatin1(GetParam().Steps);
+    const bool wait = GetParam().Wait;
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
@@ -753,23 +818,11 @@ TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeWritten)
     TBoxesTold boxes;
     // what the user has seen and what the catalog holds when the window goes
     QStringList toldAtClose, tickedAtClose;
-    bool closed = false;
-    struct Closing : QObject {
-        std::function<void()> Then;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Hide && Then)
-                std::exchange(Then, nullptr)();
-            return false;
-        }
-    } closing;
-    closing.Then = [&] {
-        closed = true;
+    TWhenHidden closing(w->Widget(), [&] {
         toldAtClose = boxes.Texts;
         for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
             tickedAtClose << VarToStr(v).trimmed();
-    };
-    w->Widget()->installEventFilter(&closing);
+    });
     dm->SvodMDBConnection->SetCommandTimeout(120);
     ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
     QWidget* grid = Grid()->Widget();
@@ -784,23 +837,39 @@ TEST_P(CloseAfterTicksInTheSave, WaitsForThemToBeWritten)
     }
     AskToClose();
     ASSERT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() && GiveUpQuestion()->isActiveWindow(); })) << "no question";
-    testsupport::ServerKey(GiveUpQuestion(), Qt::Key_Escape);
-    ASSERT_TRUE(testsupport::WaitFor([] { return !GiveUpQuestion(); })) << "Esc left the question up";
-    EXPECT_TRUE(w->Widget()->isVisible());
-    ASSERT_TRUE(other.Release());
+    if (wait) {
+        testsupport::ServerKey(GiveUpQuestion(), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::WaitFor([] { return !GiveUpQuestion(); })) << "Esc left the question up";
+        EXPECT_TRUE(w->Widget()->isVisible());
+        ASSERT_TRUE(other.Release());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+    }
     ASSERT_TRUE(WaitForJob());
-    EXPECT_TRUE(PumpUntil([&] { return closed; })) << "the window did not close after the save";
-    w->Widget()->removeEventFilter(&closing);
+    EXPECT_TRUE(PumpUntil([&] { return closing.Happened(); })) << "the window did not close after the save";
+    ASSERT_TRUE(other.Release());
 
     aimed.sort();
     tickedAtClose.sort();
-    EXPECT_EQ(tickedAtClose, aimed);
-    EXPECT_EQ(toldAtClose, QStringList{QStringLiteral("Сохранение завершено")});
     EXPECT_EQ(boxes.Texts, toldAtClose) << "a box came after the window closed";
+    if (wait) {
+        EXPECT_EQ(tickedAtClose, aimed);
+        EXPECT_EQ(toldAtClose, QStringList{QStringLiteral("Сохранение завершено")});
+        return;
+    }
+    EXPECT_EQ(tickedAtClose, QStringList());
+    ASSERT_EQ(toldAtClose.size(), 2) << toldAtClose.join(u'\n').toStdString();
+    EXPECT_EQ(toldAtClose[0], kSaveGivenUp);
+    EXPECT_TRUE(toldAtClose[1].startsWith(kNotDoneAfterGivingUp)) << toldAtClose[1].toStdString();
+    for (const QString& invoice : aimed)
+        if (steps.startsWith(u'C'))
+            EXPECT_TRUE(toldAtClose[1].contains(invoice)) << toldAtClose[1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(KeptInput, CloseAfterTicksInTheSave,
-                         ::testing::Values(TCloseAfterTicks{"AClickAndDown", "CD"}, TCloseAfterTicks{"TwoTicksByKeys", "SDSD"}),
+                         ::testing::Values(TCloseAfterTicks{"AClickAndDown", "CD", true},
+                                           TCloseAfterTicks{"TwoTicksByKeys", "SDSD", true},
+                                           TCloseAfterTicks{"AClickAndDownNotWaiting", "CD", false}),
                          [](const ::testing::TestParamInfo<TCloseAfterTicks>& i) { return std::string(i.param.Name); });
 
 }  // namespace
