@@ -339,9 +339,23 @@ void TCustomDBGridEh::FitRowPanelColumns()
         avail -= ColWidths(0);
     if (line > 0)
         --avail;
-    if (avail <= 0 || FMasterCellWidth <= 0)
+    if (avail <= 0)
         return;
-    Columns()->ScaleWidths(FMasterCellWidth + line, avail);
+    // Each fit starts from the widths the columns are fitted from, not from the last fit's
+    // rounded ones: a grid narrowed to nothing and widened again shows the same places.
+    TDBGridColumnsEh* columns = Columns();
+    {
+        columns->BeginUpdate();
+        auto end = Finally([columns] { columns->EndUpdate(); });
+        for (int i = 0; i < columns->Count(); ++i) {
+            TColumnEh* c = columns->Items(i);
+            if (c->InitWidth() > 0 && c->Width() != c->InitWidth())
+                c->SetWidth(c->InitWidth());
+        }
+        columns->RelayoutCellsInRowPanel();
+        if (FMasterCellWidth > 0)
+            columns->ScaleWidths(FMasterCellWidth + line, avail);
+    }
     UpdateColWidths();
 }
 
