@@ -565,10 +565,15 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             return;
         }
         const bool shiftExtends = Shift.Contains(ssShift) && multi && (rowSelect || inIndicator);
+        const int oldPanelCol = FInRowPanelCol;
         if (!shiftExtends && cell.Y != Row())
             MoveBy(cell.Y - Row());
         if (column)
             ChangeSelectedIndex(dataCol, 0, false);
+        // The panel is one grid cell per record: the place made current is the grid's click,
+        // as a cell made current is out of the mode.
+        if (RowPanelActive() && !inIndicator && (Row() != oldCur.Y || FInRowPanelCol != oldPanelCol))
+            Click();
         if (!MouseCapture())
             return;
         const bool pressedSelected =
