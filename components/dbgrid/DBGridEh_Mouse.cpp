@@ -216,9 +216,10 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
 int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCellX, TColumnEh*)
 {
     if (ARow < GetTitleRowsCount()) {
-        const TRect button = TitleFilterButtonAt(ACol, ARow);
         const TRect cell = CellRect(ACol, ARow);
-        return !IsRectEmpty(button) && PtInRect(button, TPoint(cell.Left + InCellX, cell.Top + InCellY)) ? 0 : -1;
+        const TPoint p(cell.Left + InCellX, cell.Top + InCellY);
+        const TRect button = TitleFilterButtonAtPos(p.X, p.Y);
+        return !IsRectEmpty(button) && PtInRect(button, p) ? 0 : -1;
     }
     // No cell edit buttons here yet.
     return -1;
@@ -1024,7 +1025,7 @@ bool TCustomDBGridEh::IsColumnSelectionPos(int X, int Y)
         return false;
     const TRect r = CellRect(cell.X, cell.Y);
     // The title's filter button is pressed, not its column selected.
-    if (PtInRect(TitleFilterButtonAt(cell.X, cell.Y), TPoint(X, Y)))
+    if (PtInRect(TitleFilterButtonAtPos(X, Y), TPoint(X, Y)))
         return false;
     return Y >= r.Bottom - std::min(7, r.Height());
 }

@@ -72,6 +72,32 @@ TRect TCustomDBGridEh::TitleFilterButtonAt(int ACol, int ARow)
     return TitleFilterButtonRect(inner, cell, frame);
 }
 
+TRect TCustomDBGridEh::TitleFilterButtonAtPos(int X, int Y, TColumnEh** Column)
+{
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (Column)
+        *Column = nullptr;
+    if (cell.Y < 0 || cell.Y >= GetTitleRowsCount() || cell.X < FIndicatorOffset)
+        return TRect();
+    if (!RowPanelActive()) {
+        if (Column)
+            *Column = PaintedColumn(RawToDataColumn(cell.X));
+        return TitleFilterButtonAt(cell.X, cell.Y);
+    }
+    // The panel's titles share one grid cell: the button sits in the place, as it is painted.
+    TColumnEh* column = RowPanelColumnAt(X, Y);
+    if (!TitleFilterButtonShown(column, cell.X, cell.Y))
+        return TRect();
+    if (Column)
+        *Column = column;
+    const TRect place = RowPanelPlaceRect(column, cell.Y);
+    const bool frame = CellHave3DFrame(cell.X, cell.Y, TGridDrawState{gdFixed}, place);
+    TRect inner = place;
+    if (frame)
+        InflateRect(inner, -1, -1);
+    return TitleFilterButtonRect(inner, place, frame);
+}
+
 void TCustomDBGridEh::DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
                                             const TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState,
                                             bool Plain)

@@ -671,6 +671,15 @@ void TCustomDBGridEh::RowPanelTitleMouseDown(TMouseButton Button, TShiftState Sh
         TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
         return;
     }
+    if (Button == mbLeft && !Designing()) {
+        TColumnEh* filtered = nullptr;
+        const TRect button = TitleFilterButtonAtPos(X, Y, &filtered);
+        if (filtered && PtInRect(button, TPoint(X, Y))) {
+            TitleFilterButtonMouseDown(filtered, button);
+            TCustomControlEh::MouseDown(Button, Shift, X, Y);
+            return;
+        }
+    }
     TColumnEh* column = Button == mbLeft ? RowPanelColumnAt(X, Y) : nullptr;
     if (column) {
         FPressedDataCol = column->Index();
