@@ -1927,6 +1927,8 @@ protected:
     bool TitleFilterButtonShown(TColumnEh* Column, int ACol, int ARow);
     // The button's place in a title cell whose content lies in Inner.
     TRect TitleFilterButtonRect(const TRect& Inner, const TRect& CellRect, bool The3DRect);
+    // The filter button of a title cell (or a panel's title place) in client coordinates.
+    TRect TitleFilterButtonInCell(int ACol, int ARow, const TRect& Cell);
     void DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
                                const struct TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState, bool Plain);
     virtual void DrawFilterRowCell(TColumnEh* Column, int ACol, int ARow, const TRect& ARect, TGridDrawState AState);

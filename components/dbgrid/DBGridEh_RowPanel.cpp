@@ -394,7 +394,9 @@ void TCustomDBGridEh::DrawRowPanelPlaceLines(const TRect& Cell, const TRect& Pla
     if (horz > 0 && Place.Bottom < Cell.Bottom)
         c->FillRect(TRect(Place.Left, Place.Bottom, Place.Right + vert, std::min(Cell.Bottom, Place.Bottom + horz)));
     if (vert > 0) {
-        const int x = UseRightToLeftAlignment() ? Place.Left - vert : Place.Right;
+        // A mirrored canvas turns the trailing edge itself.
+        const bool turn = UseRightToLeftAlignment() && !CanvasRightToLeftReflected();
+        const int x = turn ? Place.Left - vert : Place.Right;
         if (x >= Cell.Left && x < Cell.Right)
             c->FillRect(TRect(x, Place.Top, x + vert, std::min(Cell.Bottom, Place.Bottom + horz)));
     }
@@ -428,7 +430,8 @@ void DrawPanelPlaces(TCustomDBGridEh* Grid, const TRect& Cell, TColor Background
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Background);
     c->FillRect(Cell);
-    const bool rtl = Grid->UseRightToLeftAlignment();
+    // Painting right to left goes through a mirrored canvas, which turns the places itself.
+    const bool rtl = Grid->UseRightToLeftAlignment() && !Grid->CanvasRightToLeftReflected();
     TAxisBarsEhList* shown = Grid->VisibleAxisBars();
     for (int i = 0; i < shown->Count(); ++i) {
         auto* column = static_cast<TColumnEh*>(shown->Items(i));

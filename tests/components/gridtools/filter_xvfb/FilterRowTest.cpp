@@ -421,17 +421,23 @@ TEST_F(FilterRow, InRowPanelModeEachTitlePlacesButtonOpensItsColumnsList)
     grid->RowPanel()->SetActive(true);
     WaitEvents(50);
     TDBGridFilterDropDownForm* form = GetDBGridFilterDropDownForm();
-    for (const char* field : {"Name", "Sum", "Code"}) {
-        SCOPED_TRACE(field);
-        TColumnEh* column = Column(QString::fromLatin1(field));
-        const TRect place = grid->RowPanelPlaceRect(column, 0);
-        ServerClick(grid->Widget(), QPoint(place.Right - 6, (place.Top + place.Bottom) / 2));
-        ASSERT_TRUE(WaitFor([&] { return form->Showing(); }));
-        EXPECT_TRUE(grid->InTitleFilterListboxVisible());
-        EXPECT_EQ(form->Column(), column);
-        form->bCancelClick(nullptr);
-        EXPECT_TRUE(WaitFor([&] { return !grid->InTitleFilterListboxVisible(); }));
-    }
+    // Right to left the button stands at the place's left end, as it is painted.
+    for (const bool rtl : {false, true})
+        for (const char* field : {"Name", "Sum", "Code"}) {
+            SCOPED_TRACE(std::string(field) + (rtl ? " right to left" : ""));
+            grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            WaitEvents(20);
+            TColumnEh* column = Column(QString::fromLatin1(field));
+            const TRect place = grid->RowPanelPlaceRect(column, 0);
+            ServerClick(grid->Widget(), QPoint(rtl ? place.Left + 5 : place.Right - 6, (place.Top + place.Bottom) / 2));
+            ASSERT_TRUE(WaitFor([&] { return form->Showing(); }));
+            EXPECT_TRUE(grid->InTitleFilterListboxVisible());
+            EXPECT_EQ(form->Column(), column);
+            form->bCancelClick(nullptr);
+            EXPECT_TRUE(WaitFor([&] { return !grid->InTitleFilterListboxVisible(); }));
+        }
+    grid->SetBiDiMode(bdLeftToRight);
+    WaitEvents(20);
     ServerClick(grid->Widget(), [&] {
         const TRect place = grid->RowPanelPlaceRect(Column(QStringLiteral("Name")), 0);
         return QPoint(place.Left + 8, (place.Top + place.Bottom) / 2);
