@@ -259,6 +259,17 @@ TEST_F(Navigator, AButtonTheGridForbidsDoesNothingWhenClicked)
     EXPECT_EQ(table->RecordCount(), 4);
 }
 
+// The refresh button reads the table again and leaves the current record current.
+TEST_F(Navigator, RefreshKeepsTheCurrentRecord)
+{
+    table->SetRecNo(4);
+    WaitEvents(20);
+    Click(nbRefreshEh);
+    EXPECT_EQ(Code(), 4);
+    EXPECT_EQ(table->RecordCount(), 5);
+    EXPECT_TRUE(Button(nbNextEh)->Enabled());
+}
+
 // Right to left the navigator stands at the bar's other end and is the mirror image of itself
 // left to right, its border beside the bar; each button works where it shows.
 TEST_F(Navigator, RightToLeftTheNavigatorIsTheMirrorImage)
