@@ -1,4 +1,5 @@
-// Row panel mode on a real X server: presses on the places of the panels as the mouse gives them.
+// Row panel mode on a real X server: presses on the places of the panels entering where the
+// window system hands them over (the mouse suite's own pointer events are sent to the grid).
 #include "support/GridOnXServer.h"
 #include "support/ServerInput.h"
 
