@@ -276,16 +276,20 @@ protected:
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), Row);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
-    // The records ticked, as the catalog holds them once a tick still in edit is written.
-    QStringList Ticked()
+    // The records ticked, as the catalog holds them once a tick still in edit is written (unless
+    // not Post): their record numbers in order, or (Invoices) their e-invoices sorted.
+    QStringList Ticked(bool Invoices = false, bool Post = true)
     {
         TDataSet* t = GridData(Grid());
-        if (t->State() == dsEdit)
+        if (Post && t->State() == dsEdit)
             t->Post();
-        QStringList keys;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT idRecord FROM tmpDararedInv WHERE hide = 1 ORDER BY idRecord")))
-            keys << VarToStr(v);
-        return keys;
+        QStringList ticked;
+        for (const Variant& v : SqlColumn(Invoices ? QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")
+                                                   : QStringLiteral("SELECT idRecord FROM tmpDararedInv WHERE hide = 1 ORDER BY idRecord")))
+            ticked << VarToStr(v).trimmed();
+        if (Invoices)
+            ticked.sort();
+        return ticked;
     }
     // Each counterparty's group row shows the sums of the amounts of its records that the grid's
     // table lets through (the calculated difference among them); no other group row is shown.

@@ -80,18 +80,6 @@ protected:
         const TPoint p = TitlePoint(DataCol);
         testsupport::ServerClick(Grid()->Widget(), QPoint(p.X, p.Y));
     }
-    // The e-invoices the catalog has ticked, once a tick still in edit is written.
-    QStringList TickedInvoices()
-    {
-        TDataSet* t = GridData(Grid());
-        if (t->State() == dsEdit)
-            t->Post();
-        QStringList invoices;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
-            invoices << VarToStr(v).trimmed();
-        invoices.sort();
-        return invoices;
-    }
     // Every group open and the keyboard in the "Пров." cell of a record with another record right
     // below it (Row: its grid row).
     void KeyboardInATickCell(int& Row)
@@ -715,7 +703,7 @@ TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSave)
     EXPECT_TRUE(AllTaken());
     testsupport::WaitEvents(100);
 
-    EXPECT_EQ(TickedInvoices(), aimed);
+    EXPECT_EQ(Ticked(true), aimed);
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Сохранение завершено")});
 }
 
@@ -775,7 +763,7 @@ TEST_F(KeptInput, ATickOnARecordTheSaveTakesAwayIsNamed)
     EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено"));
     EXPECT_TRUE(told[1].startsWith(kNotDoneAfterJob)) << told[1].toStdString();
     EXPECT_TRUE(told[1].contains(QStringLiteral("щелчок по ячейке «Пров.» в строке «%1»").arg(gone))) << told[1].toStdString();
-    EXPECT_EQ(TickedInvoices(), QStringList());
+    EXPECT_EQ(Ticked(true), QStringList());
 }
 
 // Ticks given while F5's save waits for the other program (Steps: C a click on the tick of a record
@@ -820,8 +808,7 @@ TEST_P(CloseAfterTicksInTheSave, DoesThemOrNamesThemFirst)
     QStringList toldAtClose, tickedAtClose;
     TWhenHidden closing(w->Widget(), [&] {
         toldAtClose = boxes.Texts;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
-            tickedAtClose << VarToStr(v).trimmed();
+        tickedAtClose = Ticked(true, false);
     });
     dm->SvodMDBConnection->SetCommandTimeout(120);
     ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
@@ -850,7 +837,6 @@ TEST_P(CloseAfterTicksInTheSave, DoesThemOrNamesThemFirst)
     ASSERT_TRUE(other.Release());
 
     aimed.sort();
-    tickedAtClose.sort();
     EXPECT_EQ(boxes.Texts, toldAtClose) << "a box came after the window closed";
     if (wait) {
         EXPECT_EQ(tickedAtClose, aimed);
