@@ -1183,6 +1183,9 @@ protected:
     bool TitlePressedAt(int X, int Y);
     // The current record's bookmark (empty without one).
     TBookmark CurrentBookmarkEh();
+    // A press's move to the grid row ARow: to the record shown there when pressed, wherever the
+    // post of the record left moves it. False when that record is gone.
+    bool MoveToPressedRow(int ARow);
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
     // Moves by Distance rows: along the group rows while grouping shows them, else records.
@@ -1222,6 +1225,9 @@ private:
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
     bool FSelectedCellPressed = false;
+    // Where the pressed cell lay when pressed: the pointer stays on it while a post moves rows
+    // under it.
+    TRect FPressedRect;
     bool FCellTreeElementMouseDown = false;
     bool FSortMarking = false;
     bool FInColExit = false;
@@ -1868,6 +1874,9 @@ public:
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
+    // The filter button of the title under a client point, with its column: in row panel mode
+    // the one of the place under the point. Empty where none is drawn.
+    TRect TitleFilterButtonAtPos(int X, int Y, TColumnEh** Column = nullptr);
     // A title cell, with multi-line titles only its column's own leaf at the bottom of it.
     TRect TitleLeafRect(int ACol, int ARow);
     // Whether a point lies on the headers above a column's leaf, which other columns share.
@@ -1924,6 +1933,8 @@ protected:
     bool TitleFilterButtonShown(TColumnEh* Column, int ACol, int ARow);
     // The button's place in a title cell whose content lies in Inner.
     TRect TitleFilterButtonRect(const TRect& Inner, const TRect& CellRect, bool The3DRect);
+    // The filter button of a title cell (or a panel's title place) in client coordinates.
+    TRect TitleFilterButtonInCell(int ACol, int ARow, const TRect& Cell);
     void DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
                                const struct TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState, bool Plain);
     virtual void DrawFilterRowCell(TColumnEh* Column, int ACol, int ARow, const TRect& ARect, TGridDrawState AState);
