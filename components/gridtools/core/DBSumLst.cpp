@@ -827,7 +827,8 @@ void TDBSumListProducer::RecalcAll()
                 FVirtualRecList->AppendItem(FDataSet->Bookmark());
             FDataSet->Next();
         }
-        if (!saved.isEmpty())
+        // A pass heard while the filter changes may find the record it started on hidden.
+        if (!saved.isEmpty() && FDataSet->BookmarkValid(saved))
             FDataSet->GotoBookmark(saved);
         else
             FDataSet->First();

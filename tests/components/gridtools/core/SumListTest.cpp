@@ -338,6 +338,45 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
     EXPECT_EQ(recalcs, before);
 }
 
+// A total read record by record (texts read as amounts here, a calculated field alike) is counted
+// while the filter is being changed: the record the cursor was on may be hidden by then, and the
+// pass ends on the first record shown instead of failing the filter.
+TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalReadRecordByRecord)
+{
+    AddDBGridRow(table, 4, QStringLiteral("12,5"), Variant(1.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("7"), Variant(2.0), QStringLiteral("A"));
+    TDBSum* texts = Add(goSum, QStringLiteral("Name"));
+    TMemTableFilterItemEh* extra = nullptr;
+    const struct {
+        const char* What;
+        std::function<void()> Hide, Show;
+    } cases[] = {
+        {"the table's filter",
+         [&] {
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+             table->SetFiltered(true);
+         },
+         [&] { table->SetFiltered(false); }},
+        {"a filter of the table's own (the grid's search)",
+         [&] {
+             extra = table->AddExtraFilter(QString(), [](TDataSet* DS, bool& Accept) {
+                 Accept = DS->FieldByName(QStringLiteral("Kind"))->AsString() == QStringLiteral("A");
+             });
+         },
+         [&] { table->RemoveExtraFilter(extra); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Go(4);
+        EXPECT_EQ(texts->SumValue(), Raw(195000));
+        ASSERT_NO_THROW(c.Hide());
+        EXPECT_EQ(texts->SumValue(), Raw(70000));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
+        c.Show();
+        EXPECT_EQ(texts->SumValue(), Raw(195000));
+    }
+}
+
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 {
     sums->SetDataSet(nullptr);
