@@ -1670,6 +1670,8 @@ public:
     // The columns a search over all fields looks in, in order: the hidden columns the rows are
     // grouped by (every group row shows their values), then the visible columns.
     void SearchableColumns(TColumnsEhList* List);
+    // A column going away: neither the selection nor the search's filter holds it any more.
+    void ColumnGoneFromSelections(TColumnEh* Column);
 
     // The search panel's settings (writing assigns) and its window.
     TDBGridSearchPanelEh* SearchPanel() const { return FSearchPanel.get(); }

@@ -344,6 +344,9 @@ void TDBGridEhSelectionRect::Clear()
 {
     FAnchor = TDBCell();
     FShiftCell = TDBCell();
+    // The search's copy of a selection belongs to no grid.
+    if (!FGrid)
+        return;
     FGrid->Invalidate();
     FGrid->SelectionChangedNotify();
 }
@@ -440,6 +443,16 @@ TDBGridEhSelectionCols::~TDBGridEhSelectionCols()
 {
     delete FShiftSelectedCols;
     FShiftSelectedCols = nullptr;
+}
+
+bool TDBGridEhSelectionCols::Forget(TColumnEh* Column)
+{
+    FShiftSelectedCols->Remove(Column);
+    if (FAnchor == Column)
+        FAnchor = nullptr;
+    if (FShiftCol == Column)
+        FShiftCol = nullptr;
+    return Remove(Column) >= 0;
 }
 
 void TDBGridEhSelectionCols::AddColumn(TColumnEh* Column)
@@ -995,4 +1008,19 @@ void TCustomDBGridEh::ForEachShownRecord(const TBookmark& Row1, const TBookmark&
             return;
         ds->Next();
     }
+}
+
+void TCustomDBGridEh::ColumnGoneFromSelections(TColumnEh* Column)
+{
+    // None of the columns it was given left, the search looks at every column, as without a
+    // selection.
+    if (FSearchFilterSelection && FSearchFilterSelection->Columns()->Forget(Column) &&
+        FSearchFilterSelection->Columns()->Count() == 0 && FSearchFilterSelection->SelectionType() == gstColumns)
+        FSearchFilterSelection->Clear();
+    if (!FSelection || BeingDestroyed() || !FSelection->Columns()->Forget(Column))
+        return;
+    if (FSelection->Columns()->Count() == 0 && FSelection->SelectionType() == gstColumns)
+        FSelection->Clear();
+    else
+        SelectionChangedNotify();
 }

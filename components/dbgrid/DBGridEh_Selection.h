@@ -119,6 +119,9 @@ public:
     TGridRect SelectionToGridRect();
     // Inserted before the first column with a larger index.
     void AddColumn(TColumnEh* Column);
+    // A column going away is no longer selected, nor the end of a shift selection. True when it
+    // was selected.
+    bool Forget(TColumnEh* Column);
 
 private:
     void ClearOtherKind();

@@ -634,6 +634,32 @@ TYPED_TEST(SearchPanelFilter, SelectedColumnsAreTheOnlyOnesLookedAt)
     this->grid->SearchPanelCancelFilter();
 }
 
+// The filter keeps the selection it was applied with apart from the grid's: a block kept there
+// gives way to the next text's columns, and columns freed leave it looking at every column.
+TYPED_TEST(SearchPanelFilter, TheSelectionTheFilterWasAppliedWithMayChangeKindOrLoseItsColumns)
+{
+    TCustomDBGridEh* grid = this->grid;
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    this->GoTo(2);
+    grid->Selection()->Rect()->Select(this->ColumnIndex("Name"), this->DataSet()->Bookmark(), false);
+    this->GoTo(5);
+    grid->Selection()->Rect()->Select(this->ColumnIndex("Note"), this->DataSet()->Bookmark(), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    grid->Selection()->Columns()->Select(grid->GetFieldColumns(QStringLiteral("Note")), false);
+    grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    EXPECT_EQ(this->Codes(), (QList<int>{2, 5, 6, 7})) << "Note only";
+    grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    EXPECT_EQ(this->Codes(), QList<int>()) << "Note only";
+
+    // The rows read again are judged with the columns made anew.
+    grid->Columns()->Clear();
+    grid->Columns()->SetState(csDefault);
+    this->DataSet()->Refresh();
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 7})) << "every column";
+    grid->SearchPanelCancelFilter();
+}
+
 class SearchPanelFilterRows : public SearchGridText<SearchOverMemTable> {};
 class SearchPanelFilterEvent : public SearchGridText<SearchOverAdoQuery> {};
 
