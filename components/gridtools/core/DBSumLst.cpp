@@ -795,7 +795,39 @@ void TDBSumListProducer::RecalcAll()
         if (item->TakesPart())
             items.emplace_back(item, item->FieldName().isEmpty() ? nullptr : FDataSet->FieldByName(item->FieldName()));
     }
-    if (!items.empty() || keepList) {
+    // The values of the record the dataset reads now.
+    auto take = [&] {
+        for (auto& [item, f] : items) {
+            long double v = 0;
+            switch (item->GroupOperation()) {
+            case goSum:
+                if (AmountOf(f, v))
+                    item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
+                break;
+            case goAvg:
+                if (AmountOf(f, v)) {
+                    ++item->FNotNullRecordCount;
+                    item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
+                }
+                break;
+            case goCount:
+                if (!f || !f->IsNull())
+                    item->FSumValue += OneRecord;
+                break;
+            }
+        }
+    };
+    auto* table = dynamic_cast<IMemTableEh*>(FDataSet);
+    if (table && !keepList && FDataSet->State() == dsBrowse) {
+        // The table's rows read in place: a pass heard while the table changes its rows (a
+        // filter, emptied) finds its cursor not yet on them.
+        FChanging = true;
+        table->FetchRecords(-1);
+        for (int r = 0, n = table->InstantReadRowCount(); r < n; ++r) {
+            TInstantReadGuardEh read(table, r);
+            take();
+        }
+    } else if (!items.empty() || keepList) {
         const TBookmark saved = FDataSet->Bookmark();
         FDataSet->DisableControls();
         auto enable = Finally([this] { FDataSet->EnableControls(); });
@@ -804,25 +836,7 @@ void TDBSumListProducer::RecalcAll()
         FChanging = true;
         FDataSet->First();
         while (!FDataSet->Eof()) {
-            for (auto& [item, f] : items) {
-                long double v = 0;
-                switch (item->GroupOperation()) {
-                case goSum:
-                    if (AmountOf(f, v))
-                        item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
-                    break;
-                case goAvg:
-                    if (AmountOf(f, v)) {
-                        ++item->FNotNullRecordCount;
-                        item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
-                    }
-                    break;
-                case goCount:
-                    if (!f || !f->IsNull())
-                        item->FSumValue += OneRecord;
-                    break;
-                }
-            }
+            take();
             if (keepList)
                 FVirtualRecList->AppendItem(FDataSet->Bookmark());
             FDataSet->Next();
@@ -832,10 +846,10 @@ void TDBSumListProducer::RecalcAll()
             FDataSet->GotoBookmark(saved);
         else
             FDataSet->First();
-        for (auto& [item, f] : items)
-            if (item->GroupOperation() == goAvg)
-                item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
     }
+    for (auto& [item, f] : items)
+        if (item->GroupOperation() == goAvg)
+            item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
     if (OnAfterRecalcAll)
         OnAfterRecalcAll(this);
 }

@@ -375,6 +375,10 @@ TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalRe
         c.Show();
         EXPECT_EQ(texts->SumValue(), Raw(195000));
     }
+    // The records the cursor was on are gone before the table has read anew.
+    table->EmptyTable();
+    EXPECT_EQ(texts->SumValue(), Raw(0));
+    EXPECT_EQ(records->SumValue(), Raw(0));
 }
 
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
