@@ -526,10 +526,14 @@ void CheckSearchPanel(TViewPlace& P, QStringList& Gaps)
         return;
     if (text.isEmpty() && !panel.isEmpty())
         return;   // shown, not applied: the panel's own choice
+    // A tree shows the nodes above a record that holds the text, to reach it by.
+    auto* tree = dynamic_cast<TCustomMemTableEh*>(P.Shown());
+    if (tree && !tree->TreeList()->Active())
+        tree = nullptr;
     if (!text.isEmpty())
         for (int r : P.ShownRows()) {
             TInstantReadGuardEh read(P.Grid->IntMemTable(), r);
-            bool holds = false;
+            bool holds = tree && tree->TreeNodeHasVisibleChildren();
             QStringList texts;
             for (int i = 0; i < P.Grid->Columns()->Count() && !holds; ++i) {
                 texts << P.Grid->Columns()->Items(i)->DisplayText();
