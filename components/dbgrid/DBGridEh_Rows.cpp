@@ -606,6 +606,10 @@ void TCustomDBGridEh::Resize()
     } else {
         UpdateRowCount();
     }
+    // The rows of an in-memory table stay where they were: a lower grid scrolls its current row
+    // back into view, as the rows a dataset buffers do.
+    if (HasIntMemTable() && !FLockAutoShowCurCell && Row() >= FixedRowCount() && Row() < RowCount())
+        ScrollCellIntoView(TGridCoord{Col(), Row()}, false, true);
 }
 
 void TCustomDBGridEh::UpdateBoundaries()

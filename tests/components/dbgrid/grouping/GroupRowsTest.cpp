@@ -419,6 +419,30 @@ TEST_F(GroupedGrid, RowsThatComeAboveTheCurrentRowKeepItInView)
     }
 }
 
+// A grid made lower scrolls its current row back into view, grouped or not: the keys and the
+// next click act on a row the user sees.
+TEST_F(GroupedGrid, AGridMadeLowerKeepsTheCurrentRowInView)
+{
+    table->EmptyTable();
+    for (int code = 1; code <= 21; ++code)
+        AddDBGridRow(table, code, QStringLiteral("А%1").arg(code % 3), Variant(1.0), QStringLiteral("A"));
+    auto inView = [&] { return grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount(); };
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "plain");
+        grid->SetBounds(5, 5, 580, 500);
+        if (grouped)
+            GroupRowsBy(grid, Col(QStringLiteral("Name")));
+        table->Last();
+        PumpDBGrid();
+        ASSERT_TRUE(inView());
+        grid->SetBounds(5, 5, 580, 120);
+        PumpDBGrid();
+        EXPECT_TRUE(inView()) << "row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+                              << grid->TopRow() + grid->VisibleRowCount() - 1;
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 21);
+    }
+}
+
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
     TGridDataGroupFooterColumnItemEh* item = SumByKind();
