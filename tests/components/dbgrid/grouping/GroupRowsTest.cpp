@@ -443,6 +443,43 @@ TEST_F(GroupedGrid, AGridMadeLowerKeepsTheCurrentRowInView)
     }
 }
 
+// The grid leaves a record posted into a folded group for a row it shows: the footers still
+// take the record posted, not the one the cursor rests on then.
+TEST_F(GroupedGrid, ARecordPostedIntoAFoldedGroupCountsInTheFooters)
+{
+    grid->SetFooterRowCount(1);
+    Col(QStringLiteral("Sum"))->Footer()->SetValueType(fvtSum);
+    grid->SumList()->SetActive(true);
+    auto total = [&] {
+        QString text;
+        grid->GetFooterValue(0, Col(QStringLiteral("Sum")), text);
+        return text;
+    };
+    ASSERT_EQ(total(), QStringLiteral("30,5"));
+    GroupByKind(true);
+    const struct {
+        const char* How;
+        const char* Total;
+    } cases[] = {{"append", "32,5"}, {"insert", "34,5"}};
+    for (const auto& c : cases) {
+        const char* how = c.How;
+        SCOPED_TRACE(how);
+        groups()->GroupDataTree()->Root()->GetDataItem(0)->SetExpanded(false);
+        PumpDBGrid();
+        if (QByteArray(how) == "append")
+            table->Append();
+        else
+            table->Insert();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(9);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Новый"));
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(2.0);
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
+        PumpDBGrid();
+        EXPECT_EQ(total(), QString::fromLatin1(c.Total));
+    }
+}
+
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
     TGridDataGroupFooterColumnItemEh* item = SumByKind();
