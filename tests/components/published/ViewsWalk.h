@@ -493,6 +493,9 @@ void CheckArrowKey(TViewPlace& P, Qt::Key Key, QStringList& Gaps)
     if (at < 0 || next < 0 || next >= int(rows.size()))
         return;
     if (P.Grid->GroupingRowsShown()) {
+        // On a group row the key starts from there, not from the record the dataset stands on.
+        if (CurrentRowRecord(P).isEmpty())
+            return;
         TGridGroupDataTreeEh* tree = g->DataGrouping()->GroupDataTree();
         // The record's own row: a group row starting at the record holds its number too.
         int flat = -1;
