@@ -283,6 +283,9 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
             ds->GotoBookmark(row);
             ClearCells(&columns);
         }
+        // The last record is written here: the record to go back to may be gone from the rows
+        // (its cleared key took it out of a detail or a filter).
+        ds->CheckBrowseMode();
         DBGridEh->RestoreBookmark();
         break;
     }
@@ -292,6 +295,7 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
             ClearCells(selection->Columns());
             ds->Next();
         }
+        ds->CheckBrowseMode();
         DBGridEh->RestoreBookmark();
         break;
     case gstAll:
