@@ -855,7 +855,8 @@ TEST(ViewsRandomWalk, OneSeedGivenByItsRunner)
     std::fflush(stdout);
 }
 
-// ---- the seeds ctest runs, each in a process of its own
+// ---- the seeds ctest runs, each in a process of its own: one of each table (the seed modulo 4
+// picks it); scripts/walk runs many more
 
 class ViewsRandomWalkSeeds : public ::testing::TestWithParam<unsigned> {};
 
@@ -903,4 +904,4 @@ TEST_P(ViewsRandomWalkSeeds, WhatTheGridShowsIsWhatItsNextOperationTakesAfterEve
                   << " DOV_WALK_REPLAY=" << steps.join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ViewsRandomWalkSeeds, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ViewsRandomWalkSeeds, ::testing::Values(1u, 2u, 3u, 4u));
