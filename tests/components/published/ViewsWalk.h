@@ -390,6 +390,11 @@ void CheckSelectionDeleted(TViewPlace& P, QStringList& Gaps)
                 want[code->AsInteger()];
             else if (c->CanModify(false) && f && f->FieldKind() == fkData && !f->IsNull())
                 want[code->AsInteger()].insert(f->FieldName());
+            // A looked-up cell is cleared through its key.
+            else if (c->CanModify(false) && f && f->FieldKind() == fkLookup)
+                for (const QString& key : f->KeyFields().split(u';', Qt::SkipEmptyParts))
+                    if (TField* k = ds->FindField(key); k && !k->IsNull())
+                        want[code->AsInteger()].insert(k->FieldName());
         }
     }
     const auto before = StoredRecords(ds);
