@@ -99,6 +99,14 @@ public:
         Sync();
     }
 
+    // Characters whose key symbol is their own code (digits, Latin lower-case letters, the
+    // blank) typed one key after another.
+    void Type(const QString& Text)
+    {
+        for (const QChar ch : Text)
+            Click(KeyCodeOf(ch.unicode()));
+    }
+
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
     {
@@ -124,6 +132,17 @@ public:
             Fake(XCB_BUTTON_PRESS, 1);
             Fake(XCB_BUTTON_RELEASE, 1);
         }
+        Sync();
+    }
+    // The left button pressed at From, the pointer moved through the middle of the way to To
+    // and the button let go there, as a hand drags.
+    void Drag(QPoint From, QPoint To)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, From);
+        Fake(XCB_BUTTON_PRESS, 1);
+        Fake(XCB_MOTION_NOTIFY, 0, (From + To) / 2);
+        Fake(XCB_MOTION_NOTIFY, 0, To);
+        Fake(XCB_BUTTON_RELEASE, 1);
         Sync();
     }
 };

@@ -2,6 +2,7 @@
 // highlighted in the cells that hold it, and Enter keeps exactly the rows that hold it, whatever
 // kind of column holds it (text, calculated, date, amount). Esc gives every row back.
 #include "support/ProgramOnXServer.h"
+#include "support/ServerKeyboard.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
@@ -282,6 +283,64 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
     EXPECT_TRUE(Box()->Text().isEmpty());
     EXPECT_EQ(Invoices(), all);
     EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+}
+
+// February's reconciliation with every group open (Ctrl+Num+): a block of cells dragged with the
+// mouse, "2024" + Enter in the box, a click on a cell, then Ctrl+A in the box and "02" + Enter.
+// Keys and the mouse through the X server. The program lives on and shows the rows holding the
+// second text.
+TEST_F(SearchFilterJourney, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
+{
+    testsupport::TServerKeyboard keyboard;
+    testsupport::TServerPointer pointer;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
+                        numPlus = keyboard.KeyCodeOf(0xffab), a = keyboard.KeyCodeOf('a');
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QStringList holding = Invoices(QStringLiteral("02"));
+    ASSERT_FALSE(holding.isEmpty());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+    auto allOpen = [&] {
+        for (int g = 0; g < Tree()->Root()->Count(); ++g)
+            if (!Tree()->Root()->GetDataItem(g)->Expanded())
+                return false;
+        return true;
+    };
+    keyboard.Click(numPlus, {ctrl});
+    ASSERT_TRUE(testsupport::WaitFor(allOpen)) << "Ctrl+Num+ left a group closed";
+    // two records one under the other
+    int first = 0;
+    while (first + 1 < Tree()->FlatVisibleCount() && (Tree()->GetFlatVisibleType(first) != dntDataSetRecordEh ||
+                                                      Tree()->GetFlatVisibleType(first + 1) != dntDataSetRecordEh))
+        ++first;
+    ASSERT_LT(first + 1, Tree()->FlatVisibleCount());
+
+    pointer.Drag(Global(Grid(), CellCentre(first, 1)), Global(Grid(), CellCentre(first + 1, 2)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->Selection()->SelectionType() == gstRectangle; }))
+        << "the drag made no block";
+    auto intoTheBox = [&] {
+        pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
+        return testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); });
+    };
+    ASSERT_TRUE(intoTheBox());
+    keyboard.Type(QStringLiteral("2024"));
+    keyboard.Click(enter);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("2024"); }));
+
+    pointer.Click(Global(Grid(), CellCentre(1, 1)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
+    EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+    ASSERT_TRUE(intoTheBox());
+    keyboard.Click(a, {ctrl});
+    keyboard.Type(QStringLiteral("02"));
+    keyboard.Click(enter);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("02"); }));
+    EXPECT_EQ(Box()->Text(), QStringLiteral("02"));
+    EXPECT_EQ(Invoices(), holding);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+    EXPECT_TRUE(user.Calls.empty());
 }
 
 }  // namespace
