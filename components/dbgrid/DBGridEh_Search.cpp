@@ -360,8 +360,9 @@ void TCustomDBGridEh::ActivateSearchPanel(bool Value)
 void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
     // Every text holds the empty one: an emptied panel shows every record, as typing it empty
-    // does, and not only those with an empty cell.
-    if (Text.isEmpty()) {
+    // does, and not only those with an empty cell. Blanks alone are as good as nothing: the
+    // panel would look empty over a grid showing no row.
+    if (Text.trimmed().isEmpty()) {
         SearchPanelCancelFilter();
         return;
     }
@@ -375,6 +376,10 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
         return;
     }
     InstallSearchFilter();
+    // The rows left are shown from the first: the filtered table stands on its first record,
+    // and the group rows above that record are on the screen too.
+    if (HasIntMemTable() && HandleAllocated() && DataRowsReadable())
+        SetTopRowFor(Row() - TopDataOffset());
     if (SumList()->Active())
         SumList()->RecalcAll();
     Invalidate();

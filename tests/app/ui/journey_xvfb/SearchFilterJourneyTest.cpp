@@ -4,6 +4,8 @@
 #include "support/ProgramOnXServer.h"
 #include "support/ServerKeyboard.h"
 
+#include "components/output/export/ReadBack.h"
+
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
 #include <algorithm>
@@ -341,6 +343,66 @@ TEST_F(SearchFilterJourney, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
     EXPECT_EQ(Invoices(), holding);
     EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
     EXPECT_TRUE(user.Calls.empty());
+}
+
+// A text applied from the last row of the result, every group open: the first screen shows the
+// result from its first row, the first counterparty's group row on top.
+TEST_F(SearchFilterJourney, AfterATextTheFirstScreenStartsAtTheFirstRow)
+{
+    testsupport::TServerKeyboard keyboard;
+    testsupport::TServerPointer pointer;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
+                        numPlus = keyboard.KeyCodeOf(0xffab), end = keyboard.KeyCodeOf(0xff57);
+    StartProgram(10);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+    keyboard.Click(numPlus, {ctrl});
+    keyboard.Click(end, {ctrl});
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->TopRow() > Grid()->TopDataOffset(); }))
+        << "Ctrl+End left the first screen";
+
+    pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); }));
+    keyboard.Type(QStringLiteral("2024"));
+    keyboard.Click(enter);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("2024"); }));
+    EXPECT_EQ(Grid()->TopRow(), Grid()->TopDataOffset());
+    EXPECT_EQ(Tree()->GetFlatVisibleType(0), dntDataGroupEh);
+}
+
+// Three blanks and Enter in the box filter nothing, as the empty box: every row stays, and the
+// window's export writes them all. Keys and the mouse through the X server.
+TEST_F(SearchFilterJourney, BlanksAloneInTheBoxFilterNothing)
+{
+    testsupport::TServerKeyboard keyboard;
+    testsupport::TServerPointer pointer;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
+                        tab = keyboard.KeyCodeOf(0xff09), t = keyboard.KeyCodeOf('t');
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    const QStringList all = Invoices();
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+
+    pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); }));
+    keyboard.Type(QStringLiteral("   "));
+    keyboard.Click(enter);
+    keyboard.Click(tab);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
+    EXPECT_EQ(Box()->Text(), QStringLiteral("   "));
+    EXPECT_EQ(Invoices(), all);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+
+    const QString csv = dir.filePath(QStringLiteral("Все.csv"));
+    user.ThenFiles({csv}).Then(IDOK);
+    keyboard.Click(t, {ctrl});
+    ASSERT_TRUE(PumpUntil([&] { return user.Calls.size() == 2u; })) << user.Calls.size() << " dialogs";
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
+    EXPECT_EQ(int(readback::ReadCsv(csv).size()), 1 + Result()->RecordCount() + Grid()->FooterRowCount());
 }
 
 }  // namespace

@@ -571,6 +571,11 @@ TYPED_TEST(SearchPanelFilter, OnlyRecordsWithACellHoldingTheTextStay)
     this->grid->SearchPanelApplyFilter(QString());
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
     EXPECT_TRUE(this->grid->SearchFilterText().isEmpty());
+    // Blanks alone are no text either, though no cell holds three of them.
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("   "));
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+    EXPECT_TRUE(this->grid->SearchFilterText().isEmpty());
     this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
     this->grid->SearchPanelCancelFilter();
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
