@@ -1115,6 +1115,8 @@ void TCustomDBGridEh::InternalLayout()
         for (int i = 0; i < Columns()->Count(); ++i)
             if (Columns()->Items(i)->Visible())
                 VisibleAxisBars()->Add(Columns()->Items(i));
+        if (FSelection && FSelection->SelectionType() == gstColumns)
+            FSelection->Columns()->FollowColumns();
         // The search text looks in the columns shown: another set of them (one hidden or
         // shown, the columns made anew) judges every record again. A move alone changes nothing.
         std::vector<const void*> shownNow;

@@ -468,6 +468,14 @@ void TDBGridEhSelectionCols::Forget(TColumnEh* Column)
         FGrid->SelectionChangedNotify();
 }
 
+void TDBGridEhSelectionCols::FollowColumns()
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!Items(i)->Visible())
+            Forget(Items(i));
+    Refresh();
+}
+
 void TDBGridEhSelectionCols::ClearOtherKind()
 {
     TDBGridEhSelection* sel = FGrid->Selection();

@@ -115,6 +115,9 @@ public:
     void AddColumn(TColumnEh* Column);
     // The column leaves the grid: it leaves the list, the anchor and the Shift record.
     void Forget(TColumnEh* Column);
+    // The list as the grid shows its columns now: a hidden column leaves it (nothing of it is
+    // painted selected), the others stand in the order shown.
+    void FollowColumns();
 
 private:
     void ClearOtherKind();

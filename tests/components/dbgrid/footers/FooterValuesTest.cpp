@@ -649,6 +649,22 @@ TEST_F(FooterOverCalculatedField, RowsLeavingTheCurrentRecordOutOrNoneAtAllAreTo
     }
 }
 
+// The search text judged again when the column it is found in is hidden and shown: the totals
+// follow the rows shown.
+TEST_F(FooterOverCalculatedField, TheTotalsFollowTheSearchTextJudgedAgain)
+{
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->SearchPanelApplyFilter(QStringLiteral("кит"));
+    ASSERT_EQ(Codes(), (QList<int>{1, 3}));
+    ASSERT_EQ(Total(), QStringLiteral("9"));
+    name->SetVisible(false);
+    EXPECT_EQ(Codes(), QList<int>{});
+    EXPECT_EQ(Total(), QStringLiteral("0"));
+    name->SetVisible(true);
+    EXPECT_EQ(Codes(), (QList<int>{1, 3}));
+    EXPECT_EQ(Total(), QStringLiteral("9"));
+}
+
 // ---------------------------------------------------------------- two grids over one dataset
 
 // Grids with a footer total of Sum over a dataset whose eight events the sum lists take over

@@ -222,6 +222,28 @@ TEST_F(SelectionCols, ColumnsMadeAnewLeaveTheSelection)
     }
 }
 
+// Nothing of a hidden column is painted selected, so it leaves the selection (and with it what
+// a copy, a clearing or a search takes); moved columns stand in the selection as shown.
+TEST_F(SelectionCols, AHiddenColumnLeavesTheSelectionAndMovedOnesStandAsShown)
+{
+    TDBGridEhSelectionCols* cols = sel()->Columns();
+    TColumnEh* code = Col(0);
+    TColumnEh* sum = Col(2);
+    cols->InvertSelect(code);
+    cols->InvertSelect(sum);
+    sum->SetIndex(0);
+    ASSERT_EQ(cols->Count(), 2);
+    EXPECT_EQ(cols->Items(0), sum);
+    code->SetVisible(false);
+    ASSERT_EQ(cols->Count(), 1);
+    EXPECT_EQ(cols->Items(0), sum);
+    EXPECT_EQ(sel()->SelectionType(), gstColumns);
+    code->SetVisible(true);
+    EXPECT_EQ(cols->Count(), 1) << "shown again, it was not chosen again";
+    sum->SetVisible(false);
+    EXPECT_EQ(sel()->SelectionType(), gstNon);
+}
+
 class SelectionGrid : public DBGridOverMemTable {};
 
 TEST_F(SelectionGrid, KindsAreAllowedByMultiSelectTheAllowedSetAndRowSelect)
