@@ -9,7 +9,6 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 TDBGridEhShowFindDialogProc DBGridEhFindDialogProc = nullptr;
 

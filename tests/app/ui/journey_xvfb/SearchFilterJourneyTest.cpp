@@ -287,30 +287,54 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
     EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
 }
 
-// February's reconciliation with every group open (Ctrl+Num+): a block of cells dragged with the
-// mouse, "2024" + Enter in the box, a click on a cell, then Ctrl+A in the box and "02" + Enter.
-// Keys and the mouse through the X server. The program lives on and shows the rows holding the
-// second text.
-TEST_F(SearchFilterJourney, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
-{
+// The same with the keys and the mouse going through the X server.
+class SearchFilterOnTheServer : public SearchFilterJourney {
+protected:
     testsupport::TServerKeyboard keyboard;
     testsupport::TServerPointer pointer;
-    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
-    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
-                        numPlus = keyboard.KeyCodeOf(0xffab), a = keyboard.KeyCodeOf('a');
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    xcb_keycode_t ctrl = 0, enter = 0;
+
+    // The program reconciled, the keyboard in the result grid's window.
+    void Reconciled(int Size = 4)
+    {
+        ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+        ctrl = keyboard.KeyCodeOf(0xffe3);
+        enter = keyboard.KeyCodeOf(0xff0d);
+        StartProgram(Size);
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        ASSERT_TRUE(GiveKeyboard(Grid()));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+    }
+    // A click into the box; true once it has the keyboard.
+    bool IntoTheBox()
+    {
+        pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
+        return testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); });
+    }
+    // The text and Enter typed in the box; true once the grid filters by it.
+    bool Apply(const QString& Text)
+    {
+        keyboard.Type(Text);
+        keyboard.Click(enter);
+        return testsupport::WaitFor([&] { return Grid()->SearchFilterText() == Text; });
+    }
+};
+
+// February's reconciliation with every group open (Ctrl+Num+): a block of cells dragged with the
+// mouse, "2024" + Enter in the box, a click on a cell, then Ctrl+A in the box and "02" + Enter.
+// The program lives on and shows the rows holding the second text.
+TEST_F(SearchFilterOnTheServer, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Reconciled());
     const QStringList holding = Invoices(QStringLiteral("02"));
     ASSERT_FALSE(holding.isEmpty());
-    ASSERT_TRUE(GiveKeyboard(Grid()));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
     auto allOpen = [&] {
         for (int g = 0; g < Tree()->Root()->Count(); ++g)
             if (!Tree()->Root()->GetDataItem(g)->Expanded())
                 return false;
         return true;
     };
-    keyboard.Click(numPlus, {ctrl});
+    keyboard.Click(keyboard.KeyCodeOf(0xffab), {ctrl});
     ASSERT_TRUE(testsupport::WaitFor(allOpen)) << "Ctrl+Num+ left a group closed";
     // two records one under the other
     int first = 0;
@@ -322,23 +346,15 @@ TEST_F(SearchFilterJourney, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
     pointer.Drag(Global(Grid(), CellCentre(first, 1)), Global(Grid(), CellCentre(first + 1, 2)));
     ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->Selection()->SelectionType() == gstRectangle; }))
         << "the drag made no block";
-    auto intoTheBox = [&] {
-        pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
-        return testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); });
-    };
-    ASSERT_TRUE(intoTheBox());
-    keyboard.Type(QStringLiteral("2024"));
-    keyboard.Click(enter);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("2024"); }));
+    ASSERT_TRUE(IntoTheBox());
+    ASSERT_TRUE(Apply(QStringLiteral("2024")));
 
     pointer.Click(Global(Grid(), CellCentre(1, 1)));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
     EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
-    ASSERT_TRUE(intoTheBox());
-    keyboard.Click(a, {ctrl});
-    keyboard.Type(QStringLiteral("02"));
-    keyboard.Click(enter);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("02"); }));
+    ASSERT_TRUE(IntoTheBox());
+    keyboard.Click(keyboard.KeyCodeOf('a'), {ctrl});
+    ASSERT_TRUE(Apply(QStringLiteral("02")));
     EXPECT_EQ(Box()->Text(), QStringLiteral("02"));
     EXPECT_EQ(Invoices(), holding);
     EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
@@ -347,51 +363,30 @@ TEST_F(SearchFilterJourney, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
 
 // A text applied from the last row of the result, every group open: the first screen shows the
 // result from its first row, the first counterparty's group row on top.
-TEST_F(SearchFilterJourney, AfterATextTheFirstScreenStartsAtTheFirstRow)
+TEST_F(SearchFilterOnTheServer, AfterATextTheFirstScreenStartsAtTheFirstRow)
 {
-    testsupport::TServerKeyboard keyboard;
-    testsupport::TServerPointer pointer;
-    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
-    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
-                        numPlus = keyboard.KeyCodeOf(0xffab), end = keyboard.KeyCodeOf(0xff57);
-    StartProgram(10);
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
-    ASSERT_TRUE(GiveKeyboard(Grid()));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
-    keyboard.Click(numPlus, {ctrl});
-    keyboard.Click(end, {ctrl});
+    ASSERT_NO_FATAL_FAILURE(Reconciled(10));
+    keyboard.Click(keyboard.KeyCodeOf(0xffab), {ctrl});
+    keyboard.Click(keyboard.KeyCodeOf(0xff57), {ctrl});
     ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->TopRow() > Grid()->TopDataOffset(); }))
         << "Ctrl+End left the first screen";
 
-    pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); }));
-    keyboard.Type(QStringLiteral("2024"));
-    keyboard.Click(enter);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->SearchFilterText() == QStringLiteral("2024"); }));
+    ASSERT_TRUE(IntoTheBox());
+    ASSERT_TRUE(Apply(QStringLiteral("2024")));
     EXPECT_EQ(Grid()->TopRow(), Grid()->TopDataOffset());
     EXPECT_EQ(Tree()->GetFlatVisibleType(0), dntDataGroupEh);
 }
 
 // Three blanks and Enter in the box filter nothing, as the empty box: every row stays, and the
-// window's export writes them all. Keys and the mouse through the X server.
-TEST_F(SearchFilterJourney, BlanksAloneInTheBoxFilterNothing)
+// window's export writes them all.
+TEST_F(SearchFilterOnTheServer, BlanksAloneInTheBoxFilterNothing)
 {
-    testsupport::TServerKeyboard keyboard;
-    testsupport::TServerPointer pointer;
-    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
-    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), enter = keyboard.KeyCodeOf(0xff0d),
-                        tab = keyboard.KeyCodeOf(0xff09), t = keyboard.KeyCodeOf('t');
-    StartProgram();
-    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(Reconciled());
     const QStringList all = Invoices();
-    ASSERT_TRUE(GiveKeyboard(Grid()));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
-
-    pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); }));
+    ASSERT_TRUE(IntoTheBox());
     keyboard.Type(QStringLiteral("   "));
     keyboard.Click(enter);
-    keyboard.Click(tab);
+    keyboard.Click(keyboard.KeyCodeOf(0xff09));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
     EXPECT_EQ(Box()->Text(), QStringLiteral("   "));
     EXPECT_EQ(Invoices(), all);
@@ -399,7 +394,7 @@ TEST_F(SearchFilterJourney, BlanksAloneInTheBoxFilterNothing)
 
     const QString csv = dir.filePath(QStringLiteral("Все.csv"));
     user.ThenFiles({csv}).Then(IDOK);
-    keyboard.Click(t, {ctrl});
+    keyboard.Click(keyboard.KeyCodeOf('t'), {ctrl});
     ASSERT_TRUE(PumpUntil([&] { return user.Calls.size() == 2u; })) << user.Calls.size() << " dialogs";
     EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
     EXPECT_EQ(int(readback::ReadCsv(csv).size()), 1 + Result()->RecordCount() + Grid()->FooterRowCount());
