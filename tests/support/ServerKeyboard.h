@@ -134,15 +134,22 @@ public:
         }
         Sync();
     }
-    // The left button pressed at From, the pointer moved through the middle of the way to To
-    // and the button let go there, as a hand drags.
-    void Drag(QPoint From, QPoint To)
+    // A drag in parts: the button (1 left, 3 right) pressed at a point, the pointer moved with it
+    // held, the button let go; each back once the server has made it.
+    void Press(QPoint At, uint8_t Button = 1)
     {
-        Fake(XCB_MOTION_NOTIFY, 0, From);
-        Fake(XCB_BUTTON_PRESS, 1);
-        Fake(XCB_MOTION_NOTIFY, 0, (From + To) / 2);
-        Fake(XCB_MOTION_NOTIFY, 0, To);
-        Fake(XCB_BUTTON_RELEASE, 1);
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Fake(XCB_BUTTON_PRESS, Button);
+        Sync();
+    }
+    void MoveTo(QPoint At)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Sync();
+    }
+    void Release(uint8_t Button = 1)
+    {
+        Fake(XCB_BUTTON_RELEASE, Button);
         Sync();
     }
 };

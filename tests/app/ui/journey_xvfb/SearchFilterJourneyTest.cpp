@@ -343,7 +343,11 @@ TEST_F(SearchFilterOnTheServer, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst
         ++first;
     ASSERT_LT(first + 1, Tree()->FlatVisibleCount());
 
-    pointer.Drag(Global(Grid(), CellCentre(first, 1)), Global(Grid(), CellCentre(first + 1, 2)));
+    const QPoint from = Global(Grid(), CellCentre(first, 1)), to = Global(Grid(), CellCentre(first + 1, 2));
+    pointer.Press(from);
+    pointer.MoveTo((from + to) / 2);
+    pointer.MoveTo(to);
+    pointer.Release();
     ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->Selection()->SelectionType() == gstRectangle; }))
         << "the drag made no block";
     ASSERT_TRUE(IntoTheBox());
