@@ -54,6 +54,15 @@ TRect TInplaceFilterEditEh::GetEditRect()
     return r;
 }
 
+bool TInplaceFilterEditEh::LocateItemByText(const QString& AText, bool Prefix)
+{
+    // The item index keeps the list's row, not the text's: emptying it for a text no row
+    // starts with would also empty what was just typed.
+    if (FindItem(AText, Prefix, false) < 0 && (!CaseInsensitiveTextSearch() || FindItem(AText, Prefix, true) < 0))
+        return false;
+    return TDBComboBoxEh::LocateItemByText(AText, Prefix);
+}
+
 void TInplaceFilterEditEh::CloseUp(bool Accept)
 {
     if (FColumn && FColumn->STFilter()->FInFilterListBox)

@@ -4,6 +4,7 @@
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
 #include <functional>
 
@@ -233,6 +234,30 @@ TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
     clickRow(0);
     EXPECT_EQ(Records(), 5);
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "");
+}
+
+// A text typed on past the values it started like stays as typed: "1" completes to a value,
+// the next digit leaves every value behind. Keys through the X server.
+TEST_F(FilterRow, ATextTypedPastTheListsValuesStaysAsTyped)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    const struct {
+        const char* field;
+        const char* typed;
+    } cases[] = {{"Code", "12"}, {"Sum", "15"}, {"Code", "3x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        MouseClick(CellPoint(RawCol(field), FilterRowIndex()));
+        ASSERT_TRUE(WaitFor([&] { return grid->FilterColumn() == Column(field) && Focus() == EditWidget(); }));
+        for (const char* ch = c.typed; *ch; ++ch)
+            keyboard.Click(keyboard.KeyCodeOf(xcb_keysym_t(*ch)));
+        EXPECT_TRUE(WaitFor([&] { return grid->FilterEdit()->Text() == QLatin1String(c.typed); }))
+            << grid->FilterEdit()->Text().toStdString();
+        grid->FilterEdit()->SetText(QString());
+    }
 }
 
 // A text the grammar refuses is reported when it is stored, and the column keeps its filter.
