@@ -1909,6 +1909,9 @@ protected:
     // After a data change: an apply that waited runs once the rows may be read again.
     void CheckPendingFilterApply();
     void FilterEditKeyPress(TObject* Sender, QChar& Key);
+    // Ctrl+Space in the filter editor's open list: the selected row runs and the list stays
+    // open; false without such a row.
+    bool RunFilterListRowInPlace();
     void FilterEditExit(TObject* Sender) {}
     void FilterEditCloseUp(TObject* Sender, bool Accept);
     void FilterEditClosingUp(TObject* Sender, bool& Accept);

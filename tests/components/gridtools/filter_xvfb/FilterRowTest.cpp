@@ -236,6 +236,43 @@ TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "");
 }
 
+// Ctrl+Space in the open list ticks the selected value row and keeps the list open, so a
+// second value joins the first. Keys through the X server, which give Ctrl+Space no character.
+TEST_F(FilterRow, CtrlSpaceTicksValueRowsAndTheListStaysOpen)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), alt = keyboard.KeyCodeOf(0xffe9),
+                        down = keyboard.KeyCodeOf(0xff54), space = keyboard.KeyCodeOf(0x20);
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(WaitFor([&] { return Focus() == EditWidget(); }));
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    keyboard.Click(down, {alt});
+    TInplaceFilterEditEh* edit = grid->FilterEdit();
+    ASSERT_TRUE(WaitFor([&] { return edit->ListVisible(); }));
+    TCustomListboxEh* list = edit->DroppedList();
+    const auto select = [&](int Row) {
+        for (int i = 0; i < 12 && list->ItemIndex() < Row; ++i) {
+            const int was = list->ItemIndex();
+            keyboard.Click(down);
+            WaitFor([&] { return list->ItemIndex() != was; });
+        }
+        return list->ItemIndex() == Row;
+    };
+    ASSERT_TRUE(select(6)) << list->ItemIndex();
+    keyboard.Click(space, {ctrl});
+    EXPECT_TRUE(WaitFor([&] { return Column(QStringLiteral("Name"))->STFilter()->ExpressionStr() == "='Иваненко'"; }))
+        << Column(QStringLiteral("Name"))->STFilter()->ExpressionStr().toStdString();
+    ASSERT_TRUE(select(7));
+    keyboard.Click(space, {ctrl});
+    EXPECT_TRUE(WaitFor([&] {
+        return Column(QStringLiteral("Name"))->STFilter()->ExpressionStr() == "in ('Иваненко','Иванов')";
+    })) << Column(QStringLiteral("Name"))->STFilter()->ExpressionStr().toStdString();
+    EXPECT_TRUE(edit->ListVisible());
+    EXPECT_EQ(list->ItemIndex(), 7);
+    EXPECT_EQ(edit->Text(), "in ('Иваненко','Иванов')");
+}
+
 // A text typed on past the values it started like stays as typed: "1" completes to a value,
 // the next digit leaves every value behind. Keys through the X server.
 TEST_F(FilterRow, ATextTypedPastTheListsValuesStaysAsTyped)
