@@ -142,6 +142,9 @@ class TColumnEhMenuItem : public TMenuItemEh {
 public:
     explicit TColumnEhMenuItem(TComponent* AOwner) : TMenuItemEh(AOwner) {}
     TColumnEh* ColumnEh = nullptr;
+    // The column's ID in the grid's columns: the item can outlive the column (columns made
+    // anew while the menu is up), so a click finds it again by this and never trusts ColumnEh.
+    int ColumnID = -1;
 };
 
 // Where a popup menu was asked for: the cell, the point inside it, what kind of cell it is,
