@@ -143,6 +143,9 @@ class TColumnEhMenuItem : public TMenuItemEh {
 public:
     explicit TColumnEhMenuItem(TComponent* AOwner) : TMenuItemEh(AOwner) {}
     TColumnEh* ColumnEh = nullptr;
+    // The column's ID in the grid's columns: the item can outlive the column (columns made
+    // anew while the menu is up), so a click finds it again by this and never trusts ColumnEh.
+    int ColumnID = -1;
 };
 
 // Where a popup menu was asked for: the cell, the point inside it, what kind of cell it is,
@@ -1932,6 +1935,9 @@ protected:
     // After a data change: an apply that waited runs once the rows may be read again.
     void CheckPendingFilterApply();
     void FilterEditKeyPress(TObject* Sender, QChar& Key);
+    // Ctrl+Space in the filter editor's open list: the selected row runs and the list stays
+    // open; false without such a row.
+    bool RunFilterListRowInPlace();
     void FilterEditExit(TObject* Sender) {}
     void FilterEditCloseUp(TObject* Sender, bool Accept);
     void FilterEditClosingUp(TObject* Sender, bool& Accept);
