@@ -140,8 +140,10 @@ void Report(const char* Step)
     const double heapMost = gHeapWatch ? gHeapWatch->TakeMostMb(h.InUseMb) : h.InUseMb;
     // SQLite's own peak since the step before, then counted anew
     const double sqlitePeak = double(sqlite3_memory_highwater(1)) / 1048576.0;
-    std::printf("  %-34s peak %5.0f MB  resident %5.0f MB  heap %5.0f MB (at most %5.0f, +%4.0f free; SQLite's %4.0f, at most %4.0f)  %6.1f s\n",
-                Step, StatusKb("VmHWM") / 1024.0, StatusKb("VmRSS") / 1024.0, h.InUseMb, heapMost, h.FreeMb,
+    // padded by characters, not bytes: the steps' names are partly Cyrillic
+    const QByteArray step = QString::fromUtf8(Step).leftJustified(34).toUtf8();
+    std::printf("  %s peak %5.0f MB  resident %5.0f MB  heap %5.0f MB (at most %5.0f, +%4.0f free; SQLite's %4.0f, at most %4.0f)  %6.1f s\n",
+                step.constData(), StatusKb("VmHWM") / 1024.0, StatusKb("VmRSS") / 1024.0, h.InUseMb, heapMost, h.FreeMb,
                 double(sqlite3_memory_used()) / 1048576.0, sqlitePeak, gClock.nsecsElapsed() / 1e9);
     std::fflush(stdout);
 }
@@ -327,9 +329,13 @@ int RunOne(const QString& Dir)
     if (TPreviewFormEh* f = PreviewForm())
         delete f;
     part.Done("the preview's recorded pages and window");
+    // (a closed table keeps its rows: emptied first)
+    dm->TmpDararedInvMemTableEh->EmptyTable();
     dm->TmpDararedInvMemTableEh->Close();
     dm->SelectTmpDararedInv->Close();
     part.Done("the saved reconciliation's table and query");
+    dm->CompareMemTableEh->EmptyTable();
+    part.Done("the live result table's rows");
     dm->SelectSvodInv->Close();
     part.Done("the query the result was read from");
     for (TDataSet* d : std::initializer_list<TDataSet*>{dm->SelectSvodDuplesFilial, dm->SelectSvodDuplesOblpo,
@@ -344,7 +350,7 @@ int RunOne(const QString& Dir)
     dm->SvodMDBConnection->Close();
     part.Done("the summary connection (temporary tables)");
     p.reset();
-    part.Done("the result table's records, the rest of the module");
+    part.Done("the rest of the module");
     Report("all let go");
     malloc_trim(0);
     Report("all let go, heap trimmed");
