@@ -329,11 +329,13 @@ int RunOne(const QString& Dir)
     if (TPreviewFormEh* f = PreviewForm())
         delete f;
     part.Done("the preview's recorded pages and window");
+    // the query first: closing the table would close it too
+    dm->SelectTmpDararedInv->Close();
+    part.Done("the saved reconciliation's query");
     // (a closed table keeps its rows: emptied first)
     dm->TmpDararedInvMemTableEh->EmptyTable();
     dm->TmpDararedInvMemTableEh->Close();
-    dm->SelectTmpDararedInv->Close();
-    part.Done("the saved reconciliation's table and query");
+    part.Done("the saved reconciliation's table");
     dm->CompareMemTableEh->EmptyTable();
     part.Done("the live result table's rows");
     dm->SelectSvodInv->Close();
