@@ -1081,6 +1081,10 @@ void TCustomDBGridEh::UpdateColWidths()
 void TCustomDBGridEh::InternalLayout()
 {
     ++FDataStamp;
+    // The columns shown before, only to be told from those shown after.
+    std::vector<const void*> shownBefore;
+    for (int i = 0; i < VisibleAxisBars()->Count(); ++i)
+        shownBefore.push_back(VisibleAxisBars()->Items(i));
     TCustomDBAxisGridEh::InternalLayout();
     if (IsLoading() || BeingDestroyed())
         return;
@@ -1113,6 +1117,17 @@ void TCustomDBGridEh::InternalLayout()
         for (int i = 0; i < Columns()->Count(); ++i)
             if (Columns()->Items(i)->Visible())
                 VisibleAxisBars()->Add(Columns()->Items(i));
+        if (FSelection && FSelection->SelectionType() == gstColumns)
+            FSelection->Columns()->FollowColumns();
+        // The search text looks in the columns shown: another set of them (one hidden or
+        // shown, the columns made anew) judges every record again. A move alone changes nothing.
+        std::vector<const void*> shownNow;
+        for (int i = 0; i < VisibleAxisBars()->Count(); ++i)
+            shownNow.push_back(VisibleAxisBars()->Items(i));
+        std::sort(shownBefore.begin(), shownBefore.end());
+        std::sort(shownNow.begin(), shownNow.end());
+        if (std::exchange(FSearchColumnsGone, false) || shownBefore != shownNow)
+            RejudgeSearchFilter();
         UpdateColWidths();
         if (AutoFitColWidthsActive() && HandleAllocated()) {
             if (panel)
@@ -1227,22 +1242,32 @@ QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
             .arg(int(node->NodeType()))
             .arg(node->DisplayValue(), where);
     }
-    QString record;
-    if (HasIntMemTable())
-        record = QStringLiteral("record %1").arg(
-            quintptr(FIntMemTable->InstantReadRecordAt(node ? node->DataSetRecordViewNo() : dataRow)), 0, 16);
-    else
-        record = QStringLiteral("record number %1").arg(DataRowToRecNo(dataRow));
-    // the row is named by its first text, as the user reads it
-    QString text;
+    // The record is the row the user sees: what it shows that cannot be changed in the grid (a
+    // tick given to it meanwhile leaves it the same row), all it shows when everything can. A
+    // table read again that shows the same rows there has the same records there.
+    QStringList fixed, all;
     InstantReadRecordEnter(dataRow);
     {
         auto leave = Finally([this] { InstantReadRecordLeave(); });
-        for (int i = 0; i < Columns()->Count() && text.isEmpty(); ++i)
-            if (Columns()->Items(i)->Visible())
-                text = Columns()->Items(i)->DisplayText().trimmed();
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumnEh* c = Columns()->Items(i);
+            if (!c->Visible())
+                continue;
+            const QString text = c->DisplayText();
+            all << text;
+            TField* f = c->Field();
+            if (c->ReadOnly() || !f || f->ReadOnly() || f->FieldKind() != fkData)
+                fixed << text;
+        }
     }
-    Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), text)
-                   : QStringLiteral("щелчок по строке «%1»").arg(text);
-    return QStringLiteral("%1 of opening %2 %3").arg(record).arg(ds->OpenStamp()).arg(where);
+    // the row is named by its first text, as the user reads it
+    QString first;
+    for (const QString& text : all)
+        if (first = text.trimmed(); !first.isEmpty())
+            break;
+    Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), first)
+                   : QStringLiteral("щелчок по строке «%1»").arg(first);
+    return QStringLiteral("record of %1 «%2» %3")
+        .arg(quintptr(ds), 0, 16)
+        .arg((fixed.isEmpty() ? all : fixed).join(QChar(0x1f)), where);
 }
