@@ -461,11 +461,20 @@ void TCustomDBDateTimeEditEh::SetKind(TDateTimeKindEh Value)
 
 void TCustomDBDateTimeEditEh::SetEditFormat(const QString& Value)
 {
+    const TDateTimeKindEh oldKind = FKind;
     FKind = dtkCustomEh;
     if (FEditFormat == Value)
         return;
+    const QString oldFormat = FEditFormat;
     FEditFormat = Value;
-    UpdateMask();
+    {
+        // A refused format leaves the control with the one it had.
+        auto undo = OnFailure([&] {
+            FKind = oldKind;
+            FEditFormat = oldFormat;
+        });
+        UpdateMask();
+    }
     LinkDataChanged(nullptr);
 }
 
@@ -480,24 +489,21 @@ void TCustomDBDateTimeEditEh::UpdateFourDigitYear()
 
 void TCustomDBDateTimeEditEh::UpdateMask()
 {
+    QString format = FEditFormat;
     switch (FKind) {
-    case dtkDateEh: FEditFormat = DefaultDateEditFormat(FFourDigitYear); break;
-    case dtkTimeEh: FEditFormat = QStringLiteral("HH:NN:SS"); break;
-    case dtkDateTimeEh: FEditFormat = DefaultDateEditFormat(FFourDigitYear) + QStringLiteral(" HH:NN:SS"); break;
+    case dtkDateEh: format = DefaultDateEditFormat(FFourDigitYear); break;
+    case dtkTimeEh: format = QStringLiteral("HH:NN:SS"); break;
+    case dtkDateTimeEh: format = DefaultDateEditFormat(FFourDigitYear) + QStringLiteral(" HH:NN:SS"); break;
     case dtkCustomEh: break;
     }
-    if (FEditFormat.isEmpty()) {
-        FDateTimeFormat.clear();
-        FStepTemplate.clear();
-        FDateTimeMaskPos = TDateTimeElementsMaskPosEh();
-        TCustomMaskEdit::SetEditMask(QString());
-        return;
-    }
-    FDateTimeFormat = EditFormatToDateTimeFormat(FEditFormat);
+    // Read whole before anything changes: the text, its mask and its display format go
+    // together.
     TDateTimeElementsMaskPosEh pos;
-    const QString mask = ParseEditFormat(FEditFormat, pos);
+    const QString mask = format.isEmpty() ? QString() : ParseEditFormat(format, pos);
+    FEditFormat = format;
+    FDateTimeFormat = format.isEmpty() ? QString() : EditFormatToDateTimeFormat(format);
     FDateTimeMaskPos = pos;
-    FStepTemplate = EditFormatToStepTemplate(FEditFormat);
+    FStepTemplate = format.isEmpty() ? QString() : EditFormatToStepTemplate(format);
     TCustomMaskEdit::SetEditMask(mask);
 }
 
