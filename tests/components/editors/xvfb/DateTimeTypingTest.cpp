@@ -1,0 +1,169 @@
+// The date edit under keys, wheel notches and clicks the X server hands to the program, as the
+// user's keyboard and mouse give them (not events sent to the control).
+#include "support/ScreenPictures.h"
+#include "support/ServerKeyboard.h"
+#include "support/XvfbEnvironment.h"
+
+#include "components/editors/DBCtrlsEh.h"
+#include "components/foundation/ToolCtrlsEh.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QWidget>
+
+using namespace testsupport;
+
+namespace {
+
+TDateTime Dt(int y, int m, int d, int h = 0, int n = 0, int s = 0)
+{
+    return EncodeDate(y, m, d) + EncodeTime(h, n, s, 0);
+}
+
+class DateTimeTyping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!XvfbEnvironment::Available())
+            GTEST_SKIP() << "no display server";
+        ASSERT_TRUE(Keyboard.Available()) << "the X server has no test extension";
+        Form = CreateUnique<TForm>(nullptr);
+        Form->SetBounds(300, 300, 360, 160);
+        Edit = Create<TDBDateTimeEditEh>(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(10, 10, 200, 22);
+        Other = Create<TDBEditEh>(Form.get());
+        Other->SetParent(Form.get());
+        Other->SetBounds(10, 100, 100, 22);
+        Other->SetTabOrder(1);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        WaitEvents(50);
+    }
+    void ShowFocused()
+    {
+        ShowAndFocus(Form.get(), Edit);
+        ASSERT_EQ(QApplication::focusWidget(), Edit->Widget());
+        ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == xcb_window_t(Form->Widget()->winId()); }));
+    }
+    void Key(xcb_keysym_t Sym)
+    {
+        Keyboard.Click(Keyboard.KeyCodeOf(Sym));
+        WaitEvents(20);
+    }
+    void Type(const QString& Text) { ASSERT_TRUE(Keyboard.Type(Text)) << Text.toStdString(); }
+    ::testing::AssertionResult Shows(const QString& Text)
+    {
+        if (WaitFor([&] { return Edit->EditText() == Text; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the edit shows \"" << Edit->EditText().toStdString() << "\", not \""
+                                             << Text.toStdString() << "\"";
+    }
+    bool Holds(TDateTime v) { return !Edit->Value().IsNull() && Edit->Value().AsDateTime() == v; }
+    QPoint Screen(TControl* c, TPoint p)
+    {
+        const TPoint s = c->ClientToScreen(p);
+        return QPoint(s.X, s.Y);
+    }
+    QPoint ButtonCentre()
+    {
+        TEditButtonControlEh* b = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
+        return b ? Screen(b, TPoint(b->Width() / 2, b->Height() / 2)) : QPoint();
+    }
+
+    TServerKeyboard Keyboard;
+    TServerPointer Pointer;
+    std::unique_ptr<TForm> Form;
+    TDBDateTimeEditEh* Edit = nullptr;
+    TDBEditEh* Other = nullptr;
+};
+
+TEST_F(DateTimeTyping, TypedDigitsFillTheMaskAndLeavingCompletesTheYear)
+{
+    ShowFocused();
+    Key(xkey::Home);
+    Type(QStringLiteral("0503"));
+    ASSERT_TRUE(Shows(QStringLiteral("05.03.    ")));
+    EXPECT_TRUE(Edit->Value().IsNull());
+    Key(xkey::Tab);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Other->Widget(); }));
+    EXPECT_TRUE(Holds(Dt(QDate::currentDate().year(), 3, 5)));
+}
+
+TEST_F(DateTimeTyping, TheSeparatorJumpsAndTheArrowsAndTheWheelStepTheElement)
+{
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
+    ShowFocused();
+    Key(xkey::Home);
+    // From the day, the separator selects the month.
+    Type(QStringLiteral("."));
+    ASSERT_TRUE(WaitFor([&] { return Edit->SelStart() == 3 && Edit->SelLength() == 2; }));
+    Key(xkey::Up);
+    ASSERT_TRUE(Shows(QStringLiteral("15.04.2024")));
+    EXPECT_TRUE(Holds(Dt(2024, 4, 15)));
+    Key(xkey::Down);
+    Key(xkey::Down);
+    ASSERT_TRUE(Shows(QStringLiteral("15.02.2024")));
+    const QPoint middle = Screen(Edit, TPoint(Edit->Width() / 3, Edit->Height() / 2));
+    Pointer.Wheel(middle, true, 2);
+    EXPECT_TRUE(Shows(QStringLiteral("15.04.2024")));
+    Pointer.Wheel(middle, false);
+    EXPECT_TRUE(Shows(QStringLiteral("15.03.2024")));
+    EXPECT_TRUE(Holds(Dt(2024, 3, 15)));
+}
+
+// A click on the button drops the calendar down; a click on a day takes it, with the time of
+// day the value had. Enter and Escape close the calendar opened again.
+TEST_F(DateTimeTyping, TheCalendarTakesAClickedDayAndKeepsTheTime)
+{
+    Edit->SetKind(dtkDateTimeEh);
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15, 13, 45, 10)));
+    ShowFocused();
+    Pointer.Click(ButtonCentre());
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    TPopupMonthCalendarEh* cal = Edit->DropDownCalendar();
+    ASSERT_TRUE(WaitFor([&] { return cal->Widget()->isVisible(); }));
+    const TRect day = cal->DayRect(Dt(2024, 3, 5));
+    ASSERT_GT(day.Width(), 0);
+    Pointer.Click(Screen(cal, TPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2)));
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    EXPECT_TRUE(Holds(Dt(2024, 3, 5, 13, 45, 10)));
+    EXPECT_EQ(QApplication::focusWidget(), Edit->Widget());
+
+    Pointer.Click(ButtonCentre());
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    Key(xkey::Down);   // a week on, in the calendar
+    Key(xkey::Escape);
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    EXPECT_TRUE(Holds(Dt(2024, 3, 5, 13, 45, 10)));
+
+    Pointer.Click(ButtonCentre());
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    Key(xkey::Down);
+    Key(xkey::Return);
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    EXPECT_TRUE(Holds(Dt(2024, 3, 12, 13, 45, 10)));
+}
+
+// Right to left the calendar hangs under the edit with its right edge at the edit's.
+TEST_F(DateTimeTyping, RightToLeftTheCalendarAlignsWithTheRightEdge)
+{
+    Edit->SetBiDiMode(bdRightToLeft);
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
+    ShowFocused();
+    Pointer.Click(ButtonCentre());
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    QWidget* cal = Edit->DropDownCalendar()->Widget();
+    ASSERT_TRUE(WaitFor([&] { return cal->isVisible(); }));
+    const QPoint editRight = Edit->Widget()->mapToGlobal(QPoint(Edit->Width(), Edit->Height()));
+    EXPECT_EQ(cal->geometry().right() + 1, editRight.x());
+    EXPECT_EQ(cal->geometry().top(), editRight.y());
+    Key(xkey::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+}
+
+}  // namespace
