@@ -149,6 +149,18 @@ TEST_F(DateTimeTyping, TheCalendarTakesAClickedDayAndKeepsTheTime)
     EXPECT_TRUE(Holds(Dt(2024, 3, 12, 13, 45, 10)));
 }
 
+// Keys pressed right after the click, before the program has shown the calendar, reach it.
+TEST_F(DateTimeTyping, KeysTypedAheadOfTheCalendarReachIt)
+{
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
+    ShowFocused();
+    Pointer.Click(ButtonCentre());
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Down));
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    EXPECT_TRUE(WaitFor([&] { return Holds(Dt(2024, 3, 22)); }));
+    EXPECT_FALSE(Edit->CalendarVisible());
+}
+
 // Right to left the calendar hangs under the edit with its right edge at the edit's.
 TEST_F(DateTimeTyping, RightToLeftTheCalendarAlignsWithTheRightEdge)
 {

@@ -139,6 +139,22 @@ TEST_F(NumberEditTyping, TheCalculatorComputesAPendingOperationBeforeItAccepts)
     EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), -3);
 }
 
+// Keys pressed right after the click, before the program has shown the calculator, reach it.
+TEST_F(NumberEditTyping, KeysTypedAheadOfTheCalculatorReachIt)
+{
+    Edit->EditButton()->SetVisible(true);
+    WaitEvents(100);
+    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
+    ASSERT_NE(button, nullptr);
+    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
+    Pointer.Click(QPoint(at.X, at.Y));
+    Type(QStringLiteral("12-5"));
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    EXPECT_TRUE(WaitFor([&] { return !Edit->Value().IsNull() && Edit->Value().AsDouble() == 7; }));
+    EXPECT_FALSE(Edit->CalculatorVisible());
+}
+
 // The calculator's own buttons, clicked with the mouse, work in the window that never takes
 // the focus; a click on a button does not close it.
 TEST_F(NumberEditTyping, TheCalculatorsButtonsTakeClicks)
@@ -171,6 +187,34 @@ TEST_F(NumberEditTyping, TheCalculatorsButtonsTakeClicks)
     click("spEqual");         // "Ok": accepts
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
     EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), 9);
+}
+
+// Right to left the calculator hangs under the edit with its right edge at the edit's and takes
+// clicks there.
+TEST_F(NumberEditTyping, RightToLeftTheCalculatorAlignsWithTheRightEdge)
+{
+    Edit->SetBiDiMode(bdRightToLeft);
+    Edit->EditButton()->SetVisible(true);
+    WaitEvents(100);
+    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
+    ASSERT_NE(button, nullptr);
+    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
+    Pointer.Click(QPoint(at.X, at.Y));
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
+    TPopupCalculatorEh* calc = Calculator();
+    QWidget* w = calc->Widget();
+    ASSERT_TRUE(WaitFor([&] { return w->isVisible(); }));
+    const QPoint editRight = Edit->Widget()->mapToGlobal(QPoint(Edit->Width(), Edit->Height()));
+    EXPECT_EQ(w->geometry().right() + 1, editRight.x());
+    EXPECT_EQ(w->geometry().top(), editRight.y());
+    auto* seven = dynamic_cast<TControl*>(calc->FindComponent(QStringLiteral("SpeedButton1")));
+    ASSERT_NE(seven, nullptr);
+    const TPoint p = seven->ClientToScreen(TPoint(seven->Width() / 2, seven->Height() / 2));
+    Pointer.Click(QPoint(p.X, p.Y));
+    EXPECT_TRUE(WaitFor([&] { return calc->DisplayText() == QStringLiteral("7"); }));
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
+    EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), 7);
 }
 
 }  // namespace
