@@ -938,8 +938,29 @@ void TCustomDBDateTimeEditEh::EditButtonDownDefaultAction(TEditButtonEh* EditBut
 
 void TCustomDBDateTimeEditEh::EditButtonClickDefaultAction(TEditButtonEh*, TEditButtonControlEh*, bool&) {}
 
+bool TCustomDBDateTimeEditEh::PassMouseToCalendar(TControl* From, UINT Msg, int X, int Y)
+{
+    // The window system keeps sending the press's moves and release to the button that was
+    // pressed: once the calendar tracks the press, they are the calendar's.
+    if (!FCalendarVisible || !FDropDownCalendar || !From || !FDropDownCalendar->MouseCapture())
+        return false;
+    const TPoint p = FDropDownCalendar->ScreenToClient(From->ClientToScreen(TPoint(X, Y)));
+    FDropDownCalendar->Perform(Msg, Msg == WM_MOUSEMOVE ? WPARAM(MK_LBUTTON) : WPARAM(0),
+                               MAKELPARAM(WORD(int16_t(p.X)), WORD(int16_t(p.Y))));
+    return true;
+}
+
+void TCustomDBDateTimeEditEh::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && PassMouseToCalendar(dynamic_cast<TControl*>(Sender), WM_LBUTTONUP, X, Y))
+        return;
+    TCustomDBEditEh::EditButtonMouseUp(Sender, Button, Shift, X, Y);
+}
+
 void TCustomDBDateTimeEditEh::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
 {
+    if (PassMouseToCalendar(dynamic_cast<TControl*>(Sender), WM_MOUSEMOVE, X, Y))
+        return;
     TCustomDBEditEh::EditButtonMouseMove(Sender, Shift, X, Y);
     auto* button = dynamic_cast<TEditButtonControlEh*>(Sender);
     if (!FCalendarVisible || !button || !button->MouseCapture() || LineOfButtonControl(button) != 0)

@@ -149,6 +149,36 @@ TEST_F(DateTimeTyping, TheCalendarTakesAClickedDayAndKeepsTheTime)
     EXPECT_TRUE(Holds(Dt(2024, 3, 12, 13, 45, 10)));
 }
 
+// Pressed on the button, dragged into the calendar and let go on a day: that day is taken.
+TEST_F(DateTimeTyping, ADragFromTheButtonOntoADayTakesIt)
+{
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
+    ShowFocused();
+    TEditButtonControlEh* b = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
+    ASSERT_NE(b, nullptr);
+    // where the calendar will hang: opened once to learn it, then closed
+    Pointer.Click(ButtonCentre());
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    TPopupMonthCalendarEh* cal = Edit->DropDownCalendar();
+    ASSERT_TRUE(WaitFor([&] { return cal->Widget()->isVisible(); }));
+    const TRect day = cal->DayRect(Dt(2024, 3, 20));
+    ASSERT_GT(day.Width(), 0);
+    const QPoint onDay = Screen(cal, TPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2));
+    Key(xkey::Escape);
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    const QPoint from = ButtonCentre();
+    Pointer.Drag(from, {from + QPoint(0, 4), (from + onDay) / 2, onDay});
+    EXPECT_TRUE(WaitFor([&] { return Holds(Dt(2024, 3, 20)); }));
+    EXPECT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !b->Down(); }));
+    // the next click opens it again
+    Pointer.Click(ButtonCentre());
+    EXPECT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    Key(xkey::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
+    EXPECT_TRUE(Holds(Dt(2024, 3, 20)));
+}
+
 // Keys pressed right after the click, before the program has shown the calendar, reach it.
 TEST_F(DateTimeTyping, KeysTypedAheadOfTheCalendarReachIt)
 {
