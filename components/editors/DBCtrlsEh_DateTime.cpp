@@ -940,14 +940,7 @@ void TCustomDBDateTimeEditEh::EditButtonClickDefaultAction(TEditButtonEh*, TEdit
 
 bool TCustomDBDateTimeEditEh::PassMouseToCalendar(TControl* From, UINT Msg, int X, int Y)
 {
-    // The window system keeps sending the press's moves and release to the button that was
-    // pressed: once the calendar tracks the press, they are the calendar's.
-    if (!FCalendarVisible || !FDropDownCalendar || !From || !FDropDownCalendar->MouseCapture())
-        return false;
-    const TPoint p = FDropDownCalendar->ScreenToClient(From->ClientToScreen(TPoint(X, Y)));
-    FDropDownCalendar->Perform(Msg, Msg == WM_MOUSEMOVE ? WPARAM(MK_LBUTTON) : WPARAM(0),
-                               MAKELPARAM(WORD(int16_t(p.X)), WORD(int16_t(p.Y))));
-    return true;
+    return FCalendarVisible && PassPressToDropDownEh(FDropDownCalendar, From, Msg, X, Y);
 }
 
 void TCustomDBDateTimeEditEh::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
