@@ -107,6 +107,32 @@ TEST_F(NumberEditTyping, FromAnEmptyValueDownStepsUp)
     EXPECT_TRUE(WaitFor([&] { return !Edit->Value().IsNull() && Edit->Value().AsDouble() == 5; }));
 }
 
+// Wheel notches over the edit step its value; over the edit with the calculator down they step
+// the calculator's number, which Enter then hands over.
+TEST_F(NumberEditTyping, WheelNotchesStepTheValueOrTheOpenCalculator)
+{
+    Edit->SetValue(Variant(10.0));
+    const TPoint m = Edit->ClientToScreen(TPoint(Edit->Width() / 3, Edit->Height() / 2));
+    const QPoint middle(m.X, m.Y);
+    Pointer.Wheel(middle, true, 2);
+    ASSERT_TRUE(WaitFor([&] { return Edit->Value().AsDouble() == 12; }));
+    Pointer.Wheel(middle, false);
+    ASSERT_TRUE(WaitFor([&] { return Edit->Value().AsDouble() == 11; }));
+    Edit->EditButton()->SetVisible(true);
+    WaitEvents(100);
+    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
+    ASSERT_NE(button, nullptr);
+    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
+    Pointer.Click(QPoint(at.X, at.Y));
+    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
+    Pointer.Wheel(middle, true, 3);
+    EXPECT_TRUE(WaitFor([&] { return Calculator()->DisplayText() == QStringLiteral("14"); }));
+    EXPECT_EQ(Edit->Value().AsDouble(), 11);
+    Key(xkey::Return);
+    ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
+    EXPECT_EQ(Edit->Value().AsDouble(), 14);
+}
+
 // The calculator dropped by a click on the button takes the keys while it is down; Enter
 // computes what is pending before it accepts, also with a left operand of 0.
 TEST_F(NumberEditTyping, TheCalculatorComputesAPendingOperationBeforeItAccepts)
