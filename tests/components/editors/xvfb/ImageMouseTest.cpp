@@ -7,6 +7,7 @@
 
 #include "components/editors/DBCtrlsEh.h"
 #include "components/memtable/MemTableEh.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
@@ -106,6 +107,27 @@ TEST_F(ImageMouse, EnterLoadsAPictureNotShownYet)
     Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
     EXPECT_TRUE(WaitFor([&] { return Image->PictureLoaded(); }));
     EXPECT_EQ(Image->Picture()->Width(), 40);
+}
+
+// The clipboard keys as the keyboard gives them: Ctrl+C copies, Ctrl+X cuts, Escape brings
+// the field's picture back, Shift+Insert pastes.
+TEST_F(ImageMouse, ClipboardKeysAndEscape)
+{
+    ShowAndFocus(Form.get(), Image);
+    ASSERT_EQ(QApplication::focusWidget(), Image->Widget());
+    const xcb_keycode_t ctrl = Keyboard.KeyCodeOf(xkey::ControlL), shift = Keyboard.KeyCodeOf(xkey::ShiftL);
+    Clipboard()->Clear();
+    Keyboard.Click(Keyboard.KeyCodeOf('c'), {ctrl});
+    ASSERT_TRUE(WaitFor([&] { return Clipboard()->HasFormat(CF_BITMAP); }));
+    Keyboard.Click(Keyboard.KeyCodeOf('x'), {ctrl});
+    ASSERT_TRUE(WaitFor([&] { return !Image->Picture()->HasImage(); }));
+    EXPECT_EQ(Table->State(), dsEdit);
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Escape));
+    ASSERT_TRUE(WaitFor([&] { return Image->Picture()->HasImage(); }));
+    Image->MenuItemDelete(nullptr);
+    ASSERT_FALSE(Image->Picture()->HasImage());
+    Keyboard.Click(Keyboard.KeyCodeOf(0xff63), {shift});   // Insert
+    EXPECT_TRUE(WaitFor([&] { return Image->Picture()->HasImage() && Image->Picture()->Width() == 40; }));
 }
 
 // The button's drop-down menu, opened and chosen from with the mouse: its item runs and the
