@@ -99,7 +99,7 @@ void TDataDriverEh::SetReader(TDataSet* Reader)
     if (FReaderDataSet && FReaderDataSet != FProviderDataSet)
         FReaderDataSet->RemoveFreeNotification(this);
     FReaderDataSet = Reader;
-    if (Reader)
+    if (Reader && Reader != FProviderDataSet)
         Reader->FreeNotification(this);
 }
 
