@@ -246,3 +246,27 @@ TEST_F(TableFixture, AppendRecordPassesOverAnAggregateFieldBeforeTheDataFields)
 }
 
 }  // namespace
+
+namespace {
+
+// An aggregate field freed while the table is open takes its aggregate with it; the other goes
+// on being computed.
+TEST_F(AggFixture, AnAggregateFieldFreedWhileOpenLeavesTheOtherComputed)
+{
+    TAggregateField* total = Agg("Total", "SUM(Amount)");
+    TAggregateField* count = Agg("Rows", "COUNT(Code)");
+    t->SetAggregatesActive(true);
+    OpenWith(3);
+    ASSERT_EQ(V(total), "60");
+    ASSERT_EQ(V(count), "3");
+    delete count;
+    t->Refresh();
+    Post("n1", Variant(Currency::FromInt(100)));
+    EXPECT_EQ(V(total), "150");
+    t->SetAggregatesActive(false);
+    t->SetAggregatesActive(true);
+    Add(4, "n4", Variant(Currency::FromInt(500)));
+    EXPECT_EQ(V(total), "650");
+}
+
+}  // namespace
