@@ -6,12 +6,14 @@
 #include "support/XvfbEnvironment.h"
 
 #include "components/editors/DBCtrlsEh.h"
+#include "components/editors/PictureEditFormsEh.h"
 #include "components/memtable/MemTableEh.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QTimer>
 #include <QWidget>
 
 using namespace testsupport;
@@ -128,6 +130,59 @@ TEST_F(ImageMouse, ClipboardKeysAndEscape)
     ASSERT_FALSE(Image->Picture()->HasImage());
     Keyboard.Click(Keyboard.KeyCodeOf(0xff63), {shift});   // Insert
     EXPECT_TRUE(WaitFor([&] { return Image->Picture()->HasImage() && Image->Picture()->Width() == 40; }));
+}
+
+// The picture editor, opened by the ellipsis button and worked with the mouse inside its modal
+// loop: Zoom In and Cancel leave the picture, Clear and OK empty it and the field follows.
+TEST_F(ImageMouse, ThePictureEditorTakesClicksInItsModalLoop)
+{
+    Image->EditButton()->SetVisible(true);
+    Image->EditButton()->SetStyle(ebsEllipsisEh);
+    ShowAndFocus(Form.get(), Other);
+    TEditButtonControlEh* button = Image->EditButtonControl();
+    ASSERT_NE(button, nullptr);
+    const QPoint ellipsis = Screen(button, TPoint(button->Width() / 2, button->Height() / 2));
+    // Clicks the named buttons of the dialog once it is up; from a timer, inside its loop.
+    const auto clickInDialog = [&](std::vector<const char*> names, int* zoom) {
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [this, names, zoom, step] {
+            TPictureEditorDialog* dlg = nullptr;
+            for (int i = 0; i < Application->ComponentCount(); ++i)
+                if (auto* d = dynamic_cast<TPictureEditorDialog*>(Application->Components(i)))
+                    dlg = d;
+            if (!dlg || !dlg->Widget()->isVisible() || QApplication::activeModalWidget() != dlg->Widget()) {
+                QTimer::singleShot(20, *step);
+                return;
+            }
+            for (const char* name : names) {
+                auto* b = dynamic_cast<TControl*>(dlg->FindComponent(QLatin1String(name)));
+                ASSERT_NE(b, nullptr) << name;
+                Pointer.Click(Screen(b, TPoint(b->Width() / 2, b->Height() / 2)));
+                if (zoom && QLatin1String(name) == QLatin1String("bZoomIn")) {
+                    WaitFor([&] { return dlg->Image->Zoom() != 100; });
+                    *zoom = dlg->Image->Zoom();
+                }
+            }
+        };
+        QTimer::singleShot(0, *step);
+    };
+    int zoom = 0;
+    clickInDialog({"bZoomIn", "CancelButton"}, &zoom);
+    Pointer.Click(ellipsis);
+    ASSERT_TRUE(WaitFor([&] { return zoom != 0 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(zoom, 110);
+    EXPECT_TRUE(Image->Picture()->HasImage());
+    EXPECT_EQ(Table->State(), dsBrowse);
+
+    clickInDialog({"Clear", "OKButton"}, nullptr);
+    Pointer.Click(ellipsis);
+    ASSERT_TRUE(WaitFor([&] { return !Image->Picture()->HasImage() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(Table->State(), dsEdit);
+    Table->Post();
+    EXPECT_TRUE(Table->FieldByName("Photo")->IsNull());
+    for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+        if (dynamic_cast<TPictureEditorDialog*>(Application->Components(i)))
+            delete Application->Components(i);
 }
 
 // The button's drop-down menu, opened and chosen from with the mouse: its item runs and the
