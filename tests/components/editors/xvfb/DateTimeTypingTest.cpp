@@ -94,6 +94,27 @@ TEST_F(DateTimeTyping, TypedDigitsFillTheMaskAndLeavingCompletesTheYear)
     EXPECT_TRUE(Holds(Dt(QDate::currentDate().year(), 3, 5)));
 }
 
+// Entered by Tab with a date in it, the digits typed replace the date; a date and time edit takes
+// the time typed after the date.
+TEST_F(DateTimeTyping, TypedOverTheDateEnteredByTab)
+{
+    Edit->SetKind(dtkDateTimeEh);
+    Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15, 13, 45, 10)));
+    Edit->SetTabOrder(1);
+    Other->SetTabOrder(0);
+    ShowAndFocus(Form.get(), Other);
+    ASSERT_EQ(QApplication::focusWidget(), Other->Widget());
+    ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == xcb_window_t(Form->Widget()->winId()); }));
+    Key(xkey::Tab);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Edit->Widget(); }));
+    Type(QStringLiteral("050320250930"));
+    ASSERT_TRUE(Shows(QStringLiteral("05.03.2025 09:30:  ")));
+    Key(xkey::Tab);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Other->Widget(); }));
+    EXPECT_TRUE(Holds(Dt(2025, 3, 5, 9, 30, 0)));
+    EXPECT_EQ(Edit->EditText(), QStringLiteral("05.03.2025 09:30:00"));
+}
+
 TEST_F(DateTimeTyping, TheSeparatorJumpsAndTheArrowsAndTheWheelStepTheElement)
 {
     Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
