@@ -122,7 +122,7 @@ public:
     // needs it. False, with nothing typed, when a character has no key.
     bool Type(const QString& Text)
     {
-        const xcb_keycode_t shift = KeyCodeOf(0xffe1);
+        const xcb_keycode_t shift = KeyCodeOf(xkey::ShiftL);
         std::vector<std::pair<xcb_keycode_t, bool>> keys;
         for (const QChar c : Text) {
             const auto k = c.unicode() < 256 ? KeyAndShiftOf(c.unicode()) : std::pair<xcb_keycode_t, bool>{0, false};
@@ -178,17 +178,32 @@ public:
         }
         Sync();
     }
+    // A drag in parts: the button (1 left, 3 right) pressed at a point, the pointer moved with it
+    // held, the button let go; each back once the server has made it.
+    void Press(QPoint At, uint8_t Button = 1)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Fake(XCB_BUTTON_PRESS, Button);
+        Sync();
+    }
+    void MoveTo(QPoint At)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Sync();
+    }
+    void Release(uint8_t Button = 1)
+    {
+        Fake(XCB_BUTTON_RELEASE, Button);
+        Sync();
+    }
 
-    // The pointer to a point of the screen, the left button pressed there, moved along Path
-    // with the button held and let go at the last point: a drag; back once the server made it.
+    // Press, moves along Path and release at its last point, in one go: a drag.
     void Drag(QPoint From, std::initializer_list<QPoint> Path)
     {
-        Fake(XCB_MOTION_NOTIFY, 0, From);
-        Fake(XCB_BUTTON_PRESS, 1);
+        Press(From);
         for (QPoint p : Path)
-            Fake(XCB_MOTION_NOTIFY, 0, p);
-        Fake(XCB_BUTTON_RELEASE, 1);
-        Sync();
+            MoveTo(p);
+        Release();
     }
 
     // Notches of the wheel at a point of the screen: away from the user when Up, else towards.
