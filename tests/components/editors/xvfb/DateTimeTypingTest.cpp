@@ -1,17 +1,11 @@
 // The date edit under keys, wheel notches and clicks the X server hands to the program, as the
 // user's keyboard and mouse give them (not events sent to the control).
-#include "support/ScreenPictures.h"
-#include "support/ServerKeyboard.h"
-#include "support/XvfbEnvironment.h"
+#include "EditOnXServer.h"
 
-#include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QWidget>
 
 using namespace testsupport;
 
@@ -22,64 +16,17 @@ TDateTime Dt(int y, int m, int d, int h = 0, int n = 0, int s = 0)
     return EncodeDate(y, m, d) + EncodeTime(h, n, s, 0);
 }
 
-class DateTimeTyping : public ::testing::Test {
+class DateTimeTyping : public EditOnXServer<TDBDateTimeEditEh> {
 protected:
-    void SetUp() override
-    {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        ASSERT_TRUE(Keyboard.Available()) << "the X server has no test extension";
-        Form = CreateUnique<TForm>(nullptr);
-        Form->SetBounds(300, 300, 360, 160);
-        Edit = Create<TDBDateTimeEditEh>(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 22);
-        Other = Create<TDBEditEh>(Form.get());
-        Other->SetParent(Form.get());
-        Other->SetBounds(10, 100, 100, 22);
-        Other->SetTabOrder(1);
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        WaitEvents(50);
-    }
-    void ShowFocused()
-    {
-        ShowAndFocus(Form.get(), Edit);
-        ASSERT_EQ(QApplication::focusWidget(), Edit->Widget());
-        ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == xcb_window_t(Form->Widget()->winId()); }));
-    }
-    void Key(xcb_keysym_t Sym)
-    {
-        Keyboard.Click(Keyboard.KeyCodeOf(Sym));
-        WaitEvents(20);
-    }
-    void Type(const QString& Text) { ASSERT_TRUE(Keyboard.Type(Text)) << Text.toStdString(); }
-    ::testing::AssertionResult Shows(const QString& Text)
-    {
-        if (WaitFor([&] { return Edit->EditText() == Text; }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the edit shows \"" << Edit->EditText().toStdString() << "\", not \""
-                                             << Text.toStdString() << "\"";
-    }
     bool Holds(TDateTime v) { return !Edit->Value().IsNull() && Edit->Value().AsDateTime() == v; }
-    QPoint Screen(TControl* c, TPoint p)
+    // A click on the button drops the calendar down; nil when it did not come.
+    TPopupMonthCalendarEh* DropCalendar()
     {
-        const TPoint s = c->ClientToScreen(p);
-        return QPoint(s.X, s.Y);
+        Pointer.Click(ButtonCentre());
+        if (!WaitFor([&] { return Edit->CalendarVisible() && Edit->DropDownCalendar()->Widget()->isVisible(); }))
+            return nullptr;
+        return Edit->DropDownCalendar();
     }
-    QPoint ButtonCentre()
-    {
-        TEditButtonControlEh* b = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-        return b ? Screen(b, TPoint(b->Width() / 2, b->Height() / 2)) : QPoint();
-    }
-
-    TServerKeyboard Keyboard;
-    TServerPointer Pointer;
-    std::unique_ptr<TForm> Form;
-    TDBDateTimeEditEh* Edit = nullptr;
-    TDBEditEh* Other = nullptr;
 };
 
 TEST_F(DateTimeTyping, TypedDigitsFillTheMaskAndLeavingCompletesTheYear)
@@ -102,9 +49,7 @@ TEST_F(DateTimeTyping, TypedOverTheDateEnteredByTab)
     Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15, 13, 45, 10)));
     Edit->SetTabOrder(1);
     Other->SetTabOrder(0);
-    ShowAndFocus(Form.get(), Other);
-    ASSERT_EQ(QApplication::focusWidget(), Other->Widget());
-    ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == xcb_window_t(Form->Widget()->winId()); }));
+    ShowFocused(Other);
     Key(xkey::Tab);
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Edit->Widget(); }));
     Type(QStringLiteral("050320250930"));
@@ -144,10 +89,8 @@ TEST_F(DateTimeTyping, TheCalendarTakesAClickedDayAndKeepsTheTime)
     Edit->SetKind(dtkDateTimeEh);
     Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15, 13, 45, 10)));
     ShowFocused();
-    Pointer.Click(ButtonCentre());
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
-    TPopupMonthCalendarEh* cal = Edit->DropDownCalendar();
-    ASSERT_TRUE(WaitFor([&] { return cal->Widget()->isVisible(); }));
+    TPopupMonthCalendarEh* cal = DropCalendar();
+    ASSERT_NE(cal, nullptr);
     const TRect day = cal->DayRect(Dt(2024, 3, 5));
     ASSERT_GT(day.Width(), 0);
     Pointer.Click(Screen(cal, TPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2)));
@@ -155,15 +98,13 @@ TEST_F(DateTimeTyping, TheCalendarTakesAClickedDayAndKeepsTheTime)
     EXPECT_TRUE(Holds(Dt(2024, 3, 5, 13, 45, 10)));
     EXPECT_EQ(QApplication::focusWidget(), Edit->Widget());
 
-    Pointer.Click(ButtonCentre());
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    ASSERT_NE(DropCalendar(), nullptr);
     Key(xkey::Down);   // a week on, in the calendar
     Key(xkey::Escape);
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
     EXPECT_TRUE(Holds(Dt(2024, 3, 5, 13, 45, 10)));
 
-    Pointer.Click(ButtonCentre());
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    ASSERT_NE(DropCalendar(), nullptr);
     Key(xkey::Down);
     Key(xkey::Return);
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalendarVisible(); }));
@@ -178,10 +119,8 @@ TEST_F(DateTimeTyping, ADragFromTheButtonOntoADayTakesIt)
     TEditButtonControlEh* b = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
     ASSERT_NE(b, nullptr);
     // where the calendar will hang: opened once to learn it, then closed
-    Pointer.Click(ButtonCentre());
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
-    TPopupMonthCalendarEh* cal = Edit->DropDownCalendar();
-    ASSERT_TRUE(WaitFor([&] { return cal->Widget()->isVisible(); }));
+    TPopupMonthCalendarEh* cal = DropCalendar();
+    ASSERT_NE(cal, nullptr);
     const TRect day = cal->DayRect(Dt(2024, 3, 20));
     ASSERT_GT(day.Width(), 0);
     const QPoint onDay = Screen(cal, TPoint((day.Left + day.Right) / 2, (day.Top + day.Bottom) / 2));
@@ -206,8 +145,8 @@ TEST_F(DateTimeTyping, KeysTypedAheadOfTheCalendarReachIt)
     Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
     ShowFocused();
     Pointer.Click(ButtonCentre());
-    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Down));
-    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    Key(xkey::Down);
+    Key(xkey::Return);
     EXPECT_TRUE(WaitFor([&] { return Holds(Dt(2024, 3, 22)); }));
     EXPECT_FALSE(Edit->CalendarVisible());
 }
@@ -218,10 +157,8 @@ TEST_F(DateTimeTyping, RightToLeftTheCalendarAlignsWithTheRightEdge)
     Edit->SetBiDiMode(bdRightToLeft);
     Edit->SetValue(Variant::FromDate(Dt(2024, 3, 15)));
     ShowFocused();
-    Pointer.Click(ButtonCentre());
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalendarVisible(); }));
+    ASSERT_NE(DropCalendar(), nullptr);
     QWidget* cal = Edit->DropDownCalendar()->Widget();
-    ASSERT_TRUE(WaitFor([&] { return cal->isVisible(); }));
     const QPoint editRight = Edit->Widget()->mapToGlobal(QPoint(Edit->Width(), Edit->Height()));
     EXPECT_EQ(cal->geometry().right() + 1, editRight.x());
     EXPECT_EQ(cal->geometry().top(), editRight.y());

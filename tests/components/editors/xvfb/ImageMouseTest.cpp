@@ -1,5 +1,6 @@
 // The image control under the mouse and keys the X server hands to the program: wheel notches
 // zoom, a drag pans, a double click or Enter loads the picture.
+#include "support/EditorFixtures.h"
 #include "support/ScreenPictures.h"
 #include "support/MenuWaiting.h"
 #include "support/ServerKeyboard.h"
@@ -12,7 +13,6 @@
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,13 +32,7 @@ protected:
         Table = Create<TMemTableEh>(Form.get());
         Table->FieldDefs()->Add(QStringLiteral("Photo"), ftBlob);
         Table->CreateDataSet();
-        QImage red(40, 20, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        red.save(&buf, "PNG");
-        Table->AppendRecord({VarArrayFromBytes(png)});
+        Table->AppendRecord({VarArrayFromBytes(SolidPng(40, 20, Qt::red))});
         auto* source = Create<TDataSource>(Form.get());
         source->SetDataSet(Table);
         Image = Create<TDBImageEh>(Form.get());

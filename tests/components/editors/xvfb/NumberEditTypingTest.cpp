@@ -1,71 +1,34 @@
 // The number edit and its calculator under keys and clicks the X server hands to the program,
 // as the user's keyboard and mouse give them (not events sent to the control).
-#include "support/ScreenPictures.h"
-#include "support/ServerKeyboard.h"
-#include "support/XvfbEnvironment.h"
+#include "EditOnXServer.h"
 
 #include "components/editors/CalculatorEh.h"
-#include "components/editors/DBCtrlsEh.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
-
-#include <QApplication>
-#include <QWidget>
 
 using namespace testsupport;
 
 namespace {
 
-class NumberEditTyping : public ::testing::Test {
+class NumberEditTyping : public EditOnXServer<TDBNumberEditEh> {
 protected:
     void SetUp() override
     {
-        if (!XvfbEnvironment::Available())
-            GTEST_SKIP() << "no display server";
-        ASSERT_TRUE(Keyboard.Available()) << "the X server has no test extension";
-        Form = CreateUnique<TForm>(nullptr);
-        Form->SetBounds(300, 300, 320, 160);
-        Edit = Create<TDBNumberEditEh>(Form.get());
-        Edit->SetParent(Form.get());
-        Edit->SetBounds(10, 10, 200, 22);
-        Other = Create<TDBEditEh>(Form.get());
-        Other->SetParent(Form.get());
-        Other->SetBounds(10, 100, 100, 22);
+        EditOnXServer::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Edit->SetDisplayFormat(QStringLiteral(",0.00"));
-        ShowAndFocus(Form.get(), Edit);
-        ASSERT_EQ(QApplication::focusWidget(), Edit->Widget());
-        ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == xcb_window_t(Form->Widget()->winId()); }));
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        WaitEvents(50);
-    }
-
-    void Key(xcb_keysym_t Sym)
-    {
-        Keyboard.Click(Keyboard.KeyCodeOf(Sym));
-        WaitEvents(20);
-    }
-    void Type(const QString& Text)
-    {
-        ASSERT_TRUE(Keyboard.Type(Text)) << Text.toStdString();
-    }
-    // Waits until the edit's text reads Text.
-    ::testing::AssertionResult Shows(const QString& Text)
-    {
-        if (WaitFor([&] { return Edit->Text() == Text; }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the edit shows \"" << Edit->Text().toStdString() << "\", not \""
-                                             << Text.toStdString() << "\"";
+        ShowFocused();
     }
     TPopupCalculatorEh* Calculator() { return dynamic_cast<TPopupCalculatorEh*>(Edit->GetDropDownCalculator()); }
+    // A click on the button drops the calculator down; nil when it did not come.
+    TPopupCalculatorEh* DropCalculator()
+    {
+        Pointer.Click(ButtonCentre());
+        if (!WaitFor([&] { return Edit->CalculatorVisible() && Calculator()->Widget()->isVisible(); }))
+            return nullptr;
+        return Calculator();
+    }
 
-    TServerKeyboard Keyboard;
-    TServerPointer Pointer;
-    std::unique_ptr<TForm> Form;
-    TDBNumberEditEh* Edit = nullptr;
-    TDBEditEh* Other = nullptr;
     const QString Nbsp = QString(QChar(0x00A0));
 };
 
@@ -112,19 +75,12 @@ TEST_F(NumberEditTyping, FromAnEmptyValueDownStepsUp)
 TEST_F(NumberEditTyping, WheelNotchesStepTheValueOrTheOpenCalculator)
 {
     Edit->SetValue(Variant(10.0));
-    const TPoint m = Edit->ClientToScreen(TPoint(Edit->Width() / 3, Edit->Height() / 2));
-    const QPoint middle(m.X, m.Y);
+    const QPoint middle = Screen(Edit, TPoint(Edit->Width() / 3, Edit->Height() / 2));
     Pointer.Wheel(middle, true, 2);
     ASSERT_TRUE(WaitFor([&] { return Edit->Value().AsDouble() == 12; }));
     Pointer.Wheel(middle, false);
     ASSERT_TRUE(WaitFor([&] { return Edit->Value().AsDouble() == 11; }));
-    Edit->EditButton()->SetVisible(true);
-    WaitEvents(100);
-    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-    ASSERT_NE(button, nullptr);
-    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
-    Pointer.Click(QPoint(at.X, at.Y));
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
+    ASSERT_NE(DropCalculator(), nullptr);
     Pointer.Wheel(middle, true, 3);
     EXPECT_TRUE(WaitFor([&] { return Calculator()->DisplayText() == QStringLiteral("14"); }));
     EXPECT_EQ(Edit->Value().AsDouble(), 11);
@@ -137,16 +93,8 @@ TEST_F(NumberEditTyping, WheelNotchesStepTheValueOrTheOpenCalculator)
 // computes what is pending before it accepts, also with a left operand of 0.
 TEST_F(NumberEditTyping, TheCalculatorComputesAPendingOperationBeforeItAccepts)
 {
-    Edit->EditButton()->SetVisible(true);
-    WaitEvents(100);
-    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-    ASSERT_NE(button, nullptr);
-    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
-    Pointer.Click(QPoint(at.X, at.Y));
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
-    TPopupCalculatorEh* calc = Calculator();
+    TPopupCalculatorEh* calc = DropCalculator();
     ASSERT_NE(calc, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return calc->Widget()->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), Edit->Widget());
     Type(QStringLiteral("0-3"));
     ASSERT_TRUE(WaitFor([&] { return calc->DisplayText() == QStringLiteral("3"); }));
@@ -157,8 +105,7 @@ TEST_F(NumberEditTyping, TheCalculatorComputesAPendingOperationBeforeItAccepts)
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
     EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), -3);
     // Escape closes it and keeps the value.
-    Pointer.Click(QPoint(at.X, at.Y));
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
+    ASSERT_NE(DropCalculator(), nullptr);
     Type(QStringLiteral("9"));
     Key(xkey::Escape);
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
@@ -168,12 +115,7 @@ TEST_F(NumberEditTyping, TheCalculatorComputesAPendingOperationBeforeItAccepts)
 // Keys pressed right after the click, before the program has shown the calculator, reach it.
 TEST_F(NumberEditTyping, KeysTypedAheadOfTheCalculatorReachIt)
 {
-    Edit->EditButton()->SetVisible(true);
-    WaitEvents(100);
-    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-    ASSERT_NE(button, nullptr);
-    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
-    Pointer.Click(QPoint(at.X, at.Y));
+    Pointer.Click(ButtonCentre());
     Type(QStringLiteral("12-5"));
     Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
     Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
@@ -185,21 +127,12 @@ TEST_F(NumberEditTyping, KeysTypedAheadOfTheCalculatorReachIt)
 // the focus; a click on a button does not close it.
 TEST_F(NumberEditTyping, TheCalculatorsButtonsTakeClicks)
 {
-    Edit->EditButton()->SetVisible(true);
-    WaitEvents(100);
-    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-    ASSERT_NE(button, nullptr);
-    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
-    Pointer.Click(QPoint(at.X, at.Y));
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
-    TPopupCalculatorEh* calc = Calculator();
+    TPopupCalculatorEh* calc = DropCalculator();
     ASSERT_NE(calc, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return calc->Widget()->isVisible(); }));
     const auto click = [&](const char* name) {
         auto* b = dynamic_cast<TControl*>(calc->FindComponent(QLatin1String(name)));
         ASSERT_NE(b, nullptr) << name;
-        const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
-        Pointer.Click(QPoint(p.X, p.Y));
+        Pointer.Click(Centre(b));
         WaitEvents(30);
     };
     click("SpeedButton1");    // 7
@@ -220,25 +153,17 @@ TEST_F(NumberEditTyping, TheCalculatorsButtonsTakeClicks)
 TEST_F(NumberEditTyping, RightToLeftTheCalculatorAlignsWithTheRightEdge)
 {
     Edit->SetBiDiMode(bdRightToLeft);
-    Edit->EditButton()->SetVisible(true);
-    WaitEvents(100);
-    TEditButtonControlEh* button = Edit->GetEditButtonControlByEditButton(Edit->EditButton());
-    ASSERT_NE(button, nullptr);
-    const TPoint at = button->ClientToScreen(TPoint(button->Width() / 2, button->Height() / 2));
-    Pointer.Click(QPoint(at.X, at.Y));
-    ASSERT_TRUE(WaitFor([&] { return Edit->CalculatorVisible(); }));
-    TPopupCalculatorEh* calc = Calculator();
+    TPopupCalculatorEh* calc = DropCalculator();
+    ASSERT_NE(calc, nullptr);
     QWidget* w = calc->Widget();
-    ASSERT_TRUE(WaitFor([&] { return w->isVisible(); }));
     const QPoint editRight = Edit->Widget()->mapToGlobal(QPoint(Edit->Width(), Edit->Height()));
     EXPECT_EQ(w->geometry().right() + 1, editRight.x());
     EXPECT_EQ(w->geometry().top(), editRight.y());
     auto* seven = dynamic_cast<TControl*>(calc->FindComponent(QStringLiteral("SpeedButton1")));
     ASSERT_NE(seven, nullptr);
-    const TPoint p = seven->ClientToScreen(TPoint(seven->Width() / 2, seven->Height() / 2));
-    Pointer.Click(QPoint(p.X, p.Y));
+    Pointer.Click(Centre(seven));
     EXPECT_TRUE(WaitFor([&] { return calc->DisplayText() == QStringLiteral("7"); }));
-    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Return));
+    Key(xkey::Return);
     ASSERT_TRUE(WaitFor([&] { return !Edit->CalculatorVisible(); }));
     EXPECT_DOUBLE_EQ(Edit->Value().AsDouble(), 7);
 }
