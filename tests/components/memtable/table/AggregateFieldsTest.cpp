@@ -126,6 +126,22 @@ TEST_F(AggFixture, ValuesReadNullUntilSwitchedOnAndWithoutRows)
     EXPECT_EQ(sum->AsFloat(), 7.0);
 }
 
+// Under cached updates a deleted row leaves the aggregates and comes back with the cancel.
+TEST_F(AggFixture, CachedChangesAndTheirCancel)
+{
+    TAggregateField* sum = Agg("Total", "SUM(Amount)");
+    t->SetAggregatesActive(true);
+    OpenWith(3);
+    t->SetCachedUpdates(true);
+    ASSERT_TRUE(t->Locate("Code", Variant(2), {}));
+    t->Delete();
+    Add(4, "n4", Variant(Currency::FromInt(1)));
+    Post("n3", Variant(Currency::FromInt(100)));
+    EXPECT_EQ(V(sum), "111");
+    t->CancelUpdates();
+    EXPECT_EQ(V(sum), "60");
+}
+
 TEST_F(AggFixture, DisplayTextUsesTheDisplayFormat)
 {
     TAggregateField* sum = Agg("Total", "SUM(Amount) / 3");

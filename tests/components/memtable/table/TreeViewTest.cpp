@@ -411,3 +411,36 @@ TEST_F(TreeView, SortingOrdersTheSiblingsOfEveryLevel)
 }
 
 }  // namespace
+
+// Aggregates count every node the tree shows, folded or not, through adds, deletes that move
+// children to the top, filters and cached deletes.
+TEST_F(TreeView, AggregatesCountFoldedNodesToo)
+{
+    auto* cnt = Create<TAggregateField>(&owner);
+    cnt->SetFieldName("N"); cnt->SetExpression("COUNT(*)"); cnt->SetActive(true); cnt->SetDataSet(t);
+    auto* sum = Create<TAggregateField>(&owner);
+    sum->SetFieldName("S"); sum->SetExpression("SUM(Id)"); sum->SetActive(true); sum->SetDataSet(t);
+    t->SetAggregatesActive(true);
+    Show(kTree, false);
+    EXPECT_EQ(Rows(), "a,e");
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 21");   // b, c, d under folded a
+    GoTo("a");
+    t->SetTreeNodeExpanded(true);
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 21");
+    t->AppendRecord({Variant(7), Variant(2), Variant("g")});
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "7 28");
+    GoTo("b");
+    t->Delete();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 26");
+    t->SetFilter("Id <> 6");
+    t->SetFiltered(true);
+    EXPECT_EQ(Rows(), "a,.d,c,e,g");
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "5 20");
+    t->SetFiltered(false);
+    t->SetCachedUpdates(true);
+    GoTo("d");
+    t->Delete();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "5 22");
+    t->CancelUpdates();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 26");
+}
