@@ -661,6 +661,16 @@ void TCustomDBDateTimeEditEh::UpdateFieldFromText()
     Variant start = FDataLink->DataIndependentValue;
     if (!DataIndepended())
         start = FDataLink->Field() ? FDataLink->Field()->Value() : Variant::Null();
+    // A stored value the control shows empty (a text that is no date) lends the typed date
+    // nothing, as an empty field does; otherwise the user could never write a date over it.
+    try {
+        if (!start.IsNull() && !start.IsEmpty() && !IsDateTimeInRangeEh(VarToDateTime(start)))
+            start = Variant::Null();
+    } catch (const EVariantError&) {
+        start = Variant::Null();
+    } catch (const EConvertError&) {
+        start = Variant::Null();
+    }
     Variant v;
     if (IsMasked()) {
         v = start;

@@ -599,3 +599,47 @@ TEST_F(DateTimeEditTest, ARefusedEditFormatLeavesTheControlAsItWas)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->EditFormat(), QStringLiteral("DD.MM.YY"));
 }
+
+// Bound to a text field, the edit shows a date the text holds and shows a text that is no date
+// empty; a date typed over that text is written, its missing time taken as none.
+TEST_F(DateTimeEditTest, ADateTypedOverATextFieldThatHoldsNoDate)
+{
+    edit->SetDataField(QStringLiteral("Note"));
+    const QString blank = edit->EditText();
+    table->Edit();
+    table->FieldByName("Note")->SetAsString("15.03.2024");
+    table->Post();
+    EXPECT_EQ(edit->Text(), "15.03.2024");
+    table->Edit();
+    table->FieldByName("Note")->SetAsString("abc");
+    table->Post();
+    EXPECT_EQ(edit->EditText(), blank);
+    Enter();
+    Retype("01022024");
+    EXPECT_EQ(Error([&] { edit->ValidateEdit(); edit->UpdateData(); }), "");
+    EXPECT_EQ(table->FieldByName("Note")->AsString(), DateTimeToStr(Dt(2024, 2, 1)));
+    table->Cancel();
+}
+
+// Half-typed text dropped by a close, and the table freed under the focused edit: the reopened
+// table keeps its value, and leaving writes nowhere.
+TEST_F(DateTimeEditTest, TheTableClosedOrFreedUnderTypedText)
+{
+    const QString blank = (edit->SetDataField(QString()), edit->EditText());
+    edit->SetDataField(QStringLiteral("Stamp"));
+    Enter();
+    Retype("0102");
+    table->Close();
+    EXPECT_EQ(edit->EditText(), blank);
+    table->Open();
+    table->First();
+    Leave();
+    EXPECT_EQ(Stamp()->AsDateTime(), stored);
+    Enter();
+    table->Edit();
+    Retype("02022022");
+    delete table;
+    table = nullptr;
+    Leave();
+    EXPECT_EQ(edit->EditText(), blank);
+}
