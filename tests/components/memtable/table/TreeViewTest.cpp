@@ -416,10 +416,16 @@ TEST_F(TreeView, SortingOrdersTheSiblingsOfEveryLevel)
 // children to the top, filters and cached deletes.
 TEST_F(TreeView, AggregatesCountFoldedNodesToo)
 {
-    auto* cnt = Create<TAggregateField>(&owner);
-    cnt->SetFieldName("N"); cnt->SetExpression("COUNT(*)"); cnt->SetActive(true); cnt->SetDataSet(t);
-    auto* sum = Create<TAggregateField>(&owner);
-    sum->SetFieldName("S"); sum->SetExpression("SUM(Id)"); sum->SetActive(true); sum->SetDataSet(t);
+    auto agg = [&](const char* name, const char* expr) {
+        auto* f = Create<TAggregateField>(&owner);
+        f->SetFieldName(name);
+        f->SetExpression(expr);
+        f->SetActive(true);
+        f->SetDataSet(t);
+        return f;
+    };
+    TAggregateField* cnt = agg("N", "COUNT(*)");
+    TAggregateField* sum = agg("S", "SUM(Id)");
     t->SetAggregatesActive(true);
     Show(kTree, false);
     EXPECT_EQ(Rows(), "a,e");
