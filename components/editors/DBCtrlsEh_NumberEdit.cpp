@@ -756,6 +756,14 @@ void TCustomDBNumberEditEh::CMExit(TMessage& M)
     TCustomDBEditEh::CMExit(M);
 }
 
+void TCustomDBNumberEditEh::UpdateState()
+{
+    TCustomDBEditEh::UpdateState();
+    // The dataset went away under the open calculator: nothing can take its number.
+    if (FCalculatorVisible && !DataIndepended() && !FDataLink->Active())
+        CloseUp(false);
+}
+
 void TCustomDBNumberEditEh::CMCancelMode(TMessage& M)
 {
     TCustomDBEditEh::CMCancelMode(M);

@@ -530,3 +530,36 @@ TEST_F(NumberEditOverText, ATextThatIsNoNumberShowsEmptyAndTakesATypedNumber)
 }
 
 }  // namespace
+
+// The table closed or freed under the open calculator closes it unaccepted; Enter then takes
+// nothing and nothing is written.
+TEST_F(NumberEditTest, ClosingTheTableUnderTheCalculatorClosesIt)
+{
+    Bind(QStringLiteral("Sum"));
+    std::vector<bool> closes;
+    edit->OnCloseUp = [&](TObject*, bool accept) { closes.push_back(accept); };
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "closed");
+        closes.clear();
+        Focus(edit);
+        edit->DropDown();
+        ASSERT_TRUE(edit->CalculatorVisible());
+        Type("7");
+        if (freed) {
+            delete t;
+            t = nullptr;
+        } else {
+            t->Close();
+        }
+        EXPECT_FALSE(edit->CalculatorVisible());
+        EXPECT_FALSE(edit->GetDropDownCalculator()->Widget()->isVisible());
+        EXPECT_EQ(closes, std::vector<bool>({false}));
+        edit->HandleKeyPress(0, QChar(u'\r'), {});
+        EXPECT_EQ(edit->Text(), "");
+        if (!freed) {
+            t->Open();
+            EXPECT_DOUBLE_EQ(t->FieldByName("Sum")->AsFloat(), 12.5);
+        }
+        Focus(other);
+    }
+}
