@@ -482,6 +482,7 @@ public:
     // ---- overrides of the axis grid ----
     void DataChanged() override;
     void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
+    void CurrentCellMoved(TGridCoord OldCurrent) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
