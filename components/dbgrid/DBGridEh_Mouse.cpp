@@ -120,6 +120,9 @@ void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
     }
     if (extend)
         FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
+    // The typed text was matched in the column left: the next character starts anew.
+    if (!FInplaceSearchingInProcess)
+        StopInplaceSearch();
     if (TColumnEh* column = PaintedColumn(SelectedIndex()))
         Columns()->SetUpDownBaseColumn(column);
 }
@@ -404,6 +407,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     if (Button == mbLeft && Shift.Contains(ssDouble)) {
+        // The release ending a double click is no click of its own: a check box stepped by the
+        // first click is not stepped back by it.
+        FPressedCell = TGridCoord{-1, -1};
         int sizingPos = 0, sizingOfs = 0, sizingCol = -1;
         if (FOptionsEh.Contains(dghDblClickOptimizeColWidth) &&
             TitleColSizingHitTest(X, Y, sizingPos, sizingOfs, sizingCol) == dgsColSizing) {
@@ -554,6 +560,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FDataLink->UpdateRecord();
         HideEditor();
         const TGridCoord oldCur{Col(), Row()};
+        const int oldSelected = SelectedIndex();
         const TBookmark oldBookmark = CurrentBookmarkEh();
         FLockAutoShowCurCell = true;
 
@@ -621,9 +628,10 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FDBGridEhState = dgsRowSelecting;
             }
         }
+        // A press on the cell that was current already starts editing it.
+        const bool onCurrent = oldCur.Y == Row() && oldSelected == SelectedIndex();
         if (Button == mbLeft && !inIndicator)
-            showEditor = IsAlwaysShowEditor() && (oldCur == TGridCoord{Col(), Row()} ||
-                                                  FOptions.Contains(dgAlwaysShowEditor));
+            showEditor = !FFilterEditMode && (onCurrent || FOptions.Contains(dgAlwaysShowEditor));
         else
             invalidateEditor = true;
         if (column && StepsByClickEh(column))
@@ -839,7 +847,13 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         CancelTracking();
     // A drag over data cells runs the timer in the normal state too.
     StopMouseTimer(AutoScrollTimerId);
-    TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
+    {
+        // A row border dragged in the indicator sets the height of every row: the base grid's
+        // release sizes the one row, and the change of the axis takes its height for all.
+        FDefaultRowChanged = GridState() == gsRowSizingEh;
+        auto noted = Finally([this] { FDefaultRowChanged = false; });
+        TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
+    }
 
     if (sizing || cell.X < 0 || cell.Y < 0)
         return;

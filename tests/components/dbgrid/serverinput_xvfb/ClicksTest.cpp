@@ -1,0 +1,88 @@
+// Clicks and drags the X server makes on the data grid: a double click on a check box, a click
+// on the cell that is current already, a row border dragged in the indicator.
+#include "ServerInputGrid.h"
+
+using namespace testsupport;
+
+namespace {
+
+class ServerClicks : public ServerInputGrid {};
+
+// The first click of a double click ticks the box; the second one is the double click, which
+// steps the value only for a column that asks for it, and its release steps nothing.
+TEST_F(ServerClicks, ADoubleClickOnACheckBoxStepsItOnce)
+{
+    const int top = grid->TopDataOffset();
+    for (bool byDoubleClick : {false, true}) {
+        SCOPED_TRACE(byDoubleClick ? "stepped by the double click" : "stepped by the click");
+        Column(QStringLiteral("Done"))->SetDblClickNextVal(byDoubleClick);
+        const int code = byDoubleClick ? 3 : 2;
+        ClickCell(QStringLiteral("Done"), top + code - 1, 2);
+        EXPECT_TRUE(Done(code));
+        PauseClicks();
+        // A single click then steps it only without the double-click rule.
+        ClickCell(QStringLiteral("Done"), top + code - 1);
+        EXPECT_EQ(Done(code), byDoubleClick);
+        PauseClicks();
+    }
+}
+
+TEST_F(ServerClicks, AClickOnTheCurrentCellOpensItsEditor)
+{
+    const int top = grid->TopDataOffset();
+    SelectColumn(QStringLiteral("Name"));
+    ClickCell(QStringLiteral("Name"), top + 1);
+    EXPECT_EQ(CurrentName(), QStringLiteral("Abd"));
+    EXPECT_FALSE(grid->InplaceEditorVisible()) << "the click that makes a cell current";
+    PauseClicks();
+    ClickCell(QStringLiteral("Code"), top + 1);
+    EXPECT_FALSE(grid->InplaceEditorVisible()) << "a click on another column of the row";
+    PauseClicks();
+    ClickCell(QStringLiteral("Code"), top + 1);
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("2"));
+    // A check box has no text to edit: the current one is stepped, no editor comes.
+    PauseClicks();
+    ClickCell(QStringLiteral("Done"), top + 1);
+    PauseClicks();
+    ClickCell(QStringLiteral("Done"), top + 1);
+    EXPECT_FALSE(grid->InplaceEditorVisible());
+    EXPECT_FALSE(Done(2));
+}
+
+// The row border dragged in the indicator, on whichever side the indicator stands, gives every
+// row the new height, as the grid's row height.
+TEST_F(ServerClicks, ARowBorderDraggedInTheIndicatorSizesEveryRow)
+{
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdLeftToRight ? "left to right" : "right to left");
+        grid->SetRowHeight(0);
+        grid->SetBiDiMode(mode);
+        grid->SetRowSizingAllowed(true);
+        WaitEvents(50);
+        const int row = grid->TopDataOffset();
+        const int before = grid->RowHeights(row);
+        const TRect r = grid->CellRect(0, row);
+        const QPoint border = OnScreen(TPoint((r.Left + r.Right) / 2, r.Bottom - 1));
+        mouse.MoveTo(border);
+        WaitEvents(30);
+        mouse.Press();
+        WaitEvents(30);
+        mouse.MoveTo(border + QPoint(0, 10));
+        WaitEvents(30);
+        mouse.Release();
+        ASSERT_TRUE(WaitFor([&] { return grid->RowHeights(row) != before; }));
+        EXPECT_EQ(grid->RowHeights(row), before + 10);
+        for (int r2 = row + 1; r2 < grid->RowCount(); ++r2)
+            EXPECT_EQ(grid->RowHeights(r2), before + 10) << "row " << r2;
+        EXPECT_EQ(grid->RowHeight(), grid->StdDefaultRowHeight());
+        // A record added later takes it too.
+        table->AppendRecord({Variant(9), Variant(QStringLiteral("Zz")), Variant(false)});
+        WaitEvents(30);
+        EXPECT_EQ(grid->RowHeights(grid->RowCount() - 1), before + 10);
+        table->Delete();
+        PauseClicks();
+    }
+}
+
+}  // namespace
