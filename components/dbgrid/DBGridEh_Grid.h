@@ -1186,6 +1186,8 @@ protected:
     TBookmark CurrentBookmarkEh();
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
+    // The record a check box press made current is still current and in the pressed cell's row.
+    bool PressedRecordUnderCell(TGridCoord Cell);
     // Moves by Distance rows: along the group rows while grouping shows them, else records.
     int RowsMoveBy(int Distance);
     // Moves the cursor by Distance records; with Select the records passed take the selection
@@ -1224,6 +1226,10 @@ private:
     bool FSelectionAnchorSelected = false;
     bool FSelectedCellPressed = false;
     bool FCellTreeElementMouseDown = false;
+    // The record a press on a check box or key image cell made current: its release steps that
+    // record's value only.
+    TBookmark FPressedCellRecord;
+    bool FPressedCellEditing = false;
     bool FSortMarking = false;
     bool FInColExit = false;
     TShiftState FStartShiftState;

@@ -634,8 +634,11 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             showEditor = !FFilterEditMode && (onCurrent || FOptions.Contains(dgAlwaysShowEditor));
         else
             invalidateEditor = true;
-        if (column && StepsByClickEh(column))
+        if (column && StepsByClickEh(column)) {
             FPressedCell = cell;
+            FPressedCellRecord = CurrentBookmarkEh();
+            FPressedCellEditing = ds->State() == dsEdit || ds->State() == dsInsert;
+        }
     }
     if (showEditor)
         ShowEditor();
@@ -871,11 +874,26 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         return;
     CellClick(column);
 
-    // Check box and image cells step on a click of either button in the pressed cell.
+    // Check box and image cells step on a click of either button in the pressed cell, when the
+    // record pressed is still the one there: rows read again meanwhile put others under it.
     if (column && cell == FPressedCell && StepsByClickEh(column) && !column->DblClickNextVal() &&
-        column->CanModify(true))
+        PressedRecordUnderCell(cell) && column->CanModify(true))
         column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     FPressedCell = TGridCoord{-1, -1};
+    FPressedCellRecord = TBookmark();
+}
+
+bool TCustomDBGridEh::PressedRecordUnderCell(TGridCoord Cell)
+{
+    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    if (!ds || Row() != Cell.Y || !CurrentRowIsRecordEh())
+        return false;
+    // A record being edited has no bookmark; it stays current until its edit ends.
+    if (FPressedCellRecord.isEmpty())
+        return FPressedCellEditing && (ds->State() == dsEdit || ds->State() == dsInsert);
+    // The bookmarks' bytes are compared, not the records they name: the record pressed may be
+    // gone, and equal bytes name the same record.
+    return CurrentBookmarkEh() == FPressedCellRecord;
 }
 
 // ---------------------------------------------------------------- drag timers

@@ -1,5 +1,6 @@
-// Clicks and drags the X server makes on the data grid: a double click on a check box, a click
-// on the cell that is current already, a row border dragged in the indicator.
+// Clicks and drags the X server makes on the data grid: a double click on a check box, a check
+// box pressed as the rows are read again, a click on the cell that is current already, a row
+// border dragged in the indicator.
 #include "ServerInputGrid.h"
 
 using namespace testsupport;
@@ -48,6 +49,31 @@ TEST_F(ServerClicks, AClickOnTheCurrentCellOpensItsEditor)
     ClickCell(QStringLiteral("Done"), top + 1);
     EXPECT_FALSE(grid->InplaceEditorVisible());
     EXPECT_FALSE(Done(2));
+}
+
+// The rows are read again while the button is down on a check box: the release lands on another
+// record (or the one pressed is gone), so nothing is ticked, neither the record under the pointer
+// nor the one the cursor stands on now.
+TEST_F(ServerClicks, ACheckBoxPressedAsTheRowsAreReadAgainTicksNothing)
+{
+    const int top = grid->TopDataOffset();
+    const QPoint box = OnScreen(CellPoint(RawCol(QStringLiteral("Done")), top + 1));
+    mouse.MoveTo(box);
+    mouse.Press();
+    ASSERT_TRUE(WaitFor([&] { return table->FieldByName(QStringLiteral("Code"))->AsInteger() == 2; }));
+    table->DisableControls();
+    table->EmptyTable();
+    for (int code : {4, 3, 2, 1})
+        table->AppendRecord({Variant(code), Variant(QStringLiteral("N%1").arg(code)), Variant(false)});
+    table->EnableControls();
+    mouse.Release();
+    WaitEvents(200);
+    for (int code = 1; code <= 4; ++code)
+        EXPECT_FALSE(Done(code)) << code;
+    // The next click is taken as ever.
+    PauseClicks();
+    ClickCell(QStringLiteral("Done"), top + 1);
+    EXPECT_TRUE(Done(3));
 }
 
 // The row border dragged in the indicator, on whichever side the indicator stands, gives every
