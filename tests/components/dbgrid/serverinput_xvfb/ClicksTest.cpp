@@ -1,6 +1,6 @@
 // Clicks and drags the X server makes on the data grid: a double click on a check box, a check
-// box pressed as the rows are read again, a click on the cell that is current already, a row
-// border dragged in the indicator.
+// box pressed as the rows are read again, a click on the cell that is current already, a record
+// dragged while the rows change, a row border dragged in the indicator.
 #include "ServerInputGrid.h"
 
 using namespace testsupport;
@@ -74,6 +74,64 @@ TEST_F(ServerClicks, ACheckBoxPressedAsTheRowsAreReadAgainTicksNothing)
     PauseClicks();
     ClickCell(QStringLiteral("Done"), top + 1);
     EXPECT_TRUE(Done(3));
+}
+
+// A record dragged by its indicator cell while the rows change under the drag: the record the
+// hand took moves, wherever it went meanwhile, and one read anew is no longer there to move.
+TEST_F(ServerClicks, ARecordDraggedAsTheRowsChangeMovesOnlyItself)
+{
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghRecordMoving});
+    auto codes = [&] {
+        QString s;
+        table->DisableControls();
+        for (table->First(); !table->Eof(); table->Next())
+            s += table->FieldByName(QStringLiteral("Code"))->AsString();
+        table->EnableControls();
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* after;
+    };
+    const Case cases[] = {
+        // 1 2 3 4 with 2 taken; a 9 comes first, so 2 stands in the row below and is dropped
+        // under the 3 that is now in the row it is let go on.
+        {"a record added above it",
+         [&] {
+             table->First();
+             table->Insert();
+             table->FieldByName(QStringLiteral("Code"))->SetAsInteger(9);
+             table->Post();
+         },
+         "91324"},
+        {"the rows read again",
+         [&] {
+             table->EmptyTable();
+             for (int code : {1, 2, 3, 4})
+                 table->AppendRecord({Variant(code), Variant(QStringLiteral("N%1").arg(code)), Variant(false)});
+         },
+         "1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int top = grid->TopDataOffset();
+        const QPoint taken = OnScreen(CellPoint(0, top + 1));
+        mouse.MoveTo(taken);
+        mouse.Press();
+        WaitEvents(50);
+        mouse.MoveTo(taken + QPoint(0, 8));
+        ASSERT_TRUE(WaitFor([&] { return grid->DBGridEhState() == dgsRowMoving; }));
+        table->DisableControls();
+        c.change();
+        table->EnableControls();
+        mouse.MoveTo(OnScreen(CellPoint(0, top + 3)));
+        WaitEvents(50);
+        mouse.Release();
+        ASSERT_TRUE(WaitFor([&] { return grid->DBGridEhState() == dgsNormal; }));
+        EXPECT_EQ(codes(), QString::fromLatin1(c.after));
+        PauseClicks();
+    }
 }
 
 // The row border dragged in the indicator, on whichever side the indicator stands, gives every
