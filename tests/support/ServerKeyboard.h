@@ -98,17 +98,6 @@ public:
             Fake(XCB_KEY_RELEASE, *h);
         Sync();
     }
-    // The key held down, or let go, alone (a click of another key or of the mouse comes between).
-    void Press(xcb_keycode_t Code)
-    {
-        Fake(XCB_KEY_PRESS, Code);
-        Sync();
-    }
-    void Release(xcb_keycode_t Code)
-    {
-        Fake(XCB_KEY_RELEASE, Code);
-        Sync();
-    }
 
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
@@ -137,17 +126,17 @@ public:
         }
         Sync();
     }
-    // The pointer put on a point of the screen, a button (1 the left one; 4 and 5 a notch of the
-    // wheel away and towards the user) pressed or let go where it is: the pieces of a drag, each
-    // back once the server has made it.
+    // A drag in parts: the button (1 left, 3 right) pressed at a point, the pointer moved with it
+    // held, the button let go; each back once the server has made it.
+    void Press(QPoint At, uint8_t Button = 1)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Fake(XCB_BUTTON_PRESS, Button);
+        Sync();
+    }
     void MoveTo(QPoint At)
     {
         Fake(XCB_MOTION_NOTIFY, 0, At);
-        Sync();
-    }
-    void Press(uint8_t Button = 1)
-    {
-        Fake(XCB_BUTTON_PRESS, Button);
         Sync();
     }
     void Release(uint8_t Button = 1)

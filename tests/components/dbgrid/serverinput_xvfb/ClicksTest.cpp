@@ -58,8 +58,7 @@ TEST_F(ServerClicks, ACheckBoxPressedAsTheRowsAreReadAgainTicksNothing)
 {
     const int top = grid->TopDataOffset();
     const QPoint box = OnScreen(CellPoint(RawCol(QStringLiteral("Done")), top + 1));
-    mouse.MoveTo(box);
-    mouse.Press();
+    mouse.Press(box);
     ASSERT_TRUE(WaitFor([&] { return table->FieldByName(QStringLiteral("Code"))->AsInteger() == 2; }));
     table->DisableControls();
     table->EmptyTable();
@@ -117,8 +116,7 @@ TEST_F(ServerClicks, ARecordDraggedAsTheRowsChangeMovesOnlyItself)
         SCOPED_TRACE(c.what);
         const int top = grid->TopDataOffset();
         const QPoint taken = OnScreen(CellPoint(0, top + 1));
-        mouse.MoveTo(taken);
-        mouse.Press();
+        mouse.Press(taken);
         WaitEvents(50);
         mouse.MoveTo(taken + QPoint(0, 8));
         ASSERT_TRUE(WaitFor([&] { return grid->DBGridEhState() == dgsRowMoving; }));
@@ -148,9 +146,7 @@ TEST_F(ServerClicks, ARowBorderDraggedInTheIndicatorSizesEveryRow)
         const int before = grid->RowHeights(row);
         const TRect r = grid->CellRect(0, row);
         const QPoint border = OnScreen(TPoint((r.Left + r.Right) / 2, r.Bottom - 1));
-        mouse.MoveTo(border);
-        WaitEvents(30);
-        mouse.Press();
+        mouse.Press(border);
         WaitEvents(30);
         mouse.MoveTo(border + QPoint(0, 10));
         WaitEvents(30);
