@@ -1184,10 +1184,13 @@ protected:
     bool TitlePressedAt(int X, int Y);
     // The current record's bookmark (empty without one).
     TBookmark CurrentBookmarkEh();
+    // A press's move to the grid row ARow: to the record shown there when pressed, wherever the
+    // post of the record left moves it. False when that record is gone.
+    bool MoveToPressedRow(int ARow);
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
-    // The record a check box press made current is still current and in the pressed cell's row.
-    bool PressedRecordUnderCell(TGridCoord Cell);
+    // The record a check box press made current is still the current one.
+    bool PressedRecordCurrent();
     // Moves by Distance rows: along the group rows while grouping shows them, else records.
     int RowsMoveBy(int Distance);
     // Moves the cursor by Distance records; with Select the records passed take the selection
@@ -1225,6 +1228,9 @@ private:
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
     bool FSelectedCellPressed = false;
+    // Where the pressed cell lay when pressed: the pointer stays on it while a post moves rows
+    // under it.
+    TRect FPressedRect;
     bool FCellTreeElementMouseDown = false;
     // The record a press on a check box or key image cell made current: its release steps that
     // record's value only.
