@@ -2,6 +2,7 @@
 // box pressed as the rows are read again, a click on the cell that is current already, a record
 // dragged while the rows change, a row border dragged in the indicator.
 #include "ServerInputGrid.h"
+#include "support/DialogScript.h"
 
 using namespace testsupport;
 
@@ -163,6 +164,164 @@ TEST_F(ServerClicks, ARowBorderDraggedInTheIndicatorSizesEveryRow)
         table->Delete();
         PauseClicks();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Wheel turns as the X server makes them (buttons 4 and 5), with Shift and Control held on the
+// keyboard: over an in-memory table a turn with Shift moves the current record, one at a time or,
+// with Control too, by a page of rows; a handler of the turn takes it instead.
+TEST_F(ServerClicks, AWheelTurnedWithShiftMovesTheRecord)
+{
+    const QPoint over = OnScreen(CellPoint(RawCol(QStringLiteral("Name")), grid->TopDataOffset() + 1));
+    const xcb_keycode_t shift = keyboard.KeyCodeOf(0xffe1), control = keyboard.KeyCodeOf(0xffe3);
+    auto turn = [&](bool Down, std::initializer_list<xcb_keycode_t> Held) {
+        for (xcb_keycode_t k : Held)
+            keyboard.Down(k);
+        mouse.Press(over, Down ? 5 : 4);
+        mouse.Release(Down ? 5 : 4);
+        for (xcb_keycode_t k : Held)
+            keyboard.Up(k);
+        WaitEvents(80);
+    };
+    auto code = [&] { return table->FieldByName(QStringLiteral("Code"))->AsInteger(); };
+    ASSERT_EQ(code(), 1);
+    turn(true, {shift});
+    EXPECT_EQ(code(), 2);
+    turn(false, {shift});
+    EXPECT_EQ(code(), 1);
+    turn(true, {});
+    EXPECT_EQ(code(), 1) << "a plain turn scrolls the rows only";
+    ASSERT_GE(grid->VisibleDataRowCount(), 3);
+    turn(true, {shift, control});
+    EXPECT_EQ(code(), 4) << "a page of rows";
+    turn(false, {shift, control});
+    EXPECT_EQ(code(), 1);
+
+    int down = 0;
+    grid->OnMouseWheelDown = [&](TObject*, TShiftState Shift, TPoint, bool& Handled) {
+        down += Shift.Contains(ssShift);
+        Handled = true;
+    };
+    turn(true, {shift});
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(code(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A column's trailing border dragged in the titles, on whichever side the columns start, widens
+// the column by the distance the hand went outwards, with or without tracing.
+TEST_F(ServerClicks, AColumnBorderDraggedOutwardsWidensTheColumn)
+{
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    const int w0 = code->Width();
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft})
+        for (bool traced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (mode == bdLeftToRight ? "left to right" : "right to left")
+                                            << (traced ? ", traced" : ""));
+            code->SetWidth(w0);
+            grid->SetBiDiMode(mode);
+            TDBGridEhOptions opts = grid->OptionsEh();
+            traced ? opts.Include(dghTraceColSizing) : opts.Exclude(dghTraceColSizing);
+            grid->SetOptionsEh(opts);
+            WaitEvents(50);
+            const TRect r = grid->CellRect(RawCol(QStringLiteral("Code")), 0);
+            const bool rtl = mode == bdRightToLeft;
+            const int outwards = rtl ? -1 : 1;
+            const QPoint border = OnScreen(TPoint(rtl ? r.Left : r.Right - 1, (r.Top + r.Bottom) / 2));
+            mouse.Press(border);
+            WaitEvents(30);
+            mouse.MoveTo(border + QPoint(15 * outwards, 0));
+            WaitEvents(30);
+            mouse.MoveTo(border + QPoint(30 * outwards, 0));
+            WaitEvents(30);
+            mouse.Release();
+            ASSERT_TRUE(WaitFor([&] { return grid->GridState() == gsNormalEh; }));
+            EXPECT_EQ(code->Width(), w0 + 30);
+            PauseClicks();
+        }
+}
+
+}  // namespace
+
+namespace {
+
+class ServerClicksAway : public ServerInputGrid {
+protected:
+    void SetUp() override
+    {
+        ServerInputGrid::SetUp();
+        if (IsSkipped())
+            return;
+        AddOtherControl();
+        WaitEvents(30);
+    }
+    void ClickOther()
+    {
+        const TPoint s = other->ClientToScreen(TPoint(10, other->Height() / 2));
+        mouse.Click(QPoint(s.X, s.Y));
+        WaitEvents(100);
+    }
+    bool GridHasFocus()
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == grid->Widget() || grid->Widget()->isAncestorOf(f));
+    }
+};
+
+// A record inserted by the Insert key and left untouched goes when a click takes the focus to
+// another control, only with the option to cancel it on exit; a touched one stays.
+TEST_F(ServerClicksAway, AClickElsewhereDropsAnUntouchedInsertOnlyWithCancelOnExit)
+{
+    for (bool cancelOnExit : {true, false}) {
+        SCOPED_TRACE(cancelOnExit ? "cancel on exit" : "kept on exit");
+        TDBGridOptions opts = grid->Options();
+        cancelOnExit ? opts.Include(dgCancelOnExit) : opts.Exclude(dgCancelOnExit);
+        grid->SetOptions(opts);
+        PauseClicks();
+        ClickCell(QStringLiteral("Name"), grid->TopDataOffset());
+        ASSERT_TRUE(WaitFor([&] { return GridHasFocus(); }));
+        KeyClick(0xff63);  // Insert
+        ASSERT_EQ(table->State(), dsInsert);
+        ClickOther();
+        ASSERT_TRUE(WaitFor([&] { return !GridHasFocus(); }));
+        EXPECT_EQ(table->State(), cancelOnExit ? dsBrowse : dsInsert);
+        table->Cancel();
+        EXPECT_EQ(table->RecordCount(), 4);
+    }
+}
+
+// A typed value the field refuses when a click leaves the grid: the error is shown once, the
+// focus stays in the grid and the record keeps the typed text in its editor.
+TEST_F(ServerClicksAway, AValueTheFieldRefusesKeepsTheFocusInTheGridAfterAClickElsewhere)
+{
+    TField* name = table->FieldByName(QStringLiteral("Name"));
+    name->OnValidate = TFieldNotifyEvent([](TField* F) {
+        if (F->AsString() == QStringLiteral("zz"))
+            throw Exception(QStringLiteral("Bad name"));
+    });
+    SelectColumn(QStringLiteral("Name"));
+    KeyClick(0xffbf);  // F2
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    keyboard.Click(keyboard.KeyCodeOf('a'), {keyboard.KeyCodeOf(0xffe3)});
+    KeyClick('z');
+    KeyClick('z');
+    ASSERT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("zz"));
+    TDialogScript script;
+    script.Then(IDOK);
+    ClickOther();
+    ASSERT_TRUE(WaitFor([&] { return script.Calls.size() >= 1u; }));
+    WaitEvents(100);
+    EXPECT_EQ(script.Calls.size(), 1u);
+    EXPECT_TRUE(GridHasFocus()) << "the focus left a grid with a refused value";
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("zz"));
+    table->Cancel();
 }
 
 }  // namespace

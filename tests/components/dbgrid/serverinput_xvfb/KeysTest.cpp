@@ -1,6 +1,7 @@
 // Keys the X server makes for the data grid: an incremental search typed in one column ends
-// when the current column changes, by a key or a click.
+// when the current column changes, by a key or a click; Ctrl+' on a grouped grid.
 #include "ServerInputGrid.h"
+#include "support/GroupedGrid.h"
 
 using namespace testsupport;
 
@@ -60,6 +61,67 @@ TEST_F(ServerKeys, TypingSearchesAndAnotherColumnStartsTheSearchAnew)
         EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("A"));
         KeyClick(0xff1b);  // Esc
     }
+}
+
+// Grouped by Done, both groups open: G:false, Abc, Abd, G:true, Bcd, Bce.
+class GroupedServerKeys : public ServerInputGrid {
+protected:
+    void SetUp() override
+    {
+        ServerInputGrid::SetUp();
+        if (IsSkipped())
+            return;
+        for (int code : {3, 4}) {
+            table->Locate(QStringLiteral("Code"), Variant(code), {});
+            table->Edit();
+            table->FieldByName(QStringLiteral("Done"))->SetAsBoolean(true);
+            table->Post();
+        }
+        GroupRowsBy(grid, Column(QStringLiteral("Done")));
+        WaitEvents(20);
+        SelectColumn(QStringLiteral("Name"));
+    }
+    QString Names()
+    {
+        QString all;
+        for (int code = 1; code <= 4; ++code)
+            all += table->Lookup(QStringLiteral("Code"), Variant(code), QStringLiteral("Name")).AsString() + u' ';
+        return all;
+    }
+    void CtrlApostrophe()
+    {
+        keyboard.Click(keyboard.KeyCodeOf(0x27), {keyboard.KeyCodeOf(0xffe3)});
+        WaitEvents(60);
+    }
+};
+
+// Ctrl+' takes the value of the record above into the current record's cell; a group row has no
+// record of its own to take it, so nothing is written anywhere, also under the group row of the
+// second group, whose first record has one above it.
+TEST_F(GroupedServerKeys, CtrlApostropheOnAGroupRowWritesNothing)
+{
+    const QString before = Names();
+    for (int code : {1, 3}) {
+        SCOPED_TRACE(code);
+        table->Locate(QStringLiteral("Code"), Variant(code), {});
+        WaitEvents(20);
+        KeyClick(0xff52);  // Up, to the group row
+        ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        CtrlApostrophe();
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_FALSE(grid->InplaceEditorVisible());
+        KeyClick(0xff54);  // Down, posting whatever was written
+        EXPECT_EQ(Names(), before);
+    }
+
+    // On a record the key still works.
+    table->Locate(QStringLiteral("Code"), Variant(2), {});
+    WaitEvents(20);
+    ASSERT_EQ(CurrentName(), QStringLiteral("Abd"));
+    CtrlApostrophe();
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("Abc"));
+    KeyClick(0xff1b);  // Esc
 }
 
 }  // namespace
