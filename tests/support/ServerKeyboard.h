@@ -151,6 +151,18 @@ public:
         Sync();
     }
 
+    // A key held down (Shift under a wheel turn ...) and let go again; each back once made.
+    void Down(xcb_keycode_t Code)
+    {
+        Fake(XCB_KEY_PRESS, Code);
+        Sync();
+    }
+    void Up(xcb_keycode_t Code)
+    {
+        Fake(XCB_KEY_RELEASE, Code);
+        Sync();
+    }
+
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
     {
