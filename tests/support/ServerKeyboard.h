@@ -99,6 +99,14 @@ public:
         Sync();
     }
 
+    // Characters whose key symbol is their own code (digits, Latin lower-case letters, the
+    // blank) typed one key after another.
+    void Type(const QString& Text)
+    {
+        for (const QChar ch : Text)
+            Click(KeyCodeOf(ch.unicode()));
+    }
+
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
     {
