@@ -318,6 +318,9 @@ void TCompareData::CollectBranch(const QString& branch, const QString& server)
     CopyDuplicateEntries();
     SyncStatusText(QStringLiteral("Обновление таблицы результатов - ") + branch);
     CopyInvoices();
+    // Everything the branch gave is in the summary tables now: its temporary table goes with
+    // the connection rather than stay held until the next branch or the next refresh.
+    dm->ObjMDBConnection->Close();
 }
 
 template <class E>

@@ -62,6 +62,11 @@ void TBaseCompThread::ReadSavedRows(const TSavedRowsRead& What)
             filial = table->FieldByName(QStringLiteral("filial"))->Value();
         }
         CompDM->TmpDararedOrder.clear();
+        // A closed table keeps its rows: those shown so far go before the new ones are read
+        // (the grid reads none of them while its controls are off). A row still in edit is
+        // left to the closing.
+        if (table->Active() && table->State() == dsBrowse)
+            table->EmptyTable();
         table->Close();
         q->Close();
         q->SQL()->SetStrings(2, What.idPredpr > 0 ? QStringLiteral("WHERE ISNULL(idPredpr,0)=") + QString::number(What.idPredpr)

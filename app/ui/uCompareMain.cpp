@@ -457,6 +457,9 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     if (!PostPendingMarks())
         return;
     BindResultGrid(true);
+    // Nothing shows the live result's rows now, and only a refresh shows them again, read anew:
+    // they go. The table stays open, so F5 still saves the result from the query it was read from.
+    CompDM->CompareMemTableEh->EmptyTable();
     // the saved result is what the user works in next; the load gives the keyboard back to it,
     // unless it is in the grid's own search box already, where the user goes on typing
     TWinControl* keyboard = ActiveControl();

@@ -1204,7 +1204,7 @@ void TDBGridColumnsEh::Notify(TCollectionItem* Item, TCollectionNotification Act
         if (grid->DataGrouping() && !grid->ComponentState().Contains(csDestroying))
             grid->DataGrouping()->ColumnRemoved(column);
     if (TCustomDBGridEh* grid = Grid())
-        grid->ColumnGoneFromSelections(column);
+        grid->ColumnRemoved(column);
     for (TColumnEh** ref : {&FUpDownBaseColumn, &FFirstScrollVisibleColumn, &FLastScrollVisibleColumn,
                             &FFirstFrozenVisibleColumn, &FLastFrozenVisibleColumn, &FFirstContraVisibleColumn,
                             &FLastContraVisibleColumn})

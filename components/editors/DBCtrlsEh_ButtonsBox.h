@@ -115,6 +115,10 @@ inline bool ButtonReleasedOutside(TObject* ButtonControl, int X, int Y)
     auto* control = dynamic_cast<TControl*>(ButtonControl);
     return control && !PtInRect(control->ClientRect(), TPoint(X, Y));
 }
+// The window system keeps sending a press's moves and release to the control that was pressed;
+// once the drop-down the press went on into tracks it (holds the mouse capture), they are the
+// drop-down's. From's message at (X, Y) goes there; true when it went.
+bool PassPressToDropDownEh(TWinControl* DropDown, TControl* From, UINT Msg, int X, int Y);
 
 // ============================================================================================
 // The control label

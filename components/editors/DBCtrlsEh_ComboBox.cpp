@@ -847,6 +847,8 @@ void TCustomDBComboBoxEh::DoClick()
 
 void TCustomDBComboBoxEh::MouseMove(TShiftState Shift, int X, int Y)
 {
+    if (FListVisible && PassPressToDropDownEh(FPopupListbox, this, WM_MOUSEMOVE, X, Y))
+        return;
     if (FListVisible && FPopupListbox && MouseCapture()) {
         // A press that opened the list and drags into it goes on as a press in the list.
         const TPoint p = FPopupListbox->ScreenToClient(ClientToScreen(TPoint(X, Y)));
@@ -859,9 +861,26 @@ void TCustomDBComboBoxEh::MouseMove(TShiftState Shift, int X, int Y)
     TCustomDBEditEh::MouseMove(Shift, X, Y);
 }
 
+void TCustomDBComboBoxEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && FListVisible && PassPressToDropDownEh(FPopupListbox, this, WM_LBUTTONUP, X, Y))
+        return;
+    TCustomDBEditEh::MouseUp(Button, Shift, X, Y);
+}
+
+void TCustomDBComboBoxEh::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && FListVisible &&
+        PassPressToDropDownEh(FPopupListbox, dynamic_cast<TControl*>(Sender), WM_LBUTTONUP, X, Y))
+        return;
+    TCustomDBEditEh::EditButtonMouseUp(Sender, Button, Shift, X, Y);
+}
+
 void TCustomDBComboBoxEh::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
 {
     auto* control = dynamic_cast<TControl*>(Sender);
+    if (FListVisible && PassPressToDropDownEh(FPopupListbox, control, WM_MOUSEMOVE, X, Y))
+        return;
     if (FListVisible && FPopupListbox && control && control->MouseCapture() &&
         control == GetEditButtonControlByEditButton(FEditButton)) {
         const TPoint p = FPopupListbox->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));

@@ -117,6 +117,7 @@ protected:
     void EditButtonDownDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
                                      bool TopButton, bool& AutoRepeat, bool& Handled) override;
     void EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void InternalSetText(const QString& AText) override;
     void InternalSetValue(const Variant& AValue) override;
     void UpdateFieldFromText() override;
@@ -138,6 +139,7 @@ protected:
     void WndProc(TMessage& Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void DoClick() override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;

@@ -461,11 +461,20 @@ void TCustomDBDateTimeEditEh::SetKind(TDateTimeKindEh Value)
 
 void TCustomDBDateTimeEditEh::SetEditFormat(const QString& Value)
 {
+    const TDateTimeKindEh oldKind = FKind;
     FKind = dtkCustomEh;
     if (FEditFormat == Value)
         return;
+    const QString oldFormat = FEditFormat;
     FEditFormat = Value;
-    UpdateMask();
+    {
+        // A refused format leaves the control with the one it had.
+        auto undo = OnFailure([&] {
+            FKind = oldKind;
+            FEditFormat = oldFormat;
+        });
+        UpdateMask();
+    }
     LinkDataChanged(nullptr);
 }
 
@@ -480,24 +489,21 @@ void TCustomDBDateTimeEditEh::UpdateFourDigitYear()
 
 void TCustomDBDateTimeEditEh::UpdateMask()
 {
+    QString format = FEditFormat;
     switch (FKind) {
-    case dtkDateEh: FEditFormat = DefaultDateEditFormat(FFourDigitYear); break;
-    case dtkTimeEh: FEditFormat = QStringLiteral("HH:NN:SS"); break;
-    case dtkDateTimeEh: FEditFormat = DefaultDateEditFormat(FFourDigitYear) + QStringLiteral(" HH:NN:SS"); break;
+    case dtkDateEh: format = DefaultDateEditFormat(FFourDigitYear); break;
+    case dtkTimeEh: format = QStringLiteral("HH:NN:SS"); break;
+    case dtkDateTimeEh: format = DefaultDateEditFormat(FFourDigitYear) + QStringLiteral(" HH:NN:SS"); break;
     case dtkCustomEh: break;
     }
-    if (FEditFormat.isEmpty()) {
-        FDateTimeFormat.clear();
-        FStepTemplate.clear();
-        FDateTimeMaskPos = TDateTimeElementsMaskPosEh();
-        TCustomMaskEdit::SetEditMask(QString());
-        return;
-    }
-    FDateTimeFormat = EditFormatToDateTimeFormat(FEditFormat);
+    // Read whole before anything changes: the text, its mask and its display format go
+    // together.
     TDateTimeElementsMaskPosEh pos;
-    const QString mask = ParseEditFormat(FEditFormat, pos);
+    const QString mask = format.isEmpty() ? QString() : ParseEditFormat(format, pos);
+    FEditFormat = format;
+    FDateTimeFormat = format.isEmpty() ? QString() : EditFormatToDateTimeFormat(format);
     FDateTimeMaskPos = pos;
-    FStepTemplate = EditFormatToStepTemplate(FEditFormat);
+    FStepTemplate = format.isEmpty() ? QString() : EditFormatToStepTemplate(format);
     TCustomMaskEdit::SetEditMask(mask);
 }
 
@@ -655,6 +661,16 @@ void TCustomDBDateTimeEditEh::UpdateFieldFromText()
     Variant start = FDataLink->DataIndependentValue;
     if (!DataIndepended())
         start = FDataLink->Field() ? FDataLink->Field()->Value() : Variant::Null();
+    // A stored value the control shows empty (a text that is no date) lends the typed date
+    // nothing, as an empty field does; otherwise the user could never write a date over it.
+    try {
+        if (!start.IsNull() && !start.IsEmpty() && !IsDateTimeInRangeEh(VarToDateTime(start)))
+            start = Variant::Null();
+    } catch (const EVariantError&) {
+        start = Variant::Null();
+    } catch (const EConvertError&) {
+        start = Variant::Null();
+    }
     Variant v;
     if (IsMasked()) {
         v = start;
@@ -932,8 +948,22 @@ void TCustomDBDateTimeEditEh::EditButtonDownDefaultAction(TEditButtonEh* EditBut
 
 void TCustomDBDateTimeEditEh::EditButtonClickDefaultAction(TEditButtonEh*, TEditButtonControlEh*, bool&) {}
 
+bool TCustomDBDateTimeEditEh::PassMouseToCalendar(TControl* From, UINT Msg, int X, int Y)
+{
+    return FCalendarVisible && PassPressToDropDownEh(FDropDownCalendar, From, Msg, X, Y);
+}
+
+void TCustomDBDateTimeEditEh::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && PassMouseToCalendar(dynamic_cast<TControl*>(Sender), WM_LBUTTONUP, X, Y))
+        return;
+    TCustomDBEditEh::EditButtonMouseUp(Sender, Button, Shift, X, Y);
+}
+
 void TCustomDBDateTimeEditEh::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
 {
+    if (PassMouseToCalendar(dynamic_cast<TControl*>(Sender), WM_MOUSEMOVE, X, Y))
+        return;
     TCustomDBEditEh::EditButtonMouseMove(Sender, Shift, X, Y);
     auto* button = dynamic_cast<TEditButtonControlEh*>(Sender);
     if (!FCalendarVisible || !button || !button->MouseCapture() || LineOfButtonControl(button) != 0)

@@ -108,6 +108,7 @@ protected:
     void EditButtonClickDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
                                       bool& Handled) override;
     void EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void FilterMRUItem(const QString& AText, bool& Accept) override;
     void InternalSetText(const QString& AText) override;
     void InternalSetValue(const Variant& AValue) override;
@@ -130,6 +131,8 @@ protected:
     // May the user change the value now (stepping, the wheel, the calendar).
     bool CanStep();
     bool IsCalendarWindow(TControl* Control) const;
+    // A mouse message of the pressed button, handed to the calendar once it tracks the press.
+    bool PassMouseToCalendar(TControl* From, UINT Msg, int X, int Y);
 
     bool FCalendarVisible = false;
     TWinControl* FDropDownCalendar = nullptr;

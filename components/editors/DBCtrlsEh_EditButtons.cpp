@@ -262,6 +262,16 @@ void TCustomDBEditEh::EditButtonMouseUp(TObject* Sender, TMouseButton, TShiftSta
 
 void TCustomDBEditEh::EditButtonMouseMove(TObject*, TShiftState, int, int) {}
 
+bool PassPressToDropDownEh(TWinControl* DropDown, TControl* From, UINT Msg, int X, int Y)
+{
+    if (!DropDown || !From || !DropDown->MouseCapture())
+        return false;
+    const TPoint p = DropDown->ScreenToClient(From->ClientToScreen(TPoint(X, Y)));
+    DropDown->Perform(Msg, Msg == WM_MOUSEMOVE ? WPARAM(MK_LBUTTON) : WPARAM(0),
+                      MAKELPARAM(WORD(int16_t(p.X)), WORD(int16_t(p.Y))));
+    return true;
+}
+
 void TCustomDBEditEh::EditButtonDownDefaultAction(TEditButtonEh* EditButton, TEditButtonControlEh* EditButtonControl,
                                                   bool, bool&, bool& Handled)
 {

@@ -452,7 +452,15 @@ void TCustomDBNumberEditEh::DataChanged()
     } else if (DataIndepended()) {
         value = FDataLink->DataIndependentValue;
     }
-    InternalSetValue(value);
+    try {
+        InternalSetValue(value);
+    } catch (const EVariantError&) {
+        // A stored value that is no number (a text field's) is shown empty and left alone in
+        // the field, so that moving onto its record raises nothing.
+        InternalSetValue(Variant::Null());
+    } catch (const EConvertError&) {
+        InternalSetValue(Variant::Null());
+    }
     UpdateReadOnlyState();
     Modified = false;
 }
@@ -746,6 +754,14 @@ void TCustomDBNumberEditEh::CMExit(TMessage& M)
     if (FCalculatorVisible)
         CloseUp(false);
     TCustomDBEditEh::CMExit(M);
+}
+
+void TCustomDBNumberEditEh::UpdateState()
+{
+    TCustomDBEditEh::UpdateState();
+    // The dataset went away under the open calculator: nothing can take its number.
+    if (FCalculatorVisible && !DataIndepended() && !FDataLink->Active())
+        CloseUp(false);
 }
 
 void TCustomDBNumberEditEh::CMCancelMode(TMessage& M)

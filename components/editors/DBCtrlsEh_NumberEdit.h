@@ -96,6 +96,7 @@ protected:
     void WMPaste(TMessage& M) override;
     void CMWantSpecialKey(TMessage& M) override;
     void CMCancelMode(TMessage& M) override;
+    void UpdateState() override;
     void CMMouseWheel(TMessage& M) override;
     void WMKillFocus(TMessage& M) override;
     void CMExit(TMessage& M) override;

@@ -69,6 +69,7 @@ void TDataDriverEh::Notification(TComponent* AComponent, TOperation Operation)
         return;
     if (AComponent == FReaderDataSet) {
         FReaderDataSet = nullptr;
+        FReaderDataSetFreeOnEof = false;
         FFieldMapBuilt = false;
     }
     if (AComponent == FProviderDataSet)
@@ -84,10 +85,22 @@ void TDataDriverEh::SetProviderEOF(bool Value)
     FProviderEOF = Value;
     if (Value && FReaderDataSetFreeOnEof && FReaderDataSet) {
         TDataSet* r = FReaderDataSet;
-        FReaderDataSet = nullptr;
+        SetReader(nullptr);
         FReaderDataSetFreeOnEof = false;
         delete r;
     }
+}
+
+void TDataDriverEh::SetReader(TDataSet* Reader)
+{
+    if (Reader == FReaderDataSet)
+        return;
+    // the provider is heard of as the provider
+    if (FReaderDataSet && FReaderDataSet != FProviderDataSet)
+        FReaderDataSet->RemoveFreeNotification(this);
+    FReaderDataSet = Reader;
+    if (Reader && Reader != FProviderDataSet)
+        Reader->FreeNotification(this);
 }
 
 // ---------------------------------------------------------------- reader and structure
@@ -100,10 +113,12 @@ TDataSet* TDataDriverEh::GetDataReader()
         return FReaderDataSet;
     bool freeOnEof = false;
     FProviderEOF = false;
+    TDataSet* reader = FReaderDataSet;
     if (OnProduceDataReader)
-        OnProduceDataReader(this, FReaderDataSet, freeOnEof);
+        OnProduceDataReader(this, reader, freeOnEof);
     else
-        DefaultProduceDataReader(FReaderDataSet, freeOnEof);
+        DefaultProduceDataReader(reader, freeOnEof);
+    SetReader(reader);
     FReaderDataSetFreeOnEof = freeOnEof;
     return FReaderDataSet;
 }

@@ -89,6 +89,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The provider fields the key is made of (KeyFields, else every key-capable field).
     QString UpdateKeyFields() const;
+    // Takes Reader as the reader, hearing of its end: a reader its owner frees is forgotten.
+    void SetReader(TDataSet* Reader);
 
     QString FKeyFields;
     TDataSet* FProviderDataSet = nullptr;

@@ -324,6 +324,9 @@ void TServerSpecOperationsEh::GenerateDynaSQLCommand(TCustomSQLDataDriverEh* Dri
     if (dp->SkipUnchangedFields() && status == usModified)
         fields = GetChangedFields(fields, MemRec);
     const QStringList keys = CommaList(dp->KeyFields());
+    // Without a key an update or a delete would reach every row of the table.
+    if (keys.isEmpty() && (status == usDeleted || (status == usModified && !fields.isEmpty())))
+        DatabaseError(QStringLiteral("It is required to set DynaSQLParams.KeyFields to update or delete a record"));
     QStringList lines;
     switch (status) {
     case usInserted: {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MemTableDataEh.h"
+#include "platform/rtl/ComponentRef.h"
 #include "platform/rtl/Streams.h"
 
 #include <array>
@@ -410,6 +411,9 @@ public:
     int InstantReadCurRow() { return GetInstantReadCurRow(); }
     TUpdateErrorEh* UpdateError();
     virtual bool GetCurrentRecBuf(TMTRecBuf*& Buffer, bool IgnoreInstantRead = false) const;
+    // Counts the edits and inserts ended without a post, so a blob stream can tell that the
+    // edit it was opened in is over.
+    uint64_t EditsDropped() const { return FEditsDropped; }
     bool InstantReadMode() const { return FInstantReadMode; }
 
     // ---- editing and the driver ----
@@ -693,6 +697,7 @@ private:
     int FRecordPos = -1;
     // The record whose post the driver refused while the table stays in edit (its change logged).
     TMemoryRecordEh* FRefusedEditRec = nullptr;
+    uint64_t FEditsDropped = 0;
     std::unique_ptr<TRecordsViewEh> FRecordsView;
     std::unique_ptr<TIndexDefs> FIndexDefs;
     bool FStoreDefs = false;
@@ -803,9 +808,12 @@ private:
 
     TBlobField* FField;
     TCustomMemTableEh* FDataSet;
+    // the table and the field may be freed, or closed and made anew, before the stream
+    std::unique_ptr<TFreeNotifier> FWatch;
     TMTRecBuf* FBuffer = nullptr;
     TMemoryRecordEh* FRec = nullptr;   // the record of FBuffer when the stream was made
     TDataSetState FState;
+    uint64_t FEditsDropped = 0;
     int FFieldNo;
     bool FModified = false;
 };

@@ -49,6 +49,15 @@ TCustomMemTableEh* TableOf(TField* Field)
 TMemBlobStreamEh::TMemBlobStreamEh(TBlobField* Field, TBlobStreamMode Mode)
     : FField(Field), FDataSet(TableOf(Field)), FFieldNo(Field->FieldNo() - 1)
 {
+    FWatch = CreateUnique<TFreeNotifier>([this](TComponent* Gone) {
+        if (Gone == FDataSet)
+            FDataSet = nullptr;
+        if (Gone == FField)
+            FField = nullptr;
+    });
+    FDataSet->FreeNotification(FWatch.get());
+    FField->FreeNotification(FWatch.get());
+    FEditsDropped = FDataSet->EditsDropped();
     if (!FDataSet->GetCurrentRecBuf(FBuffer))
         FBuffer = nullptr;
     FState = FDataSet->State();
@@ -114,14 +123,16 @@ Variant TMemBlobStreamEh::StreamAsFieldValue() const
 }
 
 // The bytes go to the record buffer the stream was opened on, and only while it still stands
-// for the same record in the same edit state: after a cancel and a move the framework hands
-// the buffer to another record, where they must not land.
+// for the same record in the edit it was opened in: after a cancel or a close the framework
+// hands the buffer to another edit, perhaps of another record, where they must not land.
 void TMemBlobStreamEh::StoreFieldData()
 {
+    if (!FDataSet)
+        DatabaseError(QString::fromLatin1(DBMsg::NotEditing));
     TMTRecBuf* cur = nullptr;
     const TDataSetState s = FDataSet->State();
-    if (!FBuffer || (s != dsEdit && s != dsInsert) || s != FState || !FDataSet->GetCurrentRecBuf(cur) || cur != FBuffer
-        || cur->MemRec != FRec)
+    if (!FBuffer || !FField || FDataSet->EditsDropped() != FEditsDropped || (s != dsEdit && s != dsInsert)
+        || s != FState || !FDataSet->GetCurrentRecBuf(cur) || cur != FBuffer || cur->MemRec != FRec)
         DatabaseError(QString::fromLatin1(DBMsg::NotEditing), FDataSet);
     FDataSet->SetFieldData(FField, StreamAsFieldValue());
 }

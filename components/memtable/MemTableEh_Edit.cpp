@@ -208,6 +208,7 @@ TMemoryRecordEh* TCustomMemTableEh::RefusedEditRecord() const
 void TCustomMemTableEh::InternalCancel()
 {
     FRefusedEditRec = nullptr;
+    ++FEditsDropped;
     {
         BeginViewUpdate();
         auto endUpdate = Finally([this] { EndViewUpdate(false); });

@@ -390,6 +390,7 @@ void TCustomMemTableEh::UpdateCalcSlots()
 
 void TCustomMemTableEh::InternalClose()
 {
+    ++FEditsDropped;
     CloseMasterDetail();
     FActive = false;
     FFilterExpr.reset();

@@ -226,6 +226,17 @@ void TPrinterPreview::EndDoc()
 
 void TPrinterPreview::Abort() { FAborted = true; }
 
+void TPrinterPreview::DropPages()
+{
+    if (FPrinting || FMetafileList.empty())
+        return;
+    std::vector<std::unique_ptr<TMetafile>>().swap(FMetafileList);
+    if (!FPreviewer)
+        return;
+    FPreviewer->SetPageCount(0);
+    FPreviewer->DoPrinterPreviewChanged();
+}
+
 void TPrinterPreview::OpenPreview()
 {
     if (FPreviewer)

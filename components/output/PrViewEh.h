@@ -61,6 +61,9 @@ public:
 
     // Raises the box's request to show the preview window.
     virtual void OpenPreview();
+    // Lets go of the pages of a finished job: a closed preview never shows them again, the next
+    // job records its own.
+    void DropPages();
     // Prints every recorded page on the private printer.
     void Print();
     // Prints pages From..To (1-based, clamped) on the private printer, made current meanwhile.

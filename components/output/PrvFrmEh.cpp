@@ -175,6 +175,13 @@ void TPreviewFormEh::KeyDown(Word& Key, TShiftState Shift)
         tbtPrint->Click();
 }
 
+void TPreviewFormEh::DoHide()
+{
+    TForm::DoHide();
+    if (PreviewEh1 && !ComponentState().Contains(csDestroying))
+        PreviewEh1->Printer()->DropPages();
+}
+
 void TPreviewFormEh::mniScaleClick(TObject* Sender)
 {
     if (auto* item = dynamic_cast<TMenuItem*>(Sender))

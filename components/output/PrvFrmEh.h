@@ -75,6 +75,8 @@ protected:
     void CMDialogKey(TMessage& M) override;
     // Ctrl+P works the print button, wherever the keyboard is in the window.
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // A closed preview lets go of its pages: only the next job opens it again.
+    void DoHide() override;
 
 private:
     void StepPage(TToolButton* Button);

@@ -206,6 +206,32 @@ struct TCopyParam {
     TCopyRead Read = TCopyRead::Value;
 };
 
+// The rows of a static cursor, a fixed number of values each, in blocks of a fixed number of
+// rows addressed by row id: a result is read straight into its blocks and never moved, so it is
+// never held twice, and an appended row moves at most the last block.
+class TCursorRows {
+public:
+    static constexpr size_t kBlockRows = 4096;
+    // Empties the rows and frees their blocks; rows of Cols values follow.
+    void Reset(size_t Cols);
+    size_t Rows() const { return FRows; }
+    Variant* Row(size_t Id) { return FCols ? FBlocks[Id / kBlockRows].data() + (Id % kBlockRows) * FCols : nullptr; }
+    const Variant* Row(size_t Id) const
+    {
+        return FCols ? FBlocks[Id / kBlockRows].data() + (Id % kBlockRows) * FCols : nullptr;
+    }
+    // A row after the last, its values moved from Values; the rows before it stay where they are
+    // while a result is read (Fit ends the reading).
+    void Append(Variant* Values);
+    // The last block given back what the rows read into it do not use.
+    void Fit();
+
+private:
+    std::vector<std::vector<Variant>> FBlocks;
+    size_t FCols = 0;
+    size_t FRows = 0;
+};
+
 class TCustomADODataSet : public TDataSet, public IProviderSupportNG {
     DOV_PERSISTENT(TCustomADODataSet, TDataSet)
 public:
@@ -328,11 +354,11 @@ private:
     uint64_t FCommandGeneration = 0;
     TADOConnection* FCommandConnection = nullptr;
 
-    // The static cursor: rows of FColCount values in one block, addressed by row id; FOrder
-    // lists the live ids in cursor order (deleted rows leave it).
+    // The static cursor: rows of FColCount values, addressed by row id; FOrder lists the live
+    // ids in cursor order (deleted rows leave it).
     std::vector<TSqlColumn> FColumns;
     int FColCount = 0;
-    std::vector<Variant> FData;
+    TCursorRows FData;
     std::vector<int> FOrder;
     mutable std::vector<int> FPosOfId;
     mutable bool FPosDirty = false;
@@ -367,7 +393,7 @@ private:
     void ApplySort(const QString& Text);
     QString FSort;
     void Fill(RecBuf* b, int pos);
-    const Variant* RowData(int id) const { return FData.data() + size_t(id) * FColCount; }
+    const Variant* RowData(int id) const { return FData.Row(size_t(id)); }
     // Writing back.
     enum class Write { Modify, Insert, Delete };
     void WriteBack(Write kind, RecBuf* b);

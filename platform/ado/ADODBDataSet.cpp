@@ -442,49 +442,55 @@ void TCustomADODataSet::InternalInitFieldDefs()
     BuildFieldDefs();
 }
 
+void TCursorRows::Reset(size_t Cols)
+{
+    FBlocks = std::vector<std::vector<Variant>>();
+    FCols = Cols;
+    FRows = 0;
+}
+
+void TCursorRows::Append(Variant* Values)
+{
+    if (FCols > 0) {
+        if (FBlocks.empty() || FBlocks.back().size() == kBlockRows * FCols) {
+            FBlocks.emplace_back();
+            FBlocks.back().reserve(kBlockRows * FCols);
+        }
+        std::vector<Variant>& block = FBlocks.back();
+        for (size_t c = 0; c < FCols; ++c)
+            block.push_back(std::move(Values[c]));
+    }
+    ++FRows;
+}
+
+void TCursorRows::Fit()
+{
+    if (!FBlocks.empty())
+        FBlocks.back().shrink_to_fit();
+}
+
 void TCustomADODataSet::ReadResult(TSqlResult& r)
 {
-    // Rows go into blocks of a fixed size and are moved once into a block of the exact size:
-    // a growing vector would copy every row read so far at each doubling, and once more to shrink.
-    constexpr size_t kBlockRows = 4096;
     const size_t cols = size_t(std::max(FColCount, 0));
-    FData.clear();
-    FData.shrink_to_fit();
-    std::vector<std::vector<Variant>> blocks;
+    FData.Reset(cols);
     std::vector<Variant> row;
-    size_t values = 0;
     // A text that repeats in a column is held once, and so once more by a table that reads it.
     std::vector<TColumnTextIntern> texts(cols);
-    const Variant* last = nullptr;   // the row before, in its block (blocks never move)
+    const Variant* last = nullptr;   // the row before (rows do not move while they are read)
     while (r.Next(row)) {
         if (int(row.size()) != FColCount)
             row.resize(FColCount, Null());
-        if (blocks.empty() || blocks.back().size() + cols > blocks.back().capacity()) {
-            blocks.emplace_back();
-            blocks.back().reserve(kBlockRows * std::max<size_t>(cols, 1));
-        }
-        std::vector<Variant>& block = blocks.back();
-        for (size_t c = 0; c < cols; ++c) {
+        for (size_t c = 0; c < cols; ++c)
             texts[c].Share(row[c], last ? last + c : nullptr);
-            block.push_back(std::move(row[c]));
-        }
-        last = cols ? block.data() + block.size() - cols : nullptr;
-        values += cols;
+        FData.Append(row.data());
+        last = FData.Row(FData.Rows() - 1);
     }
-    if (blocks.size() == 1 && blocks.front().size() == blocks.front().capacity()) {
-        FData = std::move(blocks.front());
-        return;
-    }
-    FData.reserve(values);
-    for (std::vector<Variant>& b : blocks) {
-        std::move(b.begin(), b.end(), std::back_inserter(FData));
-        b = std::vector<Variant>();
-    }
+    FData.Fit();
 }
 
 void TCustomADODataSet::ConvertColumns()
 {
-    const int rows = FColCount ? int(FData.size() / FColCount) : 0;
+    const int rows = int(FData.Rows());
     for (TField* f : Fields()->List()) {
         if (!f->IsDataField() || f->FieldNo() < 1 || f->FieldNo() > FColCount)
             continue;
@@ -493,7 +499,7 @@ void TCustomADODataSet::ConvertColumns()
             continue;
         const int slot = f->FieldNo() - 1;
         for (int r = 0; r < rows; ++r)
-            ConvertTo(FData[size_t(r) * FColCount + slot], vt);
+            ConvertTo(FData.Row(size_t(r))[slot], vt);
     }
 }
 
@@ -522,12 +528,12 @@ void TCustomADODataSet::InternalOpen()
         auto undo = OnFailure([this] {
             if (DefaultFields())
                 DestroyFields();
-            FData.clear();
+            FData.Reset(0);
         });
         BindFields(true);
     }
     ConvertColumns();
-    const int rows = FColCount ? int(FData.size() / FColCount) : 0;
+    const int rows = int(FData.Rows());
     FOrder.resize(rows);
     for (int i = 0; i < rows; ++i)
         FOrder[i] = i;
@@ -544,8 +550,7 @@ void TCustomADODataSet::InternalClose()
     if (DefaultFields())
         DestroyFields();
     FFilterExpr.reset();
-    FData.clear();
-    FData.shrink_to_fit();
+    FData.Reset(0);
     FOrder.clear();
     FOrder.shrink_to_fit();
     FPosOfId.clear();
@@ -565,7 +570,7 @@ void TCustomADODataSet::InternalRefresh()
     ReadResult(*r);
     r.reset();
     ConvertColumns();
-    const int rows = FColCount ? int(FData.size() / FColCount) : 0;
+    const int rows = int(FData.Rows());
     FOrder.resize(rows);
     for (int i = 0; i < rows; ++i)
         FOrder[i] = i;
@@ -584,7 +589,7 @@ void TCustomADODataSet::Requery()
 int TCustomADODataSet::PosOfId(int id) const
 {
     if (FPosDirty) {
-        const size_t rows = FColCount ? FData.size() / FColCount : 0;
+        const size_t rows = FData.Rows();
         FPosOfId.assign(rows, -1);
         for (int p = 0; p < int(FOrder.size()); ++p)
             FPosOfId[FOrder[p]] = p;
@@ -1158,18 +1163,19 @@ void TCustomADODataSet::InternalPost()
         for (TField* f : Fields()->List())
             if (f->IsDataField() && f->FieldNo() >= 1 && f->FieldNo() <= FColCount)
                 ConvertTo(b->Values[f->FieldNo() - 1], StoredVarType(f));
-        std::copy(b->Values.begin(), b->Values.end(), FData.begin() + size_t(b->Id) * FColCount);
+        std::copy(b->Values.begin(), b->Values.end(), FData.Row(size_t(b->Id)));
         return;
     }
     WriteBack(Write::Insert, b);
     for (TField* f : Fields()->List())
         if (f->IsDataField() && f->FieldNo() >= 1 && f->FieldNo() <= FColCount)
             ConvertTo(b->Values[f->FieldNo() - 1], StoredVarType(f));
-    const int id = FColCount ? int(FData.size() / FColCount) : 0;
+    const int id = int(FData.Rows());
     int pos = b->Flag == bfInserted ? PosOfId(b->Id) : -1;
     if (pos < 0)
         pos = int(FOrder.size());
-    FData.insert(FData.end(), b->Values.begin(), b->Values.end());
+    std::vector<Variant> values = b->Values;
+    FData.Append(values.data());
     FOrder.insert(FOrder.begin() + pos, id);
     FPosDirty = true;
     b->Id = id;

@@ -59,6 +59,17 @@ TShiftState GetShiftState()
     return s;
 }
 
+namespace {
+std::exception_ptr* gFocusErrorSlot = nullptr;
+}
+
+std::exception_ptr* KeepFocusErrorsIn(std::exception_ptr* Slot)
+{
+    std::exception_ptr* old = gFocusErrorSlot;
+    gFocusErrorSlot = Slot;
+    return old;
+}
+
 void GuardedCall(const std::function<void()>& f)
 {
     try {
@@ -460,7 +471,17 @@ bool TVclWidget::event(QEvent* e)
                 lost = nullptr;
             NoteFocusWindow(c->FHandleObj.get());
             KeyboardMovedTo(this);
-            c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+            if (!gFocusErrorSlot) {
+                c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+                return;
+            }
+            // The program's focus request raises it to its caller, once.
+            try {
+                c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+            } catch (...) {
+                if (!*gFocusErrorSlot)
+                    *gFocusErrorSlot = std::current_exception();
+            }
         });
         return true;
     case QEvent::FocusOut:

@@ -7,7 +7,10 @@
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -30,6 +33,18 @@ inline void Key(TWinControl* c, int key, Qt::KeyboardModifiers mods = Qt::NoModi
     QApplication::sendEvent(c->Widget(), &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(c->Widget(), &release);
+}
+
+// A picture of one colour as PNG bytes, as a blob field holds it.
+inline QByteArray SolidPng(int Width, int Height, QColor Colour)
+{
+    QImage img(Width, Height, QImage::Format_RGB32);
+    img.fill(Colour);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
 }
 
 // A new control of the form, at its place.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "support/ProgramOnXServer.h"
+#include "support/ServerInput.h"
 #include "support/WindowManager.h"
 
+#include "components/output/PrViewEh.h"
 #include "components/output/PrvFrmEh.h"
 
 #include <QTimer>
@@ -14,6 +16,8 @@ namespace journey {
 class ProgramUnderWindowManager : public ProgramOnXServer {
 protected:
     std::unique_ptr<testsupport::TWindowManager> wm;
+    // Ordinary e-invoices per branch of the organisation the program starts on.
+    int Size = 4;
 
     void SetUp() override
     {
@@ -24,7 +28,7 @@ protected:
         if (!wm->Running())
             GTEST_SKIP() << "no window manager (openbox) to run under";
         Application->Initialize();
-        StartProgram();
+        StartProgram(Size);
     }
     void TearDown() override
     {
@@ -66,6 +70,20 @@ protected:
                     return std::nullopt;
                 return FScript(c);
             });
+    }
+    // Ctrl+P in the result grid: the preview, up and done recording, with the keyboard on its
+    // page; nullptr when it did not come.
+    TPreviewFormEh* OpenPreview()
+    {
+        testsupport::ServerKey(Grid()->Widget(), Qt::Key_P, Qt::ControlModifier);
+        TPreviewFormEh* preview = PreviewForm();
+        if (!preview)
+            return nullptr;
+        const bool up = testsupport::WaitFor([&] {
+            return preview->Widget()->isActiveWindow() && !PrinterPreview()->Printing()
+                && QApplication::focusWidget() == preview->PreviewEh1->Widget();
+        });
+        return up ? preview : nullptr;
     }
     void TearDown() override
     {

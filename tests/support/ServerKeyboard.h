@@ -6,15 +6,27 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QString>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 #include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 namespace testsupport {
+
+// Key symbols of the keys tests press by name.
+namespace xkey {
+constexpr xcb_keysym_t BackSpace = 0xff08, Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b, Home = 0xff50,
+                       Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, Delete = 0xffff,
+                       ShiftL = 0xffe1, ControlL = 0xffe3;
+}
 
 class TServerTestInput {
 public:
@@ -86,6 +98,46 @@ public:
         return code;
     }
 
+    // The key that makes the symbol and whether Shift must be held for it; key 0 when none does.
+    std::pair<xcb_keycode_t, bool> KeyAndShiftOf(xcb_keysym_t Sym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
+        std::pair<xcb_keycode_t, bool> found{0, false};
+        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
+            const int per = reply->keysyms_per_keycode;
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            // the unshifted place first: a symbol on both levels of different keys needs no Shift
+            for (int level = 0; level < std::min(per, 2) && !found.first; ++level)
+                for (int k = 0; k < count && !found.first; ++k)
+                    if (syms[k * per + level] == Sym)
+                        found = {xcb_keycode_t(setup->min_keycode + k), level == 1};
+            std::free(reply);
+        }
+        return found;
+    }
+
+    // Types the characters (Latin-1, each its own key symbol), holding Shift where a character
+    // needs it. False, with nothing typed, when a character has no key.
+    bool Type(const QString& Text)
+    {
+        const xcb_keycode_t shift = KeyCodeOf(xkey::ShiftL);
+        std::vector<std::pair<xcb_keycode_t, bool>> keys;
+        for (const QChar c : Text) {
+            const auto k = c.unicode() < 256 ? KeyAndShiftOf(c.unicode()) : std::pair<xcb_keycode_t, bool>{0, false};
+            if (!k.first || (k.second && !shift))
+                return false;
+            keys.push_back(k);
+        }
+        for (const auto& [code, shifted] : keys)
+            if (shifted)
+                Click(code, {shift});
+            else
+                Click(code);
+        return true;
+    }
+
     // A press and a release of the key while the Held keys (Control, Shift ...) are down; back
     // once the server has made them all.
     void Click(xcb_keycode_t Code, std::initializer_list<xcb_keycode_t> Held = {})
@@ -96,6 +148,18 @@ public:
         Fake(XCB_KEY_RELEASE, Code);
         for (auto h = std::rbegin(Held); h != std::rend(Held); ++h)
             Fake(XCB_KEY_RELEASE, *h);
+        Sync();
+    }
+
+    // A key held down (Shift under a wheel turn ...) and let go again; each back once made.
+    void Down(xcb_keycode_t Code)
+    {
+        Fake(XCB_KEY_PRESS, Code);
+        Sync();
+    }
+    void Up(xcb_keycode_t Code)
+    {
+        Fake(XCB_KEY_RELEASE, Code);
         Sync();
     }
 
@@ -142,6 +206,26 @@ public:
     void Release(uint8_t Button = 1)
     {
         Fake(XCB_BUTTON_RELEASE, Button);
+        Sync();
+    }
+
+    // Press, moves along Path and release at its last point, in one go: a drag.
+    void Drag(QPoint From, std::initializer_list<QPoint> Path)
+    {
+        Press(From);
+        for (QPoint p : Path)
+            MoveTo(p);
+        Release();
+    }
+
+    // Notches of the wheel at a point of the screen: away from the user when Up, else towards.
+    void Wheel(QPoint At, bool Up, int Notches = 1)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        for (int i = 0; i < Notches; ++i) {
+            Fake(XCB_BUTTON_PRESS, Up ? 4 : 5);
+            Fake(XCB_BUTTON_RELEASE, Up ? 4 : 5);
+        }
         Sync();
     }
 };

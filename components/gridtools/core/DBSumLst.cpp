@@ -745,6 +745,8 @@ void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet)
         return;
     if (DataSet->Filtered() != FFiltered || (DataSet->Filtered() && DataSet->Filter() != FFilter))
         RecalcAll();
+    else
+        RecalcAllIfStale();
 }
 
 void TDBSumListProducer::TableNotice(TMTViewEventTypeEh Event)
@@ -759,6 +761,12 @@ void TDBSumListProducer::TableNotice(TMTViewEventTypeEh Event)
     }
     if (Event != mtViewDataChangedEh && version == FKnownVersion)
         return;
+    // The table is still changing its rows: the cursor may stand on a record it has just hidden
+    // or freed. A total only a walk can make waits until the dataset is moved or redrawn.
+    if (NeedsWalk()) {
+        FStale = true;
+        return;
+    }
     FHearingView = true;
     auto done = Finally([this] { FHearingView = false; });
     RecalcAll();
@@ -776,22 +784,27 @@ void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet)
 // Full recalculation
 // ============================================================================================
 
+bool TDBSumListProducer::NeedsWalk()
+{
+    if (!FDataSet || !FDataSet->Active() || !dynamic_cast<IMemTableEh*>(FDataSet))
+        return true;
+    // Calculated values exist only under the cursor, and texts are amounts only as read by the
+    // walk: such a total needs it.
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* item = FSumCollection->Items(i);
+        TField* f = FDataSet->FindField(item->FieldName());
+        if (f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f))))
+            return true;
+    }
+    return false;
+}
+
 void TDBSumListProducer::RecalcAll()
 {
-    if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && dynamic_cast<IMemTableEh*>(FDataSet)) {
-        // Calculated values exist only under the cursor, and texts are amounts only as read
-        // here: such a total needs the walk below.
-        bool walk = false;
-        for (int i = 0; i < FSumCollection->Count() && !walk; ++i) {
-            TDBSum* item = FSumCollection->Items(i);
-            TField* f = FDataSet->FindField(item->FieldName());
-            walk = f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f)));
-        }
-        if (!walk) {
-            RecalcAllForIntMemTable();
-            RecordFilterState();
-            return;
-        }
+    if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && !NeedsWalk()) {
+        RecalcAllForIntMemTable();
+        RecordFilterState();
+        return;
     }
     if ((OwnerDesigning() && !FDesignTimeWork) || OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
@@ -818,39 +831,7 @@ void TDBSumListProducer::RecalcAll()
         if (item->TakesPart())
             items.emplace_back(item, item->FieldName().isEmpty() ? nullptr : FDataSet->FieldByName(item->FieldName()));
     }
-    // The values of the record the dataset reads now.
-    auto take = [&] {
-        for (auto& [item, f] : items) {
-            long double v = 0;
-            switch (item->GroupOperation()) {
-            case goSum:
-                if (AmountOf(f, v))
-                    item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
-                break;
-            case goAvg:
-                if (AmountOf(f, v)) {
-                    ++item->FNotNullRecordCount;
-                    item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
-                }
-                break;
-            case goCount:
-                if (!f || !f->IsNull())
-                    item->FSumValue += OneRecord;
-                break;
-            }
-        }
-    };
-    auto* table = dynamic_cast<IMemTableEh*>(FDataSet);
-    if (table && !keepList && FDataSet->State() == dsBrowse) {
-        // The table's rows read in place: a pass heard while the table changes its rows (a
-        // filter, emptied) finds its cursor not yet on them.
-        FChanging = true;
-        table->FetchRecords(-1);
-        for (int r = 0, n = table->InstantReadRowCount(); r < n; ++r) {
-            TInstantReadGuardEh read(table, r);
-            take();
-        }
-    } else if (!items.empty() || keepList) {
+    if (!items.empty() || keepList) {
         const TBookmark saved = FDataSet->Bookmark();
         FDataSet->DisableControls();
         auto enable = Finally([this] { FDataSet->EnableControls(); });
@@ -859,20 +840,38 @@ void TDBSumListProducer::RecalcAll()
         FChanging = true;
         FDataSet->First();
         while (!FDataSet->Eof()) {
-            take();
+            for (auto& [item, f] : items) {
+                long double v = 0;
+                switch (item->GroupOperation()) {
+                case goSum:
+                    if (AmountOf(f, v))
+                        item->FSumValue = RoundScaled(v + Raw(item->FSumValue));
+                    break;
+                case goAvg:
+                    if (AmountOf(f, v)) {
+                        ++item->FNotNullRecordCount;
+                        item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum));
+                    }
+                    break;
+                case goCount:
+                    if (!f || !f->IsNull())
+                        item->FSumValue += OneRecord;
+                    break;
+                }
+            }
             if (keepList)
                 FVirtualRecList->AppendItem(FDataSet->Bookmark());
             FDataSet->Next();
         }
-        // A pass heard while the filter changes may find the record it started on hidden.
+        // The record may have left the rows shown since (a filter, an emptied table).
         if (!saved.isEmpty() && FDataSet->BookmarkValid(saved))
             FDataSet->GotoBookmark(saved);
         else
             FDataSet->First();
+        for (auto& [item, f] : items)
+            if (item->GroupOperation() == goAvg)
+                item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
     }
-    for (auto& [item, f] : items)
-        if (item->GroupOperation() == goAvg)
-            item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
     if (OnAfterRecalcAll)
         OnAfterRecalcAll(this);
 }

@@ -294,3 +294,23 @@ TEST_F(SQLDriverTest, AWriteToARowGoneFromTheServerIsAnErrorAndTheChangeStaysPen
         t->SetCachedUpdates(false);
     }
 }
+
+// A generated update or delete needs key fields to name its row: without them it would change
+// or delete every row of the table. It is refused, the database and the record's change kept.
+TEST_F(SQLDriverTest, AGeneratedUpdateOrDeleteWithoutKeyFieldsIsRefused)
+{
+    UseGeneratedStatements({dsoDynamicSQLUpdateEh, dsoDynamicSQLDeleteEh});
+    drv->DynaSQLParams()->SetKeyFields(QString());
+    const QStringList before = Db();
+    t->Open();
+    t->First();
+    t->Edit();
+    t->FieldByName("fio")->SetAsString("Иванова");
+    const QString refused = QStringLiteral("It is required to set DynaSQLParams.KeyFields to update or delete a record");
+    EXPECT_EQ(ErrorOf([&] { t->Post(); }), refused);
+    t->Cancel();
+    EXPECT_EQ(Db(), before);
+    EXPECT_EQ(ErrorOf([&] { t->Delete(); }), refused);
+    EXPECT_EQ(Db(), before);
+    EXPECT_EQ(t->RecordCount(), 3);
+}

@@ -23,19 +23,6 @@ namespace {
 
 class PreviewKeysJourney : public ReconciledWithRealWindows {
 protected:
-    // Ctrl+P in the result grid: the preview, up and done recording.
-    TPreviewFormEh* OpenPreview()
-    {
-        ServerKey(Grid()->Widget(), Qt::Key_P, Qt::ControlModifier);
-        TPreviewFormEh* preview = PreviewForm();
-        if (!preview)
-            return nullptr;
-        const bool up = WaitFor([&] {
-            return preview->Widget()->isActiveWindow() && !PrinterPreview()->Printing()
-                && QApplication::focusWidget() == preview->PreviewEh1->Widget();
-        });
-        return up ? preview : nullptr;
-    }
     static bool Has(TWinControl* c)
     {
         return WaitFor([&] { return QApplication::focusWidget() == c->Widget(); }, 5000);
@@ -60,6 +47,7 @@ TEST_F(PreviewKeysJourney, ThePreviewIsPrintedAndWorkedByTheKeyboardAlone)
     TPreviewFormEh* p = OpenPreview();
     ASSERT_NE(p, nullptr) << "Ctrl+P showed no preview";
     TPrinterPreview* pages = PrinterPreview();
+    const int recorded = pages->PageCount();
     const QString pdf = dir.filePath(QStringLiteral("Сверка с клавиатуры.pdf"));
     pages->PrivatePrinter()->SetPrinterIndex(pages->Printers()->IndexOf(TPrinter::PdfPrinterName()));
     pages->PrivatePrinter()->SetOutputFileName(pdf);
@@ -121,7 +109,7 @@ TEST_F(PreviewKeysJourney, ThePreviewIsPrintedAndWorkedByTheKeyboardAlone)
 
     if (!pdfreadback::HaveTools())
         GTEST_SKIP() << "poppler-utils are not installed";
-    EXPECT_EQ(pdfreadback::PageCount(pdf), pages->PageCount());
+    EXPECT_EQ(pdfreadback::PageCount(pdf), recorded);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(DateTimeEditTest, KindsGiveTheirFormatsAndShowTheFieldValue)
     EXPECT_EQ(Error([&] { edit->SetEditFormat(QStringLiteral("DD.MM.YYY")); }),
               QStringLiteral("Invalid datetime format element length: \"Y\""));
     EXPECT_EQ(edit->EditMask(), QStringLiteral("!9999-99-99;1; "));
-    EXPECT_EQ(edit->EditFormat(), QStringLiteral("DD.MM.YYY"));
+    EXPECT_EQ(edit->EditFormat(), QStringLiteral("YYYY-MM-DD"));
 }
 
 TEST_F(DateTimeEditTest, PartialInputIsCompletedFromTodayOnExit)
@@ -554,4 +554,92 @@ TEST(DateTimeEditStreaming, ValueIsStoredInTheFormResourceAsADate)
         }
         EXPECT_EQ(copy->Text(), c.Text);
     }
+}
+
+// A format the control refuses changes nothing: the format, the kind, the text and what the
+// control writes to its form stay those it had.
+TEST_F(DateTimeEditTest, ARefusedEditFormatLeavesTheControlAsItWas)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Act;
+    } cases[] = {
+        {"too long", [&] { edit->SetEditFormat(QStringLiteral("DD.MM.YYYYY")); }},
+        {"too short", [&] { edit->SetEditFormat(QStringLiteral("D.MM.YYYY")); }},
+        {"twice", [&] { edit->SetEditFormat(QStringLiteral("DD.MM.DD")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        edit->SetKind(dtkDateEh);
+        const QString format = edit->EditFormat(), shown = edit->DateTimeFormat();
+        EXPECT_FALSE(Error(c.Act).isEmpty());
+        EXPECT_EQ(edit->Kind(), dtkDateEh);
+        EXPECT_EQ(edit->EditFormat(), format);
+        EXPECT_EQ(edit->DateTimeFormat(), shown);
+        table->Next();
+        table->First();
+        EXPECT_EQ(edit->EditText(), QStringLiteral("15.03.2024"));
+    }
+    // A custom format refused keeps the custom one before it, and the form reads back.
+    edit->SetEditFormat(QStringLiteral("DD.MM.YY"));
+    EXPECT_FALSE(Error([&] { edit->SetEditFormat(QStringLiteral("DD.MM.YYY")); }).isEmpty());
+    EXPECT_EQ(edit->EditFormat(), QStringLiteral("DD.MM.YY"));
+    EXPECT_EQ(edit->EditText(), QStringLiteral("15.03.24"));
+    RegisterClasses<TDBDateTimeEditEh>();
+    auto saved = CreateUnique<TForm>(nullptr);
+    auto* dated = Create<TDBDateTimeEditEh>(saved.get());
+    dated->SetName(QStringLiteral("DocDate"));
+    dated->SetParent(saved.get());
+    dated->SetEditFormat(QStringLiteral("DD.MM.YY"));
+    EXPECT_FALSE(Error([&] { dated->SetEditFormat(QStringLiteral("DD.MM.YYY")); }).isEmpty());
+    const QString text = ComponentToText(saved.get());
+    auto copyForm = CreateUnique<TForm>(nullptr);
+    EXPECT_EQ(Error([&] { ReadComponentRes(text.toUtf8(), copyForm.get()); }), QString()) << text.toStdString();
+    auto* copy = dynamic_cast<TDBDateTimeEditEh*>(copyForm->FindComponent(QStringLiteral("DocDate")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->EditFormat(), QStringLiteral("DD.MM.YY"));
+}
+
+// Bound to a text field, the edit shows a date the text holds and shows a text that is no date
+// empty; a date typed over that text is written, its missing time taken as none.
+TEST_F(DateTimeEditTest, ADateTypedOverATextFieldThatHoldsNoDate)
+{
+    edit->SetDataField(QStringLiteral("Note"));
+    const QString blank = edit->EditText();
+    table->Edit();
+    table->FieldByName("Note")->SetAsString("15.03.2024");
+    table->Post();
+    EXPECT_EQ(edit->Text(), "15.03.2024");
+    table->Edit();
+    table->FieldByName("Note")->SetAsString("abc");
+    table->Post();
+    EXPECT_EQ(edit->EditText(), blank);
+    Enter();
+    Retype("01022024");
+    EXPECT_EQ(Error([&] { edit->ValidateEdit(); edit->UpdateData(); }), "");
+    EXPECT_EQ(table->FieldByName("Note")->AsString(), DateTimeToStr(Dt(2024, 2, 1)));
+    table->Cancel();
+}
+
+// Half-typed text dropped by a close, and the table freed under the focused edit: the reopened
+// table keeps its value, and leaving writes nowhere.
+TEST_F(DateTimeEditTest, TheTableClosedOrFreedUnderTypedText)
+{
+    const QString blank = (edit->SetDataField(QString()), edit->EditText());
+    edit->SetDataField(QStringLiteral("Stamp"));
+    Enter();
+    Retype("0102");
+    table->Close();
+    EXPECT_EQ(edit->EditText(), blank);
+    table->Open();
+    table->First();
+    Leave();
+    EXPECT_EQ(Stamp()->AsDateTime(), stored);
+    Enter();
+    table->Edit();
+    Retype("02022022");
+    delete table;
+    table = nullptr;
+    Leave();
+    EXPECT_EQ(edit->EditText(), blank);
 }

@@ -490,3 +490,76 @@ TEST_F(NumberEditTest, OnlyOwnSettingsAreStored)
 }
 
 }  // namespace
+
+namespace {
+
+// Bound to a text field, the edit shows a text that is no number empty, without raising as
+// the cursor moves onto its record, and a number typed over it is written. A table freed under
+// typed text takes nothing.
+class NumberEditOverText : public EditorOnForm<TDBNumberEditEh> {};
+
+TEST_F(NumberEditOverText, ATextThatIsNoNumberShowsEmptyAndTakesATypedNumber)
+{
+    auto* t = Create<TMemTableEh>(form.get());
+    t->FieldDefs()->Add(QStringLiteral("Note"), ftString, 20);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(QStringLiteral("5"))});
+    t->AppendRecord({Variant(QStringLiteral("abc"))});
+    t->First();
+    src = Create<TDataSource>(form.get());
+    src->SetDataSet(t);
+    ShowEditors();
+    Bind("Note");
+    EXPECT_EQ(edit->Text(), "5");
+    EXPECT_EQ(ErrorOf([&] { t->Next(); }), "<no error>");
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_TRUE(edit->Value().IsNull());
+    EXPECT_EQ(t->FieldByName("Note")->AsString(), "abc");
+    Focus(edit);
+    edit->SelectAll();
+    Type("12");
+    Focus(other);
+    EXPECT_EQ(t->FieldByName("Note")->AsString(), "12");
+
+    Focus(edit);
+    edit->SelectAll();
+    Type("7");
+    delete t;
+    Focus(other);
+    EXPECT_EQ(edit->Text(), "");
+}
+
+}  // namespace
+
+// The table closed or freed under the open calculator closes it unaccepted; Enter then takes
+// nothing and nothing is written.
+TEST_F(NumberEditTest, ClosingTheTableUnderTheCalculatorClosesIt)
+{
+    Bind(QStringLiteral("Sum"));
+    std::vector<bool> closes;
+    edit->OnCloseUp = [&](TObject*, bool accept) { closes.push_back(accept); };
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "closed");
+        closes.clear();
+        Focus(edit);
+        edit->DropDown();
+        ASSERT_TRUE(edit->CalculatorVisible());
+        Type("7");
+        if (freed) {
+            delete t;
+            t = nullptr;
+        } else {
+            t->Close();
+        }
+        EXPECT_FALSE(edit->CalculatorVisible());
+        EXPECT_FALSE(edit->GetDropDownCalculator()->Widget()->isVisible());
+        EXPECT_EQ(closes, std::vector<bool>({false}));
+        edit->HandleKeyPress(0, QChar(u'\r'), {});
+        EXPECT_EQ(edit->Text(), "");
+        if (!freed) {
+            t->Open();
+            EXPECT_DOUBLE_EQ(t->FieldByName("Sum")->AsFloat(), 12.5);
+        }
+        Focus(other);
+    }
+}

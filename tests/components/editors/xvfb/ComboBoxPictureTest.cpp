@@ -1,6 +1,7 @@
 // The combo box edit's face on a real X server: plain, focused, read-only and right to left,
 // each grabbed from the screen and compared with what the control paints; and its open list.
 #include "support/ScreenPictures.h"
+#include "support/ServerKeyboard.h"
 #include "support/XvfbEnvironment.h"
 
 #include "components/editors/DBCtrlsEh.h"
@@ -174,6 +175,48 @@ TEST_F(ComboBoxPicture, OpenListLiesUnderTheControlWithTheCurrentItemHighlighted
     WaitEvents(100);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(combo->Text(), QStringLiteral("Безналичный расчёт"));
+}
+
+}  // namespace
+
+namespace {
+
+// Pressed on the button, dragged into the list and let go on an item: that item is taken.
+TEST_F(ComboBoxPicture, ADragFromTheButtonOntoAnItemTakesIt)
+{
+    testsupport::TServerPointer pointer;
+    ASSERT_TRUE(pointer.Available());
+    TEditButtonControlEh* b = combo->GetEditButtonControlByEditButton(combo->EditButton());
+    ASSERT_NE(b, nullptr);
+    const TPoint c = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+    const QPoint from(c.X, c.Y);
+    // where the list will hang: opened once to learn it, then closed
+    pointer.Click(from);
+    ASSERT_TRUE(WaitFor([&] { return combo->ListVisible(); }));
+    auto* list = dynamic_cast<TCustomListboxEh*>(combo->PopupListbox());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return list->Widget()->isVisible(); }));
+    const TRect r = list->CellRectEx(0, 2);
+    const TPoint s = list->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    const QPoint onItem(s.X, s.Y);
+    pointer.Click(from);
+    ASSERT_TRUE(WaitFor([&] { return !combo->ListVisible(); }));
+    pointer.Drag(from, {from + QPoint(0, 4), (from + onItem) / 2, onItem});
+    EXPECT_TRUE(WaitFor([&] { return combo->Text() == QStringLiteral("Взаимозачёт"); }));
+    EXPECT_TRUE(WaitFor([&] { return !combo->ListVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !b->Down(); }));
+
+    // A list limited to its values opens from a press on the text; dragged onto an item and let
+    // go there, that item is taken.
+    combo->SetLimitTextToListValues(true);
+    const TPoint t = combo->ClientToScreen(TPoint(20, combo->ClientHeight() / 2));
+    const QPoint onText(t.X, t.Y);
+    const TRect r0 = list->CellRectEx(0, 0);
+    const TPoint s0 = list->ClientToScreen(TPoint((r0.Left + r0.Right) / 2, (r0.Top + r0.Bottom) / 2));
+    const QPoint onFirst(s0.X, s0.Y);
+    pointer.Drag(onText, {onText + QPoint(0, 4), (onText + onFirst) / 2, onFirst});
+    EXPECT_TRUE(WaitFor([&] { return combo->Text() == QStringLiteral("Наличные"); }));
+    EXPECT_TRUE(WaitFor([&] { return !combo->ListVisible(); }));
 }
 
 }  // namespace

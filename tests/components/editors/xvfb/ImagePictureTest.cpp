@@ -1,5 +1,6 @@
 // The image control's face on a real X server: plain, focused, read-only and right to left,
 // as the screen shows it.
+#include "support/EditorFixtures.h"
 #include "support/ScreenPictures.h"
 #include "support/XvfbEnvironment.h"
 
@@ -8,7 +9,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclImageCompare.h"
 
-#include <QBuffer>
 #include <QWidget>
 
 using namespace testsupport;
@@ -38,13 +38,7 @@ TEST(ImageOnXServer, PlainFocusedReadOnlyAndRightToLeftFaces)
     auto* table = Create<TMemTableEh>(form.get());
     table->FieldDefs()->Add(QStringLiteral("Photo"), ftBlob);
     table->CreateDataSet();
-    QImage red(40, 20, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    red.save(&buf, "PNG");
-    table->AppendRecord({VarArrayFromBytes(png)});
+    table->AppendRecord({VarArrayFromBytes(SolidPng(40, 20, Qt::red))});
     auto* source = Create<TDataSource>(form.get());
     source->SetDataSet(table);
 

@@ -338,9 +338,10 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
     EXPECT_EQ(recalcs, before);
 }
 
-// A total read record by record (texts read as amounts here, a calculated field alike) is counted
-// while the filter is being changed: the record the cursor was on may be hidden by then, and the
-// pass ends on the first record shown instead of failing the filter.
+// A total read record by record (texts read as amounts here, a calculated field alike) waits while
+// the filter is being changed and is counted once the table is moved (a grid asks on the data
+// change that follows): the record the cursor was on may be hidden by then, and the pass ends on
+// the first record shown instead of failing the filter.
 TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalReadRecordByRecord)
 {
     AddDBGridRow(table, 4, QStringLiteral("12,5"), Variant(1.0), QStringLiteral("B"));
@@ -370,13 +371,15 @@ TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalRe
         Go(4);
         EXPECT_EQ(texts->SumValue(), Raw(195000));
         ASSERT_NO_THROW(c.Hide());
+        ASSERT_NO_THROW(table->First());
         EXPECT_EQ(texts->SumValue(), Raw(70000));
-        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 1);
         c.Show();
+        table->First();
         EXPECT_EQ(texts->SumValue(), Raw(195000));
     }
     // The records the cursor was on are gone before the table has read anew.
     table->EmptyTable();
+    table->First();
     EXPECT_EQ(texts->SumValue(), Raw(0));
     EXPECT_EQ(records->SumValue(), Raw(0));
 }

@@ -5,6 +5,7 @@
 #include "components/memtable/MemTableEh.h"
 #include "platform/ado/query/QueryFixture.h"
 #include "platform/db/RecordNotFound.h"
+#include "support/DriverRows.h"
 
 namespace {
 
@@ -493,6 +494,36 @@ TEST_F(DriverTest, AssigningADriverThatServesAnotherTableDetachesItThere)
     EXPECT_EQ(other.DataDriver(), drv);
     EXPECT_EQ(ErrorOf([&] { drv->SetProviderDataSet(&other); }),
               QStringLiteral("Circular of ProviderDataSet and TMemTableEh.DataDriver assigning is not allowed"));
+}
+
+}  // namespace
+
+namespace {
+
+// A reader the driver was handed and does not own may go before the rows are all read: the
+// table reads no further from it, and the driver hands out a new one when asked.
+TEST(DriverReader, AReaderFreedByItsOwnerIsForgotten)
+{
+    auto ownerHolder = CreateUnique<TComponent>(nullptr);
+    auto readersOwner = CreateUnique<TComponent>(nullptr);
+    TDataSetDriverEh* source = testsupport::MakeDriverOverNamedRows(readersOwner.get(), 5);
+    TDataSet* rows = source->ProviderDataSet();
+    auto* drv = Create<TDataSetDriverEh>(ownerHolder.get());
+    int produced = 0;
+    drv->OnProduceDataReader = [&](TDataDriverEh*, TDataSet*& Reader, bool& FreeOnEof) {
+        ++produced;
+        Reader = rows;
+        FreeOnEof = false;
+    };
+    auto* t = Create<TMemTableEh>(ownerHolder.get());
+    t->SetDataDriver(drv);
+    t->Open();
+    ASSERT_LT(t->RecordsStore()->RecordsList()->Count(), 5);
+    readersOwner.reset();   // the rows' owner goes, and the rows with it
+    EXPECT_EQ(drv->ReaderDataSet(), nullptr);
+    t->Last();
+    EXPECT_LT(t->RecordsStore()->RecordsList()->Count(), 5);
+    EXPECT_EQ(produced, 1);
 }
 
 }  // namespace

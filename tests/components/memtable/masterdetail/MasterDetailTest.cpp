@@ -554,3 +554,29 @@ end
 }
 
 } // namespace
+
+namespace {
+
+// A job closes and opens the master again with its controls disabled, so its fields are made
+// anew unheard of: the detail reads the master's new fields, not the freed ones.
+TEST_F(MasterDetailTest, AMasterReopenedWhileItsControlsAreDisabledIsReadThroughItsNewFields)
+{
+    TDataSet* master = OpenMaster(true);
+    OpenLocalDetail(false);
+    Link();
+    ASSERT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+    master->DisableControls();
+    master->Close();
+    master->Open();
+    master->Next();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+    master->EnableControls();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    master->Next();
+    EXPECT_EQ(Items(), QString());
+    detail->Append();
+    EXPECT_EQ(detail->FieldByName("OrderId")->AsInteger(), 3);
+    detail->Cancel();
+}
+
+}  // namespace

@@ -126,6 +126,22 @@ TEST_F(AggFixture, ValuesReadNullUntilSwitchedOnAndWithoutRows)
     EXPECT_EQ(sum->AsFloat(), 7.0);
 }
 
+// Under cached updates a deleted row leaves the aggregates and comes back with the cancel.
+TEST_F(AggFixture, CachedChangesAndTheirCancel)
+{
+    TAggregateField* sum = Agg("Total", "SUM(Amount)");
+    t->SetAggregatesActive(true);
+    OpenWith(3);
+    t->SetCachedUpdates(true);
+    ASSERT_TRUE(t->Locate("Code", Variant(2), {}));
+    t->Delete();
+    Add(4, "n4", Variant(Currency::FromInt(1)));
+    Post("n3", Variant(Currency::FromInt(100)));
+    EXPECT_EQ(V(sum), "111");
+    t->CancelUpdates();
+    EXPECT_EQ(V(sum), "60");
+}
+
 TEST_F(AggFixture, DisplayTextUsesTheDisplayFormat)
 {
     TAggregateField* sum = Agg("Total", "SUM(Amount) / 3");
@@ -243,6 +259,30 @@ TEST_F(TableFixture, AppendRecordPassesOverAnAggregateFieldBeforeTheDataFields)
     EXPECT_EQ(t->FieldByName("Code")->AsInteger(), 2);
     EXPECT_EQ(t->FieldByName("Name")->AsString(), "n2");
     EXPECT_EQ(sum->AsFloat(), 30.0);
+}
+
+}  // namespace
+
+namespace {
+
+// An aggregate field freed while the table is open takes its aggregate with it; the other goes
+// on being computed.
+TEST_F(AggFixture, AnAggregateFieldFreedWhileOpenLeavesTheOtherComputed)
+{
+    TAggregateField* total = Agg("Total", "SUM(Amount)");
+    TAggregateField* count = Agg("Rows", "COUNT(Code)");
+    t->SetAggregatesActive(true);
+    OpenWith(3);
+    ASSERT_EQ(V(total), "60");
+    ASSERT_EQ(V(count), "3");
+    delete count;
+    t->Refresh();
+    Post("n1", Variant(Currency::FromInt(100)));
+    EXPECT_EQ(V(total), "150");
+    t->SetAggregatesActive(false);
+    t->SetAggregatesActive(true);
+    Add(4, "n4", Variant(Currency::FromInt(500)));
+    EXPECT_EQ(V(total), "650");
 }
 
 }  // namespace

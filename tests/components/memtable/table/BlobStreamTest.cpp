@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -232,3 +233,49 @@ TEST_F(BlobStreamTest, KindsTheTableCannotWriteAreRefusedAndKeepTheirLoadedValue
 }
 
 }  // namespace
+
+// A stream that outlives the edit it was opened in writes nowhere, whether the edit was
+// cancelled, the table closed (its fields made anew) or the table freed: the write-back is
+// reported and the record keeps its value.
+TEST_F(BlobStreamTest, AStreamOutlivingItsEditWritesNowhere)
+{
+    struct Case {
+        const char* route;
+        std::function<void(BlobStreamTest&)> end;   // ends the edit and starts another, or frees the table
+    };
+    const Case cases[] = {
+        {"cancelled, the same record edited again", [](BlobStreamTest& f) { f.t->Cancel(); f.t->Edit(); }},
+        {"closed and opened, the same record edited again",
+         [](BlobStreamTest& f) { f.t->Close(); f.t->Open(); f.t->Edit(); }},
+        {"cancelled insert, another inserted", [](BlobStreamTest& f) { f.t->Cancel(); f.t->Append(); }},
+        {"table freed", [](BlobStreamTest& f) { delete f.t; f.t = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        handled.clear();
+        if (!t) {
+            t = Create<TMemTableEh>(owner.get());
+            t->RecordsStore()->DataStruct()->BuildDataFieldForDef("Memo", ftMemo, 0, 0);
+            t->Open();
+            t->AppendRecord({Variant::FromString("Привет")});
+        }
+        t->First();
+        const bool insert = QByteArray(c.route).contains("insert");
+        insert ? t->Append() : t->Edit();
+        auto s = Open("Memo", bmReadWrite);
+        s->WriteBytes("draft");
+        c.end(*this);
+        s.reset();
+        EXPECT_EQ(handled, std::vector<QString>{"Dataset not in edit or insert mode"});
+        if (!t)
+            continue;
+        if (insert) {
+            EXPECT_TRUE(t->FieldByName("Memo")->IsNull());
+            t->Cancel();
+        } else {
+            EXPECT_EQ(Text("Memo"), "Привет");
+            t->Post();
+            EXPECT_EQ(Text("Memo"), "Привет");
+        }
+    }
+}

@@ -372,3 +372,81 @@ TEST_F(TreeView, TheTreeSwitchedOnInAFormComesOnAfterLoading)
     t = copy;
     EXPECT_EQ(Rows(), "a,.b,..c,.d,e,.f");
 }
+
+namespace {
+
+// Siblings of a tree are sorted among themselves by a stored field, by a calculated one (read
+// for each node's own record) and by values computed once per record.
+TEST_F(TreeView, SortingOrdersTheSiblingsOfEveryLevel)
+{
+    auto* id = Create<TIntegerField>(t);
+    id->SetFieldName("Id");
+    id->SetDataSet(t);
+    auto* parent = Create<TIntegerField>(t);
+    parent->SetFieldName("ParentId");
+    parent->SetDataSet(t);
+    auto* name = Create<TStringField>(t);
+    name->SetFieldName("Name");
+    name->SetSize(20);
+    name->SetDataSet(t);
+    auto* len = Create<TIntegerField>(t);
+    len->SetFieldName("Back");
+    len->SetFieldKind(fkCalculated);
+    len->SetDataSet(t);
+    t->OnCalcFields = [](TDataSet* d) { d->FieldByName("Back")->SetAsInteger(-d->FieldByName("Id")->AsInteger()); };
+    Show(kTree, true);
+    ASSERT_EQ(Rows(), QStringLiteral("a,.b,..c,.d,e,.f"));
+    t->SortByFields("Name DESC");
+    EXPECT_EQ(Rows(), QStringLiteral("e,.f,a,.d,.b,..c"));
+    t->SortByFields("[Back] DESC");
+    EXPECT_EQ(Rows(), QStringLiteral("a,.b,..c,.d,e,.f"));
+    t->SortByFields("[Back]");
+    EXPECT_EQ(Rows(), QStringLiteral("e,.f,a,.d,.b,..c"));
+    t->SortWithExternalProc(
+        [&](Variant& Value, int) { Value = Variant(t->FieldByName("Name")->AsString() == "d" ? 0 : 1); }, {false});
+    // ties in the order of the records, which a sort of the tree leaves as they were
+    EXPECT_EQ(Rows(), QStringLiteral("a,.d,.b,..c,e,.f"));
+    GoTo("b");
+    EXPECT_EQ(t->GetTreeNodeLevel(), 2);
+}
+
+}  // namespace
+
+// Aggregates count every node the tree shows, folded or not, through adds, deletes that move
+// children to the top, filters and cached deletes.
+TEST_F(TreeView, AggregatesCountFoldedNodesToo)
+{
+    auto agg = [&](const char* name, const char* expr) {
+        auto* f = Create<TAggregateField>(&owner);
+        f->SetFieldName(name);
+        f->SetExpression(expr);
+        f->SetActive(true);
+        f->SetDataSet(t);
+        return f;
+    };
+    TAggregateField* cnt = agg("N", "COUNT(*)");
+    TAggregateField* sum = agg("S", "SUM(Id)");
+    t->SetAggregatesActive(true);
+    Show(kTree, false);
+    EXPECT_EQ(Rows(), "a,e");
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 21");   // b, c, d under folded a
+    GoTo("a");
+    t->SetTreeNodeExpanded(true);
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 21");
+    t->AppendRecord({Variant(7), Variant(2), Variant("g")});
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "7 28");
+    GoTo("b");
+    t->Delete();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 26");
+    t->SetFilter("Id <> 6");
+    t->SetFiltered(true);
+    EXPECT_EQ(Rows(), "a,.d,c,e,g");
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "5 20");
+    t->SetFiltered(false);
+    t->SetCachedUpdates(true);
+    GoTo("d");
+    t->Delete();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "5 22");
+    t->CancelUpdates();
+    EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 26");
+}

@@ -392,6 +392,37 @@ TEST_F(PreviewFixture, StopFromTheWindowEndsAJobStillRecording)
     EXPECT_EQ(Status(), QStringLiteral("Страница 2 из 3"));
 }
 
+// Nothing opens a closed window again but the next job, which records its own pages: the closed
+// window's pages go. A window closed while its job still records (from the window manager) keeps
+// them for the job to go on with.
+TEST_F(PreviewFixture, AClosedWindowLetsGoOfItsPagesAndTheNextJobShowsEveryOne)
+{
+    Record(3);
+    ClickButton(Form->tbClose);
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_EQ(Rec->PageCount(), 0);
+    EXPECT_EQ(Box->PageCount(), 0);
+
+    Record(3);
+    EXPECT_TRUE(Form->Visible());
+    ASSERT_EQ(Rec->PageCount(), 3);
+    EXPECT_EQ(Status(), QStringLiteral("Страница 1 из 3"));
+    EXPECT_TRUE(Form->tbtNextPage->Enabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Rec->Pages(i)->Empty()) << i;
+
+    Rec->BeginDoc();
+    Rec->Canvas()->TextOut(400, 400, QStringLiteral("Лист 1"));
+    Rec->NewPage();
+    Form->Close();
+    EXPECT_FALSE(Form->Visible());
+    Rec->Canvas()->TextOut(400, 400, QStringLiteral("Лист 2"));
+    Rec->EndDoc();
+    EXPECT_TRUE(Form->Visible());
+    EXPECT_EQ(Rec->PageCount(), 2);
+    EXPECT_EQ(Status(), QStringLiteral("Страница 1 из 2"));
+}
+
 TEST_F(PreviewFixture, RecordedPagesPrintToThePdfPrinter)
 {
     QTemporaryDir dir;

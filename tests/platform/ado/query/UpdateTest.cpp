@@ -71,6 +71,58 @@ TEST_F(UpdateTest, EditInsertDeleteWriteTheTableByKeyAndReReadTheNewRow)
     EXPECT_THROW(q->Edit(), EDatabaseError);
 }
 
+// Rows are kept in blocks of thousands: a result of exactly one full block, and one that ends a
+// few rows into its third, read, edited and appended to where a block ends and the next begins.
+TEST_F(QueryTest, ResultsOfSeveralBlocksOfRowsAreReadEditedAndAppendedTo)
+{
+    conn->Execute(QStringLiteral("CREATE TABLE digits(d int)"));
+    for (int d = 0; d < 10; ++d)
+        conn->Execute(QStringLiteral("INSERT INTO digits VALUES (%1)").arg(d));
+    for (const int rows : {4096, 8195}) {
+        SCOPED_TRACE(rows);
+        conn->Execute(QStringLiteral("IF OBJECT_ID('b') IS NOT NULL DROP TABLE b\n"
+                                     "CREATE TABLE b(id int PRIMARY KEY, name varchar(20), half int)\n"
+                                     "INSERT INTO b SELECT n, 'Строка ' + CAST(n AS varchar(10)), n / 2\n"
+                                     "FROM (SELECT a.d * 1000 + b.d * 100 + c.d * 10 + e.d + 1 AS n\n"
+                                     "      FROM digits a, digits b, digits c, digits e) x\n"
+                                     "WHERE n <= %1")
+                          .arg(rows));
+        TADOQuery* q = Q(QStringLiteral("B%1").arg(rows), {"SELECT * FROM b ORDER BY id"});
+        q->SetCursorType(ctStatic);
+        q->Open();
+        ASSERT_EQ(q->RecordCount(), rows);
+        // each row reads back its own values, the last of every block and the first of the next
+        for (const int id : {1, 4096, 4097, 8192, 8193, rows}) {
+            if (id > rows)
+                continue;
+            q->SetRecNo(id);
+            EXPECT_EQ(q->FieldByName("id")->AsInteger(), id);
+            EXPECT_EQ(q->FieldByName("name")->AsString(), QStringLiteral("Строка %1").arg(id));
+            EXPECT_EQ(q->FieldByName("half")->AsInteger(), id / 2);
+        }
+        // a row edited in the first block, one appended after the last
+        q->First();
+        q->Edit();
+        q->FieldByName("name")->SetAsString(QStringLiteral("Первая"));
+        q->Post();
+        q->Append();
+        q->FieldByName("id")->SetAsInteger(rows + 1);
+        q->FieldByName("name")->SetAsString(QStringLiteral("Новая"));
+        q->Post();
+        EXPECT_EQ(q->RecordCount(), rows + 1);
+        q->First();
+        EXPECT_EQ(q->FieldByName("name")->AsString(), QStringLiteral("Первая"));
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), Variant(rows + 1), {}));
+        EXPECT_EQ(q->FieldByName("name")->AsString(), QStringLiteral("Новая"));
+        q->SetRecNo(rows);
+        EXPECT_EQ(q->FieldByName("name")->AsString(), QStringLiteral("Строка %1").arg(rows));
+        // the table has what the query shows
+        auto r = conn->Session().Open(QStringLiteral("SELECT COUNT(*), MIN(name), MAX(id) FROM b"));
+        EXPECT_EQ(RenderAll(*r), QStringList{QStringLiteral("%1|Новая|%1").arg(rows + 1)});
+        q->Close();
+    }
+}
+
 TEST_F(UpdateTest, ARowThatIsGoneRaisesRecordNotFoundAndAFailedWriteLeavesTheRecordInEdit)
 {
     conn->Execute(QStringLiteral("DELETE FROM DararedSigners WHERE fio = 'Иванов'"));
