@@ -581,16 +581,6 @@ void TCustomDBGridEh::GroupRowsStepBy(int Distance, TShiftState Shift)
         DataGroupMoveBy(Distance, false);
 }
 
-// A move that stays on the current row (at either end) still shows that row: the wheel or the
-// bar may have taken the view away from it.
-static void ShowCurrentRowEh(TCustomDBGridEh* g)
-{
-    if (!g->HandleAllocated() || g->LockAutoShowCurCell() || g->Row() >= g->RowCount())
-        return;
-    if (g->Row() < g->TopRow() || g->Row() > g->LastFullVisibleRow())
-        g->ScrollCellIntoView(GridCoord(g->Col(), g->Row()), false, true);
-}
-
 int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -643,7 +633,9 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
                     ds->Insert();
                 }
             } else {
-                ShowCurrentRowEh(this);
+                // A move that stays on the current row (at either end) still shows that row:
+                // the wheel or the bar may have taken the view away from it.
+                ShowCurrentRow();
             }
             return 0;
         }
@@ -651,7 +643,7 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
     }
     SetCurGroupDataNode(tree->GetFlatVisibleItem(target), true);
     if (target == cur)
-        ShowCurrentRowEh(this);
+        ShowCurrentRow();
     return target - cur;
 }
 

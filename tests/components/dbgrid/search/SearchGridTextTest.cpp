@@ -3,6 +3,7 @@
 // inside a selection sees, and where a search that finds nothing leaves the grid.
 #include "support/DBGridFixtures.h"
 #include "support/DataSetJob.h"
+#include "support/GroupedGrid.h"
 
 #include "components/memtable/DataDriverEh.h"
 
@@ -725,6 +726,39 @@ TYPED_TEST(SearchPanelFilter, ColumnsSelectedAfterABlockAndThenMadeAnew)
 
 class SearchPanelFilterRows : public SearchGridText<SearchOverMemTable> {};
 class SearchPanelFilterEvent : public SearchGridText<SearchOverAdoQuery> {};
+
+// The rows the search leaves, or leaves when a column hidden judges them again, show the grid's
+// current row on the screen and on the table's record, in a low grid grouped by Name from the
+// last name down: the table's first record («2024» in the date: Альфа) has its row at the
+// bottom, below the rows of the others.
+TEST_F(SearchPanelFilterRows, TheCurrentRowStaysOnTheScreenAndOnTheTablesRecord)
+{
+    grid->SetBounds(5, 5, 580, 110);
+    GroupRowsBy(grid, grid->GetFieldColumns(QStringLiteral("Name")));
+    grid->DataGrouping()->GroupLevels()->Items(0)->SetSortOrder(soDescEh);
+    PumpDBGrid();
+    auto checkRow = [&](const char* What) {
+        EXPECT_TRUE(grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount())
+            << What << ": row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+            << grid->TopRow() + grid->VisibleRowCount() - 1;
+        TGroupDataTreeNodeEh* node = grid->GroupDataNodeOfRow(grid->Row() - grid->TopDataOffset());
+        ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordEh) << What;
+        EXPECT_EQ(node->DataSetRecordViewNo(), table->GetInstantReadCurRow()) << What;
+    };
+    grid->SearchPanelApplyFilter(QStringLiteral("2024"));
+    ASSERT_EQ(Code(), 1);
+    checkRow("the text applied");
+
+    // «5» is in the date of Бета only: hidden, the table moves to another record.
+    grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    GoTo(2);
+    PumpDBGrid();
+    grid->GetFieldColumns(QStringLiteral("Day"))->SetVisible(false);
+    PumpDBGrid();
+    ASSERT_NE(Code(), 2);
+    checkRow("the date hidden");
+    grid->SearchPanelCancelFilter();
+}
 
 TEST_F(SearchPanelFilterRows, OnlyTheSelectedRowsOfAnInMemoryTableAreLookedAt)
 {
