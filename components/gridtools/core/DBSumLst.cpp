@@ -809,6 +809,12 @@ void TDBSumListProducer::RecalcAll()
     if ((OwnerDesigning() && !FDesignTimeWork) || OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
         return;
+    // The walk would move off a record being inserted or edited, cancelling or posting it: the
+    // totals wait for the record to be written or given up.
+    if (FDataSet->State() == dsInsert || FDataSet->State() == dsEdit) {
+        FStale = true;
+        return;
+    }
     FStale = false;
 
     auto finish = Finally([this] {

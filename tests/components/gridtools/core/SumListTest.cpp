@@ -384,6 +384,29 @@ TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalRe
     EXPECT_EQ(records->SumValue(), Raw(0));
 }
 
+// A total read record by record that waits for a filter to be counted is not counted while a
+// record is being added: the pass would move off it and give the new record up.
+TEST_F(SumListOverMemTable, AWaitingTotalLeavesARecordBeingAddedAlone)
+{
+    AddDBGridRow(table, 4, QStringLiteral("12,5"), Variant(1.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("7"), Variant(2.0), QStringLiteral("A"));
+    TDBSum* texts = Add(goSum, QStringLiteral("Name"));
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appended" : "inserted");
+        table->SetFilter(QStringLiteral("Kind = 'A'"));
+        table->SetFiltered(true);
+        append ? table->Append() : table->Insert();
+        ASSERT_EQ(table->State(), dsInsert);
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(append ? 7 : 6);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("5"));
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
+        table->First();
+        EXPECT_EQ(texts->SumValue(), Raw(append ? 170000 : 120000));
+        table->SetFiltered(false);
+    }
+}
+
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 {
     sums->SetDataSet(nullptr);
