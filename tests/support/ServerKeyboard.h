@@ -86,6 +86,38 @@ public:
         return code;
     }
 
+    // The key that types the character: a digit, a lower-case Latin letter, a Cyrillic one ... A
+    // character no key makes is put on a key that makes nothing, as a second layout would; the
+    // server tells the program of the new mapping before any press of that key. 0 when no key is
+    // free.
+    xcb_keycode_t KeyCodeOfChar(char16_t Ch)
+    {
+        const xcb_keysym_t sym = Ch >= 0x20 && Ch < 0x7f ? xcb_keysym_t(Ch) : 0x01000000u | Ch;
+        if (xcb_keycode_t code = KeyCodeOf(sym))
+            return code;
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
+        xcb_keycode_t free = 0;
+        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int per = reply->keysyms_per_keycode;
+            for (int k = count - 1; k >= 0 && !free; --k) {
+                bool empty = true;
+                for (int i = 0; i < per; ++i)
+                    empty = empty && syms[k * per + i] == 0;
+                if (empty)
+                    free = xcb_keycode_t(setup->min_keycode + k);
+            }
+            std::free(reply);
+        }
+        if (free) {
+            xcb_change_keyboard_mapping(FConnection, 1, free, 1, &sym);
+            Sync();
+        }
+        return free;
+    }
+
     // A press and a release of the key while the Held keys (Control, Shift ...) are down; back
     // once the server has made them all.
     void Click(xcb_keycode_t Code, std::initializer_list<xcb_keycode_t> Held = {})

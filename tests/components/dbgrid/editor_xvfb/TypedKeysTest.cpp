@@ -1,0 +1,79 @@
+// Keys typed on a cell whose editor is closed, as the keyboard gives them through the X server:
+// the first one opens the editor with its character and every later one follows it in order,
+// whatever the pace of the typing, down to keys that wait while the editor opens.
+#include "EditorOnXServer.h"
+
+#include "support/QStringPrint.h"
+#include "support/ServerKeyboard.h"
+
+using namespace testsupport;
+
+namespace {
+
+class TypedKeys : public EditorOnXServer {
+protected:
+    TServerKeyboard keyboard;
+    int entersLetGo = 0;
+
+    void SetUp() override
+    {
+        EditorOnXServer::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == xcb_window_t(form->Widget()->winId()); }));
+        grid->OnKeyUp = [this](TObject*, Word& Key, TShiftState) { entersLetGo += Key == VK_RETURN; };
+    }
+
+    // The keys of Text, then Enter, pressed with Gap ms between them (0: all at once, so that
+    // the later ones wait while the first one opens the editor); back once the grid has seen
+    // Enter let go and nothing is left to do.
+    void TypeAndEnter(const QString& Text, int Gap)
+    {
+        std::vector<xcb_keycode_t> keys;
+        for (QChar c : Text)
+            keys.push_back(keyboard.KeyCodeOfChar(c.unicode()));
+        keys.push_back(keyboard.KeyCodeOf(0xff0d));
+        for (xcb_keycode_t k : keys)
+            ASSERT_NE(k, 0);
+        entersLetGo = 0;
+        for (xcb_keycode_t k : keys) {
+            keyboard.Click(k);
+            if (Gap)
+                WaitEvents(Gap);
+        }
+        ASSERT_TRUE(WaitFor([&] { return entersLetGo == 1 && PendingMessageCount() == 0; }));
+    }
+};
+
+TEST_F(TypedKeys, EveryKeyReachesTheCellInTheOrderTyped)
+{
+    struct Case {
+        const char* Column;
+        QString Typed;
+        QString Stored;
+        QString PickList;
+    };
+    const Case cases[] = {
+        {"Name", QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+        {"Name", QStringLiteral("сад"), QStringLiteral("сад"), QString()},
+        {"Sum", QStringLiteral("907"), QStringLiteral("907"), QString()},
+        {"Name", QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("bca\nabc\ncab")},
+    };
+    for (const Case& c : cases) {
+        Column(QStringLiteral("Name"))->PickList()->SetText(c.PickList);
+        for (int gap : {0, 30, 120, 250}) {
+            SCOPED_TRACE(c.Typed.toStdString() + " into " + c.Column + ", " + std::to_string(gap) + " ms apart");
+            table->First();
+            SelectColumn(QString::fromLatin1(c.Column));
+            ASSERT_FALSE(EditorShown());
+            ASSERT_EQ(table->State(), dsBrowse);
+            TypeAndEnter(c.Typed, gap);
+            EXPECT_FALSE(EditorShown()) << EditorText().toStdString();
+            EXPECT_EQ(Value(c.Column), c.Stored) << "Enter writes the cell";
+            table->Cancel();
+        }
+    }
+}
+
+}  // namespace
