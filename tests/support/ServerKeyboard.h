@@ -4,12 +4,16 @@
 // given while the program is busy. The requests go on a connection of the test's own.
 #pragma once
 
+#include "support/EventWait.h"
+
 #include <QByteArray>
 #include <QPoint>
+#include <QString>
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 #include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -129,6 +133,30 @@ public:
         for (auto h = std::rbegin(Held); h != std::rend(Held); ++h)
             Fake(XCB_KEY_RELEASE, *h);
         Sync();
+    }
+
+    // The keys that type Text, then Enter; none when a character has no key and none is free.
+    std::vector<xcb_keycode_t> KeysOfTextAndEnter(const QString& Text)
+    {
+        std::vector<xcb_keycode_t> keys;
+        for (QChar c : Text)
+            keys.push_back(KeyCodeOfChar(c.unicode()));
+        keys.push_back(KeyCodeOf(0xff0d));
+        for (xcb_keycode_t k : keys)
+            if (k == 0)
+                return {};
+        return keys;
+    }
+
+    // The keys pressed one by one, Gap ms apart; with 0 all at once, so that the later ones wait
+    // in the program's queue while it handles the first.
+    void Type(const std::vector<xcb_keycode_t>& Keys, int Gap)
+    {
+        for (xcb_keycode_t k : Keys) {
+            Click(k);
+            if (Gap)
+                WaitEvents(Gap);
+        }
     }
 
     // The window that has the X input focus.

@@ -25,23 +25,14 @@ protected:
         grid->OnKeyUp = [this](TObject*, Word& Key, TShiftState) { entersLetGo += Key == VK_RETURN; };
     }
 
-    // The keys of Text, then Enter, pressed with Gap ms between them (0: all at once, so that
-    // the later ones wait while the first one opens the editor); back once the grid has seen
-    // Enter let go and nothing is left to do.
+    // The keys of Text, then Enter, pressed Gap ms apart; back once the grid has seen Enter let
+    // go and nothing is left to do.
     void TypeAndEnter(const QString& Text, int Gap)
     {
-        std::vector<xcb_keycode_t> keys;
-        for (QChar c : Text)
-            keys.push_back(keyboard.KeyCodeOfChar(c.unicode()));
-        keys.push_back(keyboard.KeyCodeOf(0xff0d));
-        for (xcb_keycode_t k : keys)
-            ASSERT_NE(k, 0);
+        const std::vector<xcb_keycode_t> keys = keyboard.KeysOfTextAndEnter(Text);
+        ASSERT_FALSE(keys.empty()) << "no key types " << Text.toStdString();
         entersLetGo = 0;
-        for (xcb_keycode_t k : keys) {
-            keyboard.Click(k);
-            if (Gap)
-                WaitEvents(Gap);
-        }
+        keyboard.Type(keys, Gap);
         ASSERT_TRUE(WaitFor([&] { return entersLetGo == 1 && PendingMessageCount() == 0; }));
     }
 };
