@@ -100,3 +100,35 @@ TEST_F(ScrolledKeysJourney, HomeAfterTheHorizontalThumbShowsTheFirstColumn)
 }
 
 }  // namespace
+
+namespace {
+
+// The result grid hides its first column (the counterparty, shown by the grouping) and, for the
+// live result, its last: Left and Right keep to the columns shown, and Down keeps the column.
+TEST_F(ScrolledKeysJourney, LeftAndRightKeepToTheColumnsShown)
+{
+    StartProgram(4);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    Grid()->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    const int first = Grid()->FirstVisibleColumn()->Index();
+    int last = Grid()->Columns()->Count() - 1;
+    while (!Grid()->Columns()->Items(last)->Visible())
+        --last;
+    ASSERT_FALSE(Grid()->Columns()->Items(0)->Visible());
+    ASSERT_LT(last, Grid()->Columns()->Count() - 1) << "the last column is shown";
+    ClickRow(1, first);
+    ASSERT_TRUE(GiveKeyboard(Grid()));
+    ASSERT_EQ(Grid()->CurGroupDataNode()->NodeType(), dntDataSetRecordEh);
+    ASSERT_EQ(Grid()->SelectedIndex(), first);
+    ServerKey(Grid()->Widget(), Qt::Key_Left);
+    EXPECT_EQ(Grid()->SelectedIndex(), first);
+    for (int i = first; i < last; ++i)
+        ServerKey(Grid()->Widget(), Qt::Key_Right);
+    ASSERT_EQ(Grid()->SelectedIndex(), last);
+    ServerKey(Grid()->Widget(), Qt::Key_Right);
+    EXPECT_EQ(Grid()->SelectedIndex(), last);
+    ServerKey(Grid()->Widget(), Qt::Key_Down);
+    EXPECT_EQ(Grid()->SelectedIndex(), last);
+}
+
+}  // namespace
