@@ -6,6 +6,8 @@
 #include "support/QStringPrint.h"
 #include "support/ServerKeyboard.h"
 
+#include <functional>
+
 using namespace testsupport;
 
 namespace {
@@ -42,17 +44,21 @@ TEST_F(TypedKeys, EveryKeyReachesTheCellInTheOrderTyped)
     struct Case {
         const char* Column;
         QString Typed;
-        QString Stored;
-        QString PickList;
+        std::function<void(TColumnEh*)> Setup;
     };
     const Case cases[] = {
-        {"Name", QStringLiteral("abc"), QStringLiteral("abc"), QString()},
-        {"Name", QStringLiteral("сад"), QStringLiteral("сад"), QString()},
-        {"Sum", QStringLiteral("907"), QStringLiteral("907"), QString()},
-        {"Name", QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("bca\nabc\ncab")},
+        {"Name", QStringLiteral("abc"), nullptr},
+        {"Name", QStringLiteral("сад"), nullptr},
+        {"Sum", QStringLiteral("907"), nullptr},
+        {"Name", QStringLiteral("abc"), [](TColumnEh* c) { c->PickList()->SetText(QStringLiteral("bca\nabc\ncab")); }},
+        {"Sum", QStringLiteral("907"), [](TColumnEh* c) { c->SetButtonStyle(cbsDropDown); }},
     };
     for (const Case& c : cases) {
-        Column(QStringLiteral("Name"))->PickList()->SetText(c.PickList);
+        TColumnEh* column = Column(QString::fromLatin1(c.Column));
+        column->PickList()->Clear();
+        column->SetButtonStyle(cbsAuto);
+        if (c.Setup)
+            c.Setup(column);
         for (int gap : {0, 30, 120, 250}) {
             SCOPED_TRACE(c.Typed.toStdString() + " into " + c.Column + ", " + std::to_string(gap) + " ms apart");
             table->First();
@@ -61,7 +67,7 @@ TEST_F(TypedKeys, EveryKeyReachesTheCellInTheOrderTyped)
             ASSERT_EQ(table->State(), dsBrowse);
             TypeAndEnter(c.Typed, gap);
             EXPECT_FALSE(EditorShown()) << EditorText().toStdString();
-            EXPECT_EQ(Value(c.Column), c.Stored) << "Enter writes the cell";
+            EXPECT_EQ(Value(c.Column), c.Typed) << "Enter writes the cell";
             table->Cancel();
         }
     }
