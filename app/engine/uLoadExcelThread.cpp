@@ -239,11 +239,17 @@ Currency ToKopeck(Currency c)
 
 constexpr int kAmountColumns[] = {41, 43, 44};   // without VAT, VAT, with VAT
 
+// A formula keeping the number 0, whatever is known of it.
+bool KeepsZero(TFormulaResult r)
+{
+    return r == TFormulaResult::KeptZero || r == TFormulaResult::StaleZero || r == TFormulaResult::CheckedZero;
+}
+
 QStringList KeptZeroAmounts(const TSheetCells& cells, int row)
 {
     QStringList out;
     for (const int col : kAmountColumns)
-        if (cells.FormulaResult(row, col) == TFormulaResult::KeptZero)
+        if (KeepsZero(cells.FormulaResult(row, col)))
             out << CellAddress(cells, row, col);
     return out;
 }
@@ -251,16 +257,19 @@ QStringList KeptZeroAmounts(const TSheetCells& cells, int row)
 // The formulas of a row keeping a 0 the row shows to be none: no e-invoice is dated by day 0,
 // and an amount of 0 must leave the row's three amounts adding up (without VAT + VAT = with VAT)
 // as the sheet shows them, to the kopeck. A row missing an amount, or whose every amount is
-// such a 0, cannot tell.
+// such a 0, cannot tell. Where each such 0 is what its formula gives (CheckedZero), the row
+// shows its amounts, not its formulas, to be wrong (Sums alone).
 struct TBeliedZeros {
     QStringList Cells, Why;
+    QString Sums;              // the amounts that do not add up, where they do not
+    bool FormulasGiveThem = false;
 };
 TBeliedZeros BeliedZeros(const TVariantMatrix& values, int row)
 {
     const TSheetCells& cells = values.Cells();
     TBeliedZeros out;
     for (const int col : {20, 39})
-        if (cells.FormulaResult(row, col) == TFormulaResult::KeptZero) {
+        if (KeepsZero(cells.FormulaResult(row, col))) {
             out.Cells << CellAddress(cells, row, col);
             out.Why << QStringLiteral("дата %1").arg(DateToStr(0));
         }
@@ -277,9 +286,14 @@ TBeliedZeros BeliedZeros(const TVariantMatrix& values, int row)
         }
         int64_t sum = 0;
         if (judged && (__builtin_add_overflow(amount[0].Value, amount[1].Value, &sum) || sum != amount[2].Value)) {
-            out.Cells << moneyZeros;
-            out.Why << QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
+            out.Sums = QStringLiteral("суммы строки не сходятся: %1 + %2 ≠ %3")
                            .arg(CurrToStr(amount[0]), CurrToStr(amount[1]), CurrToStr(amount[2]));
+            out.FormulasGiveThem = out.Cells.isEmpty();
+            for (const int col : kAmountColumns)
+                out.FormulasGiveThem = out.FormulasGiveThem && cells.FormulaResult(row, col) != TFormulaResult::KeptZero &&
+                                       cells.FormulaResult(row, col) != TFormulaResult::StaleZero;
+            out.Cells << moneyZeros;
+            out.Why << out.Sums;
         }
     }
     out.Why.removeDuplicates();
@@ -287,16 +301,26 @@ TBeliedZeros BeliedZeros(const TVariantMatrix& values, int row)
 }
 
 // A workbook whose formulas were never calculated, opened and saved again without recalculating,
-// keeps 0 for every one of them. A row showing it is refused; once any row of the workbook shows
-// it (uncalculatedRow, its sheet row; 0 where none does), a kept 0 of an amount tells nothing
-// wherever it stands, even where the amounts add up (0 + 0 = 0), and its row is refused too.
+// keeps 0 for every one of them. A row showing a 0 to be none is refused; once a formula of the
+// workbook is shown to keep a 0 that a recalculation would change (uncalculatedRow, its sheet
+// row; 0 where none is), a kept 0 of an amount tells nothing wherever it stands, even where the
+// amounts add up (0 + 0 = 0), and its row is refused too. Where the workbook shows nothing of
+// the kind, a row whose amounts do not add up with 0s its formulas give is refused for its
+// amounts alone: a recalculation would not mend it.
 void CheckKeptZeros(const TVariantMatrix& values, int row, int uncalculatedRow)
 {
-    auto [zeros, why] = BeliedZeros(values, row);
-    if (uncalculatedRow > 0)
+    auto [zeros, why, sums, formulasGiveThem] = BeliedZeros(values, row);
+    if (uncalculatedRow > 0) {
         for (const QString& cell : KeptZeroAmounts(values.Cells(), row))
             if (!zeros.contains(cell))
                 zeros << cell;
+    } else if (formulasGiveThem) {
+        const TSheetCells& cells = values.Cells();
+        QStringList amounts;
+        for (const int col : kAmountColumns)
+            amounts << CellAddress(cells, row, col);
+        throw ERowError(sums + QStringLiteral(" (ячейки ") + amounts.join(QStringLiteral(", ")) + u')');
+    }
     if (zeros.isEmpty())
         return;
     if (why.isEmpty())
@@ -493,11 +517,10 @@ void TLoadExcelProcess::LoadFile(TExcelApplication& excel, const QString& path)
     SyncStatusText(QStringLiteral("Вставка записей ") + fileName + QStringLiteral(" в таблицу..."));
 
     const int firstRow = FirstDataRow(values, rowCount);
-    // one row showing the workbook saved without recalculating tells it of every kept 0
-    FUncalculatedRow = 0;
-    for (int row = firstRow; row <= rowCount && FUncalculatedRow == 0; ++row)
-        if (!BeliedZeros(values, row).Cells.isEmpty())
-            FUncalculatedRow = FFirstSheetRow + row - 1;
+    // one formula keeping a 0 a recalculation would change tells the workbook saved without
+    // recalculating, of every kept 0
+    const int staleRow = cells.FindFormulaResult(TFormulaResult::StaleZero).first;
+    FUncalculatedRow = staleRow != 0 ? FFirstSheetRow + staleRow - 1 : 0;
     int imported = 0, otherBranch = 0, refused = 0, uncalculated = 0;
     for (int row = firstRow; row <= rowCount; ++row) {
         QString reason;

@@ -202,17 +202,28 @@ void TCustomGridEh::DeleteCol(int ACol)
     // Only a rolling column can go, and never the last one.
     if (ACol < FixedColCount() || ACol >= ColCount() || GetRolColCount() <= 1)
         RaiseIndexError("Grid index out of range");
+    // Text typed into a cell that goes goes with it, into no other cell.
+    const bool editorsCellGoes = FInplaceCol == ACol;
     MoveColExtent(ACol, ColCount() - 1);
     SetColCount(ColCount() - 1);
+    if (editorsCellGoes)
+        InvalidateEditor();
 }
 
 void TCustomGridEh::DeleteRow(int ARow)
 {
     if (ARow < FixedRowCount() || ARow >= RowCount() || GetRolRowCount() <= 1)
         RaiseIndexError("Grid index out of range");
-    LockPaint();
-    auto cleanup = Finally([&] { UnlockPaint(); });
-    FVertAxis->DeleteRolCels(ARow - FixedRowCount(), 1);
+    const bool editorsCellGoes = FInplaceRow == ARow;
+    {
+        LockPaint();
+        auto cleanup = Finally([&] { UnlockPaint(); });
+        FVertAxis->DeleteRolCels(ARow - FixedRowCount(), 1);
+        if (FInplaceRow > ARow)
+            --FInplaceRow;
+    }
+    if (editorsCellGoes)
+        InvalidateEditor();
 }
 
 // ---------------------------------------------------------------- current cell and anchor
@@ -322,17 +333,22 @@ void TCustomGridEh::ClampCurrentCell()
     FAnchorCell = FCurCell;
 }
 
+// Where the cell at Index stands after the cell at FromIndex was moved to ToIndex.
+static int MovedCelIndex(int Index, int FromIndex, int ToIndex)
+{
+    if (Index == FromIndex)
+        return ToIndex;
+    if (FromIndex < ToIndex && Index > FromIndex && Index <= ToIndex)
+        return Index - 1;
+    if (FromIndex > ToIndex && Index >= ToIndex && Index < FromIndex)
+        return Index + 1;
+    return Index;
+}
+
 void TCustomGridEh::ColumnMoved(int FromIndex, int ToIndex)
 {
     const bool anchorFollows = FAnchorCell == FCurCell;
-    int c = FCurCell.X;
-    if (c == FromIndex)
-        c = ToIndex;
-    else if (FromIndex < ToIndex && c > FromIndex && c <= ToIndex)
-        --c;
-    else if (FromIndex > ToIndex && c >= ToIndex && c < FromIndex)
-        ++c;
-    FCurCell.X = c;
+    FCurCell.X = MovedCelIndex(FCurCell.X, FromIndex, ToIndex);
     if (anchorFollows)
         FAnchorCell = FCurCell;
 }
@@ -570,6 +586,10 @@ void TCustomGridEh::VertAxisChanged()
 void TCustomGridEh::CelMoved(TGridAxisDataEh* Axis, int FromIndex, int ToIndex)
 {
     Invalidate();
+    // The editor's text is that of its cell wherever the cell now stands.
+    int& inplace = Axis == FHorzAxis.get() ? FInplaceCol : FInplaceRow;
+    if (inplace >= 0)
+        inplace = MovedCelIndex(inplace, FromIndex, ToIndex);
     if (Axis == FHorzAxis.get())
         ColumnMoved(FromIndex, ToIndex);
     else

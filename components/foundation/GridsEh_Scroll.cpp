@@ -287,6 +287,10 @@ void TCustomGridEh::LayoutScrollBarPanels()
     // in: there the corner square is the grip, as at the bottom right left to right.
     if (FSizeGripPostion == sgpBottomRight || (rtl && !FSizeGripAlwaysShow)) {
         FExtraSizeGripControl->SetVisible(false);
+        // The corner square is the grip of the corner it stands in: right to left the bottom
+        // left one, which the form's corner there follows when it is dragged.
+        FCornerScrollBarPanelControl->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        FCornerScrollBarPanelControl->SetPosition(rtl ? sgpBottomLeft : sgpBottomRight);
         FCornerScrollBarPanelControl->SetGripActiveStatus(FSizeGripAlwaysShow ? gasAlwaysEh : gasAutoEh);
         if (!rtl && both) {
             cornerW = FVertScrollBar->ActualSize();

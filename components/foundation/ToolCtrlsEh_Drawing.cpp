@@ -382,7 +382,12 @@ void WriteTextHighlighted(TCanvas* ACanvas, const TRect& ARect, int HorzMargin, 
             if (rtl)
                 x = lineX + l.Width - before - occW;
             const TRect hr = Bounds(ARect.Left + x, ARect.Top + voff + int(li) * lineH, occW, lineH);
-            ExtTextOut(dc, hr.Left, hr.Top, ETO_CLIPPED, &hr, Text.mid(pos, searchLen), -1, nullptr);
+            // A text longer than its cell runs on under the next one: the match is marked
+            // only as far as its own cell shows it.
+            TRect shown;
+            if (!IntersectRect(shown, hr, ARect))
+                continue;
+            ExtTextOut(dc, hr.Left, hr.Top, ETO_CLIPPED, &shown, Text.mid(pos, searchLen), -1, nullptr);
         }
     }
     brush->SetColor(oldBrush);

@@ -256,6 +256,13 @@ void TDropDownFormCallParamsEh::AssignBackDynParams(TDynVarsEh* DynParams)
         ds->Edit();
         startedEdit = true;
     }
+    // An edit started here whose values could not all be written goes again: otherwise those
+    // written before the failing one would be posted whenever the record is left. A record
+    // whose post fails keeps every value, for the user to put right.
+    auto giveUp = OnFailure([&] {
+        if (startedEdit && (ds->State() == dsEdit || ds->State() == dsInsert))
+            ds->Cancel();
+    });
     if (!FAssignBackFieldNames.isEmpty()) {
         std::vector<TField*> fields;
         ds->GetFieldList(fields, FAssignBackFieldNames);
@@ -271,6 +278,7 @@ void TDropDownFormCallParamsEh::AssignBackDynParams(TDynVarsEh* DynParams)
             v = DynParams->GetItem(0);
         SetVarValue(v->Value());
     }
+    giveUp.Dismiss();
     if (startedEdit)
         ds->Post();
 }

@@ -956,6 +956,7 @@ protected:
 
 private:
     void Detach();   // from the data object, which it no longer notifies
+    bool* FFreedWhileTold = nullptr;   // set when freed by its own data event's handler
 };
 
 // ============================================================================================

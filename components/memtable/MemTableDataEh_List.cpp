@@ -711,9 +711,7 @@ bool TMemTableDataEh::HasApplyUpdatesListener() const
 
 void TMemTableDataEh::NotifyApplyUpdates(TMemTableDataEh* AMemTableData)
 {
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->ApplyUpdates(AMemTableData);
+    TellListedEh(FNotificators, [&](TRecordsListNotificatorEh* n) { n->ApplyUpdates(AMemTableData); });
 }
 
 void TMemTableDataEh::NotifyDataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
@@ -723,9 +721,7 @@ void TMemTableDataEh::NotifyDataEvent(TMemoryRecordEh* MemRec, int Index, TRecor
 
 void TMemTableDataEh::NotifyRecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int NewIndex)
 {
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->RecordMoved(MemRec, OldIndex, NewIndex);
+    TellListedEh(FNotificators, [&](TRecordsListNotificatorEh* n) { n->RecordMoved(MemRec, OldIndex, NewIndex); });
 }
 
 void TMemTableDataEh::SetAutoIncrement(TAutoIncrementEh* Value)
@@ -775,18 +771,15 @@ void TMemTableDataEh::NotifyStructChanged()
     }
     // Every listener hears of the change, also after one of them failed to follow it (a table
     // that cannot reopen): the first error is raised afterwards.
-    const auto listeners = FNotificators;
     std::exception_ptr first;
-    for (TRecordsListNotificatorEh* n : listeners) {
-        if (std::find(FNotificators.begin(), FNotificators.end(), n) == FNotificators.end())
-            continue;
+    TellListedEh(FNotificators, [&](TRecordsListNotificatorEh* n) {
         try {
             n->StructChanged(this);
         } catch (...) {
             if (!first)
                 first = std::current_exception();
         }
-    }
+    });
     if (first)
         std::rethrow_exception(first);
 }
@@ -824,9 +817,7 @@ void TMemTableDataEh::CommitRestruct()
 int TMemTableDataEh::FetchRecords(int Count)
 {
     int total = 0;
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        total += n->DoFetchRecords(Count);
+    TellListedEh(FNotificators, [&](TRecordsListNotificatorEh* n) { total += n->DoFetchRecords(Count); });
     return total;
 }
 
@@ -859,7 +850,12 @@ TMTDataStructEh* TMemTableDataShadowEh::GetDataStruct() const
 
 TRecordsListNotificatorEh::TRecordsListNotificatorEh(TComponent* AOwner) : TComponent(AOwner) {}
 
-TRecordsListNotificatorEh::~TRecordsListNotificatorEh() { Detach(); }
+TRecordsListNotificatorEh::~TRecordsListNotificatorEh()
+{
+    if (FFreedWhileTold)
+        *FFreedWhileTold = true;
+    Detach();
+}
 
 void TRecordsListNotificatorEh::Detach()
 {
@@ -914,8 +910,20 @@ void TRecordsListNotificatorEh::AfterDataEvent(TMemoryRecordEh* MemRec, int Inde
 
 void TRecordsListNotificatorEh::DataEvent(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action)
 {
-    if (OnDataEvent)
+    if (OnDataEvent) {
+        // the handler may free this listener: then nothing of it is touched any more
+        bool freed = false;
+        bool* const outer = std::exchange(FFreedWhileTold, &freed);
+        auto restore = Finally([&] {
+            if (!freed)
+                FFreedWhileTold = outer;
+            else if (outer)
+                *outer = true;
+        });
         OnDataEvent(MemRec, Index, Action);
+        if (freed)
+            return;
+    }
     switch (Action) {
     case rlnRecAddedEh: RecordAdded(MemRec, Index); break;
     case rlnRecChangedEh: RecordChanged(MemRec, Index); break;

@@ -645,9 +645,7 @@ void TRecordsViewEh::ViewRecordMoved(TMemoryRecordEh* MemRec, int OldIndex, int 
 {
     if (OnViewRecordMovedEvent)
         OnViewRecordMovedEvent(MemRec, OldIndex, NewIndex);
-    const auto listeners = FNotificators;
-    for (TRecordsListNotificatorEh* n : listeners)
-        n->RecordMoved(MemRec, OldIndex, NewIndex);
+    TellListedEh(FNotificators, [&](TRecordsListNotificatorEh* n) { n->RecordMoved(MemRec, OldIndex, NewIndex); });
 }
 
 void TRecordsViewEh::CheckTreeReferenceLoop(TMemoryRecordEh* MemRec)

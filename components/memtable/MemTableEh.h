@@ -571,6 +571,8 @@ protected:
 private:
     // Raises when a store read from a file may not replace the table's (LoadFromFile).
     void CheckLoadedStore(TMemTableDataEh* Store);
+    // Points the view at Value's store, or at the own one for nil; the table is closed.
+    void ShowStoreOf(TCustomMemTableEh* Value);
     TCustomMemTableEh* FExternalMemData = nullptr;
     TMemTableDataEh* FMemData = nullptr;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -229,6 +229,12 @@ void TCustomMemTableEh::InternalCancel()
 void TCustomMemTableEh::InternalRefresh()
 {
     TDisableControlsGuard controls(this);
+    // Refresh stays on its record, found again in the view; one that is gone (hidden now, or
+    // read anew from the driver) leaves the cursor on the row where it stood.
+    const int row = FRecordPos;
+    const int activeRecord = FActiveRecord;
+    TMemoryRecordEh* const current =
+        !FDataDriver && row >= 0 && row < ViewRowCount() ? FRecordsView->GetViewRecord(row) : nullptr;
     if (FDataDriver) {
         FDataDriver->RefreshReader();
         if (MasterSource() && FMasterDetailSide != mdsOnSelfEh)
@@ -243,4 +249,21 @@ void TCustomMemTableEh::InternalRefresh()
         FetchFromDriver(FFetchAllOnOpen ? -1 : 1);
     }
     RefilterView();
+    if (row < 0)
+        return;
+    int at = current ? FRecordsView->IndexOf(current) : -1;
+    if (at < 0) {
+        if (FDataDriver && ViewRowCount() <= row) {
+            BeginViewUpdate();
+            auto endUpdate = Finally([this] { EndViewUpdate(false); });
+            FetchFromDriver(row + 1 - ViewRowCount());
+        }
+        at = std::min(row, ViewRowCount() - 1);
+    }
+    if (at < 0)
+        return;
+    // the framework reads the buffers around it, the record keeping its place in the window
+    FRecordPos = at;
+    FInstantReadCurRowNum = at;
+    FActiveRecord = activeRecord;
 }

@@ -20,6 +20,14 @@ void TCustomMemTableEh::SetExternalMemData(TCustomMemTableEh* Value)
     // read: Loaded opens it on the store set here, whichever of the two tables was read first.
     if (!ComponentState().Contains(csLoading))
         Close();
+    ShowStoreOf(Value);
+    // Back on its own store the table opens again only where that store has a structure.
+    if (wasActive && FMemData->DataStruct()->Count() > 0)
+        Open();
+}
+
+void TCustomMemTableEh::ShowStoreOf(TCustomMemTableEh* Value)
+{
     if (FExternalMemData) {
         FExternalMemData->RemoveFreeNotification(this);
         std::erase(FExternalMemData->FAttachedTables, this);
@@ -31,9 +39,6 @@ void TCustomMemTableEh::SetExternalMemData(TCustomMemTableEh* Value)
         Value->FAttachedTables.push_back(this);
     }
     FRecordsView->SetDataObject(FMemData);
-    // Left on the store of a table that went away, the table stays closed.
-    if (wasActive && Value)
-        Open();
 }
 
 void TCustomMemTableEh::SetActive(bool Value)

@@ -349,17 +349,25 @@ void TCustomMemTableEh::LoadFromFile(const QString& FileName)
     read->LoadFromStream(&file);
     CheckLoadedStore(read.get());
     Close();
-    // the table's own records wait aside until the new ones have opened
+    // The file goes into the table's own store, also when it showed another table's records:
+    // those stay as they are.
+    TCustomMemTableEh* const shown = FExternalMemData;
+    if (shown)
+        ShowStoreOf(nullptr);
+    TMemTableDataEh* own = FInternMemTableData.get();
+    // the own records wait aside until the new ones have opened
     auto kept = CreateUnique<TMemTableDataEh>(nullptr);
-    kept->TakeOver(FMemData);
-    FMemData->TakeOver(read.get());
+    kept->TakeOver(own);
+    own->TakeOver(read.get());
     if (!wasActive)
         return;
     try {
         Open();
     } catch (...) {
         Close();
-        FMemData->TakeOver(kept.get());
+        own->TakeOver(kept.get());
+        if (shown)
+            ShowStoreOf(shown);
         Open();
         throw;
     }

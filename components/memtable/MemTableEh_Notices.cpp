@@ -1,13 +1,14 @@
 // The in-memory table: row notices to registered receivers, held and merged while controls are
 // disabled, and the update bracket that runs the view's many resynchronisations once.
 #include "MemTableEh.h"
+#include "MemTableDataEh_Tell.h"
 
 void TCustomMemTableEh::DeliverEvent(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
 {
-    const std::vector<TComponent*> receivers = FEventReceivers;
-    for (TComponent* c : receivers)
+    TellListedEh(FEventReceivers, [&](TComponent* c) {
         if (auto* r = dynamic_cast<IMTEventReceiverEh*>(c))
             r->MTEventReceived(RowNum, Event, OldRowNum);
+    });
 }
 
 void TCustomMemTableEh::NotifyEventReceivers(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)

@@ -397,12 +397,8 @@ void TCustomMemTableEh::RefilterView()
     if (failure)
         FRecordsView->RestoreSnapshot(before);
     EndViewUpdate(false);
-    if (FActive) {
-        ClearBuffers();
-        FRecordPos = -1;
-        FInstantReadCurRowNum = 0;
-        TDataSet::Resync({});
-    }
+    if (FActive)
+        ReadFromFirst();
     if (failure)
         std::rethrow_exception(failure);
 }

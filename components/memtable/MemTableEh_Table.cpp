@@ -168,8 +168,18 @@ TCustomMemTableEh::~TCustomMemTableEh()
     }
     FMasterDataLink.reset();
     SetExternalMemData(nullptr);
-    while (!FAttachedTables.empty())
-        FAttachedTables.back()->SetExternalMemData(nullptr);
+    // A table that showed these records goes back to its own ones; one that cannot reopen on
+    // them shows its error and stays closed, and this table is freed all the same.
+    while (!FAttachedTables.empty()) {
+        TCustomMemTableEh* attached = FAttachedTables.back();
+        try {
+            attached->SetExternalMemData(nullptr);
+        } catch (...) {
+            attached->InternalHandleException();
+            if (attached->FExternalMemData == this)   // its close failed
+                attached->ShowStoreOf(nullptr);
+        }
+    }
     if (FDataDriver) {
         FDataDriver->SetDataDriverConsumer(nullptr);
         FDataDriver->RemoveFreeNotification(this);

@@ -634,13 +634,15 @@ TBaseTreeNodeEh* TTreeListEh::GetNextVisible(TBaseTreeNodeEh* Node, bool Conside
         return nullptr;
     TBaseTreeNodeEh* cur = Node;
     if (!Node->FVisible || !GetPathVisible(Node, ConsiderCollapsed)) {
-        // A node that is not shown goes on after the outermost node of its path that is not
-        // shown, with all of that node's subtree: what lies before it (its shown ancestors'
-        // earlier children) was walked already.
+        // A node that is not shown goes on after the outermost hidden node or folded ancestor
+        // of its path, with all of that node's subtree: what lies before it (its shown
+        // ancestors' earlier children) was walked already.
         TBaseTreeNodeEh* p = Node;
         for (; p && p != FRoot; p = p->FParent) {
             TBaseTreeNodeEh* up = p->FParent;
-            if (!p->FVisible || (ConsiderCollapsed && up && up != FRoot && !up->FExpanded))
+            if (ConsiderCollapsed && up && up != FRoot && !up->FExpanded)
+                cur = up;
+            else if (!p->FVisible)
                 cur = p;
         }
         if (!p)

@@ -421,8 +421,8 @@ std::unique_ptr<TDBGridEhImport> MakeImporter()
 enum TImportTextSreamState { itssChar, itssTab, itssNewLine, itssEof };
 
 // Tab-separated text in the 8-bit code page: records end with CR LF or LF, the text with a zero
-// byte or the end of the stream. A field in quotes whose closing quote ends the field, as
-// spreadsheet programs write fields holding tabs, line breaks or quotes, is taken without them.
+// byte or the end of the stream. Fields are taken as they stand, quotes included, as the copy
+// writes them.
 class TDBGridEhImportAsText : public TDBGridEhImport {
 protected:
     void ReadPrefix() override;

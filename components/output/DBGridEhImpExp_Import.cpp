@@ -269,36 +269,12 @@ void TDBGridEhImportAsText::ReadField()
     auto endOfField = [&](qsizetype At) {
         return At >= size || FText[At] == u'\t' || FText[At] == u'\n' || FText[At] == u'\r';
     };
-    // A quoted field runs to the quote that ends it, with doubled quotes inside.
-    bool quoted = false;
-    if (FPos < size && FText[FPos] == u'"') {
-        QString value;
-        qsizetype i = FPos + 1;
-        bool closed = false;
-        while (i < size) {
-            if (FText[i] == u'"') {
-                if (i + 1 < size && FText[i + 1] == u'"') {
-                    value += u'"';
-                    i += 2;
-                    continue;
-                }
-                closed = endOfField(i + 1);
-                break;
-            }
-            value += FText[i++];
-        }
-        if (closed) {
-            FLastString = value;
-            FPos = i + 1;
-            quoted = true;
-        }
-    }
-    if (!quoted) {
-        const qsizetype start = FPos;
-        while (!endOfField(FPos))
-            ++FPos;
-        FLastString = FText.mid(start, FPos - start);
-    }
+    // A field is its text as it stands, quotes and all: the copy writes values as they are, so
+    // a quote is part of a value wherever it stands.
+    const qsizetype start = FPos;
+    while (!endOfField(FPos))
+        ++FPos;
+    FLastString = FText.mid(start, FPos - start);
     if (FPos >= size) {
         FLastState = itssEof;
     } else if (FText[FPos] == u'\t') {

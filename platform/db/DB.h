@@ -1318,6 +1318,9 @@ protected:
     void SetState(TDataSetState Value);
     void SetModified(bool Value) { FModified = Value; }
     void ClearBuffers();
+    // The buffers read anew from the first record, as First reads them, without its checks and
+    // scroll events; Bof holds when the change is told.
+    void ReadFromFirst();
     void CheckCanModify();
     void CheckFieldWrite(TField* Field);   // state and read-only checks of a field write
     // The buffer that fields of this state read and write; False when none.

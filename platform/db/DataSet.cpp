@@ -763,17 +763,22 @@ void TDataSet::First()
 {
     CheckBrowseMode();
     DoBeforeScroll();
-    ClearBuffers();
-    {
-        auto cleanup = Finally([&] {
-            FBOF = true;
-            DataEvent(deDataSetChange, 0);
-        });
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
-    }
+    ReadFromFirst();
     DoAfterScroll();
+}
+
+void TDataSet::ReadFromFirst()
+{
+    ClearBuffers();
+    if (FBuffers.empty())
+        return;  // no cursor, nothing buffered
+    auto cleanup = Finally([&] {
+        FBOF = true;
+        DataEvent(deDataSetChange, 0);
+    });
+    InternalFirst();
+    GetNextRecord();
+    GetNextRecords();
 }
 
 void TDataSet::Last()

@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <string_view>
 #include <sys/mman.h>
 
@@ -140,6 +143,14 @@ TFormulaResult TSheetCells::FormulaResult(int row, int col) const
     return it != FFormulaNotes.end() && it->Row == sheetRow && it->Col == sheetCol ? it->Result : TFormulaResult::Kept;
 }
 
+std::pair<int, int> TSheetCells::FindFormulaResult(TFormulaResult result) const
+{
+    for (const FormulaNote& n : FFormulaNotes)
+        if (n.Result == result)
+            return {int(n.Row) - FFirstRow + 1, int(n.Col) - FFirstCol + 1};
+    return {0, 0};
+}
+
 std::pair<int, QString> TSheetCells::FirstRowProblem() const
 {
     return FRowProblems.empty() ? std::pair<int, QString>{0, QString()} : FRowProblems.front();
@@ -170,6 +181,15 @@ void TSheetCellsBuilder::NoteFormulaResult(int row, int col, TFormulaResult resu
     CheckOnSheet(row, col);
     if (result != TFormulaResult::Kept)
         FOut.FFormulaNotes.push_back({uint32_t(row), uint16_t(col), result});
+}
+
+void TSheetCellsBuilder::NoteZeroFormula(int row, int col, const TFormula& formula)
+{
+    NoteFormulaResult(row, col, TFormulaResult::KeptZero);
+    if (formula.empty())
+        return;
+    FZeroFormulas.push_back({uint32_t(row), uint16_t(col), uint32_t(FZeroSteps.size()), uint32_t(formula.size())});
+    FZeroSteps.insert(FZeroSteps.end(), formula.begin(), formula.end());
 }
 
 TStringRef TSheetCellsBuilder::AddString(QStringView s)
@@ -221,6 +241,13 @@ void TSheetCellsBuilder::Append(TSheetCellsBuilder&& part)
     for (const auto& [row, text] : part.FOut.FRowProblems)
         AddRowProblem(row, text);
     FOut.FFormulaNotes.insert(FOut.FFormulaNotes.end(), part.FOut.FFormulaNotes.begin(), part.FOut.FFormulaNotes.end());
+    for (ZeroFormula f : part.FZeroFormulas) {
+        f.First += uint32_t(FZeroSteps.size());
+        FZeroFormulas.push_back(f);
+    }
+    FZeroSteps.insert(FZeroSteps.end(), part.FZeroSteps.begin(), part.FZeroSteps.end());
+    part.FZeroFormulas = {};
+    part.FZeroSteps = {};
 }
 
 namespace {
@@ -370,5 +397,209 @@ TSheetCells TSheetCellsBuilder::Finish()
     FOut.FFirstRow = int(box.MinRow);
     FOut.FFirstCol = int(box.MinCol);
     FOut.FColCount = int(box.MaxCol - box.MinCol + 1);
+    WorkOutZeroFormulas();
     return std::move(FOut);
+}
+
+namespace {
+
+// x rounded to digits decimals as spreadsheets round: from the 15 significant digits they keep
+// (so 2.675 rounds up, as it shows), halves away from zero; Away or Toward zero for ROUNDUP and
+// ROUNDDOWN.
+enum class TRounding { Nearest, Away, Toward };
+std::optional<double> Rounded(double x, double digits, TRounding how)
+{
+    digits = std::trunc(digits);
+    if (std::fabs(digits) > 300)
+        return std::nullopt;
+    const double scale = std::pow(10.0, digits);
+    double v = x * scale;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+    if (written.ec != std::errc() || std::from_chars(text, written.ptr, v).ec != std::errc())
+        return std::nullopt;
+    switch (how) {
+    case TRounding::Nearest: v = std::round(v); break;
+    case TRounding::Away: v = v < 0 ? std::floor(v) : std::ceil(v); break;
+    case TRounding::Toward: v = std::trunc(v); break;
+    }
+    return v / scale;
+}
+
+}  // namespace
+
+// Each formula keeping 0 is worked out from the values the sheet keeps (the cells it refers to
+// as they stand, formulas' included): a recalculation of a workbook that was never calculated
+// changes the 0 where the formula gives another value from them.
+void TSheetCellsBuilder::WorkOutZeroFormulas()
+{
+    if (FZeroFormulas.empty())
+        return;
+    const TSheetCells& sheet = FOut;
+    using TOp = TFormulaStep::TOp;
+    // Cells of ranges visited in all: past it the rest are not worked out.
+    int64_t budget = int64_t(1) << 26;
+    struct TOperand {
+        double Num;
+        const TFormulaStep* Range;
+    };
+    std::vector<TOperand> stack;
+    // A cell's value as a formula takes it; false for text or an error value.
+    const auto cellValue = [&](uint32_t row, uint16_t col, double& v) {
+        const TSheetCells::Cell* c = sheet.Find(int(row) - sheet.FFirstRow + 1, int(col) - sheet.FFirstCol + 1);
+        if (!c) {
+            v = 0;
+            return true;
+        }
+        switch (c->Kind) {
+        case TCellKind::Number:
+        case TCellKind::Date:
+            v = c->Num;
+            return true;
+        case TCellKind::Boolean:
+            v = c->Num != 0 ? 1 : 0;
+            return true;
+        case TCellKind::Empty:
+            v = 0;
+            return true;
+        default:
+            return false;
+        }
+    };
+    // The numbers of a range as SUM, MIN and MAX take them: text, Booleans and empty cells are
+    // passed over, an error value gives no result.
+    const auto rangeNumbers = [&](const TFormulaStep& r, const auto& take) {
+        if ((uint64_t(r.Rows.Last - r.Rows.First) + 1) * (uint64_t(r.LastCol - r.Col) + 1) > (uint64_t(1) << 20))
+            return false;
+        const uint32_t first = std::max<uint32_t>(r.Rows.First, uint32_t(sheet.FFirstRow));
+        const uint32_t last = std::min<uint32_t>(r.Rows.Last, uint32_t(sheet.FFirstRow + sheet.FRowCount - 1));
+        for (uint32_t row = first; row <= last; ++row) {
+            const auto begin = sheet.FCells.begin() + sheet.FRowStart[row - uint32_t(sheet.FFirstRow)];
+            const auto end = sheet.FCells.begin() + sheet.FRowStart[row - uint32_t(sheet.FFirstRow) + 1];
+            auto it = std::lower_bound(begin, end, r.Col, [](const TSheetCells::Cell& c, uint16_t k) { return c.Col < k; });
+            for (; it != end && it->Col <= r.LastCol; ++it) {
+                if (--budget < 0 || it->Kind == TCellKind::Error)
+                    return false;
+                if (it->Kind == TCellKind::Number || it->Kind == TCellKind::Date)
+                    take(it->Num);
+            }
+        }
+        return true;
+    };
+    const auto workOut = [&](const TFormulaStep* steps, uint32_t count, double& largest) -> std::optional<double> {
+        stack.clear();
+        const auto pop = [&](double& v) {
+            if (stack.empty() || stack.back().Range)
+                return false;
+            v = stack.back().Num;
+            stack.pop_back();
+            return true;
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            const TFormulaStep& s = steps[i];
+            double a = 0, b = 0, v = 0;
+            switch (s.Op) {
+            case TOp::Number:
+                v = s.Num;
+                break;
+            case TOp::Cell:
+                if (!cellValue(s.Rows.First, s.Col, v))
+                    return std::nullopt;
+                break;
+            case TOp::Range:
+                stack.push_back({0, &s});
+                continue;
+            case TOp::Neg:
+            case TOp::Percent:
+            case TOp::Abs:
+                if (!pop(a))
+                    return std::nullopt;
+                v = s.Op == TOp::Neg ? -a : s.Op == TOp::Percent ? a / 100 : std::fabs(a);
+                break;
+            case TOp::Add:
+            case TOp::Sub:
+            case TOp::Mul:
+            case TOp::Div:
+            case TOp::Pow:
+            case TOp::Round:
+            case TOp::RoundUp:
+            case TOp::RoundDown: {
+                if (!pop(b) || !pop(a) || (s.Op == TOp::Div && b == 0))
+                    return std::nullopt;
+                std::optional<double> r;
+                switch (s.Op) {
+                case TOp::Add: r = a + b; break;
+                case TOp::Sub: r = a - b; break;
+                case TOp::Mul: r = a * b; break;
+                case TOp::Div: r = a / b; break;
+                case TOp::Pow: r = std::pow(a, b); break;
+                case TOp::Round: r = Rounded(a, b, TRounding::Nearest); break;
+                case TOp::RoundUp: r = Rounded(a, b, TRounding::Away); break;
+                default: r = Rounded(a, b, TRounding::Toward); break;
+                }
+                if (!r)
+                    return std::nullopt;
+                v = *r;
+                break;
+            }
+            case TOp::Sum:
+            case TOp::Min:
+            case TOp::Max: {
+                if (stack.size() < s.Args)
+                    return std::nullopt;
+                bool any = false;
+                const auto take = [&](double x) {
+                    largest = std::max(largest, std::fabs(x));
+                    v = s.Op == TOp::Sum ? v + x : !any ? x : s.Op == TOp::Min ? std::min(v, x) : std::max(v, x);
+                    any = true;
+                };
+                for (size_t k = stack.size() - s.Args; k < stack.size(); ++k) {
+                    if (stack[k].Range) {
+                        if (!rangeNumbers(*stack[k].Range, take))
+                            return std::nullopt;
+                    } else {
+                        take(stack[k].Num);
+                    }
+                }
+                stack.resize(stack.size() - s.Args);
+                break;
+            }
+            }
+            if (!std::isfinite(v))
+                return std::nullopt;
+            largest = std::max(largest, std::fabs(v));
+            stack.push_back({v, nullptr});
+        }
+        double result = 0;
+        if (!pop(result) || !stack.empty())
+            return std::nullopt;
+        return result;
+    };
+
+    // Of two formulas at one cell the later is the cell's, as of two notes.
+    std::stable_sort(FZeroFormulas.begin(), FZeroFormulas.end(),
+                     [](const auto& a, const auto& b) { return std::pair(a.Row, a.Col) < std::pair(b.Row, b.Col); });
+    auto& notes = FOut.FFormulaNotes;
+    for (size_t i = 0; i < FZeroFormulas.size(); ++i) {
+        const ZeroFormula& f = FZeroFormulas[i];
+        if (i + 1 < FZeroFormulas.size() && FZeroFormulas[i + 1].Row == f.Row && FZeroFormulas[i + 1].Col == f.Col)
+            continue;
+        const auto note = std::lower_bound(notes.begin(), notes.end(), std::pair(f.Row, f.Col), [](const auto& n, const auto& at) {
+            return std::pair(n.Row, n.Col) < at;
+        });
+        // Only a 0 the cell still keeps: a later record of the cell may have replaced it.
+        if (note == notes.end() || note->Row != f.Row || note->Col != f.Col || note->Result != TFormulaResult::KeptZero)
+            continue;
+        const TSheetCells::Cell* cell = sheet.Find(int(f.Row) - sheet.FFirstRow + 1, int(f.Col) - sheet.FFirstCol + 1);
+        if (!cell || (cell->Kind != TCellKind::Number && cell->Kind != TCellKind::Date) || cell->Num != 0)
+            continue;
+        double largest = 0;
+        const std::optional<double> v = workOut(FZeroSteps.data() + f.First, f.Count, largest);
+        if (!v)
+            continue;
+        // A difference of the last bits of the numbers it was worked out from is no value.
+        note->Result = std::fabs(*v) > 1e-12 * std::max(1.0, largest) ? TFormulaResult::StaleZero : TFormulaResult::CheckedZero;
+    }
+    FZeroFormulas = {};
+    FZeroSteps = {};
 }

@@ -4,6 +4,7 @@
 // store; blanks only widen the used range.
 #pragma once
 
+#include "SheetFormulas.h"
 #include "platform/rtl/System.h"
 
 #include <QString>
@@ -26,8 +27,13 @@ enum class TFormulaResult : uint8_t {
     Kept,        // the result as last calculated, or no formula at all
     Missing,     // no result: the cell reads as it stands (empty, or the 0 put in its place)
     EmptyText,   // the empty text, which is also what such programs put in place of a result
-    KeptZero,    // the number 0: calculated, or left by a program that saved the formulas without
-                 // calculating them (opened and saved again without recalculating)
+    KeptZero,    // the number 0 of a formula not worked out here: calculated, or left by a program
+                 // that saved the formulas without calculating them (opened and saved again
+                 // without recalculating)
+    StaleZero,   // the number 0 where the formula, worked out from the values the file keeps,
+                 // gives another: a recalculation would change it
+    CheckedZero, // the number 0, which the formula worked out from the values the file keeps
+                 // gives too
 };
 
 // A text kept in the sheet's character store; cells that share a text share its ref.
@@ -67,6 +73,9 @@ public:
 
     // What the file holds of the result of the formula at a cell, addressed like the cells.
     TFormulaResult FormulaResult(int row, int col) const;
+    // The first formula, row by row, whose result is noted so, addressed like the cells (it may
+    // lie outside the range: above or left of it, 0 or less); {0, 0} when there is none.
+    std::pair<int, int> FindFormulaResult(TFormulaResult result) const;
 
     // The first cell, row by row, holding Text between blanks, addressed like the cells;
     // {0, 0} when no cell does.
@@ -145,6 +154,10 @@ public:
     // A formula at the cell whose result the file does not keep (Kept notes nothing); the
     // cell's value is set as for any other cell.
     void NoteFormulaResult(int row, int col, TFormulaResult result);
+    // A formula at the cell keeping the number 0, as far as it is known (empty: not at all).
+    // Finish works it out from the sheet's values and notes the 0 KeptZero, StaleZero or
+    // CheckedZero.
+    void NoteZeroFormula(int row, int col, const TFormula& formula);
 
     // Moves in the cells of a builder that read a later stretch of the same sheet; texts it
     // added itself move into this store, refs to this builder's texts stay as they are.
@@ -194,8 +207,17 @@ private:
     }
     [[noreturn]] static void OffSheet(int row, int col);
     void SetOverlong(int row, int col);
+    void WorkOutZeroFormulas();
     TSheetCells FOut;
     bool FSorted = true;
+    // The formulas of NoteZeroFormula, one after another, and where each starts.
+    struct ZeroFormula {
+        uint32_t Row;
+        uint16_t Col;
+        uint32_t First, Count;
+    };
+    std::vector<ZeroFormula> FZeroFormulas;
+    std::vector<TFormulaStep> FZeroSteps;
     // The bounding box of the blanks; empty while MinRow > MaxRow.
     struct TBox {
         uint32_t MinRow = UINT32_MAX, MaxRow = 0, MinCol = UINT32_MAX, MaxCol = 0;

@@ -660,7 +660,9 @@ public:
             const qsizetype at = records.At();
             if (!records.Next(r))
                 Damaged(FPath, QStringLiteral("лист «%1» обрывается до своего конца").arg(FSheet.Name));
+            ++FRecordNo;
             if (r.Type == rec::Bof) {
+                FWentOn = FRecordNo;
                 ++depth;
                 continue;
             }
@@ -673,6 +675,9 @@ public:
                 --depth;
                 continue;
             }
+            if (!IsCell(r.Type) && r.Type != rec::Row && r.Type != rec::String && r.Type != rec::SharedFormula &&
+                r.Type != rec::Array && r.Type != rec::Table && r.Type != rec::Continue)
+                FWentOn = FRecordNo;
             if (r.Type == rec::String) {
                 if (FPendingRow >= 0)
                     FormulaText(r, records);
@@ -680,6 +685,8 @@ public:
                 continue;
             }
             // The definitions a formula shares or heads come between it and its text.
+            if (r.Type == rec::SharedFormula)
+                SharedFormula(r);
             if (r.Type == rec::SharedFormula || r.Type == rec::Array || r.Type == rec::Table || r.Type == rec::Continue)
                 continue;
             NoFormulaText();
@@ -697,6 +704,7 @@ public:
         }
         NoFormulaText();
         CheckWhole(stream, records.At());
+        SharedZeroFormulas();
     }
 
 private:
@@ -719,19 +727,21 @@ private:
             FDimensionRows = RowsEnd(uint32_t(r.U16(0)), uint32_t(r.U16(2)));
     }
     static uint32_t RowsEnd(uint32_t first, uint32_t pastLast) { return pastLast > first ? pastLast : 0; }
-    // A ROW record may stand for a row of formatting alone. Its first and last columns say
+    // A ROW record may stand for a row of formatting alone. Its first and last columns hint
     // whether the row holds cells: equal, it holds none; a row of formatting alone given column A
-    // alone (as one writer gives every row column A first) is taken as none either.
+    // alone (as one writer gives every row column A first) is taken as none either; and one
+    // writer gives every row it keeps a height of the sheet's columns, cells or none.
     void Row(const BiffRecord& r)
     {
         const int row = r.U16(0), first = r.U16(2), pastLast = r.U16(4);
         FLastRow = std::max(FLastRow, row);
         if (pastLast > first && !(first == 0 && pastLast == 1))
-            FRowsWithCells.push_back(row);
+            FRowsWithCells.push_back({row, FRecordNo});
     }
     void Held(int row)
     {
         FLastRow = std::max(FLastRow, row);
+        FLastCellRow = std::max(FLastCellRow, row);
         FCellRows[size_t(row)] = true;
     }
     void DbCell(const BiffRecord& r)
@@ -758,11 +768,14 @@ private:
             Damaged(FPath, QStringLiteral("за концом листа «%1» (байт %2 потока книги) идут ещё записи, а не другой лист")
                                .arg(FSheet.Name).arg(after));
         // Without blocks (writers that keep no index or DBCELL) a sheet cut short is told by its
-        // rows: ROW records saying a row holds cells it does not, or an index or dimensions giving
-        // rows past every row there is.
+        // rows: ROW records saying rows hold cells that are not there, or an index or dimensions
+        // giving rows past every row there is. Such a row tells only where its cells would be the
+        // last thing the sheet holds: past every cell there is, and with nothing after its ROW
+        // record but rows and cells (cells come row by row; a block's DBCELL or the records that
+        // follow the cells show the writer went past them).
         std::vector<int> missing;
-        for (const int row : FRowsWithCells)
-            if (!FCellRows[size_t(row)])
+        for (const auto& [row, recordNo] : FRowsWithCells)
+            if (!FCellRows[size_t(row)] && row > FLastCellRow && recordNo > FWentOn)
                 missing.push_back(row + 1);
         if (!missing.empty()) {
             std::sort(missing.begin(), missing.end());
@@ -944,7 +957,7 @@ private:
             const double result = r.F64(6);
             Number(row, col, r.U16(4), result);
             if (result == 0)
-                Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
+                ZeroFormula(r, row, col);
             return;
         }
         switch (r.U8(6)) {
@@ -967,6 +980,40 @@ private:
         default:
             Refuse(row, col, QStringLiteral("у формулы неизвестный вид результата (%1)").arg(r.U8(6)));
             break;
+        }
+    }
+
+    // A formula keeping 0, with its expression as far as it is known, for the cells to work it
+    // out once the sheet is read. A cell of a shared formula gives the first cell of its range,
+    // whose definition follows that cell's record.
+    void ZeroFormula(const BiffRecord& r, int row, int col)
+    {
+        const uint8_t* tokens = r.Data + 22;
+        const int size = r.U16(20);
+        if (G.Biff8 && size == 5 && tokens[0] == 0x01) {
+            Cells.NoteFormulaResult(row + 1, col + 1, TFormulaResult::KeptZero);
+            FSharedZeros.push_back({row, col, tokens[1] | tokens[2] << 8, tokens[3] | tokens[4] << 8});
+            return;
+        }
+        Cells.NoteZeroFormula(row + 1, col + 1, G.Biff8 ? FormulaFromBiff8(tokens, size, row + 1, col + 1) : TFormula());
+    }
+    void SharedFormula(const BiffRecord& r)
+    {
+        if (!G.Biff8 || r.Size < 10 || 10 + r.U16(8) > r.Size)
+            return;
+        FShared[{r.U16(0), r.U8(4)}] = {r.U16(2), r.U8(5), QByteArray(reinterpret_cast<const char*>(r.Data + 10), r.U16(8))};
+    }
+    void SharedZeroFormulas()
+    {
+        for (const TSharedZero& z : FSharedZeros) {
+            const auto it = FShared.find({z.FirstRow, z.FirstCol});
+            if (it == FShared.end() || z.Row < z.FirstRow || z.Row > it->second.LastRow || z.Col < z.FirstCol ||
+                z.Col > it->second.LastCol)
+                continue;
+            const QByteArray& tokens = it->second.Tokens;
+            Cells.NoteZeroFormula(z.Row + 1, z.Col + 1,
+                                  FormulaFromBiff8(reinterpret_cast<const uint8_t*>(tokens.constData()), int(tokens.size()),
+                                                   z.Row + 1, z.Col + 1));
         }
     }
 
@@ -1013,7 +1060,20 @@ private:
     int FIndexBlocks = 0, FDbCells = 0;
     uint32_t FIndexRows = 0, FDimensionRows = 0;   // rows their records give the sheet, 0 where none
     int FLastRow = -1;                             // the last row of a cell or a ROW record, 0-based
-    std::vector<int> FRowsWithCells;               // rows whose ROW record says they hold cells
+    int FLastCellRow = -1;                         // the last row of a cell record
+    int FRecordNo = 0;                             // records of the sheet read so far
+    int FWentOn = 0;                               // the last record that is no row or cell
+    std::vector<std::pair<int, int>> FRowsWithCells;   // rows whose ROW record says they hold cells, and its number
+    // Shared formulas by the first cell of their range, and the cells of one keeping 0.
+    struct TShared {
+        int LastRow, LastCol;
+        QByteArray Tokens;
+    };
+    std::map<std::pair<int, int>, TShared> FShared;
+    struct TSharedZero {
+        int Row, Col, FirstRow, FirstCol;
+    };
+    std::vector<TSharedZero> FSharedZeros;
     std::vector<bool> FCellRows = std::vector<bool>(65536);   // rows of a cell record
 };
 

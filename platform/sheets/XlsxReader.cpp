@@ -438,6 +438,62 @@ inline void StoreNumber(TSheetCellsBuilder& cells, const SheetContext& ctx, int 
         cells.SetNumber(row, col, num);
 }
 
+// The formula of a cell, as its <f> gives it: its text, and for a cell of a shared formula
+// (t="shared") the formula's number; the first cell of a shared formula holds its text.
+struct CellFormula {
+    enum class Kind { Own, Shared, Other } Type = Kind::Own;   // Other: an array or a data table
+    int Si = -1;
+    QString Text;
+    void Attribute(std::string_view name, std::string_view value)
+    {
+        if (name == "t")
+            Type = value == "shared" ? Kind::Shared : value == "normal" ? Kind::Own : Kind::Other;
+        else if (name == "si")
+            Si = QByteArray(value.data(), qsizetype(value.size())).trimmed().toInt();
+    }
+};
+
+// The formulas of a sheet's cells keeping 0, for the cells to work them out once the sheet is
+// read: a cell of a shared formula takes the text of the formula's first cell, moved to it.
+class ZeroFormulas {
+public:
+    // Every cell of a formula: the first cell of a shared one holds its text.
+    void Formula(int row, int col, const CellFormula& f)
+    {
+        if (f.Type == CellFormula::Kind::Shared && !f.Text.isEmpty() && f.Si >= 0)
+            FFirst[f.Si] = {row, col, f.Text};
+    }
+    // A cell whose formula keeps 0.
+    void Zero(TSheetCellsBuilder& cells, int row, int col, const CellFormula& f)
+    {
+        if (f.Type == CellFormula::Kind::Other) {
+            cells.NoteFormulaResult(row, col, TFormulaResult::KeptZero);
+        } else if (f.Type == CellFormula::Kind::Shared && f.Text.isEmpty()) {
+            cells.NoteFormulaResult(row, col, TFormulaResult::KeptZero);
+            FSharedZeros.push_back({row, col, f.Si});
+        } else {
+            cells.NoteZeroFormula(row, col, FormulaFromText(f.Text));
+        }
+    }
+    void Finish(TSheetCellsBuilder& cells)
+    {
+        for (const auto& [row, col, si] : FSharedZeros)
+            if (const auto it = FFirst.find(si); it != FFirst.end())
+                cells.NoteZeroFormula(row, col, FormulaFromText(it->second.Text, row - it->second.Row, col - it->second.Col));
+    }
+
+private:
+    struct First {
+        int Row, Col;
+        QString Text;
+    };
+    std::map<int, First> FFirst;
+    struct SharedZero {
+        int Row, Col, Si;
+    };
+    std::vector<SharedZero> FSharedZeros;
+};
+
 // The rows and cells of a worksheet by the general XML reader, for sheets the scanner leaves
 // to it (another encoding than UTF-8, a DTD subset).
 void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBuilder& cells)
@@ -450,6 +506,7 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
     };
     const QLatin1String attrR("r"), attrT("t"), attrS("s");
     QString value;   // reused: the hot loop allocates as little as it can
+    ZeroFormulas zeros;
 
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -490,6 +547,7 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
 
         // Children: <v> (value or cached formula result), <is> (inline string), <f>.
         bool hasValue = false, hasInline = false, hasFormula = false;
+        CellFormula formula;
         QString inlineText;
         value.clear();
         while (!xml.atEnd()) {
@@ -505,7 +563,10 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
                     hasInline = true;
                 } else if (xml.name() == u"f") {
                     hasFormula = true;
-                    xml.skipCurrentElement();
+                    for (const QXmlStreamAttribute& at : xml.attributes())
+                        if (at.namespaceUri().isEmpty())
+                            formula.Attribute(at.name().toUtf8().toStdString(), at.value().toUtf8().toStdString());
+                    formula.Text = xml.readElementText(QXmlStreamReader::SkipChildElements);
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -516,6 +577,8 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
         if (xml.hasError())
             break;
 
+        if (hasFormula)
+            zeros.Formula(row, col, formula);
         if (hasInline) {
             cells.SetText(row, col, inlineText);
             continue;
@@ -552,11 +615,14 @@ void ParseSheetXml(QXmlStreamReader& xml, const SheetContext& ctx, TSheetCellsBu
             if (!ok)
                 bad(QStringLiteral("неверное число \"%1\"").arg(value));
             StoreNumber(cells, ctx, style, row, col, num);
-            if (hasFormula && num == 0)
-                cells.NoteFormulaResult(row, col, ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
+            if (hasFormula && num == 0 && ctx.Info.FullCalcOnLoad)
+                cells.NoteFormulaResult(row, col, TFormulaResult::Missing);
+            else if (hasFormula && num == 0)
+                zeros.Zero(cells, row, col, formula);
         }
     }
     CheckXml(xml, ctx.Zip, part);
+    zeros.Finish(cells);
 }
 
 void ReadWorksheetXml(const SheetContext& ctx, TSheetCellsBuilder& cells)
@@ -1508,6 +1574,10 @@ struct SheetHandler {
     Type CellType = Type::Number;
     int Style = 0;
     bool HasValue = false, HasInline = false, HasFormula = false;
+    int FormulaDepth = 0;   // depth of the open <f> of the cell
+    CellTextBytes FormulaBytes;
+    CellFormula Formula;
+    ZeroFormulas Zeros;
     CellTextBytes Value;
     std::string Decoded;   // an attribute value with entities
     StringItemState Inline;
@@ -1542,6 +1612,10 @@ struct SheetHandler {
                 Inline.Begin(Depth);
             } else if (Depth == CellDepth + 1 && SameName(local, "f")) {
                 HasFormula = true;
+                FormulaDepth = Depth;
+                for (const auto& a : attrs)
+                    if (!a.Name.starts_with("xmlns"))
+                        Formula.Attribute(XmlScanner::Local(a.Name), AttrValue(a.Value));
             }
             return;
         }
@@ -1600,6 +1674,9 @@ struct SheetHandler {
         CellDepth = Depth;
         ValueDepth = 0;
         HasValue = HasInline = HasFormula = false;
+        FormulaDepth = 0;
+        FormulaBytes.Clear();
+        Formula = {};
         Value.Clear();
     }
 
@@ -1904,6 +1981,8 @@ struct SheetHandler {
                 Inline.End(local, Depth);
             } else if (Depth == ValueDepth) {
                 ValueDepth = 0;
+            } else if (Depth == FormulaDepth) {
+                FormulaDepth = 0;
             }
         }
         --Depth;
@@ -1913,6 +1992,8 @@ struct SheetHandler {
     {
         if (ValueDepth)
             return Value.Sink();
+        if (FormulaDepth)
+            return FormulaBytes.Sink();
         return Inline.ItemDepth ? Inline.Capture() : nullptr;
     }
 
@@ -1937,6 +2018,14 @@ struct SheetHandler {
     {
         if (++Counted == kEstimateAt)
             EstimateCells(nullptr);
+        // Only a shared formula's first cell, or a 0 to work out, needs the text; one longer
+        // than any a program writes is not worked out.
+        if (HasFormula && FormulaBytes.Long())
+            Formula.Type = CellFormula::Kind::Other;
+        if (HasFormula && Formula.Type == CellFormula::Kind::Shared && !FormulaBytes.Text.empty()) {
+            Formula.Text = Q(FormulaBytes.Text);
+            Zeros.Formula(Row, Col, Formula);
+        }
         if (HasInline) {
             if (Inline.Text.Long())
                 Cells.SetStringRef(Row, Col, TSheetCellsBuilder::OverlongString());
@@ -1992,8 +2081,12 @@ struct SheetHandler {
             if (!ParseDouble(v, num))
                 Bad(QStringLiteral("неверное число \"%1\"").arg(Q(valueText)));
             StoreNumber(Cells, Ctx, Style, Row, Col, num);
-            if (HasFormula && num == 0)
-                Cells.NoteFormulaResult(Row, Col, Ctx.Info.FullCalcOnLoad ? TFormulaResult::Missing : TFormulaResult::KeptZero);
+            if (HasFormula && num == 0 && Ctx.Info.FullCalcOnLoad)
+                Cells.NoteFormulaResult(Row, Col, TFormulaResult::Missing);
+            else if (HasFormula && num == 0) {
+                Formula.Text = Q(FormulaBytes.Text);
+                Zeros.Zero(Cells, Row, Col, Formula);
+            }
             break;
         }
         }
@@ -2006,6 +2099,7 @@ void ReadWorksheet(const SheetContext& ctx, TSheetCellsBuilder& cells)
         XmlScanner sc(ctx.Zip, ctx.Info.FirstSheetPart);
         SheetHandler h(sc, ctx, cells);
         sc.Run(h);
+        h.Zeros.Finish(cells);
     } catch (const NeedsGeneralReader&) {
         ReadWorksheetXml(ctx, cells);   // raised before any cell was recorded
     }

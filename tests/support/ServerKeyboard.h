@@ -186,6 +186,24 @@ public:
         }
         Sync();
     }
+    // A drag in parts: the button (1 left, 3 right) pressed at a point, the pointer moved with it
+    // held, the button let go; each back once the server has made it.
+    void Press(QPoint At, uint8_t Button = 1)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Fake(XCB_BUTTON_PRESS, Button);
+        Sync();
+    }
+    void MoveTo(QPoint At)
+    {
+        Fake(XCB_MOTION_NOTIFY, 0, At);
+        Sync();
+    }
+    void Release(uint8_t Button = 1)
+    {
+        Fake(XCB_BUTTON_RELEASE, Button);
+        Sync();
+    }
 };
 
 }  // namespace testsupport

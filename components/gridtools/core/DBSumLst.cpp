@@ -61,16 +61,11 @@ std::vector<TDBSumListProducer*>& LiveProducers()
     return all;
 }
 
-// Passes an in-memory table's notice that anything among its records shown may have changed on
-// to the producer. Row notices are left alone: the edit, post and delete events cover them.
+// Passes an in-memory table's notices of its records shown on to the producer.
 class TViewListener : public TComponent, public IMTEventReceiverEh {
 public:
     explicit TViewListener(TDBSumListProducer* AProducer) : TComponent(nullptr), Producer(AProducer) {}
-    void MTEventReceived(int, TMTViewEventTypeEh Event, int) override
-    {
-        if (Event == mtViewDataChangedEh)
-            Producer->TableViewChanged();
-    }
+    void MTEventReceived(int, TMTViewEventTypeEh Event, int) override { Producer->TableNotice(Event); }
     TDBSumListProducer* Producer;
 };
 
@@ -369,6 +364,12 @@ bool TDBSumListProducer::OffThread()
     return true;
 }
 
+quint64 TDBSumListProducer::TableVersion() const
+{
+    auto* table = dynamic_cast<IMemTableEh*>(FDataSet);
+    return table ? table->RecordsDataVersion() : NoVersion;
+}
+
 // ============================================================================================
 // Taking over the dataset's events
 // ============================================================================================
@@ -460,6 +461,8 @@ void TDBSumListProducer::RestoreDataSetEvents()
     if (auto* table = dynamic_cast<IMemTableEh*>(FDataSet); table && FViewListener)
         table->UnregisterEventReceiver(FViewListener.get());
     FRowsAtEdit = -1;
+    FDeleting = false;
+    FKnownVersion = NoVersion;
     OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FMasterPropInfo = nullptr;
@@ -534,6 +537,7 @@ void TDBSumListProducer::NoteRowsAtEdit(TDataSet* DataSet, bool Inserting)
 {
     FInserting = Inserting;
     FRowsAtEdit = dynamic_cast<IMemTableEh*>(DataSet) ? DataSet->RecordCount() : -1;
+    FVersionAtEdit = TableVersion();
 }
 
 TDBSumListProducer::TPostedRecord TDBSumListProducer::PostedRecord(TDataSet* DataSet)
@@ -552,7 +556,10 @@ TDBSumListProducer::TPostedRecord TDBSumListProducer::PostedRecord(TDataSet* Dat
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
 {
     if (FActive && !OffThread()) {
-        const TPostedRecord posted = PostedRecord(DataSet);
+        // Records changed elsewhere before the edit began are in no total: all is counted anew.
+        const bool changedBefore = FRowsAtEdit >= 0 && FVersionAtEdit != FKnownVersion;
+        const TPostedRecord posted = changedBefore ? prUnknown : PostedRecord(DataSet);
+        FRowsAtEdit = -1;
         if (posted == prUnknown) {
             RecalcAll();
             if (OldAfterPost)
@@ -613,6 +620,7 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
             FTryedInsert = false;
         }
         FInsertedBookmark.clear();
+        FKnownVersion = TableVersion();
         DoSumListChanged();
     }
     if (OldAfterPost)
@@ -656,6 +664,10 @@ void TDBSumListProducer::DataSetBeforeDelete(TDataSet* DataSet)
         if (index >= 0)
             FVirtualRecList->DeleteItem(index);
     }
+    // The table's notice of the row gone tells the delete done; a delete before it that was not
+    // told leaves the totals unsure.
+    FVersionAtDelete = FDeleting ? NoVersion : TableVersion();
+    FDeleting = true;
     DoSumListChanged();
 }
 
@@ -664,6 +676,11 @@ void TDBSumListProducer::DataSetAfterCancel(TDataSet* DataSet)
     if (OldAfterCancel)
         OldAfterCancel(DataSet);
     FTryedInsert = false;
+    // Records changed elsewhere meanwhile are counted anew.
+    if (FRowsAtEdit >= 0 && FActive && !OffThread() && TableVersion() != FKnownVersion) {
+        FRowsAtEdit = -1;
+        RecalcAll();
+    }
     FRowsAtEdit = -1;
     // An insert that never got posted leaves no entry behind.
     if (!FInsertedBookmark.isEmpty()) {
@@ -681,6 +698,7 @@ void TDBSumListProducer::DataSetAfterClose(TDataSet* DataSet)
     if (FActive && !OffThread()) {
         ClearSumValues();
         FChanging = false;
+        FKnownVersion = NoVersion;
     }
     FVirtualRecList->Clear();
     FInsertedBookmark.clear();
@@ -706,9 +724,17 @@ void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet)
         RecalcAll();
 }
 
-void TDBSumListProducer::TableViewChanged()
+void TDBSumListProducer::TableNotice(TMTViewEventTypeEh Event)
 {
-    if (!FActive || FChanging || FHearingView || OffThread())
+    // A record being edited or inserted is settled by its post or cancel.
+    if (!FActive || FChanging || FHearingView || FRowsAtEdit >= 0 || OffThread())
+        return;
+    const quint64 version = TableVersion();
+    if (std::exchange(FDeleting, false) && Event == mtRowDeletedEh && FVersionAtDelete == FKnownVersion) {
+        FKnownVersion = version;   // the delete taken out before it
+        return;
+    }
+    if (Event != mtViewDataChangedEh && version == FKnownVersion)
         return;
     FHearingView = true;
     auto done = Finally([this] { FHearingView = false; });
@@ -752,6 +778,7 @@ void TDBSumListProducer::RecalcAll()
     auto finish = Finally([this] {
         RecordFilterState();
         FChanging = false;
+        FKnownVersion = TableVersion();
         DoSumListChanged();
     });
     ClearSumValues();
@@ -863,6 +890,7 @@ void TDBSumListProducer::RecalcAllForIntMemTable()
             break;
         }
     }
+    FKnownVersion = TableVersion();
     if (OnAfterRecalcAll)
         OnAfterRecalcAll(this);
     DoSumListChanged();

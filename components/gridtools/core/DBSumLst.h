@@ -3,6 +3,7 @@
 #pragma once
 
 #include "components/foundation/core/ToolCtrlsEh_Core.h"
+#include "components/memtable/MemTableEh.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/rtl/Variants.h"
@@ -114,7 +115,7 @@ private:
 // Keeps the totals of one dataset: takes over its edit, insert, post, delete, cancel, open,
 // close and scroll events (and the master's scroll) to adjust them per record, and recomputes
 // everything when the dataset opens, its filter changes, its master moves or an in-memory table
-// tells it shows other records.
+// tells it shows other records or records changed elsewhere.
 class TDBSumListProducer : public TPersistent {
     DOV_PERSISTENT(TDBSumListProducer, TPersistent)
 public:
@@ -158,9 +159,11 @@ public:
     // them here once it hears of the data again. True when it did.
     bool RecalcAllIfStale();
     bool Stale() const { return FStale; }
-    // An in-memory table changed which records it shows without a scroll (a filter, a refresh, a
-    // node folded): everything is recomputed.
-    void TableViewChanged();
+    // A notice of an in-memory table about its records shown. A change the producer did not
+    // follow through the dataset's own events (one made through another table over the same
+    // records), or a change of which records it shows without a scroll (a filter, a refresh, a
+    // node folded), has everything recomputed.
+    void TableNotice(TMTViewEventTypeEh Event);
 
     TNotifyEvent OnAfterRecalcAll;
     TNotifyEvent OnRecalcAll;
@@ -223,6 +226,14 @@ protected:
     int FRowsAtEdit = -1;
     bool FInserting = false;
     bool FHearingView = false;
+    // An in-memory table's data version that the totals stand for, and the one seen when the
+    // record being posted entered the edit or insert state or the record being deleted went.
+    static constexpr quint64 NoVersion = ~quint64(0);
+    quint64 FKnownVersion = NoVersion;
+    quint64 FVersionAtEdit = NoVersion;
+    quint64 FVersionAtDelete = NoVersion;
+    bool FDeleting = false;
+    quint64 TableVersion() const;
     // Hears the in-memory table's notices of its records shown.
     std::unique_ptr<TComponent> FViewListener;
 

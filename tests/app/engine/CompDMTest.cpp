@@ -447,3 +447,37 @@ TEST_F(DataModule, ASummaryCatalogThatCannotBeWrittenIsOpenedForReading)
         QFile::setPermissions(file, readOnly | P::WriteOwner);
     }
 }
+
+// Text arguments go in as texts (an empty one stays empty, not NULL), Variant arguments as they
+// are (a Null stays NULL); a zero-exclusion entry the table refuses keeps the server's words
+// behind its own prefix. A module made anew after one was freed runs its statements with its
+// own parameters.
+TEST_F(DataModule, ArgumentsGoInAsGivenAlsoThroughAModuleMadeAnew)
+{
+    auto fetch = [&](const QString& sql) { return dm->SvodMDBConnection->Session().Open(sql)->FetchAll(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Create();
+        const QString name = round == 0 ? QStringLiteral("Первый") : QStringLiteral("Второй");
+        dm->InsertDararedSigner(int16_t(20 + round), name);
+        dm->InsertDararedSigner(int16_t(20 + round), QString());
+        const auto rows = fetch(QStringLiteral("SELECT fio, fio IS NULL FROM DararedSigners WHERE filial = %1 ORDER BY fio").arg(20 + round));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][0].AsString(), QString());
+        EXPECT_FALSE(rows[0][1].AsBoolean());
+        EXPECT_EQ(rows[1][0].AsString(), name);
+
+        dm->CrSprProv->ExecSQL();
+        dm->InsertSprProv(QString(), "1", QString(), QString(), 0, 0, Currency(), Variant::Null(), 0);
+        const auto prov = fetch(QStringLiteral("SELECT numbuhspr IS NULL, globalcode IS NULL FROM #svod_prov"));
+        ASSERT_EQ(prov.size(), 1u);
+        EXPECT_FALSE(prov[0][0].AsBoolean());
+        EXPECT_TRUE(prov[0][1].AsBoolean());
+
+        const QString tooLong(26, u'7');
+        const QString why = ErrorOf<EInsZeroExclude>([&] { dm->InsertZeroExclude(2, tooLong); });
+        EXPECT_TRUE(why.startsWith(QStringLiteral("Ошибка добавления записи с тестом: "))) << why.toStdString();
+        EXPECT_GT(why.size(), QStringLiteral("Ошибка добавления записи с тестом: ").size());
+        dm.reset();
+    }
+}

@@ -49,6 +49,7 @@ struct BiffBook {
     std::vector<int> RowOnly;
     bool IndexAndDbCells = true;   // false: the blocks without them, as other writers keep rows
     bool RowsFromColumnA = false;  // every ROW record giving column A first, a RowOnly row A alone
+    bool RowsOverSheetColumns = false;   // every ROW record giving the dimensions' columns, as Gnumeric does
     // BIFF5: texts in LABEL records (no string table), records of that version; the texts in the
     // code page below, 1200 as Gnumeric writes it (see Biff5Bytes).
     bool Biff5 = false;
@@ -228,6 +229,10 @@ inline QByteArray SheetStream(const std::vector<BiffCell>& cells, const BiffBook
                 if (book.RowsFromColumnA) {
                     first = 0;
                     pastLast = std::max(pastLast, 1);
+                }
+                if (book.RowsOverSheetColumns) {
+                    first = book.DimFirstCol;
+                    pastLast = book.DimLastCol + 1;
                 }
                 QByteArray row;
                 Put16(row, r->first);

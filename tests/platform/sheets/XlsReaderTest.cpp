@@ -303,6 +303,34 @@ TEST_F(XlsReaderTest, FormulaResultsOfEveryShape)
     EXPECT_EQ(cells.FormulaResult(4, 1), TFormulaResult::Kept);
 }
 
+// A shared formula as LibreOffice writes one (its bytes taken from demo_vat_formulas.xls): each
+// cell's record refers to the first cell of the range, whose definition follows that cell's
+// record, in tokens relative to the cell. A 0 kept is worked out for each cell from its own row:
+// a VAT of 1000,5 at 20% is no 0, one at rate 0 is; a cell past the definition's range is untold.
+TEST_F(XlsReaderTest, ASharedFormulasZerosAreWorkedOutForEachCell)
+{
+    BiffBook book;
+    book.DimLastRow = 3;
+    book.DimLastCol = 42;
+    const double costs[][2] = {{1000.5, 20}, {500, 0}, {300, 10}, {300, 10}};
+    for (int r = 0; r < 4; ++r)
+        book.Cells.insert(book.Cells.end(), {Cell(r, 40, BiffCell::Number, costs[r][0]), Cell(r, 41, BiffCell::Number, costs[r][1])});
+    const QByteArray head = QByteArray::fromHex("0100002a00");   // the range's first cell, AQ1
+    QByteArray& t = book.FirstSheetTail;
+    t += biff::FormulaRecord(0, 42, biff::NumberResult(0), 15, 8, head);
+    biff::Record(t, 0x04BC, QByteArray::fromHex("000002002a2a0003" "1500" "4c0000fec0" "4c0000ffc0" "05" "1e6400" "06" "1e0200" "411b00"));
+    t += biff::FormulaRecord(1, 42, biff::NumberResult(0), 15, 8, head);
+    t += biff::FormulaRecord(2, 42, biff::NumberResult(30), 15, 8, head);
+    t += biff::FormulaRecord(3, 42, biff::NumberResult(0), 15, 8, head);
+
+    const TSheetCells cells = ReadXlsFirstSheet(Write(QStringLiteral("shared.xls"), book));
+    ASSERT_EQ(cells.FirstCol(), 41);
+    EXPECT_EQ(cells.FormulaResult(1, 3), TFormulaResult::StaleZero);
+    EXPECT_EQ(cells.FormulaResult(2, 3), TFormulaResult::CheckedZero);
+    EXPECT_EQ(cells.FormulaResult(3, 3), TFormulaResult::Kept);
+    EXPECT_EQ(cells.FormulaResult(4, 3), TFormulaResult::KeptZero);
+}
+
 // Damaged copies of the LibreOffice workbook are read or refused with the file named, never
 // more. DOV_FUZZ_ROUNDS raises the count (the sanitizer pass does).
 TEST(XlsFormulaResults, DamagedWorkbooksAreReadOrRefused)
@@ -705,6 +733,33 @@ TEST_F(XlsReaderTest, ASheetThatEndsBeforeItsRowsIsRefusedNamingIt)
     biff::Record(empty.FirstSheetHead, 0x020B, QByteArray::fromHex("00000000" "00000000" "01000000" "00000000" "00000000"));
     biff::Record(empty.FirstSheetTail, 0x00D7, QByteArray(4, '\0'));
     EXPECT_EQ(ReadXlsFirstSheet(Write(QStringLiteral("empty.xls"), empty)).Kind(1, 1), TCellKind::Empty);
+}
+
+// Rows of formatting alone whose ROW records give the sheet's columns, between the cells and below
+// them, in a sheet without an index of its rows: read whole wherever the sheet shows it went on
+// past them (a cell of a later row, records after the cells); cut after its last cell, the same
+// sheet is refused, naming only the rows past the cells read.
+TEST_F(XlsReaderTest, RowsOfFormattingAloneOverTheSheetsColumnsAreNoCut)
+{
+    BiffBook book = BlockBook();
+    book.IndexAndDbCells = false;
+    book.RowsOverSheetColumns = true;
+    book.RowOnly = {60, 130, 131, 150};
+    QByteArray window;
+    biff::Put16(window, 0x06B6);
+    window.append(16, '\0');
+    biff::Record(book.FirstSheetTail, 0x023E, window);
+    const QString path = Write(QStringLiteral("spans.xls"), book);
+    const TSheetCells cells = ReadXlsFirstSheet(path);
+    EXPECT_EQ(cells.RowCount(), 120);
+    EXPECT_EQ(cells.Number(120, 2), 119.5);
+    EXPECT_EQ(cells.Kind(61, 1), TCellKind::Text);
+
+    const QByteArray sound = biff::WorkbookStream(book);
+    const QByteArray eof("\x0A\0\0\0", 4);
+    WriteFile(path, biff::CompoundFile(sound.left(biff::FindCellOfRow(sound, 100)) + eof));
+    ExpectDamaged(path, QStringLiteral("лист «Первый» кончается раньше своих строк: в строках 101-120 (всего 20) нет ячеек, "
+                                       "указанных в их записях строк"));
 }
 
 // A formula's text result longer than a record reads whole in either layout writers give its

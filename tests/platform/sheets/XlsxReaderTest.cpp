@@ -156,7 +156,10 @@ TEST_F(XlsxReaderTest, CellKindsAsTheAutomationGivesThem)
 // A formula keeps its last result in <v>; programs that calculate nothing leave it out, leave it
 // empty, or put 0 there and ask for every formula to be calculated on opening. Such formulas
 // are noted, by the scanner and the general XML reader alike (a DOCTYPE sends the sheet there),
-// and so is a kept 0 without that request, which a workbook saved again uncalculated keeps.
+// and so is a kept 0 without that request, which a workbook saved again uncalculated keeps: as
+// the 0 its formula gives from the values kept, as one it does not give, or as untold (a
+// formula not worked out here, a cell of a shared formula whose first cell is not there). The
+// cell of a shared formula takes its first cell's text, moved to it.
 TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
 {
     using R = TFormulaResult;
@@ -167,13 +170,18 @@ TEST_F(XlsxReaderTest, FormulasWithoutAKeptResultAreNoted)
     } cases[] = {
         {"an empty value", R"(<f>ROUND(AO2*AP2/100,2)</f><v/>)", R::Missing, R::Missing},
         {"no value", R"(<f>A1</f>)", R::Missing, R::Missing},
-        {"0 kept", R"(<f>A1</f><v>0</v>)", R::KeptZero, R::Missing},
+        {"0 kept, which the formula gives", R"(<f>A1+B1</f><v>0</v>)", R::CheckedZero, R::Missing},
         {"0 kept by a shared formula", R"(<f t="shared" si="0"/><v>0</v>)", R::KeptZero, R::Missing},
         {"a number kept", R"(<f>A1</f><v>200.1</v>)", R::Kept, R::Kept},
         {"the empty text", R"(t="str"><f>""</f><v></v>)", R::EmptyText, R::EmptyText},
         {"a text kept", R"(t="str"><f>A1</f><v>abc</v>)", R::Kept, R::Kept},
         {"false kept", R"(t="b"><f>1=2</f><v>0</v>)", R::Kept, R::Kept},
         {"0 without a formula", R"(<v>0</v>)", R::Kept, R::Kept},
+        {"0 kept, which the formula does not give", R"(<f>E1*2</f><v>0</v>)", R::StaleZero, R::Missing},
+        {"0 kept by a formula not worked out", R"(<f>IF(E1,1,0)</f><v>0</v>)", R::KeptZero, R::Missing},
+        {"0 kept by a shared formula's first cell", R"(<f t="shared" ref="L1:M1" si="1">D1*2</f><v>0</v>)", R::CheckedZero,
+         R::Missing},
+        {"0 kept by the next cell of it: E1*2", R"(<f t="shared" si="1"/><v>0</v>)", R::StaleZero, R::Missing},
     };
     QString row = "<row r=\"1\">";
     int col = 1;

@@ -88,13 +88,14 @@ void WriteBook(const QString& path, const std::vector<TRow>& rows, int firstRow 
 // The rows as the book of an .xls: texts as LABEL records, numbers as NUMBER records, dates in the short
 // date format; a cell given a formula (sheet row, column) is a FORMULA record keeping that result.
 struct TXlsFormula {
-    TXlsFormula(QByteArray result, int flags = 0, QByteArray after = {})
-        : Result(std::move(result)), Flags(flags), After(std::move(after))
+    TXlsFormula(QByteArray result, int flags = 0, QByteArray after = {}, QByteArray expression = {})
+        : Result(std::move(result)), Flags(flags), After(std::move(after)), Expression(std::move(expression))
     {
     }
     QByteArray Result;
     int Flags;
-    QByteArray After;   // records right after it, as its text result
+    QByteArray After;        // records right after it, as its text result
+    QByteArray Expression;   // its parsed tokens; none: a stand-in that is no formula one can work out
 };
 BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, int>, TXlsFormula>& formulas = {})
 {
@@ -122,7 +123,9 @@ BiffBook XlsBook(const std::vector<TRow>& rows, const std::map<std::pair<int, in
     // =ROUND(AO*AP/100;2) or the like, as a program that calculates nothing writes it
     const QByteArray expression = QByteArray::fromHex("1E140042020000");
     for (const auto& [at, f] : formulas)
-        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags, expression) + f.After;
+        book.FirstSheetTail += biff::FormulaRecord(at.first - 1, at.second - 1, f.Result, 15, f.Flags,
+                                                   f.Expression.isEmpty() ? expression : f.Expression) +
+                               f.After;
     return book;
 }
 
@@ -1507,18 +1510,32 @@ TEST_F(Import, NoRowIsPassedOverForAFormulaWithoutValue)
 
 namespace {
 
+// A formula of an .xls's row: its cell of column AO (41) times 2, or the VAT of its cost at its
+// rate, =ROUND(AO*AP/100;2), as BIFF8 tokens.
+QByteArray XlsRowFormula(int row, bool vat)
+{
+    const auto ref = [row](int col) {
+        QByteArray b(1, '\x44');
+        biff::Put16(b, row - 1);
+        biff::Put16(b, 0xC000 | (col - 1));
+        return b;
+    };
+    return vat ? ref(41) + ref(42) + QByteArray::fromHex("05" "1E6400" "06" "1E0200" "411B00")
+               : ref(41) + QByteArray::fromHex("1E0200" "05");
+}
+
 // The rows as an .xlsx and as an .xls, each cell given (sheet row, column) a formula keeping that
-// number as its result.
+// number as its result: its row's AO times 2, or its row's VAT.
 void WriteKeptResults(const QString& name, const std::vector<TRow>& rows, const std::map<std::pair<int, int>, double>& kept,
-                      const std::function<QString(int row)>& formula = {})
+                      bool vat = false)
 {
     std::map<std::pair<int, int>, QString> xml;
     std::map<std::pair<int, int>, TXlsFormula> records;
     for (const auto& [at, v] : kept) {
-        const QString f = formula ? formula(at.first) : QStringLiteral("AO%1*2").arg(at.first);
+        const QString f = (vat ? QStringLiteral("ROUND(AO%1*AP%1/100,2)") : QStringLiteral("AO%1*2")).arg(at.first);
         xml[at] = QStringLiteral("%1><f>%2</f><v>%3</v>")
                       .arg(at.second == 20 ? QStringLiteral(" s=\"1\"") : QString(), f, QString::number(v, 'g', 17));
-        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(v)));
+        records.insert_or_assign(at, TXlsFormula(biff::NumberResult(v), 0, {}, XlsRowFormula(at.first, vat)));
     }
     XlsxParts p;
     p.XfNumFmtIds = {0, 14};
@@ -1587,8 +1604,7 @@ TEST_F(Import, AVatOfZeroLoadsWhereItsRowAddsUpAsTheSheetShowsIt)
                                     Invoice(kN2).Num(41, -10.005).Num(44, -10.01), Invoice(kN3), Invoice(kN4)};
     std::map<std::pair<int, int>, double> kept{{{2, 43}, 0}, {{3, 43}, 0}, {{4, 41}, 1000}, {{4, 43}, 0}, {{4, 44}, 1000},
                                                {{5, 41}, 0},  {{5, 43}, 0}, {{5, 44}, 0}};
-    WriteKeptResults(Path(QStringLiteral("recalculated")), rows, kept,
-                     [](int row) { return QStringLiteral("ROUND(AO%1*AP%1/100,2)").arg(row); });
+    WriteKeptResults(Path(QStringLiteral("recalculated")), rows, kept, true);
 
     for (const QString& name : {QStringLiteral("recalculated.xlsx"), QStringLiteral("recalculated.xls")}) {
         SCOPED_TRACE(name.toStdString());
@@ -1598,6 +1614,40 @@ TEST_F(Import, AVatOfZeroLoadsWhereItsRowAddsUpAsTheSheetShowsIt)
         const std::vector<TStored> t = Table();
         ASSERT_EQ(t.size(), 4u);
         const int64_t want[][3] = {{10005, 0, 10010}, {-10005, 0, -10010}, {1000000, 0, 1000000}, {0, 0, 0}};
+        for (size_t i = 0; i < t.size(); ++i) {
+            SCOPED_TRACE(t[i].Invoice.toStdString());
+            EXPECT_EQ(t[i].Cost, Money(want[i][0]));
+            EXPECT_EQ(t[i].Vat, Money(want[i][1]));
+            EXPECT_EQ(t[i].CostVat, Money(want[i][2]));
+        }
+    }
+}
+
+// A workbook recalculated by Gnumeric (tests/data/sheets, from tools/make_gnumeric_workbooks.py):
+// its VAT =ROUND(AO*AP/100,2) and totals =AO+AQ hold what they give. The VATs of 0 load: at rate
+// 0, on a cost of 0, in a row whose every amount is a formula (1000 / 0 / 1000). The row whose
+// typed total is a kopeck off its cost and VAT of 0 is refused for that alone, as an error of its
+// own amounts: its VAT is what its formula gives, so nothing tells to recalculate.
+TEST_F(Import, AVatOfZeroLoadsBesideARowAKopeckOff)
+{
+    Start();
+    QStringList loaded;
+    for (int i : {1, 2, 3, 4, 6})
+        loaded << QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'));
+    for (const char* file : {"gnumeric_zero_vat.xls", "gnumeric_zero_vat.xlsx"}) {
+        SCOPED_TRACE(file);
+        boxes.Boxes.clear();
+        Run({TestDataDir() + QStringLiteral("/sheets/") + QString::fromLatin1(file)});
+        EXPECT_EQ(Numbers(), loaded);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Text,
+                  QStringLiteral("Не загружено строк: 1.\n%1, строка 6, ЭСЧФ 190000001-2024-0000000005: суммы строки не "
+                                 "сходятся: 1000 + 0 ≠ 1000,01 (ячейки AO6, AQ6, AR6)")
+                      .arg(QString::fromLatin1(file)));
+        const std::vector<TStored> t = Table();
+        ASSERT_EQ(t.size(), 5u);
+        const int64_t want[][3] = {{1000500, 200100, 1200600}, {500000, 0, 500000}, {0, 0, 0}, {1000000, 0, 1000000},
+                                   {300000, 30000, 330000}};
         for (size_t i = 0; i < t.size(); ++i) {
             SCOPED_TRACE(t[i].Invoice.toStdString());
             EXPECT_EQ(t[i].Cost, Money(want[i][0]));
@@ -1834,6 +1884,22 @@ TEST_F(Import, AnXlsSheetCutShortIsToldByItsRows)
         ExpectRefusedWhole(Path(c.name), QStringLiteral("файл повреждён: лист «Первый» кончается раньше своих строк: ") + c.why,
                            {kN3});
     }
+}
+
+// A ROW record's columns are a hint of layout: Gnumeric gives the sheet's columns (A to AR) to
+// every row it keeps a height or a hidden flag of, empty or not. Its workbook (tests/data/sheets,
+// from tools/make_gnumeric_workbooks.py) with empty rows set higher between the e-invoices and
+// below them, and an empty hidden row among them, loads every e-invoice: its blocks of rows are
+// closed and its sheet goes on after them, so nothing of it is missing.
+TEST_F(Import, AGnumericXlsWithHeightsOnEmptyRowsLoadsWhole)
+{
+    Start();
+    Run({TestDataDir() + QStringLiteral("/sheets/gnumeric_row_heights.xls")});
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].Text.toStdString());
+    QStringList want;
+    for (int i = 1; i <= 6; ++i)
+        want << QStringLiteral("190000001-2024-%1").arg(i, 10, 10, QLatin1Char('0'));
+    EXPECT_EQ(Numbers(), want);
 }
 
 // Formula text results longer than a record load whole, in the layouts writers give them:

@@ -247,3 +247,22 @@ TEST(WriteRotatedText, MeasureOnlyDrawsNothing)
     EXPECT_GT(ink.height(), ink.width());   // runs upward
     EXPECT_LE(ink.bottom(), 98);
 }
+
+// A match that runs past the cell (a text longer than its column) is highlighted up to the cell's
+// edge: nothing is painted on the cell beside it.
+TEST(WriteTextHighlighted, AMatchPastTheCellStaysInsideIt)
+{
+    TBitmap bmp(200, 20);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 200, 20));
+    const QString text = QStringLiteral("Поставщик Иванов и партнёры");
+    const int before = c->TextWidth(QStringLiteral("Поставщик Ива"));
+    const TRect cell(0, 0, before, 20);   // the cell ends inside the match
+    for (TAlignment a : {taLeftJustify, taRightJustify})
+        WriteTextHighlighted(c, cell, 2, 0, text, a, false, false, 0, 0, 0, 0, QStringLiteral("иванов"), true, clYellow, 0, 0);
+    const QRect box = InkBox(bmp.Image());
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_LE(box.right(), cell.Right - 1);
+    EXPECT_GE(box.left(), cell.Left);
+}

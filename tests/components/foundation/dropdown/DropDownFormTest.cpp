@@ -685,3 +685,23 @@ TEST_F(FormPlacement, ASizingBarDraggedPastTheOppositeEdgeKeepsTheFormAsHighAsIt
 }
 
 }  // namespace
+
+// A write-back that fails on one field leaves the record as it was: the edit it started is
+// given up, so no half of the values can be posted later by moving to another record.
+TEST_F(DataCycle, AFailedWriteBackByFieldNamesLeavesTheRecordAsItWas)
+{
+    Params.SetAssignBackFieldNames("Name;Code");
+    TDynVarsEh vars(nullptr);
+    vars.CreateDynVar("Name", Variant(QStringLiteral("Юг")));
+    vars.CreateDynVar("Code", Variant(QStringLiteral("не число")));
+    EXPECT_NE(ErrorOf([&] { Params.AssignBackDynParams(&vars); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(Data->State(), dsBrowse);
+    EXPECT_EQ(Data->FieldByName("Name")->AsString(), QStringLiteral("Север"));
+    EXPECT_EQ(Data->FieldByName("Code")->AsInteger(), 7);
+    // A record the caller was editing already stays in its hands.
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString(QStringLiteral("Запад"));
+    EXPECT_NE(ErrorOf([&] { Params.AssignBackDynParams(&vars); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(Data->State(), dsEdit);
+    Data->Cancel();
+}

@@ -494,3 +494,73 @@ TEST_F(EditorFixture, EditorWindowIsMultiLineWithoutWordWrap)
     plain.SetSelText(QStringLiteral("a\nb"));
     EXPECT_EQ(plain.Text(), "ab");
 }
+
+// A column moved while the editor holds text of it: the current cell and the editor's cell stay
+// on that column, so its text is written back to it wherever it now stands.
+TEST_F(EditorFixture, TheEditorsTextFollowsItsColumnWhenColumnsMove)
+{
+    TGridOptionsEh o = G->Options();
+    o.Include(goAlwaysShowEditorEh);
+    G->SetOptions(o);
+    G->SetCurrentCell(2, 1, true, true);
+    G->ShowEditor();
+    TInplaceEdit* ed = G->InplaceEditor();
+    ASSERT_TRUE(ed && ed->Visible());
+    ASSERT_EQ(ed->Text(), "v21");
+    ed->SetText("typed");
+    struct Case { int from, to, cur; } cases[] = {{2, 4, 4}, {1, 4, 3}, {4, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        G->Edits.clear();
+        G->MoveColExtent(c.from, c.to);
+        EXPECT_EQ(G->Col(), c.cur);
+        EXPECT_EQ(G->InplaceCol(), c.cur);
+        EXPECT_EQ(ed->Text(), "typed");
+        for (const QString& e : G->Edits)
+            EXPECT_TRUE(e.startsWith(QStringLiteral("%1,1=").arg(c.cur))) << e.toStdString();
+    }
+    G->Edits.clear();
+    G->SetCurrentCell(3, 2, true, true);
+    EXPECT_EQ(G->Edits.join(u';'), QStringLiteral("4,1=typed"));
+}
+
+// A row or column deleted under the editor: its typed text goes with it and is written into no
+// other cell; the editor's text of a cell that stays goes back to that cell where it now stands.
+TEST_F(EditorFixture, TextOfADeletedCellGoesWithItAndThatOfAMovedCellFollowsIt)
+{
+    TGridOptionsEh o = G->Options();
+    o.Include(goAlwaysShowEditorEh);
+    G->SetOptions(o);
+    G->SetColCount(7);
+    G->SetRowCount(7);
+    struct Case {
+        const char* what;
+        std::function<void()> remove;
+        int col, row;        // the editor's cell before
+        QString written;     // what reaches the grid when the current cell moves on
+    } cases[] = {
+        {"its column", [&] { G->DeleteCol(3); }, 3, 2, QString()},
+        {"its row", [&] { G->DeleteRow(2); }, 3, 2, QString()},
+        {"a row above", [&] { G->DeleteRow(1); }, 3, 3, QStringLiteral("3,2=typed")},
+        {"a column before", [&] { G->DeleteCol(1); }, 3, 3, QStringLiteral("2,3=typed")},
+        {"its row moved down", [&] { G->MoveRowExtent(2, 5); }, 3, 2, QStringLiteral("3,5=typed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G->SetCurrentCell(c.col, c.row, true, true);
+        G->ShowEditor();
+        TInplaceEdit* ed = G->InplaceEditor();
+        ASSERT_TRUE(ed && ed->Visible());
+        ed->SetText("typed");
+        G->Edits.clear();
+        c.remove();
+        G->SetCurrentCell(1, 1, true, true);
+        QStringList typed;
+        for (const QString& e : G->Edits)
+            if (e.endsWith(QStringLiteral("=typed")))
+                typed << e;
+        EXPECT_EQ(typed.join(u';'), c.written);
+        G->SetColCount(7);
+        G->SetRowCount(7);
+    }
+}

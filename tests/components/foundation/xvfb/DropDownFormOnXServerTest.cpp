@@ -2,6 +2,7 @@
 // leaves the keyboard focus and the active window with the edit's form, takes the keys typed
 // there, and closes on Escape or on a press outside with the focus still on the edit.
 #include "support/ScreenPictures.h"
+#include "support/ServerKeyboard.h"
 #include "support/XvfbEnvironment.h"
 
 #include "components/foundation/DropDownFormEh.h"
@@ -35,31 +36,50 @@ void TypeToFocus(int QtKey, const QString& Text)
     QApplication::sendEvent(focus, &release);
 }
 
+// A form with an edit that has the keyboard, and a drop-down form of 200 x 120 that opens
+// under the edit and records how each run ended.
+struct TDropUnderEdit {
+    std::unique_ptr<TForm> Host = CreateUnique<TForm>(nullptr);
+    TCustomEdit* Edit = nullptr;
+    std::unique_ptr<TTypedFormEh> Form = CreateUnique<TTypedFormEh>(nullptr);
+    TDynVarsEh Vars{nullptr};
+    std::unique_ptr<TEditControlDropDownFormSysParams> Sys = std::make_unique<TEditControlDropDownFormSysParams>();
+    std::vector<bool> Accepts;
+    TPoint Origin;
+
+    TDropUnderEdit()
+    {
+        Host->SetBounds(60, 60, 360, 260);
+        Edit = Create<TCustomEdit>(Host.get());
+        Edit->SetParent(Host.get());
+        Edit->SetBounds(10, 10, 150, 22);
+        ShowAndFocus(Host.get(), Edit);
+        Form->SetBounds(0, 0, 200, 120);
+        Sys->SetEditControl(Edit);
+        Origin = Edit->ClientToScreen(TPoint(0, 0));
+    }
+    void Open()
+    {
+        Form->ExecuteNomodal(Bounds(Origin.X, Origin.Y, Edit->Width(), Edit->Height()), nullptr, daLeft, &Vars, Sys.get(),
+                             [this](TCustomForm*, bool Accept, TDynVarsEh*, TDropDownFormSysParams*) {
+                                 Accepts.push_back(Accept);
+                             });
+    }
+};
+
 TEST(DropDownFormOnXServer, OpensAsItsOwnWindowAndLeavesTheFocusWithTheEdit)
 {
     if (!testsupport::XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
-    auto host = CreateUnique<TForm>(nullptr);
-    host->SetBounds(60, 60, 360, 260);
-    auto* edit = Create<TCustomEdit>(host.get());
-    edit->SetParent(host.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(host.get(), edit);
+    TDropUnderEdit run;
+    TCustomEdit* edit = run.Edit;
+    auto& host = run.Host;
+    auto& form = run.Form;
+    const std::vector<bool>& accepts = run.Accepts;
+    const TPoint origin = run.Origin;
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
-
-    auto form = CreateUnique<TTypedFormEh>(nullptr);
-    form->SetBounds(0, 0, 200, 120);
-    TDynVarsEh vars(nullptr);
-    std::vector<bool> accepts;
-    const TPoint origin = edit->ClientToScreen(TPoint(0, 0));
-    auto sys = std::make_unique<TEditControlDropDownFormSysParams>();
-    sys->SetEditControl(edit);
     for (int round = 0; round < 2; ++round) {
-        form->ExecuteNomodal(Bounds(origin.X, origin.Y, edit->Width(), edit->Height()), nullptr, daLeft, &vars,
-                             sys.get(),
-                             [&](TCustomForm*, bool Accept, TDynVarsEh*, TDropDownFormSysParams*) {
-                                 accepts.push_back(Accept);
-                             });
+        run.Open();
         WaitEvents(300);
         QWidget* w = form->Widget();
         ASSERT_TRUE(w->isWindow());
@@ -88,6 +108,66 @@ TEST(DropDownFormOnXServer, OpensAsItsOwnWindowAndLeavesTheFocusWithTheEdit)
     // Keys typed now are the edit's again.
     TypeToFocus(Qt::Key_K, QStringLiteral("k"));
     EXPECT_EQ(form->Typed, QStringLiteral("kk"));
+}
+
+}  // namespace
+
+namespace {
+
+// With the keyboard and the pointer of the X server: keys typed while the form is open reach it,
+// its sizing bar dragged down makes it taller (a press on it does not close it), and its close
+// button ends the run without accepting; the edit keeps the keyboard all along.
+TEST(DropDownFormOnXServer, RealKeysAndTheSizingBarAndTheCloseButton)
+{
+    if (!testsupport::XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerKeyboard keyboard;
+    TServerPointer pointer;
+    ASSERT_TRUE(keyboard.Available() && pointer.Available());
+    TDropUnderEdit run;
+    TCustomEdit* edit = run.Edit;
+    auto& host = run.Host;
+    auto& form = run.Form;
+    const std::vector<bool>& accepts = run.Accepts;
+    ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == xcb_window_t(host->Widget()->winId()); }));
+    run.Open();
+    ASSERT_TRUE(WaitFor([&] { return form->Widget()->isVisible(); }));
+    WaitEvents(100);
+
+    keyboard.Click(keyboard.KeyCodeOf('k'));
+    keyboard.Click(keyboard.KeyCodeOf('m'));
+    EXPECT_TRUE(WaitFor([&] { return form->Typed == QStringLiteral("km"); })) << form->Typed.toStdString();
+
+    TDDFSizingBarEh* bar = form->SizingBar();
+    ASSERT_TRUE(bar->Visible());
+    const int height = form->Height();
+    const TPoint grab = bar->ClientToScreen(TPoint(bar->Width() / 2, bar->Height() - 3));
+    pointer.Press(QPoint(grab.X, grab.Y));
+    WaitEvents(30);
+    pointer.MoveTo(QPoint(grab.X, grab.Y + 20));
+    WaitEvents(30);
+    pointer.MoveTo(QPoint(grab.X, grab.Y + 40));
+    const bool taller = WaitFor([&] { return form->Height() == height + 40; });
+    pointer.Release();
+    WaitEvents(50);
+    EXPECT_TRUE(taller) << form->Height() << " from " << height;
+    EXPECT_TRUE(form->Widget()->isVisible());
+    EXPECT_TRUE(accepts.empty());
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
+
+    TControl* close = form->CloseButton();
+    ASSERT_TRUE(close->Visible());
+    const TPoint c = close->ClientToScreen(TPoint(close->Width() / 2, close->Height() / 2));
+    pointer.Click(QPoint(c.X, c.Y));
+    ASSERT_TRUE(WaitFor([&] { return !accepts.empty(); }));
+    EXPECT_EQ(accepts, std::vector<bool>{false});
+    EXPECT_FALSE(form->Widget()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
+    form.reset();
+    host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitEvents(100);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The drop-down calendar on a real X server: a top-level window that leaves the keyboard with
 // the edit, looks on the screen as it paints itself, and closes on a press outside.
 #include "support/ScreenPictures.h"
+#include "support/ServerKeyboard.h"
 #include "support/XvfbEnvironment.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
@@ -41,27 +42,41 @@ protected:
     void CMWantSpecialKey(TMessage& M) override { M.Result = Calendar && Calendar->Visible(); }
 };
 
+// A form with a date edit that has the keyboard, and the edit's calendar, not yet shown.
+// Clear of the list's picture test, which may run at the same time on the same server.
+std::unique_ptr<TForm> DateEditForm(TDateEdit*& Edit)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBounds(700, 500, 360, 300);
+    Edit = Create<TDateEdit>(form.get());
+    Edit->SetParent(form.get());
+    Edit->SetBounds(10, 10, 150, 22);
+    ShowAndFocus(form.get(), Edit);
+    Edit->Calendar = Create<TPopupMonthCalendarEh>(Edit);
+    return form;
+}
+
+// The calendar dropped down under its edit on 15 March 2024.
+void DropCalendar(TDateEdit* Edit)
+{
+    TPopupMonthCalendarEh* cal = Edit->Calendar;
+    cal->SetDate(EncodeDate(2024, 3, 15));
+    cal->HandleNeeded();
+    TPoint p;
+    PlaceDropDownUnderControl(Edit, cal, taLeftJustify, p);
+    cal->SetBounds(p.X, p.Y, cal->Width(), cal->Height());
+    cal->SetVisible(true);
+}
+
 TEST(DropDownOnXServer, CalendarLooksAsPaintedAndLeavesTheFocusWithTheEdit)
 {
     if (!testsupport::XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
-    auto form = CreateUnique<TForm>(nullptr);
-    // Clear of the list's picture test, which may run at the same time on the same server.
-    form->SetBounds(700, 500, 360, 300);
-    auto* edit = Create<TDateEdit>(form.get());
-    edit->SetParent(form.get());
-    edit->SetBounds(10, 10, 150, 22);
-    ShowAndFocus(form.get(), edit);
+    TDateEdit* edit = nullptr;
+    auto form = DateEditForm(edit);
     ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
-
-    auto* cal = Create<TPopupMonthCalendarEh>(edit);
-    edit->Calendar = cal;
-    cal->SetDate(EncodeDate(2024, 3, 15));
-    cal->HandleNeeded();
-    TPoint p;
-    PlaceDropDownUnderControl(edit, cal, taLeftJustify, p);
-    cal->SetBounds(p.X, p.Y, cal->Width(), cal->Height());
-    cal->SetVisible(true);
+    TPopupMonthCalendarEh* cal = edit->Calendar;
+    DropCalendar(edit);
     WaitEvents(400);
 
     QWidget* w = cal->Widget();
@@ -102,6 +117,52 @@ TEST(DropDownOnXServer, CalendarLooksAsPaintedAndLeavesTheFocusWithTheEdit)
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
     // Leave the screen as it was for the suites that follow.
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitEvents(200);
+}
+
+// Clicks the X server makes on the open calendar: the title's arrow turns the month and keeps
+// it open; a day of the month view closes it taking that day; a press outside closes it
+// without taking anything.
+TEST(DropDownOnXServer, CalendarClosesOnADayClickedAndNotOnItsArrows)
+{
+    if (!testsupport::XvfbEnvironment::Available())
+        GTEST_SKIP() << "no display server";
+    TServerPointer pointer;
+    ASSERT_TRUE(pointer.Available());
+    TDateEdit* edit = nullptr;
+    auto form = DateEditForm(edit);
+    ASSERT_EQ(QApplication::focusWidget(), edit->Widget());
+    TPopupMonthCalendarEh* cal = edit->Calendar;
+    auto open = [&] {
+        DropCalendar(edit);
+        return WaitFor([&] { return cal->Widget()->isVisible(); });
+    };
+    // the calendar's client area lies inside its border
+    auto click = [&](const TRect& r) {
+        const TPoint at = cal->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        pointer.Click(QPoint(at.X, at.Y));
+    };
+    ASSERT_TRUE(open());
+    click(cal->NextButtonRect());
+    EXPECT_TRUE(WaitFor([&] { return cal->DayRect(EncodeDate(2024, 4, 10)).Width() > 0; }));
+    WaitEvents(int(GetDoubleClickTime()) + 50);
+    EXPECT_TRUE(edit->Closes.empty());
+    EXPECT_TRUE(cal->Widget()->isVisible());
+    click(cal->DayRect(EncodeDate(2024, 4, 10)));
+    ASSERT_TRUE(WaitFor([&] { return !edit->Closes.empty(); }));
+    EXPECT_EQ(edit->Closes, std::vector<bool>({true}));
+    EXPECT_EQ(cal->Date(), EncodeDate(2024, 4, 10));
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
+
+    edit->Closes.clear();
+    WaitEvents(int(GetDoubleClickTime()) + 50);
+    ASSERT_TRUE(open());
+    const TPoint outside = form->ClientToScreen(TPoint(300, 250));
+    pointer.Click(QPoint(outside.X, outside.Y));
+    ASSERT_TRUE(WaitFor([&] { return !edit->Closes.empty(); }));
+    EXPECT_EQ(edit->Closes, std::vector<bool>({false}));
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WaitEvents(200);

@@ -423,6 +423,26 @@ TEST_F(DriverTest, ReadValuesTakeTheStoresTypesAndMissingOnesAreNull)
     }
 }
 
+// Refresh reads the rows anew, as far as the row the cursor was on, and stays on that row.
+TEST_F(DriverTest, RefreshReadsTheRowsAgainAndStaysOnTheRow)
+{
+    for (bool all : {true, false}) {
+        SCOPED_TRACE(all ? "all on open" : "on demand");
+        t->SetFetchAllOnOpen(all);
+        t->Open();
+        t->MoveBy(3);
+        ASSERT_EQ(t->RecNo(), 4);
+        conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET namepredpr = 'renamed' WHERE idRecord = 4"));
+        t->Refresh();
+        EXPECT_EQ(t->RecNo(), 4);
+        EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), "INV-4");
+        EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), "renamed");
+        t->Next();
+        EXPECT_EQ(t->FieldByName("invoicefullname")->AsString(), "INV-5");
+        t->Close();
+    }
+}
+
 TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
 {
     t->SetFetchAllOnOpen(true);

@@ -1,6 +1,9 @@
 // The records list: the change log of cached updates, immediate apply, auto-increment, moves
 // and sorting.
 #include "StoreFixture.h"
+#include "../ListChangeCases.h"
+
+#include <functional>
 
 namespace {
 struct Recorder : TRecordsListNotificatorEh {
@@ -307,3 +310,77 @@ TEST_F(StoreFixture, PositionsAndViewRowsFollowManyChangesInTheMiddle)
 }
 
 }  // namespace
+
+// A listener whose handler frees a listener or adds one while the store or a view tells of a
+// change: the change goes on to the listeners still there, the next reaches exactly those.
+TEST_F(StoreFixture, AListenerChangingTheListenersWhileTold)
+{
+    auto viewHolder = CreateUnique<TRecordsViewEh>(nullptr);
+    TRecordsViewEh* view = viewHolder.get();
+    view->SetMemTableData(data.get());
+    view->SetSortOrder("Code");
+    struct Source {
+        const char* name;
+        TComponent* object;
+        bool moves;
+    } sources[] = {{"store, added record", data.get(), false}, {"view, added record", view, false},
+                   {"store, moved record", data.get(), true}, {"view, moved record", view, true}};
+    Add(1, "a");
+    Add(2, "b");
+    for (const Source& s : sources)
+        for (const ListChangeCase& c : ListChangeCases) {
+            SCOPED_TRACE(std::string(s.name) + ": " + c.name);
+            QStringList log;
+            std::vector<TRecordsListNotificatorEh*> l;
+            std::function<void()> once;
+            auto listen = [&](TRecordsListNotificatorEh* n, const QString& name, bool changer) {
+                n->SetDataObject(s.object);
+                auto heard = [&log, &once, name, changer] {
+                    log << name;
+                    if (changer && once)
+                        std::exchange(once, nullptr)();
+                };
+                if (s.moves)
+                    n->OnRecordMoved = [heard](TMemoryRecordEh*, int, int) { heard(); };
+                else
+                    n->OnDataEvent = [heard](TMemoryRecordEh*, int, TRecordsListNotification a) {
+                        if (a == rlnRecAddedEh)
+                            heard();
+                    };
+            };
+            for (int i = 0; i < 3; ++i) {
+                l.push_back(Create<TRecordsListNotificatorEh>(nullptr));
+                listen(l[size_t(i)], QString::number(i), i == 1);
+            }
+            TRecordsListNotificatorEh* added = nullptr;
+            once = [&] {
+                if (c.target < 0) {
+                    added = Create<TRecordsListNotificatorEh>(nullptr);
+                    listen(added, QStringLiteral("3"), false);
+                } else {
+                    delete std::exchange(l[size_t(c.target)], nullptr);
+                }
+            };
+            // the view sorts by code: a first row given the highest code moves to the end
+            auto change = [&] {
+                if (!s.moves) {
+                    Add(3, "c");
+                } else if (s.object == data.get()) {
+                    list()->Move(0, 1);
+                } else {
+                    TMemoryRecordEh* r = view->GetRec(0);
+                    r->Edit();
+                    r->SetDataValue(0, dvvValueEh, r->GetDataValue(0, dvvValueEh).AsInteger() + 100);
+                    r->Post();
+                }
+            };
+            change();
+            EXPECT_EQ(log.join(u' '), c.first);
+            log.clear();
+            change();
+            EXPECT_EQ(log.join(u' '), c.next);
+            for (TRecordsListNotificatorEh* n : l)
+                delete n;
+            delete added;
+        }
+}

@@ -1,5 +1,6 @@
 // Editing without a driver, and the row notices receivers get, held while controls are disabled.
 #include "TableFixture.h"
+#include "../ListChangeCases.h"
 
 #include <functional>
 #include <thread>
@@ -322,3 +323,85 @@ TEST_F(TableFixture, TheDataVersionMovesWithEveryChangeAndStaysThroughASort)
         EXPECT_NE(s.table->RecordsDataVersion(), other);
     }
 }
+
+namespace {
+
+// A receiver whose handler may change the receiver list while a notice goes round.
+class TListChangingReceiver : public TComponent, public IMTEventReceiverEh {
+public:
+    TListChangingReceiver(QString AName, QStringList& ALog) : TComponent(nullptr), Name(std::move(AName)), Log(ALog) {}
+    void MTEventReceived(int, TMTViewEventTypeEh, int) override
+    {
+        Log << Name;
+        if (auto once = std::exchange(OnNotice, nullptr))
+            once();
+    }
+    QString Name;
+    QStringList& Log;
+    std::function<void()> OnNotice;
+};
+
+// A handler that frees a receiver or registers one: the notice goes on to the receivers still
+// registered, and the next notice reaches exactly the registered ones.
+TEST_F(TableFixture, AReceiverChangingTheReceiverListDuringANotice)
+{
+    OpenWith(2);
+    for (const ListChangeCase& c : ListChangeCases) {
+        SCOPED_TRACE(c.name);
+        QStringList log;
+        std::vector<TListChangingReceiver*> r;
+        for (int i = 0; i < 3; ++i) {
+            r.push_back(Create<TListChangingReceiver>(QString::number(i), log));
+            t->RegisterEventReceiver(r.back());
+        }
+        TListChangingReceiver* added = nullptr;
+        r[1]->OnNotice = [&] {
+            if (c.target < 0) {
+                added = Create<TListChangingReceiver>(QStringLiteral("3"), log);
+                t->RegisterEventReceiver(added);
+            } else {
+                delete std::exchange(r[size_t(c.target)], nullptr);
+            }
+        };
+        // an edit posted is one notice
+        auto change = [&](const char* name) {
+            t->Edit();
+            t->FieldByName("Name")->SetAsString(name);
+            t->Post();
+        };
+        change("x");
+        EXPECT_EQ(log.join(u' '), c.first);
+        log.clear();
+        change("y");
+        EXPECT_EQ(log.join(u' '), c.next);
+        for (TListChangingReceiver* k : r)
+            delete k;
+        delete added;
+        EXPECT_EQ(t->EventReceiverCount(), 0);
+    }
+}
+
+// The receiver frees a table that shows the same records: the store goes on telling the tables
+// still there, and the freed table's view is not told.
+TEST_F(TableFixture, AReceiverFreeingATableThatSharesTheRecords)
+{
+    OpenWith(2);
+    TMemTableEh* sharing = Create<TMemTableEh>(nullptr);
+    sharing->SetExternalMemData(t);
+    sharing->Open();
+    QStringList log;
+    auto* r = Create<TListChangingReceiver>(QStringLiteral("grid"), log);
+    t->RegisterEventReceiver(r);
+    r->OnNotice = [&] { delete std::exchange(sharing, nullptr); };
+    t->Edit();   // a posted edit: the store tells every table's view in turn
+    t->FieldByName("Name")->SetAsString("x");
+    t->Post();
+    EXPECT_EQ(sharing, nullptr);
+    log.clear();
+    Add(3, "c");
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_EQ(Codes(t), "1,2,3");
+    delete r;
+}
+
+}  // namespace

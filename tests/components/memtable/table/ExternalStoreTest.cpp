@@ -74,6 +74,45 @@ TEST_F(ExternalStoreTest, TableLosingItsSourceGoesBackToItsOwnStore)
     EXPECT_EQ(Codes(t), "1");
 }
 
+// An open table set back to its own records, by hand or because the table it showed is freed,
+// stays open on them when they have a structure.
+TEST_F(ExternalStoreTest, AnOpenTableSetBackToItsOwnRecordsStaysOpen)
+{
+    for (bool sourceFreed : {false, true}) {
+        SCOPED_TRACE(sourceFreed ? "the shown table freed" : "set to nil");
+        auto* source = Create<TMemTableEh>(&owner);
+        AddStoreFields(source->RecordsStore()->DataStruct());
+        source->Open();
+        source->AppendRecord({Variant(7), Variant("g"), Variant::Null()});
+        auto* own = Create<TMemTableEh>(&owner);
+        AddStoreFields(own->RecordsStore()->DataStruct());
+        own->Open();
+        own->AppendRecord({Variant(9), Variant("i"), Variant::Null()});
+        own->SetExternalMemData(source);
+        EXPECT_TRUE(own->Active());
+        EXPECT_EQ(Codes(own), "7");
+        if (sourceFreed)
+            delete source;
+        else
+            own->SetExternalMemData(nullptr);
+        EXPECT_EQ(own->ExternalMemData(), nullptr);
+        EXPECT_TRUE(own->Active());
+        EXPECT_EQ(Codes(own), "9");
+        own->AppendRecord({Variant(10), Variant("j"), Variant::Null()});
+        EXPECT_EQ(Codes(own), "9,10");
+        if (!sourceFreed) {
+            EXPECT_EQ(Codes(source), "7");
+            delete source;
+        }
+        // closed it stays closed
+        own->SetExternalMemData(t);
+        own->Close();
+        own->SetExternalMemData(nullptr);
+        EXPECT_FALSE(own->Active());
+        delete own;
+    }
+}
+
 TEST_F(ExternalStoreTest, ErrorEventsChooseWhatAFailedOperationDoes)
 {
     OpenWith(1);

@@ -312,6 +312,35 @@ TEST_F(FilesTest, FilesRoundTripInBothFormsAndKeepTheOpenState)
     }
 }
 
+// A table that shows another table's records reads a file into its own records and shows them;
+// the other table keeps its records and stays open.
+TEST_F(FilesTest, LoadFromFileIntoATableShowingAnotherTablesRecords)
+{
+    OpenWith(2);
+    t->SaveToFile(Path("two.bin"), dfmBinaryEh);
+    auto* shown = Create<TMemTableEh>(&owner);
+    AddStoreFields(shown->RecordsStore()->DataStruct());
+    shown->Open();
+    shown->AppendRecord({Variant(7), Variant("g"), Variant::Null()});
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        other->SetExternalMemData(shown);
+        other->SetActive(open);
+        other->LoadFromFile(Path("two.bin"));
+        EXPECT_EQ(other->ExternalMemData(), nullptr);
+        EXPECT_EQ(other->Active(), open);
+        EXPECT_TRUE(shown->Active());
+        EXPECT_EQ(Codes(shown), "7");
+        other->Open();
+        EXPECT_EQ(Codes(other), "1,2");
+        EXPECT_NE(other->RecordsStore(), shown->RecordsStore());
+        shown->AppendRecord({Variant(8), Variant("h"), Variant::Null()});
+        EXPECT_EQ(Codes(other), "1,2");
+        shown->Last();
+        shown->Delete();
+    }
+}
+
 TEST_F(FilesTest, TextFileWithByteOrderMarkIsReadAsText)
 {
     OpenWith(2);

@@ -64,6 +64,65 @@ TEST_F(TableFixture, ClosingKeepsTheRecordsAndReopeningShowsThem)
     t->Open();
     EXPECT_EQ(t->RecordCount(), 3);
     EXPECT_EQ(Cur(), QStringLiteral("n1"));
+    EXPECT_TRUE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    t->Next();
+    EXPECT_FALSE(t->Bof());
+    t->Close();
+    t->Open();
+    EXPECT_TRUE(t->Bof());
+    t->Prior();   // at the first row already
+    EXPECT_EQ(Cur(), QStringLiteral("n1"));
+}
+
+// Refresh reads the records anew and stays on the record it was on, in every kind of view; a
+// record the refreshed filter hides leaves the cursor on the row where it stood.
+TEST_F(TableFixture, RefreshStaysOnTheCurrentRecord)
+{
+    bool hideN3 = false;
+    struct Case {
+        const char* name;
+        std::function<void()> view;
+        const char* at;
+        const char* after;
+    } cases[] = {
+        {"plain", [] {}, "n3", "n3"},
+        {"sorted", [&] { t->SetSortOrder("Code DESC"); }, "n2", "n2"},
+        {"filtered", [&] { t->SetFilter("Code > 1"); t->SetFiltered(true); }, "n4", "n4"},
+        {"hidden by the refresh", [&] {
+             t->SetOnFilterRecord([&](TDataSet* ds, bool& accept) {
+                 accept = !hideN3 || ds->FieldByName("Name")->AsString() != "n3";
+             });
+             t->SetFiltered(true);
+         }, "n3", "n4"},
+    };
+    // a grid of three rows: the current row keeps its place on the screen
+    auto* src = Create<TDataSource>(&owner);
+    src->SetDataSet(t);
+    TDataLink grid;
+    grid.SetDataSource(src);
+    grid.SetBufferCount(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hideN3 = false;
+        OpenWith(5);
+        c.view();
+        t->First();
+        while (Cur() != c.at)
+            t->Next();
+        const int row = t->RecNo();
+        const int onScreen = grid.ActiveRecord();
+        hideN3 = true;
+        t->Refresh();
+        EXPECT_EQ(Cur(), c.after);
+        EXPECT_EQ(t->RecNo(), row);
+        EXPECT_EQ(grid.ActiveRecord(), onScreen);
+        t->Close();
+        t->SetOnFilterRecord({});
+        t->SetFiltered(false);
+        t->SetSortOrder({});
+        t->RecordsStore()->RecordsList()->Clear();
+    }
 }
 
 TEST_F(TableFixture, NavigationCountsRowsAndRecNoFollowsTheCursor)

@@ -62,6 +62,17 @@ struct TreeView : ::testing::Test {
 
 } // namespace
 
+TEST_F(TreeView, RefreshStaysOnTheCurrentNode)
+{
+    Show(kTree, true);
+    GoTo("c");
+    EXPECT_EQ(t->RecNo(), 3);
+    t->Refresh();
+    EXPECT_EQ(Cur(), "c");
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_EQ(Rows(), "a,.b,..c,.d,e,.f");
+}
+
 TEST_F(TreeView, ExpandingAndCollapsingChangesTheShownRows)
 {
     Show(kTree, false);

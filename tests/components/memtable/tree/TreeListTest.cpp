@@ -22,6 +22,20 @@ struct Tree : ::testing::Test {
             s << n->Text();
         return s.join(u' ');
     }
+    // The next shown node from a node, folded nodes hiding their subtrees or not.
+    struct NextVisibleCase {
+        TBaseTreeNodeEh* from;
+        bool considerCollapsed;
+        TBaseTreeNodeEh* next;
+    };
+    void ExpectNextVisible(std::initializer_list<NextVisibleCase> Cases)
+    {
+        for (const NextVisibleCase& k : Cases) {
+            SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
+            TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
+            EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
+        }
+    }
 };
 }
 
@@ -214,27 +228,50 @@ TEST_F(Tree, NextVisibleFromANodeThatIsNotShown)
     tree.Collapse(d, false);
     b->SetVisible(false);
     c1->SetVisible(false);
-    struct Case {
-        TBaseTreeNodeEh* from;
-        bool considerCollapsed;
-        TBaseTreeNodeEh* next;
-    };
-    const Case cases[] = {
+    ExpectNextVisible({
         {b, true, c},   {b1, true, c},    {b2, false, c},     // under a hidden top-level node
         {c1, true, c2}, {c1, false, c2},                      // a hidden child of a shown node
         {d1, true, e},  {d1, false, e},                       // folded away; shown when folding is ignored
         {c21, true, d}, {a, true, c},     {d, true, e},       // shown nodes walk as before
         {e, true, nullptr},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.from->Text().toStdString() + (k.considerCollapsed ? " folded" : " unfolded"));
-        TBaseTreeNodeEh* got = tree.GetNextVisible(k.from, k.considerCollapsed);
-        EXPECT_EQ(got ? got->Text() : QStringLiteral("nil"), k.next ? k.next->Text() : QStringLiteral("nil"));
-    }
+    });
     // A node that is in no tree has no next one.
     TBaseTreeNodeEh* loose = tree.CreateNodeApart("loose", nullptr);
     EXPECT_EQ(tree.GetNextVisible(loose, true), nullptr);
     delete loose;
+}
+
+// Inside a folded subtree every node's next shown one is the node after that subtree, however
+// deep the node lies and however many folded ancestors it has.
+TEST_F(Tree, NextVisibleFromInsideAFoldedSubtree)
+{
+    // a1 folded -> a11, a12 -> a121; a2 -> a21 folded -> a211 folded -> a2111, a22; a3 folded -> a31, a32
+    TBaseTreeNodeEh* a1 = Add("a1");
+    TBaseTreeNodeEh* a11 = Add("a11", a1);
+    TBaseTreeNodeEh* a12 = Add("a12", a1);
+    TBaseTreeNodeEh* a121 = Add("a121", a12);
+    TBaseTreeNodeEh* a2 = Add("a2");
+    TBaseTreeNodeEh* a21 = Add("a21", a2);
+    TBaseTreeNodeEh* a211 = Add("a211", a21);
+    TBaseTreeNodeEh* a2111 = Add("a2111", a211);
+    TBaseTreeNodeEh* a22 = Add("a22", a2);
+    TBaseTreeNodeEh* a3 = Add("a3");
+    TBaseTreeNodeEh* a31 = Add("a31", a3);
+    TBaseTreeNodeEh* a32 = Add("a32", a3);
+    tree.Expand(nullptr, true);
+    for (TBaseTreeNodeEh* n : {a1, a21, a211, a3})
+        tree.Collapse(n, false);
+    ExpectNextVisible({
+        {a11, true, a2},     {a12, true, a2},     {a121, true, a2},   // folded parent, grandparent
+        {a211, true, a22},   {a2111, true, a22},                      // two folded ancestors
+        {a31, true, nullptr}, {a32, true, nullptr},                   // the last subtree
+        {a1, true, a2},      {a21, true, a22},                        // the folded nodes themselves
+        {a11, false, a12},   {a12, false, a121},  {a121, false, a2},  {a2111, false, a22},
+    });
+    QStringList shown;
+    for (TBaseTreeNodeEh* n = tree.GetFirstVisible(); n; n = tree.GetNextVisible(n, true))
+        shown << n->Text();
+    EXPECT_EQ(shown.join(u' '), "a1 a2 a21 a22 a3");
 }
 
 TEST_F(Tree, NodesOfAnotherTreeAreRefused)

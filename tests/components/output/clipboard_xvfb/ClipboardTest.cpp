@@ -285,6 +285,35 @@ TEST_F(Clipboard, APasteTakesTheFirstFormatPresent)
     EXPECT_EQ(paste(picture).toStdString(), "");
 }
 
+// A copy's text passed on alone (as a program that keeps only text hands it back) pastes as the
+// records were, in either text format: values in quotes, quotes of one value closed in a later
+// one, a pair of quotes.
+TEST_F(Clipboard, ACopysTextAlonePastesWhatWasCopied)
+{
+    TDBGridEh* source = MakeGrid(5, {{"Name", ftString, 20}, {"Note", ftString, 20}},
+                                 {{Variant(QStringLiteral("\"Ромашка\"")), Variant(QStringLiteral("\"\""))},
+                                  {Variant(QStringLiteral("\"открыта")), Variant(QStringLiteral("x"))},
+                                  {Variant(QStringLiteral("закрыта\"")), Variant(QStringLiteral("a\"\"b"))}});
+    source->SetOptions(source->Options().Exclude(dgTitles));
+    CopyGridSelectionToClipboard(source, true);
+    const QMimeData* copied = SystemClipboard();
+    ASSERT_TRUE(copied);
+    const QString wide = copied->text();
+    const QByteArray eightBit = copied->data(kEightBit);
+    for (const bool utf16 : {true, false}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+        auto* text = new QMimeData;
+        if (utf16)
+            text->setText(wide);
+        else
+            text->setData(kEightBit, eightBit);
+        SetSystemClipboard(text);
+        TDBGridEh* target = MakeGrid(500, {{"Name", ftString, 20}, {"Note", ftString, 20}});
+        PasteClipboardIntoGrid(target, false);
+        EXPECT_EQ(Dump(Table(target)).toStdString(), Dump(Table(source)).toStdString());
+    }
+}
+
 TEST_F(Clipboard, DeletingAskedOnlyWithTheOptionNamingTheCount)
 {
     struct Case {

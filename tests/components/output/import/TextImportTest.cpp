@@ -92,34 +92,63 @@ TEST_F(TextImport, TheStreamsEndEndsTheTextAndLfEndsALine)
 
 // Files of a spreadsheet program's CSV export with TAB as the separator: LF line ends and no
 // terminating zero, text cells in quotes (with inner quotes doubled and a line break inside one),
-// decimal commas and dates as the Russian locale shows them; the UTF-16 one starts with a
-// byte-order mark. Made from ledger.fods by LibreOffice's "Text - txt - csv (StarCalc)" filter
-// with the options 9,34,34,1 (Windows-1251) and 9,34,65535,1 (UTF-16).
-TEST_F(TextImport, ASpreadsheetProgramsExportReadsAsItsCellsWere)
+// the UTF-16 one starting with a byte-order mark. Made from ledger.fods by LibreOffice's "Text -
+// txt - csv (StarCalc)" filter with the options 9,34,34,1 (Windows-1251) and 9,34,65535,1
+// (UTF-16). Read into text columns they give their fields as the text has them, as any text is
+// read: the quotes stay, and the line break inside a cell ends its record.
+TEST_F(TextImport, ASpreadsheetProgramsExportReadsAsItsTextStands)
 {
-    const char* expected = "Integer 1 | String ООО Альфа | Double 1234,5 | Date 01.04.2020\n"
-                           "Integer 2 | String ИП Ёлкин | Null | Date 30.04.2020\n"
-                           "Integer 3 | String  | Double -0,25 | Null\n"
-                           "Integer 4 | String ООО \"Ромашка\" | Double 0 | Null\n"
-                           "Integer 5 | String Москва,\nул. Тверская | Double 1000000 | Date 31.12.2020";
+    const char* expected = "String 1 | String \"ООО Альфа\" | String 1234,50 | String 01.04.2020\n"
+                           "String 2 | String \"ИП Ёлкин\" | String  | String 30.04.2020\n"
+                           "String 3 | String  | String -0,25 | String \n"
+                           "String 4 | String \"ООО \"\"Ромашка\"\"\" | String 0,00 | String \n"
+                           "String 5 | String \"Москва, | Null | Null\n"
+                           "String ул. Тверская\" | String 1000000,00 | String 31.12.2020 | Null";
     struct Case {
         const char* File;
         TDBGridEhImportClass Class;
     };
     for (const Case& c : {Case{"ledger_tab_cp1251.csv", MakeImporter<TDBGridEhImportAsText>},
                           Case{"ledger_tab_utf16.csv", MakeImporter<TDBGridEhImportAsUnicodeText>}}) {
-        TDBGridEh* grid = MakeGrid({{"Code", ftInteger}, {"Name", ftString, 40}, {"Sum", ftFloat}, {"Date", ftDate}});
+        TDBGridEh* grid = MakeGrid({{"Code", ftString, 40}, {"Name", ftString, 40}, {"Sum", ftString, 40}, {"Date", ftString, 40}});
         Import(c.Class, grid, Fixture(QString::fromLatin1(c.File)));
         EXPECT_EQ(Lines(Dump(Table(grid))), expected) << c.File;
     }
 }
 
-TEST_F(TextImport, AQuoteOnlyQuotesAFieldItEncloses)
+// What the copy writes as text reads back as it was copied, in either text format: a value is its
+// text as it stands, quotes and all (a value in quotes, a pair of quotes, an opening quote whose
+// closing one ends a later value, on its line or a later one). The text can carry no TAB or line
+// break inside a value: the value is split there, as the text says, and the records after it
+// arrive all the same.
+TEST_F(TextImport, TheCopysTextReadsBackAsItWasCopied)
 {
-    TDBGridEh* grid = ThreeStrings();
-    Import(MakeImporter<TDBGridEhImportAsText>, grid,
-           Bytes("\"a\"\"b\"\t\"c\td\"\t\"\"\r\n\"x\" y\t\"open\t5\"\"\0"));
-    EXPECT_EQ(Lines(Dump(Table(grid))), "String a\"b | String c\td | String \nString \"x\" y | String \"open | String 5\"\"");
+    const auto s = [](const char* Text) { return Variant(QString::fromUtf8(Text)); };
+    struct Pair {
+        const char* What;
+        TDBGridEhExportClass Export;
+        TDBGridEhImportClass Import;
+    };
+    const Pair formats[] = {{"8-bit", MakeExporter<TDBGridEhExportAsText>, MakeImporter<TDBGridEhImportAsText>},
+                            {"UTF-16", MakeExporter<TDBGridEhExportAsUnicodeText>, MakeImporter<TDBGridEhImportAsUnicodeText>}};
+    for (const Pair& f : formats) {
+        SCOPED_TRACE(f.What);
+        TDBGridEh* source = ThreeStrings({{s("\"Ромашка\""), s("\"\""), s("a\"\"b")},
+                                          {s("\"открыта"), s("x"), s("закрыта\"")},
+                                          {s("\"до строки"), s("\"\"\""), s("\"")},
+                                          {s("после\""), s("\" \""), s("конец")}});
+        source->SetOptions(source->Options().Exclude(dgTitles));
+        TDBGridEh* target = ThreeStrings();
+        Import(f.Import, target, Export(f.Export, source));
+        EXPECT_EQ(Lines(Dump(Table(target))), Lines(Dump(Table(source))));
+
+        TDBGridEh* split = ThreeStrings({{s("a\tb"), s("c"), s("d")}, {s("e"), s("f\r\ng"), s("h")}, {s("i"), s("j"), s("k")}});
+        split->SetOptions(split->Options().Exclude(dgTitles));
+        TDBGridEh* pasted = ThreeStrings();
+        Import(f.Import, pasted, Export(f.Export, split));
+        EXPECT_EQ(Lines(Dump(Table(pasted))), "String a | String b | String c\nString e | String f | Null\n"
+                                              "String g | String h | Null\nString i | String j | String k");
+    }
 }
 
 TEST_F(TextImport, APickListColumnTakesTheKeyOfTheTextOrNothing)
