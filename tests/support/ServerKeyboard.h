@@ -76,18 +76,12 @@ public:
     // The key that makes the symbol (an X key symbol: a Latin letter is its lower-case code), or 0.
     xcb_keycode_t KeyCodeOf(xcb_keysym_t Sym)
     {
-        const xcb_setup_t* setup = xcb_get_setup(FConnection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
-        xcb_keycode_t code = 0;
-        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-            for (int i = 0; i < count * reply->keysyms_per_keycode && !code; ++i)
-                if (syms[i] == Sym)
-                    code = xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
-            std::free(reply);
-        }
-        return code;
+        return FirstKey(false, [Sym](const xcb_keysym_t* Syms, int Per) {
+            for (int i = 0; i < Per; ++i)
+                if (Syms[i] == Sym)
+                    return true;
+            return false;
+        });
     }
 
     // The key that types the character: a digit, a lower-case Latin letter, a Cyrillic one ... A
@@ -99,22 +93,12 @@ public:
         const xcb_keysym_t sym = Ch >= 0x20 && Ch < 0x7f ? xcb_keysym_t(Ch) : 0x01000000u | Ch;
         if (xcb_keycode_t code = KeyCodeOf(sym))
             return code;
-        const xcb_setup_t* setup = xcb_get_setup(FConnection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
-        xcb_keycode_t free = 0;
-        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-            const int per = reply->keysyms_per_keycode;
-            for (int k = count - 1; k >= 0 && !free; --k) {
-                bool empty = true;
-                for (int i = 0; i < per; ++i)
-                    empty = empty && syms[k * per + i] == 0;
-                if (empty)
-                    free = xcb_keycode_t(setup->min_keycode + k);
-            }
-            std::free(reply);
-        }
+        const xcb_keycode_t free = FirstKey(true, [](const xcb_keysym_t* Syms, int Per) {
+            for (int i = 0; i < Per; ++i)
+                if (Syms[i] != 0)
+                    return false;
+            return true;
+        });
         if (free) {
             xcb_change_keyboard_mapping(FConnection, 1, free, 1, &sym);
             Sync();
@@ -168,6 +152,27 @@ public:
             std::free(reply);
         }
         return w;
+    }
+
+private:
+    // The first key (from the highest code down when Backwards) whose symbols Match takes, or 0.
+    template <class F> xcb_keycode_t FirstKey(bool Backwards, F&& Match)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
+        xcb_keycode_t code = 0;
+        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int per = reply->keysyms_per_keycode;
+            for (int n = 0; n < count && !code; ++n) {
+                const int k = Backwards ? count - 1 - n : n;
+                if (Match(syms + k * per, per))
+                    code = xcb_keycode_t(setup->min_keycode + k);
+            }
+            std::free(reply);
+        }
+        return code;
     }
 };
 
