@@ -176,7 +176,11 @@ void TNavButtonEh::Paint()
             ++x;
             ++y;
         }
-        list->Draw(c, x, y, FImageIndex, true);
+        // Right to left the picture is the mirror image, at the mirrored place.
+        if (UseRightToLeftAlignment())
+            list->DrawTurned(c, r.Width() - x - list->Width(), y, FImageIndex);
+        else
+            list->Draw(c, x, y, FImageIndex, true);
     }
     if (ShowFocus) {
         TRect f = r;
@@ -977,11 +981,11 @@ void TDBGridEhNavigatorPanel::UpdateInfoPanels()
     const bool sel = !FSelectionInfoPanelText.isEmpty();
     SelectionInfoPanel->SetVisible(sel);
     SelectionInfoDivider->SetVisible(sel);
-    const int old = RecordsInfoPanel->Width();
     ArrangeControls();
     RecordsInfoPanel->Invalidate();
     SelectionInfoPanel->Invalidate();
-    if (RecordsInfoPanel->Width() != old)
+    // A count or totals of another width resize the navigator, and the bar beside it.
+    if (FittedWidth() != Width())
         if (auto* owner = dynamic_cast<TDBGridEhScrollBarPanelControl*>(Parent()))
             owner->ArrangeExtraPanel();
 }
@@ -991,12 +995,15 @@ void TDBGridEhNavigatorPanel::ArrangeControls()
     if (!RecordsInfoPanel)
         return;
     const int h = ClientHeight();
+    // Laid out from the left, then turned about the client width right to left, so the
+    // navigator shows the mirror image (the first record's button at the right).
     const bool rtl = UseRightToLeftAlignment();
+    const int cw = ClientWidth();
     int x = 0;
     auto place = [&](TControl* C, int W) {
         if (!C->Visible())
             W = 0;
-        C->SetBounds(x, 0, W, h);
+        C->SetBounds(rtl ? cw - x - W : x, 0, W, h);
         x += W;
     };
     TFont* font = InfoFont();
@@ -1006,36 +1013,40 @@ void TDBGridEhNavigatorPanel::ArrangeControls()
             infoWidth = std::max(infoWidth, g->ColWidths(0));
     place(RecordsInfoPanel, infoWidth);
     place(NavButtonsDivider, DividerWidth());
-    for (int i = 0; i < 4; ++i)
-        place(NavButtons[size_t(rtl ? 3 - i : i)], h);
-    for (int i = 4; i < 10; ++i)
+    for (int i = 0; i < 10; ++i)
         place(NavButtons[size_t(i)], h);
     place(FindEditDivider, DividerWidth());
-    if (FSearchPanelControl && FSearchPanelControl->Parent() == this) {
-        const int w = FSearchPanelControl->Visible() ? FSearchPanelControl->CalcAutoWidthForHeight(h) : 0;
-        FSearchPanelControl->SetBounds(x, 0, w, h);
-        x += w;
-    }
+    if (FSearchPanelControl && FSearchPanelControl->Parent() == this)
+        place(FSearchPanelControl, FSearchPanelControl->CalcAutoWidthForHeight(h));
     place(SelectionInfoDivider, DividerWidth());
     place(SelectionInfoPanel, MeasureCanvasEh(font)->TextWidth(FSelectionInfoPanelText));
+    FContentWidth = x;
 }
 
 int TDBGridEhNavigatorPanel::OptimalWidth()
 {
     ArrangeControls();
-    int w = 0;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (Controls(i)->Visible())
-            w = std::max(w, Controls(i)->Left() + Controls(i)->Width());
-    return w + (Width() - ClientWidth());
+    return FContentWidth + (Width() - ClientWidth());
 }
 
-void TDBGridEhNavigatorPanel::ResetWidth()
+int TDBGridEhNavigatorPanel::FittedWidth()
 {
     int w = OptimalWidth();
     if (auto* owner = dynamic_cast<TGridScrollBarPanelControlEh*>(Parent()))
         w = std::min(w, owner->MaxSizeForExtraPanel());
-    SetWidth(std::max(0, w));
+    return std::max(0, w);
+}
+
+void TDBGridEhNavigatorPanel::ResetWidth() { SetWidth(FittedWidth()); }
+
+void TDBGridEhNavigatorPanel::CMBiDiModeChanged(TMessage& M)
+{
+    TCustomControl::CMBiDiModeChanged(M);
+    // The buttons turn their pictures with the navigator.
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TNavButtonEh*>(Controls(i)))
+            b->SetBiDiMode(BiDiMode());
+    ArrangeControls();
 }
 
 void TDBGridEhNavigatorPanel::ActiveChanged()
@@ -1244,15 +1255,27 @@ void TDBGridEhNavigatorPanel::Paint()
 
 void TDBGridEhNavigatorPanel::DividerPaint(TObject*, TCanvas* Canvas, const TRect& Rect)
 {
+    // At the edge nearer the record count: the right one right to left.
+    const int x = UseRightToLeftAlignment() ? Rect.Right - 1 : Rect.Left;
     Canvas->Pen()->SetColor(FBorderColor);
-    Canvas->Polyline({TPoint(Rect.Left, Rect.Top), TPoint(Rect.Left, Rect.Bottom)});
+    Canvas->Polyline({TPoint(x, Rect.Top), TPoint(x, Rect.Bottom)});
+}
+
+int TDBGridEhNavigatorPanel::InfoTextLeft(TCanvas* Canvas, const TRect& Rect, const QString& Text, bool Centred)
+{
+    // Right to left the text stands where it stands left to right, mirrored.
+    const int room = Rect.Width() - Canvas->TextWidth(Text);
+    const int ltr = Centred ? room / 2 : 0;
+    return UseRightToLeftAlignment() ? room - ltr : ltr;
 }
 
 void TDBGridEhNavigatorPanel::RecordsInfoPaint(TObject*, TCanvas* Canvas, const TRect& Rect)
 {
     Canvas->Font()->Assign(InfoFont());
     Canvas->Brush()->SetStyle(bsClear);
-    WriteTextInRect(Canvas, Rect, false, 0, 0, RecordsInfoText(), taCenter, tlCenter, false, false, 0, 0, false, true);
+    const QString text = RecordsInfoText();
+    WriteTextInRect(Canvas, Rect, false, 0, 0, text, taLeftJustify, tlCenter, false, false,
+                    InfoTextLeft(Canvas, Rect, text, true), 0, false, true);
     Canvas->Brush()->SetStyle(bsSolid);
 }
 
@@ -1260,15 +1283,17 @@ void TDBGridEhNavigatorPanel::SelectionInfoPaint(TObject*, TCanvas* Canvas, cons
 {
     Canvas->Font()->Assign(InfoFont());
     Canvas->Brush()->SetStyle(bsClear);
-    WriteTextInRect(Canvas, Rect, false, 0, 0, FSelectionInfoPanelText, taLeftJustify, tlCenter, false, false, 0, 0,
-                    false, true);
+    WriteTextInRect(Canvas, Rect, false, 0, 0, FSelectionInfoPanelText, taLeftJustify, tlCenter, false, false,
+                    InfoTextLeft(Canvas, Rect, FSelectionInfoPanelText, false), 0, false, true);
     Canvas->Brush()->SetStyle(bsSolid);
 }
 
 void TDBGridEhNavigatorPanel::SelectionInfoMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y)
 {
+    // The spans are measured from the start of the text, wherever the panel shows it.
+    const int start = InfoTextLeft(MeasureCanvasEh(InfoFont()), SelectionInfoPanel->ClientRect(), FSelectionInfoPanelText, false);
     for (const TSelectionInfoPanelDataItemEh& item : SelectionInfoPanelDataEh)
-        if (X >= item.StartPos && X < item.EndPos) {
+        if (X - start >= item.StartPos && X - start < item.EndPos) {
             TDBGridEhRes* res = DBGridEhRes();
             res->Copy1->Hint = item.Text;
             const TPoint p = SelectionInfoPanel->ClientToScreen(TPoint(X, Y));
@@ -1316,6 +1341,8 @@ void TDBGridEhScrollBarPanelControl::ArrangeExtraPanel()
         return;
     }
     const TRect r = ClientRect();
+    // The navigator turns with the grid, as the bar does.
+    FExtraPanel->SetBiDiMode(FGrid->UseRightToLeftAlignment() ? bdRightToLeft : bdLeftToRight);
     FExtraPanel->ResetWidth();
     const int w = FExtraPanel->Width();
     if (FGrid->UseRightToLeftAlignment()) {

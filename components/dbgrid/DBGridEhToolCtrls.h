@@ -256,6 +256,8 @@ public:
     TNavigateBtnEh FocusedButton() const { return FFocusedButton; }
 
     int OptimalWidth();
+    // The optimal width, within what the hosting bar's panel leaves it.
+    int FittedWidth();
     void ResetWidth();
     static constexpr int DividerWidth() { return 7; }
     void NavBtnClick(TNavigateBtnEh Button);
@@ -291,6 +293,9 @@ protected:
     void SelectionInfoPaint(TObject* Sender, TCanvas* Canvas, const TRect& Rect);
     void SelectionInfoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DividerPaint(TObject* Sender, TCanvas* Canvas, const TRect& Rect);
+    // Where an info text starts in its panel, for painting and for the mouse.
+    int InfoTextLeft(TCanvas* Canvas, const TRect& Rect, const QString& Text, bool Centred);
+    void CMBiDiModeChanged(TMessage& M) override;
     void UpdateVisibility();
     void UpdateSelectionInfo();
     TFont* InfoFont();
@@ -319,6 +324,8 @@ private:
     TNavButtonEh* SelectionInfoDivider = nullptr;
     TNavButtonEh* SelectionInfoPanel = nullptr;
     std::vector<TSelectionInfoPanelDataItemEh> SelectionInfoPanelDataEh;
+    // The items' widths together, as the last arrangement found them.
+    int FContentWidth = 0;
     std::unique_ptr<TFont> FInfoFont;
 };
 

@@ -380,6 +380,7 @@ int TColumnEh::DefaultWidth() const
 void TColumnEh::SetWidth(int Value)
 {
     TCustomDBGridEh* grid = Grid();
+    const int before = Width();
     bool ownWidth = true;
     if (IsDefaultBar() && grid && grid->HandleAllocated() && DBGridAccess::UpdateFields(grid))
         if (TField* field = Field()) {
@@ -394,6 +395,11 @@ void TColumnEh::SetWidth(int Value)
         TAxisBarEhValues flags = AssignedValues();
         SetAssignedValues(flags.Include(cvWidth));
     }
+    // A fitted panel is fitted from the columns' shares: a width given to a place from outside
+    // the fitting (its sizing by the mouse among them) changes its share, so the fit keeps it.
+    if (grid && grid->RowPanelActive() && grid->AutoFitColWidthsActive() && grid->LayoutLock() == 0 &&
+        !GridLoading(grid) && before > 0 && Width() != before)
+        FInitWidth = int((int64_t(FInitWidth) * Width() + before / 2) / before);
     if (grid)
         Changed(false);
 }

@@ -1869,6 +1869,9 @@ public:
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
+    // The filter button of the title under a client point, with its column: in row panel mode
+    // the one of the place under the point. Empty where none is drawn.
+    TRect TitleFilterButtonAtPos(int X, int Y, TColumnEh** Column = nullptr);
     // A title cell, with multi-line titles only its column's own leaf at the bottom of it.
     TRect TitleLeafRect(int ACol, int ARow);
     // Whether a point lies on the headers above a column's leaf, which other columns share.
@@ -1925,6 +1928,8 @@ protected:
     bool TitleFilterButtonShown(TColumnEh* Column, int ACol, int ARow);
     // The button's place in a title cell whose content lies in Inner.
     TRect TitleFilterButtonRect(const TRect& Inner, const TRect& CellRect, bool The3DRect);
+    // The filter button of a title cell (or a panel's title place) in client coordinates.
+    TRect TitleFilterButtonInCell(int ACol, int ARow, const TRect& Cell);
     void DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,
                                const struct TDBGirdDrawTitleStateEh& DrawState, TGridDrawState AState, bool Plain);
     virtual void DrawFilterRowCell(TColumnEh* Column, int ACol, int ARow, const TRect& ARect, TGridDrawState AState);

@@ -245,8 +245,9 @@ void TCustomDBGridEh::SetFrozenCols(int Value)
 {
     if (Value < 0 || Value == FFrozenCols)
         return;
-    if (!IsLoading() && (DataLink()->Active() || Columns()->State() == csCustomized) &&
-        Value >= ColCount() - FIndicatorOffset)
+    // The row panel holds every column in one grid column: the columns themselves count.
+    const int scrollable = RowPanelActive() ? Columns()->Count() : ColCount() - FIndicatorOffset;
+    if (!IsLoading() && (DataLink()->Active() || Columns()->State() == csCustomized) && Value >= scrollable)
         throw EInvalidGridOperationEh(QStringLiteral("Frozen column count must be less than scrollable column count"));
     FFrozenCols = Value;
     LayoutChanged();

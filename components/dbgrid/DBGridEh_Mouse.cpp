@@ -216,9 +216,10 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
 int TCustomDBGridEh::EditButtonIndexAt(int ACol, int ARow, int InCellY, int InCellX, TColumnEh*)
 {
     if (ARow < GetTitleRowsCount()) {
-        const TRect button = TitleFilterButtonAt(ACol, ARow);
         const TRect cell = CellRect(ACol, ARow);
-        return !IsRectEmpty(button) && PtInRect(button, TPoint(cell.Left + InCellX, cell.Top + InCellY)) ? 0 : -1;
+        const TPoint p(cell.Left + InCellX, cell.Top + InCellY);
+        const TRect button = TitleFilterButtonAtPos(p.X, p.Y);
+        return !IsRectEmpty(button) && PtInRect(button, p) ? 0 : -1;
     }
     // No cell edit buttons here yet.
     return -1;
@@ -565,10 +566,15 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             return;
         }
         const bool shiftExtends = Shift.Contains(ssShift) && multi && (rowSelect || inIndicator);
+        const int oldPanelCol = FInRowPanelCol;
         if (!shiftExtends && cell.Y != Row())
             MoveBy(cell.Y - Row());
         if (column)
             ChangeSelectedIndex(dataCol, 0, false);
+        // The panel is one grid cell per record: the place made current is the grid's click,
+        // as a cell made current is out of the mode.
+        if (RowPanelActive() && !inIndicator && (Row() != oldCur.Y || FInRowPanelCol != oldPanelCol))
+            Click();
         if (!MouseCapture())
             return;
         const bool pressedSelected =
@@ -1019,7 +1025,7 @@ bool TCustomDBGridEh::IsColumnSelectionPos(int X, int Y)
         return false;
     const TRect r = CellRect(cell.X, cell.Y);
     // The title's filter button is pressed, not its column selected.
-    if (PtInRect(TitleFilterButtonAt(cell.X, cell.Y), TPoint(X, Y)))
+    if (PtInRect(TitleFilterButtonAtPos(X, Y), TPoint(X, Y)))
         return false;
     return Y >= r.Bottom - std::min(7, r.Height());
 }

@@ -64,12 +64,42 @@ TRect TCustomDBGridEh::TitleFilterButtonAt(int ACol, int ARow)
     TColumnEh* column = PaintedColumn(RawToDataColumn(ACol));
     if (!TitleFilterButtonShown(column, ACol, ARow))
         return TRect();
-    const TRect cell = TitleLeafRect(ACol, ARow);
-    const bool frame = CellHave3DFrame(ACol, ARow, TGridDrawState{gdFixed}, cell);
-    TRect inner = cell;
+    return TitleFilterButtonInCell(ACol, ARow, TitleLeafRect(ACol, ARow));
+}
+
+TRect TCustomDBGridEh::TitleFilterButtonInCell(int ACol, int ARow, const TRect& Cell)
+{
+    const bool frame = CellHave3DFrame(ACol, ARow, TGridDrawState{gdFixed}, Cell);
+    TRect inner = Cell;
     if (frame)
         InflateRect(inner, -1, -1);
-    return TitleFilterButtonRect(inner, cell, frame);
+    TRect r = TitleFilterButtonRect(inner, Cell, frame);
+    // The cell is painted through a mirrored canvas right to left: the button the user sees
+    // stands at the cell's other end.
+    if (UseRightToLeftAlignment() && !CanvasRightToLeftReflected())
+        r = TRect(Cell.Left + Cell.Right - r.Right, r.Top, Cell.Left + Cell.Right - r.Left, r.Bottom);
+    return r;
+}
+
+TRect TCustomDBGridEh::TitleFilterButtonAtPos(int X, int Y, TColumnEh** Column)
+{
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (Column)
+        *Column = nullptr;
+    if (cell.Y < 0 || cell.Y >= GetTitleRowsCount() || cell.X < FIndicatorOffset)
+        return TRect();
+    if (!RowPanelActive()) {
+        if (Column)
+            *Column = PaintedColumn(RawToDataColumn(cell.X));
+        return TitleFilterButtonAt(cell.X, cell.Y);
+    }
+    // The panel's titles share one grid cell: the button sits in the place, as it is painted.
+    TColumnEh* column = RowPanelColumnAt(X, Y);
+    if (!TitleFilterButtonShown(column, cell.X, cell.Y))
+        return TRect();
+    if (Column)
+        *Column = column;
+    return TitleFilterButtonInCell(cell.X, cell.Y, RowPanelPlaceRect(column, cell.Y));
 }
 
 void TCustomDBGridEh::DrawTitleFilterButton(TColumnEh* Column, const TRect& ButtonRect, const TRect& CellRect,

@@ -339,9 +339,23 @@ void TCustomDBGridEh::FitRowPanelColumns()
         avail -= ColWidths(0);
     if (line > 0)
         --avail;
-    if (avail <= 0 || FMasterCellWidth <= 0)
+    if (avail <= 0)
         return;
-    Columns()->ScaleWidths(FMasterCellWidth + line, avail);
+    // Each fit starts from the widths the columns are fitted from, not from the last fit's
+    // rounded ones: a grid narrowed to nothing and widened again shows the same places.
+    TDBGridColumnsEh* columns = Columns();
+    {
+        columns->BeginUpdate();
+        auto end = Finally([columns] { columns->EndUpdate(); });
+        for (int i = 0; i < columns->Count(); ++i) {
+            TColumnEh* c = columns->Items(i);
+            if (c->InitWidth() > 0 && c->Width() != c->InitWidth())
+                c->SetWidth(c->InitWidth());
+        }
+        columns->RelayoutCellsInRowPanel();
+        if (FMasterCellWidth > 0)
+            columns->ScaleWidths(FMasterCellWidth + line, avail);
+    }
     UpdateColWidths();
 }
 
@@ -380,7 +394,9 @@ void TCustomDBGridEh::DrawRowPanelPlaceLines(const TRect& Cell, const TRect& Pla
     if (horz > 0 && Place.Bottom < Cell.Bottom)
         c->FillRect(TRect(Place.Left, Place.Bottom, Place.Right + vert, std::min(Cell.Bottom, Place.Bottom + horz)));
     if (vert > 0) {
-        const int x = UseRightToLeftAlignment() ? Place.Left - vert : Place.Right;
+        // A mirrored canvas turns the trailing edge itself.
+        const bool turn = UseRightToLeftAlignment() && !CanvasRightToLeftReflected();
+        const int x = turn ? Place.Left - vert : Place.Right;
         if (x >= Cell.Left && x < Cell.Right)
             c->FillRect(TRect(x, Place.Top, x + vert, std::min(Cell.Bottom, Place.Bottom + horz)));
     }
@@ -414,7 +430,8 @@ void DrawPanelPlaces(TCustomDBGridEh* Grid, const TRect& Cell, TColor Background
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Background);
     c->FillRect(Cell);
-    const bool rtl = Grid->UseRightToLeftAlignment();
+    // Painting right to left goes through a mirrored canvas, which turns the places itself.
+    const bool rtl = Grid->UseRightToLeftAlignment() && !Grid->CanvasRightToLeftReflected();
     TAxisBarsEhList* shown = Grid->VisibleAxisBars();
     for (int i = 0; i < shown->Count(); ++i) {
         auto* column = static_cast<TColumnEh*>(shown->Items(i));
@@ -656,6 +673,15 @@ void TCustomDBGridEh::RowPanelTitleMouseDown(TMouseButton Button, TShiftState Sh
         FRowPanelSizingShift = Shift;
         TCustomDBAxisGridEh::MouseDown(Button, Shift, X, Y);
         return;
+    }
+    if (Button == mbLeft && !Designing()) {
+        TColumnEh* filtered = nullptr;
+        const TRect button = TitleFilterButtonAtPos(X, Y, &filtered);
+        if (filtered && PtInRect(button, TPoint(X, Y))) {
+            TitleFilterButtonMouseDown(filtered, button);
+            TCustomControlEh::MouseDown(Button, Shift, X, Y);
+            return;
+        }
     }
     TColumnEh* column = Button == mbLeft ? RowPanelColumnAt(X, Y) : nullptr;
     if (column) {

@@ -1088,8 +1088,12 @@ void TCustomDBGridEh::InternalLayout()
     {
         auto unlock = Finally([this] { UnlockPaint(); });
         FIndicatorOffset = IndicatorVisible() ? 1 : 0;
-        // Frozen columns count only once the grid shows data or its own columns.
-        const int frozen = FFrozenCols > 0 && (DataLink()->Active() || Columns()->State() == csCustomized) &&
+        // In row panel mode one cell holds every column of a record.
+        const bool panel = RowPanelActive() && HandleAllocated();
+        // Frozen columns count only once the grid shows data or its own columns, and not in the
+        // panel, which leaves nothing beside it to scroll.
+        const int frozen = !panel && FFrozenCols > 0 &&
+                                   (DataLink()->Active() || Columns()->State() == csCustomized) &&
                                    FFrozenCols < Columns()->Count()
                                ? FFrozenCols
                                : 0;
@@ -1101,8 +1105,6 @@ void TCustomDBGridEh::InternalLayout()
         }
         if (FrozenColCount() != frozen)
             SetFrozenColCount(frozen);
-        // In row panel mode one cell holds every column of a record.
-        const bool panel = RowPanelActive() && HandleAllocated();
         if (panel)
             LayoutRowPanelColumns();
         SetColCount(FIndicatorOffset + (panel ? 1 : std::max(1, Columns()->Count())));

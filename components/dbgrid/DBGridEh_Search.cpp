@@ -663,6 +663,10 @@ void TCustomDBGridEh::LayoutScrollBarPanels()
     if (nav->Visible() != visible) {
         nav->SetVisible(visible);
         nav->ActiveChanged();
+    } else if (visible) {
+        // The grid's read-only flag and allowed operations rule the buttons as the dataset does,
+        // and change without a word from the dataset.
+        nav->UpdateButtonStates();
     }
     panel->ArrangeExtraPanel();
 }

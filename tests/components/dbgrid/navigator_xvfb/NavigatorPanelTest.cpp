@@ -5,8 +5,15 @@
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
 #include "support/GroupedGrid.h"
+#include "support/MenuWaiting.h"
+#include "support/ServerInput.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "platform/rtl/Guards.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/winapi/TextBoxes.h"
+
+#include <functional>
 
 using namespace testsupport;
 
@@ -46,6 +53,27 @@ protected:
         QApplication::sendEvent(w, &press);
         if (Release)
             ReleaseOn(C);
+    }
+    // The middle of a control of the navigator, in the navigator's window.
+    static QPoint Middle(TControl* C) { return QPoint(C->Left() + C->Width() / 2, C->Top() + C->Height() / 2); }
+    // A real click on a button of the navigator.
+    void Click(TNavigateBtnEh B) { ServerClick(Nav()->Widget(), Middle(Button(B))); }
+    void SetRightToLeft(bool Rtl)
+    {
+        grid->SetBiDiMode(Rtl ? bdRightToLeft : bdLeftToRight);
+        WaitEvents(30);
+    }
+    void SelectAmounts(bool Block)
+    {
+        grid->Selection()->Clear();
+        const int amount = Column(QStringLiteral("Amount"))->Index();
+        if (!Block) {
+            grid->Selection()->Columns()->Select(Column(QStringLiteral("Amount")), false);
+        } else {
+            grid->Selection()->Rect()->Select(amount, BookmarkWhere(table, QStringLiteral("Code"), Variant(1)), false);
+            grid->Selection()->Rect()->Select(amount, BookmarkWhere(table, QStringLiteral("Code"), Variant(3)), true);
+        }
+        WaitEvents(20);
     }
     void ReleaseOn(TControl* C)
     {
@@ -139,6 +167,151 @@ TEST_F(Navigator, ARectangleOverNumbersShowsItsTotals)
     WaitEvents(20);
     EXPECT_TRUE(Nav()->GetSelectionInfoPanelText().isEmpty());
     EXPECT_FALSE(Nav()->SelectionInfo()->Visible());
+}
+
+// The totals come after the buttons: the navigator widens to show them whole beside the bar,
+// and a right click on a value opens the menu whose Copy puts that value on the clipboard, both
+// ways round.
+TEST_F(Navigator, TheTotalsShowWholeAndARightClickOnAValueCopiesIt)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    struct Case {
+        bool block, rtl;
+        const char* sum;
+    };
+    for (const Case& c : {Case{true, false, "6"}, Case{false, false, "15"}, Case{true, true, "6"}, Case{false, true, "15"}}) {
+        SCOPED_TRACE(std::string(c.block ? "block" : "column") + (c.rtl ? " right to left" : ""));
+        SetRightToLeft(c.rtl);
+        grid->Selection()->Clear();
+        WaitEvents(20);
+        const int before = Nav()->Width();
+        SelectAmounts(c.block);
+        TNavButtonEh* totals = Nav()->SelectionInfo();
+        ASSERT_TRUE(totals->Visible());
+        EXPECT_GT(Nav()->Width(), before);
+        EXPECT_GE(totals->Left(), 0);
+        EXPECT_LE(totals->Left() + totals->Width(), Nav()->ClientWidth());
+        const TRect bar = BarPanel()->ScrollBar()->BoundsRect();
+        EXPECT_TRUE(bar.Right <= Nav()->Left() || bar.Left >= Nav()->Left() + Nav()->Width())
+            << "bar " << bar.Left << ".." << bar.Right << ", navigator " << Nav()->Left() << "+" << Nav()->Width();
+        ASSERT_FALSE(Nav()->SelectionInfoPanelData().empty());
+        const TSelectionInfoPanelDataItemEh sum = Nav()->SelectionInfoPanelData()[0];
+        ASSERT_EQ(sum.Text, QString::fromLatin1(c.sum));
+        Clipboard()->SetAsText(QStringLiteral("-"));
+        WhenMenuShows([](QMenu* m) {
+            for (QAction* a : m->actions())
+                if (a->text() == QStringLiteral("Copy"))
+                    ClickMenuAction(m, a);
+        });
+        ServerClick(Nav()->Widget(), QPoint(totals->Left() + (sum.StartPos + sum.EndPos) / 2, Middle(totals).y()),
+                    Qt::RightButton);
+        EXPECT_TRUE(WaitFor([&] { return Clipboard()->AsText() == QString::fromLatin1(c.sum); }))
+            << Clipboard()->AsText().toStdString();
+    }
+}
+
+// A grid that forbids an operation while its navigator shows: the button goes grey at once and
+// a click on it changes nothing, asks nothing (a delete confirmed with OK would delete).
+TEST_F(Navigator, AButtonTheGridForbidsDoesNothingWhenClicked)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgConfirmDelete});
+    const TDBGridEhAllowedOperations all{alopInsertEh, alopUpdateEh, alopDeleteEh, alopAppendEh};
+    struct Case {
+        const char* what;
+        std::function<void()> forbid;
+        TNavigateBtnEh button;
+    };
+    const Case cases[] = {
+        {"read-only grid", [&] { grid->SetReadOnly(true); }, nbDeleteEh},
+        {"read-only grid", [&] { grid->SetReadOnly(true); }, nbInsertEh},
+        {"read-only grid", [&] { grid->SetReadOnly(true); }, nbEditEh},
+        {"no delete", [&] { grid->SetAllowedOperations({alopInsertEh, alopUpdateEh, alopAppendEh}); }, nbDeleteEh},
+        {"no insert nor append", [&] { grid->SetAllowedOperations({alopUpdateEh, alopDeleteEh}); }, nbInsertEh},
+        {"no update", [&] { grid->SetAllowedOperations({alopInsertEh, alopDeleteEh, alopAppendEh}); }, nbEditEh},
+        {"read-only table", [&] { table->SetReadOnly(true); }, nbDeleteEh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " button " + std::to_string(int(c.button)));
+        grid->SetReadOnly(false);
+        grid->SetAllowedOperations(all);
+        table->SetReadOnly(false);
+        table->SetRecNo(3);
+        WaitEvents(20);
+        ASSERT_TRUE(Button(c.button)->Enabled());
+        c.forbid();
+        WaitEvents(20);
+        EXPECT_FALSE(Button(c.button)->Enabled());
+        TBoxCounter boxes(nullptr);
+        Click(c.button);
+        EXPECT_EQ(boxes.Count, 0) << boxes.LastText.toStdString();
+        EXPECT_EQ(table->RecordCount(), 5);
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_EQ(Code(), 3);
+    }
+    // Allowed again, the same click deletes after OK.
+    grid->SetReadOnly(false);
+    grid->SetAllowedOperations(all);
+    table->SetReadOnly(false);
+    WaitEvents(20);
+    TBoxCounter boxes(nullptr);
+    Click(nbDeleteEh);
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_EQ(table->RecordCount(), 4);
+}
+
+// The refresh button reads the table again and leaves the current record current.
+TEST_F(Navigator, RefreshKeepsTheCurrentRecord)
+{
+    table->SetRecNo(4);
+    WaitEvents(20);
+    Click(nbRefreshEh);
+    EXPECT_EQ(Code(), 4);
+    EXPECT_EQ(table->RecordCount(), 5);
+    EXPECT_TRUE(Button(nbNextEh)->Enabled());
+}
+
+// Right to left the navigator stands at the bar's other end and is the mirror image of itself
+// left to right, its border beside the bar; each button works where it shows.
+TEST_F(Navigator, RightToLeftTheNavigatorIsTheMirrorImage)
+{
+    SetTextAsBoxes(true);
+    auto boxes = Finally([] { SetTextAsBoxes(false); });
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    table->SetRecNo(3);
+    SelectAmounts(true);
+    QImage pictures[2];
+    QPoint places[2][10];
+    for (const bool rtl : {false, true}) {
+        SetRightToLeft(rtl);
+        const TRect r = Nav()->BoundsRect();
+        EXPECT_EQ(rtl ? BarPanel()->ClientWidth() - r.Right : r.Left, 0) << rtl;
+        pictures[rtl] = Nav()->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int b = 0; b < 10; ++b)
+            places[rtl][b] = Middle(Button(TNavigateBtnEh(b)));
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    const QImage mirrored = pictures[0].mirrored(true, false);
+    int differ = 0;
+    QRect where;
+    for (int y = 0; y < mirrored.height(); ++y)
+        for (int x = 0; x < mirrored.width(); ++x)
+            if (mirrored.pixel(x, y) != pictures[1].pixel(x, y)) {
+                ++differ;
+                where |= QRect(x, y, 1, 1);
+            }
+    EXPECT_EQ(differ, 0) << "differs in " << where.x() << "," << where.y() << " " << where.width() << "x" << where.height()
+                         << " of " << mirrored.width() << "x" << mirrored.height();
+    const int w = Nav()->Width();
+    for (int b = 0; b < 10; ++b)
+        EXPECT_NEAR(places[1][b].x(), w - 1 - places[0][b].x(), 1) << b;
+    struct Step {
+        TNavigateBtnEh button;
+        int code;
+    };
+    for (const Step& s : {Step{nbLastEh, 5}, Step{nbPriorEh, 4}, Step{nbFirstEh, 1}, Step{nbNextEh, 2}}) {
+        Click(s.button);
+        EXPECT_EQ(Code(), s.code) << int(s.button);
+    }
 }
 
 // Grouped by name, records 1, 3 and 5 stand together on screen: a block over 1 and 3 totals
@@ -265,16 +438,16 @@ TEST_F(Navigator, AHeldNextButtonRepeatsAndTheFirstDoesNot)
     EXPECT_EQ(Code(), 1);
 }
 
-TEST_F(Navigator, RightToLeftReversesTheFirstFourButtons)
+TEST_F(Navigator, RightToLeftTheButtonsRunFromTheRight)
 {
     form->SetBiDiMode(bdRightToLeft);
-    grid->SetBiDiMode(bdRightToLeft);
-    Nav()->SetBiDiMode(bdRightToLeft);
-    Nav()->ArrangeControls();
+    SetRightToLeft(true);
     EXPECT_LT(Button(nbLastEh)->Left(), Button(nbNextEh)->Left());
     EXPECT_LT(Button(nbNextEh)->Left(), Button(nbPriorEh)->Left());
     EXPECT_LT(Button(nbPriorEh)->Left(), Button(nbFirstEh)->Left());
-    EXPECT_LT(Button(nbFirstEh)->Left(), Button(nbInsertEh)->Left());
+    // The others follow them leftwards, the mirror of left to right.
+    EXPECT_LT(Button(nbInsertEh)->Left(), Button(nbLastEh)->Left());
+    EXPECT_LT(Button(nbRefreshEh)->Left(), Button(nbInsertEh)->Left());
 }
 
 TEST_F(Navigator, TheSearchPanelSitsInsideTheNavigatorThinner)

@@ -269,6 +269,88 @@ TEST_F(RowPanelMode, FittedColumnsFillTheClientWidth)
     }
 }
 
+// Frozen columns have nothing to freeze in a panel that holds every column: the mode comes on
+// over them either way round, shows the values, and gives them back when it goes off.
+TEST_F(RowPanelMode, FrozenColumnsGiveWayToThePanel)
+{
+    PlaceColumns();
+    const int offset = grid->IndicatorOffset();
+    for (const bool frozenFirst : {true, false}) {
+        SCOPED_TRACE(frozenFirst ? "frozen, then the panel" : "the panel, then frozen");
+        if (frozenFirst) {
+            grid->SetFrozenCols(1);
+            PumpDBGrid();
+            ASSERT_EQ(grid->FrozenColCount(), 1);
+            Activate();
+        } else {
+            Activate();
+            grid->SetFrozenCols(1);
+            PumpDBGrid();
+        }
+        EXPECT_EQ(grid->ColCount(), offset + 1);
+        EXPECT_EQ(grid->FixedColCount(), offset);
+        EXPECT_EQ(grid->ColWidths(offset), grid->RowPanelMasterCellWidth() + g());
+        const QImage img = Painted();
+        EXPECT_GT(Colours(img, DataPlace(Col(QStringLiteral("Name")), grid->TopDataOffset())), 1);
+        grid->RowPanel()->SetActive(false);
+        PumpDBGrid();
+        EXPECT_EQ(grid->ColCount(), offset + 4);
+        EXPECT_EQ(grid->FrozenColCount(), 1);
+        grid->SetFrozenCols(0);
+        PumpDBGrid();
+    }
+}
+
+// A fitted grid narrowed to almost nothing and widened again shows the widths it showed before,
+// in the panel as out of it: each fit starts from the widths the columns are fitted from.
+TEST_F(RowPanelMode, FittedWidthsComeBackAfterTheGridWasNarrowed)
+{
+    PlaceColumns();
+    grid->SetAutoFitColWidths(true);
+    for (const bool panel : {false, true}) {
+        SCOPED_TRACE(panel ? "row panel" : "cells");
+        grid->RowPanel()->SetActive(panel);
+        grid->SetBounds(grid->Left(), grid->Top(), 600, grid->Height());
+        PumpDBGrid();
+        auto widths = [this] {
+            QList<int> out;
+            for (int i = 0; i < grid->Columns()->Count(); ++i)
+                out << grid->Columns()->Items(i)->Width();
+            return out;
+        };
+        const QList<int> wide = widths();
+        for (int narrow : {30, 120, 5}) {
+            grid->SetBounds(grid->Left(), grid->Top(), narrow, grid->Height());
+            PumpDBGrid();
+            grid->SetBounds(grid->Left(), grid->Top(), 600, grid->Height());
+            PumpDBGrid();
+            EXPECT_EQ(widths(), wide) << narrow;
+        }
+    }
+}
+
+// A width given to a column of a fitted panel, as its sizing by the mouse gives it, changes its
+// share: the next fit keeps it about as wide, and narrowing the grid does not undo it.
+TEST_F(RowPanelMode, AWidthGivenToAFittedPlaceStays)
+{
+    PlaceColumns();
+    Activate();
+    grid->SetAutoFitColWidths(true);
+    grid->SetBounds(grid->Left(), grid->Top(), 600, grid->Height());
+    PumpDBGrid();
+    TColumnEh* name = Col(QStringLiteral("Name"));
+    const int given = name->Width() + 40;
+    name->SetWidth(given);
+    PumpDBGrid();
+    const int fitted = name->Width();
+    EXPECT_NEAR(fitted, given, 15);
+    grid->SetBounds(grid->Left(), grid->Top(), 60, grid->Height());
+    PumpDBGrid();
+    grid->SetBounds(grid->Left(), grid->Top(), 600, grid->Height());
+    PumpDBGrid();
+    EXPECT_EQ(name->Width(), fitted);
+}
+
 namespace {
 
 // Under themes the title of the panel's current column is a tenth darker than the others.

@@ -412,6 +412,39 @@ TEST_F(FilterRow, InTheTitlesNoEditorShowsAndTheButtonOpensTheDropDown)
     EXPECT_FALSE(grid->InTitleFilterListboxVisible());
 }
 
+// In row panel mode every title place holds its column's drop-down button: a real click on it
+// opens that column's list, and on the place beside the button opens none.
+TEST_F(FilterRow, InRowPanelModeEachTitlePlacesButtonOpensItsColumnsList)
+{
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    Column(QStringLiteral("Sum"))->SetInRowLinePos(1);
+    grid->RowPanel()->SetActive(true);
+    WaitEvents(50);
+    TDBGridFilterDropDownForm* form = GetDBGridFilterDropDownForm();
+    // Right to left the button stands at the place's left end, as it is painted.
+    for (const bool rtl : {false, true})
+        for (const char* field : {"Name", "Sum", "Code"}) {
+            SCOPED_TRACE(std::string(field) + (rtl ? " right to left" : ""));
+            grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            WaitEvents(20);
+            TColumnEh* column = Column(QString::fromLatin1(field));
+            const TRect place = grid->RowPanelPlaceRect(column, 0);
+            ServerClick(grid->Widget(), QPoint(rtl ? place.Left + 5 : place.Right - 6, (place.Top + place.Bottom) / 2));
+            ASSERT_TRUE(WaitFor([&] { return form->Showing(); }));
+            EXPECT_TRUE(grid->InTitleFilterListboxVisible());
+            EXPECT_EQ(form->Column(), column);
+            form->bCancelClick(nullptr);
+            EXPECT_TRUE(WaitFor([&] { return !grid->InTitleFilterListboxVisible(); }));
+        }
+    grid->SetBiDiMode(bdLeftToRight);
+    WaitEvents(20);
+    ServerClick(grid->Widget(), [&] {
+        const TRect place = grid->RowPanelPlaceRect(Column(QStringLiteral("Name")), 0);
+        return QPoint(place.Left + 8, (place.Top + place.Bottom) / 2);
+    }());
+    EXPECT_FALSE(form->Showing());
+}
+
 // The wheel anywhere over the grid, while a filter cell is edited, steps the editor through the
 // column's values and passes over the command rows; the records stay where they are.
 TEST_F(FilterRow, TheWheelStepsTheFilterEditorThroughTheValues)

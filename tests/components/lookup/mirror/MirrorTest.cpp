@@ -45,6 +45,8 @@ const std::map<QString, const char*> kKnownGaps = {
     {QStringLiteral("data grid"),
      "a number of a field keeps its right alignment right to left (the platform's rule for fields)"},
     {QStringLiteral("data grid scrolled"), "as the data grid"},
+    {QStringLiteral("data grid row panel filter buttons"),
+     "a title's filter button is shaded from the side it is drawn from, which the mirrored canvas turns"},
 };
 
 class MirrorCheck : public ::testing::Test {
@@ -409,6 +411,55 @@ TEST_F(MirrorCheck, DataGridFootersPaintTheirMirrorImage)
     level->SetColumn(grid->FindFieldColumn(QStringLiteral("Kind")));
     grid->DataGrouping()->SetActive(true);
     CheckMirror(QStringLiteral("data grid group footers"), grid);
+}
+
+// Row panel mode: the places with their titles and values stand mirrored, and the point
+// mirrored finds the same place and the same filter button.
+TEST_F(MirrorCheck, DataGridRowPanelPaintsItsMirrorImage)
+{
+    auto* grid = Place<TDBGridEh>(420, 160);
+    grid->SetDataSource(src);
+    struct Spec {
+        const char* field;
+        int line, lines;
+    };
+    for (const Spec& s : {Spec{"Code", 0, 1}, Spec{"Name", 0, 1}, Spec{"Sum", 1, 1}, Spec{"Kind", 0, 2}}) {
+        TColumnEh* c = grid->FindFieldColumn(QString::fromLatin1(s.field));
+        c->SetWidth(70);
+        c->SetAlignment(taLeftJustify);
+        c->SetInRowLinePos(s.line);
+        c->SetInRowLineHeight(s.lines);
+    }
+    grid->RowPanel()->SetActive(true);
+    CheckMirror(QStringLiteral("data grid row panel"), grid);
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    CheckMirror(QStringLiteral("data grid row panel filter buttons"), grid);
+
+    const int w = grid->ClientWidth();
+    const int top = grid->TopDataOffset();
+    auto mirrored = [w](const TRect& r) { return TRect(w - r.Right, r.Top, w - r.Left, r.Bottom); };
+    for (const char* field : {"Code", "Name", "Sum", "Kind"}) {
+        SCOPED_TRACE(field);
+        TColumnEh* c = grid->FindFieldColumn(QString::fromLatin1(field));
+        TRect places[2], buttons[2];
+        for (const bool rtl : {false, true}) {
+            grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+            PumpDBGrid();
+            places[rtl] = grid->RowPanelPlaceRect(c, top + 1);
+            const TRect title = grid->RowPanelPlaceRect(c, 0);
+            buttons[rtl] = grid->TitleFilterButtonAtPos(rtl ? title.Left + 3 : title.Right - 4, (title.Top + title.Bottom) / 2);
+            const int x = (places[rtl].Left + places[rtl].Right) / 2, y = places[rtl].Top + 3;
+            grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)));
+            grid->Perform(WM_LBUTTONUP, 0, MAKELPARAM(WORD(x), WORD(y)));
+            PumpDBGrid();
+            EXPECT_EQ(grid->InRowPanelCol(), c->Index()) << rtl;
+        }
+        grid->SetBiDiMode(bdLeftToRight);
+        EXPECT_EQ(places[1], mirrored(places[0]));
+        ASSERT_FALSE(IsRectEmpty(buttons[0]));
+        EXPECT_EQ(buttons[1], mirrored(buttons[0]));
+    }
 }
 
 // ---------------------------------------------------------------- the grids' editors
