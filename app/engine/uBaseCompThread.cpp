@@ -22,8 +22,11 @@ TJobState::TJobState(TComponent* AOwner) : TComponent(AOwner) {}
 
 TJobState::~TJobState()
 {
-    if (Running())
+    if (Running()) {
         KeptInputWaitsForJob(this, false);
+        if (FPageControl)
+            KeepInputForJob(FPageControl->Widget(), false);
+    }
     FUIThreadWatch.reset();
     ForEachControl([this](TComponent* c) { c->RemoveFreeNotification(this); });
 }
@@ -109,8 +112,6 @@ void TJobState::SetRunning(bool Value)
         }
         FWasEnabled.clear();
         ShowWaitNotice(QString());
-        if (FPageControl)
-            KeepInputForJob(FPageControl->Widget(), false);
         FKeepsInput = false;
     }
     const bool was = Running();
@@ -152,6 +153,10 @@ void TJobState::Changed(bool Was)
     if (Running() == Was)
         return;
     KeptInputWaitsForJob(this, Running());
+    // What the user gave the pages meanwhile is handed back once the job is over: it gives the
+    // controls back before the tables it fills.
+    if (!Running() && FPageControl)
+        KeepInputForJob(FPageControl->Widget(), false);
     if (OnChange)
         OnChange(this);
     if (!Running())

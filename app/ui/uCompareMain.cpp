@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 TfrmComparer* frmComparer = nullptr;
 
@@ -415,6 +416,7 @@ void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
     if (ClosingWithoutWaiting(Widget())) {
         FSaveGiveUp->store(true);
         FSaveQuestion.Dismiss();
+        GiveUpKeptInput(Widget());
         return;
     }
     const bool busy = MainStatusBar->SimpleText() == TJobState::LockWaitNotice();
@@ -422,7 +424,11 @@ void TfrmComparer::FormCloseQuery(TObject*, bool& CanClose)
                       (busy ? QStringLiteral("Сводная база занята другой программой, сохранение ждёт её.")
                             : QStringLiteral("Сверка ещё сохраняется."))
                           + QStringLiteral(" Окно закроется после сохранения.\n\nНе ждать и отменить сохранение?"),
-                      [giveUp = FSaveGiveUp] { giveUp->store(true); });
+                      [this, giveUp = FSaveGiveUp] {
+                          giveUp->store(true);
+                          // what was given to the window meanwhile goes with it, named
+                          GiveUpKeptInput(Widget());
+                      });
 }
 
 void TfrmComparer::JobBoxShows(TObject*)
@@ -434,8 +440,13 @@ void TfrmComparer::SaveEnded()
 {
     FSaving = false;
     FSaveQuestion.Dismiss();
-    if (std::exchange(FCloseAfterSave, false))
-        Close();
+    if (!std::exchange(FCloseAfterSave, false))
+        return;
+    // What the user gave the window meanwhile is done, or named in a box, before it closes and
+    // the program ends; not waiting for the save gives it up with the save.
+    if (FSaveGiveUp && FSaveGiveUp->load())
+        GiveUpKeptInput(Widget());
+    RunAfterKeptInput(Widget(), [this] { Close(); });
 }
 
 void TfrmComparer::LoadStateMMBtnClick(TObject*)
@@ -446,8 +457,11 @@ void TfrmComparer::LoadStateMMBtnClick(TObject*)
     if (!PostPendingMarks())
         return;
     BindResultGrid(true);
-    // the saved result is what the user works in next; the load gives the keyboard back to it
-    if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus())
+    // the saved result is what the user works in next; the load gives the keyboard back to it,
+    // unless it is in the grid's own search box already, where the user goes on typing
+    TWinControl* keyboard = ActiveControl();
+    const bool inGrid = keyboard && (keyboard == InvDBGridEh || InvDBGridEh->ContainsControl(keyboard));
+    if (MainPageControl->ActivePage() == InvDBGridEh->Parent() && InvDBGridEh->CanFocus() && !inGrid)
         InvDBGridEh->SetFocus();
     FShownSavedPredprId = SelectedPredprId();
     auto* job = new TLoadDararedState(true, FShownSavedPredprId, FJobState);

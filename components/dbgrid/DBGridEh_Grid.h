@@ -1183,6 +1183,9 @@ protected:
     bool TitlePressedAt(int X, int Y);
     // The current record's bookmark (empty without one).
     TBookmark CurrentBookmarkEh();
+    // A press's move to the grid row ARow: to the record shown there when pressed, wherever the
+    // post of the record left moves it. False when that record is gone.
+    bool MoveToPressedRow(int ARow);
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
     // Moves by Distance rows: along the group rows while grouping shows them, else records.
@@ -1222,6 +1225,9 @@ private:
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
     bool FSelectedCellPressed = false;
+    // Where the pressed cell lay when pressed: the pointer stays on it while a post moves rows
+    // under it.
+    TRect FPressedRect;
     bool FCellTreeElementMouseDown = false;
     bool FSortMarking = false;
     bool FInColExit = false;

@@ -73,6 +73,43 @@ int TCustomDBGridEh::GetSelectedIndex()
 
 void TCustomDBGridEh::SetSelectedIndex(int Value) { ChangeSelectedIndex(Value, 0, false); }
 
+bool TCustomDBGridEh::MoveToPressedRow(int ARow)
+{
+    TDataSet* ds = FDataLink->DataSet();
+    // Leaving an edited record posts it, and the post may take its row out of the view or move it
+    // (a filter, the order, the groups): the rows under the pointer move with it. The record the
+    // press landed on is looked for after the post.
+    TBookmark pressed;
+    if (ds->State() == dsEdit || ds->State() == dsInsert) {
+        const int dataRow = ARow - TopDataOffset();
+        TGroupDataTreeNodeEh* node = GroupingRowsShown() ? GroupDataNodeOfRow(dataRow) : nullptr;
+        if ((!node || node->NodeType() == dntDataSetRecordEh) && DataRowsReadable()) {
+            InstantReadRecordEnter(dataRow);
+            auto leave = Finally([this] { InstantReadRecordLeave(); });
+            pressed = ds->Bookmark();
+        }
+    }
+    MoveBy(ARow - Row());
+    if (pressed.isEmpty())
+        return true;
+    if (GroupingRowsShown() && FIntMemTable) {
+        TGridGroupDataTreeEh* tree = FDataGrouping->GroupDataTree();
+        const int viewNo = FIntMemTable->InstantReadIndexOfBookmark(pressed);
+        TGroupDataTreeNodeEh* node = viewNo >= 0 ? tree->GetNodeByRecordViewNo(viewNo) : nullptr;
+        if (!node || tree->IndexOfVisibleNode(node) < 0)
+            return false;
+        if (node != FCurGroupDataNode)
+            SetCurGroupDataNode(node, false);
+        return true;
+    }
+    if (ds->CompareBookmarks(pressed, CurrentBookmarkEh()) == 0)
+        return true;
+    if (!ds->BookmarkValid(pressed))
+        return false;
+    ds->GotoBookmark(pressed);
+    return true;
+}
+
 TBookmark TCustomDBGridEh::CurrentBookmarkEh()
 {
     TDataSet* ds = FDataLink && FDataLink->Active() ? FDataLink->DataSet() : nullptr;
@@ -380,6 +417,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FCellTreeElementMouseDown = false;
     FStartShiftState = Shift;
     FPressedCell = TGridCoord{-1, -1};
+    FPressedRect = TRect();
     FPressedDataCol = -1;
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = FDownMousePos;
@@ -394,6 +432,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
     FPressedCell = cell;
+    FPressedRect = CellRect(cell.X, cell.Y);
     if (RowPanelActive() && cell.X >= FIndicatorOffset && cell.Y >= 0 && cell.Y < GetTitleRowsCount()) {
         RowPanelTitleMouseDown(Button, Shift, X, Y);
         return;
@@ -567,8 +606,11 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
         const bool shiftExtends = Shift.Contains(ssShift) && multi && (rowSelect || inIndicator);
         const int oldPanelCol = FInRowPanelCol;
-        if (!shiftExtends && cell.Y != Row())
-            MoveBy(cell.Y - Row());
+        // the press acts on the record it landed on, or on none
+        if (!shiftExtends && cell.Y != Row() && !MoveToPressedRow(cell.Y)) {
+            FPressedCell = TGridCoord{-1, -1};
+            return;
+        }
         if (column)
             ChangeSelectedIndex(dataCol, 0, false);
         // The panel is one grid cell per record: the place made current is the grid's click,
@@ -755,7 +797,9 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         else if (cell.Y < 0 || cell.Y > lastRow)
             cell.Y = lastRow;
         const bool extending = !(FDownMousePos == TPoint(X, Y));
-        if (cell.Y >= firstRow && cell.Y != Row()) {
+        // still on the cell pressed: no other row is reached, whatever rows moved under it
+        const bool onPressed = FPressedCell.X >= 0 && PtInRect(FPressedRect, TPoint(X, Y));
+        if (cell.Y >= firstRow && cell.Y != Row() && !onPressed) {
             const bool rowMode = FIndicatorPressed && FDBGridEhState != dgsRectSelecting;
             if (FDBGridEhState == dgsRectSelecting && FSelection->SelectionType() != gstRectangle) {
                 // The rectangle is anchored where the drag left the current cell.
@@ -847,14 +891,17 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     StopMouseTimer(AutoScrollTimerId);
     TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
 
-    if (sizing || cell.X < 0 || cell.Y < 0)
+    // A release where the press was is on the cell pressed, whatever rows a post moved under
+    // the pointer meanwhile.
+    const TGridCoord at = FPressedCell.X >= 0 && PtInRect(FPressedRect, TPoint(X, Y)) ? FPressedCell : cell;
+    if (sizing || at.X < 0 || at.Y < 0)
         return;
     if (InplaceEditorVisible() && PtInRect(InplaceEditor()->BoundsRect(), TPoint(X, Y)))
         return;
-    TColumnEh* column = cell.X < FIndicatorOffset ? nullptr
-                        : RowPanelActive()        ? RowPanelColumnAt(X, Y)
-                                                  : PaintedColumn(RawToDataColumn(cell.X));
-    if (cell.Y < TopDataOffset()) {
+    TColumnEh* column = at.X < FIndicatorOffset ? nullptr
+                        : RowPanelActive()      ? RowPanelColumnAt(X, Y)
+                                                : PaintedColumn(RawToDataColumn(at.X));
+    if (at.Y < TopDataOffset()) {
         if (Button == mbLeft && column)
             TitleClick(column);
         return;
@@ -864,7 +911,7 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     CellClick(column);
 
     // Check box and image cells step on a click of either button in the pressed cell.
-    if (column && cell == FPressedCell && StepsByClickEh(column) && !column->DblClickNextVal() &&
+    if (column && at == FPressedCell && StepsByClickEh(column) && !column->DblClickNextVal() &&
         column->CanModify(true))
         column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     FPressedCell = TGridCoord{-1, -1};

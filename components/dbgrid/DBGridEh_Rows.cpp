@@ -1227,22 +1227,32 @@ QString TCustomDBGridEh::KeptInputAim(int X, int Y, QString& Words)
             .arg(int(node->NodeType()))
             .arg(node->DisplayValue(), where);
     }
-    QString record;
-    if (HasIntMemTable())
-        record = QStringLiteral("record %1").arg(
-            quintptr(FIntMemTable->InstantReadRecordAt(node ? node->DataSetRecordViewNo() : dataRow)), 0, 16);
-    else
-        record = QStringLiteral("record number %1").arg(DataRowToRecNo(dataRow));
-    // the row is named by its first text, as the user reads it
-    QString text;
+    // The record is the row the user sees: what it shows that cannot be changed in the grid (a
+    // tick given to it meanwhile leaves it the same row), all it shows when everything can. A
+    // table read again that shows the same rows there has the same records there.
+    QStringList fixed, all;
     InstantReadRecordEnter(dataRow);
     {
         auto leave = Finally([this] { InstantReadRecordLeave(); });
-        for (int i = 0; i < Columns()->Count() && text.isEmpty(); ++i)
-            if (Columns()->Items(i)->Visible())
-                text = Columns()->Items(i)->DisplayText().trimmed();
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumnEh* c = Columns()->Items(i);
+            if (!c->Visible())
+                continue;
+            const QString text = c->DisplayText();
+            all << text;
+            TField* f = c->Field();
+            if (c->ReadOnly() || !f || f->ReadOnly() || f->FieldKind() != fkData)
+                fixed << text;
+        }
     }
-    Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), text)
-                   : QStringLiteral("щелчок по строке «%1»").arg(text);
-    return QStringLiteral("%1 of opening %2 %3").arg(record).arg(ds->OpenStamp()).arg(where);
+    // the row is named by its first text, as the user reads it
+    QString first;
+    for (const QString& text : all)
+        if (first = text.trimmed(); !first.isEmpty())
+            break;
+    Words = column ? QStringLiteral("щелчок по ячейке «%1» в строке «%2»").arg(ColumnTitleWords(column), first)
+                   : QStringLiteral("щелчок по строке «%1»").arg(first);
+    return QStringLiteral("record of %1 «%2» %3")
+        .arg(quintptr(ds), 0, 16)
+        .arg((fixed.isEmpty() ? all : fixed).join(QChar(0x1f)), where);
 }

@@ -934,3 +934,11 @@ void TCustomDBEditEh::SetVisible(bool Value)
 {
     TControl::SetVisible(Value);
 }
+
+QString TCustomDBEditEh::KeptInputName()
+{
+    QString hint = FEmptyDataInfo ? FEmptyDataInfo->Text().trimmed() : QString();
+    while (hint.endsWith(u'.') || hint.endsWith(QChar(0x2026)))
+        hint.chop(1);
+    return hint.trimmed();
+}

@@ -185,6 +185,8 @@ public:
     int ImageWidth() const { return FImageWidth; }
     TControlEmptyDataInfoEh* EmptyDataInfo() const { return FEmptyDataInfo; }
     void SetEmptyDataInfo(TControlEmptyDataInfoEh* Value);
+    // The hint the empty field shows names it ("Поиск..." the field «Поиск»).
+    QString KeptInputName() override;
     TMRUListEh* MRUList() const { return FMRUList; }
     void SetMRUList(TMRUListEh* Value);
     TWinControl* MRUListControl();

@@ -268,6 +268,9 @@ public:
     // What a click at a client point acts on, for comparing; Words says it to the user
     // ("щелчок по …"), left empty when the caption says it. Empty: the control itself.
     virtual QString KeptInputAim(int X, int Y, QString& Words) { return QString(); }
+    // The name the user reads a field by when no label names it (the hint an empty field
+    // shows). Empty: none.
+    virtual QString KeptInputName() { return QString(); }
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

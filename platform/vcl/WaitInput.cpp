@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Mask.h"
 #include "StdCtrls.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Threads.h"
@@ -58,6 +59,8 @@ const QString kKeptFailed =
 const QString kJobChanged =
     QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось, поэтому сделанное за это время не выполнено:");
 const QString kDoAgain = QStringLiteral("Повторите нужное.");
+const QString kGivenUp =
+    QStringLiteral("Вы решили не ждать базу данных и закрыть окно, поэтому сделанное во время ожидания не выполнено:");
 
 bool IsInput(QEvent::Type T)
 {
@@ -209,12 +212,13 @@ QString PlainCaption(QString Text)
     return Text.section(u'\t', 0, 0).remove(u'&').trimmed();
 }
 
-// The label the user reads a control by: its own, else the one just before it on its line.
+// The label the user reads a control by: its own, else the one just before it on its line,
+// else the name the control gives itself.
 QString LabelOf(TControl* C)
 {
     TWinControl* parent = C->Parent();
     if (!parent)
-        return QString();
+        return C->KeptInputName();
     const TRect at = C->BoundsRect();
     TCustomLabel* before = nullptr;
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -227,7 +231,7 @@ QString LabelOf(TControl* C)
         if (l.Right <= at.Left && l.Top < at.Bottom && at.Top < l.Bottom && (!before || l.Right > before->BoundsRect().Right))
             before = label;
     }
-    return before ? PlainCaption(before->Caption()) : QString();
+    return before ? PlainCaption(before->Caption()) : C->KeptInputName();
 }
 
 // A click on a control in the user's words: a button, a check box and the like by what it is
@@ -345,6 +349,24 @@ QStringList ShownIn(QWidget* Window)
     return views;
 }
 
+// The label of the field a widget belongs to (empty: none).
+QString FieldOfWidget(QWidget* W)
+{
+    TWinControl* c = ControlOfWidget(W);
+    return c ? LabelOf(c) : QString();
+}
+
+// A text box the user types into, not the cell editor of a view: what is typed there means the
+// same whatever the window's views show.
+bool IsTextBox(QWidget* W)
+{
+    TWinControl* c = ControlOfWidget(W);
+    if (!dynamic_cast<TCustomEdit*>(c) || !c->KeptInputView().isEmpty())
+        return false;
+    TWinControl* holder = c->Parent();
+    return !holder || holder->KeptInputView().isEmpty();
+}
+
 // A key in words: the names the keyboard shows.
 QString KeyWords(const QKeyEvent* K)
 {
@@ -422,14 +444,15 @@ public:
             Refuse(kWriteFailed);
             break;
         case TUIWaitOutcome::GivenUp: {
-            // the user chose to close without the write: what was meant for the window goes with it
+            // the user chose to close without the write: what was meant for the window goes with
+            // it, and a box says what before it closes
             std::vector<QObject*> closing;
             for (TKept& k : FKept)
                 if (k.Close && k.Target) {
                     closing.push_back(k.Target);
                     k.GivenUp = true;
                 }
-            std::erase_if(FKept, [&](const TKept& k) { return !k.Close && Into(k, closing); });
+            Refuse(kGivenUp, std::nullopt, &closing, false);
             break;
         }
         }
@@ -452,6 +475,24 @@ public:
     bool Coming() const
     {
         return FWaiting || (!FKept.empty() && (FReplayQueued || !FJobs.empty() || JobsHold()));
+    }
+
+    // The user chose not to wait and to close Window: the box comes once a job holding a part of
+    // it is over (after the job's own box).
+    void GiveUp(QWidget* Window)
+    {
+        const std::vector<QObject*> closing{Window};
+        const size_t before = FKept.size();
+        Refuse(kGivenUp, std::nullopt, &closing, false);
+        if (FKept.size() != before && !FKept.empty() && !FKept.front().NotDone.isEmpty())
+            FKept.front().ForJob = true;
+        QueueReplay();
+    }
+
+    void AfterKept(QObject* Context, std::function<void()> Then)
+    {
+        FAfterKept.emplace_back(Context, std::move(Then));
+        RunAfterKept();
     }
 
     // A job holds Part (or gives it back): input for it is kept meanwhile.
@@ -568,6 +609,8 @@ private:
         bool Aimed = false;
         QPointer<QWidget> Under;
         QString Aim, Words;
+        // a key: the label of the field it is typed into
+        QString Field;
         // a box that says what was not done, shown in its turn
         QString NotDone;
     };
@@ -589,6 +632,30 @@ private:
     // releases are kept with the presses.
     std::vector<QPointer<QWidget>> FJobParts;
     Qt::MouseButtons FJobButtons;
+    // What waits for the kept input to be handed back (RunAfterKeptInput).
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FAfterKept;
+    bool FAfterKeptQueued = false;
+
+    // Runs what waits for the kept input once none is coming, from the event loop.
+    void RunAfterKept()
+    {
+        if (FAfterKept.empty() || FAfterKeptQueued || Coming())
+            return;
+        FAfterKeptQueued = true;
+        QueueOnUIThread([self = QPointer<TWaitInput>(this)] {
+            RunAfterUIWait([self] {
+                if (!self)
+                    return;
+                self->FAfterKeptQueued = false;
+                // input kept meanwhile comes first
+                if (self->Coming())
+                    return;
+                for (auto& [context, then] : std::exchange(self->FAfterKept, {}))
+                    if (context)
+                        GuardedCall([&] { then(); });
+            });
+        });
+    }
 
     bool JobsHold() const
     {
@@ -610,8 +677,9 @@ private:
     bool ForHeldPart(QObject* Watched, QEvent* E, QWidget* Top) const
     {
         const QEvent::Type type = E->type();
+        // keys given after a press on the part go where it puts the keyboard
         if (IsKey(type))
-            return PartHeld(KeyboardTakenFrom(Top));
+            return PartHeld(KeyboardTakenFrom(Top)) || PressComing(Top, true);
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::Wheel &&
             type != QEvent::ContextMenu)
             return false;
@@ -622,6 +690,17 @@ private:
             under = Top->childAt(at);
         }
         return PartHeld(under);
+    }
+
+    // The last press in the window still to be handed back (kept for a job: ForJob), nullptr
+    // when none is.
+    const TKept* PressComing(const QWidget* Top, bool ForJob) const
+    {
+        for (auto k = FKept.rbegin(); k != FKept.rend(); ++k)
+            if ((k->ForJob || !ForJob) && k->Window == Top && k->Input &&
+                (k->Input->Type() == QEvent::MouseButtonPress || k->Input->Type() == QEvent::MouseButtonDblClick))
+                return &*k;
+        return nullptr;
     }
 
     // Input while jobs hold parts of windows: a click, a wheel or a context request on a part
@@ -670,6 +749,15 @@ private:
     // Keeps the input with what it meets now, as the window shows it to the user.
     bool Keep(TKept K, QEvent::Type Type)
     {
+        if (Type == QEvent::KeyPress && K.Window) {
+            // where the keyboard goes once the press before it is taken, else where it is
+            if (const TKept* press = PressComing(K.Window, false))
+                K.Field = FieldOfWidget(press->Under);
+            else if (QWidget* from = KeyboardTakenFrom(K.Window))
+                K.Field = FieldOfWidget(from);
+            else if (QApplication::focusWidget() && QApplication::focusWidget()->window() == K.Window)
+                K.Field = FieldOfWidget(QApplication::focusWidget());
+        }
         if (Acts(Type)) {
             K.Shown = ShownNow(K.Window);
             if (HasPoint(Type))
@@ -766,10 +854,20 @@ private:
         return !popup->rect().contains(popup->mapFromGlobal(K.Input->GlobalIn(K.Target).toPoint()));
     }
 
-    // Whether kept input still meets what it was given on.
+    // A key handed back now goes into a text box.
+    static bool KeyIntoTextBox(const TKept& K)
+    {
+        if (!K.Input || !K.Input->Key() || !K.ToWindow)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window()->windowHandle() == KeyboardWindow(K) && IsTextBox(focus);
+    }
+
+    // Whether kept input still meets what it was given on. What is typed into a text box means the
+    // same whatever the views show.
     bool StillAimed(const TKept& K)
     {
-        if (!K.Shown || PopupTakes(K))
+        if (!K.Shown || PopupTakes(K) || KeyIntoTextBox(K))
             return true;
         if (!K.Window || *K.Shown != *ShownNow(K.Window))
             return false;
@@ -786,10 +884,11 @@ private:
     static QStringList NotDoneWords(const std::deque<TKept>& Kept)
     {
         QStringList items;
-        QString typed;
+        QString typed, field;
         const auto endTyping = [&] {
             if (!typed.isEmpty())
-                items << QStringLiteral("ввод «%1»").arg(typed);
+                items << (field.isEmpty() ? QStringLiteral("ввод «%1»").arg(typed)
+                                          : QStringLiteral("ввод «%1» в поле «%2»").arg(typed, field));
             typed.clear();
         };
         for (const TKept& k : Kept) {
@@ -799,6 +898,9 @@ private:
                 if (IsModifierKey(key->key()))
                     continue;
                 if (IsTyping(key)) {
+                    if (k.Field != field)
+                        endTyping();
+                    field = k.Field;
                     typed += key->text();
                     continue;
                 }
@@ -816,7 +918,10 @@ private:
 
     // The kept input is not taken: a box says what of it is not done, and why. The window's
     // closes stay, and the releases of buttons that input handed back pressed.
-    void Refuse(const QString& Why, std::optional<TKept> First = std::nullopt)
+    // Only: just what goes to these windows (all when nullptr). DoAgain: the box advises doing
+    // it again (not when the window closes).
+    void Refuse(const QString& Why, std::optional<TKept> First = std::nullopt,
+                const std::vector<QObject*>* Only = nullptr, bool DoAgain = true)
     {
         std::deque<TKept> dropped, kept;
         if (First)
@@ -826,7 +931,7 @@ private:
             const bool release = k.Input && k.Input->Type() == QEvent::MouseButtonRelease && (down & k.Input->Button());
             if (release)
                 down &= ~k.Input->Button();
-            if (k.Close || release || !k.NotDone.isEmpty())
+            if (k.Close || release || !k.NotDone.isEmpty() || (Only && !Into(k, *Only)))
                 kept.push_back(std::move(k));
             else
                 dropped.push_back(std::move(k));
@@ -837,9 +942,12 @@ private:
             return;
         // as long a list as a box keeps on the screen
         QStringList lines = BoxListLines(items);
-        const QString more = items.size() > kBoxListShown ? lines.takeLast() + u'\n' : QString();
+        const QString more = items.size() > kBoxListShown ? lines.takeLast() : QString();
         TKept box;
-        box.NotDone = Why + QStringLiteral("\n— ") + lines.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n") + more + kDoAgain;
+        box.NotDone = Why + QStringLiteral("\n— ") + lines.join(QStringLiteral(";\n— ")) + u'.';
+        for (const QString& line : {more, DoAgain ? kDoAgain : QString()})
+            if (!line.isEmpty())
+                box.NotDone += u'\n' + line;
         FKept.push_front(std::move(box));
     }
 
@@ -883,6 +991,7 @@ private:
     {
         if (FKept.empty()) {
             Quiet();
+            RunAfterKept();
             return;
         }
         if (FReplayQueued)
@@ -934,6 +1043,9 @@ private:
             const bool forJob = k.ForJob;
             Refuse(forJob ? kJobChanged : kShownChanged, std::move(k));
         } else {
+            // what a key does in a text box (a search it runs) is what the user asked for
+            if (KeyIntoTextBox(k))
+                FRebase = true;
             ++FDelivering;
             GuardedCall([&] { Deliver(k); });
             --FDelivering;
@@ -1065,6 +1177,26 @@ bool KeptInputComing()
 {
     TWaitInput* input = TWaitInput::Existing();
     return input && input->Coming();
+}
+
+void GiveUpKeptInput(QWidget* Window)
+{
+    if (TWaitInput* input = TWaitInput::Existing(); input && Window)
+        input->GiveUp(Window);
+}
+
+void RunAfterKeptInput(QObject* Context, std::function<void()> Then)
+{
+    if (!Context)
+        return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        TWaitInput::Get().AfterKept(Context, std::move(Then));
+        return;
+    }
+    QueueOnUIThread([context = QPointer<QObject>(Context), then = std::move(Then)] {
+        if (context)
+            GuardedCall([&] { then(); });
+    });
 }
 
 void KeptInputWaitsForJob(const void* Job, bool Held)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QMessageBox;
+class QObject;
 class QWidget;
 
 // The routines of the UI thread's waits (SetUIWaitRoutines) for the windows: they go on
@@ -18,12 +19,14 @@ class QWidget;
 // expected): once what the window's controls show is laid out anew (KeptInputView: sorted,
 // refilled, another table), or a click would land on another record, column or control than it
 // did (KeptInputAim), or the write fails (an error told, the wait out of time), the rest is
-// not taken and a box says what of it was not done. A click on an item of a menu that kept
-// input opened (a context menu too) chooses the item; a click beside it shuts it and is not
-// taken. Positions are the window's own, wherever it has moved meanwhile. A window asked to close meanwhile stays up, asks whether
+// not taken and a box says what of it was not done. What is typed into a text box (not a view's
+// cell editor) means the same whatever the views show, and what it changes there is what the
+// user expected. A click on an item of a menu that kept input opened (a context menu too)
+// chooses the item; a click beside it shuts it and is not taken. Positions are the window's own,
+// wherever it has moved meanwhile. A window asked to close meanwhile stays up, asks whether
 // the write is to be given up, and closes once the wait is over, unless the wait ran out of
-// time (the box that says so advises trying again). Windows shown during the wait (a box)
-// take input as usual.
+// time (the box that says so advises trying again); given up, what was kept for it is named in
+// a box before it goes. Windows shown during the wait (a box) take input as usual.
 void InstallUIWaitInput();
 
 // The application tells an error: kept input that is still to be taken counted on what failed.
@@ -33,6 +36,14 @@ void ErrorToldWhileInputKept();
 // or while what is left waits for the user (behind a popup the user is to close).
 bool KeptInputComing();
 
+// The user chose not to wait for a write (or a job's) and to close Window: what was given to it
+// meanwhile and is still to be handed back is not done, and a box says what before it closes.
+void GiveUpKeptInput(QWidget* Window);
+
+// Then runs from the event loop once no input kept during a wait or a job is still to be handed
+// back (KeptInputComing false), at once when none is; never once Context is gone.
+void RunAfterKeptInput(QObject* Context, std::function<void()> Then);
+
 // A job holds the window's controls (Held), from the command that makes it until it has given
 // them back; Job names it. Kept input still to be handed back after the input that started
 // the job waits for its end: it would meet the controls the job disabled and be lost, or land
@@ -41,9 +52,10 @@ void KeptInputWaitsForJob(const void* Job, bool Held);
 
 // A job holds Part of a window (Held) until it gives it back: a control it disabled that goes on
 // showing what the user works on (the pages of results). What the user gives it meanwhile (a
-// click, a wheel, keys while the keyboard it had is still where the toolkit put it) is kept as
-// in a wait and handed back once the part is given back, where it still meets what the user
-// aimed at; a box names what does not. The window's other input goes its usual way.
+// click, a wheel, keys while the keyboard it had is still where the toolkit put it or after a
+// click kept on it) is kept as in a wait and handed back once the part is given back, where it
+// still meets what the user aimed at; a box names what does not. The window's other input goes
+// its usual way.
 void KeepInputForJob(QWidget* Part, bool Held);
 
 // The widget that had the keyboard of the window before a control holding it was disabled,

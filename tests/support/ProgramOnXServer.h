@@ -35,6 +35,9 @@ namespace journey {
 
 // The window's client area as the form resource gives it, so pictures compare.
 constexpr int kClientWidth = 1087, kClientHeight = 669;
+// Columns of the result grid: the tick box ("Пров."), the e-invoice's number, its date, the
+// place of the tax statement (the one before the tick box).
+constexpr int kCheckColumn = 16, kNumberColumn = 1, kDocDateColumn = 7, kPlaceColumn = 15;
 
 class ProgramOnXServer : public ::testing::Test, protected testsupport::TProgramUnderTest {
 protected:
@@ -236,6 +239,58 @@ protected:
         Click(Grid(), TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
+    // The grid rows of the records on the screen, below the current one.
+    std::vector<int> RecordRowsOnScreen()
+    {
+        std::vector<int> rows;
+        const int last = std::min(Grid()->RowCount(), Grid()->TopRow() + Grid()->VisibleRowCount());
+        for (int row = std::max(Grid()->TopRow(), Grid()->Row() + 1); row < last; ++row)
+            if (TGroupDataTreeNodeEh* node = Grid()->GroupDataNodeOfRow(row - Grid()->TopDataOffset());
+                node && node->NodeType() == dntDataSetRecordEh)
+                rows.push_back(row);
+        return rows;
+    }
+    // Every counterparty's records shown, so that more records than one group's are on the screen.
+    void OpenEveryGroup()
+    {
+        for (int i = Tree()->FlatVisibleCount() - 1; i >= 0; --i) {
+            TGroupDataTreeNodeEh* node = Tree()->GetFlatVisibleItem(i);
+            if (node->NodeType() == dntDataGroupEh && !node->Expanded() && !node->DisplayValue().isEmpty()) {
+                ASSERT_NO_FATAL_FAILURE(ToggleGroup(node->DisplayValue()));
+            }
+        }
+    }
+    // A field of the record a grid row shows now.
+    Variant ValueAt(int Row, const QString& Field)
+    {
+        Grid()->InstantReadRecordEnter(Row - Grid()->TopDataOffset());
+        const Variant v = GridData(Grid())->FieldByName(Field)->Value();
+        Grid()->InstantReadRecordLeave();
+        return v;
+    }
+    QString RecordAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("idRecord"))); }
+    QString InvoiceAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("invoicefullname"))).trimmed(); }
+    // The middle of a cell of the grid.
+    QPoint CellPoint(int DataCol, int Row)
+    {
+        const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), Row);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    // The records ticked, as the catalog holds them once a tick still in edit is written (unless
+    // not Post): their record numbers in order, or (Invoices) their e-invoices sorted.
+    QStringList Ticked(bool Invoices = false, bool Post = true)
+    {
+        TDataSet* t = GridData(Grid());
+        if (Post && t->State() == dsEdit)
+            t->Post();
+        QStringList ticked;
+        for (const Variant& v : SqlColumn(Invoices ? QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")
+                                                   : QStringLiteral("SELECT idRecord FROM tmpDararedInv WHERE hide = 1 ORDER BY idRecord")))
+            ticked << VarToStr(v).trimmed();
+        if (Invoices)
+            ticked.sort();
+        return ticked;
+    }
     // Each counterparty's group row shows the sums of the amounts of its records that the grid's
     // table lets through (the calculated difference among them); no other group row is shown.
     void ExpectGroupRowsSumTheirRecords()

@@ -7,6 +7,9 @@
 
 #include "support/FileSizeLimit.h"
 
+#include "components/dbgrid/DBGridEhToolCtrls.h"
+
+#include <mutex>
 #include <optional>
 
 using namespace journey;
@@ -17,6 +20,7 @@ namespace {
 const QString kNotDoneAfterChange = QStringLiteral("Пока программа ждала базу данных, то, что показано в окне, изменилось");
 const QString kNotDoneAfterFailure = QStringLiteral("Запись в базу данных не выполнена");
 const QString kNotDoneAfterJob = QStringLiteral("Пока шла обработка данных, то, что показано в окне, изменилось");
+const QString kNotDoneAfterGivingUp = QStringLiteral("Вы решили не ждать базу данных и закрыть окно");
 
 // While it lives, message boxes are answered OK and their texts kept; other dialogs go on to the
 // hook that was there before (the scripted user).
@@ -41,66 +45,56 @@ private:
     TDialogHook FOuter;
 };
 
-// Columns of the result grid: the tick box ("Пров."), the e-invoice's number, its date, the
-// place of the tax statement (the one before the tick box).
-constexpr int kCheckColumn = 16, kNumberColumn = 1, kDocDateColumn = 7, kPlaceColumn = 15;
+// Runs Then once as the window hides: what the user has seen when the program ends with it.
+class TWhenHidden : public QObject {
+public:
+    TWhenHidden(QWidget* Window, std::function<void()> Then) : FWindow(Window), FThen(std::move(Then))
+    {
+        FWindow->installEventFilter(this);
+    }
+    ~TWhenHidden() override
+    {
+        if (FWindow)
+            FWindow->removeEventFilter(this);
+    }
+    bool Happened() const { return !FThen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Hide && FThen)
+            std::exchange(FThen, nullptr)();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FThen;
+};
 
 class KeptInput : public WhileAWriteWaits {
 protected:
-
-    // The grid rows of the records on the screen, below the current one.
-    std::vector<int> RecordRowsOnScreen()
-    {
-        std::vector<int> rows;
-        const int last = std::min(Grid()->RowCount(), Grid()->TopRow() + Grid()->VisibleRowCount());
-        for (int row = std::max(Grid()->TopRow(), Grid()->Row() + 1); row < last; ++row)
-            if (TGroupDataTreeNodeEh* node = Grid()->GroupDataNodeOfRow(row - Grid()->TopDataOffset());
-                node && node->NodeType() == dntDataSetRecordEh)
-                rows.push_back(row);
-        return rows;
-    }
-    // Every counterparty's records shown, so that more records than one group's are on the screen.
-    void OpenEveryGroup()
-    {
-        for (int i = Tree()->FlatVisibleCount() - 1; i >= 0; --i) {
-            TGroupDataTreeNodeEh* node = Tree()->GetFlatVisibleItem(i);
-            if (node->NodeType() == dntDataGroupEh && !node->Expanded() && !node->DisplayValue().isEmpty()) {
-                ASSERT_NO_FATAL_FAILURE(ToggleGroup(node->DisplayValue()));
-            }
-        }
-    }
-    // A field of the record a grid row shows now.
-    Variant ValueAt(int Row, const QString& Field)
-    {
-        Grid()->InstantReadRecordEnter(Row - Grid()->TopDataOffset());
-        const Variant v = GridData(Grid())->FieldByName(Field)->Value();
-        Grid()->InstantReadRecordLeave();
-        return v;
-    }
-    QString RecordAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("idRecord"))); }
-    QString InvoiceAt(int Row) { return VarToStr(ValueAt(Row, QStringLiteral("invoicefullname"))).trimmed(); }
-    // The middle of a cell of the grid.
-    QPoint CellPoint(int DataCol, int Row)
-    {
-        const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), Row);
-        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    }
     // A click on the title of a column, as the window system gives it.
     void ClickTitle(int DataCol)
     {
         const TPoint p = TitlePoint(DataCol);
         testsupport::ServerClick(Grid()->Widget(), QPoint(p.X, p.Y));
     }
-    // The records ticked, as the catalog holds them once a tick still in edit is written.
-    QStringList Ticked()
+    // Every group open and the keyboard in the "Пров." cell of a record with another record right
+    // below it (Row: its grid row).
+    void KeyboardInATickCell(int& Row)
     {
-        TDataSet* t = GridData(Grid());
-        if (t->State() == dsEdit)
-            t->Post();
-        QStringList keys;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT idRecord FROM tmpDararedInv WHERE hide = 1 ORDER BY idRecord")))
-            keys << VarToStr(v);
-        return keys;
+        ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
+        const std::vector<int> rows = RecordRowsOnScreen();
+        size_t r = 0;
+        while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
+            ++r;
+        ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
+        Row = rows[r];
+        testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, Row));
+        testsupport::ServerKey(Grid()->Widget(), Qt::Key_End);
+        ASSERT_EQ(Grid()->Row(), Row);
+        ASSERT_EQ(Grid()->SelectedField(), GridData(Grid())->FieldByName(QStringLiteral("hide")));
     }
     // Once kept input has all been handed back (or what is left waits for the user), with no
     // popup left open.
@@ -202,6 +196,40 @@ TEST_P(TitleThenTick, TicksTheRecordClickedOrSaysItDidNot)
 INSTANTIATE_TEST_SUITE_P(FiveTimings, TitleThenTick,
                          ::testing::Values(TTickClick::InTheWait, TTickClick::BeforeTheReplay, TTickClick::AfterOneRound,
                                            TTickClick::AfterThreeRounds, TTickClick::OnceShown));
+
+// A click on another record's tick while the tick waits, then the window asked to close and the
+// user not waiting: the window closes without the write, and before it goes a box names the
+// click that was not done.
+TEST_F(KeptInput, NotWaitingOnCloseNamesTheClickGivenMeanwhile)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    QString aimedInvoice;
+    QStringList toldAtClose;
+    std::optional<TWhenHidden> closing;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            closing.emplace(w->Widget(), [&] { toldAtClose = boxes->Texts; });
+            const std::vector<int> rows = RecordRowsOnScreen();
+            ASSERT_GE(rows.size(), 3u);
+            aimedInvoice = InvoiceAt(rows[2]);
+            testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[2]));
+            AskToClose();
+            ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+        },
+        [&] { Key(Qt::Key_Down); },
+        [&] { OpenEveryGroup(); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return closing->Happened(); })) << "the window stayed";
+    EXPECT_EQ(boxes->Texts, toldAtClose) << "a box came after the window closed";
+    const auto named = std::find_if(toldAtClose.begin(), toldAtClose.end(),
+                                    [](const QString& t) { return t.startsWith(kNotDoneAfterGivingUp); });
+    ASSERT_NE(named, toldAtClose.end()) << toldAtClose.join(u'\n').toStdString();
+    EXPECT_TRUE(named->contains(QStringLiteral("«Пров.»")) && named->contains(aimedInvoice)) << named->toStdString();
+    EXPECT_FALSE(named->endsWith(QStringLiteral("Повторите нужное."))) << named->toStdString();
+}
 
 // A click on "Обновить" and then on a record's tick box while the tick waits: the refresh runs
 // and shows the live result, where no record has a tick box; the tick click is not taken and
@@ -451,13 +479,12 @@ TEST_F(KeptInput, WheelNotchesAreAllTaken)
 
 // F5 and then a tick while the tick waits: the save goes through and reads the saved
 // reconciliation shown again, since it writes its unchecked rows anew; nothing blames another
-// save. A click on another record's tick box was given on the rows shown before: it is not
-// done, and a box says so once the save is over. Space ticks the current row, which the rows
-// read again keep on the same e-invoice: it is taken there and written. A tick given then is
-// written too.
+// save. The rows read again show the same e-invoices where they were: Space ticks the current
+// row, and a click on another record's tick box ticks the record it was given on; either is
+// written. A tick given then is written too.
 class TickKeptAfterF5 : public KeptInput, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgainOrRefused)
+TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgain)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -486,15 +513,12 @@ TEST_P(TickKeptAfterF5, IsDoneOnTheRowsReadAgainOrRefused)
     ASSERT_FALSE(told.isEmpty());
     EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
     TDataSet* t = GridData(Grid());
+    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    ASSERT_EQ(t->State(), dsEdit) << (click ? "the click was not taken" : "Space was not taken");
     if (click) {
-        ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
-        EXPECT_TRUE(told[1].startsWith(kNotDoneAfterChange) && told[1].contains(QStringLiteral("«Пров.»")) &&
-                    told[1].contains(aimedInvoice))
-            << told[1].toStdString();
-        EXPECT_NE(t->State(), dsEdit) << "the tick shows as done";
-    } else {
-        EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
-        ASSERT_EQ(t->State(), dsEdit) << "Space was not taken";
+        EXPECT_EQ(t->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed(), aimedInvoice);
+    }
+    {
         const Variant key = t->FieldByName(QStringLiteral("idRecord"))->Value();
         Key(Qt::Key_Down);
         EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
@@ -588,36 +612,54 @@ TEST_F(KeptInput, AfterAWriteThatFailsTheKeysGivenMeanwhileAreNotDoneAndSaidSo)
     EXPECT_EQ(Ticked(), QStringList());
 }
 
+
+// A click into the search box above the results and a text typed there while the tick waits, and
+// the tick cannot be written (the disk is full): the box of what was not done names the click and
+// the text by the field they were given to, as the user reads it there.
+TEST_F(KeptInput, AClickAndTextForTheSearchBoxAreNamedByTheField)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    std::optional<TBoxesTold> boxes;
+    std::optional<TFileSizeLimit> full;
+    TickWaitsWhile(
+        [&] {
+            boxes.emplace();
+            TNavFindEditEh* box = Grid()->SearchPanelControl()->FindEditor();
+            testsupport::ServerClick(box->Widget(), QPoint(5, box->Height() / 2));
+            testsupport::ServerType(w->Widget(), QStringLiteral("200008306"));
+            full.emplace(1);
+        },
+        [&] { Key(Qt::Key_Down); });
+    ASSERT_TRUE(boxes) << "the write never waited";
+    EXPECT_TRUE(PumpUntil([&] { return boxes->Texts.size() >= 2; }));
+    testsupport::WaitEvents(100);
+    full.reset();
+    const QStringList& told = boxes->Texts;
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    const QStringList lines = told[1].split(u'\n');
+    EXPECT_TRUE(told[1].startsWith(kNotDoneAfterFailure)) << told[1].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("— щелчок по полю «Поиск»;"))) << told[1].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("— ввод «200008306» в поле «Поиск»."))) << told[1].toStdString();
+    EXPECT_TRUE(Grid()->SearchPanelControl()->FindEditor()->Text().isEmpty());
+}
+
 }  // namespace
 
 namespace {
 
 // Ticks given in the result grid while F5's save waits for the other program's lock (the job
-// holds the window's controls): each ticked record is written once the save is over, or a box
-// names it; none is dropped and no other record is ticked.
+// holds the window's controls): the rows the save reads again show the same e-invoices where
+// they were, so each tick is written once the save is over, and no other record is ticked.
 struct TTicksInASave {
     const char* Name;
     bool Space, Down, SpaceAfter;   // keys on the current record, in this order
     bool Click;                     // then a click on the tick cell of a record further down
 };
 
-class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {
-protected:
-    // The e-invoices the catalog has ticked, once a tick still in edit is written.
-    QStringList TickedInvoices()
-    {
-        TDataSet* t = GridData(Grid());
-        if (t->State() == dsEdit)
-            t->Post();
-        QStringList invoices;
-        for (const Variant& v : SqlColumn(QStringLiteral("SELECT invoicefullname FROM tmpDararedInv WHERE hide = 1")))
-            invoices << VarToStr(v).trimmed();
-        invoices.sort();
-        return invoices;
-    }
-};
+class TicksWhileTheSaveWaits : public KeptInput, public ::testing::WithParamInterface<TTicksInASave> {};
 
-TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
+TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSave)
 {
     if (testsupport::kUnderThreadSanitizer)
         GTEST_SKIP() << testsupport::kStartsAProcess;
@@ -625,18 +667,8 @@ TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
     ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
-    ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
-    // the keyboard in the "Пров." cell of a record with another record right below it
-    const std::vector<int> rows = RecordRowsOnScreen();
-    size_t r = 0;
-    while (r + 1 < rows.size() && rows[r + 1] != rows[r] + 1)
-        ++r;
-    ASSERT_LT(r + 1, rows.size()) << "no two records in a row on the screen";
-    const int row = rows[r];
-    testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, row));
-    testsupport::ServerKey(Grid()->Widget(), Qt::Key_End);
-    ASSERT_EQ(Grid()->Row(), row);
-    ASSERT_EQ(Grid()->SelectedField(), GridData(Grid())->FieldByName(QStringLiteral("hide")));
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
     QStringList aimed;
     if (how.Space)
         aimed << InvoiceAt(row);
@@ -671,21 +703,8 @@ TEST_P(TicksWhileTheSaveWaits, AreWrittenAfterTheSaveOrNamed)
     EXPECT_TRUE(AllTaken());
     testsupport::WaitEvents(100);
 
-    const QStringList ticked = TickedInvoices();
-    const QStringList& told = boxes.Texts;
-    ASSERT_FALSE(told.isEmpty());
-    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено")) << told.join(u'\n').toStdString();
-    for (const QString& invoice : aimed)
-        EXPECT_TRUE(ticked.contains(invoice) || told.join(u'\n').contains(invoice))
-            << "the tick on " << invoice.toStdString() << " was dropped without a word";
-    for (const QString& invoice : ticked)
-        EXPECT_TRUE(aimed.contains(invoice)) << invoice.toStdString() << " ticked, not given";
-    for (const QString& text : told.mid(1))
-        EXPECT_TRUE(text.startsWith(kNotDoneAfterJob)) << text.toStdString();
-    // a key meets the rows read again on the e-invoice it was given on
-    if (!how.Click) {
-        EXPECT_EQ(ticked, aimed);
-    }
+    EXPECT_EQ(Ticked(true), aimed);
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Сохранение завершено")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -694,6 +713,150 @@ INSTANTIATE_TEST_SUITE_P(
                       TTicksInASave{"DownSpace", false, true, true, false}, TTicksInASave{"AClick", false, false, false, true},
                       TTicksInASave{"SpaceDownAndAClick", true, true, false, true}),
     [](const ::testing::TestParamInfo<TTicksInASave>& i) { return std::string(i.param.Name); });
+
+// The saved reconciliation shown is of a longer period than the live result F5 saves: a click on
+// the tick of a record outside the live result's period, given while the save waits, meets no
+// such record in the rows the save reads again. It is not done, and a box says so, naming the
+// record; nothing is ticked.
+TEST_F(KeptInput, ATickOnARecordTheSaveTakesAwayIsNamed)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    TypeDate(w->SecondDTP, model.FirstDate);
+    Click(w->UpdateBtn);
+    ASSERT_TRUE(WaitForJob());
+    QSet<QString> live;
+    TMemTableEh* result = dm->CompareMemTableEh;
+    for (result->First(); !result->Eof(); result->Next())
+        live << result->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed();
+    Key(Qt::Key_F6);
+    ASSERT_TRUE(WaitForJob());
+    ASSERT_TRUE(user.Calls.empty()) << user.Calls[0].Text.toStdString();
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
+    QString gone;
+    int at = -1;
+    for (int r = row + 1; r < Grid()->RowCount() && at < 0; ++r)
+        if (TGroupDataTreeNodeEh* node = Grid()->GroupDataNodeOfRow(r - Grid()->TopDataOffset());
+            node && node->NodeType() == dntDataSetRecordEh && !live.contains(InvoiceAt(r))) {
+            gone = InvoiceAt(r);
+            at = r;
+        }
+    ASSERT_GE(at, 0) << "every record is in the live result";
+    WheelIntoView(at);
+
+    TBoxesTold boxes;
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    testsupport::ServerKey(Grid()->Widget(), Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+        << w->MainStatusBar->SimpleText().toStdString();
+    testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, at));
+    ASSERT_TRUE(other.Release());
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(AllTaken());
+    const QStringList& told = boxes.Texts;
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("Сохранение завершено"));
+    EXPECT_TRUE(told[1].startsWith(kNotDoneAfterJob)) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("щелчок по ячейке «Пров.» в строке «%1»").arg(gone))) << told[1].toStdString();
+    EXPECT_EQ(Ticked(true), QStringList());
+}
+
+// Ticks given while F5's save waits for the other program (Steps: C a click on the tick of a record
+// further down, S Space, D Down), then the window asked to close. Its question answered with Esc
+// ("Ждать"): once the other program lets go, the save says it is over, and each tick is written
+// before the window closes (the program ends with it). Answered "Не ждать": the save says it is
+// given up, a box names what was not done, and only then does the window close.
+struct TCloseAfterTicks {
+    const char* Name;
+    const char* Steps;
+    bool Wait;
+};
+
+class CloseAfterTicksInTheSave : public KeptInput, public ::testing::WithParamInterface<TCloseAfterTicks> {};
+
+TEST_P(CloseAfterTicksInTheSave, DoesThemOrNamesThemFirst)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const QString steps = QString::fromLatin1(GetParam().Steps);
+    const bool wait = GetParam().Wait;
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    int row = -1;
+    ASSERT_NO_FATAL_FAILURE(KeyboardInATickCell(row));
+    const std::vector<int> below = RecordRowsOnScreen();
+    ASSERT_GE(below.size(), 6u) << "too few records on the screen";
+    QStringList aimed;
+    for (int at = row; const QChar step : steps) {
+        if (step == u'C')
+            at = below[5];
+        if (step == u'D')
+            ++at;
+        else
+            aimed << InvoiceAt(at);
+    }
+    ASSERT_EQ(aimed.size(), QSet<QString>(aimed.begin(), aimed.end()).size()) << "a record ticked twice";
+
+    TBoxesTold boxes;
+    // what the user has seen and what the catalog holds when the window goes
+    QStringList toldAtClose, tickedAtClose;
+    TWhenHidden closing(w->Widget(), [&] {
+        toldAtClose = boxes.Texts;
+        tickedAtClose = Ticked(true, false);
+    });
+    dm->SvodMDBConnection->SetCommandTimeout(120);
+    ASSERT_TRUE(other.Hold(CatalogFile(), 60)) << other.Output().toStdString();
+    QWidget* grid = Grid()->Widget();
+    testsupport::ServerKey(grid, Qt::Key_F5);
+    ASSERT_TRUE(PumpUntil([&] { return w->MainStatusBar->SimpleText() == kWaitNotice; }, 30000))
+        << w->MainStatusBar->SimpleText().toStdString();
+    for (const QChar step : steps) {
+        if (step == u'C')
+            testsupport::ServerClick(grid, CellPoint(kCheckColumn, below[5]));
+        else
+            testsupport::ServerKey(grid, step == u'S' ? Qt::Key_Space : Qt::Key_Down);
+    }
+    AskToClose();
+    ASSERT_TRUE(testsupport::WaitFor([] { return GiveUpQuestion() && GiveUpQuestion()->isActiveWindow(); })) << "no question";
+    if (wait) {
+        testsupport::ServerKey(GiveUpQuestion(), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::WaitFor([] { return !GiveUpQuestion(); })) << "Esc left the question up";
+        EXPECT_TRUE(w->Widget()->isVisible());
+        ASSERT_TRUE(other.Release());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(AnswerGiveUpQuestion(TGiveUpQuestion::GiveUpCaption()));
+    }
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(PumpUntil([&] { return closing.Happened(); })) << "the window did not close after the save";
+    ASSERT_TRUE(other.Release());
+
+    aimed.sort();
+    EXPECT_EQ(boxes.Texts, toldAtClose) << "a box came after the window closed";
+    if (wait) {
+        EXPECT_EQ(tickedAtClose, aimed);
+        EXPECT_EQ(toldAtClose, QStringList{QStringLiteral("Сохранение завершено")});
+        return;
+    }
+    EXPECT_EQ(tickedAtClose, QStringList());
+    ASSERT_EQ(toldAtClose.size(), 2) << toldAtClose.join(u'\n').toStdString();
+    EXPECT_EQ(toldAtClose[0], kSaveGivenUp);
+    EXPECT_TRUE(toldAtClose[1].startsWith(kNotDoneAfterGivingUp)) << toldAtClose[1].toStdString();
+    for (const QString& invoice : aimed)
+        if (steps.startsWith(u'C'))
+            EXPECT_TRUE(toldAtClose[1].contains(invoice)) << toldAtClose[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, CloseAfterTicksInTheSave,
+                         ::testing::Values(TCloseAfterTicks{"AClickAndDown", "CD", true},
+                                           TCloseAfterTicks{"TwoTicksByKeys", "SDSD", true},
+                                           TCloseAfterTicks{"AClickAndDownNotWaiting", "CD", false}),
+                         [](const ::testing::TestParamInfo<TCloseAfterTicks>& i) { return std::string(i.param.Name); });
 
 }  // namespace
 
@@ -782,5 +945,98 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "щелчок по меню «Экспорт»"}),
     [](const ::testing::TestParamInfo<TNamedClick>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Text typed into the search box above the results while "Обновить" or F6 runs (a statement of
+// the job held up: this thread holds the summary connection, whose lock lets the window's own
+// statements through): it reaches the box once the job is over, Enter filters the rows by it, and
+// no box says anything was not done. The keyboard is in the box before the job, or a click puts
+// it there during it.
+struct TTypedInAJob {
+    const char* Name;
+    bool Load;          // F6 over the saved reconciliation, else "Обновить" over the live result
+    bool ClickFirst;    // a click into the box during the job, else the keyboard is there before
+};
+
+class TypedWhileAJobRuns : public KeptInput, public ::testing::WithParamInterface<TTypedInAJob> {
+protected:
+    TNavFindEditEh* Box() { return Grid()->SearchPanelControl()->FindEditor(); }
+    void ClickIntoTheBox() { testsupport::ServerClick(Box()->Widget(), QPoint(5, Box()->Height() / 2)); }
+    // The e-invoices of the rows the grid's table lets through where a shown cell or the
+    // counterparty holds Text (every one for an empty Text).
+    QStringList Invoices(const QString& Text = QString())
+    {
+        QStringList numbers;
+        auto* t = dynamic_cast<TMemTableEh*>(GridData(Grid()));
+        for (int r = 0; r < t->InstantReadRowCount(); ++r) {
+            t->InstantReadEnter(r);
+            bool holds = Text.isEmpty();
+            for (int i = 0; i < Grid()->Columns()->Count(); ++i) {
+                TColumnEh* c = Grid()->Columns()->Items(i);
+                if (c->Visible() || c->FieldName() == QStringLiteral("namepredpr"))
+                    holds = holds || c->DisplayText().contains(Text, Qt::CaseInsensitive);
+            }
+            if (holds)
+                numbers << t->FieldByName(QStringLiteral("invoicefullname"))->AsString().trimmed();
+            t->InstantReadLeave();
+        }
+        numbers.sort();
+        return numbers;
+    }
+};
+
+TEST_P(TypedWhileAJobRuns, ReachesTheBoxAndFilters)
+{
+    if (testsupport::kUnderThreadSanitizer)
+        GTEST_SKIP() << testsupport::kStartsAProcess;
+    const TTypedInAJob how = GetParam();
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    if (how.Load) {
+        ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    }
+    // the last counterparty's code: a part of the rows hold it
+    const QString text = Tree()->Root()->GetDataItem(Tree()->Root()->Count() - 1)->DisplayValue().section(u' ', 0, 0);
+    const QStringList holding = Invoices(text);
+    ASSERT_FALSE(holding.isEmpty()) << text.toStdString();
+    ASSERT_LT(holding.size(), Invoices().size());
+    if (!how.ClickFirst) {
+        ClickIntoTheBox();
+        ASSERT_EQ(QApplication::focusWidget(), Box()->Widget());
+    }
+
+    TBoxesTold boxes;
+    {
+        std::unique_lock<TRecursiveTimedMutex> held(dm->SvodMDBConnection->Mutex());
+        if (how.Load)
+            testsupport::ServerKey(w->Widget(), Qt::Key_F6);
+        else
+            testsupport::ServerClick(w->UpdateBtn->Widget(), w->UpdateBtn->Widget()->rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return !w->MainPageControl->Enabled(); })) << "the job did not start";
+        if (how.ClickFirst)
+            ClickIntoTheBox();
+        testsupport::ServerType(w->Widget(), text);
+        testsupport::ServerKey(w->Widget(), Qt::Key_Return);
+        // nothing of it reached the box while the job runs
+        EXPECT_TRUE(Box()->Text().isEmpty()) << Box()->Text().toStdString();
+        ASSERT_TRUE(w->JobState()->Running());
+    }
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_TRUE(AllTaken());
+    EXPECT_EQ(Box()->Text(), text);
+    EXPECT_EQ(Invoices(), holding);
+    EXPECT_EQ(Grid()->DataSource(), how.Load ? dm->TmpDararedInvMemTableEhDS : dm->CompareMemTableEhDS);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptInput, TypedWhileAJobRuns,
+                         ::testing::Values(TTypedInAJob{"AClickAndTypingInTheRefresh", false, true},
+                                           TTypedInAJob{"TypingInTheBoxInTheRefresh", false, false},
+                                           TTypedInAJob{"AClickAndTypingInTheLoad", true, true},
+                                           TTypedInAJob{"TypingInTheBoxInTheLoad", true, false}),
+                         [](const ::testing::TestParamInfo<TTypedInAJob>& i) { return std::string(i.param.Name); });
 
 }  // namespace

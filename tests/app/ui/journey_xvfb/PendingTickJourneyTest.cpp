@@ -7,6 +7,8 @@
 #include "platform/rtl/Guards.h"
 
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
 #include <QRegularExpression>
 #include <map>
 
@@ -120,6 +122,67 @@ TEST_F(PendingTickJourney, AfterF5ATickOnTheRowShownIsWritten)
     EXPECT_EQ(user.Calls.size(), 1u) << user.Calls.back().Text.toStdString();
     EXPECT_TRUE(SavedHide(key));
 }
+
+// "Скрыть проверенные", a click on a record's tick and then on a record further down: the first
+// tick is written as its row is left, and its row leaves the grid, so the rows below move up under
+// the pointer. The second click acts on the record that was under the pointer when it was
+// pressed, never on the one that moved there: a click on its tick ticks it, a right click opens
+// the popup on it, whose "Отметить проверенным" marks it.
+class UnderHideChecked : public PendingTickJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnderHideChecked, TheRecordPressedIsTheOneTicked)
+{
+    const bool popup = GetParam();
+    StartProgram();
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+    w->ShowNotHideStatePMBtn->Click();
+    TDataSet* t = GridData(Grid());
+    ASSERT_EQ(t->Filter(), QStringLiteral("hide=0"));
+    ASSERT_NO_FATAL_FAILURE(OpenEveryGroup());
+    // the keyboard in the first record's "Пров." cell, which brings the column into view
+    const std::vector<int> first = RecordRowsOnScreen();
+    ASSERT_FALSE(first.empty());
+    testsupport::ServerClick(Grid()->Widget(), CellPoint(kNumberColumn, first[0]));
+    Key(Qt::Key_End);
+    ASSERT_EQ(Grid()->SelectedField(), t->FieldByName(QStringLiteral("hide")));
+    const std::vector<int> rows = RecordRowsOnScreen();
+    ASSERT_GE(rows.size(), 6u) << "too few records on the screen";
+    QStringList aimed{RecordAt(rows[1]), RecordAt(rows[4])};
+    const QString below = RecordAt(rows[5]);
+    testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[1]));
+    ASSERT_EQ(t->State(), dsEdit);
+    if (popup) {
+        // the popup's first item chosen once it shows
+        bool chosen = false;
+        QTimer choose;
+        choose.setInterval(10);
+        QObject::connect(&choose, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || chosen || menu->actions().isEmpty())
+                return;
+            chosen = true;
+            QAction* item = menu->actions().at(0);
+            EXPECT_EQ(item->text().remove(u'&'), QStringLiteral("Отметить проверенным"));
+            testsupport::ServerClick(menu, menu->actionGeometry(item).center());
+        });
+        choose.start();
+        testsupport::ServerClick(Grid()->Widget(), CellPoint(kPlaceColumn, rows[4]), Qt::RightButton);
+        ASSERT_TRUE(PumpUntil([&] { return chosen && !QApplication::activePopupWidget(); })) << "no popup";
+    } else {
+        testsupport::ServerClick(Grid()->Widget(), CellPoint(kCheckColumn, rows[4]));
+        ASSERT_EQ(t->State(), dsEdit) << "the second click ticked nothing";
+        EXPECT_EQ(VarToStr(t->FieldByName(QStringLiteral("idRecord"))->Value()), aimed[1])
+            << "the record below is " << below.toStdString();
+        EXPECT_EQ(RecordAt(Grid()->Row()), aimed[1]) << "the current row is not the ticked record's";
+    }
+    std::sort(aimed.begin(), aimed.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(Ticked(), aimed) << "the record below is " << below.toStdString();
+    EXPECT_TRUE(user.Calls.empty()) << user.Calls[0].Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PendingTickJourney, UnderHideChecked, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "RightClickAndPopup" : "TickClick"; });
 
 // "Скрыть проверенные", a record ticked and not yet left, then Ctrl+P: the print leaves the row
 // out, and its group's count, the group every record stands under and the whole data's total

@@ -92,6 +92,40 @@ TEST_F(GroupedClicks, AClickOnACheckBoxOfAnotherRowTicksItWithoutScrolling)
     }
 }
 
+// The ticked records filtered out, a click on a record's check box and then on the box of a record
+// further down: the second click posts the first tick, its record leaves the rows and those below
+// move up under the pointer. The second click ticks the record it was pressed on, grouped or not.
+class FilteredTicks : public GroupedClicks, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FilteredTicks, TheSecondClickTicksTheRecordPressedOnAsTheFirstLeaves)
+{
+    const bool grouped = GetParam();
+    grid->DataGrouping()->SetActive(grouped);
+    table->SetFilter(QStringLiteral("Done=False"));
+    table->SetFiltered(true);
+    SelectColumn(QStringLiteral("Code"));
+    grid->ScrollByCode(false, SB_RIGHT, 0, true);
+    WaitEvents(50);
+    const int top = grid->TopDataOffset();
+    const int done = RawCol(QStringLiteral("Done"));
+    // grouped: 0 G:A  1 R2  2 R4  3 R5  4 G:B  5 R1  6 R3; else R1 to R5
+    const int first = 1, second = grouped ? 3 : 4;
+    HandClick(CellPoint(done, top + first));
+    ASSERT_EQ(table->State(), dsEdit);
+    ASSERT_EQ(Code(), 2);
+    HandClick(CellPoint(done, top + second));
+    EXPECT_EQ(Code(), 5);
+    ASSERT_EQ(table->State(), dsEdit) << "the second click ticked nothing";
+    EXPECT_EQ(grid->Row(), top + second - 1) << "the current row is not the record's";
+    table->Post();
+    table->SetFiltered(false);
+    for (int code = 1; code <= 5; ++code)
+        EXPECT_EQ(Done(code), code == 2 || code == 5) << "R" << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupedClicks, FilteredTicks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Grouped" : "Plain"; });
+
 // A column cut by the right edge is scrolled by just the hidden pixels, so its start stays
 // where the click found it and the view does not jump by a column.
 TEST_F(GroupedClicks, AClickOnAPartlyShownCellScrollsItsHiddenPixelsIntoView)
