@@ -209,6 +209,12 @@ void TGridToolTipsWindowEh::Paint()
     THintWindow::Paint();
 }
 
+int RightToLeftToolTipX(int ClientWidth, int X, int MaxWidth, const QString& Hint, TFont* Font)
+{
+    const auto window = CreateUnique<TGridToolTipsWindowEh>(nullptr);
+    return ClientWidth - X - window->CalcHintRect(MaxWidth, Hint, Font).Width();
+}
+
 // ============================================================================================
 // Right-to-left drawing on an unmirrored canvas
 // ============================================================================================
@@ -601,13 +607,19 @@ void TCustomDBAxisGridEh::DefaultFillDataHintShowInfo(TPoint /*CursorPos*/, TGri
     const TAxisBarEhType type = AxisBar->GetBarType();
     const bool pictureLike = type == ctKeyImageList || type == ctCheckboxes;
 
+    // Right to left the cell is measured as it reads from its leading edge, and mirrored back.
+    const bool rtl = AxisBar->UseRightToLeftAlignment();
+    const auto mirrored = [this](TRect R) { return TRect(ClientWidth() - R.Right, R.Top, ClientWidth() - R.Left, R.Bottom); };
+    if (rtl)
+        Params.CursorRect = mirrored(Params.CursorRect);
+    const int hitX = rtl ? ClientWidth() - 1 - FHitTest.X : FHitTest.X;
     TRect textArea = Params.CursorRect;
     AxisBar->SetTextArea(textArea);
     const int R = textArea.Right;
     TRect hintRect = Params.CursorRect;
     if (AxisBar->AlwaysShowEditButton()) {
         hintRect.Right = std::min(hintRect.Right, R);
-        if (FHitTest.X > hintRect.Right)
+        if (hitX > hintRect.Right)
             text.clear();
     }
     hintRect.Left = textArea.Left;
@@ -642,11 +654,13 @@ void TCustomDBAxisGridEh::DefaultFillDataHintShowInfo(TPoint /*CursorPos*/, TGri
                      alignment, textHeight, textWidth, !wordWrap, wordWrap, hintRect, text, FInterlinear);
 
     if (!(notFit || (alignment == taRightJustify && R - hintRect.Right > 2))) {
+        if (rtl)
+            Params.CursorRect = mirrored(Params.CursorRect);
         Params.HintStr.clear();
         return;
     }
     Params.HintStr = text;
-    Params.CursorRect = hintRect;
+    Params.CursorRect = rtl ? mirrored(hintRect) : hintRect;
     const int dy = Flat() ? 2 : 1;
     int x;
     if (alignment == taRightJustify)
@@ -655,11 +669,11 @@ void TCustomDBAxisGridEh::DefaultFillDataHintShowInfo(TPoint /*CursorPos*/, TGri
         x = R - textWidth + textWidth / 2 - (R - hintRect.Left - 4) / 2 - 5;
     else
         x = hintRect.Left - 1;
-    Params.HintPos = TPoint(x + 1, hintRect.Top - dy);
-    if (AxisBar->UseRightToLeftAlignment())
-        Params.HintPos.X = ClientWidth() - Params.HintPos.X;
     if (wordWrap)
         Params.HintMaxWidth = hintRect.Width() - 4;
+    Params.HintPos = TPoint(x + 1, hintRect.Top - dy);
+    if (rtl)
+        Params.HintPos.X = RightToLeftToolTipX(ClientWidth(), Params.HintPos.X, Params.HintMaxWidth, text, FHintFont);
 }
 
 // ============================================================================================

@@ -102,6 +102,10 @@ protected:
     void Paint() override;
 };
 
+// Where a cell's tool tip window goes in a right-to-left grid: the left-to-right position X
+// (client, a window's left edge) mirrored, so that the window's right edge stands there.
+int RightToLeftToolTipX(int ClientWidth, int X, int MaxWidth, const QString& Hint, TFont* Font);
+
 // ============================================================================================
 // Line parameters (DBAxisGridsEh_Lines.cpp)
 // ============================================================================================

@@ -119,6 +119,10 @@ void TDBGridInplaceEdit::WndProc(TMessage& Message)
     if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
         OnTreeNodeElement(GET_X_LPARAM(Message.LParam))) {
         TCustomDBGridEh* grid = DataGrid();
+        // Folding rereads the rows and with them the record's buffer: the edit is written and
+        // posted first, as a press on the grid's own node element does.
+        grid->DataLink()->UpdateRecord();
+        grid->DataLink()->DataSet()->CheckBrowseMode();
         IMemTableEh* table = grid->IntMemTable();
         table->SetTreeNodeExpandedAtRow(grid->Row() - grid->TopDataOffset(), !table->GetTreeNodeExpanded());
         Invalidate();

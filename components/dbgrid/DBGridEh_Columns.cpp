@@ -1203,6 +1203,8 @@ void TDBGridColumnsEh::Notify(TCollectionItem* Item, TCollectionNotification Act
     if (TCustomDBGridEh* grid = Grid())
         if (grid->DataGrouping() && !grid->ComponentState().Contains(csDestroying))
             grid->DataGrouping()->ColumnRemoved(column);
+    if (TCustomDBGridEh* grid = Grid())
+        grid->ColumnRemoved(column);
     for (TColumnEh** ref : {&FUpDownBaseColumn, &FFirstScrollVisibleColumn, &FLastScrollVisibleColumn,
                             &FFirstFrozenVisibleColumn, &FLastFrozenVisibleColumn, &FFirstContraVisibleColumn,
                             &FLastContraVisibleColumn})

@@ -54,6 +54,15 @@ TRect TInplaceFilterEditEh::GetEditRect()
     return r;
 }
 
+bool TInplaceFilterEditEh::LocateItemByText(const QString& AText, bool Prefix)
+{
+    // The item index keeps the list's row, not the text's: emptying it for a text no row
+    // starts with would also empty what was just typed.
+    if (FindItem(AText, Prefix, false) < 0 && (!CaseInsensitiveTextSearch() || FindItem(AText, Prefix, true) < 0))
+        return false;
+    return TDBComboBoxEh::LocateItemByText(AText, Prefix);
+}
+
 void TInplaceFilterEditEh::CloseUp(bool Accept)
 {
     if (FColumn && FColumn->STFilter()->FInFilterListBox)
@@ -677,23 +686,27 @@ void TCustomDBGridEh::FilterEditKeyPress(TObject*, QChar& Key)
         InternalApplyFilter();
         return;
     }
-    if (Key == QChar(u' ') && GetShiftState() == TShiftState{ssCtrl} && FFilterEdit) {
-        TCustomListboxEh* list = FFilterEdit->DroppedList();
-        const int index = list ? list->ItemIndex() : -1;
-        auto* item = list ? dynamic_cast<TPopupListboxItemEh*>(list->ItemObject(index)) : nullptr;
-        if (!item)
-            return;
-        const bool inPlace = !item->CloseOnExecute(list, index);
-        if (inPlace)
-            item->Execute(list, index, GetShiftState(), TPoint(-1, -1));
-        if (TColumnEh* column = FilterColumn()) {
-            column->STFilter()->FEnterNotClearData = true;
-            if (inPlace)
-                column->STFilter()->FPopupListboxRanInPlaceIndex = index;
-        }
-        list->SetItemIndex(index);
+    if (Key == QChar(u' ') && GetShiftState() == TShiftState{ssCtrl} && RunFilterListRowInPlace())
         Key = QChar();
+}
+
+bool TCustomDBGridEh::RunFilterListRowInPlace()
+{
+    TCustomListboxEh* list = FFilterEdit ? FFilterEdit->DroppedList() : nullptr;
+    const int index = list ? list->ItemIndex() : -1;
+    auto* item = list ? dynamic_cast<TPopupListboxItemEh*>(list->ItemObject(index)) : nullptr;
+    if (!item)
+        return false;
+    const bool inPlace = !item->CloseOnExecute(list, index);
+    if (inPlace)
+        item->Execute(list, index, GetShiftState(), TPoint(-1, -1));
+    if (TColumnEh* column = FilterColumn()) {
+        column->STFilter()->FEnterNotClearData = true;
+        if (inPlace)
+            column->STFilter()->FPopupListboxRanInPlaceIndex = index;
     }
+    list->SetItemIndex(index);
+    return true;
 }
 
 void TCustomDBGridEh::FilterEditGetItemsList(TObject*)
@@ -967,8 +980,12 @@ void TCustomDBGridEh::InplaceEditorKeyDown(TWinControl* Control, Word& Key, TShi
     auto* filterEdit = dynamic_cast<TInplaceFilterEditEh*>(Control);
     if (!filterEdit)
         return;
-    if (filterEdit->ListVisible())
+    if (filterEdit->ListVisible()) {
+        // The keyboard gives Ctrl+Space no character: the key itself ticks the list's row.
+        if (Key == VK_SPACE && Shift == TShiftState{ssCtrl} && RunFilterListRowInPlace())
+            Key = 0;
         return;
+    }
     const int len = int(filterEdit->Text().size());
     const int selStart = std::min(filterEdit->SelStart(), filterEdit->SelStart() + filterEdit->SelLength());
     const int selEnd = std::max(filterEdit->SelStart(), filterEdit->SelStart() + filterEdit->SelLength());

@@ -35,6 +35,8 @@ protected:
     TRect GetEditRect() override;
     // The list keeps its own row.
     void UpdateItemIndexFromText() override {}
+    // A text that no row starts with stays as typed.
+    bool LocateItemByText(const QString& AText, bool Prefix) override;
     TColor GetPopupListboxColor() override;
     TFont* GetPopupListboxFont() override;
 

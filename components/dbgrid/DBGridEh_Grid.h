@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <unordered_set>
 
 class TCustomDBGridEh;
@@ -142,6 +143,9 @@ class TColumnEhMenuItem : public TMenuItemEh {
 public:
     explicit TColumnEhMenuItem(TComponent* AOwner) : TMenuItemEh(AOwner) {}
     TColumnEh* ColumnEh = nullptr;
+    // The column's ID in the grid's columns: the item can outlive the column (columns made
+    // anew while the menu is up), so a click finds it again by this and never trusts ColumnEh.
+    int ColumnID = -1;
 };
 
 // Where a popup menu was asked for: the cell, the point inside it, what kind of cell it is,
@@ -1694,6 +1698,9 @@ public:
     // The filter registered with the in-memory table while the panel filters (else nullptr).
     TMemTableFilterItemEh* SearchFilterObj() const { return FFilterObj; }
     QString SearchFilterText() const { return FSearchFilter; }
+    // A column leaves the grid: the selection lets go of it, and an applied search text is
+    // judged again over the columns that stay.
+    void ColumnRemoved(TColumnEh* Column);
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
     // The search panel's text is applied to the rows, or its filter removed, where that was
@@ -1798,6 +1805,12 @@ private:
     // The grid's dataset is with a job (its controls disabled): applying or removing the filter
     // waits until it is handed back. True when it waits.
     bool HoldSearchFilterForJob();
+    // The applied text judged again over every record: the columns it looks in have changed.
+    void RejudgeSearchFilter();
+    // Which rows or columns the applied text looks in, taken from the selection as it is applied.
+    void TakeSearchFilterScope();
+    // Whether a row the table shows is of a record in FSearchFilterRecords.
+    bool AnySearchFilterRecordShown();
     std::unique_ptr<TDBGridSearchPanelEh> FSearchPanel{new TDBGridSearchPanelEh(this)};
     TDBGridSearchPanelControlEh* FSearchPanelControl = nullptr;
     std::unique_ptr<TDBGridEhPopupMenuParams> FPopupMenuParams{new TDBGridEhPopupMenuParams(this)};
@@ -1805,9 +1818,16 @@ private:
     QString FSearchFilter;
     // Made once per applied text: the filter asks it for every record.
     std::unique_ptr<TTextMatcherEh> FSearchFilterMatcher;
-    // The records of the rows selected when the text was applied, for the same reason.
-    std::unordered_set<const void*> FSearchFilterRecords;
-    std::unique_ptr<TDBGridEhSelection> FSearchFilterSelection;
+    // What the applied text looks in: the cells shown; only the records of the rows selected
+    // when it was applied (the selection of rows ends then); or the columns the grid selects,
+    // read when a record is judged.
+    enum TSearchFilterScopeEh { sfsShownEh, sfsRowsEh, sfsColumnsEh };
+    TSearchFilterScopeEh FSearchFilterScope = sfsShownEh;
+    // Those records as the table's bookmarks name them (where each lives and its number in its
+    // list): compared with the record judged, never followed.
+    std::set<std::pair<quintptr, uint32_t>> FSearchFilterRecords;
+    // A column left the grid since the last layout.
+    bool FSearchColumnsGone = false;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;
@@ -1916,6 +1936,9 @@ protected:
     // After a data change: an apply that waited runs once the rows may be read again.
     void CheckPendingFilterApply();
     void FilterEditKeyPress(TObject* Sender, QChar& Key);
+    // Ctrl+Space in the filter editor's open list: the selected row runs and the list stays
+    // open; false without such a row.
+    bool RunFilterListRowInPlace();
     void FilterEditExit(TObject* Sender) {}
     void FilterEditCloseUp(TObject* Sender, bool Accept);
     void FilterEditClosingUp(TObject* Sender, bool& Accept);

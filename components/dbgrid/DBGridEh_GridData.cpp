@@ -114,8 +114,10 @@ void TCustomDBGridEh::ReinstallSearchFilter()
     // new fields. The rows selected when it was applied are gone with the records read again.
     if (FSearchFilter.isEmpty() || FFilterObj || FLastDataSet || !FDataLink->Active())
         return;
-    if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks)
-        FSearchFilterSelection->Clear();
+    if (FSearchFilterScope == sfsRowsEh) {
+        FSearchFilterScope = sfsShownEh;
+        FSearchFilterRecords.clear();
+    }
     if (HoldSearchFilterForJob())
         return;
     InstallSearchFilter();

@@ -172,10 +172,18 @@ void TCustomDBGridEh::CMHintShow(TMessage& M)
 
 namespace {
 
+TRect MirroredInClient(TCustomDBGridEh* Grid, TRect R)
+{
+    const int w = Grid->ClientWidth();
+    return TRect(w - R.Right, R.Top, w - R.Left, R.Bottom);
+}
+
 // Shows Caption over R when it does not fit, or when a right-aligned text lost room to a marker
-// or a button (R.Right short of RightEdge).
+// or a button (R.Right short of RightEdge). Right to left, R and RightEdge are taken as they
+// read from the cell's leading edge, and the hint window stands mirrored over the cell.
 bool ShowCellToolTip(TCustomDBGridEh* Grid, TCanvas* Canvas, bool RightToLeft, const TRect& R, int RightEdge,
-                     TAlignment Alignment, bool WordWrap, int Interlinear, const QString& Caption, THintInfo& Info)
+                     TAlignment Alignment, bool WordWrap, int Interlinear, const QString& Caption, TFont* HintFont,
+                     THintInfo& Info)
 {
     int textWidth = 0, textHeight = 0;
     const bool notFit = DrawGridText(0, Canvas, WordWrap ? 2 : 0, false, Alignment, textHeight, textWidth,
@@ -190,20 +198,16 @@ bool ShowCellToolTip(TCustomDBGridEh* Grid, TCanvas* Canvas, bool RightToLeft, c
         x = RightEdge - textWidth - 5 + textWidth / 2 - (RightEdge - R.Left - 4) / 2;
     else
         x = R.Left - 1;
-    if (RightToLeft)
-        x = Grid->ClientWidth() - x;
-    Info.HintStr = Caption;
-    Info.CursorRect = R;
-    Info.HintPos = Grid->ClientToScreen(TPoint(x, R.Top - d));
     if (WordWrap)
         Info.HintMaxWidth = R.Width() - 4;
+    Info.HintStr = Caption;
+    Info.CursorRect = R;
+    if (RightToLeft) {
+        x = RightToLeftToolTipX(Grid->ClientWidth(), x, Info.HintMaxWidth, Caption, HintFont);
+        Info.CursorRect = MirroredInClient(Grid, R);
+    }
+    Info.HintPos = Grid->ClientToScreen(TPoint(x, R.Top - d));
     return true;
-}
-
-TRect MirroredInClient(TCustomDBGridEh* Grid, TRect R)
-{
-    const int w = Grid->ClientWidth();
-    return TRect(w - R.Right, R.Top, w - R.Left, R.Bottom);
 }
 
 }  // namespace
@@ -247,7 +251,8 @@ bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo
     }
 
     QString caption;
-    if (FHitTest.X <= r.Right) {
+    const int hitX = rtl ? ClientWidth() - 1 - FHitTest.X : FHitTest.X;
+    if (hitX <= r.Right) {
         if (IsUseMultiTitle()) {
             const int dataCol = RawToDataColumn(Cell.X);
             if (dataCol < 0 || size_t(dataCol) >= LeafFieldArr().size() || !LeafFieldArr()[size_t(dataCol)].FLeaf)
@@ -270,7 +275,7 @@ bool TCustomDBGridEh::TitleToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo
     }
     TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
     return ShowCellToolTip(this, canvas, rtl, r, rightEdge, title->Alignment(), wordWrap, FInterlinear, caption,
-                           Info);
+                           FHintFont, Info);
 }
 
 bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)
@@ -292,7 +297,7 @@ bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInf
         Canvas()->Brush()->SetColor(item->Color());
         TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
         return ShowCellToolTip(this, canvas, rtl, r, r.Left + Column->Width(), item->Alignment(), false, FInterlinear,
-                               item->ConvertToDisplayText(value), Info);
+                               item->ConvertToDisplayText(value), FHintFont, Info);
     }
     const int footerRow = Cell.Y - RowCount() - DataGroupFooterRowCount();
     TColumnFooterEh* footer = footerRow >= 0 ? Column->UsedFooter(footerRow) : nullptr;
@@ -313,7 +318,7 @@ bool TCustomDBGridEh::FooterToolTip(TGridCoord Cell, TColumnEh* Column, THintInf
     Canvas()->Font()->Assign(FHintFont);
     TCanvas* canvas = Canvas()->HandleAllocated() ? Canvas() : MeasureCanvasEh(FHintFont);
     return ShowCellToolTip(this, canvas, rtl, r, rightEdge, alignment, footer->WordWrap(), FInterlinear, caption,
-                           Info);
+                           FHintFont, Info);
 }
 
 bool TCustomDBGridEh::DataHint(TGridCoord Cell, TColumnEh* Column, THintInfo& Info)

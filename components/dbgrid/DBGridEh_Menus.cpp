@@ -121,6 +121,7 @@ TMenuItem* CopyMenuItem(TMenuItem* Item, TComponent* Owner)
         if (auto* from = dynamic_cast<TColumnEhMenuItem*>(Item))
             if (auto* to = dynamic_cast<TColumnEhMenuItem*>(copy)) {
                 to->ColumnEh = from->ColumnEh;
+                to->ColumnID = from->ColumnID;
                 to->SetCloseMenuOnClick(from->CloseMenuOnClick());
             }
     }
@@ -195,6 +196,7 @@ void TDBGridEhCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridEh* Grid, TPop
                 auto* sub = Create<TColumnEhMenuItem>(item);
                 sub->Caption = caption;
                 sub->ColumnEh = column;
+                sub->ColumnID = column->ID();
                 sub->Checked = column->Visible();
                 sub->SetCloseMenuOnClick(false);
                 sub->OnClick = TNotifyEvent(Grid, &TCustomDBGridEh::VisibleColumnsMenuItemClick);
@@ -498,8 +500,17 @@ void TCustomDBGridEh::IndicatorTitleMenuItemClick(TObject* Sender)
 void TCustomDBGridEh::VisibleColumnsMenuItemClick(TObject* Sender)
 {
     auto* item = dynamic_cast<TColumnEhMenuItem*>(Sender);
-    TColumnEh* column = item ? item->ColumnEh : nullptr;
-    if (!column)
+    if (!item || !item->ColumnEh)
+        return;
+    // Only a column still in the grid is toggled; one freed since the menu was built is not read.
+    TColumnEh* column = nullptr;
+    if (item->ColumnID >= 0)
+        column = dynamic_cast<TColumnEh*>(Columns()->FindItemID(item->ColumnID));
+    else
+        for (int i = 0; i < Columns()->Count() && !column; ++i)
+            if (Columns()->Items(i) == item->ColumnEh)
+                column = item->ColumnEh;
+    if (!column || column != item->ColumnEh)
         return;
     // The last visible column stays.
     if (column->Visible() && VisibleAxisBars() && VisibleAxisBars()->Count() <= 1)

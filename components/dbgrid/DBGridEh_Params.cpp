@@ -205,7 +205,9 @@ TGridCellFillStyleEh TDBGridAreaParamsEh::GetActualFillStyle() const { return Re
 
 TFont* TDBGridAreaParamsEh::Font() const
 {
-    if (FFont && FParentFont)
+    // A form being read sets the font property by property before its ParentFont = False:
+    // copying the grid's font on each read would undo the ones already set.
+    if (FFont && FParentFont && !GridLoading())
         CopyDefaultFont(FFont, static_cast<TControl*>(FGrid)->Font());
     return FFont;
 }

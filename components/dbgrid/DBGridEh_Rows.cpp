@@ -1081,6 +1081,10 @@ void TCustomDBGridEh::UpdateColWidths()
 void TCustomDBGridEh::InternalLayout()
 {
     ++FDataStamp;
+    // The columns shown before, only to be told from those shown after.
+    std::vector<const void*> shownBefore;
+    for (int i = 0; i < VisibleAxisBars()->Count(); ++i)
+        shownBefore.push_back(VisibleAxisBars()->Items(i));
     TCustomDBAxisGridEh::InternalLayout();
     if (IsLoading() || BeingDestroyed())
         return;
@@ -1113,6 +1117,17 @@ void TCustomDBGridEh::InternalLayout()
         for (int i = 0; i < Columns()->Count(); ++i)
             if (Columns()->Items(i)->Visible())
                 VisibleAxisBars()->Add(Columns()->Items(i));
+        if (FSelection && FSelection->SelectionType() == gstColumns)
+            FSelection->Columns()->FollowColumns();
+        // The search text looks in the columns shown: another set of them (one hidden or
+        // shown, the columns made anew) judges every record again. A move alone changes nothing.
+        std::vector<const void*> shownNow;
+        for (int i = 0; i < VisibleAxisBars()->Count(); ++i)
+            shownNow.push_back(VisibleAxisBars()->Items(i));
+        std::sort(shownBefore.begin(), shownBefore.end());
+        std::sort(shownNow.begin(), shownNow.end());
+        if (std::exchange(FSearchColumnsGone, false) || shownBefore != shownNow)
+            RejudgeSearchFilter();
         UpdateColWidths();
         if (AutoFitColWidthsActive() && HandleAllocated()) {
             if (panel)

@@ -9,7 +9,6 @@
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 TDBGridEhShowFindDialogProc DBGridEhFindDialogProc = nullptr;
 
@@ -20,19 +19,10 @@ TDataSet* GridDataSetOf(TCustomDBGridEh* Grid)
     return Grid && Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
 }
 
-// Whether a row the table lets through is of one of the records in Rows.
-bool AnyRecordShown(IMemTableEh* Table, TObjectList* Rows)
+// A record as the table's bookmarks name it: where it lives and its number in its list.
+std::pair<quintptr, uint32_t> RecordNameEh(TMemoryRecordEh* Rec)
 {
-    std::unordered_set<const void*> records;
-    for (int i = 0; i < Rows->Count(); ++i)
-        records.insert(Rows->Items(i));
-    const int count = Table->InstantReadRowCount();
-    for (int r = 0; r < count; ++r) {
-        TInstantReadGuardEh read(Table, r);
-        if (records.count(Table->GetRec()))
-            return true;
-    }
-    return false;
+    return {reinterpret_cast<quintptr>(Rec), Rec ? Rec->HashCode() : 0};
 }
 
 // Nested searches show the hourglass once; the outermost puts the cursor back.
@@ -310,9 +300,10 @@ void TCustomDBGridEh::SearchableColumns(TColumnsEhList* List)
             if (column && !column->Visible() && List->IndexOf(column) < 0)
                 List->Add(column);
         }
-    if (TAxisBarsEhList* visible = VisibleAxisBars())
-        for (int i = 0; i < visible->Count(); ++i)
-            List->Add(visible->Items(i));
+    // The columns as they are now, not as the last layout left the list of those shown.
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible())
+            List->Add(Columns()->Items(i));
 }
 
 // ============================================================================================
@@ -368,33 +359,91 @@ void TCustomDBGridEh::ActivateSearchPanel(bool Value)
 void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
 {
     // Every text holds the empty one: an emptied panel shows every record, as typing it empty
-    // does, and not only those with an empty cell.
-    if (Text.isEmpty()) {
+    // does, and not only those with an empty cell. Blanks alone are as good as nothing: the
+    // panel would look empty over a grid showing no row.
+    if (Text.trimmed().isEmpty()) {
         SearchPanelCancelFilter();
         return;
     }
     FSearchFilter = Text;
-    if (!FSearchFilterSelection)
-        FSearchFilterSelection = std::make_unique<TDBGridEhSelection>(nullptr);
-    FSearchFilterSelection->AssignAsBaseRef(Selection());
+    TakeSearchFilterScope();
     const TDBGridEhSelectionType kind = Selection()->SelectionType();
     if (kind == gstRecordBookmarks || kind == gstRectangle)
         Selection()->Clear();
     if (HoldSearchFilterForJob()) {
         FSearchFilterMatcher.reset();
-        FSearchFilterRecords.clear();
         return;
     }
+    InstallSearchFilter();
+    // The rows left are shown from the first: the filtered table stands on its first record,
+    // and the group rows above that record are on the screen too.
+    if (HasIntMemTable() && HandleAllocated() && DataRowsReadable())
+        SetTopRowFor(Row() - TopDataOffset());
+    if (SumList()->Active())
+        SumList()->RecalcAll();
+    Invalidate();
+}
+
+void TCustomDBGridEh::TakeSearchFilterScope()
+{
+    FSearchFilterRecords.clear();
+    switch (Selection()->SelectionType()) {
+    case gstColumns: FSearchFilterScope = sfsColumnsEh; return;
+    case gstRecordBookmarks: break;
+    default: FSearchFilterScope = sfsShownEh; return;
+    }
+    // Only the selected rows are looked at; they are known by their records, which stay the
+    // same while the rows shown change. Rows that cannot be read (a job has the table) name
+    // none.
+    FSearchFilterScope = sfsRowsEh;
+    TDataSet* ds = FDataLink->DataSet();
+    if (!FDataLink->Active() || !ds || !HasIntMemTable() || !DataRowsReadable())
+        return;
+    const int count = FIntMemTable->InstantReadRowCount();
+    for (int r = 0; r < count; ++r) {
+        TInstantReadGuardEh read(FIntMemTable, r);
+        if (SelectedRows()->IndexOf(ds->Bookmark()) >= 0)
+            FSearchFilterRecords.insert(RecordNameEh(FIntMemTable->GetRec()));
+    }
+}
+
+bool TCustomDBGridEh::AnySearchFilterRecordShown()
+{
+    const int count = FIntMemTable->InstantReadRowCount();
+    for (int r = 0; r < count; ++r) {
+        TInstantReadGuardEh read(FIntMemTable, r);
+        if (FSearchFilterRecords.count(RecordNameEh(FIntMemTable->GetRec())))
+            return true;
+    }
+    return false;
+}
+
+void TCustomDBGridEh::RejudgeSearchFilter()
+{
+    if (FSearchFilter.isEmpty() || (!FFilterObj && !FLastDataSet) || !FDataLink->Active() || BeingDestroyed())
+        return;
+    if (HoldSearchFilterForJob())
+        return;
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();
     Invalidate();
 }
 
+void TCustomDBGridEh::ColumnRemoved(TColumnEh* Column)
+{
+    if (BeingDestroyed() || !FSelection)
+        return;
+    FSelection->Columns()->Forget(Column);
+    // A block is held by column positions: without the column they stand for other columns.
+    if (FSelection->SelectionType() == gstRectangle)
+        FSelection->Clear();
+    FSearchColumnsGone = true;
+}
+
 void TCustomDBGridEh::InstallSearchFilter()
 {
     FSearchFilterMatcher.reset();
-    FSearchFilterRecords.clear();
     FSearchFilterHeld = false;
     TDataSet* ds = FDataLink->DataSet();
     if (HasIntMemTable()) {
@@ -425,6 +474,7 @@ void TCustomDBGridEh::SearchPanelCancelFilter()
     if (HoldSearchFilterForJob()) {
         FSearchFilter.clear();
         FSearchFilterMatcher.reset();
+        FSearchFilterScope = sfsShownEh;
         FSearchFilterRecords.clear();
         return;
     }
@@ -448,6 +498,7 @@ void TCustomDBGridEh::SearchPanelCancelFilter()
     }
     FSearchFilter.clear();
     FSearchFilterMatcher.reset();
+    FSearchFilterScope = sfsShownEh;
     FSearchFilterRecords.clear();
     if (SumList()->Active())
         SumList()->RecalcAll();
@@ -500,9 +551,10 @@ void TCustomDBGridEh::ApplyHeldSearchFilter()
         return;
     // Rows a job read again hold none of the records selected when the text was applied (the
     // job's thread let every row through): the text goes to every row, as after a reopening.
-    if (FSearchFilterSelection && FSearchFilterSelection->SelectionType() == gstRecordBookmarks && HasIntMemTable() &&
-        !AnyRecordShown(FIntMemTable, FSearchFilterSelection->Rows()->RowsRef()))
-        FSearchFilterSelection->Clear();
+    if (FSearchFilterScope == sfsRowsEh && HasIntMemTable() && !AnySearchFilterRecordShown()) {
+        FSearchFilterScope = sfsShownEh;
+        FSearchFilterRecords.clear();
+    }
     InstallSearchFilter();
     if (SumList()->Active())
         SumList()->RecalcAll();
@@ -523,28 +575,21 @@ void TCustomDBGridEh::SearchPanelFilterRecord(TDataSet* DataSet, bool& Accept)
         return;
     }
     Accept = false;
-    TDBGridEhSelection* sel = FSearchFilterSelection.get();
-    const TDBGridEhSelectionType kind = sel ? sel->SelectionType() : gstNon;
-    if (!FSearchFilterMatcher) {
+    if (!FSearchFilterMatcher)
         FSearchFilterMatcher = std::make_unique<TTextMatcherEh>(FSearchFilter, ltmAnyPartEh, true);
-        if (kind == gstRecordBookmarks) {
-            TObjectList* records = sel->Rows()->RowsRef();
-            for (int i = 0; i < records->Count(); ++i)
-                FSearchFilterRecords.insert(records->Items(i));
-        }
-    }
-    if (kind == gstRecordBookmarks) {
-        // Only the rows selected when the filter was applied; they are known by their records.
-        if (!HasIntMemTable() || !FSearchFilterRecords.count(FIntMemTable->GetRec()))
-            return;
-    }
+    if (FSearchFilterScope == sfsRowsEh &&
+        (!HasIntMemTable() || !FSearchFilterRecords.count(RecordNameEh(FIntMemTable->GetRec()))))
+        return;
     const TTextMatcherEh& matcher = *FSearchFilterMatcher;
+    // The selected columns as the grid holds them now; once it selects none, the cells shown.
     TColumnsEhList searchable;
-    if (kind != gstColumns)
+    TColumnsEhList* columns = &searchable;
+    if (FSearchFilterScope == sfsColumnsEh && Selection()->SelectionType() == gstColumns)
+        columns = Selection()->Columns();
+    else
         SearchableColumns(&searchable);
-    const int count = kind == gstColumns ? sel->Columns()->Count() : searchable.Count();
-    for (int i = 0; i < count; ++i) {
-        TColumnEh* column = kind == gstColumns ? sel->Columns()->Items(i) : searchable.Items(i);
+    for (int i = 0; i < columns->Count(); ++i) {
+        TColumnEh* column = columns->Items(i);
         QString text;
         TDBLookupDataEh* lookup = column->LookupParams();
         if (lookup && lookup->LookupActive() && lookup->LookupDataSet()) {

@@ -77,14 +77,12 @@ int SelectionRectsDifferenceEh(const TRect& A, const TRect& B, TRect (&Out)[4])
 // TBookmarkListEh
 // ============================================================================================
 
-TBookmarkListEh::TBookmarkListEh(TCustomDBGridEh* AGrid) : FGrid(AGrid), FRowsRef(new TObjectList(false)) {}
+TBookmarkListEh::TBookmarkListEh(TCustomDBGridEh* AGrid) : FGrid(AGrid) {}
 
 TBookmarkListEh::~TBookmarkListEh()
 {
     FGrid = nullptr;
     TBMListEh::Clear();
-    delete FRowsRef;
-    FRowsRef = nullptr;
 }
 
 TDataSet* TBookmarkListEh::GetDataSet() const
@@ -192,8 +190,6 @@ void TBookmarkListEh::UpdateState()
 
 void TBookmarkListEh::Clear()
 {
-    if (FRowsRef)
-        FRowsRef->Clear();
     if (Count() > 0)
         TBMListEh::Clear();
 }
@@ -229,22 +225,6 @@ void TBookmarkListEh::Assign(TBookmarkListEh* Source)
     Clear();
     for (int i = 0; i < Source->Count(); ++i)
         AppendItem(Source->GetItem(i));
-}
-
-void TBookmarkListEh::AssignAsBaseRef(TBookmarkListEh* Source)
-{
-    Clear();
-    TCustomDBGridEh* grid = Source->Grid();
-    TDataSet* ds = OpenDataSetEh(grid);
-    if (!ds || !grid->GridHasIntMemTable() || !grid->DataRowsReadable())
-        return;
-    IMemTableEh* table = grid->IntMemTable();
-    const int n = table->InstantReadRowCount();
-    for (int r = 0; r < n; ++r) {
-        TInstantReadGuardEh read(table, r);
-        if (Source->IndexOf(ds->Bookmark()) >= 0)
-            FRowsRef->Add(reinterpret_cast<TObject*>(table->GetRec()));
-    }
 }
 
 // ============================================================================================
@@ -471,6 +451,31 @@ void TDBGridEhSelectionCols::Clear()
         FGrid->SelectionChangedNotify();
 }
 
+void TDBGridEhSelectionCols::Forget(TColumnEh* Column)
+{
+    FShiftSelectedCols->Remove(Column);
+    if (FAnchor == Column)
+        FAnchor = nullptr;
+    if (FShiftCol == Column)
+        FShiftCol = nullptr;
+    if (IndexOf(Column) < 0)
+        return;
+    Remove(Column);
+    FGrid->Invalidate();
+    if (Count() == 0 && FGrid->Selection()->SelectionType() == gstColumns)
+        FGrid->Selection()->SetSelectionType(gstNon);
+    else
+        FGrid->SelectionChangedNotify();
+}
+
+void TDBGridEhSelectionCols::FollowColumns()
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!Items(i)->Visible())
+            Forget(Items(i));
+    Refresh();
+}
+
 void TDBGridEhSelectionCols::ClearOtherKind()
 {
     TDBGridEhSelection* sel = FGrid->Selection();
@@ -598,18 +603,15 @@ TGridRect TDBGridEhSelectionCols::SelectionToGridRect()
 TDBGridEhSelection::TDBGridEhSelection(TCustomDBGridEh* AGrid)
     : FColumns(new TDBGridEhSelectionCols(AGrid)), FGrid(AGrid), FRect(new TDBGridEhSelectionRect(AGrid))
 {
-    if (!AGrid)
-        FBMList = new TBookmarkListEh(nullptr);
 }
 
 TDBGridEhSelection::~TDBGridEhSelection()
 {
     delete FColumns;
     delete FRect;
-    delete FBMList;
 }
 
-TBookmarkListEh* TDBGridEhSelection::Rows() const { return FGrid ? FGrid->SelectedRows() : FBMList; }
+TBookmarkListEh* TDBGridEhSelection::Rows() const { return FGrid->SelectedRows(); }
 
 void TDBGridEhSelection::SetSelectionType(TDBGridEhSelectionType Value)
 {
@@ -728,24 +730,6 @@ void TDBGridEhSelection::Assign(TDBGridEhSelection* Source)
             FColumns->Add(Source->FColumns->Items(i));
         break;
     case gstAll: SelectAll(); break;
-    case gstNon: break;
-    }
-    FSelectionType = Source->FSelectionType;
-}
-
-void TDBGridEhSelection::AssignAsBaseRef(TDBGridEhSelection* Source)
-{
-    if (Source->FSelectionType != FSelectionType)
-        Clear();
-    switch (Source->FSelectionType) {
-    case gstRecordBookmarks: Rows()->AssignAsBaseRef(Source->Rows()); break;
-    case gstColumns:
-        FColumns->TColumnsEhList::Clear();
-        for (int i = 0; i < Source->FColumns->Count(); ++i)
-            FColumns->Add(Source->FColumns->Items(i));
-        break;
-    case gstAll: SelectAll(); break;
-    case gstRectangle:
     case gstNon: break;
     }
     FSelectionType = Source->FSelectionType;

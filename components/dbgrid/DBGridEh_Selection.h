@@ -36,15 +36,10 @@ public:
     ~TBookmarkListEh() override;
 
     TCustomDBGridEh* Grid() const { return FGrid; }
-    // The in-memory records of the selected rows, not owned.
-    TObjectList* RowsRef() const { return FRowsRef; }
 
     void Clear() override;
     TGridRect SelectionToGridRect();
     void Assign(TBookmarkListEh* Source);
-    // The records of the source grid's in-memory table that the source selects, as record
-    // objects in RowsRef.
-    void AssignAsBaseRef(TBookmarkListEh* Source);
     void SetCurrentRowSelected(bool Value) override;
     // Takes the entries again where their records stand now in the grid's in-memory table.
     void FollowTableRows();
@@ -57,7 +52,6 @@ protected:
 
 private:
     TCustomDBGridEh* FGrid;
-    TObjectList* FRowsRef;
     bool FFollowingRows = false;
 };
 
@@ -119,6 +113,11 @@ public:
     TGridRect SelectionToGridRect();
     // Inserted before the first column with a larger index.
     void AddColumn(TColumnEh* Column);
+    // The column leaves the grid: it leaves the list, the anchor and the Shift record.
+    void Forget(TColumnEh* Column);
+    // The list as the grid shows its columns now: a hidden column leaves it (nothing of it is
+    // painted selected), the others stand in the order shown.
+    void FollowColumns();
 
 private:
     void ClearOtherKind();
@@ -136,6 +135,7 @@ private:
 
 class TDBGridEhSelection : public TObject {
 public:
+    // Always the grid's own: its parts paint and notify through the grid.
     explicit TDBGridEhSelection(TCustomDBGridEh* AGrid);
     ~TDBGridEhSelection() override;
 
@@ -144,7 +144,7 @@ public:
     TDBGridEhSelectionRect* Rect() const { return FRect; }
     TDBGridEhSelectionType SelectionType() const { return FSelectionType; }
     void SetSelectionType(TDBGridEhSelectionType Value);
-    // The grid's selected rows, or a list of its own without a grid.
+    // The grid's selected rows.
     TBookmarkListEh* Rows() const;
 
     bool DataCellSelected(int DataCol, const TBookmark& DataRow);
@@ -154,7 +154,6 @@ public:
     void Refresh();
     void UpdateState();
     void Assign(TDBGridEhSelection* Source);
-    void AssignAsBaseRef(TDBGridEhSelection* Source);
     void LinkActive(bool Value);
     virtual void SelectionChanged();
 
@@ -163,5 +162,4 @@ private:
     TCustomDBGridEh* FGrid;
     TDBGridEhSelectionRect* FRect;
     TDBGridEhSelectionType FSelectionType = gstNon;
-    TBookmarkListEh* FBMList = nullptr;
 };

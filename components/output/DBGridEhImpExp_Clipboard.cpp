@@ -44,6 +44,22 @@ void ClearCells(TColumnsEhList* Columns)
     }
 }
 
+// Clears the columns' cells in each of the records. A cleared cell can take its record out of
+// the rows shown (the table's filter, the search text) once it is posted, and the rows after it
+// move up: so the records are named before, each edit is posted before the next record is gone
+// to, and a record no longer shown is passed by.
+void ClearCellsOfRecords(TDataSet* DataSet, const std::vector<TBookmark>& Rows, TColumnsEhList* Columns)
+{
+    for (const TBookmark& row : Rows) {
+        DataSet->CheckBrowseMode();
+        if (!DataSet->BookmarkValid(row))
+            continue;
+        DataSet->GotoBookmark(row);
+        ClearCells(Columns);
+    }
+    DataSet->CheckBrowseMode();
+}
+
 // A memory stream whose block is a string: UTF-16 text written to it goes to the clipboard as
 // that string, without decoding a copy of it.
 class TUtf16Stream : public TMemoryStream {
@@ -279,21 +295,18 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
             if (DBGridEh->Columns()->Items(i)->Visible())
                 columns.Add(DBGridEh->Columns()->Items(i));
         // Taken before any record is edited: clearing a grouped column can move a record.
-        for (const TBookmark& row : rect->ShownRecords()) {
-            ds->GotoBookmark(row);
-            ClearCells(&columns);
-        }
+        ClearCellsOfRecords(ds, rect->ShownRecords(), &columns);
         DBGridEh->RestoreBookmark();
         break;
     }
-    case gstColumns:
-        ds->First();
-        while (!ds->Eof()) {
-            ClearCells(selection->Columns());
-            ds->Next();
-        }
+    case gstColumns: {
+        std::vector<TBookmark> rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows.push_back(ds->Bookmark());
+        ClearCellsOfRecords(ds, rows, selection->Columns());
         DBGridEh->RestoreBookmark();
         break;
+    }
     case gstAll:
         ds->First();
         while (!ds->Eof() && !ds->IsEmpty())

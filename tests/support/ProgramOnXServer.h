@@ -231,12 +231,17 @@ protected:
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), 0);
         return TPoint((r.Left + r.Right) / 2, r.Bottom - 10);
     }
-    // A row of the result scrolled into view is clicked in the given column.
-    void ClickRow(int FlatIndex, int DataCol)
+    // The centre of a row's cell in the column, the row wheeled into view.
+    TPoint CellCentre(int FlatIndex, int DataCol)
     {
         WheelIntoView(RowOfFlatIndex(FlatIndex));
         const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), RowOfFlatIndex(FlatIndex));
-        Click(Grid(), TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    // A row of the result scrolled into view is clicked in the given column.
+    void ClickRow(int FlatIndex, int DataCol)
+    {
+        Click(Grid(), CellCentre(FlatIndex, DataCol));
     }
 
     // The grid rows of the records on the screen, below the current one.

@@ -143,6 +143,13 @@ public:
         }
     }
 
+    // Characters typed one key after another, each on the key that makes it.
+    void Type(const QString& Text)
+    {
+        for (const QChar ch : Text)
+            Click(KeyCodeOfChar(ch.unicode()));
+    }
+
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
     {

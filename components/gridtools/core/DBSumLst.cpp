@@ -722,6 +722,8 @@ void TDBSumListProducer::DataSetAfterScroll(TDataSet* DataSet)
         return;
     if (DataSet->Filtered() != FFiltered || (DataSet->Filtered() && DataSet->Filter() != FFilter))
         RecalcAll();
+    else
+        RecalcAllIfStale();
 }
 
 void TDBSumListProducer::TableNotice(TMTViewEventTypeEh Event)
@@ -736,6 +738,12 @@ void TDBSumListProducer::TableNotice(TMTViewEventTypeEh Event)
     }
     if (Event != mtViewDataChangedEh && version == FKnownVersion)
         return;
+    // The table is still changing its rows: the cursor may stand on a record it has just hidden
+    // or freed. A total only a walk can make waits until the dataset is moved or redrawn.
+    if (NeedsWalk()) {
+        FStale = true;
+        return;
+    }
     FHearingView = true;
     auto done = Finally([this] { FHearingView = false; });
     RecalcAll();
@@ -753,22 +761,27 @@ void TDBSumListProducer::MasterDataSetAfterScroll(TDataSet* DataSet)
 // Full recalculation
 // ============================================================================================
 
+bool TDBSumListProducer::NeedsWalk()
+{
+    if (!FDataSet || !FDataSet->Active() || !dynamic_cast<IMemTableEh*>(FDataSet))
+        return true;
+    // Calculated values exist only under the cursor, and texts are amounts only as read by the
+    // walk: such a total needs it.
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* item = FSumCollection->Items(i);
+        TField* f = FDataSet->FindField(item->FieldName());
+        if (f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f))))
+            return true;
+    }
+    return false;
+}
+
 void TDBSumListProducer::RecalcAll()
 {
-    if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && dynamic_cast<IMemTableEh*>(FDataSet)) {
-        // Calculated values exist only under the cursor, and texts are amounts only as read
-        // here: such a total needs the walk below.
-        bool walk = false;
-        for (int i = 0; i < FSumCollection->Count() && !walk; ++i) {
-            TDBSum* item = FSumCollection->Items(i);
-            TField* f = FDataSet->FindField(item->FieldName());
-            walk = f && (f->Calculated() || (item->GroupOperation() != goCount && dynamic_cast<TStringField*>(f)));
-        }
-        if (!walk) {
-            RecalcAllForIntMemTable();
-            RecordFilterState();
-            return;
-        }
+    if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && !NeedsWalk()) {
+        RecalcAllForIntMemTable();
+        RecordFilterState();
+        return;
     }
     if ((OwnerDesigning() && !FDesignTimeWork) || OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
@@ -827,7 +840,8 @@ void TDBSumListProducer::RecalcAll()
                 FVirtualRecList->AppendItem(FDataSet->Bookmark());
             FDataSet->Next();
         }
-        if (!saved.isEmpty())
+        // The record may have left the rows shown since (a filter, an emptied table).
+        if (!saved.isEmpty() && FDataSet->BookmarkValid(saved))
             FDataSet->GotoBookmark(saved);
         else
             FDataSet->First();

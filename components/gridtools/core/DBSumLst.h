@@ -195,6 +195,9 @@ protected:
     void InsertVirtualBookmark(const TBookmark& Bookmark);
     // True (and the totals marked stale) when an event arrives off the UI thread.
     bool OffThread();
+    // Whether a total needs the walk over the records rather than the in-memory table's own
+    // aggregates.
+    bool NeedsWalk();
     // Whether the record just posted is among the records an in-memory table shows, told by
     // how many it shows against the count at the edit or insert; unknown when more changed.
     enum TPostedRecord { prShown, prHidden, prUnknown };

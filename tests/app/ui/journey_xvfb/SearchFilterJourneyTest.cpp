@@ -2,6 +2,9 @@
 // highlighted in the cells that hold it, and Enter keeps exactly the rows that hold it, whatever
 // kind of column holds it (text, calculated, date, amount). Esc gives every row back.
 #include "support/ProgramOnXServer.h"
+#include "support/ServerKeyboard.h"
+
+#include "components/output/export/ReadBack.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
 
@@ -282,6 +285,123 @@ TEST_F(SearchFilterJourney, TheBoxAndTheRowsShownAgreeAfterF5F6AndRefresh)
     EXPECT_TRUE(Box()->Text().isEmpty());
     EXPECT_EQ(Invoices(), all);
     EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+}
+
+// The same with the keys and the mouse going through the X server.
+class SearchFilterOnTheServer : public SearchFilterJourney {
+protected:
+    testsupport::TServerKeyboard keyboard;
+    testsupport::TServerPointer pointer;
+    xcb_keycode_t ctrl = 0, enter = 0;
+
+    // The program reconciled, the keyboard in the result grid's window.
+    void Reconciled(int Size = 4)
+    {
+        ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+        ctrl = keyboard.KeyCodeOf(0xffe3);
+        enter = keyboard.KeyCodeOf(0xff0d);
+        StartProgram(Size);
+        ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+        ASSERT_TRUE(GiveKeyboard(Grid()));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return keyboard.FocusWindow() == w->Widget()->effectiveWinId(); }));
+    }
+    // A click into the box; true once it has the keyboard.
+    bool IntoTheBox()
+    {
+        pointer.Click(Global(Box(), TPoint(5, Box()->Height() / 2)));
+        return testsupport::WaitFor([&] { return QApplication::focusWidget() == Box()->Widget(); });
+    }
+    // The text and Enter typed in the box; true once the grid filters by it.
+    bool Apply(const QString& Text)
+    {
+        keyboard.Type(Text);
+        keyboard.Click(enter);
+        return testsupport::WaitFor([&] { return Grid()->SearchFilterText() == Text; });
+    }
+};
+
+// February's reconciliation with every group open (Ctrl+Num+): a block of cells dragged with the
+// mouse, "2024" + Enter in the box, a click on a cell, then Ctrl+A in the box and "02" + Enter.
+// The program lives on and shows the rows holding the second text.
+TEST_F(SearchFilterOnTheServer, ASecondTextAfterADraggedBlockIsAppliedAsTheFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Reconciled());
+    const QStringList holding = Invoices(QStringLiteral("02"));
+    ASSERT_FALSE(holding.isEmpty());
+    auto allOpen = [&] {
+        for (int g = 0; g < Tree()->Root()->Count(); ++g)
+            if (!Tree()->Root()->GetDataItem(g)->Expanded())
+                return false;
+        return true;
+    };
+    keyboard.Click(keyboard.KeyCodeOf(0xffab), {ctrl});
+    ASSERT_TRUE(testsupport::WaitFor(allOpen)) << "Ctrl+Num+ left a group closed";
+    // two records one under the other
+    int first = 0;
+    while (first + 1 < Tree()->FlatVisibleCount() && (Tree()->GetFlatVisibleType(first) != dntDataSetRecordEh ||
+                                                      Tree()->GetFlatVisibleType(first + 1) != dntDataSetRecordEh))
+        ++first;
+    ASSERT_LT(first + 1, Tree()->FlatVisibleCount());
+
+    const QPoint from = Global(Grid(), CellCentre(first, 1)), to = Global(Grid(), CellCentre(first + 1, 2));
+    pointer.Press(from);
+    pointer.MoveTo((from + to) / 2);
+    pointer.MoveTo(to);
+    pointer.Release();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->Selection()->SelectionType() == gstRectangle; }))
+        << "the drag made no block";
+    ASSERT_TRUE(IntoTheBox());
+    ASSERT_TRUE(Apply(QStringLiteral("2024")));
+
+    pointer.Click(Global(Grid(), CellCentre(1, 1)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
+    EXPECT_EQ(Grid()->Selection()->SelectionType(), gstNon);
+    ASSERT_TRUE(IntoTheBox());
+    keyboard.Click(keyboard.KeyCodeOf('a'), {ctrl});
+    ASSERT_TRUE(Apply(QStringLiteral("02")));
+    EXPECT_EQ(Box()->Text(), QStringLiteral("02"));
+    EXPECT_EQ(Invoices(), holding);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+    EXPECT_TRUE(user.Calls.empty());
+}
+
+// A text applied from the last row of the result, every group open: the first screen shows the
+// result from its first row, the first counterparty's group row on top.
+TEST_F(SearchFilterOnTheServer, AfterATextTheFirstScreenStartsAtTheFirstRow)
+{
+    ASSERT_NO_FATAL_FAILURE(Reconciled(10));
+    keyboard.Click(keyboard.KeyCodeOf(0xffab), {ctrl});
+    keyboard.Click(keyboard.KeyCodeOf(0xff57), {ctrl});
+    ASSERT_TRUE(testsupport::WaitFor([&] { return Grid()->TopRow() > Grid()->TopDataOffset(); }))
+        << "Ctrl+End left the first screen";
+
+    ASSERT_TRUE(IntoTheBox());
+    ASSERT_TRUE(Apply(QStringLiteral("2024")));
+    EXPECT_EQ(Grid()->TopRow(), Grid()->TopDataOffset());
+    EXPECT_EQ(Tree()->GetFlatVisibleType(0), dntDataGroupEh);
+}
+
+// Three blanks and Enter in the box filter nothing, as the empty box: every row stays, and the
+// window's export writes them all.
+TEST_F(SearchFilterOnTheServer, BlanksAloneInTheBoxFilterNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Reconciled());
+    const QStringList all = Invoices();
+    ASSERT_TRUE(IntoTheBox());
+    keyboard.Type(QStringLiteral("   "));
+    keyboard.Click(enter);
+    keyboard.Click(keyboard.KeyCodeOf(0xff09));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::focusWidget() == Grid()->Widget(); }));
+    EXPECT_EQ(Box()->Text(), QStringLiteral("   "));
+    EXPECT_EQ(Invoices(), all);
+    EXPECT_NO_FATAL_FAILURE(ExpectGroupRowsSumTheirRecords());
+
+    const QString csv = dir.filePath(QStringLiteral("Все.csv"));
+    user.ThenFiles({csv}).Then(IDOK);
+    keyboard.Click(keyboard.KeyCodeOf('t'), {ctrl});
+    ASSERT_TRUE(PumpUntil([&] { return user.Calls.size() == 2u; })) << user.Calls.size() << " dialogs";
+    EXPECT_EQ(user.Calls[1].Text, QStringLiteral("Выгрузка в CSV завершена."));
+    EXPECT_EQ(int(readback::ReadCsv(csv).size()), 1 + Result()->RecordCount() + Grid()->FooterRowCount());
 }
 
 }  // namespace

@@ -69,13 +69,6 @@ protected:
         return {};
     }
 
-    // The cell's centre, the row wheeled into view.
-    TPoint CellCentre(int FlatIndex, int DataCol)
-    {
-        WheelIntoView(RowOfFlatIndex(FlatIndex));
-        const TRect r = Grid()->CellRect(Grid()->DataToRawColumn(DataCol), RowOfFlatIndex(FlatIndex));
-        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    }
     // The left button pressed on one cell, the mouse moved to another and let go there.
     void Drag(int FromFlat, int FromCol, int ToFlat, int ToCol)
     {

@@ -2,6 +2,7 @@
 // the arrows that leave the editor only at the text's ends, Esc undoing the cell and then the
 // row, Enter writing the cell and closing the editor, F2 opening it.
 #include "EditorOnXServer.h"
+#include "support/ServerKeyboard.h"
 
 using namespace testsupport;
 
@@ -179,6 +180,41 @@ TEST_F(EditorKeys, F2OpensTheEditorWithTheCaretAtTheEndAndInsideDropsTheSelectio
     Type(QStringLiteral("а"));
     EXPECT_EQ(EditorText(), QStringLiteral("Петрова"));
     EXPECT_EQ(table->State(), dsEdit);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's own keys typed by the X server's keyboard into the open editor: Ctrl+F starts the
+// grid's search, the digits typed search, Enter ends it with the editor back on the record
+// found; Ctrl+' takes the value of the record above into the editor.
+TEST_F(EditorKeys, CtrlFAndCtrlApostropheInTheEditorAreTheGrids)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3);
+    AlwaysShowEditor(true);
+    grid->SetOptionsEh((grid->OptionsEh() | TDBGridEhOptions{dghIncSearch}) - TDBGridEhOptions{dghDialogFind});
+    SelectColumn(QStringLiteral("Sum"));
+    ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorFocused(); }));
+    keyboard.Click(keyboard.KeyCodeOf('f'), {ctrl});
+    ASSERT_TRUE(WaitFor([&] { return grid->InplaceSearching(); }));
+    keyboard.Click(keyboard.KeyCodeOf('3'));
+    EXPECT_TRUE(WaitFor([&] { return table->RecNo() == 3; }));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("3"));
+    keyboard.Click(keyboard.KeyCodeOf(0xff0d));
+    EXPECT_TRUE(WaitFor([&] { return !grid->InplaceSearching() && EditorShown(); }));
+    EXPECT_EQ(EditorText(), QStringLiteral("30"));
+    EXPECT_EQ(table->State(), dsBrowse);
+
+    SelectColumn(QStringLiteral("Name"));
+    ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorFocused(); }));
+    keyboard.Click(keyboard.KeyCodeOf(0x27), {ctrl});
+    EXPECT_TRUE(WaitFor([&] { return EditorText() == QStringLiteral("Иванов"); })) << EditorText().toStdString();
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(table->State(), dsEdit);
+    table->Cancel();
 }
 
 }  // namespace

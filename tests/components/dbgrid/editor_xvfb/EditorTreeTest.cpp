@@ -4,6 +4,8 @@
 #include "EditorOnXServer.h"
 #include "support/ImageLists.h"
 #include "support/WidgetInput.h"
+#include "support/ServerKeyboard.h"
+#include "support/DialogScript.h"
 
 
 using namespace testsupport;
@@ -79,6 +81,67 @@ TEST_F(EditorTree, TheEditorShowsTheTreeElementsAndStartsItsTextAfterThem)
         EXPECT_GT(ink, 0) << "the node element is not painted in the editor";
         Esc();
     }
+}
+
+// A name typed into the record, then a press of the X server's own pointer on the node element
+// inside the editor, at the leading edge in either direction: the node folds and unfolds and
+// the typed name stays, posted as a press on the grid's own node element posts it.
+TEST_F(EditorTree, ThePressOnTheNodeElementKeepsWhatWasTypedIntoTheRecord)
+{
+    TServerPointer mouse;
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    AlwaysShowEditor(true);
+    const xcb_keycode_t shift = keyboard.KeyCodeOf(0xffe1), tab = keyboard.KeyCodeOf(0xff09);
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdLeftToRight ? "left to right" : "right to left");
+        grid->SetBiDiMode(mode);
+        table->SetRecNo(1);
+        SelectColumn(QStringLiteral("Name"));
+        ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorFocused(); }));
+        keyboard.Click(keyboard.KeyCodeOf('x'));
+        ASSERT_TRUE(WaitFor([&] { return EditorText().contains(u'x'); })) << EditorText().toStdString();
+        const QString typed = EditorText();
+        keyboard.Click(tab, {shift});
+        ASSERT_TRUE(WaitFor([&] { return SelectedField() == QStringLiteral("Code") && EditorShown(); }));
+        ASSERT_EQ(Value("Name"), typed);
+
+        QWidget* w = Editor()->Widget();
+        const QPoint node = w->mapToGlobal(QPoint(mode == bdLeftToRight ? 9 : w->width() - 9, w->height() / 2));
+        mouse.Click(node);
+        EXPECT_TRUE(WaitFor([&] { return VisibleRows() == 2; })) << "the node did not fold";
+        EXPECT_EQ(Value("Name"), typed);
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_EQ(table->RecNo(), 1);
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+        mouse.Click(node);
+        EXPECT_TRUE(WaitFor([&] { return VisibleRows() == 3; })) << "the node did not unfold";
+        EXPECT_EQ(Value("Name"), typed);
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+    }
+
+    // A post that raises: the error is shown once, the node stays open and the edit stays.
+    table->BeforePost = TDataSetNotifyEvent([](TDataSet*) { throw Exception(QStringLiteral("Сумма не сходится")); });
+    SelectColumn(QStringLiteral("Name"));
+    ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorFocused(); }));
+    keyboard.Click(keyboard.KeyCodeOf('y'));
+    ASSERT_TRUE(WaitFor([&] { return EditorText().contains(u'y'); }));
+    const QString typed = EditorText();
+    keyboard.Click(tab, {shift});
+    ASSERT_TRUE(WaitFor([&] { return SelectedField() == QStringLiteral("Code") && EditorShown(); }));
+    QWidget* w = Editor()->Widget();
+    {
+        TDialogScript script;
+        script.Then(IDOK);
+        mouse.Click(w->mapToGlobal(QPoint(w->width() - 9, w->height() / 2)));
+        ASSERT_TRUE(WaitFor([&] { return script.Calls.size() == 1; }));
+        EXPECT_TRUE(script.Calls[0].Text.contains(QStringLiteral("Сумма не сходится")));
+    }
+    EXPECT_EQ(VisibleRows(), 3);
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(Value("Name"), typed);
+    table->BeforePost = TDataSetNotifyEvent();
+    table->Cancel();
 }
 
 // With the first column hidden the tree stands in the next one; the cell's image follows the

@@ -553,6 +553,118 @@ TEST_F(FooterTotalsOfRowsShown, RowsAJobReadsAgainFollowTheTextOnceHandedBack)
     }
 }
 
+// A sum footer over a calculated field, Twice = Sum times two, which only a walk over the records
+// can total: every way of leaving the current record out of the rows shown, or of emptying the
+// table, totals the rows shown without an error.
+class FooterOverCalculatedField : public DBGridOnForm {
+public:
+    TMemTableEh* table = nullptr;
+    TColumnEh* twice = nullptr;
+
+    void SetUp() override
+    {
+        DBGridOnForm::SetUp();
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
+        for (int i = 0; i < table->FieldDefs()->Count(); ++i)
+            table->FieldDefs()->Items(i)->CreateField(table);
+        auto* calc = Create<TFloatField>(table);
+        calc->SetFieldName(QStringLiteral("Twice"));
+        calc->SetFieldKind(fkCalculated);
+        calc->SetDataSet(table);
+        table->OnCalcFields = [](TDataSet* d) {
+            TField* sum = d->FieldByName(QStringLiteral("Sum"));
+            d->FieldByName(QStringLiteral("Twice"))->SetValue(sum->IsNull() ? Variant::Null() : Variant(sum->AsFloat() * 2));
+        };
+        table->CreateDataSet();
+        const struct {
+            const char* Name;
+            double Sum;
+        } rows[] = {{"Кит-1", 1.5}, {"Бор", 20}, {"Кит-3", 3}};
+        for (int i = 0; i < 3; ++i)
+            table->AppendRecord({Variant(i + 1), Variant(QString::fromUtf8(rows[i].Name)), Variant(rows[i].Sum)});
+        Bind(table);
+        grid->Columns()->Clear();
+        for (const char* f : {"Code", "Name", "Twice"})
+            grid->Columns()->Add()->SetFieldName(QString::fromLatin1(f));
+        twice = grid->Columns()->Items(2);
+        twice->Footer()->SetValueType(fvtSum);
+        grid->SetFooterRowCount(1);
+        grid->SumList()->SetActive(true);
+    }
+    QString Total()
+    {
+        QString text;
+        grid->GetFooterValue(0, twice, text);
+        return text;
+    }
+    QList<int> Codes()
+    {
+        QList<int> codes;
+        table->DisableControls();
+        auto enable = Finally([this] { table->EnableControls(); });
+        for (table->First(); !table->Eof(); table->Next())
+            codes << table->FieldByName(QStringLiteral("Code"))->AsInteger();
+        return codes;
+    }
+};
+
+TEST_F(FooterOverCalculatedField, RowsLeavingTheCurrentRecordOutOrNoneAtAllAreTotalled)
+{
+    ASSERT_EQ(Total(), QStringLiteral("49"));
+    const struct {
+        const char* What;
+        std::function<void()> Show;
+        QList<int> Codes;
+        const char* Total;
+    } cases[] = {
+        {"the table's filter",
+         [&] {
+             table->SetFilter(QStringLiteral("Code <> 2"));
+             table->SetFiltered(true);
+         },
+         {1, 3}, "9"},
+        {"the table's filter event",
+         [&] {
+             table->SetOnFilterRecord([](TDataSet* DS, bool& Accept) {
+                 Accept = DS->FieldByName(QStringLiteral("Code"))->AsInteger() != 2;
+             });
+             table->SetFiltered(true);
+         },
+         {1, 3}, "9"},
+        {"the search panel's text", [&] { grid->SearchPanelApplyFilter(QStringLiteral("кит")); }, {1, 3}, "9"},
+        {"the table emptied", [&] { table->EmptyTable(); }, {}, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(2), {}));
+        EXPECT_NO_THROW(c.Show());
+        EXPECT_EQ(Codes(), c.Codes);
+        EXPECT_EQ(Total(), QString::fromLatin1(c.Total));
+        grid->SearchPanelCancelFilter();
+        table->SetFiltered(false);
+        table->SetOnFilterRecord(nullptr);
+    }
+}
+
+// The search text judged again when the column it is found in is hidden and shown: the totals
+// follow the rows shown.
+TEST_F(FooterOverCalculatedField, TheTotalsFollowTheSearchTextJudgedAgain)
+{
+    TColumnEh* name = grid->Columns()->Items(1);
+    grid->SearchPanelApplyFilter(QStringLiteral("кит"));
+    ASSERT_EQ(Codes(), (QList<int>{1, 3}));
+    ASSERT_EQ(Total(), QStringLiteral("9"));
+    name->SetVisible(false);
+    EXPECT_EQ(Codes(), QList<int>{});
+    EXPECT_EQ(Total(), QStringLiteral("0"));
+    name->SetVisible(true);
+    EXPECT_EQ(Codes(), (QList<int>{1, 3}));
+    EXPECT_EQ(Total(), QStringLiteral("9"));
+}
+
 // ---------------------------------------------------------------- two grids over one dataset
 
 // Grids with a footer total of Sum over a dataset whose eight events the sum lists take over

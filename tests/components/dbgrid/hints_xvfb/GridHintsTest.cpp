@@ -247,3 +247,61 @@ TEST_F(GridHintsOnXServer, AGroupFooterTotalThatDoesNotFitShowsWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// Right to left every tool tip shows as it does left to right, its window mirrored over the
+// cell (the right edge where the left one stood) where the cell's texts are mirrored: a
+// number column keeps its places.
+TEST_F(GridHintsOnXServer, RightToLeftToolTipsShowMirroredOverTheirCells)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    TColumnEh* code = Column(QStringLiteral("Code"));
+    name->SetToolTips(true);
+    name->Title()->SetCaption(QStringLiteral("Наименование контрагента полностью"));
+    name->Title()->SetToolTips(true);
+    code->Title()->SetCaption(QStringLiteral("Код контрагента полностью"));
+    code->Title()->SetToolTips(true);
+    for (TColumnEh* c : {name, code}) {
+        c->Footer()->SetValueType(fvtStaticText);
+        c->Footer()->SetValue(QStringLiteral("Итого по всем контрагентам за период"));
+        c->Footer()->SetToolTips(true);
+    }
+    grid->LayoutChanged();
+    WaitEvents(50);
+    const struct {
+        const char* where;
+        const char* field;
+        int row;
+        QString expected;
+        bool mirrored;
+    } cases[] = {
+        {"data cell", "Name", grid->TopDataOffset(), kLongName, true},
+        {"title", "Name", 0, name->Title()->Caption(), true},
+        {"footer", "Name", grid->RowCount(), name->Footer()->Value(), true},
+        {"title of a number column", "Code", 0, code->Title()->Caption(), false},
+    };
+    // The hint window's distances from the cell's left and right edges.
+    const auto place = [&](const QString& Field, int Row, QString& Shown) {
+        const TRect r = grid->CellRect(RawCol(Field), Row);
+        Shown = HintAt(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        const TPoint at = grid->ScreenToClient(TPoint(hints->Window()->Left(), hints->Window()->Top()));
+        return std::pair{at.X - r.Left, r.Right - (at.X + hints->Window()->Width())};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        grid->SetBiDiMode(bdLeftToRight);
+        WaitEvents(30);
+        QString shown;
+        const auto ltr = place(QString::fromLatin1(c.field), c.row, shown);
+        ASSERT_EQ(shown, c.expected);
+        grid->SetBiDiMode(bdRightToLeft);
+        WaitEvents(30);
+        const auto rtl = place(QString::fromLatin1(c.field), c.row, shown);
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(rtl.first, c.mirrored ? ltr.second : ltr.first);
+        EXPECT_EQ(rtl.second, c.mirrored ? ltr.first : ltr.second);
+    }
+}
+
+}  // namespace

@@ -538,3 +538,31 @@ TEST_F(LoadingOverlay, EachFadeFrameMixesTheOldPictureIntoTheNewByItsAlpha)
 }
 
 }  // namespace
+
+namespace {
+
+// The visible-columns list built, then columns deleted or made anew before an item is clicked:
+// an item whose column is gone does nothing, the others still toggle their own column.
+TEST_F(GridMenus, AVisibleColumnsItemOfAColumnGoneDoesNothing)
+{
+    TPopupMenu* menu = nullptr;
+    grid->BuildIndicatorTitleMenu(menu);
+    TMenuItem* columns = menu->Items()->Items(0);
+    ASSERT_EQ(columns->Count(), 4);
+    grid->Columns()->Delete(0);  // Code
+    columns->Items(0)->Click();
+    EXPECT_TRUE(columns->Items(0)->Checked);
+    columns->Items(1)->Click();
+    EXPECT_FALSE(Column(QStringLiteral("Name"))->Visible());
+    EXPECT_FALSE(columns->Items(1)->Checked);
+
+    grid->Columns()->Clear();
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Code"));
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Sum"));
+    for (int i = 0; i < 4; ++i)
+        columns->Items(i)->Click();
+    EXPECT_TRUE(grid->Columns()->Items(0)->Visible());
+    EXPECT_TRUE(grid->Columns()->Items(1)->Visible());
+}
+
+}  // namespace

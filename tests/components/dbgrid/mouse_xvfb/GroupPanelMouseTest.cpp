@@ -4,6 +4,7 @@
 #include "MouseDrag.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
+#include "support/ServerKeyboard.h"
 
 using namespace testsupport;
 
@@ -144,3 +145,69 @@ TEST_F(GroupPanelMouse, EscOnAGroupRowEndsAColumnMove)
     Release(target);
     EXPECT_EQ(QStringList({grid->Columns()->Items(0)->FieldName(), grid->Columns()->Items(1)->FieldName()}), before);
 }
+
+namespace {
+
+// The same through the X server's pointer, left to right and right to left: a title dropped on
+// the panel groups, a second one dropped before the first box becomes the outer level, a
+// click on a title-button box reverses its groups, boxes carried onto the titles ungroup.
+TEST_F(GroupPanelMouse, DragsOfTheServersPointerGroupAndUngroupInBothDirections)
+{
+    LetThePointersOwnEventsIn();
+    TServerPointer mouse;
+    ASSERT_TRUE(mouse.Available()) << "the X server has no test extension";
+    const auto screen = [&](TPoint P) { return grid->Widget()->mapToGlobal(QPoint(P.X, P.Y)); };
+    const auto title = [&](const char* Field) { return CellPoint(RawCol(QString::fromLatin1(Field)), grid->TopDataOffset() - 1); };
+    // A box as it stands on the screen (mirrored right to left).
+    const auto box = [&](int ActiveIndex) {
+        TRect b = groups()->ActiveDBGroupLevel(ActiveIndex)->GroupPanelRect();
+        if (grid->UseRightToLeftAlignment())
+            b = TRect(grid->ClientWidth() - b.Right, b.Top, grid->ClientWidth() - b.Left, b.Bottom);
+        return TRect(b.Left, groups()->Top() + b.Top, b.Right, groups()->Top() + b.Bottom);
+    };
+    const auto drag = [&](TPoint From, TPoint To) {
+        mouse.Press(screen(From));
+        for (int i = 1; i <= 6; ++i) {
+            mouse.MoveTo(screen(TPoint(From.X + (To.X - From.X) * i / 6, From.Y + (To.Y - From.Y) * i / 6)));
+            WaitEvents(20);
+        }
+        mouse.Release();
+        WaitEvents(50);
+        PauseClicks();
+    };
+    const auto centre = [](TRect R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); };
+    Column(QStringLiteral("Sum"))->Title()->SetTitleButton(true);
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdLeftToRight ? "left to right" : "right to left");
+        grid->SetBiDiMode(mode);
+        WaitEvents(50);
+        const TPoint sum = title("Sum");
+        drag(sum, PanelPoint(sum.X));
+        ASSERT_TRUE(WaitFor([&] { return groups()->ActiveGroupLevelsCount() == 1; }));
+        EXPECT_FALSE(Column(QStringLiteral("Sum"))->Visible());
+
+        const TRect first = box(0);
+        const int before = mode == bdLeftToRight ? first.Left - 3 : first.Right + 3;
+        drag(title("Name"), PanelPoint(before));
+        ASSERT_TRUE(WaitFor([&] { return groups()->ActiveGroupLevelsCount() == 2; }));
+        EXPECT_EQ(groups()->ActiveDBGroupLevel(0)->Column(), Column(QStringLiteral("Name")));
+
+        const TSortOrderEh order = groups()->ActiveDBGroupLevel(1)->SortOrder();
+        mouse.Click(screen(centre(box(1))));
+        EXPECT_TRUE(WaitFor([&] { return groups()->ActiveDBGroupLevel(1)->SortOrder() != order; }));
+        PauseClicks();
+
+        // A title-button box is pressed, not carried.
+        Column(QStringLiteral("Sum"))->Title()->SetTitleButton(false);
+        drag(centre(box(0)), title("Code"));
+        EXPECT_TRUE(WaitFor([&] { return groups()->ActiveGroupLevelsCount() == 1; }));
+        EXPECT_TRUE(Column(QStringLiteral("Name"))->Visible());
+        drag(centre(box(0)), title("Code"));
+        EXPECT_TRUE(WaitFor([&] { return groups()->ActiveGroupLevelsCount() == 0; }));
+        EXPECT_TRUE(Column(QStringLiteral("Sum"))->Visible());
+        EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+        Column(QStringLiteral("Sum"))->Title()->SetTitleButton(true);
+    }
+}
+
+}  // namespace

@@ -28,15 +28,16 @@ public:
     }
 };
 
-inline void IgnoreThePointersOwnEvents()
+inline PointerEventsFilter* ThePointersOwnEventsFilter()
 {
-    static QApplication* installedOn = nullptr;
     static PointerEventsFilter filter;
-    if (installedOn != qApp) {
-        installedOn = static_cast<QApplication*>(qApp);
-        qApp->installEventFilter(&filter);
-    }
+    return &filter;
 }
+
+inline void IgnoreThePointersOwnEvents() { qApp->installEventFilter(ThePointersOwnEventsFilter()); }
+
+// For the suites whose input is the X server's own.
+inline void LetThePointersOwnEventsIn() { qApp->removeEventFilter(ThePointersOwnEventsFilter()); }
 
 class GridMouseDrag : public GridOnXServer {
 protected:

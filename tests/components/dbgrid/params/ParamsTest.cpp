@@ -532,3 +532,60 @@ TEST_F(DBGridOverMemTable, TitleAndFooterRowsFollowTheirFontsBackToTheGrids)
 }
 
 }  // namespace
+
+namespace {
+
+// The area settings written with the form come back as written: an own title or footer font
+// whole (every one of its properties, not only the last read), switches and colours that were
+// written stay put, and those left unwritten follow the grid again after reading.
+TEST_F(ParamsTest, AreaSettingsAndOwnFontsComeBackFromTheForm)
+{
+    RegisterClasses<TForm, TDBGridEh, TPopupMenu, TDataSource>();
+    form->SetName(QStringLiteral("GridForm"));
+    grid->TitleParams()->SetColor(clRed);
+    grid->TitleParams()->SetVertLines(false);
+    grid->TitleParams()->SetSortMarkerStyle(smstFrameEh);
+    grid->TitleParams()->Font()->SetSize(14);
+    grid->TitleParams()->Font()->SetStyle(TFontStyles{fsBold});
+    grid->FooterParams()->Font()->SetName(QStringLiteral("DejaVu Serif"));
+    grid->FooterParams()->Font()->SetSize(11);
+    grid->FooterParams()->SetHorzLines(false);
+    grid->IndicatorParams()->SetRecNoShowStep(5);
+    grid->EmptyDataInfo()->SetText(QStringLiteral("пусто"));
+    grid->EmptyDataInfo()->SetActive(true);
+    grid->GridLineParams()->SetVertEmptySpaceStyle(dessNonEh);
+    const QString text = ComponentToText(form.get());
+
+    auto copy = CreateUnique<TForm>(nullptr);
+    ReadComponentRes(text.toUtf8(), copy.get());
+    auto* read = dynamic_cast<TDBGridEh*>(copy->FindComponent(QStringLiteral("Grid")));
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->TitleParams()->ParentFont());
+    EXPECT_EQ(read->TitleParams()->Font()->GetSize(), 14);
+    EXPECT_EQ(read->TitleParams()->Font()->GetStyle(), TFontStyles{fsBold});
+    EXPECT_FALSE(read->FooterParams()->ParentFont());
+    EXPECT_EQ(read->FooterParams()->Font()->GetName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(read->FooterParams()->Font()->GetSize(), 11);
+    EXPECT_EQ(read->TitleParams()->Color(), clRed);
+    EXPECT_FALSE(read->TitleParams()->VertLines());
+    EXPECT_EQ(read->TitleParams()->SortMarkerStyle(), smstFrameEh);
+    EXPECT_FALSE(read->FooterParams()->HorzLines());
+    EXPECT_EQ(read->IndicatorParams()->RecNoShowStep(), 5);
+    EXPECT_EQ(read->EmptyDataInfo()->Text(), QStringLiteral("пусто"));
+    EXPECT_TRUE(read->EmptyDataInfo()->Active());
+    EXPECT_EQ(read->GridLineParams()->VertEmptySpaceStyle(), dessNonEh);
+    EXPECT_FALSE(read->OptionsEh().Contains(dghExtendVertLines));
+    const auto gridPart = [](const QString& T) { return T.mid(T.indexOf(QStringLiteral("object Grid:"))).toStdString(); };
+    EXPECT_EQ(gridPart(ComponentToText(copy.get())), gridPart(text));
+
+    // What was not written follows the grid read back; what was written does not.
+    read->SetFixedColor(clYellow);
+    EXPECT_EQ(read->IndicatorParams()->Color(), clYellow);
+    EXPECT_EQ(read->TitleParams()->Color(), clRed);
+    read->Font()->SetSize(20);
+    EXPECT_EQ(read->TitleParams()->Font()->GetSize(), 14);
+    read->TitleParams()->SetParentFont(true);
+    EXPECT_EQ(read->TitleParams()->Font()->GetSize(), 20);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // window system hands them over (the mouse suite's own pointer events are sent to the grid).
 #include "support/GridOnXServer.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
 using namespace testsupport;
 
@@ -59,6 +60,52 @@ TEST_F(RowPanelInput, APressThatMakesAPlaceCurrentIsAClick)
     const int before = clicks;
     ClickPlace(QStringLiteral("Code"), top + 3, -10);
     EXPECT_EQ(clicks, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The cell editor in a row panel under the X server's keyboard, in either direction: Tab moves
+// it from place to place, each time over the place with all its text selected, and what was
+// typed into a place is in the record once Tab has left it.
+TEST_F(RowPanelInput, TheEditorFollowsThePlacesAndWritesWhatWasTyped)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t tab = keyboard.KeyCodeOf(0xff09);
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgTabs, dgAlwaysShowEditor});
+    grid->RowPanel()->SetActive(true);
+    const auto onPlace = [&](const char* FieldName) {
+        TInplaceEdit* ed = grid->InplaceEditor();
+        if (!ed || !grid->InplaceEditorVisible() || SelectedField() != QString::fromLatin1(FieldName))
+            return false;
+        const TRect place = grid->RowPanelPlaceRect(Column(QString::fromLatin1(FieldName)), grid->Row());
+        return ed->Left() == place.Left && ed->Top() == place.Top && ed->Left() + ed->Width() == place.Right &&
+               ed->Top() + ed->Height() == place.Bottom && ed->SelLength() == ed->Text().size() &&
+               QApplication::focusWidget() == ed->Widget();
+    };
+    for (const auto& [mode, digit] : {std::pair{bdLeftToRight, '5'}, std::pair{bdRightToLeft, '7'}}) {
+        SCOPED_TRACE(mode == bdLeftToRight ? "left to right" : "right to left");
+        grid->SetBiDiMode(mode);
+        table->First();
+        SelectColumn(QStringLiteral("Code"));
+        ASSERT_TRUE(WaitFor([&] { return onPlace("Code"); }));
+        // Sum stands under Code, so it comes next.
+        keyboard.Click(tab);
+        ASSERT_TRUE(WaitFor([&] { return onPlace("Sum"); }));
+        keyboard.Click(keyboard.KeyCodeOf(uint8_t(digit)));
+        ASSERT_TRUE(WaitFor([&] { return grid->InplaceEditor()->Text() == QString(QChar(digit)); }));
+        keyboard.Click(tab);
+        EXPECT_TRUE(WaitFor([&] { return onPlace("Name"); }));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Sum"))->AsString(), QString(QChar(digit)));
+        EXPECT_EQ(Code(), 1);
+        keyboard.Click(tab);
+        EXPECT_TRUE(WaitFor([&] { return onPlace("Code") && Code() == 2; }));
+        EXPECT_EQ(table->State(), dsBrowse);
+    }
+    table->First();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Sum"))->AsString(), QStringLiteral("7"));
 }
 
 }  // namespace

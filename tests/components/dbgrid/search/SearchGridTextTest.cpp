@@ -571,6 +571,11 @@ TYPED_TEST(SearchPanelFilter, OnlyRecordsWithACellHoldingTheTextStay)
     this->grid->SearchPanelApplyFilter(QString());
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
     EXPECT_TRUE(this->grid->SearchFilterText().isEmpty());
+    // Blanks alone are no text either, though no cell holds three of them.
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("   "));
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+    EXPECT_TRUE(this->grid->SearchFilterText().isEmpty());
     this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
     this->grid->SearchPanelCancelFilter();
     EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
@@ -631,6 +636,64 @@ TYPED_TEST(SearchPanelFilter, SelectedColumnsAreTheOnlyOnesLookedAt)
     ASSERT_EQ(this->grid->Selection()->SelectionType(), gstColumns);
     this->grid->SearchPanelApplyFilter(QStringLiteral("a"));
     EXPECT_EQ(this->Codes(), (QList<int>{2, 5, 6, 7})) << "Note only: a_b, Alpha, abc, ABD";
+    this->grid->SearchPanelCancelFilter();
+}
+
+// A block chosen, the text applied (the block ends), the selection cleared, another text: the
+// second is applied as the first was.
+TYPED_TEST(SearchPanelFilter, ASecondTextAfterABlockIsAppliedAsTheFirst)
+{
+    TDataSet* ds = this->DataSet();
+    this->grid->SetOptions(this->grid->Options() | TDBGridOptions{dgMultiSelect});
+    this->GoTo(2);
+    const TBookmark top = ds->Bookmark();
+    this->GoTo(4);
+    this->grid->Selection()->Rect()->Select(this->ColumnIndex("Name"), top, false);
+    this->grid->Selection()->Rect()->Select(this->ColumnIndex("Note"), ds->Bookmark(), true);
+    ASSERT_EQ(this->grid->Selection()->SelectionType(), gstRectangle);
+    this->grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 7}));
+    EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
+    this->grid->Selection()->Clear();
+    this->grid->SearchPanelApplyFilter(QStringLiteral("o'b"));
+    EXPECT_EQ(this->Codes(), (QList<int>{3}));
+    this->grid->SearchPanelCancelFilter();
+    EXPECT_EQ(this->Codes().size(), int(std::size(Rows)));
+}
+
+// The text looks in the columns shown (or in those selected): a column hidden or shown, or the
+// columns made anew, judge every record again. «5» is in Note of 1, in the date of 2 and in
+// the amounts and codes of 1 and 5.
+TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
+{
+    TColumnEh* day = this->grid->GetFieldColumns(QStringLiteral("Day"));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    ASSERT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    day->SetVisible(false);
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 5}));
+    day->SetVisible(true);
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    this->grid->SearchPanelCancelFilter();
+
+    // Note selected: only record 1 holds «5» there. The columns made anew select none: the
+    // text then looks in every column shown; cancelled, nothing of the old columns comes back.
+    this->grid->SetOptions(this->grid->Options() | TDBGridOptions{dgMultiSelect});
+    this->grid->Selection()->Columns()->Select(this->grid->GetFieldColumns(QStringLiteral("Note")), false);
+    this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    ASSERT_EQ(this->Codes(), (QList<int>{1}));
+    QStringList fields;
+    for (int i = 0; i < this->grid->Columns()->Count(); ++i)
+        fields << this->grid->Columns()->Items(i)->FieldName();
+    this->grid->Columns()->Clear();
+    for (const QString& f : fields)
+        this->grid->Columns()->Add()->SetFieldName(f);
+    EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    this->grid->SearchPanelCancelFilter();
+    EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(this->grid->Selection()->Columns()->Count(), 0);
+    this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
     this->grid->SearchPanelCancelFilter();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Dialogs.h"
 
+#include <functional>
 #include <string>
 
 using namespace testsupport;
@@ -175,6 +176,72 @@ TEST_F(SelectionCols, ShiftBackTowardTheAnchorRestoresOnlyWhatTheExtensionChange
     EXPECT_GE(cols->IndexOf(Col(1)), 0);
     EXPECT_GE(cols->IndexOf(Col(2)), 0);
     EXPECT_EQ(sel()->SelectionType(), gstColumns);
+}
+
+// The columns made anew (cleared and added again from the same fields): the selection holds
+// none of the columns that went, whatever was chosen of them, and goes on from the new ones.
+TEST_F(SelectionCols, ColumnsMadeAnewLeaveTheSelection)
+{
+    TDBGridEhSelectionCols* cols = sel()->Columns();
+    const auto remake = [&] {
+        QStringList fields;
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            fields << Col(i)->FieldName();
+        grid->Columns()->Clear();
+        for (const QString& f : fields)
+            grid->Columns()->Add()->SetFieldName(f);
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Choose;
+    } cases[] = {
+        {"a column", [&] { cols->Select(Col(2), false); }},
+        {"a Shift range", [&] {
+             cols->Select(Col(0), false);
+             cols->SelectShift(Col(2));
+         }},
+        {"a block", [&] {
+             sel()->Rect()->Select(0, BookmarkOf(1), false);
+             sel()->Rect()->Select(2, BookmarkOf(2), true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Choose();
+        ASSERT_NE(sel()->SelectionType(), gstNon);
+        remake();
+        EXPECT_EQ(sel()->SelectionType(), gstNon);
+        EXPECT_EQ(cols->Count(), 0);
+        EXPECT_EQ(cols->Anchor(), nullptr);
+        EXPECT_EQ(cols->ShiftCol(), nullptr);
+        // Shift from no anchor selects the column alone
+        cols->SelectShift(Col(1));
+        EXPECT_EQ(cols->Count(), 1);
+        EXPECT_EQ(cols->Anchor(), Col(1));
+        sel()->Clear();
+    }
+}
+
+// Nothing of a hidden column is painted selected, so it leaves the selection (and with it what
+// a copy, a clearing or a search takes); moved columns stand in the selection as shown.
+TEST_F(SelectionCols, AHiddenColumnLeavesTheSelectionAndMovedOnesStandAsShown)
+{
+    TDBGridEhSelectionCols* cols = sel()->Columns();
+    TColumnEh* code = Col(0);
+    TColumnEh* sum = Col(2);
+    cols->InvertSelect(code);
+    cols->InvertSelect(sum);
+    sum->SetIndex(0);
+    ASSERT_EQ(cols->Count(), 2);
+    EXPECT_EQ(cols->Items(0), sum);
+    code->SetVisible(false);
+    ASSERT_EQ(cols->Count(), 1);
+    EXPECT_EQ(cols->Items(0), sum);
+    EXPECT_EQ(sel()->SelectionType(), gstColumns);
+    code->SetVisible(true);
+    EXPECT_EQ(cols->Count(), 1) << "shown again, it was not chosen again";
+    sum->SetVisible(false);
+    EXPECT_EQ(sel()->SelectionType(), gstNon);
 }
 
 class SelectionGrid : public DBGridOverMemTable {};

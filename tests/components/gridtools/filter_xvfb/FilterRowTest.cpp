@@ -4,6 +4,7 @@
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
 #include <functional>
 
@@ -233,6 +234,67 @@ TEST_F(FilterRow, TheEditorsListTogglesValuesAndRunsCommands)
     clickRow(0);
     EXPECT_EQ(Records(), 5);
     EXPECT_EQ(Column(QStringLiteral("Name"))->STFilter()->ExpressionStr(), "");
+}
+
+// Ctrl+Space in the open list ticks the selected value row and keeps the list open, so a
+// second value joins the first. Keys through the X server, which give Ctrl+Space no character.
+TEST_F(FilterRow, CtrlSpaceTicksValueRowsAndTheListStaysOpen)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3), alt = keyboard.KeyCodeOf(0xffe9),
+                        down = keyboard.KeyCodeOf(0xff54), space = keyboard.KeyCodeOf(0x20);
+    MouseClick(CellPoint(RawCol(QStringLiteral("Name")), FilterRowIndex()));
+    ASSERT_TRUE(WaitFor([&] { return Focus() == EditWidget(); }));
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    keyboard.Click(down, {alt});
+    TInplaceFilterEditEh* edit = grid->FilterEdit();
+    ASSERT_TRUE(WaitFor([&] { return edit->ListVisible(); }));
+    TCustomListboxEh* list = edit->DroppedList();
+    const auto select = [&](int Row) {
+        for (int i = 0; i < 12 && list->ItemIndex() < Row; ++i) {
+            const int was = list->ItemIndex();
+            keyboard.Click(down);
+            WaitFor([&] { return list->ItemIndex() != was; });
+        }
+        return list->ItemIndex() == Row;
+    };
+    ASSERT_TRUE(select(6)) << list->ItemIndex();
+    keyboard.Click(space, {ctrl});
+    EXPECT_TRUE(WaitFor([&] { return Column(QStringLiteral("Name"))->STFilter()->ExpressionStr() == "='Иваненко'"; }))
+        << Column(QStringLiteral("Name"))->STFilter()->ExpressionStr().toStdString();
+    ASSERT_TRUE(select(7));
+    keyboard.Click(space, {ctrl});
+    EXPECT_TRUE(WaitFor([&] {
+        return Column(QStringLiteral("Name"))->STFilter()->ExpressionStr() == "in ('Иваненко','Иванов')";
+    })) << Column(QStringLiteral("Name"))->STFilter()->ExpressionStr().toStdString();
+    EXPECT_TRUE(edit->ListVisible());
+    EXPECT_EQ(list->ItemIndex(), 7);
+    EXPECT_EQ(edit->Text(), "in ('Иваненко','Иванов')");
+}
+
+// A text typed on past the values it started like stays as typed: "1" completes to a value,
+// the next digit leaves every value behind. Keys through the X server.
+TEST_F(FilterRow, ATextTypedPastTheListsValuesStaysAsTyped)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    const struct {
+        const char* field;
+        const char* typed;
+    } cases[] = {{"Code", "12"}, {"Sum", "15"}, {"Code", "3x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        MouseClick(CellPoint(RawCol(field), FilterRowIndex()));
+        ASSERT_TRUE(WaitFor([&] { return grid->FilterColumn() == Column(field) && Focus() == EditWidget(); }));
+        for (const char* ch = c.typed; *ch; ++ch)
+            keyboard.Click(keyboard.KeyCodeOf(xcb_keysym_t(*ch)));
+        EXPECT_TRUE(WaitFor([&] { return grid->FilterEdit()->Text() == QLatin1String(c.typed); }))
+            << grid->FilterEdit()->Text().toStdString();
+        grid->FilterEdit()->SetText(QString());
+    }
 }
 
 // A text the grammar refuses is reported when it is stored, and the column keeps its filter.

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Clipbrd.h"
 
+#include <functional>
 #include <random>
 
 using namespace cliptest;
@@ -394,6 +395,69 @@ TEST_F(Clipboard, EachKindOfSelectionIsDeletedItsOwnWay)
     }
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+// Clearing cells that hold what the rows are filtered by (the search text, the table's filter)
+// takes their records out of the rows shown: the cells are cleared and nothing is raised. «а» is
+// in every name but Эпсилон's.
+TEST_F(Clipboard, ClearingCellsThatTakeTheirRecordsOutOfTheFilterRaisesNothing)
+{
+    TDataSet* ds = Table(grid);
+    TColumnEh* name = grid->Columns()->Items(1);
+    const struct {
+        const char* What;
+        std::function<void()> Filter;
+    } filters[] = {
+        {"the search text", [&] { grid->SearchPanelApplyFilter(QStringLiteral("а")); }},
+        {"the table's filter",
+         [&] {
+             ds->SetOnFilterRecord([](TDataSet* DS, bool& Accept) {
+                 Accept = DS->FieldByName(QStringLiteral("Name"))->AsString().contains(u'а');
+             });
+             ds->SetFiltered(true);
+         }},
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Select;
+        const char* Left;   // the names of the five records afterwards
+    } selections[] = {
+        {"a block of records 2 and 3",
+         [&] {
+             ds->SetRecNo(2);
+             grid->Selection()->Rect()->Select(1, ds->Bookmark(), false);
+             ds->SetRecNo(3);
+             grid->Selection()->Rect()->Select(2, ds->Bookmark(), true);
+         },
+         "Альфа|||Дельта|Эпсилон"},
+        {"the column", [&] { grid->Selection()->Columns()->Select(name, false); }, "||||Эпсилон"},
+    };
+    for (const auto& f : filters)
+        for (const auto& c : selections) {
+            SCOPED_TRACE(std::string(f.What) + ", " + c.What);
+            ds->SetFiltered(false);
+            ds->SetOnFilterRecord(nullptr);
+            ds->First();
+            for (const char* n : {"Альфа", "Бета", "Гамма", "Дельта", "Эпсилон"}) {
+                ds->Edit();
+                ds->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(n));
+                ds->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1);
+                ds->Next();
+            }
+            f.Filter();
+            ASSERT_EQ(ds->RecordCount(), 4);
+            c.Select();
+            EXPECT_NO_THROW(DeleteGridSelection(grid, false));
+            EXPECT_FALSE(ds->ControlsDisabled());
+            EXPECT_EQ(ds->State(), dsBrowse);
+            grid->Selection()->Clear();
+            grid->SearchPanelCancelFilter();
+            ds->SetFiltered(false);
+            QStringList names;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                names << ds->FieldByName(QStringLiteral("Name"))->AsString();
+            EXPECT_EQ(names.join(u'|').toStdString(), c.Left);
+        }
 }
 
 // A record in edit whose post fails: a copy, and an export, writes nothing and says that it was

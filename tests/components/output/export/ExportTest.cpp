@@ -776,3 +776,43 @@ TEST_F(ExportFixture, AnUnwritableFolderIsAClearErrorAndLeavesNoFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Routes the program's own export never takes: a column showing its keys through a pick list
+// writes the shown text, a hidden column is left out, every footer row is a row of its own,
+// and without titles the records start at the sheet's first row.
+TEST_F(ExportFixture, AWorksheetOfPickedTextsHiddenColumnsAndTwoFooterRows)
+{
+    DOV_SKIP_WITHOUT_XLRD();
+    TColumnEh* code = grid->Columns()->Items(0);
+    for (const char* key : {"1", "2"})
+        code->KeyList()->Add(QString::fromLatin1(key));
+    code->PickList()->Add(QStringLiteral("Один"));
+    code->PickList()->Add(QStringLiteral("Два"));
+    grid->SetFooterRowCount(2);
+    grid->Columns()->Items(2)->Footers()->Add()->SetValueType(fvtSum);
+    grid->Columns()->Items(2)->Footers()->Add()->SetValueType(fvtCount);
+    grid->Columns()->Items(1)->SetVisible(false);
+
+    Sheet sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("k.xls")));
+    const std::vector<std::vector<Cell>> withTitles = {
+        {Cell(QStringLiteral("Code")), Cell(QStringLiteral("Sum"))},
+        {Cell(QStringLiteral("Один")), Cell(10.5)},
+        {Cell(QStringLiteral("Два")), Cell(20.0)},
+        {Cell(QString()), Cell()},  // a key not in the list shows nothing
+        {Cell(QString()), Cell(30.5)},
+        {Cell(QString()), Cell(3.0)},
+    };
+    EXPECT_EQ(sheet.Cells, withTitles);
+
+    grid->SetOptions(grid->Options().Exclude(dgTitles));
+    grid->Columns()->Items(1)->SetVisible(true);
+    sheet = ReadWorksheet(ToBytes(MakeExporter<TDBGridEhExportAsXLS>), Path(QStringLiteral("n.xls")));
+    ASSERT_EQ(sheet.Rows, 5u);
+    EXPECT_EQ(sheet.At(0, 0), Cell(QStringLiteral("Один")));
+    EXPECT_EQ(sheet.At(0, 1), Cell(QStringLiteral("Альфа")));
+    EXPECT_EQ(sheet.At(4, 2), Cell(3.0));
+}
+
+}  // namespace
