@@ -486,6 +486,7 @@ public:
     // ---- overrides of the axis grid ----
     void DataChanged() override;
     void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
+    void CurrentCellMoved(TGridCoord OldCurrent) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
@@ -1192,6 +1193,8 @@ protected:
     bool MoveToPressedRow(int ARow);
     // The current row is a record's, as every row is without group rows.
     bool CurrentRowIsRecordEh();
+    // The record a check box press made current is still the current one.
+    bool PressedRecordCurrent();
     // Moves by Distance rows: along the group rows while grouping shows them, else records.
     int RowsMoveBy(int Distance);
     // Moves the cursor by Distance records; with Select the records passed take the selection
@@ -1233,6 +1236,10 @@ private:
     // under it.
     TRect FPressedRect;
     bool FCellTreeElementMouseDown = false;
+    // The record a press on a check box or key image cell made current: its release steps that
+    // record's value only.
+    TBookmark FPressedCellRecord;
+    bool FPressedCellEditing = false;
     bool FSortMarking = false;
     bool FInColExit = false;
     TShiftState FStartShiftState;
@@ -1552,6 +1559,7 @@ public:
     bool CanEditShow() override;
     bool CanEditModify() override;
     bool IsTabStopCol(int ACol) override;
+    int ArrowStepCol(int ACol, int Step) override;
     // Room of the tree elements in the first column: 18 pixels per level of the row being read.
     int GetCellTreeElmentsAreaWidth() override;
     // Esc on a record without a pending cell text: the record's edit is cancelled.

@@ -881,6 +881,15 @@ void TCustomDBGridEh::StopInplaceSearch()
         ShowEditor();
 }
 
+void TCustomDBGridEh::CurrentCellMoved(TGridCoord OldCurrent)
+{
+    TCustomDBAxisGridEh::CurrentCellMoved(OldCurrent);
+    // Arrows and Home/End that the base grid moves end a search in the column left, as a click
+    // on another column does.
+    if (Col() != OldCurrent.X && !FInplaceSearchingInProcess)
+        StopInplaceSearch();
+}
+
 void TCustomDBGridEh::WMTimer(TMessage& M)
 {
     if (M.WParam == InplaceSearchTimerId) {

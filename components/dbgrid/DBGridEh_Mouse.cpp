@@ -157,6 +157,9 @@ void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
     }
     if (extend)
         FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), true);
+    // The typed text was matched in the column left: the next character starts anew.
+    if (!FInplaceSearchingInProcess)
+        StopInplaceSearch();
     if (TColumnEh* column = PaintedColumn(SelectedIndex()))
         Columns()->SetUpDownBaseColumn(column);
 }
@@ -444,6 +447,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
 
     if (Button == mbLeft && Shift.Contains(ssDouble)) {
+        // The release ending a double click is no click of its own: a check box stepped by the
+        // first click is not stepped back by it.
+        FPressedCell = TGridCoord{-1, -1};
         int sizingPos = 0, sizingOfs = 0, sizingCol = -1;
         if (FOptionsEh.Contains(dghDblClickOptimizeColWidth) &&
             TitleColSizingHitTest(X, Y, sizingPos, sizingOfs, sizingCol) == dgsColSizing) {
@@ -594,6 +600,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FDataLink->UpdateRecord();
         HideEditor();
         const TGridCoord oldCur{Col(), Row()};
+        const int oldSelected = SelectedIndex();
         const TBookmark oldBookmark = CurrentBookmarkEh();
         FLockAutoShowCurCell = true;
 
@@ -669,13 +676,17 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FDBGridEhState = dgsRowSelecting;
             }
         }
+        // A press on the cell that was current already starts editing it.
+        const bool onCurrent = oldCur.Y == Row() && oldSelected == SelectedIndex();
         if (Button == mbLeft && !inIndicator)
-            showEditor = IsAlwaysShowEditor() && (oldCur == TGridCoord{Col(), Row()} ||
-                                                  FOptions.Contains(dgAlwaysShowEditor));
+            showEditor = !FFilterEditMode && (onCurrent || FOptions.Contains(dgAlwaysShowEditor));
         else
             invalidateEditor = true;
-        if (column && StepsByClickEh(column))
+        if (column && StepsByClickEh(column)) {
             FPressedCell = cell;
+            FPressedCellRecord = CurrentBookmarkEh();
+            FPressedCellEditing = ds->State() == dsEdit || ds->State() == dsInsert;
+        }
     }
     if (showEditor)
         ShowEditor();
@@ -889,7 +900,13 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         CancelTracking();
     // A drag over data cells runs the timer in the normal state too.
     StopMouseTimer(AutoScrollTimerId);
-    TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
+    {
+        // A row border dragged in the indicator sets the height of every row: the base grid's
+        // release sizes the one row, and the change of the axis takes its height for all.
+        FDefaultRowChanged = GridState() == gsRowSizingEh;
+        auto noted = Finally([this] { FDefaultRowChanged = false; });
+        TCustomDBAxisGridEh::MouseUp(Button, Shift, X, Y);
+    }
 
     // A release where the press was is on the cell pressed, whatever rows a post moved under
     // the pointer meanwhile.
@@ -910,11 +927,27 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         return;
     CellClick(column);
 
-    // Check box and image cells step on a click of either button in the pressed cell.
+    // Check box and image cells step on a click of either button in the pressed cell, when the
+    // record pressed is still the current one: rows read again meanwhile put others under it.
     if (column && at == FPressedCell && StepsByClickEh(column) && !column->DblClickNextVal() &&
-        column->CanModify(true))
+        PressedRecordCurrent() && column->CanModify(true))
         column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     FPressedCell = TGridCoord{-1, -1};
+    FPressedCellRecord = TBookmark();
+}
+
+bool TCustomDBGridEh::PressedRecordCurrent()
+{
+    // The press made the record it landed on current; a post may have moved its row since.
+    TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+    if (!ds || !CurrentRowIsRecordEh())
+        return false;
+    // A record being edited has no bookmark; it stays current until its edit ends.
+    if (FPressedCellRecord.isEmpty())
+        return FPressedCellEditing && (ds->State() == dsEdit || ds->State() == dsInsert);
+    // The bookmarks' bytes are compared, not the records they name: the record pressed may be
+    // gone, and equal bytes name the same record.
+    return CurrentBookmarkEh() == FPressedCellRecord;
 }
 
 // ---------------------------------------------------------------- drag timers

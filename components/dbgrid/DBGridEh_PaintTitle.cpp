@@ -240,7 +240,9 @@ void TCustomDBGridEh::DrawTitleAreaCell(int ACol, int ARow, TGridDrawState AStat
             TCanvas* lc = Canvas();
             lc->Pen()->SetColor(tp->GetVertLineColor());
             lc->Pen()->SetWidth(1);
-            lc->Polyline({TPoint(captionRect.Right, ARect.Bottom - 1), TPoint(captionRect.Right, ARect.Bottom - leaf->Height - 1)});
+            // As every grid line, through the right-to-left polyline: a plain line on the
+            // mirrored canvas lands a pixel beside its cell and leaves its own place unpainted.
+            PolylineRTL({TPoint(captionRect.Right, ARect.Bottom - 1), TPoint(captionRect.Right, ARect.Bottom - leaf->Height - 1)});
         }
         captionRect.Top = ARect.Bottom - leaf->Height + 1;
         st.Caption = leaf->Text;
@@ -332,11 +334,11 @@ void TCustomDBGridEh::DrawTitleGroupCaptions(THeadTreeNode* Leaf, TColumnEh* Col
         c->Pen()->SetWidth(1);
         if (vertLines && !tp->BorderInFillStyle()) {
             c->Pen()->SetColor(tp->GetVertLineColor());
-            c->Polyline({TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom)});
+            PolylineRTL({TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom)});
         }
         if (tp->HorzLines() && !st.DrawByThemesOverLines) {
             c->Pen()->SetColor(tp->GetHorzLineColor());
-            c->Polyline({TPoint(r.Left, r.Bottom - 1), TPoint(r.Right + 1, r.Bottom - 1)});
+            PolylineRTL({TPoint(r.Left, r.Bottom - 1), TPoint(r.Right + 1, r.Bottom - 1)});
         }
     }
 }

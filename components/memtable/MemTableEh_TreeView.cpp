@@ -506,7 +506,8 @@ bool TCustomMemTableEh::MoveRecords(TBMListEh* BookmarkList, int ToRecNo, int Tr
     const int rows = ViewRowCount();
     std::vector<TMemoryRecordEh*> recs;
     for (int i = 0; i < BookmarkList->Count(); ++i) {
-        const int n = BookmarkToRecNo(BookmarkList->GetItem(i));
+        // The record the bookmark names, wherever it stands now; one gone since moves nothing.
+        const int n = BookmarkRow(BookmarkList->GetItem(i)) + 1;
         if (n >= 1 && n <= rows)
             recs.push_back(FRecordsView->GetViewRecord(n - 1));
     }

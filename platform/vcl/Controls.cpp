@@ -59,6 +59,17 @@ TShiftState GetShiftState()
     return s;
 }
 
+namespace {
+std::exception_ptr* gFocusErrorSlot = nullptr;
+}
+
+std::exception_ptr* KeepFocusErrorsIn(std::exception_ptr* Slot)
+{
+    std::exception_ptr* old = gFocusErrorSlot;
+    gFocusErrorSlot = Slot;
+    return old;
+}
+
 void GuardedCall(const std::function<void()>& f)
 {
     try {
@@ -444,9 +455,16 @@ bool TVclWidget::event(QEvent* e)
     case QEvent::Drop:
         GuardedCall([&] { DropFiles(static_cast<QDropEvent*>(e)); });
         return true;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // A character a control posted to its editor on the previous key comes before this key.
+        QPointer<TVclWidget> alive(this);
+        GuardedCall(DispatchPostedBeforeInput);
+        if (alive && FControl)
+            GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), true); });
+        return true;
+    }
     case QEvent::KeyRelease:
-        GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress); });
+        GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), false); });
         return true;
     case QEvent::ShortcutOverride:
         e->accept();   // every key goes to the control first
@@ -460,7 +478,17 @@ bool TVclWidget::event(QEvent* e)
                 lost = nullptr;
             NoteFocusWindow(c->FHandleObj.get());
             KeyboardMovedTo(this);
-            c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+            if (!gFocusErrorSlot) {
+                c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+                return;
+            }
+            // The program's focus request raises it to its caller, once.
+            try {
+                c->Perform(WM_SETFOCUS, WPARAM(lost), 0);
+            } catch (...) {
+                if (!*gFocusErrorSlot)
+                    *gFocusErrorSlot = std::current_exception();
+            }
         });
         return true;
     case QEvent::FocusOut:

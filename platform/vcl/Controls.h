@@ -7,6 +7,7 @@
 #include "platform/rtl/Threads.h"
 #include "platform/winapi/WinUser.h"
 
+#include <exception>
 #include <vector>
 
 class QWidget;
@@ -600,6 +601,10 @@ public:
 extern THintMessageListener* HintMessageListener;
 // Runs f; exceptions go to Application->HandleException (used at every entry from Qt).
 void GuardedCall(const std::function<void()>& f);
+// While a focus request of the program is out (SetFocus ...), an error an exit or enter handler
+// raises in the toolkit's focus event is kept for that request to raise to its caller, instead
+// of being shown there and the move tried again. Answers the previous slot, to be handed back.
+std::exception_ptr* KeepFocusErrorsIn(std::exception_ptr* Slot);
 
 // While alive, the keys that From's top-level window receives (presses, releases and the
 // shortcut checks before them) go to the control Target() names instead, as long as Popup

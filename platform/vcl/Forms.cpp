@@ -906,8 +906,18 @@ void TCustomForm::FocusControl(TWinControl* Control)
         Control->Handle();
     const int detours = gFocusDetours;
     QWidget* w = Control->Widget();
-    if (w)
-        w->setFocus(Qt::OtherFocusReason);
+    if (w) {
+        // An exit handler refusing the move in the delivered focus event: its error is this
+        // request's, raised here once, and the move is not tried again.
+        std::exception_ptr refused;
+        std::exception_ptr* outer = KeepFocusErrorsIn(&refused);
+        {
+            auto restore = Finally([&] { KeepFocusErrorsIn(outer); });
+            w->setFocus(Qt::OtherFocusReason);
+        }
+        if (refused)
+            std::rethrow_exception(refused);
+    }
     // The offscreen and headless platforms may not deliver focus events; record it ourselves,
     // unless the delivered ones met an exit or enter handler that kept the focus or sent it
     // elsewhere: that handler's choice stands.
@@ -947,7 +957,12 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control)
         }
         gLeaving.push_back(c);
         struct Pop { ~Pop() { gLeaving.pop_back(); } } pop;
-        c->Perform(CM_EXIT, 0, 0);
+        try {
+            c->Perform(CM_EXIT, 0, 0);
+        } catch (...) {
+            ++gFocusDetours;   // the handler refused the move
+            throw;
+        }
         if (change != gFocusChanges) {
             ++gFocusDetours;
             return false;

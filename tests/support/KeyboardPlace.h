@@ -27,6 +27,13 @@ inline std::string KeyboardAt()
     return f->metaObject()->className();
 }
 
+// The window that has the activation and the modal one over it, by title, for messages.
+inline std::string ActiveAndModal()
+{
+    auto title = [](QWidget* w) { return w ? "\"" + w->windowTitle().toStdString() + "\"" : std::string("none"); };
+    return "active: " + title(QApplication::activeWindow()) + ", modal: " + title(QApplication::activeModalWidget());
+}
+
 // The control has the keyboard, once its window has come back.
 inline ::testing::AssertionResult HasKeyboard(TWinControl* c)
 {

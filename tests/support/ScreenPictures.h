@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -62,6 +64,25 @@ inline void DoubleClickInTime(const std::function<void()>& FirstClick, const std
         WaitEvents(int(GetDoubleClickTime()) + 50);
     }
     ADD_FAILURE() << "the machine never gave two presses within the double-click time";
+}
+
+// A press meant as a click of its own, sent straight to the widget: a press at the place of the
+// one before, within the double-click time, is that click's second half to the controls, and a
+// fast machine makes two drags over one cell in less. So the time is let pass first, only then.
+inline void SendSinglePress(QWidget* w, QMouseEvent& Press)
+{
+    static QPointer<QWidget> lastWidget;
+    static QPoint lastAt;
+    static QElapsedTimer since;
+    const QPoint at = Press.position().toPoint();
+    const bool near = lastWidget == w && std::abs(at.x() - lastAt.x()) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.y() - lastAt.y()) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (near && since.isValid())
+        WaitFor([] { return since.elapsed() > qint64(GetDoubleClickTime()); });
+    QApplication::sendEvent(w, &Press);
+    lastWidget = w;
+    lastAt = at;
+    since.start();   // after the control has read its own clock
 }
 
 // 0xRRGGBB of a colour as image pixels hold it.

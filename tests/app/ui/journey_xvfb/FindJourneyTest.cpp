@@ -50,9 +50,14 @@ TEST_F(FindJourney, CtrlFTypeFindNextPreviousAndLeave)
     }
     ASSERT_FALSE(text.isEmpty()) << "no piece of " << first.toStdString() << " shared by a few records";
 
-    // The result grid has the keyboard; Ctrl+F puts it into the grid's search panel.
-    const int row = Tree()->FlatVisibleCount() - 1;
+    // The result grid has the keyboard; Ctrl+F puts it into the grid's search panel. The click
+    // goes to a record other than the current one: a click on the current cell opens its editor.
+    int row = Tree()->FlatVisibleCount() - 1;
+    while (row > 0 && (RowOfFlatIndex(row) == Grid()->Row() ||
+                       Tree()->GetFlatVisibleItem(row)->NodeType() != dntDataSetRecordEh))
+        --row;
     ClickRow(row, Grid()->FindFieldColumn(QStringLiteral("invoicefullname"))->Index());
+    ASSERT_FALSE(Grid()->InplaceEditorVisible());
     Key(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(user.Calls.empty()) << "Ctrl+F opened a dialog";
     QWidget* editor = Grid()->SearchPanelControl()->FindEditor()->Widget();

@@ -60,7 +60,8 @@ protected:
         ServerKey(w->Widget(), Key, Mods);
         EXPECT_TRUE(WaitForJob());
         look.stop();
-        EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }))
+            << ActiveAndModal();
     }
     // The workbook by Space on its button and the reconciliation by Space on "Обновить": each
     // button has the keyboard back once its job has given the window back.

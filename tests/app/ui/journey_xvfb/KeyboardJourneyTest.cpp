@@ -3,6 +3,7 @@
 // and then its copy, a wrong number refused by a list dialog's record
 // form while the main menu takes no clicks, and the program closed; F10 and Alt reach the
 // main menu from the result grid and give the grid its keys back.
+#include "support/KeyboardPlace.h"
 #include "support/ProgramUnderWindowManager.h"
 #include "support/MenuWaiting.h"
 #include "support/ServerInput.h"
@@ -155,8 +156,7 @@ TEST_F(KeyboardJourney, WorkbooksAListDialogsRefusalAndClosing)
     EXPECT_TRUE(refusedUnderTheBox) << "the main menu opened under the box";
     // the list is closed: the main window has the activation back and nothing blocks it
     EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }))
-        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-        << ", modal: " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "none");
+        << ActiveAndModal();
     EXPECT_TRUE(MainMenuOpensOnAClick()) << "the main menu stays refused after the list closed";
 
     // closing the window ends the program

@@ -1,5 +1,6 @@
 // The day's workbooks loaded again after one of them was refused for formulas without values: the
 // boxes are the real ones, read and answered through the X server; the file dialog is the script's.
+#include "support/KeyboardPlace.h"
 #include "support/ProgramUnderWindowManager.h"
 #include "support/ServerInput.h"
 
@@ -89,7 +90,8 @@ protected:
         Click(c);
         EXPECT_TRUE(WaitForJob());
         look.stop();
-        EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(WaitFor([&] { return w->Widget()->isActiveWindow() && !QApplication::activeModalWidget(); }))
+            << ActiveAndModal();
         return seen;
     }
 

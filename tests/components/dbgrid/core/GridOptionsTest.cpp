@@ -342,3 +342,33 @@ TEST_F(GridOptions, AFreedGridLeavesItsCenterAndStyle)
 }
 
 }  // namespace
+
+namespace {
+
+// Selections the grid may no longer hold go: a kind no longer allowed, rows when several rows
+// may no longer be selected, and a selected record deleted from the table.
+class GridSelectionOptions : public DBGridOverMemTable {};
+
+TEST_F(GridSelectionOptions, SelectionsTheGridMayNoLongerHoldAreDropped)
+{
+    grid->SetOptions(grid->Options() << dgMultiSelect);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRecordBookmarks);
+    grid->SetAllowedSelections(TDBGridEhAllowedSelections{gstRectangle, gstAll});
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+
+    grid->SetAllowedSelections(TDBGridEhAllowedSelections{gstRecordBookmarks, gstRectangle, gstAll});
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    grid->SetOptions(grid->Options() >> dgMultiSelect);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+
+    grid->SetOptions(grid->Options() << dgMultiSelect);
+    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(2), {}));
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    table->Delete();
+    PumpDBGrid();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+}  // namespace

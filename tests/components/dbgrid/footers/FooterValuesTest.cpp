@@ -927,3 +927,38 @@ TEST_F(FooterInADesigner, TotalsComeFromFullPassesAndTheDesignersDatasetKeepsIts
 }
 
 }  // namespace
+
+namespace {
+
+// A footer's total follows its column: to the column's new field, away with the column when the
+// columns are cleared, and back on the columns made anew for a reopened table.
+TEST_F(DBGridOverMemTable, FooterTotalsFollowTheirColumnsFieldAndGoWithTheColumn)
+{
+    grid->Columns()->Clear();
+    TColumnEh* c = grid->Columns()->Add();
+    c->SetFieldName(QStringLiteral("Code"));
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    c->Footer()->SetValueType(fvtSum);
+    EXPECT_EQ(c->Footer()->SumValue().AsInteger(), 6);
+    c->SetFieldName(QStringLiteral("Sum"));
+    PumpDBGrid();
+    EXPECT_DOUBLE_EQ(c->Footer()->SumValue().AsDouble(), 30.5);
+    TColumnFooterEh* count = c->Footers()->Add();
+    count->SetValueType(fvtCount);
+    EXPECT_EQ(count->SumValue().AsInteger(), 3);
+
+    grid->Columns()->Clear();
+    EXPECT_EQ(grid->SumList()->SumCollection()->Count(), 0);
+    AddDBGridRow(table, 9, QStringLiteral("Дельта"), Variant(1.0), QStringLiteral("B"));
+
+    table->Close();
+    table->Open();
+    PumpDBGrid();
+    ASSERT_GT(grid->Columns()->Count(), 0);
+    grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    AddDBGridRow(table, 10, QStringLiteral("Эпсилон"), Variant(2.0), QStringLiteral("B"));
+    EXPECT_EQ(grid->Columns()->Items(0)->Footer()->SumValue().AsInteger(), table->RecordCount());
+}
+
+}  // namespace

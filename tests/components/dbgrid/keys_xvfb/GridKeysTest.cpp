@@ -267,14 +267,12 @@ TEST_F(GridKeys, AValueTheFieldRefusesOnExitKeepsTheFocusInTheGrid)
     Key(Qt::Key_A, Qt::ControlModifier);
     Type(QStringLiteral("плохо"));
     {
-        // The caller moving the focus gets the field's error; the toolkit's own focus change
-        // shows it once in the error box.
+        // The caller moving the focus gets the field's error, and only the caller: no error box
+        // on the way.
         TDialogScript script;
-        script.Then(IDOK);
         EXPECT_THROW(other->SetFocus(), Exception);
         WaitEvents(50);
-        ASSERT_EQ(script.Calls.size(), 1u);
-        EXPECT_TRUE(script.Calls[0].Text.startsWith(QStringLiteral("Недопустимое имя")));
+        EXPECT_TRUE(script.Calls.empty());
     }
     EXPECT_NE(Focus(), other->Widget()) << "the focus left a grid with a refused value";
     EXPECT_EQ(table->State(), dsEdit);

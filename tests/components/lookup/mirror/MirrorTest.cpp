@@ -413,6 +413,27 @@ TEST_F(MirrorCheck, DataGridFootersPaintTheirMirrorImage)
     CheckMirror(QStringLiteral("data grid group footers"), grid);
 }
 
+// The indicator with record numbers and row-selection check boxes, and titles in two lines
+// whose shared caption runs over two columns.
+TEST_F(MirrorCheck, DataGridFixedCellsPaintTheirMirrorImage)
+{
+    auto* grid = Place<TDBGridEh>(400, 160);
+    grid->SetDataSource(src);
+    for (int i = 0; i < grid->Columns()->Count(); ++i) {
+        grid->Columns()->Items(i)->SetWidth(80);
+        grid->Columns()->Items(i)->SetAlignment(taLeftJustify);
+    }
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghShowRecNo});
+    grid->SetIndicatorOptions(grid->IndicatorOptions() | TDBGridEhIndicatorOptions{gioShowRowselCheckboxesEh});
+    CheckMirror(QStringLiteral("data grid indicator"), grid);
+
+    grid->Columns()->Items(0)->Title()->SetCaption(QStringLiteral("Запись|Код"));
+    grid->Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Запись|Имя"));
+    grid->SetUseMultiTitle(true);
+    CheckMirror(QStringLiteral("data grid multi-line titles"), grid);
+}
+
 // Row panel mode: the places with their titles and values stand mirrored, and the point
 // mirrored finds the same place and the same filter button.
 TEST_F(MirrorCheck, DataGridRowPanelPaintsItsMirrorImage)

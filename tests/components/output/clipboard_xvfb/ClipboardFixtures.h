@@ -80,7 +80,10 @@ protected:
         QWidget* w = Grid->Widget();
         const QPointF at(P.X, P.Y);
         QMouseEvent e(Type, at, w->mapToGlobal(at), Button, Buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
+        if (Type == QEvent::MouseButtonPress)
+            SendSinglePress(w, e);
+        else
+            QApplication::sendEvent(w, &e);
         WaitEvents(20);
     }
     // The left button pressed on one cell, dragged to another and released there.

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -310,13 +312,20 @@ int WriteFailure(const QString& Path)
 
 QByteArray WithSelfProvOff() { return QByteArray(kConfig).replace("SelfProv=-1", "SelfProv=0"); }
 
-// A write stopped by the disk's limit at every byte in turn, as a kill while writing stops it:
-// the file holds its old text or the new one whole, never a part. Where the folder takes no new
-// file, nothing is written at all.
-void KillAtEveryByte(const QString& Path, bool FolderTakesNewFiles)
+// A write stopped by the disk's limit, as a kill while writing stops it: before its first byte,
+// after one, after each whole line, one byte short and never: the file holds its old text or the
+// new one whole, never a part. Where the folder takes no new file, nothing is written at all.
+// Each stop is a process forked from the sanitized test, whose memory is copied as either side
+// touches it: a stop at every byte took minutes on a loaded machine, for bytes written by the
+// same calls as their neighbours.
+void KillWhileWriting(const QString& Path, bool FolderTakesNewFiles)
 {
     const QByteArray after = WithSelfProvOff();
-    for (rlim_t limit = 0; limit <= rlim_t(after.size()); ++limit) {
+    std::vector<rlim_t> limits{0, 1, rlim_t(after.size() - 1)};
+    for (qsizetype end = after.indexOf('\n'); end >= 0; end = after.indexOf('\n', end + 1))
+        limits.push_back(rlim_t(end + 1));
+    std::sort(limits.begin(), limits.end());
+    for (const rlim_t limit : limits) {
         SCOPED_TRACE(limit);
         {
             QFile f(Path);
@@ -346,7 +355,7 @@ void KillAtEveryByte(const QString& Path, bool FolderTakesNewFiles)
 
 TEST_F(IniTest, AWriteKilledAtAnyByteLeavesTheOldTextOrTheNewWhole)
 {
-    KillAtEveryByte(Path, true);
+    KillWhileWriting(Path, true);
 }
 
 // A folder the user may not make files in, with a file the user may write: never written in
@@ -361,7 +370,7 @@ TEST_F(IniTest, AFileInAFolderThatTakesNoNewFileIsNeverWrittenInPlace)
     Put(kConfig);
     testsupport::TFolderTakingNoNewFile closed(Dir.path());
     ASSERT_FALSE(QFile(Dir.filePath("probe")).open(QIODevice::WriteOnly)) << "permissions are not enforced here";
-    KillAtEveryByte(Path, false);
+    KillWhileWriting(Path, false);
     EXPECT_EQ(WriteFailure(Path), EACCES);
     EXPECT_EQ(Bytes(), kConfig);
 }

@@ -1,0 +1,127 @@
+// Keys the X server makes for the data grid: an incremental search typed in one column ends
+// when the current column changes, by a key or a click; Ctrl+' on a grouped grid.
+#include "ServerInputGrid.h"
+#include "support/GroupedGrid.h"
+
+using namespace testsupport;
+
+namespace {
+
+class ServerKeys : public ServerInputGrid {
+protected:
+    void SetUp() override
+    {
+        ServerInputGrid::SetUp();
+        if (IsSkipped())
+            return;
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghPreferIncSearch});
+        SelectColumn(QStringLiteral("Name"));
+    }
+};
+
+TEST_F(ServerKeys, TypingSearchesAndAnotherColumnStartsTheSearchAnew)
+{
+    KeyClick('a');
+    KeyClick('b');
+    EXPECT_EQ(CurrentName(), QStringLiteral("Abc"));
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ab"));
+    KeyClick('x');
+    EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("Ab")) << "a letter that matches nothing";
+    KeyClick('d');
+    EXPECT_EQ(CurrentName(), QStringLiteral("Abd"));
+    KeyClick(0xff1b);  // Esc
+
+    struct Case {
+        const char* how;
+        std::function<void()> leave, back;
+    };
+    const Case cases[] = {
+        {"Right and Left", [&] { KeyClick(0xff53); }, [&] { KeyClick(0xff51); }},
+        {"clicks", [&] { ClickCell(QStringLiteral("Code"), grid->Row()); },
+         [&] {
+             PauseClicks();
+             ClickCell(QStringLiteral("Name"), grid->Row());
+             PauseClicks();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        KeyClick('b');
+        ASSERT_EQ(CurrentName(), QStringLiteral("Bcd"));
+        ASSERT_TRUE(grid->InplaceSearching());
+        c.leave();
+        EXPECT_NE(SelectedField(), QStringLiteral("Name"));
+        EXPECT_FALSE(grid->InplaceSearching());
+        EXPECT_TRUE(grid->InplaceSearchText().isEmpty());
+        c.back();
+        ASSERT_EQ(SelectedField(), QStringLiteral("Name"));
+        // The first letter searches from the start again, not on from what the old search held.
+        KeyClick('a');
+        EXPECT_EQ(CurrentName(), QStringLiteral("Abc"));
+        EXPECT_EQ(grid->InplaceSearchText(), QStringLiteral("A"));
+        KeyClick(0xff1b);  // Esc
+    }
+}
+
+// Grouped by Done, both groups open: G:false, Abc, Abd, G:true, Bcd, Bce.
+class GroupedServerKeys : public ServerInputGrid {
+protected:
+    void SetUp() override
+    {
+        ServerInputGrid::SetUp();
+        if (IsSkipped())
+            return;
+        for (int code : {3, 4}) {
+            table->Locate(QStringLiteral("Code"), Variant(code), {});
+            table->Edit();
+            table->FieldByName(QStringLiteral("Done"))->SetAsBoolean(true);
+            table->Post();
+        }
+        GroupRowsBy(grid, Column(QStringLiteral("Done")));
+        WaitEvents(20);
+        SelectColumn(QStringLiteral("Name"));
+    }
+    QString Names()
+    {
+        QString all;
+        for (int code = 1; code <= 4; ++code)
+            all += table->Lookup(QStringLiteral("Code"), Variant(code), QStringLiteral("Name")).AsString() + u' ';
+        return all;
+    }
+    void CtrlApostrophe()
+    {
+        keyboard.Click(keyboard.KeyCodeOf(0x27), {keyboard.KeyCodeOf(0xffe3)});
+        WaitEvents(60);
+    }
+};
+
+// Ctrl+' takes the value of the record above into the current record's cell; a group row has no
+// record of its own to take it, so nothing is written anywhere, also under the group row of the
+// second group, whose first record has one above it.
+TEST_F(GroupedServerKeys, CtrlApostropheOnAGroupRowWritesNothing)
+{
+    const QString before = Names();
+    for (int code : {1, 3}) {
+        SCOPED_TRACE(code);
+        table->Locate(QStringLiteral("Code"), Variant(code), {});
+        WaitEvents(20);
+        KeyClick(0xff52);  // Up, to the group row
+        ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), dntDataGroupEh);
+        CtrlApostrophe();
+        EXPECT_EQ(table->State(), dsBrowse);
+        EXPECT_FALSE(grid->InplaceEditorVisible());
+        KeyClick(0xff54);  // Down, posting whatever was written
+        EXPECT_EQ(Names(), before);
+    }
+
+    // On a record the key still works.
+    table->Locate(QStringLiteral("Code"), Variant(2), {});
+    WaitEvents(20);
+    ASSERT_EQ(CurrentName(), QStringLiteral("Abd"));
+    CtrlApostrophe();
+    ASSERT_TRUE(grid->InplaceEditorVisible());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("Abc"));
+    KeyClick(0xff1b);  // Esc
+}
+
+}  // namespace
