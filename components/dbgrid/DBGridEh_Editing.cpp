@@ -109,6 +109,23 @@ bool TCustomDBGridEh::IsTabStopCol(int ACol)
     return Columns()->Items(dataCol)->IsEditable();
 }
 
+int TCustomDBGridEh::ArrowStepCol(int ACol, int Step)
+{
+    // A hidden column keeps its grid column at width 0: the step goes over it to the next column
+    // shown, and stays when none is shown on that side, so no unseen cell becomes current.
+    if (RowPanelActive())
+        return ACol + Step;
+    const int first = std::max(0, FixedColCount() - FrozenColCount()), last = ColCount() - 1;
+    auto hidden = [this](int c) {
+        TColumnEh* column = PaintedColumn(RawToDataColumn(c));
+        return column && !column->Visible();
+    };
+    int c = ACol + Step;
+    while (c >= first && c <= last && hidden(c))
+        c += Step;
+    return c < first || c > last ? ACol : c;
+}
+
 void TCustomDBGridEh::DoExit()
 {
     if (FDataLink->Active()) {

@@ -1561,6 +1561,7 @@ public:
     bool CanEditShow() override;
     bool CanEditModify() override;
     bool IsTabStopCol(int ACol) override;
+    int ArrowStepCol(int ACol, int Step) override;
     // Room of the tree elements in the first column: 18 pixels per level of the row being read.
     int GetCellTreeElmentsAreaWidth() override;
     // Esc on a record without a pending cell text: the record's edit is cancelled.

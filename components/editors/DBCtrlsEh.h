@@ -44,6 +44,9 @@ public:
     // The field can take a value, or the link holds its own; read-only flags of the link and
     // the control are the control's business.
     bool CanModify() const;
+    // A form opened from a button of the control takes nothing back: the control is read-only,
+    // the dataset closed or the field gone or not modifiable.
+    bool ReadOnlyForForms(bool ControlReadOnly) const { return ControlReadOnly || !Active() || !CanModify(); }
     // The link's own editing flag (the dataset's is TDataLink::Editing).
     bool Editing() const { return FEditing; }
     bool IsModified() const { return FModified; }

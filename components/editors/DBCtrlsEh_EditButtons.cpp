@@ -316,11 +316,7 @@ void TCustomDBEditEh::CloseUp(bool) {}
 // Drop-down forms
 // ============================================================================================
 
-bool TCustomDBEditEh::DataReadOnlyForForms() const
-{
-    // A closed dataset or a field that went away takes nothing back either.
-    return FReadOnly || !FDataLink->Active() || !FDataLink->CanModify();
-}
+bool TCustomDBEditEh::DataReadOnlyForForms() const { return FDataLink->ReadOnlyForForms(FReadOnly); }
 
 void TCustomDBEditEh::CheckDataIsReadOnly(TObject*, bool& ReadOnly)
 {

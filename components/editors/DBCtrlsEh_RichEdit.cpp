@@ -646,6 +646,10 @@ void TCustomDBRichEditEh::CloseUp(bool)
             c->SetAlwaysDown(false);
 }
 
+bool TCustomDBRichEditEh::DataReadOnlyForForms() const { return FDataLink->ReadOnlyForForms(FReadOnlyProp); }
+
+void TCustomDBRichEditEh::CheckDataIsReadOnly(TObject*, bool& ReadOnly) { ReadOnly = ReadOnly || DataReadOnlyForForms(); }
+
 void TCustomDBRichEditEh::SetVarValue(const Variant& Value) { SetRtfText(SafeVarToStr(Value)); }
 void TCustomDBRichEditEh::GetVarValue(Variant& Value) { Value = Variant(RtfText()); }
 
@@ -687,6 +691,7 @@ void RunRichEditDropDown(TCustomDBRichEditEh* Edit, TEditButtonEh* Button, TEdit
     p->SetOnSetVarValueProc(Set);
     p->SetOnGetVarValueProc(Get);
     p->SetOnGetActualDropDownFormProc(ActualForm);
+    p->OnCheckDataIsReadOnly = TCheckDataIsReadOnlyEventEh(Edit, &TCustomDBRichEditEh::CheckDataIsReadOnly);
     p->ShowDropDownForm(Handled);
 }
 }  // namespace
@@ -721,11 +726,14 @@ void DefaultDBRichEditButtonAction(TWinControl* EditControl, TEditButtonEh* Butt
         auto* interact = dynamic_cast<IDynParamsInteractableEh*>(form);
         if (!interact)
             return;
+        const bool readOnly = edit->DataReadOnlyForForms();
+        if (auto* dd = dynamic_cast<IDropDownFormEh*>(form))
+            dd->SetReadOnly(readOnly);
         auto params = CreateUnique<TDynVarsEh>(edit);
         params->CreateDynVar(QString(), Variant(edit->RtfText()));
         interact->SetDynParams(params.get());
         auto detach = Finally([&] { interact->SetDynParams(nullptr); });
-        if (form->ShowModal() == mrOk) {
+        if (form->ShowModal() == mrOk && !readOnly) {
             TDynVarsEh* back = params.get();
             interact->GetDynParams(back);
             const Variant v = back && back->Count() > 0 ? back->GetItem(0)->Value() : Variant();

@@ -81,6 +81,9 @@ public:
     virtual void CloseUp(bool Accept);
     virtual TRect GetEditRect();
     virtual void GetActualDropDownForm(TCustomForm*& Form, bool& FreeFormOnClose);
+    // Forms take nothing back into read-only data, a closed dataset or a field that went away.
+    bool DataReadOnlyForForms() const;
+    void CheckDataIsReadOnly(TObject* Sender, bool& ReadOnly);
     // Turns the change notification of the window on or off.
     virtual void SetChangeEvents(bool Value);
     virtual bool DataIndepended();

@@ -754,6 +754,8 @@ public:
     virtual bool EditorKeyNavigates(Word Key, TShiftState Shift);
     virtual bool NeedBufferedPaint() { return false; }
     virtual bool IsTabStopCol(int) { return true; }
+    // The column Left or Right goes to from ACol, one column along (Step -1 or 1).
+    virtual int ArrowStepCol(int ACol, int Step) { return ACol + Step; }
     virtual void CancelGridState();
     virtual void CellMouseClick(TGridCoord Cell, TMouseButton Button, TShiftState Shift, const TRect& ACellRect,
                                 TPoint GridMousePos, TPoint CellMousePos);

@@ -124,8 +124,8 @@ void TCustomGridEh::NavigationKeyDown(Word& Key, TShiftState Shift)
         switch (Key) {
         case VK_UP: --nc.Y; break;
         case VK_DOWN: ++nc.Y; break;
-        case VK_LEFT: nc.X += rtl ? 1 : -1; break;
-        case VK_RIGHT: nc.X += rtl ? -1 : 1; break;
+        case VK_LEFT: nc.X = ArrowStepCol(nc.X, rtl ? 1 : -1); break;
+        case VK_RIGHT: nc.X = ArrowStepCol(nc.X, rtl ? -1 : 1); break;
         case VK_HOME: nc.X = FixedColCount(); break;
         case VK_END: nc.X = ColCount() - 1; break;
         case VK_NEXT: nc.Y = pageDownRow(); break;

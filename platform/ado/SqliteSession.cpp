@@ -687,7 +687,12 @@ SqliteSession::SqliteSession(const TSqlConnectionInfo& info)
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
-    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // Temporary tables (the workbook's rows, the summary tables) live in a file of their own
+    // behind a bounded cache rather than wholly in memory, where they held 120 MB at 200,000
+    // rows; their journal stays in memory, as they outlive no crash anyway.
+    exec(QStringLiteral("PRAGMA temp_store=FILE"));
+    exec(QStringLiteral("PRAGMA temp.cache_size=-16384"));
+    exec(QStringLiteral("PRAGMA temp.journal_mode=MEMORY"));
     // the schema is read now: a file that cannot be read fails here, and is said so, rather
     // than passing for a catalog without tables
     exec(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master"));

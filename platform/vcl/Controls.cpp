@@ -455,9 +455,16 @@ bool TVclWidget::event(QEvent* e)
     case QEvent::Drop:
         GuardedCall([&] { DropFiles(static_cast<QDropEvent*>(e)); });
         return true;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // A character a control posted to its editor on the previous key comes before this key.
+        QPointer<TVclWidget> alive(this);
+        GuardedCall(DispatchPostedBeforeInput);
+        if (alive && FControl)
+            GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), true); });
+        return true;
+    }
     case QEvent::KeyRelease:
-        GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress); });
+        GuardedCall([&] { Key(static_cast<QKeyEvent*>(e), false); });
         return true;
     case QEvent::ShortcutOverride:
         e->accept();   // every key goes to the control first

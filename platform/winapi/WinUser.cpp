@@ -232,6 +232,12 @@ bool PeekMessage(TMsg& msg, HWND wnd, UINT filterMin, UINT filterMax, UINT remov
     return false;
 }
 
+void DispatchPostedBeforeInput()
+{
+    for (int n = PendingMessageCount(); n > 0 && DispatchNextPostedMessage(); --n) {
+    }
+}
+
 int PendingMessageCount()
 {
     std::lock_guard<std::recursive_mutex> lock(QueueLock());

@@ -53,6 +53,10 @@ void WatchKeyInputOf(HWND wnd);
 int PendingMessageCount();
 // Delivers the oldest posted message; false when the queue is empty.
 bool DispatchNextPostedMessage();
+// Delivers the messages posted so far (not those they post in turn). A key press runs this
+// first: a message posted before the key was read is handled before it, as on the platform,
+// where posted messages come out of the queue ahead of input.
+void DispatchPostedBeforeInput();
 // Thread messages (posted to no window) go here; WM_QUIT is kept as a flag.
 using TThreadMessageHook = void (*)(const TMsg& msg);
 void SetThreadMessageHook(TThreadMessageHook hook);

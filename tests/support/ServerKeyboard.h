@@ -4,6 +4,8 @@
 // given while the program is busy. The requests go on a connection of the test's own.
 #pragma once
 
+#include "support/EventWait.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
@@ -84,18 +86,34 @@ public:
     // The key that makes the symbol (an X key symbol: a Latin letter is its lower-case code), or 0.
     xcb_keycode_t KeyCodeOf(xcb_keysym_t Sym)
     {
-        const xcb_setup_t* setup = xcb_get_setup(FConnection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
-        xcb_keycode_t code = 0;
-        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-            for (int i = 0; i < count * reply->keysyms_per_keycode && !code; ++i)
-                if (syms[i] == Sym)
-                    code = xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
-            std::free(reply);
+        return FirstKey(false, [Sym](const xcb_keysym_t* Syms, int Per) {
+            for (int i = 0; i < Per; ++i)
+                if (Syms[i] == Sym)
+                    return true;
+            return false;
+        });
+    }
+
+    // The key that types the character: a digit, a lower-case Latin letter, a Cyrillic one ... A
+    // character no key makes is put on a key that makes nothing, as a second layout would; the
+    // server tells the program of the new mapping before any press of that key. 0 when no key is
+    // free.
+    xcb_keycode_t KeyCodeOfChar(char16_t Ch)
+    {
+        const xcb_keysym_t sym = Ch >= 0x20 && Ch < 0x7f ? xcb_keysym_t(Ch) : 0x01000000u | Ch;
+        if (xcb_keycode_t code = KeyCodeOf(sym))
+            return code;
+        const xcb_keycode_t free = FirstKey(true, [](const xcb_keysym_t* Syms, int Per) {
+            for (int i = 0; i < Per; ++i)
+                if (Syms[i] != 0)
+                    return false;
+            return true;
+        });
+        if (free) {
+            xcb_change_keyboard_mapping(FConnection, 1, free, 1, &sym);
+            Sync();
         }
-        return code;
+        return free;
     }
 
     // The key that makes the symbol and whether Shift must be held for it; key 0 when none does.
@@ -118,14 +136,17 @@ public:
         return found;
     }
 
-    // Types the characters (Latin-1, each its own key symbol), holding Shift where a character
-    // needs it. False, with nothing typed, when a character has no key.
+    // Types the characters, each on the key that makes it (a Cyrillic letter or another one no
+    // key makes is put on a free key), holding Shift where a character needs it. False, with
+    // nothing typed, when a character has no key.
     bool Type(const QString& Text)
     {
         const xcb_keycode_t shift = KeyCodeOf(xkey::ShiftL);
         std::vector<std::pair<xcb_keycode_t, bool>> keys;
         for (const QChar c : Text) {
-            const auto k = c.unicode() < 256 ? KeyAndShiftOf(c.unicode()) : std::pair<xcb_keycode_t, bool>{0, false};
+            auto k = c.unicode() < 256 ? KeyAndShiftOf(c.unicode()) : std::pair<xcb_keycode_t, bool>{0, false};
+            if (!k.first)
+                k = {KeyCodeOfChar(c.unicode()), false};
             if (!k.first || (k.second && !shift))
                 return false;
             keys.push_back(k);
@@ -163,6 +184,30 @@ public:
         Sync();
     }
 
+    // The keys that type Text, then Enter; none when a character has no key and none is free.
+    std::vector<xcb_keycode_t> KeysOfTextAndEnter(const QString& Text)
+    {
+        std::vector<xcb_keycode_t> keys;
+        for (QChar c : Text)
+            keys.push_back(KeyCodeOfChar(c.unicode()));
+        keys.push_back(KeyCodeOf(0xff0d));
+        for (xcb_keycode_t k : keys)
+            if (k == 0)
+                return {};
+        return keys;
+    }
+
+    // The keys pressed one by one, Gap ms apart; with 0 all at once, so that the later ones wait
+    // in the program's queue while it handles the first.
+    void Type(const std::vector<xcb_keycode_t>& Keys, int Gap)
+    {
+        for (xcb_keycode_t k : Keys) {
+            Click(k);
+            if (Gap)
+                WaitEvents(Gap);
+        }
+    }
+
     // The window that has the X input focus.
     xcb_window_t FocusWindow()
     {
@@ -172,6 +217,27 @@ public:
             std::free(reply);
         }
         return w;
+    }
+
+private:
+    // The first key (from the highest code down when Backwards) whose symbols Match takes, or 0.
+    template <class F> xcb_keycode_t FirstKey(bool Backwards, F&& Match)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(FConnection, setup->min_keycode, uint8_t(count));
+        xcb_keycode_t code = 0;
+        if (auto* reply = xcb_get_keyboard_mapping_reply(FConnection, cookie, nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int per = reply->keysyms_per_keycode;
+            for (int n = 0; n < count && !code; ++n) {
+                const int k = Backwards ? count - 1 - n : n;
+                if (Match(syms + k * per, per))
+                    code = xcb_keycode_t(setup->min_keycode + k);
+            }
+            std::free(reply);
+        }
+        return code;
     }
 };
 

@@ -15,6 +15,11 @@
 #include <functional>
 #include <thread>
 #include <sqlite3.h>
+#include <malloc.h>
+#include "support/Sanitizers.h"
+#if defined(DOV_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -537,3 +542,32 @@ TEST_F(TwoWriters, AWaitIsToldWhenItBeginsAndWhenItIsOver)
 }
 
 }  // namespace
+
+namespace {
+// The heap handed out now (what is freed is not counted, whatever the allocator keeps of it).
+long HeapInUseMb()
+{
+#if defined(DOV_ADDRESS_SANITIZER)
+    return long(__sanitizer_get_current_allocated_bytes() / (1024 * 1024));
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / (1024 * 1024));
+#endif
+}
+}  // namespace
+
+// The summary tables of a large reconciliation are temporary tables: they go to a file behind
+// a bounded cache, not wholly into the process's memory, and read back whole.
+TEST(SqlConnection, ATemporaryTableLargerThanItsCacheIsNotHeldInMemory)
+{
+    QTemporaryDir dir;
+    auto s = TSqlSession::Connect(ConnStr(dir.path(), QStringLiteral("MainDataBase"), true));
+    s->Execute(QStringLiteral("CREATE TABLE #big (n int, s varchar(1000))"));
+    s->Execute(QStringLiteral("INSERT INTO #big VALUES (1, '%1')").arg(QString(1000, u'x')));
+    const long before = HeapInUseMb();
+    // 65,536 rows of 1,000 characters: 64 MB of rows
+    for (int i = 0; i < 16; ++i) s->Execute(QStringLiteral("INSERT INTO #big SELECT n + 1, s FROM #big"));
+    const long grown = HeapInUseMb() - before;
+    EXPECT_EQ(Query(*s, QStringLiteral("SELECT COUNT(*), SUM(LEN(s)) FROM #big")), QStringList{"65536|65536000"});
+    EXPECT_LT(grown, 40) << "MB held for 64 MB of temporary rows";
+}

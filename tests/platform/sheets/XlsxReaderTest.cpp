@@ -979,7 +979,11 @@ TEST_F(XlsxStretchTest, DamagedPlainCellsReadAsByTheLongRoad)
     }
     const QByteArray alphabet = "<>/\"' =crstv0123456789.-:&;#xAZaz\n0123456789.- eE+";
     const int rounds = qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("DOV_FUZZ_ROUNDS") : 120;
-    XlsxStretchBytes = 1024;
+    // Blocks end inside the sheet's cells, yet the sheet stays under four blocks: no inflating
+    // thread is started for each of the many reads, which under a loaded machine waits long.
+    XlsxStretchBytes = 4096;
+    ASSERT_GT(base.toUtf8().size(), 2 * 4096);
+    ASSERT_LT(base.toUtf8().size(), 3 * 4096);
     XlsxParts p = CaseParts();
     int read = 0;
     for (int round = 0; round < rounds; ++round) {

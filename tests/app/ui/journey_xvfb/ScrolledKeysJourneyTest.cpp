@@ -2,6 +2,7 @@
 // key moves from the row that is current, never from a row the user did not go to.
 #include "support/ProgramOnXServer.h"
 #include "support/ServerInput.h"
+#include "support/ServerKeyboard.h"
 
 #include "components/foundation/GridToolCtrlsEh.h"
 
@@ -97,6 +98,70 @@ TEST_F(ScrolledKeysJourney, HomeAfterTheHorizontalThumbShowsTheFirstColumn)
     EXPECT_EQ(Grid()->SelectedIndex(), first);
     EXPECT_EQ(Grid()->HorzScrollPos(), 0);
     EXPECT_TRUE(CurrentRowOnScreen());
+}
+
+}  // namespace
+
+namespace {
+
+// The result grid hides its first column (the counterparty, shown by the grouping) and, for the
+// live result, its last (the tick box). Real keys: Left on the first column shown and Down keep
+// to that column, so Right goes on to the next one; Right on the last column shown and Up keep
+// to it; in the saved result Space there ticks the record Up went to.
+TEST_F(ScrolledKeysJourney, LeftAndRightKeepToTheColumnsShown)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t left = keyboard.KeyCodeOf(0xff51), right = keyboard.KeyCodeOf(0xff53),
+                        up = keyboard.KeyCodeOf(0xff52), down = keyboard.KeyCodeOf(0xff54),
+                        end = keyboard.KeyCodeOf(0xff57), space = keyboard.KeyCodeOf(0x20);
+    StartProgram(4);
+    ASSERT_NO_FATAL_FAILURE(ReconcileThroughTheButtons());
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved result" : "live result");
+        if (saved) {
+            ASSERT_NO_FATAL_FAILURE(SaveAndLoad());
+        }
+        Grid()->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+        int at = 0;   // a record with another record after it
+        auto record = [&](int i) { return Tree()->GetFlatVisibleItem(i)->NodeType() == dntDataSetRecordEh; };
+        while (at + 1 < Tree()->FlatVisibleCount() && !(record(at) && record(at + 1)))
+            ++at;
+        ASSERT_LT(at + 1, Tree()->FlatVisibleCount()) << "no two records in a row";
+        const int first = Grid()->FirstVisibleColumn()->Index();
+        int last = Grid()->Columns()->Count() - 1;
+        while (!Grid()->Columns()->Items(last)->Visible())
+            --last;
+        ASSERT_FALSE(Grid()->Columns()->Items(0)->Visible());
+        ASSERT_EQ(last < Grid()->Columns()->Count() - 1, !saved) << "the tick box is shown in the saved result only";
+        Grid()->SetHorzScrollPos(0);   // the last pass ended on the last column
+        ClickRow(at, first);
+        ASSERT_TRUE(GiveKeyboard(Grid()));
+        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == Grid()->Widget()->effectiveWinId(); }));
+        ASSERT_EQ(Grid()->Row(), RowOfFlatIndex(at));
+        ASSERT_EQ(Grid()->SelectedIndex(), first);
+
+        keyboard.Click(left);
+        keyboard.Click(down);
+        ASSERT_TRUE(WaitFor([&] { return Grid()->Row() == RowOfFlatIndex(at + 1); })) << "Down";
+        EXPECT_EQ(Grid()->SelectedIndex(), first) << "Left left the columns shown";
+        keyboard.Click(right);
+        EXPECT_TRUE(WaitFor([&] { return Grid()->SelectedIndex() != first; }));
+        EXPECT_EQ(Grid()->SelectedIndex(), first + 1);
+
+        keyboard.Click(end);
+        ASSERT_TRUE(WaitFor([&] { return Grid()->SelectedIndex() == last; })) << "End";
+        keyboard.Click(right);
+        keyboard.Click(up);
+        ASSERT_TRUE(WaitFor([&] { return Grid()->Row() == RowOfFlatIndex(at); })) << "Up";
+        EXPECT_EQ(Grid()->SelectedIndex(), last) << "Right left the columns shown";
+        if (saved) {
+            TDataSet* t = GridData(Grid());
+            keyboard.Click(space);
+            EXPECT_TRUE(WaitFor([&] { return t->State() == dsEdit && t->FieldByName(QStringLiteral("hide"))->AsBoolean(); }))
+                << "Space ticked nothing";
+        }
+    }
 }
 
 }  // namespace

@@ -82,6 +82,33 @@ TEST_F(ScrolledKeys, HomeAndEndSkipHiddenColumns)
     EXPECT_EQ(grid->HorzScrollPos(), 0);
 }
 
+// Left and Right step over a hidden column and stay on the first and last column shown, right
+// to left too; Tab and Shift+Tab as well: no hidden cell becomes current, where nothing is
+// framed and keys act on what nobody sees.
+TEST_F(ScrolledKeys, ArrowsAndTabSkipHiddenColumns)
+{
+    Column(QStringLiteral("Code"))->SetVisible(false);
+    Column(QStringLiteral("City"))->SetVisible(false);
+    Column(QStringLiteral("Note"))->SetVisible(false);
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        SelectColumn(QStringLiteral("Name"));
+        WaitEvents(20);
+        const Qt::Key back = rtl ? Qt::Key_Right : Qt::Key_Left, on = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const struct {
+            Qt::Key Key;
+            const char* Then;
+        } steps[] = {{back, "Name"},        {Qt::Key_Down, "Name"}, {on, "Street"},
+                     {on, "Street"},        {back, "Name"},         {Qt::Key_Tab, "Street"},
+                     {Qt::Key_Backtab, "Name"}, {Qt::Key_Up, "Name"}};
+        for (const auto& step : steps) {
+            ServerKey(grid->Widget(), step.Key, step.Key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(SelectedField(), QString::fromLatin1(step.Then)) << QKeySequence(step.Key).toString().toStdString();
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The base grid driven by key presses the X server makes: Shift+Tab arrives as its own key
 // (back-tab), characters arrive as the keyboard types them, and the editor opens while keys
 // are still coming.
+#include "support/QStringPrint.h"
 #include "support/ScreenPictures.h"
 #include "support/ServerKeyboard.h"
 #include "support/XvfbEnvironment.h"
@@ -157,17 +158,22 @@ TEST_F(GridKeysOnXServer, TypedCharactersOpenTheEditorAndEnterWritesBack)
     EXPECT_EQ(Grid->Edits.last(), QStringLiteral("2,3=2:3"));
 }
 
-// Characters typed in one go, the later ones arriving while the editor is still opening, stand
-// in the editor in the order typed. Off while key input may still overtake the first character
-// the grid posts to its editor.
-TEST_F(GridKeysOnXServer, DISABLED_CharactersTypedInOneGoKeepTheirOrder)
+// Characters typed on a closed cell, the later ones arriving while the editor is still opening
+// or a moment after it, stand in the editor in the order typed; Enter writes them back.
+TEST_F(GridKeysOnXServer, CharactersTypedKeepTheirOrder)
 {
     Grid->FocusCell(3, 2, true, true);
-    for (char c : {'q', 'w', 'e', 'r', 't', 'y'})
-        Keyboard->Click(Code(xcb_keysym_t(c)));
-    ASSERT_TRUE(WaitFor([&] { return Grid->InplaceEditor() && Grid->InplaceEditor()->Text().size() == 6; }))
-        << (Grid->InplaceEditor() ? Grid->InplaceEditor()->Text().toStdString() : std::string("no editor"));
-    EXPECT_EQ(Grid->InplaceEditor()->Text(), QStringLiteral("qwerty"));
+    for (const QString& typed : {QStringLiteral("qwerty"), QStringLiteral("сад")}) {
+        for (int gap : {0, 30, 120, 250}) {
+            SCOPED_TRACE(typed.toStdString() + ", " + std::to_string(gap) + " ms apart");
+            const std::vector<xcb_keycode_t> keys = Keyboard->KeysOfTextAndEnter(typed);
+            ASSERT_FALSE(keys.empty());
+            Grid->Edits.clear();
+            Keyboard->Type(keys, gap);
+            ASSERT_TRUE(WaitFor([&] { return !Grid->Edits.isEmpty() && !Grid->EditorMode(); }));
+            EXPECT_EQ(Grid->Edits.last(), QStringLiteral("3,2=") + typed);
+        }
+    }
 }
 
 namespace {

@@ -1,0 +1,76 @@
+// Keys typed on a cell whose editor is closed, as the keyboard gives them through the X server:
+// the first one opens the editor with its character and every later one follows it in order,
+// whatever the pace of the typing, down to keys that wait while the editor opens.
+#include "EditorOnXServer.h"
+
+#include "support/QStringPrint.h"
+#include "support/ServerKeyboard.h"
+
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+class TypedKeys : public EditorOnXServer {
+protected:
+    TServerKeyboard keyboard;
+    int entersLetGo = 0;
+
+    void SetUp() override
+    {
+        EditorOnXServer::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == xcb_window_t(form->Widget()->winId()); }));
+        grid->OnKeyUp = [this](TObject*, Word& Key, TShiftState) { entersLetGo += Key == VK_RETURN; };
+    }
+
+    // The keys of Text, then Enter, pressed Gap ms apart; back once the grid has seen Enter let
+    // go and nothing is left to do.
+    void TypeAndEnter(const QString& Text, int Gap)
+    {
+        const std::vector<xcb_keycode_t> keys = keyboard.KeysOfTextAndEnter(Text);
+        ASSERT_FALSE(keys.empty()) << "no key types " << Text.toStdString();
+        entersLetGo = 0;
+        keyboard.Type(keys, Gap);
+        ASSERT_TRUE(WaitFor([&] { return entersLetGo == 1 && PendingMessageCount() == 0; }));
+    }
+};
+
+TEST_F(TypedKeys, EveryKeyReachesTheCellInTheOrderTyped)
+{
+    struct Case {
+        const char* Column;
+        QString Typed;
+        std::function<void(TColumnEh*)> Setup;
+    };
+    const Case cases[] = {
+        {"Name", QStringLiteral("abc"), nullptr},
+        {"Name", QStringLiteral("сад"), nullptr},
+        {"Sum", QStringLiteral("907"), nullptr},
+        {"Name", QStringLiteral("abc"), [](TColumnEh* c) { c->PickList()->SetText(QStringLiteral("bca\nabc\ncab")); }},
+        {"Sum", QStringLiteral("907"), [](TColumnEh* c) { c->SetButtonStyle(cbsDropDown); }},
+    };
+    for (const Case& c : cases) {
+        TColumnEh* column = Column(QString::fromLatin1(c.Column));
+        column->PickList()->Clear();
+        column->SetButtonStyle(cbsAuto);
+        if (c.Setup)
+            c.Setup(column);
+        for (int gap : {0, 30, 120, 250}) {
+            SCOPED_TRACE(c.Typed.toStdString() + " into " + c.Column + ", " + std::to_string(gap) + " ms apart");
+            table->First();
+            SelectColumn(QString::fromLatin1(c.Column));
+            ASSERT_FALSE(EditorShown());
+            ASSERT_EQ(table->State(), dsBrowse);
+            TypeAndEnter(c.Typed, gap);
+            EXPECT_FALSE(EditorShown()) << EditorText().toStdString();
+            EXPECT_EQ(Value(c.Column), c.Typed) << "Enter writes the cell";
+            table->Cancel();
+        }
+    }
+}
+
+}  // namespace
