@@ -709,6 +709,8 @@ protected:
     void BringCurrentRowToTable(int TableRow);
     void InvalidateFooterRows();
     void SetTopRowFor(int Offset);
+    // The current row scrolled into view when it is off the screen.
+    void ShowCurrentRow();
 
     int FTitleHeightFull = 0;
     bool FDefaultRowChanged = false;

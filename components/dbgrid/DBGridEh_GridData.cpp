@@ -168,8 +168,10 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
 {
     if (!FIntMemTable || BeingDestroyed())
         return;
-    // A tree view keeps its row count by the layout.
-    if (FIntMemTable->GetViewAsTreeList() && !FOptionsEh.Contains(dghAutoFitRowHeight))
+    // A tree view keeps its row count by the layout; grouped, its rows are the group tree's,
+    // which follows the nodes folded and opened as any other change of the rows.
+    if (FIntMemTable->GetViewAsTreeList() && !FOptionsEh.Contains(dghAutoFitRowHeight) &&
+        !(FDataGrouping && FDataGrouping->Active()))
         return;
     // Grouped rows are the group tree's flat list.
     if (GroupingMTEventReceived(RowNum, Event)) {

@@ -125,7 +125,8 @@ void TCustomDBGridEh::GroupingFlatListChanged()
 }
 
 // Rows and heights from the flat list, then the current row: the same node when it is still a
-// row, else the row of the table's current record.
+// row, else the row of the table's current record; rows that came or went above it keep it in
+// view (a press locks the view where the user put it).
 void TCustomDBGridEh::FollowGroupRows()
 {
     FGroupRowsDirty = false;
@@ -141,7 +142,7 @@ void TCustomDBGridEh::FollowGroupRows()
     GroupingUpdateRowCount();
     const int idx = CurGroupFlatIndex();
     if (idx >= 0) {
-        SetCurGroupDataNode(FCurGroupDataNode, false);
+        SetCurGroupDataNode(FCurGroupDataNode, true);
     } else {
         FCurGroupDataNode = nullptr;
         SelectDataGroupNodeByViewNo(DataRowsReadable() ? FIntMemTable->GetInstantReadCurRow() : -1, false);
@@ -580,16 +581,6 @@ void TCustomDBGridEh::GroupRowsStepBy(int Distance, TShiftState Shift)
         DataGroupMoveBy(Distance, false);
 }
 
-// A move that stays on the current row (at either end) still shows that row: the wheel or the
-// bar may have taken the view away from it.
-static void ShowCurrentRowEh(TCustomDBGridEh* g)
-{
-    if (!g->HandleAllocated() || g->LockAutoShowCurCell() || g->Row() >= g->RowCount())
-        return;
-    if (g->Row() < g->TopRow() || g->Row() > g->LastFullVisibleRow())
-        g->ScrollCellIntoView(GridCoord(g->Col(), g->Row()), false, true);
-}
-
 int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
 {
     TDataSet* ds = FDataLink->DataSet();
@@ -642,7 +633,9 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
                     ds->Insert();
                 }
             } else {
-                ShowCurrentRowEh(this);
+                // A move that stays on the current row (at either end) still shows that row:
+                // the wheel or the bar may have taken the view away from it.
+                ShowCurrentRow();
             }
             return 0;
         }
@@ -650,7 +643,7 @@ int TCustomDBGridEh::DataGroupMoveBy(int Distance, bool AllowAppend)
     }
     SetCurGroupDataNode(tree->GetFlatVisibleItem(target), true);
     if (target == cur)
-        ShowCurrentRowEh(this);
+        ShowCurrentRow();
     return target - cur;
 }
 

@@ -339,6 +339,7 @@ void TDBGridEhDataGroupsEh::ColumnRemoved(TColumnEh* Column)
         }
     };
     forget(Footers());
+    GroupDataTree()->ColumnGone(Column);
     for (int i = 0; i < GroupLevels()->Count(); ++i) {
         if (DBGroupLevel(i)->Column() == Column)
             DBGroupLevel(i)->SetColumn(nullptr);

@@ -118,7 +118,9 @@ TBookmark TCustomDBGridEh::CurrentBookmarkEh()
 
 void TCustomDBGridEh::ChangeSelectedIndex(int Value, int Step, bool ExtendRect)
 {
-    const bool extend = ExtendRect && !FOptions.Contains(dgRowSelect) && SelectionAllowed(gstRectangle);
+    // A block holds records: over none there is nothing to take along.
+    const bool extend = ExtendRect && !FOptions.Contains(dgRowSelect) && SelectionAllowed(gstRectangle) &&
+                        FDataLink->Active() && !FDataLink->DataSet()->IsEmpty();
     if (extend && FSelection->SelectionType() != gstRectangle) {
         FSelection->Clear();
         FSelection->Rect()->Select(SelectedIndex(), CurrentBookmarkEh(), false);
@@ -240,6 +242,8 @@ void TCustomDBGridEh::DataGroupRowMouseDown(TMouseButton, TShiftState Shift, TOb
         const bool detailShown = RowDetailPanel()->Visible();
         if (detailShown)
             HideRowDetailPanel();
+        // The rows stay where they are on the screen, the current one moved by the fold or not.
+        TRestoreGuard<bool> keepView(FLockAutoShowCurCell, true);
         // Ctrl takes the whole level along.
         if (Shift.Contains(ssCtrl) && node->DataGroupLevel())
             ToggleGroupLevelNodesEh(node);

@@ -606,6 +606,10 @@ void TCustomDBGridEh::Resize()
     } else {
         UpdateRowCount();
     }
+    // The rows of an in-memory table stay where they were: a lower grid scrolls its current row
+    // back into view, as the rows a dataset buffers do.
+    if (HasIntMemTable() && !FLockAutoShowCurCell && Row() >= FixedRowCount() && Row() < RowCount())
+        ScrollCellIntoView(TGridCoord{Col(), Row()}, false, true);
 }
 
 void TCustomDBGridEh::UpdateBoundaries()
@@ -880,6 +884,14 @@ void TCustomDBGridEh::SetTopRowFor(int Offset)
     SafeSetTopRow(top);
 }
 
+void TCustomDBGridEh::ShowCurrentRow()
+{
+    if (!HandleAllocated() || FLockAutoShowCurCell || Row() < FixedRowCount() || Row() >= RowCount())
+        return;
+    if (Row() < TopRow() || Row() > LastFullVisibleRow())
+        ScrollCellIntoView(GridCoord(Col(), Row()), false, true);
+}
+
 // ---------------------------------------------------------------- scroll bars and wheel
 
 TGridScrollBarEh* TCustomDBGridEh::CreateScrollBar(TScrollBarKind AKind)
@@ -1088,6 +1100,7 @@ void TCustomDBGridEh::InternalLayout()
     TCustomDBAxisGridEh::InternalLayout();
     if (IsLoading() || BeingDestroyed())
         return;
+    bool rejudge = false;
     LockPaint();
     {
         auto unlock = Finally([this] { UnlockPaint(); });
@@ -1126,8 +1139,7 @@ void TCustomDBGridEh::InternalLayout()
             shownNow.push_back(VisibleAxisBars()->Items(i));
         std::sort(shownBefore.begin(), shownBefore.end());
         std::sort(shownNow.begin(), shownNow.end());
-        if (std::exchange(FSearchColumnsGone, false) || shownBefore != shownNow)
-            RejudgeSearchFilter();
+        rejudge = std::exchange(FSearchColumnsGone, false) || shownBefore != shownNow;
         UpdateColWidths();
         if (AutoFitColWidthsActive() && HandleAllocated()) {
             if (panel)
@@ -1142,6 +1154,9 @@ void TCustomDBGridEh::InternalLayout()
         UpdateRowCount();
         RowDetailPanelLayoutChanged();
     }
+    // Judged once the rows are laid out, so that the grid's row can follow the table's.
+    if (rejudge)
+        RejudgeSearchFilter();
 }
 
 // ---------------------------------------------------------------- input kept while the window waits

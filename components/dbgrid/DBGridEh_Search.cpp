@@ -377,8 +377,11 @@ void TCustomDBGridEh::SearchPanelApplyFilter(const QString& Text)
     InstallSearchFilter();
     // The rows left are shown from the first: the filtered table stands on its first record,
     // and the group rows above that record are on the screen too.
-    if (HasIntMemTable() && HandleAllocated() && DataRowsReadable())
+    if (HasIntMemTable() && HandleAllocated() && DataRowsReadable()) {
         SetTopRowFor(Row() - TopDataOffset());
+        // Group rows above it may push that record's row below the screen.
+        ShowCurrentRow();
+    }
     if (SumList()->Active())
         SumList()->RecalcAll();
     Invalidate();
@@ -425,6 +428,12 @@ void TCustomDBGridEh::RejudgeSearchFilter()
     if (HoldSearchFilterForJob())
         return;
     InstallSearchFilter();
+    // The record under the cursor may have been filtered away: the grid's row follows the one
+    // the table stands on now, on the screen.
+    if (HasIntMemTable() && HandleAllocated() && DataRowsReadable()) {
+        UpdateActiveRow();
+        ShowCurrentRow();
+    }
     if (SumList()->Active())
         SumList()->RecalcAll();
     Invalidate();

@@ -725,6 +725,9 @@ public:
 
     // ---- footers ----
     void RebuildFooters();
+    // A column gone: a footer plan that names it is dropped, and the next change counts the
+    // footers anew.
+    void ColumnGone(TAxisBarEh* Column);
     // True while footer values follow single-row changes without a pass over the table.
     bool FootersIncremental() const { return FFootersIncremental; }
     // A build whose kept values take at least this many bytes adds them to its footers through

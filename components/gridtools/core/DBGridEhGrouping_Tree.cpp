@@ -3115,6 +3115,15 @@ bool TGridGroupDataTreeEh::IncrementalNow() const
     return FFootersIncremental && CanKeepFootersIncremental() && HasFooters();
 }
 
+void TGridGroupDataTreeEh::ColumnGone(TAxisBarEh* Column)
+{
+    if (std::find(FAggrColumns.begin(), FAggrColumns.end(), Column) == FAggrColumns.end())
+        return;
+    FAggrColumns.clear();
+    FFooterPlans.clear();
+    FFootersIncremental = false;
+}
+
 void TGridGroupDataTreeEh::PlanFooters()
 {
     FAggrColumns.clear();

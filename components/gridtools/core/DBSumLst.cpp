@@ -381,6 +381,7 @@ const TDBSumListProducer::THook TDBSumListProducer::Hooks[] = {
     {&TDataSet::AfterPost, &TDBSumListProducer::OldAfterPost, &TDBSumListProducer::DataSetAfterPost},
     {&TDataSet::AfterScroll, &TDBSumListProducer::OldAfterScroll, &TDBSumListProducer::DataSetAfterScroll},
     {&TDataSet::BeforeDelete, &TDBSumListProducer::OldBeforeDelete, &TDBSumListProducer::DataSetBeforeDelete},
+    {&TDataSet::BeforePost, &TDBSumListProducer::OldBeforePost, &TDBSumListProducer::DataSetBeforePost},
     {&TDataSet::AfterClose, &TDBSumListProducer::OldAfterClose, &TDBSumListProducer::DataSetAfterClose},
     {&TDataSet::AfterCancel, &TDBSumListProducer::OldAfterCancel, &TDBSumListProducer::DataSetAfterCancel},
 };
@@ -553,8 +554,33 @@ TDBSumListProducer::TPostedRecord TDBSumListProducer::PostedRecord(TDataSet* Dat
     return now == shown ? prShown : now == shown - 1 ? prHidden : prUnknown;
 }
 
+TDBSumListProducer::TPostedValue TDBSumListProducer::ValueToPost(TDataSet* DataSet, TDBSum* Item) const
+{
+    TPostedValue p;
+    TField* f = Item->FieldName().isEmpty() ? nullptr : DataSet->FieldByName(Item->FieldName());
+    p.Null = f && f->IsNull();
+    if (Item->GroupOperation() != goCount)
+        p.Counts = f && AmountOf(f, p.Amount);
+    return p;
+}
+
+void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet)
+{
+    if (OldBeforePost)
+        OldBeforePost(DataSet);
+    FPosted.clear();
+    if (!FActive || OffThread())
+        return;
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* item = FSumCollection->Items(i);
+        FPosted.push_back(item->TakesPart() ? ValueToPost(DataSet, item) : TPostedValue());
+    }
+}
+
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
 {
+    std::vector<TPostedValue> postedValues = std::move(FPosted);
+    FPosted.clear();
     if (FActive && !OffThread()) {
         // Records changed elsewhere before the edit began are in no total: all is counted anew.
         const bool changedBefore = FRowsAtEdit >= 0 && FVersionAtEdit != FKnownVersion;
@@ -584,31 +610,28 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
             TDBSum* item = FSumCollection->Items(i);
             if (!item->TakesPart())
                 continue;
+            const TPostedValue p = size_t(i) < postedValues.size() ? postedValues[size_t(i)] : ValueToPost(DataSet, item);
             switch (item->GroupOperation()) {
-            case goSum: {
-                long double v = 0;
-                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v))
+            case goSum:
+                if (!p.Counts)
                     item->FSumValue -= item->Value;
                 else
-                    item->FSumValue = RoundScaled(v + Raw(item->FSumValue - item->Value));
+                    item->FSumValue = RoundScaled(p.Amount + Raw(item->FSumValue - item->Value));
                 break;
-            }
-            case goAvg: {
-                long double v = 0;
-                if (!AmountOf(DataSet->FieldByName(item->FieldName()), v)) {
+            case goAvg:
+                if (!p.Counts) {
                     if (!NullValue(item->VarValue))
                         --item->FNotNullRecordCount;
                     item->FSumValueAsSum -= item->Value;
                 } else {
                     if (NullValue(item->VarValue))
                         ++item->FNotNullRecordCount;
-                    item->FSumValueAsSum = RoundScaled(v + Raw(item->FSumValueAsSum - item->Value));
+                    item->FSumValueAsSum = RoundScaled(p.Amount + Raw(item->FSumValueAsSum - item->Value));
                 }
                 item->FSumValue = AverageOf(item->FSumValueAsSum, item->FNotNullRecordCount);
                 break;
-            }
             case goCount:
-                if (!item->FieldName().isEmpty() && DataSet->FieldByName(item->FieldName())->IsNull())
+                if (p.Null)
                     item->FSumValue -= item->Value;
                 else
                     item->FSumValue = item->FSumValue - item->Value + OneRecord;
@@ -786,6 +809,12 @@ void TDBSumListProducer::RecalcAll()
     if ((OwnerDesigning() && !FDesignTimeWork) || OwnerLoading() || !FActive || !FDataSet || !FDataSet->Active() ||
         !FEventsOverloaded)
         return;
+    // The walk would move off a record being inserted or edited, cancelling or posting it: the
+    // totals wait for the record to be written or given up.
+    if (FDataSet->State() == dsInsert || FDataSet->State() == dsEdit) {
+        FStale = true;
+        return;
+    }
     FStale = false;
 
     auto finish = Finally([this] {

@@ -179,6 +179,7 @@ protected:
     virtual void DataSetAfterPost(TDataSet* DataSet);
     virtual void DataSetAfterScroll(TDataSet* DataSet);
     virtual void DataSetBeforeDelete(TDataSet* DataSet);
+    virtual void DataSetBeforePost(TDataSet* DataSet);
     void MasterDataSetAfterScroll(TDataSet* DataSet);
     // Takes the dataset's events over, saving the handlers that were there. Lets go of them by
     // writing back only the handlers that are still its own.
@@ -236,12 +237,21 @@ protected:
     quint64 FVersionAtEdit = NoVersion;
     quint64 FVersionAtDelete = NoVersion;
     bool FDeleting = false;
+    // What each item takes from the record being posted, read before the post: once posted the
+    // grid may have moved the cursor on (a record posted into a folded group).
+    struct TPostedValue {
+        bool Counts = false;
+        long double Amount = 0;
+        bool Null = true;
+    };
+    std::vector<TPostedValue> FPosted;
+    TPostedValue ValueToPost(TDataSet* DataSet, TDBSum* Item) const;
     quint64 TableVersion() const;
     // Hears the in-memory table's notices of its records shown.
     std::unique_ptr<TComponent> FViewListener;
 
     TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldAfterPost,
-        OldAfterScroll, OldBeforeDelete, OldMasterAfterScroll;
+        OldAfterScroll, OldBeforeDelete, OldBeforePost, OldMasterAfterScroll;
 
     friend class TDBSumCollection;
 
@@ -252,7 +262,7 @@ private:
         TDataSetNotifyEvent TDBSumListProducer::*Old;
         void (TDBSumListProducer::*Handler)(TDataSet*);
     };
-    static const THook Hooks[8];
+    static const THook Hooks[9];
     static const THook MasterHook;
     void Hook(TDataSet* DataSet, const THook& H);
     void Unhook(TDataSet* DataSet, const THook& H);

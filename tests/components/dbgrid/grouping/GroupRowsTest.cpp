@@ -385,6 +385,101 @@ TEST_F(GroupedGrid, ARebuildUnderTheCurrentRecordLeavesTheGridOnThatRecord)
     }
 }
 
+// Rows that come above the current one (group footers shown, a group opened by the program)
+// push it down: it stays in view, on its record.
+TEST_F(GroupedGrid, RowsThatComeAboveTheCurrentRowKeepItInView)
+{
+    grid->SetBounds(5, 5, 580, 200);
+    table->EmptyTable();
+    // Code 1 in the last group, after twenty records of three groups.
+    for (int code = 1; code <= 21; ++code)
+        AddDBGridRow(table, code, code == 1 ? QStringLiteral("Я") : QStringLiteral("А%1").arg(code % 3), Variant(1.0),
+                     QStringLiteral("A"));
+    table->First();
+    GroupRowsBy(grid, Col(QStringLiteral("Name")));
+    TGroupDataTreeNodeEh* first = grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0);
+    first->SetExpanded(false);
+    PumpDBGrid();
+    auto inView = [&] { return grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount(); };
+    ASSERT_TRUE(inView());
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } changes[] = {{"the group footers shown", [&] { groups()->Footers()->Add()->SetVisible(true); }},
+                   {"the first group opened", [&] { first->SetExpanded(true); }}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.What);
+        const int before = grid->Row();
+        c.Change();
+        PumpDBGrid();
+        EXPECT_GT(grid->Row(), before);
+        EXPECT_TRUE(inView()) << "row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+                              << grid->TopRow() + grid->VisibleRowCount() - 1;
+        EXPECT_EQ(Rows()[CurDataRow()], QStringLiteral("R1"));
+    }
+}
+
+// A grid made lower scrolls its current row back into view, grouped or not: the keys and the
+// next click act on a row the user sees.
+TEST_F(GroupedGrid, AGridMadeLowerKeepsTheCurrentRowInView)
+{
+    table->EmptyTable();
+    for (int code = 1; code <= 21; ++code)
+        AddDBGridRow(table, code, QStringLiteral("А%1").arg(code % 3), Variant(1.0), QStringLiteral("A"));
+    auto inView = [&] { return grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount(); };
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "plain");
+        grid->SetBounds(5, 5, 580, 500);
+        if (grouped)
+            GroupRowsBy(grid, Col(QStringLiteral("Name")));
+        table->Last();
+        PumpDBGrid();
+        ASSERT_TRUE(inView());
+        grid->SetBounds(5, 5, 580, 120);
+        PumpDBGrid();
+        EXPECT_TRUE(inView()) << "row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+                              << grid->TopRow() + grid->VisibleRowCount() - 1;
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Code"))->AsInteger(), 21);
+    }
+}
+
+// The grid leaves a record posted into a folded group for a row it shows: the footers still
+// take the record posted, not the one the cursor rests on then.
+TEST_F(GroupedGrid, ARecordPostedIntoAFoldedGroupCountsInTheFooters)
+{
+    grid->SetFooterRowCount(1);
+    Col(QStringLiteral("Sum"))->Footer()->SetValueType(fvtSum);
+    grid->SumList()->SetActive(true);
+    auto total = [&] {
+        QString text;
+        grid->GetFooterValue(0, Col(QStringLiteral("Sum")), text);
+        return text;
+    };
+    ASSERT_EQ(total(), QStringLiteral("30,5"));
+    GroupByKind(true);
+    const struct {
+        const char* How;
+        const char* Total;
+    } cases[] = {{"append", "32,5"}, {"insert", "34,5"}};
+    for (const auto& c : cases) {
+        const char* how = c.How;
+        SCOPED_TRACE(how);
+        groups()->GroupDataTree()->Root()->GetDataItem(0)->SetExpanded(false);
+        PumpDBGrid();
+        if (QByteArray(how) == "append")
+            table->Append();
+        else
+            table->Insert();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(9);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Новый"));
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(2.0);
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
+        PumpDBGrid();
+        EXPECT_EQ(total(), QString::fromLatin1(c.Total));
+    }
+}
+
 TEST_F(GroupedGrid, AnEditedAmountReachesItsGroupFooterAndAMovedKeyRegroups)
 {
     TGridDataGroupFooterColumnItemEh* item = SumByKind();
@@ -995,6 +1090,32 @@ TEST_F(GroupedGrid, GroupFooterItemsFollowTheColumns)
     PumpDBGrid();
     EXPECT_EQ(footer->ColumnItems()->Count(), grid->Columns()->Count());
     EXPECT_EQ(footer->ColumnItems()->ItemIndexByColumn(added), added->Index());
+}
+
+// A summed column freed while the columns are being made anew, and the table re-sorted before
+// they are done: the group footers read no column that is gone, and sum again once the column
+// is back.
+TEST_F(GroupedGrid, ASummedColumnFreedInAColumnsUpdateLeavesTheFootersNothingToRead)
+{
+    grid->Columns()->SetState(csCustomized);
+    TGridDataGroupFooterColumnItemEh* item = SumByKind();
+    PumpDBGrid();
+    ASSERT_EQ(VarToStr(item->AggrValue(grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0)->GetFooterItem(0))),
+              QStringLiteral("10,5"));
+    grid->Columns()->BeginUpdate();
+    delete Col(QStringLiteral("Sum"));
+    table->SortByFields(QStringLiteral("Name DESC"));
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("Sum"));
+    grid->Columns()->EndUpdate();
+    PumpDBGrid();
+    TGridDataGroupFooterEh* footer = groups()->Footers()->Items(0);
+    footer->ColumnItems()->Items(footer->ColumnItems()->ItemIndexByColumn(Col(QStringLiteral("Sum"))))->SetValueType(gfvSumEh);
+    PumpDBGrid();
+    EXPECT_EQ(Rows(), QStringList({"G:Kind: A (2)", "R3", "R1", "F", "G:Kind: B (1)", "R2", "F"}));
+    TGroupDataTreeNodeEh* groupA = grid->DataGrouping()->GroupDataTree()->Root()->GetDataItem(0);
+    TGridDataGroupFooterColumnItemsEh* items = footer->ColumnItems();
+    EXPECT_EQ(VarToStr(items->Items(items->ItemIndexByColumn(Col(QStringLiteral("Sum"))))->AggrValue(groupA->GetFooterItem(0))),
+              QStringLiteral("10,5"));
 }
 
 // A grouped grid that gets its table again sorts it by its markers; an ungrouped grid, or one

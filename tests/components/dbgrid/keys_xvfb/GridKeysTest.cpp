@@ -630,3 +630,25 @@ TEST_F(GridKeys, ShiftEndAndShiftPagesGrowABlockOfCells)
 }
 
 }  // namespace
+
+namespace {
+
+// Shift with the keys that grow a block, on a table with no record, selects nothing: a record
+// added afterwards is not shown selected, nor copied or cleared as selected.
+TEST_F(GridKeys, ShiftKeysOnAnEmptyTableSelectNothing)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    table->EmptyTable();
+    WaitEvents(20);
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Home, Qt::Key_Down, Qt::Key_PageDown}) {
+        Key(key, shift);
+        EXPECT_EQ(grid->Selection()->SelectionType(), gstNon) << QKeySequence(key).toString().toStdString();
+    }
+    table->AppendRecord({Variant(1), Variant(QStringLiteral("Новый")), Variant(1.0), Variant(QStringLiteral("A"))});
+    WaitEvents(20);
+    EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+    EXPECT_FALSE(grid->Selection()->DataCellSelected(0, table->Bookmark()));
+}
+
+}  // namespace

@@ -250,6 +250,30 @@ TEST_F(GroupedClicks, TheExpandBoxOfAGroupRowBesideAFrozenColumnTakesItsClick)
     EXPECT_TRUE(groupA->Expanded());
 }
 
+// A click on a group's box keeps the rows where they are on the screen, though the group it
+// opens pushes the current row out of view below.
+TEST_F(GroupedClicks, AClickOnAGroupsBoxKeepsTheRowsWhereTheyAre)
+{
+    const int top = grid->TopDataOffset();
+    TGroupDataTreeNodeEh* groupA = grid->DataGrouping()->GroupDataTree()->GetFlatVisibleItem(0);
+    groupA->SetExpanded(false);
+    // Rows: group A, group B, records 1 and 3; record 1 current, four rows in view.
+    grid->SetBounds(grid->Left(), grid->Top(), grid->Width(),
+                    grid->Height() - grid->ClientHeight() + grid->CellRect(0, top).Top + 4 * grid->DefaultRowHeight() +
+                        grid->DefaultRowHeight() / 2);
+    WaitEvents(50);
+    ASSERT_EQ(Code(), 1);
+    ASSERT_EQ(grid->Row(), top + 2);
+    ASSERT_EQ(grid->TopRow(), top);
+    ASSERT_LT(grid->VisibleRowCount(), 5);
+    const TRect first = grid->CellRect(grid->FixedColCount(), top);
+    HandClick(TPoint(first.Left + 9, (first.Top + first.Bottom) / 2));
+    EXPECT_TRUE(groupA->Expanded());
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->Row(), top + 5);
+    EXPECT_EQ(Code(), 1);
+}
+
 // Ctrl with a click on the box closes every group of that level when the group was open, and
 // opens them all when it was closed.
 TEST_F(GroupedClicks, CtrlClickOnTheExpandBoxClosesOrOpensEveryGroupOfTheLevel)

@@ -3,6 +3,7 @@
 // inside a selection sees, and where a search that finds nothing leaves the grid.
 #include "support/DBGridFixtures.h"
 #include "support/DataSetJob.h"
+#include "support/GroupedGrid.h"
 
 #include "components/memtable/DataDriverEh.h"
 
@@ -697,8 +698,67 @@ TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
     this->grid->SearchPanelCancelFilter();
 }
 
+// A text applied over a block, then columns selected: the next text looks in those columns; the
+// columns made anew leave it looking at every column.
+TYPED_TEST(SearchPanelFilter, ColumnsSelectedAfterABlockAndThenMadeAnew)
+{
+    TCustomDBGridEh* grid = this->grid;
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    this->GoTo(2);
+    grid->Selection()->Rect()->Select(this->ColumnIndex("Name"), this->DataSet()->Bookmark(), false);
+    this->GoTo(5);
+    grid->Selection()->Rect()->Select(this->ColumnIndex("Note"), this->DataSet()->Bookmark(), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    grid->Selection()->Columns()->Select(grid->GetFieldColumns(QStringLiteral("Note")), false);
+    grid->SearchPanelApplyFilter(QStringLiteral("a"));
+    EXPECT_EQ(this->Codes(), (QList<int>{2, 5, 6, 7})) << "Note only";
+    grid->SearchPanelApplyFilter(QStringLiteral("альфа"));
+    EXPECT_EQ(this->Codes(), QList<int>()) << "Note only";
+
+    // The rows read again are judged with the columns made anew.
+    grid->Columns()->Clear();
+    grid->Columns()->SetState(csDefault);
+    this->DataSet()->Refresh();
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 7})) << "every column";
+    grid->SearchPanelCancelFilter();
+}
+
 class SearchPanelFilterRows : public SearchGridText<SearchOverMemTable> {};
 class SearchPanelFilterEvent : public SearchGridText<SearchOverAdoQuery> {};
+
+// The rows the search leaves, or leaves when a column hidden judges them again, show the grid's
+// current row on the screen and on the table's record, in a low grid grouped by Name from the
+// last name down: the table's first record («2024» in the date: Альфа) has its row at the
+// bottom, below the rows of the others.
+TEST_F(SearchPanelFilterRows, TheCurrentRowStaysOnTheScreenAndOnTheTablesRecord)
+{
+    grid->SetBounds(5, 5, 580, 110);
+    GroupRowsBy(grid, grid->GetFieldColumns(QStringLiteral("Name")));
+    grid->DataGrouping()->GroupLevels()->Items(0)->SetSortOrder(soDescEh);
+    PumpDBGrid();
+    auto checkRow = [&](const char* What) {
+        EXPECT_TRUE(grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount())
+            << What << ": row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+            << grid->TopRow() + grid->VisibleRowCount() - 1;
+        TGroupDataTreeNodeEh* node = grid->GroupDataNodeOfRow(grid->Row() - grid->TopDataOffset());
+        ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordEh) << What;
+        EXPECT_EQ(node->DataSetRecordViewNo(), table->GetInstantReadCurRow()) << What;
+    };
+    grid->SearchPanelApplyFilter(QStringLiteral("2024"));
+    ASSERT_EQ(Code(), 1);
+    checkRow("the text applied");
+
+    // «5» is in the date of Бета only: hidden, the table moves to another record.
+    grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    GoTo(2);
+    PumpDBGrid();
+    grid->GetFieldColumns(QStringLiteral("Day"))->SetVisible(false);
+    PumpDBGrid();
+    ASSERT_NE(Code(), 2);
+    checkRow("the date hidden");
+    grid->SearchPanelCancelFilter();
+}
 
 TEST_F(SearchPanelFilterRows, OnlyTheSelectedRowsOfAnInMemoryTableAreLookedAt)
 {

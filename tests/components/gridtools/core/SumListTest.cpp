@@ -338,6 +338,75 @@ TEST_F(SumListOverMemTable, AFilterChangeRecalculatesAtOnceAndPlainScrollsDoNot)
     EXPECT_EQ(recalcs, before);
 }
 
+// A total read record by record (texts read as amounts here, a calculated field alike) waits while
+// the filter is being changed and is counted once the table is moved (a grid asks on the data
+// change that follows): the record the cursor was on may be hidden by then, and the pass ends on
+// the first record shown instead of failing the filter.
+TEST_F(SumListOverMemTable, AFilterThatHidesTheCurrentRecordRecalculatesATotalReadRecordByRecord)
+{
+    AddDBGridRow(table, 4, QStringLiteral("12,5"), Variant(1.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("7"), Variant(2.0), QStringLiteral("A"));
+    TDBSum* texts = Add(goSum, QStringLiteral("Name"));
+    TMemTableFilterItemEh* extra = nullptr;
+    const struct {
+        const char* What;
+        std::function<void()> Hide, Show;
+    } cases[] = {
+        {"the table's filter",
+         [&] {
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+             table->SetFiltered(true);
+         },
+         [&] { table->SetFiltered(false); }},
+        {"a filter of the table's own (the grid's search)",
+         [&] {
+             extra = table->AddExtraFilter(QString(), [](TDataSet* DS, bool& Accept) {
+                 Accept = DS->FieldByName(QStringLiteral("Kind"))->AsString() == QStringLiteral("A");
+             });
+         },
+         [&] { table->RemoveExtraFilter(extra); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Go(4);
+        EXPECT_EQ(texts->SumValue(), Raw(195000));
+        ASSERT_NO_THROW(c.Hide());
+        ASSERT_NO_THROW(table->First());
+        EXPECT_EQ(texts->SumValue(), Raw(70000));
+        c.Show();
+        table->First();
+        EXPECT_EQ(texts->SumValue(), Raw(195000));
+    }
+    // The records the cursor was on are gone before the table has read anew.
+    table->EmptyTable();
+    table->First();
+    EXPECT_EQ(texts->SumValue(), Raw(0));
+    EXPECT_EQ(records->SumValue(), Raw(0));
+}
+
+// A total read record by record that waits for a filter to be counted is not counted while a
+// record is being added: the pass would move off it and give the new record up.
+TEST_F(SumListOverMemTable, AWaitingTotalLeavesARecordBeingAddedAlone)
+{
+    AddDBGridRow(table, 4, QStringLiteral("12,5"), Variant(1.0), QStringLiteral("B"));
+    AddDBGridRow(table, 5, QStringLiteral("7"), Variant(2.0), QStringLiteral("A"));
+    TDBSum* texts = Add(goSum, QStringLiteral("Name"));
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appended" : "inserted");
+        table->SetFilter(QStringLiteral("Kind = 'A'"));
+        table->SetFiltered(true);
+        append ? table->Append() : table->Insert();
+        ASSERT_EQ(table->State(), dsInsert);
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(append ? 7 : 6);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("5"));
+        table->FieldByName(QStringLiteral("Kind"))->SetAsString(QStringLiteral("A"));
+        table->Post();
+        table->First();
+        EXPECT_EQ(texts->SumValue(), Raw(append ? 170000 : 120000));
+        table->SetFiltered(false);
+    }
+}
+
 TEST_F(SumListOverMemTable, AMasterMovingRecalculates)
 {
     sums->SetDataSet(nullptr);

@@ -343,6 +343,27 @@ TEST_F(TextImport, APasteIntoReadOnlyColumnsAppendsNoEmptyRecords)
     EXPECT_EQ(Lines(Dump(ds)), "Integer 1 | Integer 8\nInteger 2 | Null");
 }
 
+// Cells cleared so that the filter hides their records, the one the grid stood on among them:
+// every record is written, the last as the others, and the table is left browsing.
+TEST_F(TextImport, ClearedCellsThatHideTheirRecordsAreAllWritten)
+{
+    TDBGridEh* grid = MakeGrid({{"Code", ftInteger}}, {{Variant(7)}, {Variant(8)}, {Variant(9)}});
+    grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
+    TDataSet* ds = Table(grid);
+    ds->SetOnFilterRecord([](TDataSet* DS, bool& Accept) { Accept = !DS->FieldByName(QStringLiteral("Code"))->IsNull(); });
+    ds->SetFiltered(true);
+    ds->SetRecNo(1);
+    grid->Selection()->Rect()->Select(0, ds->Bookmark(), false);
+    ds->SetRecNo(3);
+    grid->Selection()->Rect()->Select(0, ds->Bookmark(), true);
+    ASSERT_EQ(grid->Selection()->SelectionType(), gstRectangle);
+    ds->SetRecNo(2);
+    DeleteGridSelection(grid, false);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    ds->SetFiltered(false);
+    EXPECT_EQ(Lines(Dump(ds)), "Null\nNull\nNull");
+}
+
 // Without the delete operation a delete called directly keeps the records, as the grid's own
 // delete action does; the cells of a rectangle still clear, which is a change, not a delete.
 TEST_F(TextImport, ADeleteKeepsTheRecordsOfAGridThatAllowsNoDeleting)
