@@ -457,6 +457,17 @@ const TWalkRoute kRoutes[] = {
      1,
      [](TRandomWalk& W) {
          W.P.Grid->SetDataSource(W.P.Grid->DataSource() == W.P.Source ? W.P.OtherSource : W.P.Source);
+         // The columns stay; a field's value of a field the new table lacks raises as FieldByName
+         // does, so the form shows none of it.
+         TDataSet* ds = W.P.Grid->DataSource()->DataSet();
+         for (int i = 0; ds && i < W.P.Grid->Columns()->Count(); ++i) {
+             TColumnEh* column = W.P.Grid->Columns()->Items(i);
+             for (int f = 0; f < column->Footers()->Count(); ++f) {
+                 TColumnFooterEh* footer = column->Footers()->Items(f);
+                 if (footer->ValueType() == fvtFieldValue && !ds->FindField(footer->FieldName()))
+                     footer->SetValueType(fvtNon);
+             }
+         }
      }},
     {"rowfilter", "the filter row",
      3,
