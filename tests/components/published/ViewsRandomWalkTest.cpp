@@ -457,14 +457,17 @@ const TWalkRoute kRoutes[] = {
      1,
      [](TRandomWalk& W) {
          W.P.Grid->SetDataSource(W.P.Grid->DataSource() == W.P.Source ? W.P.OtherSource : W.P.Source);
-         // The columns stay; a field's value of a field the new table lacks raises as FieldByName
-         // does, so the form shows none of it.
+         // The columns stay; a footer over a field the new table lacks raises as FieldByName does
+         // (painted, and in the sum list on every post and delete), so the form shows none of it.
          TDataSet* ds = W.P.Grid->DataSource()->DataSet();
          for (int i = 0; ds && i < W.P.Grid->Columns()->Count(); ++i) {
              TColumnEh* column = W.P.Grid->Columns()->Items(i);
              for (int f = 0; f < column->Footers()->Count(); ++f) {
                  TColumnFooterEh* footer = column->Footers()->Items(f);
-                 if (footer->ValueType() == fvtFieldValue && !ds->FindField(footer->FieldName()))
+                 const TFooterValueType type = footer->ValueType();
+                 const QString name = footer->FieldName().isEmpty() && type != fvtFieldValue ? column->FieldName()
+                                                                                             : footer->FieldName();
+                 if ((type == fvtFieldValue || type == fvtSum || type == fvtAvg) && !ds->FindField(name))
                      footer->SetValueType(fvtNon);
              }
          }
