@@ -143,6 +143,8 @@ void TCustomDBGridEh::FollowGroupRows()
     const int idx = CurGroupFlatIndex();
     if (idx >= 0) {
         SetCurGroupDataNode(FCurGroupDataNode, true);
+        // The row may keep its index while the rows or footers around it take more room.
+        ShowCurrentRow();
     } else {
         FCurGroupDataNode = nullptr;
         SelectDataGroupNodeByViewNo(DataRowsReadable() ? FIntMemTable->GetInstantReadCurRow() : -1, false);

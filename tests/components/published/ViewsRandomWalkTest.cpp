@@ -457,6 +457,20 @@ const TWalkRoute kRoutes[] = {
      1,
      [](TRandomWalk& W) {
          W.P.Grid->SetDataSource(W.P.Grid->DataSource() == W.P.Source ? W.P.OtherSource : W.P.Source);
+         // The columns stay; a footer over a field the new table lacks raises as FieldByName does
+         // (painted, and in the sum list on every post and delete), so the form shows none of it.
+         TDataSet* ds = W.P.Grid->DataSource()->DataSet();
+         for (int i = 0; ds && i < W.P.Grid->Columns()->Count(); ++i) {
+             TColumnEh* column = W.P.Grid->Columns()->Items(i);
+             for (int f = 0; f < column->Footers()->Count(); ++f) {
+                 TColumnFooterEh* footer = column->Footers()->Items(f);
+                 const TFooterValueType type = footer->ValueType();
+                 const QString name = footer->FieldName().isEmpty() && type != fvtFieldValue ? column->FieldName()
+                                                                                             : footer->FieldName();
+                 if ((type == fvtFieldValue || type == fvtSum || type == fvtAvg) && !ds->FindField(name))
+                     footer->SetValueType(fvtNon);
+             }
+         }
      }},
     {"rowfilter", "the filter row",
      3,

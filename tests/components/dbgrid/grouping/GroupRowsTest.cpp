@@ -419,6 +419,29 @@ TEST_F(GroupedGrid, RowsThatComeAboveTheCurrentRowKeepItInView)
     }
 }
 
+// The current row at the foot of the screen stays on it when footers shown under the groups
+// and under the whole data take room, though its own row number stays the same.
+TEST_F(GroupedGrid, FootersTakingRoomBelowTheCurrentRowKeepItInView)
+{
+    grid->SetBounds(5, 5, 580, 200);
+    table->EmptyTable();
+    for (int code = 1; code <= 21; ++code)
+        AddDBGridRow(table, code, QStringLiteral("А"), Variant(1.0), QStringLiteral("A"));
+    GroupRowsBy(grid, Col(QStringLiteral("Name")));
+    table->Last();
+    PumpDBGrid();
+    auto inView = [&] { return grid->Row() >= grid->TopRow() && grid->Row() < grid->TopRow() + grid->VisibleRowCount(); };
+    ASSERT_TRUE(inView());
+    ASSERT_EQ(grid->Row(), grid->TopRow() + grid->VisibleRowCount() - 1);
+    const int before = grid->Row();
+    groups()->Footers()->Add()->SetVisible(true);
+    PumpDBGrid();
+    EXPECT_EQ(grid->Row(), before);
+    EXPECT_TRUE(inView()) << "row " << grid->Row() << ", rows " << grid->TopRow() << " to "
+                          << grid->TopRow() + grid->VisibleRowCount() - 1;
+    EXPECT_EQ(Rows()[CurDataRow()], QStringLiteral("R21"));
+}
+
 // A grid made lower scrolls its current row back into view, grouped or not: the keys and the
 // next click act on a row the user sees.
 TEST_F(GroupedGrid, AGridMadeLowerKeepsTheCurrentRowInView)
