@@ -11,6 +11,8 @@
 #include "support/ErrorCapture.h"
 
 #include <QWidget>
+#include <map>
+#include <ostream>
 
 using namespace testsupport;
 
@@ -583,3 +585,73 @@ TEST_F(LayoutGrid, FittedColumnsFollowAResizeMadeDuringAnUpdate)
 }
 
 }  // namespace
+
+namespace {
+
+struct Place {
+    int left, top, width, height;
+    bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Place& p)
+{
+    return os << '(' << p.left << ',' << p.top << ' ' << p.width << 'x' << p.height << ')';
+}
+
+}  // namespace
+
+// A layout stored with the row panel on brings every column back to its place in the panel,
+// whatever the user made of the places and the order since.
+TEST_F(LayoutGrid, ARowPanelLayoutBringsEveryPlaceBack)
+{
+    struct Spec {
+        const char* field;
+        int width, line, lines;
+    };
+    grid->Columns()->BeginUpdate();
+    for (const Spec& s : {Spec{"Code", 50, 0, 1}, Spec{"Name", 80, 0, 1}, Spec{"Sum", 150, 1, 1},
+                          Spec{"Kind", 40, 0, 2}}) {
+        Col(s.field)->SetWidth(s.width);
+        Col(s.field)->SetInRowLinePos(s.line);
+        Col(s.field)->SetInRowLineHeight(s.lines);
+    }
+    grid->Columns()->EndUpdate();
+    grid->RowPanel()->SetActive(true);
+    PumpDBGrid();
+    auto places = [this] {
+        std::map<QString, Place> out;
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            TColumnEh* c = grid->Columns()->Items(i);
+            const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+            out[c->FieldName()] = Place{p.Left, p.Top, p.Width, p.Height};
+        }
+        return out;
+    };
+    const auto stored = places();
+    const QStringList order = Order();
+    const int masterWidth = grid->RowPanelMasterCellWidth();
+    const int masterHeight = grid->RowPanelMasterCellHeight();
+    grid->SaveGridLayoutIni(IniFile(), QStringLiteral("S"), true);
+
+    // Everything on one line, in another order, one place wider.
+    grid->Columns()->BeginUpdate();
+    for (const char* f : {"Code", "Name", "Sum", "Kind"}) {
+        Col(f)->SetInRowLinePos(0);
+        Col(f)->SetInRowLineHeight(1);
+    }
+    Col("Sum")->SetWidth(30);
+    Col("Kind")->SetIndex(0);
+    grid->Columns()->EndUpdate();
+    PumpDBGrid();
+    ASSERT_NE(places(), stored);
+
+    grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"),
+                               TDBGridEhRestoreParams{grpColIndexEh, grpColWidthsEh, grpColVisibleEh,
+                                                      grpRowPanelColPlacementEh});
+    PumpDBGrid();
+    EXPECT_EQ(places(), stored);
+    EXPECT_EQ(Order(), order);
+    EXPECT_EQ(grid->RowPanelMasterCellWidth(), masterWidth);
+    EXPECT_EQ(grid->RowPanelMasterCellHeight(), masterHeight);
+    EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), masterWidth + grid->GridLineWidth());
+}
