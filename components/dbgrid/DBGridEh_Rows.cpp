@@ -351,7 +351,9 @@ int TCustomDBGridEh::GetDataRowHeight(int DataRow)
     if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(DataRow))
         if (node->NodeType() != dntDataSetRecordEh)
             return CalcDataGroupNodeRowHeight(node);
-    if (!FDataLink->Active() || !OptionsEh().Contains(dghAutoFitRowHeight) || !DataRowsReadable())
+    // The row of an empty dataset holds no record to fit.
+    if (!FDataLink->Active() || !OptionsEh().Contains(dghAutoFitRowHeight) || !DataRowsReadable() ||
+        FDataLink->DataSet()->IsEmpty())
         return FStdDefaultRowHeight;
     InstantReadRecordEnter(DataRow);
     auto leave = Finally([this] { InstantReadRecordLeave(); });
