@@ -157,4 +157,26 @@ TEST_F(TitleBorderFitOnServer, ADoubleClickFitsBesideTheMarkerTheFilterButtonAnd
     }
 }
 
+// The same border dragged outwards widens the column by as much, at either edge of the screen.
+TEST_F(TitleBorderFitOnServer, ABorderDraggedOutwardsWidensTheColumn)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        SCOPED_TRACE(mode == bdLeftToRight ? "left to right" : "right to left");
+        grid->SetBiDiMode(mode);
+        name->SetWidth(60);
+        WaitEvents(50);
+        const TPoint p = Border(QStringLiteral("Name"));
+        ASSERT_GE(p.X, 0);
+        const int outwards = mode == bdRightToLeft ? -30 : 30;
+        const QPoint from = Screen(p);
+        mouse.Press(from);
+        for (int i = 1; i <= 3; ++i)
+            mouse.MoveTo(from + QPoint(outwards * i / 3, 0));
+        mouse.Release();
+        EXPECT_TRUE(WaitFor([&] { return name->Width() == 90; })) << name->Width();
+        PauseClicks();
+    }
+}
+
 }  // namespace
