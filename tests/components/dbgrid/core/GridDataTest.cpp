@@ -429,3 +429,29 @@ TEST_F(GridOverTable, TheEmptyRowLeftByTheLastRecordHasTheStandardHeight)
 }
 
 }  // namespace
+namespace {
+
+// A program sends the keyboard to a field (a check before posting points at the wrong value):
+// the grid takes it to a column that shows the field, never to a hidden one.
+TEST_F(GridOverTable, AFieldIsFocusedOnlyInAColumnThatShowsIt)
+{
+    grid->SetFocus();
+    PumpDBGrid();
+    TDBGridColumnsEh* cols = grid->Columns();
+    cols->Items(2)->SetVisible(false);   // Sum
+    grid->SetSelectedIndex(0);
+    table->FieldByName(QStringLiteral("Sum"))->FocusControl();
+    PumpDBGrid();
+    EXPECT_EQ(grid->SelectedIndex(), 0) << "no column shows the field";
+
+    // A second column of the field, shown: that one takes it.
+    TColumnEh* shown = cols->Add();
+    shown->SetFieldName(QStringLiteral("Sum"));
+    PumpDBGrid();
+    table->FieldByName(QStringLiteral("Sum"))->FocusControl();
+    PumpDBGrid();
+    EXPECT_EQ(grid->SelectedIndex(), shown->Index());
+    EXPECT_TRUE(grid->InplaceEditorVisible());
+}
+
+}  // namespace
