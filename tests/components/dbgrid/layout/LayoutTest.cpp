@@ -655,3 +655,66 @@ TEST_F(LayoutGrid, ARowPanelLayoutBringsEveryPlaceBack)
     EXPECT_EQ(grid->RowPanelMasterCellHeight(), masterHeight);
     EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), masterWidth + grid->GridLineWidth());
 }
+
+// The grid layout read back from each store the grid writes to, on a right to left grid whose
+// columns changed in between: a column gone and a second column of a field added. What was
+// stored comes back as it was stored, for every column of the field.
+TEST_F(LayoutGrid, AGridLayoutComesBackFromEveryStoreOverChangedColumns)
+{
+    enum Store { Registry, IniFileName, IniObject };
+    const TDBGridEhRestoreParams all{grpColIndexEh,   grpColWidthsEh,     grpSortMarkerEh,          grpColVisibleEh,
+                                     grpRowHeightEh,  grpDropDownRowsEh,  grpDropDownWidthEh,       grpRowPanelColPlacementEh};
+    for (Store store : {Registry, IniFileName, IniObject}) {
+        SCOPED_TRACE(int(store));
+        grid->SetBiDiMode(bdRightToLeft);
+        grid->Columns()->RebuildColumns();
+        grid->Columns()->AddAllColumns(true);
+        PumpDBGrid();
+        Col("Sum")->SetIndex(0);
+        Col("Name")->SetWidth(133);
+        Col("Name")->SetDropDownRows(12);
+        Col("Name")->SetDropDownWidth(210);
+        Col("Code")->SetVisible(false);
+        Col("Sum")->Title()->SetSortMarker(smUpEh);
+        grid->SetRowHeight(27);
+        grid->SetRowLines(2);
+        TRegIniFile reg(QStringLiteral("Software\\Dovrelin"));
+        TIniFile ini(IniFile());
+        switch (store) {
+        case Registry: grid->SaveGridLayout(&reg); break;
+        case IniFileName: grid->SaveGridLayoutIni(IniFile(), QStringLiteral("S"), true); break;
+        case IniObject: grid->SaveGridLayout(&ini, QStringLiteral("S")); break;
+        }
+
+        // Kind goes; a second column of Name comes first.
+        delete Col("Kind");
+        TColumnEh* added = grid->Columns()->Add();
+        added->SetFieldName(QStringLiteral("Name"));
+        added->SetIndex(0);
+        grid->Columns()->Items(1)->SetIndex(3);   // Sum to the end
+        Col("Code")->SetVisible(true);
+        grid->SetRowHeight(0);
+        grid->SetRowLines(0);
+        PumpDBGrid();
+        switch (store) {
+        case Registry: grid->RestoreGridLayout(&reg, all); break;
+        case IniFileName: grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), all); break;
+        case IniObject: grid->RestoreGridLayout(&ini, QStringLiteral("S"), all); break;
+        }
+        PumpDBGrid();
+        // Both Name columns read the one entry: the first of them in the collection takes its
+        // place, the other stays behind it.
+        EXPECT_EQ(Order(), (QStringList{"Sum", "Code", "Name", "Name"}));
+        EXPECT_EQ(grid->Columns()->Items(2), added);
+        for (int i : {2, 3}) {
+            TColumnEh* name = grid->Columns()->Items(i);
+            EXPECT_EQ(name->Width(), 133);
+            EXPECT_EQ(name->DropDownRows(), 12u);
+            EXPECT_EQ(name->DropDownWidth(), 210);
+        }
+        EXPECT_FALSE(Col("Code")->Visible());
+        EXPECT_EQ(Col("Sum")->Title()->SortMarker(), smUpEh);
+        EXPECT_EQ(grid->RowHeight(), 27);
+        EXPECT_EQ(grid->RowLines(), 2);
+    }
+}
