@@ -3,6 +3,7 @@
 #include "support/GridOnXServer.h"
 
 #include "components/foundation/ToolCtrlsEh.h"
+#include "platform/rtl/Guards.h"
 
 using namespace testsupport;
 
@@ -177,6 +178,25 @@ TEST_F(TitleBorderFitOnServer, ABorderDraggedOutwardsWidensTheColumn)
         EXPECT_TRUE(WaitFor([&] { return name->Width() == 90; })) << name->Width();
         PauseClicks();
     }
+}
+
+// While a job holds the table (its controls disabled) the grid reads none of its rows: a double
+// click on the border is then a plain double click and the width stays.
+TEST_F(TitleBorderFitOnServer, ADoubleClickWhileAJobHoldsTheTableFitsNothing)
+{
+    TColumnEh* name = Column(QStringLiteral("Name"));
+    name->SetWidth(30);
+    WaitEvents(50);
+    int doubleClicks = 0;
+    grid->OnDblClick = TNotifyEvent([&](TObject*) { ++doubleClicks; });
+    const TPoint p = Border(QStringLiteral("Name"));
+    ASSERT_GE(p.X, 0);
+    table->DisableControls();
+    auto release = Finally([this] { table->EnableControls(); });
+    mouse.Click(Screen(p), 2);
+    EXPECT_TRUE(WaitFor([&] { return doubleClicks == 1 || name->Width() != 30; }));
+    EXPECT_EQ(name->Width(), 30);
+    EXPECT_EQ(doubleClicks, 1);
 }
 
 }  // namespace
