@@ -580,3 +580,55 @@ TEST_F(MasterDetailTest, AMasterReopenedWhileItsControlsAreDisabledIsReadThrough
 }
 
 }  // namespace
+
+// The table's own filter, a standing sort order and a master freed under it, beside the link.
+TEST_F(MasterDetailTest, TheTablesOwnFilterAppliesBesideTheMastersKey)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(true);
+    Link();
+    detail->SetFilter(QStringLiteral("Region = 8"));
+    detail->SetFiltered(true);
+    EXPECT_EQ(Items(), QStringLiteral("x1"));
+    m->Next();
+    EXPECT_EQ(Items(), QString());
+    detail->SetFiltered(false);
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+}
+
+TEST_F(MasterDetailTest, AStandingSortOrderOrdersTheDetailAndARecordMovedToAnotherMasterLeaves)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(true);
+    detail->SetSortOrder(QStringLiteral("Item DESC"));
+    Link();
+    EXPECT_EQ(Items(), QStringLiteral("x1,a2,a1"));
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b2,b1"));
+    detail->Append();
+    detail->FieldByName("Item")->SetAsString("b5");
+    detail->Post();
+    EXPECT_EQ(Items(), QStringLiteral("b5,b2,b1"));
+    EXPECT_EQ(detail->RecordCount(), 3);
+    detail->First();
+    EXPECT_EQ(detail->FieldByName("Item")->AsString(), "b5");
+    detail->Edit();
+    detail->FieldByName("OrderId")->SetAsInteger(1);
+    detail->Post();
+    EXPECT_EQ(Items(), QStringLiteral("b2,b1"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("x1,b5,a2,a1"));
+}
+
+TEST_F(MasterDetailTest, AFreedMasterEndsDetailMode)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(false);
+    Link();
+    delete m;
+    EXPECT_FALSE(detail->DetailMode());
+    EXPECT_EQ(Items(), QStringLiteral("a1,b1,a2,b2,x1"));
+    delete src;
+    src = nullptr;
+    EXPECT_EQ(detail->MasterSource(), nullptr);
+}
