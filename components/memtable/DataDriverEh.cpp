@@ -453,8 +453,12 @@ void TDataDriverEh::DefaultRefreshRecord(TMemoryRecordEh* MemRecord)
     const TBookmark saved = p->Bookmark();
     const TDataValueVersionEh ver = MemRecord->UpdateStatus() == usModified ? dvvOldValueEh : dvvValueEh;
     std::vector<Variant> vals;
-    for (const QString& k : SplitFieldNames(FKeyFields))
-        vals.push_back(MemRecord->GetDataValue(st->FieldIndex(k), ver));
+    for (const QString& k : SplitFieldNames(FKeyFields)) {
+        const int i = st->FieldIndex(k);
+        if (i < 0)
+            DatabaseErrorFmt(QString::fromLatin1(DBMsg::FieldNotFound), {k}, this);
+        vals.push_back(MemRecord->GetDataValue(i, ver));
+    }
     const Variant key = vals.size() == 1 ? vals[0] : VarArrayOf(vals);
     if (!p->Locate(FKeyFields, key, {}))
         throw Exception(QStringLiteral("Key is not found in ProviderDataSet"));

@@ -458,6 +458,10 @@ TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
     q->Post();
     t->RefreshRecord();
     EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
+    // a key the table lacks is named, and the row is left as it was
+    drv->SetKeyFields("idRecord;idInvoice");
+    EXPECT_EQ(ErrorOf([&] { t->RefreshRecord(); }), QStringLiteral("Field 'idInvoice' not found"));
+    EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
 }
 
 TEST_F(DriverTest, ARefreshedRowIsLocatedThroughTheTablesIndexByItsNewValueOnly)

@@ -632,3 +632,45 @@ TEST_F(MasterDetailTest, AFreedMasterEndsDetailMode)
     src = nullptr;
     EXPECT_EQ(detail->MasterSource(), nullptr);
 }
+
+// Aggregate fields total the rows of the current master only.
+TEST_F(MasterDetailTest, AggregatesTotalTheCurrentMastersRows)
+{
+    TDataSet* m = OpenMaster(false);
+    AddIntField(detail, "LineId");
+    AddIntField(detail, "OrderId");
+    AddIntField(detail, "Region");
+    AddTextField(detail, "Item");
+    detail->FieldDefs()->Update();
+    for (int i = 0; i < detail->FieldDefs()->Count(); ++i)
+        detail->FieldDefs()->Items(i)->CreateField(&owner);
+    auto* sum = Create<TAggregateField>(&owner);
+    sum->SetFieldName("Total");
+    sum->SetExpression("SUM(LineId)");
+    sum->SetActive(true);
+    sum->SetDataSet(detail);
+    auto* cnt = Create<TAggregateField>(&owner);
+    cnt->SetFieldName("Rows");
+    cnt->SetExpression("COUNT(*)");
+    cnt->SetActive(true);
+    cnt->SetDataSet(detail);
+    detail->SetAggregatesActive(true);
+    detail->Open();
+    for (int i = 1; i <= 5; ++i)
+        detail->AppendRecord({Variant(i), Variant(i % 2 ? 1 : 2), Variant(7), Variant(QStringLiteral("i%1").arg(i))});
+    detail->First();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "15 5");
+    Link();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "9 3");
+    m->Next();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "6 2");
+    m->Next();
+    // no rows: no current record to read the totals through
+    EXPECT_TRUE(sum->IsNull());
+    EXPECT_TRUE(cnt->IsNull());
+    m->First();
+    detail->Append();
+    detail->FieldByName("LineId")->SetAsInteger(10);
+    detail->Post();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "19 4");
+}
