@@ -674,3 +674,66 @@ TEST_F(MasterDetailTest, AggregatesTotalTheCurrentMastersRows)
     detail->Post();
     EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "19 4");
 }
+
+// A refresh reads the current master's rows anew, whichever master the provider ran for last;
+// the rows of the others are read again when their masters are visited.
+TEST_F(ProviderSideTest, ARefreshReadsTheCurrentMastersRowsAndTheOthersAgainWhenVisited)
+{
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnSelfAfterProviderEh);
+    Link();
+    detail->Open();
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+    conn->Execute(QStringLiteral("INSERT INTO Lines(OrderId, Region, Item) VALUES (1, 7, 'a3')"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1,a3"));
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1,a3"));
+}
+
+TEST_F(ProviderSideTest, ARefreshThroughTheProviderReadsTheCurrentMastersRows)
+{
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnProviderEh);
+    Link();
+    detail->Open();
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    conn->Execute(QStringLiteral("INSERT INTO Lines(OrderId, Region, Item) VALUES (2, 7, 'b3')"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2,b3"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+}
+
+// Rows read as the cursor comes to them, per master value and after a refresh.
+TEST_F(ProviderSideTest, RowsReadOnDemandFollowTheMasterAndARefresh)
+{
+    detail->SetFetchAllOnOpen(false);
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnSelfAfterProviderEh);
+    Link();
+    detail->Open();
+    auto walk = [&] {
+        QStringList s;
+        for (detail->First(); !detail->Eof(); detail->Next())
+            s << detail->FieldByName("Item")->AsString();
+        return s.join(u',');
+    };
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    m->Next();
+    EXPECT_EQ(walk(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    detail->Refresh();
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    m->Next();
+    EXPECT_EQ(walk(), QStringLiteral("b1,b2"));
+}
