@@ -531,3 +531,34 @@ TEST(DriverReader, AReaderFreedByItsOwnerIsForgotten)
 }
 
 }  // namespace
+
+// A row written to a provider whose filter hides it then: the provider stands on another row,
+// whose values must not come back into the record written.
+TEST_F(DriverTest, ARowTheProvidersFilterHidesAfterTheWriteKeepsItsOwnValues)
+{
+    q->SetFilter("hide = 0");
+    q->SetFiltered(true);
+    t->SetFetchAllOnOpen(true);
+    drv->SetKeyFields("idRecord");
+    t->Open();
+    t->SetRecNo(2);
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 2);
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6"));
+    EXPECT_EQ(Db()[1], QStringLiteral("2|INV-2|1"));
+
+    t->Append();
+    t->FieldByName("invoicefullname")->SetAsString("INV-X");
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6,INV-X"));
+    EXPECT_NE(t->FieldByName("idRecord")->AsInteger(), 6);
+    EXPECT_EQ(Db().last(), QStringLiteral("7|INV-X|1"));
+    // rows the filter lets through still bring the server's values back
+    t->Append();
+    t->FieldByName("invoicefullname")->SetAsString("INV-Y");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 8);
+}
