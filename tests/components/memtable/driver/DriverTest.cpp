@@ -562,3 +562,18 @@ TEST_F(DriverTest, ARowTheProvidersFilterHidesAfterTheWriteKeepsItsOwnValues)
     t->Post();
     EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 8);
 }
+
+// An open that fails part way through the rows leaves no half-read provider behind: the next
+// open reads from the first row.
+TEST_F(DriverTest, AnOpenThatFailsPartWayReadsFromTheFirstRowNextTime)
+{
+    t->IndexDefs()->Add(QStringLiteral("ixName"), QStringLiteral("namepredpr"), {ixUnique});
+    t->SetFetchAllOnOpen(true);
+    EXPECT_TRUE(ErrorOf([&] { t->Open(); }).startsWith(QStringLiteral("Unique key violation")));
+    EXPECT_FALSE(t->Active());
+    EXPECT_FALSE(q->Active());
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET namepredpr = invoicefullname"));
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 6);
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6"));
+}
