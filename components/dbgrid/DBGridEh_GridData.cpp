@@ -217,6 +217,14 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
     if (auto* columns = Columns())
         for (int i = 0; i < columns->Count(); ++i)
             columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
+    // Rows another table showing the same records added or took away moved the record being
+    // edited, which hears of no data event meanwhile: the current row goes with it.
+    if (Event != mtRowChangedEh && FDataLink->Active() && HandleAllocated()) {
+        const TDataSetState state = FDataLink->DataSet()->State();
+        auto* link = dynamic_cast<TAxisGridDataLinkEh*>(FDataLink);
+        if (link && (state == dsEdit || state == dsInsert))
+            link->KeepTyping([this] { MemTableUpdateActiveRow(0); });
+    }
     Invalidate();
     if (Event == mtViewDataChangedEh)
         CheckPendingFilterApply();
