@@ -173,61 +173,68 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
     if (FIntMemTable->GetViewAsTreeList() && !FOptionsEh.Contains(dghAutoFitRowHeight) &&
         !(FDataGrouping && FDataGrouping->Active()))
         return;
-    // Grouped rows are the group tree's flat list.
-    if (GroupingMTEventReceived(RowNum, Event)) {
+    auto apply = [&] {
+        // Grouped rows are the group tree's flat list.
+        if (GroupingMTEventReceived(RowNum, Event)) {
+            if (auto* columns = Columns())
+                for (int i = 0; i < columns->Count(); ++i)
+                    columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
+            Invalidate();
+            if (Event == mtViewDataChangedEh)
+                CheckPendingFilterApply();
+            return;
+        }
+        const int offset = TopDataOffset();
+        const int tableRows = FIntMemTable->InstantReadRowCount();
+        switch (Event) {
+        case mtRowInsertedEh:
+            // An empty table already showed one empty data row.
+            if (tableRows > 1) {
+                SetRowCount(RowCount() + 1);
+                MoveRowExtent(RowCount() - 1, RowNum + offset);
+            }
+            UpdateDataRowHeight(RowNum);
+            break;
+        case mtRowChangedEh:
+            UpdateDataRowHeight(RowNum);
+            break;
+        case mtRowDeletedEh:
+            if (tableRows > 0 && RowNum + offset < RowCount())
+                DeleteRow(RowNum + offset);
+            break;
+        case mtRowMovedEh:
+            MoveRowExtent(OldRowNum + offset, RowNum + offset);
+            break;
+        case mtViewDataChangedEh: {
+            HideRowDetailPanel();
+            const bool saved = FWholeGridChanged;
+            FWholeGridChanged = true;
+            auto restore = Finally([this, saved] { FWholeGridChanged = saved; });
+            SetRowCountSafe(tableRows + offset + (tableRows == 0 ? 1 : 0));
+            UpdateAllDataRowHeights();
+            break;
+        }
+        }
         if (auto* columns = Columns())
             for (int i = 0; i < columns->Count(); ++i)
                 columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
         Invalidate();
         if (Event == mtViewDataChangedEh)
             CheckPendingFilterApply();
+    };
+    // Rows another table showing the same records added or took away moved the record being
+    // edited, which hears of no data event meanwhile: the current row goes with it, and text
+    // typed into its cell stays.
+    auto* link = dynamic_cast<TAxisGridDataLinkEh*>(FDataLink);
+    const TDataSetState state = FDataLink->Active() ? FDataLink->DataSet()->State() : dsInactive;
+    if (Event != mtRowChangedEh && link && HandleAllocated() && (state == dsEdit || state == dsInsert)) {
+        link->KeepTyping([&] {
+            apply();
+            MemTableUpdateActiveRow(0);
+        });
         return;
     }
-    const int offset = TopDataOffset();
-    const int tableRows = FIntMemTable->InstantReadRowCount();
-    switch (Event) {
-    case mtRowInsertedEh:
-        // An empty table already showed one empty data row.
-        if (tableRows > 1) {
-            SetRowCount(RowCount() + 1);
-            MoveRowExtent(RowCount() - 1, RowNum + offset);
-        }
-        UpdateDataRowHeight(RowNum);
-        break;
-    case mtRowChangedEh:
-        UpdateDataRowHeight(RowNum);
-        break;
-    case mtRowDeletedEh:
-        if (tableRows > 0 && RowNum + offset < RowCount())
-            DeleteRow(RowNum + offset);
-        break;
-    case mtRowMovedEh:
-        MoveRowExtent(OldRowNum + offset, RowNum + offset);
-        break;
-    case mtViewDataChangedEh: {
-        HideRowDetailPanel();
-        const bool saved = FWholeGridChanged;
-        FWholeGridChanged = true;
-        auto restore = Finally([this, saved] { FWholeGridChanged = saved; });
-        SetRowCountSafe(tableRows + offset + (tableRows == 0 ? 1 : 0));
-        UpdateAllDataRowHeights();
-        break;
-    }
-    }
-    if (auto* columns = Columns())
-        for (int i = 0; i < columns->Count(); ++i)
-            columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
-    // Rows another table showing the same records added or took away moved the record being
-    // edited, which hears of no data event meanwhile: the current row goes with it.
-    if (Event != mtRowChangedEh && FDataLink->Active() && HandleAllocated()) {
-        const TDataSetState state = FDataLink->DataSet()->State();
-        auto* link = dynamic_cast<TAxisGridDataLinkEh*>(FDataLink);
-        if (link && (state == dsEdit || state == dsInsert))
-            link->KeepTyping([this] { MemTableUpdateActiveRow(0); });
-    }
-    Invalidate();
-    if (Event == mtViewDataChangedEh)
-        CheckPendingFilterApply();
+    apply();
 }
 
 void TCustomDBGridEh::ResetBarLookupValues(TAxisBarEh* Bar)

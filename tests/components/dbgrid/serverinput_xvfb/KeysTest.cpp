@@ -155,32 +155,47 @@ TEST_F(ServerInputGrid, ANameTypedWhileAnotherTableChangesTheRecordsIsPostedOnIt
          },
          "Abd xy Bce"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        table->EmptyTable();
-        const char* names[] = {"Abc", "Abd", "Bcd", "Bce"};
-        for (int i = 0; i < 4; ++i)
-            table->AppendRecord({Variant(i + 1), Variant(QString::fromLatin1(names[i])), Variant(false)});
-        table->Locate(QStringLiteral("Code"), Variant(3), {});
-        SelectColumn(QStringLiteral("Name"));
-        ASSERT_TRUE(WaitFor([&] { return grid->Row() - grid->TopDataOffset() == 2; }));
-        KeyClick('x');
-        KeyClick('y');
-        ASSERT_TRUE(WaitFor([&] { return table->State() == dsEdit && grid->InplaceEditorVisible(); }));
-        c.Change();
-        KeyClick(xkey::Return);
-        ASSERT_TRUE(WaitFor([&] { return !grid->InplaceEditorVisible(); }));
-        KeyClick(xkey::Down);
-        ASSERT_TRUE(WaitFor([&] { return table->State() == dsBrowse; }));
-        QStringList shown;
-        for (int i = 0; i < table->InstantReadRowCount(); ++i) {
-            TInstantReadGuardEh read(table, i);
-            shown << table->FieldByName(QStringLiteral("Name"))->AsString();
+    // The view row of the record on the grid's current row, -1 on a group row.
+    auto currentRowRecord = [&](bool Grouped) {
+        const int row = grid->Row() - grid->TopDataOffset();
+        if (!Grouped)
+            return row;
+        TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+        return row >= 0 && row < tree->FlatVisibleCount() && tree->GetFlatVisibleType(row) == dntDataSetRecordEh
+                   ? tree->GetFlatVisibleItem(row)->DataSetRecordViewNo()
+                   : -1;
+    };
+    for (bool grouped : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (grouped ? ", grouped" : ""));
+            grid->DataGrouping()->SetActive(false);
+            grid->DataGrouping()->GroupLevels()->Clear();
+            table->EmptyTable();
+            const char* names[] = {"Abc", "Abd", "Bcd", "Bce"};
+            for (int i = 0; i < 4; ++i)
+                table->AppendRecord({Variant(i + 1), Variant(QString::fromLatin1(names[i])), Variant(false)});
+            if (grouped)
+                GroupRowsBy(grid, Column(QStringLiteral("Done")));
+            table->Locate(QStringLiteral("Code"), Variant(3), {});
+            SelectColumn(QStringLiteral("Name"));
+            ASSERT_TRUE(WaitFor([&] { return currentRowRecord(grouped) == 2; }));
+            KeyClick('x');
+            KeyClick('y');
+            ASSERT_TRUE(WaitFor([&] { return table->State() == dsEdit && grid->InplaceEditorVisible(); }));
+            c.Change();
+            KeyClick(xkey::Return);
+            ASSERT_TRUE(WaitFor([&] { return !grid->InplaceEditorVisible(); }));
+            KeyClick(xkey::Down);
+            ASSERT_TRUE(WaitFor([&] { return table->State() == dsBrowse; }));
+            QStringList shown;
+            for (int i = 0; i < table->InstantReadRowCount(); ++i) {
+                TInstantReadGuardEh read(table, i);
+                shown << table->FieldByName(QStringLiteral("Name"))->AsString();
+            }
+            EXPECT_EQ(shown.join(u' '), QString::fromLatin1(c.Names));
+            EXPECT_EQ(CurrentName(), QStringLiteral("Bce"));
+            EXPECT_EQ(currentRowRecord(grouped), table->RecNo() - 1);
         }
-        EXPECT_EQ(shown.join(u' '), QString::fromLatin1(c.Names));
-        EXPECT_EQ(CurrentName(), QStringLiteral("Bce"));
-        EXPECT_EQ(grid->Row() - grid->TopDataOffset(), table->RecNo() - 1);
-    }
 }
 
 }  // namespace
