@@ -86,7 +86,10 @@ void TMTRecBuf::SetValue(TField* Field, const Variant& v)
 
 void TMTRecBuf::TakeValues(bool RecordReadable)
 {
-    if (UseMemRec && RecordReadable && MemRec) {
+    if (UseMemRec && !(RecordReadable && MemRec)) {
+        // nothing left to read: no values of a record it showed before
+        std::fill(Values.begin(), Values.end(), Variant::Null());
+    } else if (UseMemRec) {
         const TRecDataValues& d = MemRec->Data();
         for (int i = 0; i < DataCount && size_t(i) < d.size(); ++i)
             Values[size_t(i)] = d[size_t(i)];

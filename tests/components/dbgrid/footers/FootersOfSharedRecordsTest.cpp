@@ -400,3 +400,39 @@ TEST_F(PendingRecordOfSharedRecords, ThePendingRecordIsPostedOnItselfOrRefusedAn
 }
 
 }  // namespace
+
+namespace {
+
+// A record taken into edit with nothing typed yet reads through to the stored record; deleted
+// through the sharing table, its fields still show what it held, emptied away nothing, until the
+// refused post and the cancel.
+TEST_F(PendingRecordOfSharedRecords, AnUntouchedEditedRecordGoneElsewhereStillShowsItsValues)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        const char* Name;
+    } changes[] = {
+        {"deleted",
+         [&] {
+             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(5), {}));
+             sharing->Delete();
+         },
+         "n5"},
+        {"emptied", [&] { sharing->EmptyTable(); }, ""},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(5), {}));
+        table->Edit();
+        c.Change();
+        PumpDBGrid();
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Name"))->AsString(), QString::fromLatin1(c.Name));
+        EXPECT_THROW(table->Post(), EDatabaseError);
+        table->Cancel();
+        CheckGrid();
+    }
+}
+
+}  // namespace
