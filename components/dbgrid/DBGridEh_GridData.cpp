@@ -164,6 +164,41 @@ void TCustomDBGridEh::UpdateIntMemTable()
     }
 }
 
+void TCustomDBGridEh::ApplyFlatRowNotice(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
+{
+    const int offset = TopDataOffset();
+    const int tableRows = FIntMemTable->InstantReadRowCount();
+    switch (Event) {
+    case mtRowInsertedEh:
+        // An empty table already showed one empty data row.
+        if (tableRows > 1) {
+            SetRowCount(RowCount() + 1);
+            MoveRowExtent(RowCount() - 1, RowNum + offset);
+        }
+        UpdateDataRowHeight(RowNum);
+        break;
+    case mtRowChangedEh:
+        UpdateDataRowHeight(RowNum);
+        break;
+    case mtRowDeletedEh:
+        if (tableRows > 0 && RowNum + offset < RowCount())
+            DeleteRow(RowNum + offset);
+        break;
+    case mtRowMovedEh:
+        MoveRowExtent(OldRowNum + offset, RowNum + offset);
+        break;
+    case mtViewDataChangedEh: {
+        HideRowDetailPanel();
+        const bool saved = FWholeGridChanged;
+        FWholeGridChanged = true;
+        auto restore = Finally([this, saved] { FWholeGridChanged = saved; });
+        SetRowCountSafe(tableRows + offset + (tableRows == 0 ? 1 : 0));
+        UpdateAllDataRowHeights();
+        break;
+    }
+    }
+}
+
 void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
 {
     if (!FIntMemTable || BeingDestroyed())
@@ -175,46 +210,8 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
         return;
     auto apply = [&] {
         // Grouped rows are the group tree's flat list.
-        if (GroupingMTEventReceived(RowNum, Event)) {
-            if (auto* columns = Columns())
-                for (int i = 0; i < columns->Count(); ++i)
-                    columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
-            Invalidate();
-            if (Event == mtViewDataChangedEh)
-                CheckPendingFilterApply();
-            return;
-        }
-        const int offset = TopDataOffset();
-        const int tableRows = FIntMemTable->InstantReadRowCount();
-        switch (Event) {
-        case mtRowInsertedEh:
-            // An empty table already showed one empty data row.
-            if (tableRows > 1) {
-                SetRowCount(RowCount() + 1);
-                MoveRowExtent(RowCount() - 1, RowNum + offset);
-            }
-            UpdateDataRowHeight(RowNum);
-            break;
-        case mtRowChangedEh:
-            UpdateDataRowHeight(RowNum);
-            break;
-        case mtRowDeletedEh:
-            if (tableRows > 0 && RowNum + offset < RowCount())
-                DeleteRow(RowNum + offset);
-            break;
-        case mtRowMovedEh:
-            MoveRowExtent(OldRowNum + offset, RowNum + offset);
-            break;
-        case mtViewDataChangedEh: {
-            HideRowDetailPanel();
-            const bool saved = FWholeGridChanged;
-            FWholeGridChanged = true;
-            auto restore = Finally([this, saved] { FWholeGridChanged = saved; });
-            SetRowCountSafe(tableRows + offset + (tableRows == 0 ? 1 : 0));
-            UpdateAllDataRowHeights();
-            break;
-        }
-        }
+        if (!GroupingMTEventReceived(RowNum, Event))
+            ApplyFlatRowNotice(RowNum, Event, OldRowNum);
         if (auto* columns = Columns())
             for (int i = 0; i < columns->Count(); ++i)
                 columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);

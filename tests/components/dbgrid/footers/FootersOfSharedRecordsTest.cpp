@@ -67,6 +67,15 @@ public:
         table->First();
     }
 
+    // The record of the code gets the sum, posted through the table.
+    static void PostSum(TDataSet* ds, int Code, const Variant& Sum)
+    {
+        ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(Code), {}));
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Sum"))->SetValue(Sum);
+        ds->Post();
+    }
+
     // Every node expanded.
     void ShowAsTree()
     {
@@ -128,19 +137,13 @@ TEST_F(FootersOfSharedRecords, FootersTotalTheRowsShownAfterEveryChange)
          }},
         {"sorted", [&] { table->SetSortOrder(QStringLiteral("Sum DESC")); }},
     };
-    auto edit = [](TDataSet* ds, int Code, const Variant& Sum) {
-        ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(Code), {}));
-        ds->Edit();
-        ds->FieldByName(QStringLiteral("Sum"))->SetValue(Sum);
-        ds->Post();
-    };
     const struct {
         const char* What;
         std::function<void(TDataSet*)> Change;
     } changes[] = {
-        {"post", [&](TDataSet* ds) { edit(ds, 5, Variant(100.0)); }},
-        {"post a null", [&](TDataSet* ds) { edit(ds, 7, Variant::Null()); }},
-        {"post a value into a null", [&](TDataSet* ds) { edit(ds, 6, Variant(0.5)); }},
+        {"post", [&](TDataSet* ds) { PostSum(ds, 5, Variant(100.0)); }},
+        {"post a null", [&](TDataSet* ds) { PostSum(ds, 7, Variant::Null()); }},
+        {"post a value into a null", [&](TDataSet* ds) { PostSum(ds, 6, Variant(0.5)); }},
         {"delete",
          [](TDataSet* ds) {
              ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(8), {}));
@@ -301,22 +304,8 @@ TEST_F(PendingRecordOfSharedRecords, ThePendingRecordIsPostedOnItselfOrRefusedAn
         std::function<void()> Change;
         bool TakesRecord5;
     } changes[] = {
-        {"the same record changed",
-         [&] {
-             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(5), {}));
-             sharing->Edit();
-             sharing->FieldByName(QStringLiteral("Sum"))->SetAsFloat(8.0);
-             sharing->Post();
-         },
-         false},
-        {"another record changed",
-         [&] {
-             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(7), {}));
-             sharing->Edit();
-             sharing->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1.0);
-             sharing->Post();
-         },
-         false},
+        {"the same record changed", [&] { PostSum(sharing, 5, Variant(8.0)); }, false},
+        {"another record changed", [&] { PostSum(sharing, 7, Variant(1.0)); }, false},
         {"a record above deleted",
          [&] {
              ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(3), {}));
