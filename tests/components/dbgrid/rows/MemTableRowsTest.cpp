@@ -270,3 +270,77 @@ TEST(GridRowSettingsBeforeShowing, EveryDataRowTakesTheHeightWhenTheGridFirstSho
 }
 
 }  // namespace
+
+namespace {
+
+// Rows fitted to their wrapped text take their heights from the first time the grid shows, set
+// up before it shows, and follow every width their column is given in code: as a list and as
+// a tree (whose first column also holds the tree's lines).
+TEST(GridRowsFittedToText, TakeTheirHeightsWhenTheGridShowsAndWhenAColumnWidens)
+{
+    const QString longText = QStringLiteral("длинный текст примечания, который в узкой колонке займёт несколько строк");
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "list");
+        auto form = CreateUnique<TForm>(nullptr);
+        form->SetBounds(0, 0, 500, 400);
+        auto* table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 100);
+        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+        table->CreateDataSet();
+        // 1 short > 2 long, 3 long > 4 short
+        table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(1), Variant::Null()});
+        table->AppendRecord({Variant(longText), Variant(2), Variant(1)});
+        table->AppendRecord({Variant(longText), Variant(3), Variant::Null()});
+        table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(4), Variant(3)});
+        if (tree) {
+            table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+            table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+            table->TreeList()->SetDefaultNodeExpanded(true);
+            table->TreeList()->SetActive(true);
+        }
+        table->First();
+        auto* src = Create<TDataSource>(form.get());
+        src->SetDataSet(table);
+        auto* grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, 480, 380);
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
+        grid->SetDataSource(src);
+        TColumnEh* name = grid->Columns()->Items(0);
+        name->SetWidth(120);
+        form->Show();
+        PumpDBGrid();
+        const int top = grid->TopDataOffset(), std = grid->StdDefaultRowHeight();
+        ASSERT_EQ(grid->RowCount(), top + 4);
+        auto heights = [&] {
+            std::vector<int> h;
+            for (int r = 0; r < 4; ++r)
+                h.push_back(grid->GridRowHeightWithoutLine(top + r));
+            return h;
+        };
+        auto fitted = [&] {
+            std::vector<int> h;
+            for (int r = 0; r < 4; ++r)
+                h.push_back(grid->GetDataRowHeight(r));
+            return h;
+        };
+        const std::vector<int> narrow = heights();
+        EXPECT_EQ(narrow, fitted());
+        EXPECT_GT(narrow[1], 2 * std) << "the long text is not wrapped";
+        EXPECT_EQ(narrow[0], std);
+
+        name->SetWidth(400);
+        PumpDBGrid();
+        const std::vector<int> wide = heights();
+        EXPECT_EQ(wide, fitted());
+        EXPECT_LT(wide[1], narrow[1]);
+        EXPECT_LT(wide[2], narrow[2]);
+
+        name->SetWidth(120);
+        PumpDBGrid();
+        EXPECT_EQ(heights(), narrow);
+    }
+}
+
+}  // namespace
