@@ -344,3 +344,93 @@ TEST(GridRowsFittedToText, TakeTheirHeightsWhenTheGridShowsAndWhenAColumnWidens)
 }
 
 }  // namespace
+
+namespace {
+
+// A table shown as a tree, scrolled: the current record keeps its place on the screen across a
+// record posted, a refresh, a node above it folded and opened again by the program, and the
+// position saved and restored around the first node folded and the table re-sorted.
+TEST(GridOverTree, TheCurrentRecordKeepsItsScreenRowAcrossChangesOfTheRows)
+{
+    auto form = CreateUnique<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 260);
+    auto* table = Create<TMemTableEh>(form.get());
+    table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+    table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+    table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+    table->CreateDataSet();
+    // r0 > r0k0 r0k1 r0k2, r1 > ..., 20 nodes with 3 leaves each
+    for (int r = 0, id = 1; r < 20; ++r) {
+        const int root = id++;
+        table->AppendRecord({Variant(QStringLiteral("r%1").arg(r)), Variant(root), Variant::Null()});
+        for (int k = 0; k < 3; ++k)
+            table->AppendRecord({Variant(QStringLiteral("r%1k%2").arg(r).arg(k)), Variant(id++), Variant(root)});
+    }
+    table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+    table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+    table->TreeList()->SetDefaultNodeExpanded(true);
+    table->TreeList()->SetActive(true);
+    auto* src = Create<TDataSource>(form.get());
+    src->SetDataSet(table);
+    auto* grid = Create<TDBGridEh>(form.get());
+    grid->SetParent(form.get());
+    grid->SetBounds(5, 5, 380, 240);
+    grid->SetDataSource(src);
+    form->Show();
+    PumpDBGrid();
+    auto name = [&] { return table->FieldByName(QStringLiteral("Name"))->AsString(); };
+    // Folds or opens a node by the program, the cursor left where it was.
+    auto setExpanded = [&](const char* Node, bool Expanded) {
+        const TBookmark at = table->Bookmark();
+        table->DisableControls();
+        ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QString::fromLatin1(Node)), TLocateOptions()));
+        table->SetTreeNodeExpanded(Expanded);
+        table->SetBookmark(at);
+        table->EnableControls();
+        PumpDBGrid();
+    };
+    ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QStringLiteral("r10k1")), TLocateOptions()));
+    PumpDBGrid();
+    grid->SafeSetTopRow(grid->Row() - 3);
+    PumpDBGrid();
+    const int top = grid->TopRow(), row = grid->Row();
+    ASSERT_GT(top, grid->TopDataOffset()) << "the grid did not scroll";
+
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("r10k1*"));
+    table->Post();
+    PumpDBGrid();
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->Row(), row);
+
+    table->Refresh();
+    PumpDBGrid();
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->Row(), row);
+
+    // r9's three leaves go and come back: the record's row moves with them, the view stays.
+    setExpanded("r9", false);
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_EQ(grid->Row(), row - 3);
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->RowCount(), grid->TopDataOffset() + 77);
+    setExpanded("r9", true);
+    EXPECT_EQ(grid->Row(), row);
+    EXPECT_EQ(grid->TopRow(), top);
+
+    grid->SaveVertPos(QStringLiteral("Id"));
+    table->DisableControls();
+    table->First();
+    table->SetTreeNodeExpanded(false);
+    table->SetSortOrder(QStringLiteral("Name"));   // r0 r1 r10 r11 ... r19 r2 ...
+    table->EnableControls();
+    PumpDBGrid();
+    grid->RestoreVertPos(QStringLiteral("Id"));
+    PumpDBGrid();
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_LT(grid->Row(), row) << "the record did not move up with the new order";
+    EXPECT_EQ(grid->Row() - grid->TopRow(), row - top);
+}
+
+}  // namespace
