@@ -273,6 +273,37 @@ TEST(GridRowSettingsBeforeShowing, EveryDataRowTakesTheHeightWhenTheGridFirstSho
 
 namespace {
 
+// A form with a table of Name, Id and ParentId (no rows yet) and a grid over it, not yet shown.
+struct TreeTableOnForm {
+    std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
+    TMemTableEh* table = nullptr;
+    TDBGridEh* grid = nullptr;
+
+    TreeTableOnForm(int Width, int Height)
+    {
+        form->SetBounds(0, 0, Width, Height);
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 100);
+        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+        table->CreateDataSet();
+        auto* src = Create<TDataSource>(form.get());
+        src->SetDataSet(table);
+        grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, Width - 20, Height - 20);
+        grid->SetDataSource(src);
+    }
+    // The records as a tree by Id and ParentId, every node open.
+    void ShowAsTree()
+    {
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+    }
+};
+
 // Rows fitted to their wrapped text take their heights from the first time the grid shows, set
 // up before it shows, and follow every width their column is given in code: as a list and as
 // a tree (whose first column also holds the tree's lines).
@@ -281,35 +312,21 @@ TEST(GridRowsFittedToText, TakeTheirHeightsWhenTheGridShowsAndWhenAColumnWidens)
     const QString longText = QStringLiteral("длинный текст примечания, который в узкой колонке займёт несколько строк");
     for (const bool tree : {false, true}) {
         SCOPED_TRACE(tree ? "tree" : "list");
-        auto form = CreateUnique<TForm>(nullptr);
-        form->SetBounds(0, 0, 500, 400);
-        auto* table = Create<TMemTableEh>(form.get());
-        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 100);
-        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
-        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
-        table->CreateDataSet();
+        TreeTableOnForm on(500, 400);
+        TMemTableEh* table = on.table;
+        TDBGridEh* grid = on.grid;
         // 1 short > 2 long, 3 long > 4 short
         table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(1), Variant::Null()});
         table->AppendRecord({Variant(longText), Variant(2), Variant(1)});
         table->AppendRecord({Variant(longText), Variant(3), Variant::Null()});
         table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(4), Variant(3)});
-        if (tree) {
-            table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
-            table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
-            table->TreeList()->SetDefaultNodeExpanded(true);
-            table->TreeList()->SetActive(true);
-        }
+        if (tree)
+            on.ShowAsTree();
         table->First();
-        auto* src = Create<TDataSource>(form.get());
-        src->SetDataSet(table);
-        auto* grid = Create<TDBGridEh>(form.get());
-        grid->SetParent(form.get());
-        grid->SetBounds(5, 5, 480, 380);
         grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
-        grid->SetDataSource(src);
         TColumnEh* name = grid->Columns()->Items(0);
         name->SetWidth(120);
-        form->Show();
+        on.form->Show();
         PumpDBGrid();
         const int top = grid->TopDataOffset(), std = grid->StdDefaultRowHeight();
         ASSERT_EQ(grid->RowCount(), top + 4);
@@ -352,13 +369,9 @@ namespace {
 // position saved and restored around the first node folded and the table re-sorted.
 TEST(GridOverTree, TheCurrentRecordKeepsItsScreenRowAcrossChangesOfTheRows)
 {
-    auto form = CreateUnique<TForm>(nullptr);
-    form->SetBounds(0, 0, 400, 260);
-    auto* table = Create<TMemTableEh>(form.get());
-    table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
-    table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
-    table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
-    table->CreateDataSet();
+    TreeTableOnForm on(400, 260);
+    TMemTableEh* table = on.table;
+    TDBGridEh* grid = on.grid;
     // r0 > r0k0 r0k1 r0k2, r1 > ..., 20 nodes with 3 leaves each
     for (int r = 0, id = 1; r < 20; ++r) {
         const int root = id++;
@@ -366,17 +379,8 @@ TEST(GridOverTree, TheCurrentRecordKeepsItsScreenRowAcrossChangesOfTheRows)
         for (int k = 0; k < 3; ++k)
             table->AppendRecord({Variant(QStringLiteral("r%1k%2").arg(r).arg(k)), Variant(id++), Variant(root)});
     }
-    table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
-    table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
-    table->TreeList()->SetDefaultNodeExpanded(true);
-    table->TreeList()->SetActive(true);
-    auto* src = Create<TDataSource>(form.get());
-    src->SetDataSet(table);
-    auto* grid = Create<TDBGridEh>(form.get());
-    grid->SetParent(form.get());
-    grid->SetBounds(5, 5, 380, 240);
-    grid->SetDataSource(src);
-    form->Show();
+    on.ShowAsTree();
+    on.form->Show();
     PumpDBGrid();
     auto name = [&] { return table->FieldByName(QStringLiteral("Name"))->AsString(); };
     // Folds or opens a node by the program, the cursor left where it was.
