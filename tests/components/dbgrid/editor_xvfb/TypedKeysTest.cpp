@@ -128,6 +128,7 @@ TEST_F(TypedKeys, TextTypedBeforeTheGridIsLaidOutAnewStaysInTheCell)
          [this] {
              grid->SetIndicatorOptions(grid->IndicatorOptions() | TDBGridEhIndicatorOptions{gioShowRowselCheckboxesEh});
          }},
+        {"edited column widened", [this] { Column(QStringLiteral("Name"))->SetWidth(140); }},
         {"column before it hidden", [this] { Column(QStringLiteral("Code"))->SetVisible(false); }},
         {"column before it shown", [this] { Column(QStringLiteral("Code"))->SetVisible(true); }},
         {"another record changed",
