@@ -815,8 +815,20 @@ void TCustomDBGridEh::DefaultFillSTFilterListDataValues(TColumnEh* Column, TStri
 // The filter drop-down under a title
 // ============================================================================================
 
+TGridDataGroupLevelEh* TCustomDBGridEh::InTitleFilterListboxGroupLevel() const
+{
+    // The level may have been dropped while its list was up: only one still grouping counts.
+    if (!FInTitleFilterListboxVisible || !FInTitleFilterListboxGroupLevel)
+        return nullptr;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
+        if (FDataGrouping->ActiveDBGroupLevel(i) == FInTitleFilterListboxGroupLevel)
+            return FInTitleFilterListboxGroupLevel;
+    return nullptr;
+}
+
 void TCustomDBGridEh::DropDownInTitleFilter(TColumnEh* Column)
 {
+    FInTitleFilterListboxGroupLevel = nullptr;
     const int raw = GridColumnOf(Column);
     if (raw < 0 || GetTitleRowsCount() == 0)
         return;
@@ -885,6 +897,7 @@ void TCustomDBGridEh::InTitleFilterDropDownClosed(TCustomForm* Form, bool Accept
         PostMessage(Handle(), WM_INTITLEFILTERCLOSED_EH, WPARAM(Handle()), LPARAM(column));
     FInTitleFilterDynVars.reset();
     FInTitleFilterListboxVisible = false;
+    FInTitleFilterListboxGroupLevel = nullptr;
     auto repaint = Finally([this] { Invalidate(); });
     if (!column)
         return;
@@ -1161,11 +1174,15 @@ void TCustomDBGridEh::CheckPendingFilterApply()
 void TCustomDBGridEh::TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect)
 {
     FTrackingStateRect = ButtonRect;
-    if (FInTitleFilterListboxVisible) {
-        if (IDBGridFilterDropDownFormEh* form = DBGridFilterDropDownFormProc ? DBGridFilterDropDownFormProc() : nullptr)
-            form->Form()->Close();
-    } else {
+    if (FInTitleFilterListboxVisible)
+        CloseInTitleFilterDropDown();
+    else
         DropDownInTitleFilter(Column);
-    }
     InvalidateTitle();
+}
+
+void TCustomDBGridEh::CloseInTitleFilterDropDown()
+{
+    if (IDBGridFilterDropDownFormEh* form = DBGridFilterDropDownFormProc ? DBGridFilterDropDownFormProc() : nullptr)
+        form->Form()->Close();
 }

@@ -1900,7 +1900,8 @@ public:
     void DropDownInTitleFilter(TColumnEh* Column);
     void ShowInTitleFilterDropDown(TColumnEh* Column, TRect Rect);
     TColumnEh* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
-    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    // The group level whose box opened the in-title list, while that list is up; nil for a title.
+    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const;
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
@@ -1938,6 +1939,7 @@ protected:
     void JumpFilterCell(bool Last);
     // A press on a title's filter button opens its drop-down, or closes the open one.
     void TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect);
+    void CloseInTitleFilterDropDown();
     // Up on the first record, or Ctrl+Up, goes into the filter row; true when it did.
     bool UpKeyEntersFilterRow(TShiftState Shift);
     // A job fills the dataset: applying waits until it has ended.

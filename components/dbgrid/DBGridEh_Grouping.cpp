@@ -409,8 +409,7 @@ void TCustomDBGridEh::LayoutGroupPanel()
         if (TDBGridEhCenter* center = ActualCenter())
             center->GetGroupLevelCaption(this, column, caption);
         int right = left + TextWidthIn(Font(), caption) + column->Title()->ImageAreaWidth() + FInterlinear + 7 + 16;
-        if (FilterRowInTitle())
-            right += column->Title()->GetFilterButtonAreaWidth();
+        right += column->Title()->GetFilterButtonAreaWidth();
         level->SetGroupPanelRect(TRect(left, top, right, top + h));
         left = right + c;
         top += h / 2;
@@ -478,7 +477,7 @@ void TCustomDBGridEh::DrawGroupPanelLevel(const TRect& ARect, TDBGridEhDataGroup
     if (TDBGridEhCenter* center = ActualCenter())
         center->GetGroupLevelCaption(this, column, st.Caption);
     st.BackColor = column->Title()->Color();
-    st.DrawFilterButton = FilterRowInTitle();
+    st.DrawFilterButton = TitleFilterShown(column);
     st.SortMarker = Level->SortOrder() == soAscEh ? smUpEh : smDownEh;
     st.DrawSortIndex = false;
     st.FontCharset = Font()->GetCharset();
@@ -519,7 +518,32 @@ bool TCustomDBGridEh::GroupPanelMouseDown(int X, int Y)
     const int idx = GroupPanelLevelAt(FDataGrouping.get(), X, Y, FDataGrouping->Top());
     if (idx < 0)
         return false;
-    TColumnEh* column = FDataGrouping->ActiveDBGroupLevel(idx)->Column();
+    TDBGridEhDataGroupLevelEh* level = FDataGrouping->ActiveDBGroupLevel(idx);
+    TColumnEh* column = level->Column();
+    // The box shows the filter button of its column while the filter row is in the titles: a
+    // press there opens (or closes) that column's list below the box, and nothing else.
+    if (TitleFilterShown(column)) {
+        TRect box = level->GroupPanelRect();
+        OffsetRect(box, 0, FDataGrouping->Top());
+        InflateRect(box, -1, -1);
+        const bool frame = OptionsEh().Contains(dghFixed3D);
+        TRect inner = box;
+        if (frame)
+            InflateRect(inner, -1, -1);
+        const TRect button = TitleFilterButtonRect(inner, box, frame);
+        if (PtInRect(button, TPoint(X, Y))) {
+            if (FInTitleFilterListboxVisible) {
+                CloseInTitleFilterDropDown();
+            } else {
+                if (UseRightToLeftAlignment())
+                    box = TRect(ClientWidth() - box.Right, box.Top, ClientWidth() - box.Left, box.Bottom);
+                FInTitleFilterListboxGroupLevel = level;
+                ShowInTitleFilterDropDown(column, box);
+            }
+            Invalidate();
+            return true;
+        }
+    }
     bool enabled = true;
     const bool titleButton = column && CheckTitleButton(column->Index(), enabled) && column->Title()->TitleButton();
     if (!titleButton) {

@@ -3,6 +3,7 @@
 #include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/GroupedGrid.h"
 #include "support/ServerInput.h"
 #include "support/ServerKeyboard.h"
 
@@ -472,6 +473,44 @@ TEST_F(FilterRow, InTheTitlesNoEditorShowsAndTheButtonOpensTheDropDown)
     form->bCancelClick(nullptr);
     WaitEvents(30);
     EXPECT_FALSE(grid->InTitleFilterListboxVisible());
+}
+
+// A level box of the group panel shows its column's filter button while the filter row is in
+// the titles: a click there opens that column's list below the box and leaves the grouping and
+// its order as they were.
+TEST_F(FilterRow, AGroupLevelsFilterButtonOpensItsColumnsList)
+{
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    groups->SetGroupPanelVisible(true);
+    GroupRowsBy(grid, Column(QStringLiteral("Sum")));
+    WaitEvents(50);
+    ASSERT_EQ(groups->ActiveGroupLevelsCount(), 1);
+    TDBGridEhDataGroupLevelEh* level = groups->ActiveDBGroupLevel(0);
+    const TSortOrderEh order = level->SortOrder();
+    TDBGridFilterDropDownForm* form = GetDBGridFilterDropDownForm();
+    const TRect box = level->GroupPanelRect();
+    const QPoint button(box.Right - 7, groups->Top() + (box.Top + box.Bottom) / 2);
+    ServerClick(grid->Widget(), button);
+    ASSERT_TRUE(WaitFor([&] { return form->Showing(); }));
+    EXPECT_TRUE(grid->InTitleFilterListboxVisible());
+    EXPECT_EQ(form->Column(), Column(QStringLiteral("Sum")));
+    EXPECT_EQ(grid->InTitleFilterListboxGroupLevel(), level);
+    EXPECT_EQ(form->BaseList()->Count(), 5);
+    form->bCancelClick(nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !grid->InTitleFilterListboxVisible(); }));
+    EXPECT_EQ(grid->InTitleFilterListboxGroupLevel(), nullptr);
+    EXPECT_EQ(groups->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(level->SortOrder(), order);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+
+    // Under the titles the filter row has no buttons there: the box gives up the button's room.
+    const int buttonWidth = Column(QStringLiteral("Sum"))->Title()->GetFilterButtonAreaWidth();
+    ASSERT_GT(buttonWidth, 0);
+    grid->STFilter()->SetLocation(stflUnderTitleFilterEh);
+    WaitEvents(50);
+    const TRect narrow = level->GroupPanelRect();
+    EXPECT_EQ(narrow.Width(), box.Width() - buttonWidth);
 }
 
 // In row panel mode every title place holds its column's drop-down button: a real click on it
