@@ -817,11 +817,12 @@ void TCustomDBGridEh::DefaultFillSTFilterListDataValues(TColumnEh* Column, TStri
 
 TGridDataGroupLevelEh* TCustomDBGridEh::InTitleFilterListboxGroupLevel() const
 {
-    // The level may have been dropped while its list was up: only one still grouping counts.
-    if (!FInTitleFilterListboxVisible || !FInTitleFilterListboxGroupLevel)
+    // The level may have been freed while its list was up: only one the grouping still holds counts.
+    if (!FInTitleFilterListboxGroupLevel)
         return nullptr;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
-        if (FDataGrouping->ActiveDBGroupLevel(i) == FInTitleFilterListboxGroupLevel)
+    TGridDataGroupLevelsEh* levels = FDataGrouping->GroupLevels();
+    for (int i = 0; i < levels->Count(); ++i)
+        if (levels->Items(i) == FInTitleFilterListboxGroupLevel)
             return FInTitleFilterListboxGroupLevel;
     return nullptr;
 }
