@@ -1123,14 +1123,17 @@ bool TCustomDBGridEh::FilterWndProc(TMessage& Message)
             return false;
         ClearSelectionOnClick();
         StartEditFilter(column->Index());
-        FDownMouseMessageTime = GridMessageTime();
-        FDownMousePos = p;
+        // The press handed on is no second click of itself: it is noted for the editor only
+        // after it went there, so that the next click on the editor makes a double click.
+        FDownMouseMessageTime = 0;
         if (Message.Msg == WM_LBUTTONDOWN && FFilterEdit && FFilterEdit->Visible()) {
             // The caret goes where the press was.
             const TPoint at(p.X - FFilterEdit->Left(), p.Y - FFilterEdit->Top());
             FFilterEdit->Perform(WM_LBUTTONDOWN, Message.WParam, MAKELPARAM(WORD(at.X), WORD(at.Y)));
             FFilterEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(WORD(at.X), WORD(at.Y)));
         }
+        FDownMouseMessageTime = GridMessageTime();
+        FDownMousePos = p;
         return true;
     }
     case WM_INTITLEFILTERCLOSED_EH:

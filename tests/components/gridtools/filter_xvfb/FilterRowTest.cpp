@@ -596,4 +596,40 @@ TEST_F(FilterRow, TheWheelScrollsTheOpenTitleDropDownsList)
     EXPECT_TRUE(form->Showing());
 }
 
+
+// A click on a filter cell starts editing it with the caret where the click was, as a click in
+// any edit does; a double click there selects the whole text.
+TEST_F(FilterRow, AClickOnAFilterCellPutsTheCaretWhereItWas)
+{
+    TServerPointer mouse;
+    if (!mouse.Available())
+        GTEST_SKIP() << "the X server has no test extension";
+    Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("abcdefgh"));
+    WaitEvents(30);
+    const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), FilterRowIndex());
+    const int y = (cell.Top + cell.Bottom) / 2;
+    struct Case {
+        const char* what;
+        int x, clicks;
+        int caret, selected;
+    };
+    const Case cases[] = {
+        {"before the text", cell.Left + 3, 1, 0, 0},
+        {"past its end", cell.Right - 30, 1, 8, 0},
+        {"twice", cell.Left + 3, 2, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->StopEditFilter();
+        grid->SetFocus();
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+        const TPoint at = grid->ClientToScreen(TPoint(c.x, y));
+        mouse.Click(QPoint(at.X, at.Y), c.clicks);
+        ASSERT_TRUE(WaitFor([&] { return grid->FilterEditMode() && Focus() == EditWidget(); }));
+        WaitEvents(50);
+        EXPECT_EQ(grid->FilterEdit()->CaretPos(), c.caret);
+        EXPECT_EQ(std::abs(grid->FilterEdit()->SelLength()), c.selected);
+    }
+}
+
 }  // namespace
