@@ -1379,6 +1379,8 @@ protected:
     int FExtraFirstColumnWidth = 0;
     int FPressedDataGroupLevelIdx = -1;
     int FGroupDataMovingIndex = -1;
+    // The level whose box is carried: levels may come and go before it is let go.
+    TGridDataGroupLevelEh* FGroupDataMovingLevel = nullptr;
     int FGroupPanelMovingDataCol = -1;
     bool FGroupPanelPressed = false;
     // While above zero the flat list may change under the grid: the rows follow once at the end.

@@ -548,6 +548,7 @@ bool TCustomDBGridEh::GroupPanelMouseDown(int X, int Y)
     const bool titleButton = column && CheckTitleButton(column->Index(), enabled) && column->Title()->TitleButton();
     if (!titleButton) {
         FGroupDataMovingIndex = idx;
+        FGroupDataMovingLevel = level;
         StartGroupPanelLevelMoving(X, Y);
     } else {
         SetMouseCapture(true);
@@ -562,6 +563,7 @@ bool TCustomDBGridEh::GroupPanelMouseDown(int X, int Y)
 void TCustomDBGridEh::StartGroupPanelColumnMoving(int DataCol, int X, int Y)
 {
     FGroupDataMovingIndex = -1;
+    FGroupDataMovingLevel = nullptr;
     FGroupPanelMovingDataCol = DataCol;
     StartGroupPanelLevelMoving(X, Y);
 }
@@ -625,11 +627,17 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
 {
     HideMoveLine();
     FDBGridEhState = dgsNormal;
-    const int movingLevel = FGroupDataMovingIndex;
+    TGridDataGroupLevelEh* const carried = FGroupDataMovingLevel;
+    int movingLevel = -1;
+    for (int i = 0; carried && i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
+        if (FDataGrouping->ActiveDBGroupLevel(i) == carried)
+            movingLevel = i;
     const int movingCol = FGroupPanelMovingDataCol;
     FGroupDataMovingIndex = -1;
+    FGroupDataMovingLevel = nullptr;
     FGroupPanelMovingDataCol = -1;
-    if (!Accept)
+    // A level that went while its box was carried leaves nothing to drop.
+    if (!Accept || (carried && movingLevel < 0))
         return;
     HideRowDetailPanel();
     // A level box carried down out of the panel ends its grouping.
