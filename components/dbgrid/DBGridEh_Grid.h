@@ -1382,6 +1382,8 @@ protected:
     int FExtraFirstColumnWidth = 0;
     int FPressedDataGroupLevelIdx = -1;
     int FGroupDataMovingIndex = -1;
+    // The level whose box is carried: levels may come and go before it is let go.
+    TGridDataGroupLevelEh* FGroupDataMovingLevel = nullptr;
     int FGroupPanelMovingDataCol = -1;
     bool FGroupPanelPressed = false;
     // While above zero the flat list may change under the grid: the rows follow once at the end.
@@ -1903,7 +1905,8 @@ public:
     void DropDownInTitleFilter(TColumnEh* Column);
     void ShowInTitleFilterDropDown(TColumnEh* Column, TRect Rect);
     TColumnEh* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
-    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    // The group level whose box opened the in-title list, while that list is up; nil for a title.
+    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const;
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
@@ -1941,6 +1944,7 @@ protected:
     void JumpFilterCell(bool Last);
     // A press on a title's filter button opens its drop-down, or closes the open one.
     void TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect);
+    void CloseInTitleFilterDropDown();
     // Up on the first record, or Ctrl+Up, goes into the filter row; true when it did.
     bool UpKeyEntersFilterRow(TShiftState Shift);
     // A job fills the dataset: applying waits until it has ended.
