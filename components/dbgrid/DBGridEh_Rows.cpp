@@ -557,19 +557,25 @@ void TCustomDBGridEh::BringCurrentRowToTable(int TableRow)
 
 void TCustomDBGridEh::FetchVisibleRecords()
 {
-    if (FFetchingRecords || !HandleAllocated() || !HasIntMemTable() || !DataRowsReadable())
+    if (FFetchingRecords || FFetchHeld > 0 || !HandleAllocated() || !HasIntMemTable() || !DataRowsReadable())
         return;
     FFetchingRecords = true;
     auto done = Finally([this] { FFetchingRecords = false; });
-    const int lastRow = RowCount() - 1;
-    // Bottom of the scrolled rows inside the client area against the start of the footers.
-    const int bottom = VertAxis()->RolInClientBoundary();
-    const int contraStart = VertAxis()->ContraStart();
-    if (bottom < contraStart) {
-        const int step = std::max(1, FStdDefaultRowHeight);
-        FIntMemTable->FetchRecords((contraStart - bottom) / step + 1);
-    } else if (bottom == contraStart && LastFullVisibleRow() == lastRow) {
-        FIntMemTable->FetchRecords(1);
+    // Records read may land above the rows shown (grouped, a record sorted in) while the view
+    // keeps its current row in place: the gap is measured again until it is filled or the
+    // driver has no more.
+    for (;;) {
+        const int lastRow = RowCount() - 1;
+        // Bottom of the scrolled rows inside the client area against the start of the footers.
+        const int bottom = VertAxis()->RolInClientBoundary();
+        const int contraStart = VertAxis()->ContraStart();
+        int count = 0;
+        if (bottom < contraStart)
+            count = (contraStart - bottom) / std::max(1, FStdDefaultRowHeight) + 1;
+        else if (bottom == contraStart && LastFullVisibleRow() == lastRow)
+            count = 1;
+        if (count == 0 || FIntMemTable->FetchRecords(count) <= 0 || !DataRowsReadable())
+            return;
     }
 }
 
