@@ -684,6 +684,13 @@ void TColumnEh::RecordChanged(TField* AField)
         grid->InvalidateRow(grid->Row());
 }
 
+void TColumnEh::LookupListDataChanged()
+{
+    TBaseColumnEh::LookupListDataChanged();
+    if (TCustomDBGridEh* grid = Grid())
+        grid->LookupTextsChanged();
+}
+
 void TColumnEh::UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event, int OldRow)
 {
     if (!LookupParams() || !LookupParams()->LookupActive())

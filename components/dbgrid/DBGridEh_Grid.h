@@ -1715,6 +1715,9 @@ public:
     // A column leaves the grid: the selection lets go of it, and an applied search text is
     // judged again over the columns that stay.
     void ColumnRemoved(TColumnEh* Column);
+    // A column's looked-up texts changed with its list, not with the records: an applied search
+    // text is judged again.
+    void LookupTextsChanged();
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
     // The search panel's text is applied to the rows, or its filter removed, where that was

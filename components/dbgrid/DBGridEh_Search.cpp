@@ -450,6 +450,8 @@ void TCustomDBGridEh::ColumnRemoved(TColumnEh* Column)
     FSearchColumnsGone = true;
 }
 
+void TCustomDBGridEh::LookupTextsChanged() { RejudgeSearchFilter(); }
+
 void TCustomDBGridEh::InstallSearchFilter()
 {
     FSearchFilterMatcher.reset();

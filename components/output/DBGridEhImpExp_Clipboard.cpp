@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 UINT CF_VCLDBIF = 0;
@@ -294,8 +295,13 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         for (int i = rect->LeftCol(); i <= rect->RightCol(); ++i)
             if (DBGridEh->Columns()->Items(i)->Visible())
                 columns.Add(DBGridEh->Columns()->Items(i));
-        // Taken before any record is edited: clearing a grouped column can move a record.
-        ClearCellsOfRecords(ds, rect->ShownRecords(), &columns);
+        // Taken before any record is edited: clearing a grouped column can move a record. Cleared
+        // in the table's order: a tree node shown only to reach the records below it goes with
+        // them, so it comes first.
+        std::vector<TBookmark> rows = rect->ShownRecords();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [ds](const TBookmark& a, const TBookmark& b) { return ds->CompareBookmarks(a, b) < 0; });
+        ClearCellsOfRecords(ds, rows, &columns);
         DBGridEh->RestoreBookmark();
         break;
     }
