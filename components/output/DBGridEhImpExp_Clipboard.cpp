@@ -276,13 +276,24 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
     TDisableControlsGuard<TDataSet> controls(ds);
     switch (type) {
     case gstRecordBookmarks: {
-        // The list changes as its records go: work on a copy, last first.
+        // The list changes as its records go: work on a copy, last first. A tree goes top down
+        // instead, by the rows shown now: a parent shown only to reach a child of its own is
+        // hidden once that child is gone, and would be left behind.
         std::vector<TBookmark> rows;
-        for (int i = 0; i < selection->Rows()->Count(); ++i)
+        for (int i = selection->Rows()->Count() - 1; i >= 0; --i)
             rows.push_back(selection->Rows()->GetItem(i));
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (ds->BookmarkValid(*it)) {
-                ds->GotoBookmark(*it);
+        auto* table = dynamic_cast<IMemTableEh*>(ds);
+        if (table && table->GetViewAsTreeList()) {
+            std::vector<std::pair<int, TBookmark>> shown;
+            for (const TBookmark& b : rows)
+                shown.emplace_back(table->InstantReadIndexOfBookmark(b), b);
+            std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+            for (size_t i = 0; i < shown.size(); ++i)
+                rows[i] = shown[i].second;
+        }
+        for (const TBookmark& b : rows)
+            if (ds->BookmarkValid(b)) {
+                ds->GotoBookmark(b);
                 ds->Delete();
             }
         selection->Clear();

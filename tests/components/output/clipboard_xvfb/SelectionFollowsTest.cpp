@@ -2,6 +2,7 @@
 // painted as selected are those that the copy (Ctrl+C), the export of the selection and the
 // selection's delete (Ctrl+Delete) take, in the order shown.
 #include "ClipboardFixtures.h"
+#include "support/ServerKeyboard.h"
 
 #include <algorithm>
 #include <functional>
@@ -187,6 +188,110 @@ TEST_F(SelectionFollows, WhatIsPaintedSelectedIsWhatCopyExportAndDeleteTakeAfter
             std::sort(deleted.begin(), deleted.end());
             EXPECT_EQ(deleted, sorted) << "the delete";
         }
+}
+
+// A detail table shown as a tree, at the master's kind A: a record of kind B is shown as the
+// parent of one of kind A, to reach it by. Records 1 A; 2 B under 1; 3 A under 2; 4 B; 5 B
+// under 3: the rows read 1 2 3. Ctrl+A, then Ctrl+Delete by the X server's keyboard: every
+// record shown and selected goes, whatever order the delete takes them in; those not shown stay.
+class TreeDetailDelete : public EditGrid {
+protected:
+    TDataSource* masterSource = nullptr;
+
+    void SetUp() override
+    {
+        if (!SetUpGrid({{"Code", ftInteger}, {"Parent", ftInteger}, {"Kind", ftString, 5}}))
+            return;
+        grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
+        TMemTableEh* master = MakeTypedTable(form.get(), {{"Kind", ftString, 5}},
+                                             {{Variant(QStringLiteral("A"))}, {Variant(QStringLiteral("B"))}});
+        master->First();
+        masterSource = Create<TDataSource>(form.get());
+        masterSource->SetDataSet(master);
+        TMemTableEh* t = DS();
+        t->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+        t->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        t->SetMasterFields(QStringLiteral("Kind"));
+        t->SetDetailFields(QStringLiteral("Kind"));
+        ShowFocused(grid);
+    }
+    TMemTableEh* DS() { return static_cast<TMemTableEh*>(Table(grid)); }
+    void Fill()
+    {
+        TMemTableEh* t = DS();
+        grid->Selection()->Clear();
+        t->EmptyTable();
+        const char* kinds = "ABABB";
+        const int parents[] = {0, 1, 2, 0, 3};
+        for (int i = 0; i < 5; ++i)
+            t->AppendRecord({Variant(i + 1), parents[i] ? Variant(parents[i]) : Variant::Null(),
+                             Variant(QString(QChar::fromLatin1(kinds[i])))});
+        t->TreeList()->SetActive(true);
+        t->SetMasterSource(masterSource);
+        t->First();
+        WaitEvents(20);
+    }
+    std::vector<int> ShownCodes()
+    {
+        std::vector<int> codes;
+        for (int r = 0; r < grid->IntMemTable()->InstantReadRowCount(); ++r) {
+            TInstantReadGuardEh read(grid->IntMemTable(), r);
+            codes.push_back(DS()->FieldByName(QStringLiteral("Code"))->AsInteger());
+        }
+        return codes;
+    }
+    // Every record the table holds, the master and the tree let go.
+    std::vector<int> StoredCodes()
+    {
+        TMemTableEh* t = DS();
+        t->SetMasterSource(nullptr);
+        t->TreeList()->SetActive(false);
+        std::vector<int> codes;
+        for (t->First(); !t->Eof(); t->Next())
+            codes.push_back(t->FieldByName(QStringLiteral("Code"))->AsInteger());
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+};
+
+TEST_F(TreeDetailDelete, EveryRecordShownAndSelectedGoesAndNoOther)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(xkey::ControlL), del = keyboard.KeyCodeOf(xkey::Delete),
+                        a = keyboard.KeyCodeOf('a');
+    struct Case {
+        const char* What;
+        bool SelectAllAction;   // Ctrl+A selects everything; without it, the rows shown
+        bool FoldFirst;         // record 1 folded: 2 and 3 are under it
+        TDBGridEhSelectionType Kind;
+        std::vector<int> Shown, ShownAfter, Left;
+    };
+    const Case cases[] = {
+        {"the rows", false, false, gstRecordBookmarks, {1, 2, 3}, {}, {4, 5}},
+        {"the rows, 1 folded", false, true, gstRecordBookmarks, {1}, {2, 3}, {2, 3, 4, 5}},
+        {"everything", true, false, gstAll, {1, 2, 3}, {}, {4, 5}},
+        // A parent's children come up as it goes: everything takes those under folded nodes too.
+        {"everything, 1 folded", true, true, gstAll, {1}, {}, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Fill();
+        if (c.FoldFirst)
+            DS()->SetTreeNodeExpanded(false);
+        grid->SetEditActions(c.SelectAllAction ? AllEditActions : TGridEditActionsEh(AllEditActions).Exclude(geaSelectAllEh));
+        ASSERT_EQ(ShownCodes(), c.Shown);
+        FocusGrid(grid);
+        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+        keyboard.Click(a, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == c.Kind; }))
+            << GetEnumName(grid->Selection()->SelectionType()).toStdString();
+        keyboard.Click(del, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == gstNon; }));
+        EXPECT_EQ(ShownCodes(), c.ShownAfter);
+        EXPECT_EQ(StoredCodes(), c.Left);
+    }
 }
 
 }  // namespace
