@@ -14,6 +14,18 @@ namespace {
 // Codes 1..6; sorted by name the rows read 4 2 1 5 3 6.
 const char* const kNames[] = {"Дуб", "Вяз", "Кедр", "Бук", "Ель", "Ясень"};
 
+// The codes of the records the grid shows, top to bottom.
+std::vector<int> CodesShown(TDBGridEh* Grid)
+{
+    std::vector<int> codes;
+    TDataSet* ds = Grid->DataSource()->DataSet();
+    for (int r = 0; r < Grid->IntMemTable()->InstantReadRowCount(); ++r) {
+        TInstantReadGuardEh read(Grid->IntMemTable(), r);
+        codes.push_back(ds->FieldByName(QStringLiteral("Code"))->AsInteger());
+    }
+    return codes;
+}
+
 class SelectionFollows : public EditGrid {
 protected:
     void SetUp() override
@@ -45,16 +57,7 @@ protected:
                 return i + 1;
         return Name == QStringLiteral("Новый") ? 7 : -1;
     }
-    // The codes of the records shown, top to bottom.
-    std::vector<int> ShownCodes()
-    {
-        std::vector<int> codes;
-        for (int r = 0; r < grid->IntMemTable()->InstantReadRowCount(); ++r) {
-            TInstantReadGuardEh read(grid->IntMemTable(), r);
-            codes.push_back(DS()->FieldByName(QStringLiteral("Code"))->AsInteger());
-        }
-        return codes;
-    }
+    std::vector<int> ShownCodes() { return CodesShown(grid); }
     // The codes of the records whose Name cell the screen paints as selected: a blank part of
     // it in another colour than the column's own.
     std::vector<int> PaintedCodes()
@@ -232,15 +235,7 @@ protected:
         t->First();
         WaitEvents(20);
     }
-    std::vector<int> ShownCodes()
-    {
-        std::vector<int> codes;
-        for (int r = 0; r < grid->IntMemTable()->InstantReadRowCount(); ++r) {
-            TInstantReadGuardEh read(grid->IntMemTable(), r);
-            codes.push_back(DS()->FieldByName(QStringLiteral("Code"))->AsInteger());
-        }
-        return codes;
-    }
+    std::vector<int> ShownCodes() { return CodesShown(grid); }
     // Every record the table holds, the master and the tree let go.
     std::vector<int> StoredCodes()
     {
