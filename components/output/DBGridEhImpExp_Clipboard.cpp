@@ -60,6 +60,22 @@ void ClearCellsOfRecords(TDataSet* DataSet, const std::vector<TBookmark>& Rows, 
     DataSet->CheckBrowseMode();
 }
 
+// In a tree the records go top down, by the rows shown now: a parent shown only to reach a
+// child of its own is hidden once that child is deleted or cleared out of the rows shown, and
+// would be passed by.
+void TreeTopDown(TDataSet* DataSet, std::vector<TBookmark>& Rows)
+{
+    auto* table = dynamic_cast<IMemTableEh*>(DataSet);
+    if (!table || !table->GetViewAsTreeList())
+        return;
+    std::vector<std::pair<int, TBookmark>> shown;
+    for (const TBookmark& b : Rows)
+        shown.emplace_back(table->InstantReadIndexOfBookmark(b), b);
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (size_t i = 0; i < shown.size(); ++i)
+        Rows[i] = shown[i].second;
+}
+
 // A memory stream whose block is a string: UTF-16 text written to it goes to the clipboard as
 // that string, without decoding a copy of it.
 class TUtf16Stream : public TMemoryStream {
@@ -276,21 +292,11 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
     TDisableControlsGuard<TDataSet> controls(ds);
     switch (type) {
     case gstRecordBookmarks: {
-        // The list changes as its records go: work on a copy, last first. A tree goes top down
-        // instead, by the rows shown now: a parent shown only to reach a child of its own is
-        // hidden once that child is gone, and would be left behind.
+        // The list changes as its records go: work on a copy, last first.
         std::vector<TBookmark> rows;
         for (int i = selection->Rows()->Count() - 1; i >= 0; --i)
             rows.push_back(selection->Rows()->GetItem(i));
-        auto* table = dynamic_cast<IMemTableEh*>(ds);
-        if (table && table->GetViewAsTreeList()) {
-            std::vector<std::pair<int, TBookmark>> shown;
-            for (const TBookmark& b : rows)
-                shown.emplace_back(table->InstantReadIndexOfBookmark(b), b);
-            std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-            for (size_t i = 0; i < shown.size(); ++i)
-                rows[i] = shown[i].second;
-        }
+        TreeTopDown(ds, rows);
         for (const TBookmark& b : rows)
             if (ds->BookmarkValid(b)) {
                 ds->GotoBookmark(b);
@@ -306,7 +312,9 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
             if (DBGridEh->Columns()->Items(i)->Visible())
                 columns.Add(DBGridEh->Columns()->Items(i));
         // Taken before any record is edited: clearing a grouped column can move a record.
-        ClearCellsOfRecords(ds, rect->ShownRecords(), &columns);
+        std::vector<TBookmark> rows = rect->ShownRecords();
+        TreeTopDown(ds, rows);
+        ClearCellsOfRecords(ds, rows, &columns);
         DBGridEh->RestoreBookmark();
         break;
     }

@@ -2,10 +2,13 @@
 // painted as selected are those that the copy (Ctrl+C), the export of the selection and the
 // selection's delete (Ctrl+Delete) take, in the order shown.
 #include "ClipboardFixtures.h"
+#include "components/dbgrid/DBGridEh_Grouping.h"
+#include "support/GroupedGrid.h"
 #include "support/ServerKeyboard.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace cliptest;
 
@@ -236,17 +239,28 @@ protected:
         WaitEvents(20);
     }
     std::vector<int> ShownCodes() { return CodesShown(grid); }
-    // Every record the table holds, the master and the tree let go.
-    std::vector<int> StoredCodes()
+    // Every record the table holds, the master and the tree let go: its code and its kind.
+    std::map<int, std::string> Stored()
     {
         TMemTableEh* t = DS();
         t->SetMasterSource(nullptr);
         t->TreeList()->SetActive(false);
-        std::vector<int> codes;
+        std::map<int, std::string> kinds;
         for (t->First(); !t->Eof(); t->Next())
-            codes.push_back(t->FieldByName(QStringLiteral("Code"))->AsInteger());
-        std::sort(codes.begin(), codes.end());
+            kinds[t->FieldByName(QStringLiteral("Code"))->AsInteger()] = t->FieldByName(QStringLiteral("Kind"))->AsString().toStdString();
+        return kinds;
+    }
+    std::vector<int> StoredCodes()
+    {
+        std::vector<int> codes;
+        for (const auto& [code, kind] : Stored())
+            codes.push_back(code);
         return codes;
+    }
+    void FocusedForServerKeys(TServerKeyboard& Keyboard)
+    {
+        FocusGrid(grid);
+        ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
     }
 };
 
@@ -277,8 +291,7 @@ TEST_F(TreeDetailDelete, EveryRecordShownAndSelectedGoesAndNoOther)
             DS()->SetTreeNodeExpanded(false);
         grid->SetEditActions(c.SelectAllAction ? AllEditActions : TGridEditActionsEh(AllEditActions).Exclude(geaSelectAllEh));
         ASSERT_EQ(ShownCodes(), c.Shown);
-        FocusGrid(grid);
-        ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+        ASSERT_NO_FATAL_FAILURE(FocusedForServerKeys(keyboard));
         keyboard.Click(a, {ctrl});
         ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == c.Kind; }))
             << GetEnumName(grid->Selection()->SelectionType()).toStdString();
@@ -286,6 +299,35 @@ TEST_F(TreeDetailDelete, EveryRecordShownAndSelectedGoesAndNoOther)
         ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == gstNon; }));
         EXPECT_EQ(ShownCodes(), c.ShownAfter);
         EXPECT_EQ(StoredCodes(), c.Left);
+    }
+}
+
+// A block over the kinds of records 1 to 2 clears every kind it shows: grouped by kind, the rows
+// read 1 3 (group A) 2 (group B), and record 2, shown only to reach 3, goes from the rows once
+// 3 is cleared out of them.
+TEST_F(TreeDetailDelete, ABlockClearsEveryCellItShows)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(xkey::ControlL), del = keyboard.KeyCodeOf(xkey::Delete);
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped by kind" : "not grouped");
+        Fill();
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->GroupLevels()->Clear();
+        if (grouped)
+            GroupRowsBy(grid, grid->FindFieldColumn(QStringLiteral("Kind")));
+        ASSERT_EQ(grid->GroupingRowsShown(), grouped);
+        const int kind = grid->FindFieldColumn(QStringLiteral("Kind"))->Index();
+        TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
+        rect->Select(kind, BookmarkWhere(DS(), QStringLiteral("Code"), Variant(1)), false);
+        rect->Select(kind, BookmarkWhere(DS(), QStringLiteral("Code"), Variant(grouped ? 2 : 3)), true);
+        ASSERT_EQ(rect->ShownRecords().size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(FocusedForServerKeys(keyboard));
+        keyboard.Click(del, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return CodesShown(grid).empty(); })) << testing::PrintToString(CodesShown(grid));
+        EXPECT_EQ(Stored(), (std::map<int, std::string>{{1, ""}, {2, ""}, {3, ""}, {4, "B"}, {5, "B"}}));
+        groups->SetActive(false);
     }
 }
 
