@@ -144,7 +144,11 @@ bool TCustomDBImageEh::IsPictureStored() const { return FDataLink->DataIndepende
 
 void TCustomDBImageEh::DataChange(TObject*)
 {
-    FPicture->Assign(nullptr);
+    {
+        FReadingField = true;
+        auto done = Finally([this] { FReadingField = false; });
+        FPicture->Assign(nullptr);
+    }
     FPictureLoaded = false;
     if (FAutoDisplay)
         LoadPicture();
@@ -154,7 +158,9 @@ void TCustomDBImageEh::DataChange(TObject*)
 
 void TCustomDBImageEh::PictureChanged(TObject*)
 {
-    if (FPictureLoaded)
+    // Any change but the field's own reading is the user's, also one made while the name
+    // shows in place of a picture not yet loaded.
+    if (!FReadingField)
         FDataLink->Modified();
     FPictureLoaded = true;
     Invalidate();
@@ -180,7 +186,11 @@ void TCustomDBImageEh::LoadPicture()
     TField* f = Field();
     if (f && !dynamic_cast<TBlobField*>(f))
         return;
-    AssignBlobFieldToPicture(f, FPicture);
+    {
+        FReadingField = true;
+        auto done = Finally([this] { FReadingField = false; });
+        AssignBlobFieldToPicture(f, FPicture);
+    }
     ResetZoom();
     ResetPos();
 }

@@ -163,6 +163,7 @@ protected:
     TBorderStyle FBorderStyle = bsSingle;
     bool FAutoDisplay = true;
     bool FPictureLoaded = false;
+    bool FReadingField = false;   // the picture is being filled from the field: no change of the user's
     TImagePlacementEh FPicturePlacement = ipReduceFitEh;
     TDynVarsEh* FDynProps = nullptr;
     int FZoom = 100;

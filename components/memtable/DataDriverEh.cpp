@@ -400,6 +400,9 @@ int TDataDriverEh::DefaultUpdateRecord(TMemTableDataEh* MemTableData, TMemoryRec
     if (status == usDeleted) {
         p->Delete();
     } else {
+        const TBookmark located = status == usModified ? p->Bookmark() : TBookmark();
+        // a filtered provider moves off a row its filter no longer lets through
+        const int shown = status == usInserted && p->Filtered() ? p->RecordCount() : -1;
         if (status == usModified)
             p->Edit();
         else
@@ -411,6 +414,11 @@ int TDataDriverEh::DefaultUpdateRecord(TMemTableDataEh* MemTableData, TMemoryRec
             f->SetAsVariant(MemRec->GetDataValue(i, dvvValueEh));
         }
         p->Post();
+        // The values come back only from the row just written: one the provider's filter hides
+        // now leaves another row current, whose values would make the record that row.
+        if (status == usModified ? p->CompareBookmarks(p->Bookmark(), located) != 0
+                                 : shown >= 0 && p->RecordCount() != shown + 1)
+            return 1;
         // values the provider gave the row (identities, defaults) come back into the record;
         // one that will not convert leaves the record as it was, its refresh ended
         TRecDataValues before = MemRec->Data();
@@ -453,8 +461,12 @@ void TDataDriverEh::DefaultRefreshRecord(TMemoryRecordEh* MemRecord)
     const TBookmark saved = p->Bookmark();
     const TDataValueVersionEh ver = MemRecord->UpdateStatus() == usModified ? dvvOldValueEh : dvvValueEh;
     std::vector<Variant> vals;
-    for (const QString& k : SplitFieldNames(FKeyFields))
-        vals.push_back(MemRecord->GetDataValue(st->FieldIndex(k), ver));
+    for (const QString& k : SplitFieldNames(FKeyFields)) {
+        const int i = st->FieldIndex(k);
+        if (i < 0)
+            DatabaseErrorFmt(QString::fromLatin1(DBMsg::FieldNotFound), {k}, this);
+        vals.push_back(MemRecord->GetDataValue(i, ver));
+    }
     const Variant key = vals.size() == 1 ? vals[0] : VarArrayOf(vals);
     if (!p->Locate(FKeyFields, key, {}))
         throw Exception(QStringLiteral("Key is not found in ProviderDataSet"));

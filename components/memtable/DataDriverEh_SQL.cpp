@@ -369,6 +369,10 @@ int TServerSpecOperationsEh::UpdateRecord(TCustomSQLDataDriverEh* Driver, TMemTa
 void TServerSpecOperationsEh::FetchIntoField(TCustomSQLDataDriverEh* Driver, TMemoryRecordEh* MemRec,
                                              const QString& SQL, const QString& FieldName)
 {
+    // The value the server gave a new row: after an update or a delete it would be that of the
+    // session's last insert, and would overwrite the record's own key.
+    if (MemRec->UpdateStatus() != usInserted)
+        return;
     const int fi = MemRec->DataStruct()->FieldIndex(FieldName);
     if (fi < 0)
         return;

@@ -237,10 +237,23 @@ void TCustomMemTableEh::InternalRefresh()
     TMemoryRecordEh* const current =
         !FDataDriver && row >= 0 && row < ViewRowCount() ? FRecordsView->GetViewRecord(row) : nullptr;
     if (FDataDriver) {
-        FDataDriver->RefreshReader();
-        if (MasterSource() && FMasterDetailSide != mdsOnSelfEh)
+        if (MasterSource() && FMasterDetailSide != mdsOnSelfEh) {
+            // The provider runs anew with the current master's values, which may not be those
+            // it ran with last; what was read for other master values goes with the records,
+            // so each is asked for again when its master is visited.
+            if (FMasterDetailSide == mdsOnSelfAfterProviderEh)
+                FMasterValList.Clear();
+            FDataDriver->ConsumerClosed(this);
+            if (FDataSetReader)
+                FDataSetReader->RemoveFreeNotification(this);
+            FDataSetReader = nullptr;
             SetReaderParamsFromMaster();
+        } else {
+            FDataDriver->RefreshReader();
+        }
         FDataSetReader = FDataDriver->GetDataReader();
+        if (FDataSetReader)
+            FDataSetReader->FreeNotification(this);
         BeginViewUpdate();
         auto endUpdate = Finally([this] { EndViewUpdate(false); });
         FMemData->RecordsList()->Clear();

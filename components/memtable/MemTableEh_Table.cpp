@@ -282,6 +282,22 @@ void TCustomMemTableEh::Notification(TComponent* AComponent, TOperation Operatio
 
 void TCustomMemTableEh::OpenCursor(bool InfoQuery)
 {
+    // An open that fails closes what it opened as a close does, the driver's provider too:
+    // the next open reads from the provider's first row, not on from where this one stopped.
+    auto undo = OnFailure([this, InfoQuery] {
+        if (InfoQuery)
+            return;
+        if (FActive) {
+            InternalClose();
+            return;
+        }
+        if (FDataSetReader) {
+            FDataSetReader->RemoveFreeNotification(this);
+            FDataSetReader = nullptr;
+        }
+        if (FDataDriver)
+            FDataDriver->ConsumerClosed(this);
+    });
     if (!InfoQuery) {
         TMTDataStructEh* st = FMemData->DataStruct();
         if (FDataDriver) {
@@ -312,16 +328,7 @@ void TCustomMemTableEh::OpenCursor(bool InfoQuery)
         CreateIndexesFromDefs();
         FActive = true;
     }
-    {
-        auto undo = OnFailure([this] {
-            FActive = false;
-            const std::vector<TField*> made = std::move(FFieldsBesideAggregates);
-            FFieldsBesideAggregates.clear();
-            for (TField* f : made)
-                delete f;
-        });
-        TDataSet::OpenCursor(InfoQuery);
-    }
+    TDataSet::OpenCursor(InfoQuery);
     if (!InfoQuery) {
         UpdateDetailMode(false);
         RefilterView();

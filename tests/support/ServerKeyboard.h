@@ -26,7 +26,7 @@ namespace testsupport {
 // Key symbols of the keys tests press by name.
 namespace xkey {
 constexpr xcb_keysym_t BackSpace = 0xff08, Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b, Home = 0xff50,
-                       Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, Delete = 0xffff,
+                       Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, End = 0xff57, Delete = 0xffff,
                        ShiftL = 0xffe1, ControlL = 0xffe3;
 }
 

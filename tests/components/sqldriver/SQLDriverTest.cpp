@@ -314,3 +314,25 @@ TEST_F(SQLDriverTest, AGeneratedUpdateOrDeleteWithoutKeyFieldsIsRefused)
     EXPECT_EQ(Db(), before);
     EXPECT_EQ(t->RecordCount(), 3);
 }
+
+// The server's new-row value is fetched for an inserted record only: an update or a delete run
+// after an insert leaves the identity it read alone and the record keeps its own key.
+TEST_F(SQLDriverTest, ServerValuesComeBackForInsertedRecordsOnly)
+{
+    std::unique_ptr<TServerSpecOperationsEh> access{CreateServerSpecOperationsEh("MSAccess")};
+    UseGeneratedStatements({dsoDynamicSQLInsertEh, dsoDynamicSQLUpdateEh, dsoDynamicSQLDeleteEh});
+    drv->SpecParams()->Add("AUTO_INCREMENT_FIELD=idRecord");
+    drv->SetServerSpecOperations(access.get());
+    t->Open();
+    t->AppendRecord({Variant::Null(), Variant(7), Variant("Орлов"), Variant::Null()});
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 4);
+    t->First();
+    t->Edit();
+    t->FieldByName("note")->SetAsString("главный");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 1);
+    t->Edit();
+    t->FieldByName("fio")->SetAsString("Иванова");
+    t->Post();
+    EXPECT_EQ(Db(), QStringList({"1|1|Иванова|главный", "2|2|Петров|NULL", "3|3|Сидоров|NULL", "4|7|Орлов|NULL"}));
+}

@@ -322,6 +322,32 @@ TEST_F(ImageControlTest, WithoutAutoDisplayTheNameShowsUntilEnter)
     EXPECT_EQ(image->Picture()->Width(), 20);
 }
 
+// While the name shows in place of the field's picture, a picture pasted, or a delete from the
+// menu, is still the user's change and reaches the field when the record is posted.
+TEST_F(ImageControlTest, WithoutAutoDisplayAChangeOverTheNameReachesTheField)
+{
+    image->SetAutoDisplay(false);
+    table->Next();
+    table->First();
+    ASSERT_FALSE(image->PictureLoaded());
+    TBitmap blue;
+    blue.SetImage(Solid(3, 3, Qt::blue));
+    Clipboard()->Assign(&blue);
+    image->HandleKeyPress('V', QChar(22), TShiftState{ssCtrl});
+    ASSERT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(image->Picture()->Width(), 3);
+    table->Post();
+    EXPECT_EQ(Photo()->AsBytes().left(2), QByteArray("BM"));
+
+    table->Next();
+    SetBlob(png);
+    ASSERT_FALSE(image->PictureLoaded());
+    image->MenuItemDelete(nullptr);
+    ASSERT_EQ(table->State(), dsEdit);
+    table->Post();
+    EXPECT_TRUE(Photo()->IsNull());
+}
+
 namespace {
 int editorCalls = 0;
 bool PaintItBlue(TPicture* Picture)

@@ -126,6 +126,26 @@ TEST_F(ImageMouse, ClipboardKeysAndEscape)
     EXPECT_TRUE(WaitFor([&] { return Image->Picture()->HasImage() && Image->Picture()->Width() == 40; }));
 }
 
+// Shift+Insert over the field's name (the picture not loaded yet) pastes a picture that the
+// field takes when the keyboard leaves the image.
+TEST_F(ImageMouse, APicturePastedOverTheNameReachesTheFieldOnLeaving)
+{
+    Image->SetAutoDisplay(false);
+    Table->Refresh();
+    TBitmap blue;
+    blue.SetImage(QImage(7, 5, QImage::Format_RGB32));
+    Clipboard()->Assign(&blue);
+    ShowAndFocus(Form.get(), Image);
+    ASSERT_EQ(QApplication::focusWidget(), Image->Widget());
+    ASSERT_FALSE(Image->PictureLoaded());
+    Keyboard.Click(Keyboard.KeyCodeOf(0xff63), {Keyboard.KeyCodeOf(xkey::ShiftL)});   // Insert
+    ASSERT_TRUE(WaitFor([&] { return Image->Picture()->HasImage() && Image->Picture()->Width() == 7; }));
+    Keyboard.Click(Keyboard.KeyCodeOf(xkey::Tab));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == Other->Widget(); }));
+    Table->Post();
+    EXPECT_EQ(static_cast<TBlobField*>(Table->Fields()->Fields(0))->AsBytes().left(2), QByteArray("BM"));
+}
+
 // The picture editor, opened by the ellipsis button and worked with the mouse inside its modal
 // loop: Zoom In and Cancel leave the picture, Clear and OK empty it and the field follows.
 TEST_F(ImageMouse, ThePictureEditorTakesClicksInItsModalLoop)

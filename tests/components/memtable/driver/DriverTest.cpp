@@ -458,6 +458,10 @@ TEST_F(DriverTest, RefreshRecordNeedsKeyFieldsAndReReadsTheRow)
     q->Post();
     t->RefreshRecord();
     EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
+    // a key the table lacks is named, and the row is left as it was
+    drv->SetKeyFields("idRecord;idInvoice");
+    EXPECT_EQ(ErrorOf([&] { t->RefreshRecord(); }), QStringLiteral("Field 'idInvoice' not found"));
+    EXPECT_EQ(t->FieldByName("namepredpr")->AsString(), QStringLiteral("new name"));
 }
 
 TEST_F(DriverTest, ARefreshedRowIsLocatedThroughTheTablesIndexByItsNewValueOnly)
@@ -527,3 +531,49 @@ TEST(DriverReader, AReaderFreedByItsOwnerIsForgotten)
 }
 
 }  // namespace
+
+// A row written to a provider whose filter hides it then: the provider stands on another row,
+// whose values must not come back into the record written.
+TEST_F(DriverTest, ARowTheProvidersFilterHidesAfterTheWriteKeepsItsOwnValues)
+{
+    q->SetFilter("hide = 0");
+    q->SetFiltered(true);
+    t->SetFetchAllOnOpen(true);
+    drv->SetKeyFields("idRecord");
+    t->Open();
+    t->SetRecNo(2);
+    t->Edit();
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 2);
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6"));
+    EXPECT_EQ(Db()[1], QStringLiteral("2|INV-2|1"));
+
+    t->Append();
+    t->FieldByName("invoicefullname")->SetAsString("INV-X");
+    t->FieldByName("hide")->SetAsBoolean(true);
+    t->Post();
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6,INV-X"));
+    EXPECT_NE(t->FieldByName("idRecord")->AsInteger(), 6);
+    EXPECT_EQ(Db().last(), QStringLiteral("7|INV-X|1"));
+    // rows the filter lets through still bring the server's values back
+    t->Append();
+    t->FieldByName("invoicefullname")->SetAsString("INV-Y");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("idRecord")->AsInteger(), 8);
+}
+
+// An open that fails part way through the rows leaves no half-read provider behind: the next
+// open reads from the first row.
+TEST_F(DriverTest, AnOpenThatFailsPartWayReadsFromTheFirstRowNextTime)
+{
+    t->IndexDefs()->Add(QStringLiteral("ixName"), QStringLiteral("namepredpr"), {ixUnique});
+    t->SetFetchAllOnOpen(true);
+    EXPECT_TRUE(ErrorOf([&] { t->Open(); }).startsWith(QStringLiteral("Unique key violation")));
+    EXPECT_FALSE(t->Active());
+    EXPECT_FALSE(q->Active());
+    conn->Execute(QStringLiteral("UPDATE tmpDararedInv SET namepredpr = invoicefullname"));
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 6);
+    EXPECT_EQ(Names(), QStringLiteral("INV-1,INV-2,INV-3,INV-4,INV-5,INV-6"));
+}

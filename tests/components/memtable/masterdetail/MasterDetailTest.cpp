@@ -580,3 +580,160 @@ TEST_F(MasterDetailTest, AMasterReopenedWhileItsControlsAreDisabledIsReadThrough
 }
 
 }  // namespace
+
+// The table's own filter, a standing sort order and a master freed under it, beside the link.
+TEST_F(MasterDetailTest, TheTablesOwnFilterAppliesBesideTheMastersKey)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(true);
+    Link();
+    detail->SetFilter(QStringLiteral("Region = 8"));
+    detail->SetFiltered(true);
+    EXPECT_EQ(Items(), QStringLiteral("x1"));
+    m->Next();
+    EXPECT_EQ(Items(), QString());
+    detail->SetFiltered(false);
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+}
+
+TEST_F(MasterDetailTest, AStandingSortOrderOrdersTheDetailAndARecordMovedToAnotherMasterLeaves)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(true);
+    detail->SetSortOrder(QStringLiteral("Item DESC"));
+    Link();
+    EXPECT_EQ(Items(), QStringLiteral("x1,a2,a1"));
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b2,b1"));
+    detail->Append();
+    detail->FieldByName("Item")->SetAsString("b5");
+    detail->Post();
+    EXPECT_EQ(Items(), QStringLiteral("b5,b2,b1"));
+    EXPECT_EQ(detail->RecordCount(), 3);
+    detail->First();
+    EXPECT_EQ(detail->FieldByName("Item")->AsString(), "b5");
+    detail->Edit();
+    detail->FieldByName("OrderId")->SetAsInteger(1);
+    detail->Post();
+    EXPECT_EQ(Items(), QStringLiteral("b2,b1"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("x1,b5,a2,a1"));
+}
+
+TEST_F(MasterDetailTest, AFreedMasterEndsDetailMode)
+{
+    TDataSet* m = OpenMaster(false);
+    OpenLocalDetail(false);
+    Link();
+    delete m;
+    EXPECT_FALSE(detail->DetailMode());
+    EXPECT_EQ(Items(), QStringLiteral("a1,b1,a2,b2,x1"));
+    delete src;
+    src = nullptr;
+    EXPECT_EQ(detail->MasterSource(), nullptr);
+}
+
+// Aggregate fields total the rows of the current master only.
+TEST_F(MasterDetailTest, AggregatesTotalTheCurrentMastersRows)
+{
+    TDataSet* m = OpenMaster(false);
+    AddIntField(detail, "LineId");
+    AddIntField(detail, "OrderId");
+    AddIntField(detail, "Region");
+    AddTextField(detail, "Item");
+    detail->FieldDefs()->Update();
+    for (int i = 0; i < detail->FieldDefs()->Count(); ++i)
+        detail->FieldDefs()->Items(i)->CreateField(&owner);
+    auto* sum = Create<TAggregateField>(&owner);
+    sum->SetFieldName("Total");
+    sum->SetExpression("SUM(LineId)");
+    sum->SetActive(true);
+    sum->SetDataSet(detail);
+    auto* cnt = Create<TAggregateField>(&owner);
+    cnt->SetFieldName("Rows");
+    cnt->SetExpression("COUNT(*)");
+    cnt->SetActive(true);
+    cnt->SetDataSet(detail);
+    detail->SetAggregatesActive(true);
+    detail->Open();
+    for (int i = 1; i <= 5; ++i)
+        detail->AppendRecord({Variant(i), Variant(i % 2 ? 1 : 2), Variant(7), Variant(QStringLiteral("i%1").arg(i))});
+    detail->First();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "15 5");
+    Link();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "9 3");
+    m->Next();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "6 2");
+    m->Next();
+    // no rows: no current record to read the totals through
+    EXPECT_TRUE(sum->IsNull());
+    EXPECT_TRUE(cnt->IsNull());
+    m->First();
+    detail->Append();
+    detail->FieldByName("LineId")->SetAsInteger(10);
+    detail->Post();
+    EXPECT_EQ(sum->AsString() + " " + cnt->AsString(), "19 4");
+}
+
+// A refresh reads the current master's rows anew, whichever master the provider ran for last;
+// the rows of the others are read again when their masters are visited.
+TEST_F(ProviderSideTest, ARefreshReadsTheCurrentMastersRowsAndTheOthersAgainWhenVisited)
+{
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnSelfAfterProviderEh);
+    Link();
+    detail->Open();
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+    conn->Execute(QStringLiteral("INSERT INTO Lines(OrderId, Region, Item) VALUES (1, 7, 'a3')"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1,a3"));
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1,a3"));
+}
+
+TEST_F(ProviderSideTest, ARefreshThroughTheProviderReadsTheCurrentMastersRows)
+{
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnProviderEh);
+    Link();
+    detail->Open();
+    m->Next();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2"));
+    conn->Execute(QStringLiteral("INSERT INTO Lines(OrderId, Region, Item) VALUES (2, 7, 'b3')"));
+    detail->Refresh();
+    EXPECT_EQ(Items(), QStringLiteral("b1,b2,b3"));
+    m->Prior();
+    EXPECT_EQ(Items(), QStringLiteral("a1,a2,x1"));
+}
+
+// Rows read as the cursor comes to them, per master value and after a refresh.
+TEST_F(ProviderSideTest, RowsReadOnDemandFollowTheMasterAndARefresh)
+{
+    detail->SetFetchAllOnOpen(false);
+    TDataSet* m = OpenMaster(true);
+    detail->SetMasterDetailSide(mdsOnSelfAfterProviderEh);
+    Link();
+    detail->Open();
+    auto walk = [&] {
+        QStringList s;
+        for (detail->First(); !detail->Eof(); detail->Next())
+            s << detail->FieldByName("Item")->AsString();
+        return s.join(u',');
+    };
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    m->Next();
+    EXPECT_EQ(walk(), QStringLiteral("b1,b2"));
+    m->Prior();
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    detail->Refresh();
+    EXPECT_EQ(walk(), QStringLiteral("a1,a2,x1"));
+    m->Next();
+    EXPECT_EQ(walk(), QStringLiteral("b1,b2"));
+}
