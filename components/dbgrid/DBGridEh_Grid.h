@@ -1356,6 +1356,8 @@ protected:
     void DrawTopOutBoundary(const TRect& ARect) override;
     // The tree follows a row event of the table; answers whether the grid's rows were handled.
     bool GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event);
+    // A row notice on the rows of an ungrouped grid.
+    void ApplyFlatRowNotice(int RowNum, TMTViewEventTypeEh Event, int OldRowNum);
     // The table went (freed, unbound or closed): its record nodes go, then the groups left empty.
     void GroupingTableGone();
     // The node of the record the dataset inserts, while grouped rows show it.
