@@ -193,7 +193,15 @@ void TAxisGridDataLinkEh::FocusControl(TField** Field)
 {
     if (!Field || !*Field)
         return;
-    FGrid->SetSelectedField(*Field);
+    // Only a shown column can take the keyboard: a field shown in none is left to other controls.
+    TGridAxisBarsEh* bars = FGrid->AxisBars();
+    int shown = -1;
+    for (int i = 0; bars && i < bars->Count() && shown < 0; ++i)
+        if (bars->Items(i)->Field() == *Field && bars->Items(i)->Visible())
+            shown = i;
+    if (shown < 0)
+        return;
+    FGrid->SetSelectedIndex(shown);
     if (FGrid->SelectedField() == *Field && FGrid->AcquireFocus()) {
         *Field = nullptr;
         FGrid->ShowEditor();

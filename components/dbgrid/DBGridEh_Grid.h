@@ -572,6 +572,7 @@ protected:
     // The data change EnableControls sends is being shown.
     bool FShowingControlsBack = false;
     bool FFetchingRecords = false;
+    int FFetchHeld = 0;   // rows are read on only once the table stands on the row moved to
     // ==== end of construction, options and data notifications ====
 
     // ==== rows, heights, scrolling and title tree ====

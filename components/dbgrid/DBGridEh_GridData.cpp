@@ -340,7 +340,8 @@ void TCustomDBGridEh::CreateWnd()
         UpdateColWidths();
         UpdateRowCount();
         UpdateActiveRow();
-        if (rowSettings)
+        // Rows fitted to their text are measured once the columns know their fields and widths.
+        if (rowSettings || OptionsEh().Contains(dghAutoFitRowHeight))
             DataRowHeightsChanged();
     }
     UpdateScrollBars();
