@@ -845,3 +845,80 @@ TEST_F(SearchPanelFilterEvent, AFilterEventOfThePlainDataSetStillRejectsAndComes
 }
 
 }  // namespace
+
+namespace {
+class SearchAsShown : public SearchGridText<SearchOverMemTable> {};
+
+// The walk follows the rows as the table shows them (filtered, sorted) and the columns as the
+// grid shows them (moved, hidden); a record being edited is read with its new text.
+TEST_F(SearchAsShown, RowsAndColumnsAreWalkedAsShown)
+{
+    table->SetFilter(QStringLiteral("Code <> 1"));
+    table->SetFiltered(true);
+    GoTo(8);
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 7);
+    table->SetFiltered(false);
+    table->SetSortOrder(QStringLiteral("Code DESC"));
+    GoTo(7);
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), TLocateTextOptionsEh{ltoCaseInsensitiveEh}, ltdDownEh));
+    EXPECT_EQ(Code(), 1);
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), TLocateTextOptionsEh{ltoCaseInsensitiveEh}, ltdDownEh));
+    EXPECT_EQ(Code(), 7);
+    table->SetSortOrder(QString());
+    // Note moved to the front is looked at first.
+    grid->GetFieldColumns(QStringLiteral("Note"))->SetIndex(0);
+    PumpDBGrid();
+    GoTo(8);
+    SelectColumn("Code");
+    EXPECT_TRUE(Search(QStringLiteral("а"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), ColumnIndex("Note"));
+    grid->GetFieldColumns(QStringLiteral("Name"))->SetVisible(false);
+    GoTo(8);
+    SelectColumn("Code");
+    EXPECT_FALSE(Search(QStringLiteral("ёлка"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 8);
+    grid->GetFieldColumns(QStringLiteral("Name"))->SetVisible(true);
+    GoTo(2);
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Зета"));
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("зета"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 2);
+}
+
+// A table shown as a tree is walked row by row through the dataset, both ways.
+TEST_F(SearchAsShown, ATreeTableIsSearchedBothWays)
+{
+    table->Close();
+    grid->Columns()->Clear();
+    table->FieldDefs()->Add(QStringLiteral("Parent"), ftInteger);
+    table->CreateDataSet();
+    const struct { int code; int parent; const char* name; } rows[] = {
+        {1, 0, "корень"}, {2, 1, "ветка"}, {3, 2, "лист"}, {4, 0, "другой"}};
+    for (const auto& r : rows) {
+        table->Append();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(r.code);
+        if (r.parent)
+            table->FieldByName(QStringLiteral("Parent"))->SetAsInteger(r.parent);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(r.name));
+        table->Post();
+    }
+    table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+    table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
+    table->TreeList()->SetDefaultNodeExpanded(true);
+    table->TreeList()->SetActive(true);
+    table->First();
+    PumpDBGrid();
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("лист"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 3);
+    EXPECT_TRUE(Search(QStringLiteral("другой"), AllCi, ltdUpEh));
+    EXPECT_EQ(Code(), 4);
+    EXPECT_FALSE(Search(QStringLiteral("нет"), AllCi, ltdUpEh));
+    EXPECT_EQ(Code(), 4);
+}
+}  // namespace
