@@ -698,6 +698,31 @@ TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
     this->grid->SearchPanelCancelFilter();
 }
 
+// A column bound to another field, or a new column given its field, judges every record again
+// by what the columns show now.
+TYPED_TEST(SearchPanelFilter, AColumnTakingAnotherFieldJudgesEveryRecordAgain)
+{
+    QStringList fields;
+    for (int i = 0; i < this->grid->Columns()->Count(); ++i)
+        fields << this->grid->Columns()->Items(i)->FieldName();
+    this->grid->Columns()->Clear();
+    for (const QString& f : fields)
+        this->grid->Columns()->Add()->SetFieldName(f);
+    // «5» of record 2 is in its day alone (15.03.2024).
+    TColumnEh* day = this->grid->GetFieldColumns(QStringLiteral("Day"));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    ASSERT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    day->SetFieldName(QStringLiteral("Code"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 5}));
+    day->SetFieldName(QStringLiteral("Day"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    delete day;
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 5}));
+    this->grid->Columns()->Add()->SetFieldName(QStringLiteral("Day"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    this->grid->SearchPanelCancelFilter();
+}
+
 // A text applied over a block, then columns selected: the next text looks in those columns; the
 // columns made anew leave it looking at every column.
 TYPED_TEST(SearchPanelFilter, ColumnsSelectedAfterABlockAndThenMadeAnew)
@@ -922,3 +947,4 @@ TEST_F(SearchAsShown, ATreeTableIsSearchedBothWays)
     EXPECT_EQ(Code(), 4);
 }
 }  // namespace
+
