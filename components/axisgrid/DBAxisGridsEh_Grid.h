@@ -1,6 +1,8 @@
 // The axis grid: locks, data link and editing protocol.
 #pragma once
 
+#include <functional>
+
 #include "components/editors/DBCtrlsEh.h"
 #include "components/foundation/GridsEh.h"
 #include "platform/db/DB.h"
@@ -65,6 +67,9 @@ public:
     bool SparseMap() const { return FSparseMap; }
     void SetSparseMap(bool Value) { FSparseMap = Value; }
     bool IsModified() const { return FModified; }
+    // Runs a change of the rows that reloads the editor; text typed into a cell of the record
+    // being edited and not yet written survives it.
+    void KeepTyping(const std::function<void()>& Change);
     TCustomDBAxisGridEh* Grid() const { return FGrid; }
     TDataSetState LastDataSetState() const { return FLastDataSetState; }
     const TBookmark& LastBookmark() const { return FLastBookmark; }

@@ -129,10 +129,8 @@ void TAxisGridDataLinkEh::ActiveChanged()
     StoreBookmark();
 }
 
-void TAxisGridDataLinkEh::DataSetChanged()
+void TAxisGridDataLinkEh::KeepTyping(const std::function<void()>& Change)
 {
-    // A whole-data notice (controls enabled again after a job) while a typed cell of the record
-    // being edited is still unwritten: the typing survives the editor's reload.
     TDataSet* ds = DataSet();
     TInplaceEdit* editor = FGrid->InplaceEditor();
     const bool keepTyping = FModified && ds && (ds->State() == dsEdit || ds->State() == dsInsert) && editor &&
@@ -140,8 +138,7 @@ void TAxisGridDataLinkEh::DataSetChanged()
     const QString typed = keepTyping ? editor->Text() : QString();
     const int selStart = keepTyping ? editor->SelStart() : 0;
     const int selLength = keepTyping ? editor->SelLength() : 0;
-    FGrid->DataChanged();
-    FModified = false;
+    Change();
     if (keepTyping && editor->Visible() && editor->Text() != typed) {
         editor->SetText(typed);
         editor->SetSelStart(selStart);
@@ -149,6 +146,16 @@ void TAxisGridDataLinkEh::DataSetChanged()
         FGrid->FEditText = typed;
         FModified = true;
     }
+}
+
+void TAxisGridDataLinkEh::DataSetChanged()
+{
+    // A whole-data notice (controls enabled again after a job) while a typed cell of the record
+    // being edited is still unwritten: the typing survives the editor's reload.
+    KeepTyping([this] {
+        FGrid->DataChanged();
+        FModified = false;
+    });
     StoreBookmark();
 }
 
@@ -186,7 +193,15 @@ void TAxisGridDataLinkEh::FocusControl(TField** Field)
 {
     if (!Field || !*Field)
         return;
-    FGrid->SetSelectedField(*Field);
+    // Only a shown column can take the keyboard: a field shown in none is left to other controls.
+    TGridAxisBarsEh* bars = FGrid->AxisBars();
+    int shown = -1;
+    for (int i = 0; bars && i < bars->Count() && shown < 0; ++i)
+        if (bars->Items(i)->Field() == *Field && bars->Items(i)->Visible())
+            shown = i;
+    if (shown < 0)
+        return;
+    FGrid->SetSelectedIndex(shown);
     if (FGrid->SelectedField() == *Field && FGrid->AcquireFocus()) {
         *Field = nullptr;
         FGrid->ShowEditor();

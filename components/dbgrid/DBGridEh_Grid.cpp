@@ -511,8 +511,15 @@ void TCustomDBGridEh::ChangeScale(int M, int D)
             auto end = Finally([cols] { cols->EndUpdate(); });
             // Widths are scaled on their running sums, so rounding never adds up along the row.
             int sum = 0, scaledSum = 0;
+            int initSum = 0, scaledInitSum = 0;
             for (int i = 0; i < cols->Count(); ++i) {
                 TColumnEh* col = cols->Items(i);
+                // The widths fitting started from are given back when it is switched off: they
+                // belong to the new density as much as the widths do.
+                initSum += col->InitWidth();
+                const int scaledInit = MulDiv(initSum, M, D) - scaledInitSum;
+                col->SetInitWidth(scaledInit);
+                scaledInitSum += scaledInit;
                 if (col->Footer()->AssignedValues().Contains(cvFooterFont))
                     ScaleFont(col->Footer()->Font(), M, D);
                 for (int f = 0; f < col->Footers()->Count(); ++f)

@@ -572,6 +572,7 @@ protected:
     // The data change EnableControls sends is being shown.
     bool FShowingControlsBack = false;
     bool FFetchingRecords = false;
+    int FFetchHeld = 0;   // rows are read on only once the table stands on the row moved to
     // ==== end of construction, options and data notifications ====
 
     // ==== rows, heights, scrolling and title tree ====
@@ -1356,6 +1357,8 @@ protected:
     void DrawTopOutBoundary(const TRect& ARect) override;
     // The tree follows a row event of the table; answers whether the grid's rows were handled.
     bool GroupingMTEventReceived(int RowNum, TMTViewEventTypeEh Event);
+    // A row notice on the rows of an ungrouped grid.
+    void ApplyFlatRowNotice(int RowNum, TMTViewEventTypeEh Event, int OldRowNum);
     // The table went (freed, unbound or closed): its record nodes go, then the groups left empty.
     void GroupingTableGone();
     // The node of the record the dataset inserts, while grouped rows show it.

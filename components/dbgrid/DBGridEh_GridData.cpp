@@ -164,25 +164,8 @@ void TCustomDBGridEh::UpdateIntMemTable()
     }
 }
 
-void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
+void TCustomDBGridEh::ApplyFlatRowNotice(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
 {
-    if (!FIntMemTable || BeingDestroyed())
-        return;
-    // A tree view keeps its row count by the layout; grouped, its rows are the group tree's,
-    // which follows the nodes folded and opened as any other change of the rows.
-    if (FIntMemTable->GetViewAsTreeList() && !FOptionsEh.Contains(dghAutoFitRowHeight) &&
-        !(FDataGrouping && FDataGrouping->Active()))
-        return;
-    // Grouped rows are the group tree's flat list.
-    if (GroupingMTEventReceived(RowNum, Event)) {
-        if (auto* columns = Columns())
-            for (int i = 0; i < columns->Count(); ++i)
-                columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
-        Invalidate();
-        if (Event == mtViewDataChangedEh)
-            CheckPendingFilterApply();
-        return;
-    }
     const int offset = TopDataOffset();
     const int tableRows = FIntMemTable->InstantReadRowCount();
     switch (Event) {
@@ -214,12 +197,41 @@ void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int 
         break;
     }
     }
-    if (auto* columns = Columns())
-        for (int i = 0; i < columns->Count(); ++i)
-            columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
-    Invalidate();
-    if (Event == mtViewDataChangedEh)
-        CheckPendingFilterApply();
+}
+
+void TCustomDBGridEh::MTEventReceived(int RowNum, TMTViewEventTypeEh Event, int OldRowNum)
+{
+    if (!FIntMemTable || BeingDestroyed())
+        return;
+    // A tree view keeps its row count by the layout; grouped, its rows are the group tree's,
+    // which follows the nodes folded and opened as any other change of the rows.
+    if (FIntMemTable->GetViewAsTreeList() && !FOptionsEh.Contains(dghAutoFitRowHeight) &&
+        !(FDataGrouping && FDataGrouping->Active()))
+        return;
+    auto apply = [&] {
+        // Grouped rows are the group tree's flat list.
+        if (!GroupingMTEventReceived(RowNum, Event))
+            ApplyFlatRowNotice(RowNum, Event, OldRowNum);
+        if (auto* columns = Columns())
+            for (int i = 0; i < columns->Count(); ++i)
+                columns->Items(i)->UpdateLookupValuesCache(RowNum, Event, OldRowNum);
+        Invalidate();
+        if (Event == mtViewDataChangedEh)
+            CheckPendingFilterApply();
+    };
+    // Rows another table showing the same records added or took away moved the record being
+    // edited, which hears of no data event meanwhile: the current row goes with it, and text
+    // typed into its cell stays.
+    auto* link = dynamic_cast<TAxisGridDataLinkEh*>(FDataLink);
+    const TDataSetState state = FDataLink->Active() ? FDataLink->DataSet()->State() : dsInactive;
+    if (Event != mtRowChangedEh && link && HandleAllocated() && (state == dsEdit || state == dsInsert)) {
+        link->KeepTyping([&] {
+            apply();
+            MemTableUpdateActiveRow(0);
+        });
+        return;
+    }
+    apply();
 }
 
 void TCustomDBGridEh::ResetBarLookupValues(TAxisBarEh* Bar)
@@ -328,7 +340,8 @@ void TCustomDBGridEh::CreateWnd()
         UpdateColWidths();
         UpdateRowCount();
         UpdateActiveRow();
-        if (rowSettings)
+        // Rows fitted to their text are measured once the columns know their fields and widths.
+        if (rowSettings || OptionsEh().Contains(dghAutoFitRowHeight))
             DataRowHeightsChanged();
     }
     UpdateScrollBars();

@@ -252,6 +252,8 @@ void TCustomDBGridEh::GroupingUpdateRowCount()
     const bool empty = !FIntMemTable || FIntMemTable->InstantReadRowCount() == 0;
     SetRowCountSafe(TopDataOffset() + count + (empty || count == 0 ? 1 : 0));
     GroupingUpdateRowHeights();
+    // Grouped rows of a table read on demand fill the client area as ungrouped ones do.
+    FetchVisibleRecords();
     UpdateScrollBars();
     Invalidate();
 }
@@ -483,6 +485,10 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
     int target = CurGroupFlatIndex() + top;
     if (target >= RowCount() || target < top)
         target = FixedRowCount();
+    // Records read on while the view scrolls to the row would rebuild the groups before the
+    // table stands on the row's record, and the row would go back to the record left.
+    ++FFetchHeld;
+    auto release = Finally([this] { --FFetchHeld; });
     if (target != Row()) {
         InvalidateRow(Row());
         if (!IsRecordNode(Node))
@@ -508,6 +514,9 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
         for (TGridScrollBarPanelControlEh* control : {HorzScrollBarPanelControl(), VertScrollBarPanelControl()})
             if (auto* panel = dynamic_cast<TDBGridEhScrollBarPanelControl*>(control))
                 panel->DataSetChanged();
+    release.Dismiss();
+    if (--FFetchHeld == 0)
+        FetchVisibleRecords();
 }
 
 void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)

@@ -195,7 +195,19 @@ void TCustomDBGridEh::ColWidthsChanged()
         TColumnEh* c = Columns()->Items(i);
         differs = c->Visible() && DataToRawColumn(i) < ColCount() && gridWidth(c) != c->Width();
     }
-    if (!differs || !TryBeginLayout())
+    if (!differs) {
+        // A width given in code: wrapped text takes as many lines as the new width gives it.
+        if (OptionsEh().Contains(dghAutoFitRowHeight) && HasIntMemTable()) {
+            if (TryBeginLayout()) {
+                auto end = Finally([this] { EndLayoutNoNotify(); });
+                UpdateAllDataRowHeights();
+            } else {
+                FColWidthsChanged = true;
+            }
+        }
+        return;
+    }
+    if (!TryBeginLayout())
         return;
     {
         auto end = Finally([this] { EndLayout(); });

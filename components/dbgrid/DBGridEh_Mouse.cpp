@@ -455,7 +455,8 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // first click is not stepped back by it.
         FPressedCell = TGridCoord{-1, -1};
         int sizingPos = 0, sizingOfs = 0, sizingCol = -1;
-        if (FOptionsEh.Contains(dghDblClickOptimizeColWidth) &&
+        // A table a job holds (its controls disabled) is not read for the data's widths.
+        if (FOptionsEh.Contains(dghDblClickOptimizeColWidth) && (!FDataLink->Active() || DataRowsReadable()) &&
             TitleColSizingHitTest(X, Y, sizingPos, sizingOfs, sizingCol) == dgsColSizing) {
             // A double click on a title border fits that column; it is no double click.
             if (TColumnEh* column = PaintedColumn(RawToDataColumn(sizingCol))) {

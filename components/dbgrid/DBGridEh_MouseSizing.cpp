@@ -15,8 +15,14 @@ TDBGridEhState TCustomDBGridEh::TitleColSizingHitTest(int X, int Y, int& SizingP
     if (!opts.Contains(goColSizingEh) || RowPanelActive())
         return dgsNormal;
     CheckUpdateCellPositions();
-    if (UseRightToLeftAlignment())
-        X = ClientWidth() - X;
+    // Borders are walked from the leading edge: in right to left the point and the cells'
+    // rectangles (mirrored on screen unless the canvas is) are taken back to that order.
+    const bool mirrored = UseRightToLeftAlignment();
+    const bool rectsMirrored = mirrored && !CanvasRightToLeftReflected();
+    if (mirrored) {
+        int x = X;
+        FHorzAxis->SwapRightToLeftPoses(X, x);
+    }
     const int top = FVertAxis->GridClientStart();
     if (Y < top || Y >= FVertAxis->FixedBoundary())
         return dgsNormal;
@@ -33,9 +39,11 @@ TDBGridEhState TCustomDBGridEh::TitleColSizingHitTest(int X, int Y, int& SizingP
     };
     const int clientStop = FHorzAxis->GridClientStop();
     for (int c = FIndicatorOffset; c < ColCount(); ++c) {
-        const TRect r = CellRectEx(c, 0);
+        TRect r = CellRectEx(c, 0);
         if (r.Right <= r.Left)
             continue;
+        if (rectsMirrored)
+            FHorzAxis->SwapRightToLeftPoses(r.Left, r.Right);
         if (r.Left >= clientStop)
             break;
         // The line after the cell belongs to its border.

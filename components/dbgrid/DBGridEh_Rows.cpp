@@ -351,7 +351,9 @@ int TCustomDBGridEh::GetDataRowHeight(int DataRow)
     if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(DataRow))
         if (node->NodeType() != dntDataSetRecordEh)
             return CalcDataGroupNodeRowHeight(node);
-    if (!FDataLink->Active() || !OptionsEh().Contains(dghAutoFitRowHeight) || !DataRowsReadable())
+    // The row of an empty dataset holds no record to fit.
+    if (!FDataLink->Active() || !OptionsEh().Contains(dghAutoFitRowHeight) || !DataRowsReadable() ||
+        FDataLink->DataSet()->IsEmpty())
         return FStdDefaultRowHeight;
     InstantReadRecordEnter(DataRow);
     auto leave = Finally([this] { InstantReadRecordLeave(); });
@@ -557,19 +559,25 @@ void TCustomDBGridEh::BringCurrentRowToTable(int TableRow)
 
 void TCustomDBGridEh::FetchVisibleRecords()
 {
-    if (FFetchingRecords || !HandleAllocated() || !HasIntMemTable() || !DataRowsReadable())
+    if (FFetchingRecords || FFetchHeld > 0 || !HandleAllocated() || !HasIntMemTable() || !DataRowsReadable())
         return;
     FFetchingRecords = true;
     auto done = Finally([this] { FFetchingRecords = false; });
-    const int lastRow = RowCount() - 1;
-    // Bottom of the scrolled rows inside the client area against the start of the footers.
-    const int bottom = VertAxis()->RolInClientBoundary();
-    const int contraStart = VertAxis()->ContraStart();
-    if (bottom < contraStart) {
-        const int step = std::max(1, FStdDefaultRowHeight);
-        FIntMemTable->FetchRecords((contraStart - bottom) / step + 1);
-    } else if (bottom == contraStart && LastFullVisibleRow() == lastRow) {
-        FIntMemTable->FetchRecords(1);
+    // Records read may land above the rows shown (grouped, a record sorted in) while the view
+    // keeps its current row in place: the gap is measured again until it is filled or the
+    // driver has no more.
+    for (;;) {
+        const int lastRow = RowCount() - 1;
+        // Bottom of the scrolled rows inside the client area against the start of the footers.
+        const int bottom = VertAxis()->RolInClientBoundary();
+        const int contraStart = VertAxis()->ContraStart();
+        int count = 0;
+        if (bottom < contraStart)
+            count = (contraStart - bottom) / std::max(1, FStdDefaultRowHeight) + 1;
+        else if (bottom == contraStart && LastFullVisibleRow() == lastRow)
+            count = 1;
+        if (count == 0 || FIntMemTable->FetchRecords(count) <= 0 || !DataRowsReadable())
+            return;
     }
 }
 
@@ -1104,6 +1112,8 @@ void TCustomDBGridEh::InternalLayout()
     LockPaint();
     {
         auto unlock = Finally([this] { UnlockPaint(); });
+        const int oldOffset = FIndicatorOffset;
+        const TGridCoord oldCur = FCurCell, oldAnchor = FAnchorCell;
         FIndicatorOffset = IndicatorVisible() ? 1 : 0;
         // In row panel mode one cell holds every column of a record.
         const bool panel = RowPanelActive() && HandleAllocated();
@@ -1125,6 +1135,18 @@ void TCustomDBGridEh::InternalLayout()
         if (panel)
             LayoutRowPanelColumns();
         SetColCount(FIndicatorOffset + (panel ? 1 : std::max(1, Columns()->Count())));
+        // The indicator shown or hidden shifts every column: the current cell, the selection's
+        // anchor and an open editor stay with their column, without leaving it.
+        if (const int shift = int(FIndicatorOffset) - oldOffset; shift != 0) {
+            const auto follow = [&](int OldX) {
+                return OldX >= oldOffset ? std::clamp(OldX + shift, int(FIndicatorOffset), std::max(0, ColCount() - 1))
+                                         : OldX;
+            };
+            FCurCell.X = follow(oldCur.X);
+            FAnchorCell.X = follow(oldAnchor.X);
+            if (FInplaceCol >= 0)
+                FInplaceCol = follow(FInplaceCol);
+        }
         // The columns that show, in order: what painting and the column lookups walk.
         VisibleAxisBars()->Clear();
         for (int i = 0; i < Columns()->Count(); ++i)

@@ -693,8 +693,11 @@ void TCustomDBGridEh::PlaceSearchPanel()
     if (TGridScrollBarPanelControlEh* v = VertScrollBarPanelControl())
         if (v->Visible())
             vertPanel = v->Width();
-    const int right = ClientWidth() - OutBoundaryData()->RightIndent() - vertPanel;
-    const int left = UseRightToLeftAlignment() ? std::max(0, ClientWidth() - HorzAxis()->GridClientStop()) : 0;
+    // Right to left the vertical bar stands at the left edge: the panel starts after it and
+    // runs to the right edge.
+    const bool rtl = UseRightToLeftAlignment();
+    const int right = ClientWidth() - OutBoundaryData()->RightIndent() - (rtl ? 0 : vertPanel);
+    const int left = rtl ? std::max(0, ClientWidth() - HorzAxis()->GridClientStop()) : 0;
     const TRect old = control->BoundsRect();
     const bool wasHidden = !control->Visible();
     control->SetBounds(left, 0, std::max(0, right - left), height);

@@ -276,6 +276,7 @@ void TCustomGridEh::LayoutScrollBarPanels()
     const int vw = vShow ? FVertScrollBar->ActualSize() : 0;
     const int hh = hShow ? FHorzScrollBar->ActualSize() : 0;
     int cornerW = 0, cornerH = 0, topSpace = 0, leftSpace = 0;
+    bool cornerIsGrip = false;
     const int cw = ClientWidth(), ch = ClientHeight();
     const bool rtl = UseRightToLeftAlignment();
     const bool both = (vShow && hShow) || FSizeGripAlwaysShow;
@@ -292,9 +293,12 @@ void TCustomGridEh::LayoutScrollBarPanels()
         FCornerScrollBarPanelControl->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
         FCornerScrollBarPanelControl->SetPosition(rtl ? sgpBottomLeft : sgpBottomRight);
         FCornerScrollBarPanelControl->SetGripActiveStatus(FSizeGripAlwaysShow ? gasAlwaysEh : gasAutoEh);
-        if (!rtl && both) {
+        // A grip shown without both bars keeps its square (a triangle without bars), right to
+        // left in the bottom left corner.
+        if (both) {
             cornerW = FVertScrollBar->ActualSize();
             cornerH = FHorzScrollBar->ActualScrollBarBoxSize();
+            cornerIsGrip = rtl;
         }
     } else {
         FCornerScrollBarPanelControl->SetGripActiveStatus(gasNeverEh);
@@ -341,8 +345,12 @@ void TCustomGridEh::LayoutScrollBarPanels()
     } else {
         // The grip at the bottom left stands in the horizontal bar's row: the bar ends above it once.
         FVertScrollBarPanelControl->SetBounds(0, 0, vw, std::max(0, ch - std::max(cornerH, hh)));
-        FHorzScrollBarPanelControl->SetBounds(vw, ch - hh, std::max(0, cw - vw), hh);
-        FCornerScrollBarPanelControl->SetBounds(0, ch - hh, vw, hh);
+        const int hLeft = cornerIsGrip ? std::max(vw, cornerW) : vw;
+        FHorzScrollBarPanelControl->SetBounds(hLeft, ch - hh, std::max(0, cw - hLeft), hh);
+        if (cornerIsGrip)
+            FCornerScrollBarPanelControl->SetBounds(0, ch - cornerH, cornerW, cornerH);
+        else
+            FCornerScrollBarPanelControl->SetBounds(0, ch - hh, vw, hh);
     }
     FVertScrollBarPanelControl->SetVisible(true);
     FHorzScrollBarPanelControl->SetVisible(true);

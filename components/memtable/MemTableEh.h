@@ -314,6 +314,8 @@ public:
     Variant GetValue(TField* Field) const;
     Variant GetOldValue(TField* Field) const;
     void SetValue(TField* Field, const Variant& v);
+    // From now on holds its values itself: those of its record and view item when readable.
+    void TakeValues(bool RecordReadable);
     void SetLength(int DataLen, int CalcLen);
     void Clear();
     int ValueCount() const { return int(Values.size()); }
@@ -601,7 +603,14 @@ protected:
     void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
     void InternalDelete() override;
     void InternalCancel() override;
+    void InternalEdit() override;
     TMemoryRecordEh* RefusedEditRecord() const;
+    // The record being edited while tables showing the same store change it: its row is
+    // followed, and its deletion is noted so that the post does not land on another record.
+    void WatchEditedRecord(TMemoryRecordEh* MemRec, int Index, TRecordsListNotification Action);
+    void FollowPendingRow(int Index, TRecordsListNotification Action);
+    void EditedRecordGone(bool Readable);
+    TMemoryRecordEh* LiveEditedRecord() const;
     void InternalRefresh() override;
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     void InternalSetToRecord(TRecordBuffer Buffer) override;
@@ -697,6 +706,12 @@ private:
     int FRecordPos = -1;
     // The record whose post the driver refused while the table stays in edit (its change logged).
     TMemoryRecordEh* FRefusedEditRec = nullptr;
+    // The record taken into edit, or the one a new record is inserted before, known by its
+    // address and its number in the list (an address may be reused after a delete);
+    // FEditRecGone once another table deleted the record being edited.
+    TMemoryRecordEh* FEditRec = nullptr;
+    uint32_t FEditRecHash = 0;
+    bool FEditRecGone = false;
     uint64_t FEditsDropped = 0;
     std::unique_ptr<TRecordsViewEh> FRecordsView;
     std::unique_ptr<TIndexDefs> FIndexDefs;

@@ -122,7 +122,12 @@ void TCustomMemTableEh::InternalInsert()
             throw Exception(QStringLiteral("Attempt to append a record before all records have been read from DataDriver."));
         }
         FInstantReadCurRowNum = ViewRowCount();
+        return;
     }
+    // the row the new record goes in before, followed like an edited record
+    FEditRec = FRecordPos >= 0 && FRecordPos < ViewRowCount() ? FRecordsView->GetViewRecord(FRecordPos) : nullptr;
+    FEditRecHash = FEditRec ? FEditRec->HashCode() : 0;
+    FEditRecGone = false;
 }
 
 void TCustomMemTableEh::DoOnNewRecord()
@@ -145,8 +150,11 @@ void TCustomMemTableEh::InternalPost()
             // A record whose post the driver refused may have moved in the view or left it
             // since: the edit still belongs to it.
             TMemoryRecordEh* r = RefusedEditRecord();
+            if (!r && FEditRecGone)
+                // deleted through another table showing the same records: never another one
+                DatabaseError(QString::fromLatin1(DBMsg::RecordNotFound), this);
             if (!r)
-                r = FRecordsView->GetViewRecord(FRecordPos);
+                r = FEditRec ? FEditRec : FRecordsView->GetViewRecord(FRecordPos);
             FRefusedEditRec = nullptr;
             r->Edit();
             CopyBufferToRecord(Buf(ActiveBuffer()), r);
@@ -159,6 +167,7 @@ void TCustomMemTableEh::InternalPost()
                 });
                 r->Post();
             }
+            FEditRec = nullptr;
             const int pos = FRecordsView->IndexOf(r);
             if (pos >= 0)
                 FRecordPos = pos;
@@ -166,6 +175,7 @@ void TCustomMemTableEh::InternalPost()
                 FRecordPos = ViewRowCount() - 1;
         } else {
             InternalAddRecord(ActiveBuffer(), Eof());
+            FEditRec = nullptr;
         }
     }
     RaiseFilterError();
@@ -178,8 +188,8 @@ void TCustomMemTableEh::InternalAddRecord(TRecordBuffer Buffer, bool Append)
     CopyBufferToRecord(Buf(Buffer), r);
     if (Append)
         FRecordsView->AddRecord(r);
-    else
-        FRecordsView->InsertRecord(std::max(FRecordPos, 0), r);
+    else   // other tables may have taken rows away meanwhile
+        FRecordsView->InsertRecord(std::clamp(FRecordPos, 0, ViewRowCount()), r);
     owned.release();   // the records list owns it now
     ApplyNewTreeNodeState(Buf(Buffer), r);
     const int pos = FRecordsView->IndexOf(r);
@@ -212,11 +222,14 @@ void TCustomMemTableEh::InternalCancel()
     {
         BeginViewUpdate();
         auto endUpdate = Finally([this] { EndViewUpdate(false); });
-        if (State() == dsEdit && FRecordPos >= 0 && FRecordPos < ViewRowCount()) {
-            TMemoryRecordEh* r = FRecordsView->GetViewRecord(FRecordPos);
-            if (r->EditState() == resEditEh)
-                r->Cancel();
-        }
+        TMemoryRecordEh* r = nullptr;
+        if (State() == dsEdit && !FEditRecGone)
+            r = FEditRec ? FEditRec
+                : FRecordPos >= 0 && FRecordPos < ViewRowCount() ? FRecordsView->GetViewRecord(FRecordPos) : nullptr;
+        FEditRec = nullptr;
+        FEditRecGone = false;
+        if (r && r->EditState() == resEditEh)
+            r->Cancel();
         if (!CachedUpdates() && HasCachedChanges())
             FRecordsView->CancelUpdates();
     }
@@ -224,6 +237,82 @@ void TCustomMemTableEh::InternalCancel()
         TMTRecBuf* b = Buf(ActiveBuffer());
         if (b && b->MemRec)
             b->UseMemRec = true;
+    }
+}
+
+void TCustomMemTableEh::InternalEdit()
+{
+    TMTRecBuf* b = Buf(ActiveBuffer());
+    FEditRec = b && b->MemRec ? b->MemRec
+               : FRecordPos >= 0 && FRecordPos < ViewRowCount() ? FRecordsView->GetViewRecord(FRecordPos) : nullptr;
+    FEditRecHash = FEditRec ? FEditRec->HashCode() : 0;
+    FEditRecGone = false;
+}
+
+TMemoryRecordEh* TCustomMemTableEh::LiveEditedRecord() const
+{
+    // Only an address still in the list is read; one reused by a newer record has another number.
+    if (!FEditRec)
+        return nullptr;
+    const std::vector<TMemoryRecordEh*>& all = FMemData->RecordsList()->Records();
+    if (std::find(all.begin(), all.end(), FEditRec) == all.end() || FEditRec->HashCode() != FEditRecHash)
+        return nullptr;
+    return FEditRec;
+}
+
+void TCustomMemTableEh::EditedRecordGone(bool Readable)
+{
+    // Buffers that read through to it keep what they showed, and never read it again.
+    for (int i = 0; i <= BufferCount(); ++i)
+        if (TMTRecBuf* b = Buf(Buffers(i)); b && b->MemRec == FEditRec) {
+            b->TakeValues(Readable);
+            b->MemRec = nullptr;
+            b->RecView = nullptr;
+        }
+    FEditRec = nullptr;
+    FEditRecGone = State() == dsEdit;
+}
+
+void TCustomMemTableEh::WatchEditedRecord(TMemoryRecordEh* MemRec, int, TRecordsListNotification Action)
+{
+    if (!FEditRec || (State() != dsEdit && State() != dsInsert))
+        return;
+    if ((Action == rlnRecDeletingEh || Action == rlnRecMarkingForDelEh) && MemRec == FEditRec)
+        EditedRecordGone(true);
+    else if (Action == rlnListChangedEh && !LiveEditedRecord())
+        EditedRecordGone(false);
+}
+
+void TCustomMemTableEh::FollowPendingRow(int Index, TRecordsListNotification Action)
+{
+    // Only changes made elsewhere: the table's own post and delete place the cursor themselves.
+    if (FRecordsViewUpdating > 0)
+        return;
+    if (State() == dsEdit) {
+        const int pos = FEditRec ? FRecordsView->IndexOf(FEditRec) : -1;
+        if (pos < 0) {
+            FRecordPos = std::min(FRecordPos, ViewRowCount() - 1);
+            return;
+        }
+        FRecordPos = pos;
+        FInstantReadCurRowNum = pos;
+        // the cursor is brought up to date from it before a cancel
+        if (TMTRecBuf* b = Buf(ActiveBuffer())) {
+            b->Bookmark = pos + 1;
+            b->RecordNumber = pos;
+        }
+    } else if (State() == dsInsert && !Eof()) {
+        // The new record goes in before the record it was inserted at, wherever that is now;
+        // when that one is gone, where its row went.
+        const int pos = FEditRec ? FRecordsView->IndexOf(FEditRec) : -1;
+        if (pos >= 0)
+            FRecordPos = pos;
+        else if (Action == rlnRecAddedEh && Index < FRecordPos)
+            ++FRecordPos;
+        else if (Action == rlnRecDeletedEh && Index < FRecordPos)
+            --FRecordPos;
+        FRecordPos = std::clamp(FRecordPos, 0, ViewRowCount());
+        FInstantReadCurRowNum = FRecordPos;
     }
 }
 

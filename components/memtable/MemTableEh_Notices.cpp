@@ -90,14 +90,21 @@ void TCustomMemTableEh::ViewDataEvent(TMemoryRecordEh*, int Index, TRecordsListN
             break;
         case rlnRecDeletedEh:
             NotifyEventReceivers(ViewRowToRowNum(Index), mtRowDeletedEh, -1);
+            // a row taken away above the row being inserted (by another table) pulls it up
+            if (FStateInsert && Index < FInstantReadCurRowNum)
+                --FInstantReadCurRowNum;
             break;
         case rlnListChangedEh:
+            if (FStateInsert)
+                FInstantReadCurRowNum = std::min(FInstantReadCurRowNum, ViewRowCount());
             NotifyEventReceivers(-1, mtViewDataChangedEh, -1);
             break;
         default:
             resync = false;
             break;
         }
+        if (resync)
+            FollowPendingRow(Index, Action);
     }
     if (!resync)
         return;

@@ -76,23 +76,30 @@ void TMTRecBuf::SetValue(TField* Field, const Variant& v)
             Values[size_t(s)] = v;
         return;
     }
-    if (UseMemRec) {
-        // Copy on first write: the record stays as it is until the post.
-        if (MemRec) {
-            const TRecDataValues& d = MemRec->Data();
-            for (int i = 0; i < DataCount && size_t(i) < d.size(); ++i)
-                Values[size_t(i)] = d[size_t(i)];
-            if (RecView) {
-                const TRecDataValues& lb = RecView->LookupBuffer();
-                for (size_t k = 0; k < lb.size() && DataCount + k < Values.size(); ++k)
-                    Values[DataCount + k] = lb[k];
-            }
-        }
-        UseMemRec = false;
-    }
+    // Copy on first write: the record stays as it is until the post.
+    if (UseMemRec)
+        TakeValues(true);
     const int s = Slot(Field);
     if (s >= 0 && size_t(s) < Values.size())
         Values[size_t(s)] = v;
+}
+
+void TMTRecBuf::TakeValues(bool RecordReadable)
+{
+    if (UseMemRec && !(RecordReadable && MemRec)) {
+        // nothing left to read: no values of a record it showed before
+        std::fill(Values.begin(), Values.end(), Variant::Null());
+    } else if (UseMemRec) {
+        const TRecDataValues& d = MemRec->Data();
+        for (int i = 0; i < DataCount && size_t(i) < d.size(); ++i)
+            Values[size_t(i)] = d[size_t(i)];
+        if (RecView) {
+            const TRecDataValues& lb = RecView->LookupBuffer();
+            for (size_t k = 0; k < lb.size() && DataCount + k < Values.size(); ++k)
+                Values[DataCount + k] = lb[k];
+        }
+    }
+    UseMemRec = false;
 }
 
 void TMTRecBuf::SetLength(int DataLen, int CalcLen)
@@ -135,6 +142,7 @@ TCustomMemTableEh::TCustomMemTableEh(TComponent* AOwner) : TDataSet(AOwner)
     v->OnCompareIsStoreOrder = Delegate<bool()>(this, &TCustomMemTableEh::OwnRecordComparison);
     v->OnCompareTreeNode = TCompareTreeNodeEventEh(this, &TCustomMemTableEh::CompareTreeNodes);
     v->OnViewDataEvent = TViewDataEventEh(this, &TCustomMemTableEh::ViewDataEvent);
+    v->OnDataEvent = TRecordsListNotificatorDataEventEh(this, &TCustomMemTableEh::WatchEditedRecord);
     v->OnViewRecordMovedEvent = TViewRecordMovedEventEh(this, &TCustomMemTableEh::ViewRecordMoved);
     v->OnCalcLookupBuffer = TCalcLookupBufferEventEh(this, &TCustomMemTableEh::CalcLookupBuffer);
     v->OnFetchRecords = TRecordsListFetchRecordsEventEh(this, &TCustomMemTableEh::ViewFetchRecords);
@@ -412,6 +420,8 @@ void TCustomMemTableEh::InternalClose()
         delete f;
     FRecordPos = -1;
     FRefusedEditRec = nullptr;
+    FEditRec = nullptr;
+    FEditRecGone = false;
     FInstantReadCurRowNum = -1;
     if (FDataSetReader) {
         FDataSetReader->RemoveFreeNotification(this);

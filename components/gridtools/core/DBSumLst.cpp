@@ -538,7 +538,6 @@ void TDBSumListProducer::NoteRowsAtEdit(TDataSet* DataSet, bool Inserting)
 {
     FInserting = Inserting;
     FRowsAtEdit = dynamic_cast<IMemTableEh*>(DataSet) ? DataSet->RecordCount() : -1;
-    FVersionAtEdit = TableVersion();
 }
 
 TDBSumListProducer::TPostedRecord TDBSumListProducer::PostedRecord(TDataSet* DataSet)
@@ -569,6 +568,7 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet)
     if (OldBeforePost)
         OldBeforePost(DataSet);
     FPosted.clear();
+    FVersionAtPost = TableVersion();
     if (!FActive || OffThread())
         return;
     for (int i = 0; i < FSumCollection->Count(); ++i) {
@@ -582,8 +582,9 @@ void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet)
     std::vector<TPostedValue> postedValues = std::move(FPosted);
     FPosted.clear();
     if (FActive && !OffThread()) {
-        // Records changed elsewhere before the edit began are in no total: all is counted anew.
-        const bool changedBefore = FRowsAtEdit >= 0 && FVersionAtEdit != FKnownVersion;
+        // Records changed elsewhere before the edit began or while it was pending are in no
+        // total: all is counted anew.
+        const bool changedBefore = FRowsAtEdit >= 0 && FVersionAtPost != FKnownVersion;
         const TPostedRecord posted = changedBefore ? prUnknown : PostedRecord(DataSet);
         FRowsAtEdit = -1;
         if (posted == prUnknown) {

@@ -234,7 +234,7 @@ protected:
     // record being posted entered the edit or insert state or the record being deleted went.
     static constexpr quint64 NoVersion = ~quint64(0);
     quint64 FKnownVersion = NoVersion;
-    quint64 FVersionAtEdit = NoVersion;
+    quint64 FVersionAtPost = NoVersion;
     quint64 FVersionAtDelete = NoVersion;
     bool FDeleting = false;
     // What each item takes from the record being posted, read before the post: once posted the

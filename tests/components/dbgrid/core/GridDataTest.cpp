@@ -7,6 +7,7 @@
 #include "support/WidgetInput.h"
 
 #include <QImage>
+#include <functional>
 #include <utility>
 
 using namespace testsupport;
@@ -384,6 +385,73 @@ TEST(GridUnit, IndicatorAndSortMarkerImagesAreBuiltFromTheResources)
     const QImage on = indicators->Image(6).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(on.pixel(0, 0) & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(qAlpha(indicators->Image(5).convertToFormat(QImage::Format_ARGB32).pixel(0, 0)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows fitted to their records (a record without a sum gets a second line): when the last record
+// goes, however it goes, the row left holds no record and has the standard height.
+TEST_F(GridOverTable, TheEmptyRowLeftByTheLastRecordHasTheStandardHeight)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> empty;
+    };
+    const Case cases[] = {
+        {"deleted", [this] { table->Delete(); }},
+        {"table emptied", [this] { table->EmptyTable(); }},
+        {"filtered out", [this] {
+             table->SetFilter(QStringLiteral("Code < 0"));
+             table->SetFiltered(true);
+         }},
+    };
+    grid->OnGetRowHeight = [this](TObject*, int& h) {
+        if (table->FieldByName(QStringLiteral("Sum"))->IsNull())
+            h *= 2;
+    };
+    grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
+    const int top = grid->TopDataOffset();
+    table->SetSortOrder(QStringLiteral("Code DESC"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->SetFiltered(false);
+        table->EmptyTable();
+        AddDBGridRow(table, 7, QStringLiteral("Без суммы"), Variant(), QStringLiteral("A"));
+        PumpDBGrid();
+        ASSERT_GT(grid->GridRowHeightWithoutLine(top), grid->StdDefaultRowHeight());
+        c.empty();
+        PumpDBGrid();
+        ASSERT_EQ(DataRows(), 1);
+        EXPECT_EQ(grid->GridRowHeightWithoutLine(top), grid->StdDefaultRowHeight());
+    }
+}
+
+}  // namespace
+namespace {
+
+// A program sends the keyboard to a field (a check before posting points at the wrong value):
+// the grid takes it to a column that shows the field, never to a hidden one.
+TEST_F(GridOverTable, AFieldIsFocusedOnlyInAColumnThatShowsIt)
+{
+    grid->SetFocus();
+    PumpDBGrid();
+    TDBGridColumnsEh* cols = grid->Columns();
+    cols->Items(2)->SetVisible(false);   // Sum
+    grid->SetSelectedIndex(0);
+    table->FieldByName(QStringLiteral("Sum"))->FocusControl();
+    PumpDBGrid();
+    EXPECT_EQ(grid->SelectedIndex(), 0) << "no column shows the field";
+
+    // A second column of the field, shown: that one takes it.
+    TColumnEh* shown = cols->Add();
+    shown->SetFieldName(QStringLiteral("Sum"));
+    PumpDBGrid();
+    table->FieldByName(QStringLiteral("Sum"))->FocusControl();
+    PumpDBGrid();
+    EXPECT_EQ(grid->SelectedIndex(), shown->Index());
+    EXPECT_TRUE(grid->InplaceEditorVisible());
 }
 
 }  // namespace

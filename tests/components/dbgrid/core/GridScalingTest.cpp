@@ -2,6 +2,8 @@
 // heights given in pixels follow M/D; what follows the grid's font is left to follow it.
 #include "support/DBGridFixtures.h"
 
+#include <utility>
+
 using namespace testsupport;
 
 namespace {
@@ -70,6 +72,30 @@ TEST_F(GridScaling, OwnFontsWidthsAndPixelHeightsFollowTheDensity)
     grid->ScaleBy(4, 4);   // no change of density
     EXPECT_EQ(code->Width(), 50);
     EXPECT_EQ(grid->FooterFont()->GetSize(), 15);
+}
+
+// A fitted grid whose form moves to a denser screen, its fitting then switched off: the columns
+// get back the widths they were given, at the new density.
+TEST_F(GridScaling, AFittedGridSwitchedOffAfterScalingGivesBackScaledWidths)
+{
+    TDBGridColumnsEh* cols = grid->Columns();
+    cols->BeginUpdate();
+    cols->Clear();
+    for (auto [field, width] : {std::pair{"Code", 40}, {"Name", 120}, {"Sum", 80}}) {
+        TColumnEh* c = cols->Add();
+        c->SetFieldName(QString::fromLatin1(field));
+        c->SetWidth(width);
+    }
+    cols->EndUpdate();
+    grid->SetAutoFitColWidths(true);
+    PumpDBGrid();
+    form->ScaleBy(3, 2);
+    PumpDBGrid();
+    grid->SetAutoFitColWidths(false);
+    PumpDBGrid();
+    EXPECT_EQ(cols->Items(0)->Width(), 60);
+    EXPECT_EQ(cols->Items(1)->Width(), 180);
+    EXPECT_EQ(cols->Items(2)->Width(), 120);
 }
 
 }  // namespace

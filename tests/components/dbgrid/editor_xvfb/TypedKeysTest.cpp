@@ -73,4 +73,39 @@ TEST_F(TypedKeys, EveryKeyReachesTheCellInTheOrderTyped)
     }
 }
 
+// The indicator shown or hidden by the program shifts every grid column: what the user types
+// next still goes into the column that was current.
+TEST_F(TypedKeys, KeysTypedAfterTheIndicatorCameOrWentReachTheCurrentColumn)
+{
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"indicator hidden", [this] { grid->SetOptions(grid->Options() - TDBGridOptions{dgIndicator}); }},
+        {"record numbers shown", [this] { grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghShowRecNo}); }},
+        {"record numbers hidden", [this] { grid->SetOptionsEh(grid->OptionsEh() - TDBGridEhOptions{dghShowRecNo}); }},
+        {"row check boxes shown",
+         [this] {
+             grid->SetIndicatorOptions(grid->IndicatorOptions() | TDBGridEhIndicatorOptions{gioShowRowselCheckboxesEh});
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        table->First();
+        SelectColumn(QStringLiteral("Name"));
+        ASSERT_EQ(table->State(), dsBrowse);
+        c.Change();
+        WaitEvents(20);
+        EXPECT_EQ(SelectedField(), QStringLiteral("Name"));
+        const QString typed = QStringLiteral("ab%1").arg(++n);
+        TypeAndEnter(typed, 0);
+        EXPECT_EQ(Value("Name"), typed);
+        EXPECT_EQ(Value("Code"), QStringLiteral("1"));
+        EXPECT_EQ(Value("Sum"), QStringLiteral("10"));
+        table->Cancel();
+    }
+}
+
 }  // namespace

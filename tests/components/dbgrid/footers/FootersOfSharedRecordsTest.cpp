@@ -3,7 +3,11 @@
 // filtered or sorted view.
 #include "components/gridtools/core/DBSumLst.h"
 #include "support/DBGridFixtures.h"
+#include "support/GroupedGrid.h"
 #include "support/QStringPrint.h"
+
+#include <QRegularExpression>
+#include <QWidget>
 
 #include <cmath>
 #include <functional>
@@ -61,6 +65,15 @@ public:
         for (const auto& r : rows)
             table->AppendRecord({Variant(r.Code), r.Parent, Variant(QStringLiteral("n%1").arg(r.Code)), r.Sum});
         table->First();
+    }
+
+    // The record of the code gets the sum, posted through the table.
+    static void PostSum(TDataSet* ds, int Code, const Variant& Sum)
+    {
+        ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(Code), {}));
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("Sum"))->SetValue(Sum);
+        ds->Post();
     }
 
     // Every node expanded.
@@ -124,19 +137,13 @@ TEST_F(FootersOfSharedRecords, FootersTotalTheRowsShownAfterEveryChange)
          }},
         {"sorted", [&] { table->SetSortOrder(QStringLiteral("Sum DESC")); }},
     };
-    auto edit = [](TDataSet* ds, int Code, const Variant& Sum) {
-        ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(Code), {}));
-        ds->Edit();
-        ds->FieldByName(QStringLiteral("Sum"))->SetValue(Sum);
-        ds->Post();
-    };
     const struct {
         const char* What;
         std::function<void(TDataSet*)> Change;
     } changes[] = {
-        {"post", [&](TDataSet* ds) { edit(ds, 5, Variant(100.0)); }},
-        {"post a null", [&](TDataSet* ds) { edit(ds, 7, Variant::Null()); }},
-        {"post a value into a null", [&](TDataSet* ds) { edit(ds, 6, Variant(0.5)); }},
+        {"post", [&](TDataSet* ds) { PostSum(ds, 5, Variant(100.0)); }},
+        {"post a null", [&](TDataSet* ds) { PostSum(ds, 7, Variant::Null()); }},
+        {"post a value into a null", [&](TDataSet* ds) { PostSum(ds, 6, Variant(0.5)); }},
         {"delete",
          [](TDataSet* ds) {
              ASSERT_TRUE(ds->Locate(QStringLiteral("Code"), Variant(8), {}));
@@ -219,6 +226,201 @@ TEST_F(FootersOfSharedRecords, OnlyAChangeMadeElsewhereIsCountedAnew)
         c.Change();
         EXPECT_EQ(recounts, c.Recounts);
         EXPECT_EQ(Footers(), RowsShown());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's table holds an edit or an insert not yet posted while a change is made through the
+// sharing table; then the pending record is posted or cancelled. The records, the grid's rows and
+// its footers agree after every step, and the post lands on its own record or is refused.
+class PendingRecordOfSharedRecords : public FootersOfSharedRecords {
+public:
+    bool grouped = false;
+
+    // Every record a table shows as "Code:Name:Sum", in code order (the sharing table's have no
+    // pending record among them).
+    QStringList Records(TMemTableEh* Of = nullptr)
+    {
+        TMemTableEh* t = Of ? Of : table;
+        QStringList recs;
+        for (int i = 0; i < t->InstantReadRowCount(); ++i) {
+            TInstantReadGuardEh g(t, i);
+            recs << QStringLiteral("%1:%2:%3").arg(t->FieldByName(QStringLiteral("Code"))->AsString(),
+                                                   t->FieldByName(QStringLiteral("Name"))->AsString(),
+                                                   t->FieldByName(QStringLiteral("Sum"))->AsString());
+        }
+        std::sort(recs.begin(), recs.end(), [](const QString& a, const QString& b) {
+            return a.section(u':', 0, 0).toInt() < b.section(u':', 0, 0).toInt();
+        });
+        return recs;
+    }
+    // The grid shows a row for every record, its current row is the table's current record, and
+    // the footers total the records.
+    void CheckGrid()
+    {
+        grid->Widget()->repaint();
+        const int rows = table->InstantReadRowCount();
+        const int current = grid->Row() - grid->TopDataOffset();
+        if (grouped) {
+            TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+            int records = 0;
+            for (int i = 0; i < tree->FlatVisibleCount(); ++i)
+                records += tree->GetFlatVisibleType(i) == dntDataSetRecordEh;
+            EXPECT_EQ(records, rows);
+            if (rows > 0) {
+                ASSERT_TRUE(current >= 0 && current < tree->FlatVisibleCount());
+                ASSERT_EQ(tree->GetFlatVisibleType(current), dntDataSetRecordEh);
+                EXPECT_EQ(tree->GetFlatVisibleItem(current)->DataSetRecordViewNo(), table->RecNo() - 1);
+            }
+        } else {
+            EXPECT_EQ(grid->DataRowCount(), std::max(rows, 1));
+            if (rows > 0)
+                EXPECT_EQ(current, table->RecNo() - 1);
+        }
+        EXPECT_EQ(Footers(), RowsShown());
+    }
+    QString CurrentCode() { return table->IsEmpty() ? QString() : table->FieldByName(QStringLiteral("Code"))->AsString(); }
+};
+
+TEST_F(PendingRecordOfSharedRecords, ThePendingRecordIsPostedOnItselfOrRefusedAndTheGridFollows)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Show;
+    } views[] = {
+        {"plain", [] {}},
+        {"grouped",
+         [&] {
+             grouped = true;
+             GroupRowsBy(grid, grid->Columns()->Items(1));
+         }},
+        {"tree", [&] { ShowAsTree(); }},
+    };
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        bool TakesRecord5;
+    } changes[] = {
+        {"the same record changed", [&] { PostSum(sharing, 5, Variant(8.0)); }, false},
+        {"another record changed", [&] { PostSum(sharing, 7, Variant(1.0)); }, false},
+        {"a record above deleted",
+         [&] {
+             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(3), {}));
+             sharing->Delete();
+         },
+         false},
+        {"a record inserted above",
+         [&] {
+             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(2), {}));
+             sharing->InsertRecord({Variant(40), Variant::Null(), Variant("n40"), Variant(2.5)});
+         },
+         false},
+        {"the record deleted",
+         [&] {
+             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(5), {}));
+             sharing->Delete();
+         },
+         true},
+        {"every record emptied", [&] { sharing->EmptyTable(); }, true},
+    };
+    for (const auto& v : views)
+        for (bool inserting : {false, true})
+            for (bool post : {true, false})
+                for (const auto& c : changes) {
+                    SCOPED_TRACE(std::string(v.What) + (inserting ? ", an insert " : ", an edit ") +
+                                 (post ? "posted, " : "cancelled, ") + c.What);
+                    table->Close();
+                    grid->DataGrouping()->SetActive(false);
+                    grid->DataGrouping()->GroupLevels()->Clear();
+                    grouped = false;
+                    table->TreeList()->SetActive(false);
+                    table->Open();
+                    Refill();
+                    v.Show();
+                    ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(5), {}));
+                    if (inserting) {
+                        table->Insert();
+                        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(50);
+                        table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("n50"));
+                    } else {
+                        table->Edit();
+                    }
+                    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+                    c.Change();
+                    PumpDBGrid();
+                    grid->Widget()->repaint();
+                    QStringList want = Records(sharing);
+                    const bool refused = post && !inserting && c.TakesRecord5;
+                    if (post && inserting)
+                        want << QStringLiteral("50:n50:100");
+                    else if (post && !refused)
+                        // the record as edited, the values the user saw in it
+                        want.replace(want.indexOf(QRegularExpression(QStringLiteral("^5:.*"))), QStringLiteral("5:n5:100"));
+                    if (refused) {
+                        try {
+                            table->Post();
+                            ADD_FAILURE() << "a post of a deleted record went through";
+                        } catch (const EDatabaseError& e) {
+                            EXPECT_EQ(e.Message(), QStringLiteral("Record not found"));
+                        }
+                        EXPECT_EQ(table->State(), dsEdit);
+                        EXPECT_EQ(Records(sharing).join(u' '), want.join(u' '));
+                        table->Cancel();
+                    } else if (post) {
+                        table->Post();
+                    } else {
+                        table->Cancel();
+                    }
+                    PumpDBGrid();
+                    EXPECT_EQ(table->State(), dsBrowse);
+                    std::sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
+                        return a.section(u':', 0, 0).toInt() < b.section(u':', 0, 0).toInt();
+                    });
+                    EXPECT_EQ(Records().join(u' '), want.join(u' '));
+                    if (post && !refused)
+                        EXPECT_EQ(CurrentCode(), inserting ? QStringLiteral("50") : QStringLiteral("5"));
+                    else if (!c.TakesRecord5)
+                        EXPECT_EQ(CurrentCode(), QStringLiteral("5"));
+                    CheckGrid();
+                }
+}
+
+}  // namespace
+
+namespace {
+
+// A record taken into edit with nothing typed yet reads through to the stored record; deleted
+// through the sharing table, its fields still show what it held, emptied away nothing, until the
+// refused post and the cancel.
+TEST_F(PendingRecordOfSharedRecords, AnUntouchedEditedRecordGoneElsewhereStillShowsItsValues)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        const char* Name;
+    } changes[] = {
+        {"deleted",
+         [&] {
+             ASSERT_TRUE(sharing->Locate(QStringLiteral("Code"), Variant(5), {}));
+             sharing->Delete();
+         },
+         "n5"},
+        {"emptied", [&] { sharing->EmptyTable(); }, ""},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        ASSERT_TRUE(table->Locate(QStringLiteral("Code"), Variant(5), {}));
+        table->Edit();
+        c.Change();
+        PumpDBGrid();
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Name"))->AsString(), QString::fromLatin1(c.Name));
+        EXPECT_THROW(table->Post(), EDatabaseError);
+        table->Cancel();
+        CheckGrid();
     }
 }
 

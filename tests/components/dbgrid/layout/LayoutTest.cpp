@@ -11,6 +11,8 @@
 #include "support/ErrorCapture.h"
 
 #include <QWidget>
+#include <map>
+#include <ostream>
 
 using namespace testsupport;
 
@@ -583,3 +585,136 @@ TEST_F(LayoutGrid, FittedColumnsFollowAResizeMadeDuringAnUpdate)
 }
 
 }  // namespace
+
+namespace {
+
+struct Place {
+    int left, top, width, height;
+    bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Place& p)
+{
+    return os << '(' << p.left << ',' << p.top << ' ' << p.width << 'x' << p.height << ')';
+}
+
+}  // namespace
+
+// A layout stored with the row panel on brings every column back to its place in the panel,
+// whatever the user made of the places and the order since.
+TEST_F(LayoutGrid, ARowPanelLayoutBringsEveryPlaceBack)
+{
+    struct Spec {
+        const char* field;
+        int width, line, lines;
+    };
+    grid->Columns()->BeginUpdate();
+    for (const Spec& s : {Spec{"Code", 50, 0, 1}, Spec{"Name", 80, 0, 1}, Spec{"Sum", 150, 1, 1},
+                          Spec{"Kind", 40, 0, 2}}) {
+        Col(s.field)->SetWidth(s.width);
+        Col(s.field)->SetInRowLinePos(s.line);
+        Col(s.field)->SetInRowLineHeight(s.lines);
+    }
+    grid->Columns()->EndUpdate();
+    grid->RowPanel()->SetActive(true);
+    PumpDBGrid();
+    auto places = [this] {
+        std::map<QString, Place> out;
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            TColumnEh* c = grid->Columns()->Items(i);
+            const TColumnEhInRowPanelPlacement& p = c->InRowPanelPlacement();
+            out[c->FieldName()] = Place{p.Left, p.Top, p.Width, p.Height};
+        }
+        return out;
+    };
+    const auto stored = places();
+    const QStringList order = Order();
+    const int masterWidth = grid->RowPanelMasterCellWidth();
+    const int masterHeight = grid->RowPanelMasterCellHeight();
+    grid->SaveGridLayoutIni(IniFile(), QStringLiteral("S"), true);
+
+    // Everything on one line, in another order, one place wider.
+    grid->Columns()->BeginUpdate();
+    for (const char* f : {"Code", "Name", "Sum", "Kind"}) {
+        Col(f)->SetInRowLinePos(0);
+        Col(f)->SetInRowLineHeight(1);
+    }
+    Col("Sum")->SetWidth(30);
+    Col("Kind")->SetIndex(0);
+    grid->Columns()->EndUpdate();
+    PumpDBGrid();
+    ASSERT_NE(places(), stored);
+
+    grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"),
+                               TDBGridEhRestoreParams{grpColIndexEh, grpColWidthsEh, grpColVisibleEh,
+                                                      grpRowPanelColPlacementEh});
+    PumpDBGrid();
+    EXPECT_EQ(places(), stored);
+    EXPECT_EQ(Order(), order);
+    EXPECT_EQ(grid->RowPanelMasterCellWidth(), masterWidth);
+    EXPECT_EQ(grid->RowPanelMasterCellHeight(), masterHeight);
+    EXPECT_EQ(grid->ColWidths(grid->IndicatorOffset()), masterWidth + grid->GridLineWidth());
+}
+
+// The grid layout read back from each store the grid writes to, on a right to left grid whose
+// columns changed in between: a column gone and a second column of a field added. What was
+// stored comes back as it was stored, for every column of the field.
+TEST_F(LayoutGrid, AGridLayoutComesBackFromEveryStoreOverChangedColumns)
+{
+    enum Store { Registry, IniFileName, IniObject };
+    const TDBGridEhRestoreParams all{grpColIndexEh,   grpColWidthsEh,     grpSortMarkerEh,          grpColVisibleEh,
+                                     grpRowHeightEh,  grpDropDownRowsEh,  grpDropDownWidthEh,       grpRowPanelColPlacementEh};
+    for (Store store : {Registry, IniFileName, IniObject}) {
+        SCOPED_TRACE(int(store));
+        grid->SetBiDiMode(bdRightToLeft);
+        grid->Columns()->RebuildColumns();
+        grid->Columns()->AddAllColumns(true);
+        PumpDBGrid();
+        Col("Sum")->SetIndex(0);
+        Col("Name")->SetWidth(133);
+        Col("Name")->SetDropDownRows(12);
+        Col("Name")->SetDropDownWidth(210);
+        Col("Code")->SetVisible(false);
+        Col("Sum")->Title()->SetSortMarker(smUpEh);
+        grid->SetRowHeight(27);
+        grid->SetRowLines(2);
+        TRegIniFile reg(QStringLiteral("Software\\Dovrelin"));
+        TIniFile ini(IniFile());
+        switch (store) {
+        case Registry: grid->SaveGridLayout(&reg); break;
+        case IniFileName: grid->SaveGridLayoutIni(IniFile(), QStringLiteral("S"), true); break;
+        case IniObject: grid->SaveGridLayout(&ini, QStringLiteral("S")); break;
+        }
+
+        // Kind goes; a second column of Name comes first.
+        delete Col("Kind");
+        TColumnEh* added = grid->Columns()->Add();
+        added->SetFieldName(QStringLiteral("Name"));
+        added->SetIndex(0);
+        grid->Columns()->Items(1)->SetIndex(3);   // Sum to the end
+        Col("Code")->SetVisible(true);
+        grid->SetRowHeight(0);
+        grid->SetRowLines(0);
+        PumpDBGrid();
+        switch (store) {
+        case Registry: grid->RestoreGridLayout(&reg, all); break;
+        case IniFileName: grid->RestoreGridLayoutIni(IniFile(), QStringLiteral("S"), all); break;
+        case IniObject: grid->RestoreGridLayout(&ini, QStringLiteral("S"), all); break;
+        }
+        PumpDBGrid();
+        // Both Name columns read the one entry: the first of them in the collection takes its
+        // place, the other stays behind it.
+        EXPECT_EQ(Order(), (QStringList{"Sum", "Code", "Name", "Name"}));
+        EXPECT_EQ(grid->Columns()->Items(2), added);
+        for (int i : {2, 3}) {
+            TColumnEh* name = grid->Columns()->Items(i);
+            EXPECT_EQ(name->Width(), 133);
+            EXPECT_EQ(name->DropDownRows(), 12u);
+            EXPECT_EQ(name->DropDownWidth(), 210);
+        }
+        EXPECT_FALSE(Col("Code")->Visible());
+        EXPECT_EQ(Col("Sum")->Title()->SortMarker(), smUpEh);
+        EXPECT_EQ(grid->RowHeight(), 27);
+        EXPECT_EQ(grid->RowLines(), 2);
+    }
+}

@@ -270,3 +270,171 @@ TEST(GridRowSettingsBeforeShowing, EveryDataRowTakesTheHeightWhenTheGridFirstSho
 }
 
 }  // namespace
+
+namespace {
+
+// A form with a table of Name, Id and ParentId (no rows yet) and a grid over it, not yet shown.
+struct TreeTableOnForm {
+    std::unique_ptr<TForm> form = CreateUnique<TForm>(nullptr);
+    TMemTableEh* table = nullptr;
+    TDBGridEh* grid = nullptr;
+
+    TreeTableOnForm(int Width, int Height)
+    {
+        form->SetBounds(0, 0, Width, Height);
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 100);
+        table->FieldDefs()->Add(QStringLiteral("Id"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("ParentId"), ftInteger);
+        table->CreateDataSet();
+        auto* src = Create<TDataSource>(form.get());
+        src->SetDataSet(table);
+        grid = Create<TDBGridEh>(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(5, 5, Width - 20, Height - 20);
+        grid->SetDataSource(src);
+    }
+    // The records as a tree by Id and ParentId, every node open.
+    void ShowAsTree()
+    {
+        table->TreeList()->SetKeyFieldName(QStringLiteral("Id"));
+        table->TreeList()->SetRefParentFieldName(QStringLiteral("ParentId"));
+        table->TreeList()->SetDefaultNodeExpanded(true);
+        table->TreeList()->SetActive(true);
+    }
+};
+
+// Rows fitted to their wrapped text take their heights from the first time the grid shows, set
+// up before it shows, and follow every width their column is given in code: as a list and as
+// a tree (whose first column also holds the tree's lines).
+TEST(GridRowsFittedToText, TakeTheirHeightsWhenTheGridShowsAndWhenAColumnWidens)
+{
+    const QString longText = QStringLiteral("длинный текст примечания, который в узкой колонке займёт несколько строк");
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "list");
+        TreeTableOnForm on(500, 400);
+        TMemTableEh* table = on.table;
+        TDBGridEh* grid = on.grid;
+        // 1 short > 2 long, 3 long > 4 short
+        table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(1), Variant::Null()});
+        table->AppendRecord({Variant(longText), Variant(2), Variant(1)});
+        table->AppendRecord({Variant(longText), Variant(3), Variant::Null()});
+        table->AppendRecord({Variant(QStringLiteral("коротко")), Variant(4), Variant(3)});
+        if (tree)
+            on.ShowAsTree();
+        table->First();
+        grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghAutoFitRowHeight});
+        TColumnEh* name = grid->Columns()->Items(0);
+        name->SetWidth(120);
+        on.form->Show();
+        PumpDBGrid();
+        const int top = grid->TopDataOffset(), std = grid->StdDefaultRowHeight();
+        ASSERT_EQ(grid->RowCount(), top + 4);
+        auto heights = [&] {
+            std::vector<int> h;
+            for (int r = 0; r < 4; ++r)
+                h.push_back(grid->GridRowHeightWithoutLine(top + r));
+            return h;
+        };
+        auto fitted = [&] {
+            std::vector<int> h;
+            for (int r = 0; r < 4; ++r)
+                h.push_back(grid->GetDataRowHeight(r));
+            return h;
+        };
+        const std::vector<int> narrow = heights();
+        EXPECT_EQ(narrow, fitted());
+        EXPECT_GT(narrow[1], 2 * std) << "the long text is not wrapped";
+        EXPECT_EQ(narrow[0], std);
+
+        name->SetWidth(400);
+        PumpDBGrid();
+        const std::vector<int> wide = heights();
+        EXPECT_EQ(wide, fitted());
+        EXPECT_LT(wide[1], narrow[1]);
+        EXPECT_LT(wide[2], narrow[2]);
+
+        name->SetWidth(120);
+        PumpDBGrid();
+        EXPECT_EQ(heights(), narrow);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table shown as a tree, scrolled: the current record keeps its place on the screen across a
+// record posted, a refresh, a node above it folded and opened again by the program, and the
+// position saved and restored around the first node folded and the table re-sorted.
+TEST(GridOverTree, TheCurrentRecordKeepsItsScreenRowAcrossChangesOfTheRows)
+{
+    TreeTableOnForm on(400, 260);
+    TMemTableEh* table = on.table;
+    TDBGridEh* grid = on.grid;
+    // r0 > r0k0 r0k1 r0k2, r1 > ..., 20 nodes with 3 leaves each
+    for (int r = 0, id = 1; r < 20; ++r) {
+        const int root = id++;
+        table->AppendRecord({Variant(QStringLiteral("r%1").arg(r)), Variant(root), Variant::Null()});
+        for (int k = 0; k < 3; ++k)
+            table->AppendRecord({Variant(QStringLiteral("r%1k%2").arg(r).arg(k)), Variant(id++), Variant(root)});
+    }
+    on.ShowAsTree();
+    on.form->Show();
+    PumpDBGrid();
+    auto name = [&] { return table->FieldByName(QStringLiteral("Name"))->AsString(); };
+    // Folds or opens a node by the program, the cursor left where it was.
+    auto setExpanded = [&](const char* Node, bool Expanded) {
+        const TBookmark at = table->Bookmark();
+        table->DisableControls();
+        ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QString::fromLatin1(Node)), TLocateOptions()));
+        table->SetTreeNodeExpanded(Expanded);
+        table->SetBookmark(at);
+        table->EnableControls();
+        PumpDBGrid();
+    };
+    ASSERT_TRUE(table->Locate(QStringLiteral("Name"), Variant(QStringLiteral("r10k1")), TLocateOptions()));
+    PumpDBGrid();
+    grid->SafeSetTopRow(grid->Row() - 3);
+    PumpDBGrid();
+    const int top = grid->TopRow(), row = grid->Row();
+    ASSERT_GT(top, grid->TopDataOffset()) << "the grid did not scroll";
+
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("r10k1*"));
+    table->Post();
+    PumpDBGrid();
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->Row(), row);
+
+    table->Refresh();
+    PumpDBGrid();
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->Row(), row);
+
+    // r9's three leaves go and come back: the record's row moves with them, the view stays.
+    setExpanded("r9", false);
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_EQ(grid->Row(), row - 3);
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->RowCount(), grid->TopDataOffset() + 77);
+    setExpanded("r9", true);
+    EXPECT_EQ(grid->Row(), row);
+    EXPECT_EQ(grid->TopRow(), top);
+
+    grid->SaveVertPos(QStringLiteral("Id"));
+    table->DisableControls();
+    table->First();
+    table->SetTreeNodeExpanded(false);
+    table->SetSortOrder(QStringLiteral("Name"));   // r0 r1 r10 r11 ... r19 r2 ...
+    table->EnableControls();
+    PumpDBGrid();
+    grid->RestoreVertPos(QStringLiteral("Id"));
+    PumpDBGrid();
+    EXPECT_EQ(name(), QStringLiteral("r10k1*"));
+    EXPECT_LT(grid->Row(), row) << "the record did not move up with the new order";
+    EXPECT_EQ(grid->Row() - grid->TopRow(), row - top);
+}
+
+}  // namespace

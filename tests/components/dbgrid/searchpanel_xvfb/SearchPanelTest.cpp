@@ -5,6 +5,7 @@
 #include "support/GridOnXServer.h"
 
 #include "components/dbgrid/DBGridEhToolCtrls.h"
+#include "components/foundation/GridToolCtrlsEh.h"
 #include "components/foundation/ToolCtrlsEh.h"
 
 #include <QThread>
@@ -75,6 +76,24 @@ TEST_F(SearchPanel, ShowsAboveTheRowsWhileEnabled)
     WaitEvents(20);
     EXPECT_TRUE(Panel()->Visible());
     EXPECT_EQ(Editor()->Text(), QStringLiteral("ив"));
+}
+
+// The panel spans the grid's top beside the vertical bar: left to right from the left edge to
+// the bar, right to left from the bar to the right edge, with no strip left bare at either end.
+TEST_F(SearchPanel, SpansTheTopBesideTheVerticalBarInBothDirections)
+{
+    for (int i = 6; i <= 40; ++i)
+        table->AppendRecord({Variant(i), Variant(QStringLiteral("Имя %1").arg(i)), Variant()});
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        grid->SetBiDiMode(rtl ? bdRightToLeft : bdLeftToRight);
+        WaitEvents(30);
+        ASSERT_TRUE(grid->VertScrollBar()->IsScrollBarShowing());
+        const TRect bar = grid->VertScrollBarPanelControl()->BoundsRect();
+        const TRect panel = Panel()->BoundsRect();
+        EXPECT_EQ(panel.Left, rtl ? bar.Right : 0);
+        EXPECT_EQ(panel.Right, rtl ? grid->ClientWidth() : bar.Left);
+    }
 }
 
 // A tinted grid: its panel takes the tint, the idle editor a blend of it with the window colour.

@@ -2,6 +2,7 @@
 // when the current column changes, by a key or a click; Ctrl+' on a grouped grid.
 #include "ServerInputGrid.h"
 #include "support/GroupedGrid.h"
+#include "support/QStringPrint.h"
 
 using namespace testsupport;
 
@@ -122,6 +123,79 @@ TEST_F(GroupedServerKeys, CtrlApostropheOnAGroupRowWritesNothing)
     ASSERT_TRUE(grid->InplaceEditorVisible());
     EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("Abc"));
     KeyClick(0xff1b);  // Esc
+}
+
+}  // namespace
+
+namespace {
+
+// A name typed into a cell of the third record, and a change through another table showing the
+// same records before Enter and Down: the name lands on the record it was typed into, and Down
+// goes on from there to the record below it.
+TEST_F(ServerInputGrid, ANameTypedWhileAnotherTableChangesTheRecordsIsPostedOnItsRecord)
+{
+    auto* sharing = Create<TMemTableEh>(form.get());
+    sharing->SetExternalMemData(table);
+    sharing->Open();
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        const char* Names;
+    } cases[] = {
+        {"a record inserted above",
+         [&] {
+             sharing->First();
+             sharing->InsertRecord({Variant(9), Variant(QStringLiteral("New")), Variant(false)});
+         },
+         "New Abc Abd xy Bce"},
+        {"a record above deleted",
+         [&] {
+             sharing->First();
+             sharing->Delete();
+         },
+         "Abd xy Bce"},
+    };
+    // The view row of the record on the grid's current row, -1 on a group row.
+    auto currentRowRecord = [&](bool Grouped) {
+        const int row = grid->Row() - grid->TopDataOffset();
+        if (!Grouped)
+            return row;
+        TGridGroupDataTreeEh* tree = grid->DataGrouping()->GroupDataTree();
+        return row >= 0 && row < tree->FlatVisibleCount() && tree->GetFlatVisibleType(row) == dntDataSetRecordEh
+                   ? tree->GetFlatVisibleItem(row)->DataSetRecordViewNo()
+                   : -1;
+    };
+    for (bool grouped : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (grouped ? ", grouped" : ""));
+            grid->DataGrouping()->SetActive(false);
+            grid->DataGrouping()->GroupLevels()->Clear();
+            table->EmptyTable();
+            const char* names[] = {"Abc", "Abd", "Bcd", "Bce"};
+            for (int i = 0; i < 4; ++i)
+                table->AppendRecord({Variant(i + 1), Variant(QString::fromLatin1(names[i])), Variant(false)});
+            if (grouped)
+                GroupRowsBy(grid, Column(QStringLiteral("Done")));
+            table->Locate(QStringLiteral("Code"), Variant(3), {});
+            SelectColumn(QStringLiteral("Name"));
+            ASSERT_TRUE(WaitFor([&] { return currentRowRecord(grouped) == 2; }));
+            KeyClick('x');
+            KeyClick('y');
+            ASSERT_TRUE(WaitFor([&] { return table->State() == dsEdit && grid->InplaceEditorVisible(); }));
+            c.Change();
+            KeyClick(xkey::Return);
+            ASSERT_TRUE(WaitFor([&] { return !grid->InplaceEditorVisible(); }));
+            KeyClick(xkey::Down);
+            ASSERT_TRUE(WaitFor([&] { return table->State() == dsBrowse; }));
+            QStringList shown;
+            for (int i = 0; i < table->InstantReadRowCount(); ++i) {
+                TInstantReadGuardEh read(table, i);
+                shown << table->FieldByName(QStringLiteral("Name"))->AsString();
+            }
+            EXPECT_EQ(shown.join(u' '), QString::fromLatin1(c.Names));
+            EXPECT_EQ(CurrentName(), QStringLiteral("Bce"));
+            EXPECT_EQ(currentRowRecord(grouped), table->RecNo() - 1);
+        }
 }
 
 }  // namespace

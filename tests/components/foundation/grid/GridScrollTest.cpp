@@ -527,3 +527,39 @@ TEST_F(ScrollFixture, SizeGripInEveryCornerShowsAndTheBarsMeetInTheirOwnCorner)
             }
         }
 }
+
+// Right to left, a grip asked to show always after the turn is the square of the bottom left
+// corner whichever bars show; the bars shown stop at it and never cover it.
+TEST_F(ScrollFixture, RightToLeftAGripShownAlwaysKeepsTheBottomLeftSquare)
+{
+    Grid->SetBounds(0, 0, 200, 100);
+    Grid->SetBiDiMode(bdRightToLeft);
+    Grid->SetSizeGripAlwaysShow(true);
+    const int bar = 17;
+    struct Case {
+        const char* Name;
+        int Rows, Cols;
+        bool Vert, Horz;
+    } cases[] = {{"no bars", 2, 2, false, false},
+                 {"vertical bar", 30, 2, true, false},
+                 {"horizontal bar", 2, 10, false, true},
+                 {"both bars", 30, 10, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetRowCount(c.Rows);
+        Grid->SetColCount(c.Cols);
+        ASSERT_EQ(Grid->VertScrollBar()->IsScrollBarShowing(), c.Vert);
+        ASSERT_EQ(Grid->HorzScrollBar()->IsScrollBarShowing(), c.Horz);
+        const int ch = Grid->ClientHeight(), cw = Grid->ClientWidth();
+        TSizeGripPanelEh* corner = Grid->CornerScrollBarPanelControl();
+        EXPECT_FALSE(Grid->ExtraSizeGripControl()->Visible());
+        EXPECT_EQ(corner->BoundsRect(), TRect(0, ch - bar, bar, ch));
+        EXPECT_EQ(corner->GripActiveStatus(), gasAlwaysEh);
+        EXPECT_EQ(corner->Position(), sgpBottomLeft);
+        EXPECT_EQ(corner->TriangleWindow(), !c.Vert && !c.Horz);
+        if (c.Vert)
+            EXPECT_EQ(Grid->VertScrollBarPanelControl()->BoundsRect(), TRect(0, 0, bar, ch - bar));
+        if (c.Horz)
+            EXPECT_EQ(Grid->HorzScrollBarPanelControl()->BoundsRect(), TRect(bar, ch - bar, cw, ch));
+    }
+}

@@ -308,31 +308,51 @@ TEST_F(GridMouseOnXServer, ADragHeldBeyondTheEdgeSelectsOnwards)
 
 // The corner between the two scroll bars of a grid that fills a sizable form is the form's
 // size grip: dragged by the mouse, that corner of the form follows the pointer and the opposite
-// one stays, left to right at the bottom right and right to left at the bottom left.
+// one stays, left to right at the bottom right and right to left at the bottom left. Without
+// bars a grip shown always is the triangle of that corner and drags it the same way, whether
+// it was asked for before or after the grid turned right to left.
 TEST(BaseGridGripOnXServer, TheCornerGripDragsTheFormsCornerItStandsIn)
 {
     if (!XvfbEnvironment::Available())
         GTEST_SKIP() << "no display server";
     TServerPointer pointer;
     ASSERT_TRUE(pointer.Available());
+    enum Grip { BetweenBars, AlwaysFirst, AlwaysAfterTheTurn };
+    for (Grip grip : {BetweenBars, AlwaysFirst, AlwaysAfterTheTurn})
     for (bool rightToLeft : {false, true}) {
-        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        SCOPED_TRACE(std::string(rightToLeft ? "right to left" : "left to right") + " grip " + std::to_string(grip));
+        const bool withBars = grip == BetweenBars;
         auto form = CreateUnique<TForm>(nullptr);
         form->SetBorderStyle(bsSizeable);
         form->SetBounds(200, 100, 300, 200);
         auto* grid = Create<TKeysGrid>(form.get());
         grid->SetParent(form.get());
         grid->SetAlign(alClient);
-        grid->SetColCount(20);
-        grid->SetRowCount(40);
+        grid->SetColCount(withBars ? 20 : 2);
+        grid->SetRowCount(withBars ? 40 : 3);
+        if (grip == AlwaysFirst)
+            grid->SetSizeGripAlwaysShow(true);
         if (rightToLeft)
             grid->SetBiDiMode(bdRightToLeft);
+        if (grip == AlwaysAfterTheTurn)
+            grid->SetSizeGripAlwaysShow(true);
         ShowAndFocus(form.get(), grid);
-        TSizeGripPanelEh* corner = grid->CornerScrollBarPanelControl();
-        ASSERT_TRUE(corner->Visible() && corner->Width() > 0);
+        ASSERT_EQ(grid->VertScrollBar()->IsScrollBarShowing(), withBars);
+        ASSERT_EQ(grid->HorzScrollBar()->IsScrollBarShowing(), withBars);
+        // The grip moved to another corner is the extra one.
+        TSizeGripPanelEh* corner = grid->ExtraSizeGripControl()->Visible() ? grid->ExtraSizeGripControl()
+                                                                            : grid->CornerScrollBarPanelControl();
+        ASSERT_TRUE(corner->Visible() && corner->Width() > 0 && corner->Height() > 0)
+            << corner->Width() << "x" << corner->Height();
         ASSERT_TRUE(corner->IsActive());
+        const TRect c = corner->BoundsRect();
+        EXPECT_EQ(c.Bottom, grid->ClientHeight());
+        EXPECT_EQ(rightToLeft ? c.Left : c.Right, rightToLeft ? 0 : grid->ClientWidth());
+        // Inside the triangle of a grip without bars, near its corner.
+        const int fromCorner = withBars ? corner->Width() / 2 : 3;
+        const TPoint at = corner->ClientToScreen(
+            TPoint(rightToLeft ? fromCorner : corner->Width() - 1 - fromCorner, corner->Height() - 1 - fromCorner));
         const TRect before = form->BoundsRect();
-        const TPoint at = corner->ClientToScreen(TPoint(corner->Width() / 2, corner->Height() / 2));
         const int dx = rightToLeft ? -40 : 40, dy = 30;
         pointer.Press(QPoint(at.X, at.Y));
         WaitEvents(30);
