@@ -1148,11 +1148,7 @@ TEST_F(DBGridOnForm, FootersOfATreeTableFollowItsChanges)
         table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(r.sum);
         table->Post();
     }
-    table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
-    table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
-    table->TreeList()->SetDefaultNodeExpanded(true);
-    table->TreeList()->SetActive(true);
-    table->First();
+    ShowTableAsTree(table, QStringLiteral("Code"), QStringLiteral("Parent"));
     Bind(table);
     TColumnEh* sum = grid->GetFieldColumns(QStringLiteral("Sum"));
     TColumnEh* code = grid->GetFieldColumns(QStringLiteral("Code"));

@@ -544,6 +544,16 @@ namespace {
 template <class Regime>
 class SearchPanelFilter : public SearchGridText<Regime> {
 public:
+    // The grid's own columns in place of those it made for the dataset, on the same fields.
+    void MakeColumnsAnew()
+    {
+        QStringList fields;
+        for (int i = 0; i < this->grid->Columns()->Count(); ++i)
+            fields << this->grid->Columns()->Items(i)->FieldName();
+        this->grid->Columns()->Clear();
+        for (const QString& f : fields)
+            this->grid->Columns()->Add()->SetFieldName(f);
+    }
     QList<int> Codes()
     {
         QList<int> codes;
@@ -682,12 +692,7 @@ TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
     this->grid->Selection()->Columns()->Select(this->grid->GetFieldColumns(QStringLiteral("Note")), false);
     this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
     ASSERT_EQ(this->Codes(), (QList<int>{1}));
-    QStringList fields;
-    for (int i = 0; i < this->grid->Columns()->Count(); ++i)
-        fields << this->grid->Columns()->Items(i)->FieldName();
-    this->grid->Columns()->Clear();
-    for (const QString& f : fields)
-        this->grid->Columns()->Add()->SetFieldName(f);
+    this->MakeColumnsAnew();
     EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
     EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
     this->grid->SearchPanelCancelFilter();
@@ -702,12 +707,7 @@ TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
 // by what the columns show now.
 TYPED_TEST(SearchPanelFilter, AColumnTakingAnotherFieldJudgesEveryRecordAgain)
 {
-    QStringList fields;
-    for (int i = 0; i < this->grid->Columns()->Count(); ++i)
-        fields << this->grid->Columns()->Items(i)->FieldName();
-    this->grid->Columns()->Clear();
-    for (const QString& f : fields)
-        this->grid->Columns()->Add()->SetFieldName(f);
+    this->MakeColumnsAnew();
     // «5» of record 2 is in its day alone (15.03.2024).
     TColumnEh* day = this->grid->GetFieldColumns(QStringLiteral("Day"));
     this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
@@ -932,11 +932,7 @@ TEST_F(SearchAsShown, ATreeTableIsSearchedBothWays)
         table->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(r.name));
         table->Post();
     }
-    table->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
-    table->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
-    table->TreeList()->SetDefaultNodeExpanded(true);
-    table->TreeList()->SetActive(true);
-    table->First();
+    ShowTableAsTree(table, QStringLiteral("Code"), QStringLiteral("Parent"));
     PumpDBGrid();
     SelectColumn("Name");
     EXPECT_TRUE(Search(QStringLiteral("лист"), AllCi, ltdAllEh));
