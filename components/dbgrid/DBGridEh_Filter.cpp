@@ -655,7 +655,13 @@ void TSTDBGridEhFilter::Assign(TPersistent* Source)
 
 void TSTDBGridEhFilter::LayoutChanged()
 {
-    if (FGrid)
+    if (!FGrid)
+        return;
+    // The level boxes of a shown group panel make room for the filter buttons in the titles.
+    TDBGridEhDataGroupsEh* grouping = FGrid->DataGrouping();
+    if (grouping && grouping->GroupPanelVisible())
+        FGrid->GroupPanelChanged();
+    else
         FGrid->LayoutChanged();
 }
 

@@ -815,8 +815,21 @@ void TCustomDBGridEh::DefaultFillSTFilterListDataValues(TColumnEh* Column, TStri
 // The filter drop-down under a title
 // ============================================================================================
 
+TGridDataGroupLevelEh* TCustomDBGridEh::InTitleFilterListboxGroupLevel() const
+{
+    // The level may have been freed while its list was up: only one the grouping still holds counts.
+    if (!FInTitleFilterListboxGroupLevel)
+        return nullptr;
+    TGridDataGroupLevelsEh* levels = FDataGrouping->GroupLevels();
+    for (int i = 0; i < levels->Count(); ++i)
+        if (levels->Items(i) == FInTitleFilterListboxGroupLevel)
+            return FInTitleFilterListboxGroupLevel;
+    return nullptr;
+}
+
 void TCustomDBGridEh::DropDownInTitleFilter(TColumnEh* Column)
 {
+    FInTitleFilterListboxGroupLevel = nullptr;
     const int raw = GridColumnOf(Column);
     if (raw < 0 || GetTitleRowsCount() == 0)
         return;
@@ -885,6 +898,7 @@ void TCustomDBGridEh::InTitleFilterDropDownClosed(TCustomForm* Form, bool Accept
         PostMessage(Handle(), WM_INTITLEFILTERCLOSED_EH, WPARAM(Handle()), LPARAM(column));
     FInTitleFilterDynVars.reset();
     FInTitleFilterListboxVisible = false;
+    FInTitleFilterListboxGroupLevel = nullptr;
     auto repaint = Finally([this] { Invalidate(); });
     if (!column)
         return;
@@ -1109,14 +1123,17 @@ bool TCustomDBGridEh::FilterWndProc(TMessage& Message)
             return false;
         ClearSelectionOnClick();
         StartEditFilter(column->Index());
-        FDownMouseMessageTime = GridMessageTime();
-        FDownMousePos = p;
+        // The press handed on is no second click of itself: it is noted for the editor only
+        // after it went there, so that the next click on the editor makes a double click.
+        FDownMouseMessageTime = 0;
         if (Message.Msg == WM_LBUTTONDOWN && FFilterEdit && FFilterEdit->Visible()) {
             // The caret goes where the press was.
             const TPoint at(p.X - FFilterEdit->Left(), p.Y - FFilterEdit->Top());
             FFilterEdit->Perform(WM_LBUTTONDOWN, Message.WParam, MAKELPARAM(WORD(at.X), WORD(at.Y)));
             FFilterEdit->Perform(WM_LBUTTONUP, 0, MAKELPARAM(WORD(at.X), WORD(at.Y)));
         }
+        FDownMouseMessageTime = GridMessageTime();
+        FDownMousePos = p;
         return true;
     }
     case WM_INTITLEFILTERCLOSED_EH:
@@ -1161,11 +1178,15 @@ void TCustomDBGridEh::CheckPendingFilterApply()
 void TCustomDBGridEh::TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect)
 {
     FTrackingStateRect = ButtonRect;
-    if (FInTitleFilterListboxVisible) {
-        if (IDBGridFilterDropDownFormEh* form = DBGridFilterDropDownFormProc ? DBGridFilterDropDownFormProc() : nullptr)
-            form->Form()->Close();
-    } else {
+    if (FInTitleFilterListboxVisible)
+        CloseInTitleFilterDropDown();
+    else
         DropDownInTitleFilter(Column);
-    }
     InvalidateTitle();
+}
+
+void TCustomDBGridEh::CloseInTitleFilterDropDown()
+{
+    if (IDBGridFilterDropDownFormEh* form = DBGridFilterDropDownFormProc ? DBGridFilterDropDownFormProc() : nullptr)
+        form->Form()->Close();
 }

@@ -1382,6 +1382,8 @@ protected:
     int FExtraFirstColumnWidth = 0;
     int FPressedDataGroupLevelIdx = -1;
     int FGroupDataMovingIndex = -1;
+    // The level whose box is carried: levels may come and go before it is let go.
+    TGridDataGroupLevelEh* FGroupDataMovingLevel = nullptr;
     int FGroupPanelMovingDataCol = -1;
     bool FGroupPanelPressed = false;
     // While above zero the flat list may change under the grid: the rows follow once at the end.
@@ -1713,6 +1715,13 @@ public:
     // A column leaves the grid: the selection lets go of it, and an applied search text is
     // judged again over the columns that stay.
     void ColumnRemoved(TColumnEh* Column);
+    // A column's looked-up texts changed with its list, not with the records: an applied search
+    // text is judged again.
+    void LookupTextsChanged();
+    // A column shows another field (or none): an applied search text is judged again, by the
+    // next layout or by RejudgeSearchFilterForColumns outside one.
+    void ColumnFieldChanged() { FSearchColumnsChanged = true; }
+    void RejudgeSearchFilterForColumns();
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
     // The search panel's text is applied to the rows, or its filter removed, where that was
@@ -1838,8 +1847,8 @@ private:
     // Those records as the table's bookmarks name them (where each lives and its number in its
     // list): compared with the record judged, never followed.
     std::set<std::pair<quintptr, uint32_t>> FSearchFilterRecords;
-    // A column left the grid since the last layout.
-    bool FSearchColumnsGone = false;
+    // A column left the grid or took another field since the last layout.
+    bool FSearchColumnsChanged = false;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;
@@ -1903,7 +1912,8 @@ public:
     void DropDownInTitleFilter(TColumnEh* Column);
     void ShowInTitleFilterDropDown(TColumnEh* Column, TRect Rect);
     TColumnEh* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
-    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    // The group level whose box opened the in-title list, while that list is up; nil for a title.
+    TGridDataGroupLevelEh* InTitleFilterListboxGroupLevel() const;
     bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
     // The filter button of a title cell in client coordinates (empty where none is drawn).
     TRect TitleFilterButtonAt(int ACol, int ARow);
@@ -1941,6 +1951,7 @@ protected:
     void JumpFilterCell(bool Last);
     // A press on a title's filter button opens its drop-down, or closes the open one.
     void TitleFilterButtonMouseDown(TColumnEh* Column, const TRect& ButtonRect);
+    void CloseInTitleFilterDropDown();
     // Up on the first record, or Ctrl+Up, goes into the filter row; true when it did.
     bool UpKeyEntersFilterRow(TShiftState Shift);
     // A job fills the dataset: applying waits until it has ended.

@@ -683,6 +683,12 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift)
         RecordKeyDown(Key, Shift);
         return;
     }
+    // The top row of a grouped grid is a group row: Up there, and Ctrl+Up on any group row or
+    // footer, reach the filter row as they do from a record.
+    if (node && !IsRecordNode(node) && Key == VK_UP && !Shift.Contains(ssAlt) && UpKeyEntersFilterRow(Shift)) {
+        Key = 0;
+        return;
+    }
     if (node && IsGroupNode(node)) {
         GroupRowKeyDown(Key, Shift);
         return;

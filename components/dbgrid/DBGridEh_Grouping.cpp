@@ -409,8 +409,7 @@ void TCustomDBGridEh::LayoutGroupPanel()
         if (TDBGridEhCenter* center = ActualCenter())
             center->GetGroupLevelCaption(this, column, caption);
         int right = left + TextWidthIn(Font(), caption) + column->Title()->ImageAreaWidth() + FInterlinear + 7 + 16;
-        if (FilterRowInTitle())
-            right += column->Title()->GetFilterButtonAreaWidth();
+        right += column->Title()->GetFilterButtonAreaWidth();
         level->SetGroupPanelRect(TRect(left, top, right, top + h));
         left = right + c;
         top += h / 2;
@@ -478,7 +477,7 @@ void TCustomDBGridEh::DrawGroupPanelLevel(const TRect& ARect, TDBGridEhDataGroup
     if (TDBGridEhCenter* center = ActualCenter())
         center->GetGroupLevelCaption(this, column, st.Caption);
     st.BackColor = column->Title()->Color();
-    st.DrawFilterButton = FilterRowInTitle();
+    st.DrawFilterButton = TitleFilterShown(column);
     st.SortMarker = Level->SortOrder() == soAscEh ? smUpEh : smDownEh;
     st.DrawSortIndex = false;
     st.FontCharset = Font()->GetCharset();
@@ -519,11 +518,37 @@ bool TCustomDBGridEh::GroupPanelMouseDown(int X, int Y)
     const int idx = GroupPanelLevelAt(FDataGrouping.get(), X, Y, FDataGrouping->Top());
     if (idx < 0)
         return false;
-    TColumnEh* column = FDataGrouping->ActiveDBGroupLevel(idx)->Column();
+    TDBGridEhDataGroupLevelEh* level = FDataGrouping->ActiveDBGroupLevel(idx);
+    TColumnEh* column = level->Column();
+    // The box shows the filter button of its column while the filter row is in the titles: a
+    // press there opens (or closes) that column's list below the box, and nothing else.
+    if (TitleFilterShown(column)) {
+        TRect box = level->GroupPanelRect();
+        OffsetRect(box, 0, FDataGrouping->Top());
+        InflateRect(box, -1, -1);
+        const bool frame = OptionsEh().Contains(dghFixed3D);
+        TRect inner = box;
+        if (frame)
+            InflateRect(inner, -1, -1);
+        const TRect button = TitleFilterButtonRect(inner, box, frame);
+        if (PtInRect(button, TPoint(X, Y))) {
+            if (FInTitleFilterListboxVisible) {
+                CloseInTitleFilterDropDown();
+            } else {
+                if (UseRightToLeftAlignment())
+                    box = TRect(ClientWidth() - box.Right, box.Top, ClientWidth() - box.Left, box.Bottom);
+                FInTitleFilterListboxGroupLevel = level;
+                ShowInTitleFilterDropDown(column, box);
+            }
+            Invalidate();
+            return true;
+        }
+    }
     bool enabled = true;
     const bool titleButton = column && CheckTitleButton(column->Index(), enabled) && column->Title()->TitleButton();
     if (!titleButton) {
         FGroupDataMovingIndex = idx;
+        FGroupDataMovingLevel = level;
         StartGroupPanelLevelMoving(X, Y);
     } else {
         SetMouseCapture(true);
@@ -538,6 +563,7 @@ bool TCustomDBGridEh::GroupPanelMouseDown(int X, int Y)
 void TCustomDBGridEh::StartGroupPanelColumnMoving(int DataCol, int X, int Y)
 {
     FGroupDataMovingIndex = -1;
+    FGroupDataMovingLevel = nullptr;
     FGroupPanelMovingDataCol = DataCol;
     StartGroupPanelLevelMoving(X, Y);
 }
@@ -601,11 +627,17 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
 {
     HideMoveLine();
     FDBGridEhState = dgsNormal;
-    const int movingLevel = FGroupDataMovingIndex;
+    TGridDataGroupLevelEh* const carried = FGroupDataMovingLevel;
+    int movingLevel = -1;
+    for (int i = 0; carried && i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
+        if (FDataGrouping->ActiveDBGroupLevel(i) == carried)
+            movingLevel = i;
     const int movingCol = FGroupPanelMovingDataCol;
     FGroupDataMovingIndex = -1;
+    FGroupDataMovingLevel = nullptr;
     FGroupPanelMovingDataCol = -1;
-    if (!Accept)
+    // A level that went while its box was carried leaves nothing to drop.
+    if (!Accept || (carried && movingLevel < 0))
         return;
     HideRowDetailPanel();
     // A level box carried down out of the panel ends its grouping.

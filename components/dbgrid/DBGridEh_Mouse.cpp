@@ -1024,20 +1024,25 @@ void TCustomDBGridEh::AutoScrollStep()
     const TRect r = DataRect();
     if (FDBGridEhState == dgsColSelecting) {
         const TPoint p = CursorClientPos();
-        if (p.X >= r.Right) {
+        // Right to left the columns after the last one shown lie left of the data area: the
+        // sides and distances are taken as the columns run.
+        const bool rtl = UseRightToLeftAlignment();
+        const bool pastEnd = rtl ? p.X < r.Left : p.X >= r.Right;
+        const bool beforeStart = rtl ? p.X >= r.Right : p.X < r.Left;
+        if (pastEnd) {
             const int last = LastFullVisibleCol();
             if (last < ColCount() - 1 && last != LeftCol())
                 SetLeftCol(LeftCol() + 1);
             if (TColumnEh* column = PaintedColumn(RawToDataColumn(LastFullVisibleCol())))
                 Selection()->Columns()->SelectShift(column);
-            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (p.X - r.Right)));
-        } else if (p.X < r.Left) {
+            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (rtl ? r.Left - p.X : p.X - r.Right)));
+        } else if (beforeStart) {
             if (LeftCol() > FixedColCount())
                 SetLeftCol(LeftCol() - 1);
             const int col = LeftCol() > FixedColCount() ? LeftCol() - 1 : LeftCol();
             if (TColumnEh* column = PaintedColumn(RawToDataColumn(col)))
                 Selection()->Columns()->SelectShift(column);
-            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (r.Left - p.X)));
+            StartMouseTimer(AutoScrollTimerId, std::max(0, 200 - 10 * (rtl ? p.X - r.Right : r.Left - p.X)));
         }
         return;
     }

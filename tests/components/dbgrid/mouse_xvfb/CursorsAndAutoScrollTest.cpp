@@ -174,4 +174,30 @@ TEST_F(GridCursorsAndTimers, ColumnSelectionHeldRightOfTheDataScrollsTheColumns)
     EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), -1);
 }
 
+
+// Right to left the columns not shown yet lie left of the data area: a column selection held
+// there scrolls them in and takes them, and held on the other side it takes nothing more.
+TEST_F(GridCursorsAndTimers, RightToLeftAColumnSelectionHeldLeftOfTheDataScrollsTheColumns)
+{
+    grid->SetOptions(grid->Options() | TDBGridOptions{dgMultiSelect});
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        grid->Columns()->Items(i)->SetWidth(170);
+    grid->SetBiDiMode(bdRightToLeft);
+    WaitEvents(50);
+    const TRect title = grid->CellRect(grid->DataToRawColumn(0), 0);
+    ASSERT_GT(title.Left, grid->DataRect().Left) << "the first column stands at the right";
+    Press(TPoint(title.Right - 10, title.Bottom - 3));
+    ASSERT_EQ(grid->DBGridEhState(), dgsColSelecting);
+    MoveTo(TPoint(grid->ClientWidth() - 1, title.Top + 5));
+    EXPECT_EQ(grid->Selection()->Columns()->Count(), 1) << "past the first column nothing more is taken";
+    MoveTo(TPoint(grid->DataRect().Left - 5, title.Top + 5));
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), 150);
+    EXPECT_TRUE(WaitFor([&] { return grid->Selection()->Columns()->Count() == 3; }));
+    TGridAxisDataEh* h = grid->HorzAxis();
+    EXPECT_EQ(grid->HorzScrollPos(), h->RolLen() - h->RolClientLen());
+    Release(TPoint(grid->DataRect().Left - 5, title.Top + 5));
+    EXPECT_EQ(grid->Selection()->Columns()->Count(), 3);
+    EXPECT_EQ(grid->MouseTimerInterval(TCustomDBGridEh::AutoScrollTimerId), -1);
+}
+
 }  // namespace

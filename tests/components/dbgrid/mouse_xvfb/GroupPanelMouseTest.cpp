@@ -210,4 +210,29 @@ TEST_F(GroupPanelMouse, DragsOfTheServersPointerGroupAndUngroupInBothDirections)
     }
 }
 
+
+// Levels that go while a box is carried over the panel: the box carried is the level it was,
+// wherever it stands now, and one gone meanwhile moves nothing.
+TEST_F(GroupPanelMouse, LevelsThatGoDuringABoxDragLeaveTheRestAsTheyAre)
+{
+    for (const char* field : {"Sum", "Name"}) {
+        auto* level = static_cast<TDBGridEhDataGroupLevelEh*>(groups()->GroupLevels()->Add());
+        level->SetColumn(Column(QString::fromLatin1(field)));
+    }
+    WaitEvents(50);
+    ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 2);
+    const TPoint from = BoxCentre(1);
+    const TRect first = groups()->ActiveDBGroupLevel(0)->GroupPanelRect();
+    const TPoint to(first.Left + 2, from.Y);
+    Press(from);
+    MoveTo(TPoint(from.X - 10, from.Y));
+    ASSERT_EQ(grid->DBGridEhState(), dgsGroupPanelTitleMoving);
+    delete groups()->GroupLevels()->Items(0);
+    WaitEvents(20);
+    MoveTo(to);
+    Release(to);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+    ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(groups()->ActiveDBGroupLevel(0)->Column(), Column(QStringLiteral("Name")));
+}
 }  // namespace

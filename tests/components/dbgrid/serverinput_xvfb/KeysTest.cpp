@@ -1,5 +1,6 @@
 // Keys the X server makes for the data grid: an incremental search typed in one column ends
-// when the current column changes, by a key or a click; Ctrl+' on a grouped grid.
+// when the current column changes, by a key or a click; Ctrl+' and the way up to the filter row
+// on a grouped grid.
 #include "ServerInputGrid.h"
 #include "support/GroupedGrid.h"
 #include "support/QStringPrint.h"
@@ -123,6 +124,54 @@ TEST_F(GroupedServerKeys, CtrlApostropheOnAGroupRowWritesNothing)
     ASSERT_TRUE(grid->InplaceEditorVisible());
     EXPECT_EQ(grid->InplaceEditor()->Text(), QStringLiteral("Abc"));
     KeyClick(0xff1b);  // Esc
+}
+
+// With the filter row under the titles, Up from the top row of the grid and Ctrl+Up from any
+// row reach the filter row; the top row of a grouped grid is a group row, and group rows and
+// records alike take the keys there, into the current column.
+TEST_F(GroupedServerKeys, UpFromTheTopRowAndCtrlUpFromAnyRowReachTheFilterRow)
+{
+    grid->STFilter()->SetVisible(true);
+    WaitEvents(20);
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(0xffe3);
+    const xcb_keycode_t up = keyboard.KeyCodeOf(0xff52);
+    auto ctrlKey = [&](xcb_keysym_t Sym) {
+        keyboard.Click(keyboard.KeyCodeOf(Sym), {ctrl});
+        WaitEvents(60);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> walk;  // to the row the key is pressed on
+        TGroupDataTreeNodeTypeEh on;
+        bool withCtrl;
+    };
+    const Case cases[] = {
+        {"Up on the top group row", [&] { ctrlKey(0xff50); }, dntDataGroupEh, false},
+        // the last row, the record above it and the group row above both
+        {"Ctrl+Up on the second group row",
+         [&] {
+             ctrlKey(0xff57);
+             KeyClick(0xff52);
+             KeyClick(0xff52);
+         },
+         dntDataGroupEh, true},
+        {"Ctrl+Up on a record", [&] { ctrlKey(0xff57); }, dntDataSetRecordEh, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.walk();
+        ASSERT_EQ(grid->CurGroupDataNode()->NodeType(), c.on);
+        ASSERT_FALSE(grid->FilterEditMode());
+        if (c.withCtrl)
+            keyboard.Click(up, {ctrl});
+        else
+            keyboard.Click(up);
+        ASSERT_TRUE(WaitFor([&] { return grid->FilterEditMode(); }));
+        EXPECT_EQ(grid->FilterCol(), Column(QStringLiteral("Name"))->Index());
+        grid->StopEditFilter();
+        grid->SetFocus();
+        WaitEvents(20);
+    }
 }
 
 }  // namespace

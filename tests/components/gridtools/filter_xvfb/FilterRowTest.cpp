@@ -3,6 +3,7 @@
 #include "FilterOnXServer.h"
 #include "platform/winapi/WinUser.h"
 #include "support/DialogScript.h"
+#include "support/GroupedGrid.h"
 #include "support/ServerInput.h"
 #include "support/ServerKeyboard.h"
 
@@ -474,6 +475,44 @@ TEST_F(FilterRow, InTheTitlesNoEditorShowsAndTheButtonOpensTheDropDown)
     EXPECT_FALSE(grid->InTitleFilterListboxVisible());
 }
 
+// A level box of the group panel shows its column's filter button while the filter row is in
+// the titles: a click there opens that column's list below the box and leaves the grouping and
+// its order as they were.
+TEST_F(FilterRow, AGroupLevelsFilterButtonOpensItsColumnsList)
+{
+    grid->STFilter()->SetLocation(stflInTitleFilterEh);
+    TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+    groups->SetGroupPanelVisible(true);
+    GroupRowsBy(grid, Column(QStringLiteral("Sum")));
+    WaitEvents(50);
+    ASSERT_EQ(groups->ActiveGroupLevelsCount(), 1);
+    TDBGridEhDataGroupLevelEh* level = groups->ActiveDBGroupLevel(0);
+    const TSortOrderEh order = level->SortOrder();
+    TDBGridFilterDropDownForm* form = GetDBGridFilterDropDownForm();
+    const TRect box = level->GroupPanelRect();
+    const QPoint button(box.Right - 7, groups->Top() + (box.Top + box.Bottom) / 2);
+    ServerClick(grid->Widget(), button);
+    ASSERT_TRUE(WaitFor([&] { return form->Showing(); }));
+    EXPECT_TRUE(grid->InTitleFilterListboxVisible());
+    EXPECT_EQ(form->Column(), Column(QStringLiteral("Sum")));
+    EXPECT_EQ(grid->InTitleFilterListboxGroupLevel(), level);
+    EXPECT_EQ(form->BaseList()->Count(), 5);
+    form->bCancelClick(nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !grid->InTitleFilterListboxVisible(); }));
+    EXPECT_EQ(grid->InTitleFilterListboxGroupLevel(), nullptr);
+    EXPECT_EQ(groups->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(level->SortOrder(), order);
+    EXPECT_EQ(grid->DBGridEhState(), dgsNormal);
+
+    // Under the titles the filter row has no buttons there: the box gives up the button's room.
+    const int buttonWidth = Column(QStringLiteral("Sum"))->Title()->GetFilterButtonAreaWidth();
+    ASSERT_GT(buttonWidth, 0);
+    grid->STFilter()->SetLocation(stflUnderTitleFilterEh);
+    WaitEvents(50);
+    const TRect narrow = level->GroupPanelRect();
+    EXPECT_EQ(narrow.Width(), box.Width() - buttonWidth);
+}
+
 // In row panel mode every title place holds its column's drop-down button: a real click on it
 // opens that column's list, and on the place beside the button opens none.
 TEST_F(FilterRow, InRowPanelModeEachTitlePlacesButtonOpensItsColumnsList)
@@ -555,6 +594,42 @@ TEST_F(FilterRow, TheWheelScrollsTheOpenTitleDropDownsList)
     ServerWheel(grid->Widget(), QPoint(data.X, data.Y), 120);
     EXPECT_EQ(list->TopIndex(), 0);
     EXPECT_TRUE(form->Showing());
+}
+
+
+// A click on a filter cell starts editing it with the caret where the click was, as a click in
+// any edit does; a double click there selects the whole text.
+TEST_F(FilterRow, AClickOnAFilterCellPutsTheCaretWhereItWas)
+{
+    TServerPointer mouse;
+    if (!mouse.Available())
+        GTEST_SKIP() << "the X server has no test extension";
+    Column(QStringLiteral("Name"))->STFilter()->SetExpressionStr(QStringLiteral("abcdefgh"));
+    WaitEvents(30);
+    const TRect cell = grid->CellRect(RawCol(QStringLiteral("Name")), FilterRowIndex());
+    const int y = (cell.Top + cell.Bottom) / 2;
+    struct Case {
+        const char* what;
+        int x, clicks;
+        int caret, selected;
+    };
+    const Case cases[] = {
+        {"before the text", cell.Left + 3, 1, 0, 0},
+        {"past its end", cell.Right - 30, 1, 8, 0},
+        {"twice", cell.Left + 3, 2, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->StopEditFilter();
+        grid->SetFocus();
+        WaitEvents(int(GetDoubleClickTime()) + 50);
+        const TPoint at = grid->ClientToScreen(TPoint(c.x, y));
+        mouse.Click(QPoint(at.X, at.Y), c.clicks);
+        ASSERT_TRUE(WaitFor([&] { return grid->FilterEditMode() && Focus() == EditWidget(); }));
+        WaitEvents(50);
+        EXPECT_EQ(grid->FilterEdit()->CaretPos(), c.caret);
+        EXPECT_EQ(std::abs(grid->FilterEdit()->SelLength()), c.selected);
+    }
 }
 
 }  // namespace
