@@ -104,20 +104,28 @@ void TCustomDBAxisGridEh::EndLayout()
 {
     if (FLayoutLock == 0)
         return;
-    // A failed rebuild still leaves both counters and the bars' update balanced.
-    auto release = Finally([this] {
-        if (FLayoutLock == 1) {
-            if (FAxisBars)
-                FAxisBars->EndUpdate();
-            FLayoutChangedInUpdateLock = false;
-        }
-        if (FLayoutLock > 0)
-            --FLayoutLock;
-        EndUpdate();
-        UpdateBoundaries();
-    });
-    if (FLayoutLock == 1)
-        InternalLayout();
+    auto end = [this] {
+        // A failed rebuild still leaves both counters and the bars' update balanced.
+        auto release = Finally([this] {
+            if (FLayoutLock == 1) {
+                if (FAxisBars)
+                    FAxisBars->EndUpdate();
+                FLayoutChangedInUpdateLock = false;
+            }
+            if (FLayoutLock > 0)
+                --FLayoutLock;
+            EndUpdate();
+            UpdateBoundaries();
+        });
+        if (FLayoutLock == 1)
+            InternalLayout();
+    };
+    // The rebuild moves and reloads an open editor: what was typed into it stays where the
+    // cell it was typed into stays current.
+    if (FLayoutLock == 1 && FDataLink)
+        FDataLink->KeepTyping(end);
+    else
+        end();
 }
 
 bool TCustomDBAxisGridEh::TryBeginLayout()

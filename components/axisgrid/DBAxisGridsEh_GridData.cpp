@@ -14,6 +14,7 @@
 #include "platform/winapi/WinUser.h"
 
 #include <algorithm>
+#include <tuple>
 
 bool IsFieldReadOnlyEh(TField* Field)
 {
@@ -133,19 +134,32 @@ void TAxisGridDataLinkEh::KeepTyping(const std::function<void()>& Change)
 {
     TDataSet* ds = DataSet();
     TInplaceEdit* editor = FGrid->InplaceEditor();
-    const bool keepTyping = FModified && ds && (ds->State() == dsEdit || ds->State() == dsInsert) && editor &&
-                            editor->Visible();
+    bool keepTyping = FModified && ds && (ds->State() == dsEdit || ds->State() == dsInsert) && editor &&
+                      editor->Visible();
     const QString typed = keepTyping ? editor->Text() : QString();
     const int selStart = keepTyping ? editor->SelStart() : 0;
     const int selLength = keepTyping ? editor->SelLength() : 0;
+    // The text belongs to one cell: the record and the column it was typed into.
+    auto cell = [&] {
+        const int sel = FGrid->SelectedIndex();
+        TGridAxisBarsEh* bars = FGrid->AxisBars();
+        TAxisBarEh* bar = bars && sel >= 0 && sel < bars->Count() ? bars->Items(sel) : nullptr;
+        return std::make_tuple(bar, bar ? bar->Field() : nullptr, ds->GetBookmark());
+    };
+    const auto typedInto = keepTyping ? cell() : decltype(cell()){};
     Change();
-    if (keepTyping && editor->Visible() && editor->Text() != typed) {
+    keepTyping = keepTyping && DataSet() == ds && (ds->State() == dsEdit || ds->State() == dsInsert) &&
+                 cell() == typedInto;
+    if (!keepTyping || !editor->Visible())
+        return;
+    // A change nested in another may have kept the text already; the typing is unwritten still.
+    if (editor->Text() != typed) {
         editor->SetText(typed);
         editor->SetSelStart(selStart);
         editor->SetSelLength(selLength);
-        FGrid->FEditText = typed;
-        FModified = true;
     }
+    FGrid->FEditText = typed;
+    FModified = true;
 }
 
 void TAxisGridDataLinkEh::DataSetChanged()
@@ -167,8 +181,9 @@ void TAxisGridDataLinkEh::DataSetScrolled(int Distance)
 
 void TAxisGridDataLinkEh::RecordChanged(TField* Field)
 {
-    FGrid->RecordChanged(Field);
+    // The record's own values replace what was typed, also where the editor is reloaded.
     FModified = false;
+    FGrid->RecordChanged(Field);
 }
 
 void TAxisGridDataLinkEh::LayoutChanged()
@@ -525,16 +540,23 @@ void TCustomDBAxisGridEh::SetEditText(int, int, const QString& Value) { FEditTex
 
 void TCustomDBAxisGridEh::InvalidateEditor()
 {
-    // An open drop-down list survives the refresh.
-    auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
-    if (!editor || !editor->ListVisible()) {
+    // The editor placed anew (a relayout, columns shown or sized) on the cell it was typed into
+    // keeps the typing; an open drop-down list survives the refresh.
+    auto reload = [this] {
+        auto* editor = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+        if (!editor || !editor->ListVisible()) {
+            TCustomGridEh::InvalidateEditor();
+            return;
+        }
+        const bool locked = editor->LockCloseList();
+        editor->SetLockCloseList(true);
+        auto unlock = Finally([&] { editor->SetLockCloseList(locked); });
         TCustomGridEh::InvalidateEditor();
-        return;
-    }
-    const bool locked = editor->LockCloseList();
-    editor->SetLockCloseList(true);
-    auto unlock = Finally([&] { editor->SetLockCloseList(locked); });
-    TCustomGridEh::InvalidateEditor();
+    };
+    if (FDataLink)
+        FDataLink->KeepTyping(reload);
+    else
+        reload();
 }
 
 TInplaceEdit* TCustomDBAxisGridEh::CreateEditor() { return Create<TDBAxisGridInplaceEdit>(this); }

@@ -108,4 +108,52 @@ TEST_F(TypedKeys, KeysTypedAfterTheIndicatorCameOrWentReachTheCurrentColumn)
     }
 }
 
+// The program lays the grid out anew while the user is typing into a cell: what was typed stays in
+// the editor, the next key goes on after it and Enter writes it all.
+TEST_F(TypedKeys, TextTypedBeforeTheGridIsLaidOutAnewStaysInTheCell)
+{
+    auto* sharing = Create<TMemTableEh>(form.get());
+    sharing->SetExternalMemData(table);
+    sharing->Open();
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"indicator hidden", [this] { grid->SetOptions(grid->Options() - TDBGridOptions{dgIndicator}); }},
+        {"indicator shown", [this] { grid->SetOptions(grid->Options() | TDBGridOptions{dgIndicator}); }},
+        {"record numbers shown", [this] { grid->SetOptionsEh(grid->OptionsEh() | TDBGridEhOptions{dghShowRecNo}); }},
+        {"record numbers hidden", [this] { grid->SetOptionsEh(grid->OptionsEh() - TDBGridEhOptions{dghShowRecNo}); }},
+        {"row check boxes shown",
+         [this] {
+             grid->SetIndicatorOptions(grid->IndicatorOptions() | TDBGridEhIndicatorOptions{gioShowRowselCheckboxesEh});
+         }},
+        {"edited column widened", [this] { Column(QStringLiteral("Name"))->SetWidth(140); }},
+        {"column before it hidden", [this] { Column(QStringLiteral("Code"))->SetVisible(false); }},
+        {"column before it shown", [this] { Column(QStringLiteral("Code"))->SetVisible(true); }},
+        {"another record changed",
+         [&] {
+             sharing->Last();
+             sharing->Edit();
+             sharing->FieldByName(QStringLiteral("Sum"))->SetAsInteger(sharing->FieldByName(QStringLiteral("Sum"))->AsInteger() + 1);
+             sharing->Post();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        table->First();
+        SelectColumn(QStringLiteral("Name"));
+        ASSERT_EQ(table->State(), dsBrowse);
+        ASSERT_TRUE(keyboard.Type(QStringLiteral("ab")));
+        ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorText() == QStringLiteral("ab"); }));
+        c.Change();
+        WaitEvents(20);
+        EXPECT_EQ(EditorText(), QStringLiteral("ab"));
+        TypeAndEnter(QStringLiteral("c"), 0);
+        EXPECT_EQ(Value("Name"), QStringLiteral("abc"));
+        EXPECT_EQ(Value("Code"), QStringLiteral("1"));
+        table->Cancel();
+    }
+}
+
 }  // namespace
