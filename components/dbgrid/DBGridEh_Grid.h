@@ -487,6 +487,8 @@ public:
     void DataChanged() override;
     void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
     void CurrentCellMoved(TGridCoord OldCurrent) override;
+    // On a grouped grid the row made current takes its node along: the keys go on from it.
+    void MoveToCell(int ACol, int ARow) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
