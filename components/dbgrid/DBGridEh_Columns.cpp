@@ -603,15 +603,27 @@ void TColumnEh::SetOnGetCellParams(const TGetColCellParamsEventEh& Value)
 
 void TColumnEh::SetField(TField* Value)
 {
-    if (Value == Field())
+    if (Value == Field()) {
+        // A field named just now is bound by that read, with no notice of its own.
+        if (TCustomDBGridEh* grid = Grid())
+            grid->RejudgeSearchFilterForColumns();
         return;
+    }
+    // Told before the change, whose notice judges the search text again.
+    if (TCustomDBGridEh* grid = Grid())
+        grid->ColumnFieldChanged();
     TBaseColumnEh::SetField(Value);
     if (IsDefaultBar())
         FInitWidth = Width();
     EnsureFootersSumValue();
 }
 
-void TColumnEh::FieldBound() { EnsureFootersSumValue(); }
+void TColumnEh::FieldBound()
+{
+    EnsureFootersSumValue();
+    if (TCustomDBGridEh* grid = Grid())
+        grid->ColumnFieldChanged();
+}
 
 Variant TColumnEh::GetLookupValue()
 {
@@ -682,6 +694,13 @@ void TColumnEh::RecordChanged(TField* AField)
         cache[row] = Variant();
     if (TCustomDBGridEh* grid = Grid())
         grid->InvalidateRow(grid->Row());
+}
+
+void TColumnEh::LookupListDataChanged()
+{
+    TBaseColumnEh::LookupListDataChanged();
+    if (TCustomDBGridEh* grid = Grid())
+        grid->LookupTextsChanged();
 }
 
 void TColumnEh::UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event, int OldRow)
@@ -1182,6 +1201,9 @@ void TDBGridColumnsEh::Update(TCollectionItem* Item)
             }
     if (grid->LayoutLock() == 0)
         grid->InvalidateEditor();
+    // One column bound to another field lays nothing out: the search text is judged here.
+    if (Item)
+        grid->RejudgeSearchFilterForColumns();
     // Group footer items stand by position under the columns: they follow moved, added and
     // removed columns.
     if (TDBGridEhDataGroupsEh* grouping = grid->DataGrouping())

@@ -194,6 +194,7 @@ public:
     // Keeps the per-row cache of lookup texts in step with a row event of the in-memory table
     // (OldRow: where a moved row came from).
     void UpdateLookupValuesCache(int Row, TMTViewEventTypeEh Event, int OldRow = -1);
+    void LookupListDataChanged() override;
     void DropDownSpecRowChanged(TObject* Sender) override;
     // The distinct values of the field for the filter drop-down, fetched once.
     IMemTableDataFieldValueListEh* GetCurrentFieldValueList();

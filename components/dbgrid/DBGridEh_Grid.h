@@ -1721,6 +1721,13 @@ public:
     // A column leaves the grid: the selection lets go of it, and an applied search text is
     // judged again over the columns that stay.
     void ColumnRemoved(TColumnEh* Column);
+    // A column's looked-up texts changed with its list, not with the records: an applied search
+    // text is judged again.
+    void LookupTextsChanged();
+    // A column shows another field (or none): an applied search text is judged again, by the
+    // next layout or by RejudgeSearchFilterForColumns outside one.
+    void ColumnFieldChanged() { FSearchColumnsChanged = true; }
+    void RejudgeSearchFilterForColumns();
     // A dataset that is no longer the grid's, or closed, gets its own filter event back.
     void CheckLastDataSetFilter();
     // The search panel's text is applied to the rows, or its filter removed, where that was
@@ -1846,8 +1853,8 @@ private:
     // Those records as the table's bookmarks name them (where each lives and its number in its
     // list): compared with the record judged, never followed.
     std::set<std::pair<quintptr, uint32_t>> FSearchFilterRecords;
-    // A column left the grid since the last layout.
-    bool FSearchColumnsGone = false;
+    // A column left the grid or took another field since the last layout.
+    bool FSearchColumnsChanged = false;
     TMemTableFilterItemEh* FFilterObj = nullptr;
     TDataSet* FLastDataSet = nullptr;
     TFilterRecordEvent FLastFilterPanelEvent;

@@ -1161,7 +1161,7 @@ void TCustomDBGridEh::InternalLayout()
             shownNow.push_back(VisibleAxisBars()->Items(i));
         std::sort(shownBefore.begin(), shownBefore.end());
         std::sort(shownNow.begin(), shownNow.end());
-        rejudge = std::exchange(FSearchColumnsGone, false) || shownBefore != shownNow;
+        rejudge = std::exchange(FSearchColumnsChanged, false) || shownBefore != shownNow;
         UpdateColWidths();
         if (AutoFitColWidthsActive() && HandleAllocated()) {
             if (panel)

@@ -427,6 +427,11 @@ void TCustomDBGridEh::RejudgeSearchFilter()
         return;
     if (HoldSearchFilterForJob())
         return;
+    // A text held while a job had the rows is taken up as the job's end takes it up.
+    if (FSearchFilterHeld) {
+        ApplyHeldSearchFilter();
+        return;
+    }
     InstallSearchFilter();
     // The record under the cursor may have been filtered away: the grid's row follows the one
     // the table stands on now, on the screen.
@@ -439,6 +444,14 @@ void TCustomDBGridEh::RejudgeSearchFilter()
     Invalidate();
 }
 
+void TCustomDBGridEh::RejudgeSearchFilterForColumns()
+{
+    if (!FSearchColumnsChanged || LayoutLock() > 0 || IsLoading())
+        return;
+    FSearchColumnsChanged = false;
+    RejudgeSearchFilter();
+}
+
 void TCustomDBGridEh::ColumnRemoved(TColumnEh* Column)
 {
     if (BeingDestroyed() || !FSelection)
@@ -447,8 +460,10 @@ void TCustomDBGridEh::ColumnRemoved(TColumnEh* Column)
     // A block is held by column positions: without the column they stand for other columns.
     if (FSelection->SelectionType() == gstRectangle)
         FSelection->Clear();
-    FSearchColumnsGone = true;
+    FSearchColumnsChanged = true;
 }
+
+void TCustomDBGridEh::LookupTextsChanged() { RejudgeSearchFilter(); }
 
 void TCustomDBGridEh::InstallSearchFilter()
 {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -89,6 +90,14 @@ bool TLookupListEh::FindKey(const Variant& AKeyValue, int& Index) const
     }
     Index = lo;
     return false;
+}
+
+bool TLookupListEh::SamePairs(const TLookupListEh& Other) const
+{
+    return std::equal(FList.begin(), FList.end(), Other.FList.begin(), Other.FList.end(),
+                      [](const TLookupPairEh& a, const TLookupPairEh& b) {
+                          return VarEqualsEh(a.KeyValue, b.KeyValue) && VarEqualsEh(a.DisplayValue, b.DisplayValue);
+                      });
 }
 
 Variant TLookupListEh::ValueOfKey(const Variant& AKeyValue) const
@@ -492,29 +501,38 @@ void TDBLookupDataEh::RefreshLookupListCache()
     TDataSet* list = FLookupLink->DataSet();
     if (!list)
         return;
-    FillLookupListCache(list);
+    list->CheckBrowseMode();
+    FillLookupListCache(list, *FLookupListCache);
     // Texts the grid kept from the old pairs must go.
     NotifyColumn();
 }
 
-void TDBLookupDataEh::FillLookupListCache(TDataSet* list)
+void TDBLookupDataEh::FillLookupListCache(TDataSet* list, TLookupListEh& Into)
 {
-    const bool wasActive = list->Active();
-    auto restoreActive = Finally([&] { list->SetActive(wasActive); });
-    list->DisableControls();
-    auto enable = Finally([&] { list->EnableControls(); });
-    // Whoever browses the list dataset keeps their record.
-    const TBookmark bookmark = list->Bookmark();
-    auto restoreCursor = Finally([&] {
-        if (!bookmark.isEmpty() && list->Active() && list->BookmarkValid(bookmark))
-            list->GotoBookmark(bookmark);
+    // Read aside: whoever browses the list keeps their record, and its controls hear nothing.
+    list->ScanRecords([&] {
+        Into.Add(GetFieldsArrayValues(list, FLookupKeyFields), FLookupDisplayField->Value());
+        return true;
     });
-    list->First();
-    while (!list->Eof()) {
-        const Variant display = FLookupDisplayField->Value();
-        const Variant key = GetFieldsArrayValues(list, FLookupKeyFields);
-        FLookupListCache->Add(key, display);
-        list->Next();
+    Into.SortData();
+}
+
+void TDBLookupDataEh::ListDataChanged()
+{
+    // A column bound to a lookup field shows what the field reads from the list now, as its
+    // other readers do; own settings keep their cache until it is refreshed. A move of the
+    // list's cursor changes no pair and tells the column nothing; a record being edited tells
+    // again once posted.
+    TDataSet* list = FLookupLink->DataSet();
+    if (!FLookupInDataField || !FLookupListActive || !list || list->State() != dsBrowse)
+        return;
+    if (FLookupCache) {
+        TLookupListEh pairs;
+        FillLookupListCache(list, pairs);
+        if (pairs.SamePairs(*FLookupListCache))
+            return;
+        FLookupListCache->Swap(pairs);
     }
-    FLookupListCache->SortData();
+    if (FColumn)
+        FColumn->LookupListDataChanged();
 }

@@ -22,6 +22,8 @@ public:
     virtual TField* LookupBoundField() const = 0;
     // The lookup's state flags may have changed: repaint, re-measure.
     virtual void LookupDataChanged() = 0;
+    // The list's records changed what the lookup shows.
+    virtual void LookupListDataChanged() { LookupDataChanged(); }
 };
 
 struct TLookupPairEh {
@@ -44,6 +46,8 @@ public:
     Variant ValueOfKey(const Variant& AKeyValue) const;
     // True when found; Index is then the pair's index, else where the key belongs.
     bool FindKey(const Variant& AKeyValue, int& Index) const;
+    bool SamePairs(const TLookupListEh& Other) const;
+    void Swap(TLookupListEh& Other) { FList.swap(Other.FList); }
 
 private:
     std::vector<TLookupPairEh> FList;
@@ -100,7 +104,7 @@ protected:
 
     virtual void KeySourceChanged() { BindKeyFields(); }
     virtual void ListSourceChanged() {}
-    virtual void ListDataChanged() {}
+    virtual void ListDataChanged();
     virtual void BindKeyFields();
     virtual void BindLookupFields();
     virtual void LookupDataSetChanged();
@@ -149,5 +153,5 @@ private:
     void NotifyColumn();
     template <typename F> void InOneNotice(F&& Change);
     void FlushNotice();
-    void FillLookupListCache(TDataSet* list);
+    void FillLookupListCache(TDataSet* list, TLookupListEh& Into);
 };

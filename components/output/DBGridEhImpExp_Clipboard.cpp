@@ -6,6 +6,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 UINT CF_VCLDBIF = 0;
@@ -58,6 +59,22 @@ void ClearCellsOfRecords(TDataSet* DataSet, const std::vector<TBookmark>& Rows, 
         ClearCells(Columns);
     }
     DataSet->CheckBrowseMode();
+}
+
+// In a tree the records go top down, by the rows shown now: a parent shown only to reach a
+// child of its own is hidden once that child is deleted or cleared out of the rows shown, and
+// would be passed by.
+void TreeTopDown(TDataSet* DataSet, std::vector<TBookmark>& Rows)
+{
+    auto* table = dynamic_cast<IMemTableEh*>(DataSet);
+    if (!table || !table->GetViewAsTreeList())
+        return;
+    std::vector<std::pair<int, TBookmark>> shown;
+    for (const TBookmark& b : Rows)
+        shown.emplace_back(table->InstantReadIndexOfBookmark(b), b);
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (size_t i = 0; i < shown.size(); ++i)
+        Rows[i] = shown[i].second;
 }
 
 // A memory stream whose block is a string: UTF-16 text written to it goes to the clipboard as
@@ -278,11 +295,12 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
     case gstRecordBookmarks: {
         // The list changes as its records go: work on a copy, last first.
         std::vector<TBookmark> rows;
-        for (int i = 0; i < selection->Rows()->Count(); ++i)
+        for (int i = selection->Rows()->Count() - 1; i >= 0; --i)
             rows.push_back(selection->Rows()->GetItem(i));
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (ds->BookmarkValid(*it)) {
-                ds->GotoBookmark(*it);
+        TreeTopDown(ds, rows);
+        for (const TBookmark& b : rows)
+            if (ds->BookmarkValid(b)) {
+                ds->GotoBookmark(b);
                 ds->Delete();
             }
         selection->Clear();
@@ -294,8 +312,11 @@ void DeleteGridSelection(TCustomDBGridEh* DBGridEh, bool IsAll)
         for (int i = rect->LeftCol(); i <= rect->RightCol(); ++i)
             if (DBGridEh->Columns()->Items(i)->Visible())
                 columns.Add(DBGridEh->Columns()->Items(i));
-        // Taken before any record is edited: clearing a grouped column can move a record.
-        ClearCellsOfRecords(ds, rect->ShownRecords(), &columns);
+        // Taken before any record is edited: clearing a grouped column can move a record. A tree
+        // node shown only to reach the records below it goes with them, so it comes first.
+        std::vector<TBookmark> rows = rect->ShownRecords();
+        TreeTopDown(ds, rows);
+        ClearCellsOfRecords(ds, rows, &columns);
         DBGridEh->RestoreBookmark();
         break;
     }

@@ -1203,6 +1203,9 @@ public:
     // ---- search ----
     virtual bool Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
     virtual Variant Lookup(const QString& KeyFields, const Variant& KeyValues, const QString& ResultFields);
+    // Reads every record into the temporary buffer (filter state) until Visit answers false;
+    // the cursor stays and the controls hear nothing.
+    void ScanRecords(const std::function<bool()>& Visit);
 
     // ---- filters ----
     QString Filter() const { return FFilterText; }
@@ -1380,8 +1383,6 @@ private:
     void CalcFieldsChanged();
     bool RecordMatches(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
     bool FindRecord(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options);
-    // Reads every record into the temporary buffer (filter state) until Visit answers false.
-    void ScanRecords(const std::function<bool()>& Visit);
     std::vector<Variant>& CalcSlots(TRecordBuffer Buffer);
     void FreeAllBuffers();
 

@@ -101,6 +101,16 @@ inline void AddDBGridRow(TDataSet* ds, int code, const QString& name, const Vari
     ds->Post();
 }
 
+// The table shown as a tree of its Key and Parent fields, every node expanded, on its first row.
+inline void ShowTableAsTree(TMemTableEh* Table, const QString& Key, const QString& Parent)
+{
+    Table->TreeList()->SetKeyFieldName(Key);
+    Table->TreeList()->SetRefParentFieldName(Parent);
+    Table->TreeList()->SetDefaultNodeExpanded(true);
+    Table->TreeList()->SetActive(true);
+    Table->First();
+}
+
 // The three rows above in a TMemTableEh owned by the form, bound to the grid.
 template <class TGrid = TDBGridEh>
 class DBGridOverMemTableOf : public DBGridOnFormOf<TGrid> {

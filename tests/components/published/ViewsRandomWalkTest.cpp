@@ -711,6 +711,15 @@ const TWalkRoute kRoutes[] = {
              return;
          const QString code = CodeOf(W.P, shown);
          W.Note(QStringLiteral("record %1").arg(code));
+         // A record whose code a delete cleared is known by its store record alone.
+         auto* table = static_cast<TCustomMemTableEh*>(ds);
+         TMemRecViewEh* const view = code.isEmpty() ? table->BookmarkToRec(shown) : nullptr;
+         TMemoryRecordEh* const uncoded = view ? view->Rec() : nullptr;
+         const auto doneOf = [table](TMemoryRecordEh* r) {
+             TMTDataFieldEh* f = table->RecordsStore()->DataStruct()->FieldByName(QStringLiteral("Done"));
+             return VarToStr(r->Data()[size_t(f->Index())]);
+         };
+         const QString uncodedDone = uncoded ? doneOf(uncoded) : QString();
          // Every record of the table, shown or not: the tick may take its record out of a filter.
          const auto before = StoredRecords(ds);
          g->SetFocus();
@@ -725,7 +734,9 @@ const TWalkRoute kRoutes[] = {
              if (now == after.end() || now->second.at(QStringLiteral("Done")) != fields.at(QStringLiteral("Done")))
                  changed << QString::number(c);
          }
-         if (changed != QStringList{code})
+         if (uncoded && doneOf(uncoded) == uncodedDone)
+             changed << QStringLiteral("not the record without a code");
+         if (changed != (uncoded ? QStringList() : QStringList{code}))
              W.Gaps << QStringLiteral("Space on the row of %1 ticked %2").arg(code, changed.join(u' '));
      }},
     {"locate", "Locate",

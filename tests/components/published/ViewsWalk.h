@@ -397,6 +397,15 @@ void CheckSelectionDeleted(TViewPlace& P, QStringList& Gaps)
                         want[code->AsInteger()].insert(k->FieldName());
         }
     }
+    // Everything takes the records under folded tree nodes too: they come up as their parents go.
+    auto* tree = dynamic_cast<TCustomMemTableEh*>(ds);
+    if (kind == gstAll && tree && tree->TreeList()->Active()) {
+        TMemoryTreeListEh* nodes = tree->RecordsView()->MemoryTreeList();
+        TMTDataFieldEh* code = tree->RecordsStore()->DataStruct()->FieldByName(QStringLiteral("Code"));
+        for (int i = 0; code && i < nodes->AccountableCount(); ++i)
+            if (const Variant& v = nodes->GetAccountableItem(i)->Rec()->Data()[size_t(code->Index())]; !v.IsNull())
+                want[v.AsInteger()];
+    }
     const auto before = StoredRecords(ds);
     try {
         DeleteGridSelection(P.Grid, false);

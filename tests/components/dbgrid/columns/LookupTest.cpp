@@ -3,6 +3,7 @@
 
 #include "support/QStringPrint.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -353,6 +354,93 @@ TEST_F(LookupCache, AFreedListIsLetGoAndTheSettingsStillCopy)
         {QStringLiteral("Альфа"), QStringLiteral("A")}, {QStringLiteral("Бета"), QStringLiteral("B")},
         {QStringLiteral("Гамма"), QStringLiteral("A")}};
     EXPECT_EQ(PaintedLookups(grid, kind, name), plain);
+}
+
+// A column of a lookup field shows what the field reads from the list now: a posted change of
+// the list reaches the painted texts and the rows the search panel lets through; the list's
+// cursor moving, a record still being edited or the table read again from a file change nothing.
+class LookupFieldColumn : public DBGridOnFormOf<> {
+public:
+    TMemTableEh* kinds = nullptr;
+    TMemTableEh* table = nullptr;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        DBGridOnFormOf<>::SetUp();
+        kinds = MakeKinds(form.get());
+        table = Create<TMemTableEh>(form.get());
+        table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+        table->FieldDefs()->Add(QStringLiteral("Name"), ftString, 20);
+        table->FieldDefs()->Add(QStringLiteral("Kind"), ftString, 5);
+        for (int i = 0; i < table->FieldDefs()->Count(); ++i)
+            table->FieldDefs()->Items(i)->CreateField(table);
+        auto* title = Create<TStringField>(table);
+        title->SetFieldName(QStringLiteral("KindName"));
+        title->SetFieldKind(fkLookup);
+        title->SetKeyFields(QStringLiteral("Kind"));
+        title->SetLookupDataSet(kinds);
+        title->SetLookupKeyFields(QStringLiteral("K"));
+        title->SetLookupResultField(QStringLiteral("Caption"));
+        title->SetDataSet(table);
+        table->CreateDataSet();
+        for (auto [code, name, kind] : {std::tuple{1, "Альфа", "A"}, std::tuple{2, "Бета", "B"}, std::tuple{3, "Гамма", "A"}})
+            table->AppendRecord({Variant(code), Variant(QString::fromUtf8(name)), Variant(QString::fromUtf8(kind))});
+        table->First();
+        Bind(table);
+    }
+    void Caption(const char* Kind, const char* Text, bool Post = true)
+    {
+        ASSERT_TRUE(kinds->Locate(QStringLiteral("K"), Variant(QString::fromUtf8(Kind)), {}));
+        kinds->Edit();
+        kinds->FieldByName(QStringLiteral("Caption"))->SetAsString(QString::fromUtf8(Text));
+        if (Post)
+            kinds->Post();
+    }
+    std::map<QString, QString> Painted()
+    {
+        return PaintedLookups(grid, grid->FindFieldColumn(QStringLiteral("KindName")),
+                              grid->FindFieldColumn(QStringLiteral("Name")));
+    }
+};
+
+TEST_F(LookupFieldColumn, ShowsTheListsTextsAsTheyAreNowAndIsSearchedByThem)
+{
+    const QString alpha = QStringLiteral("Альфа"), beta = QStringLiteral("Бета"), gamma = QStringLiteral("Гамма");
+    ASSERT_TRUE(grid->FindFieldColumn(QStringLiteral("KindName"))->LookupParams()->LookupActive());
+    grid->SearchPanelApplyFilter(QStringLiteral("Перв"));
+    ASSERT_EQ(Painted(), (std::map<QString, QString>{{alpha, QStringLiteral("Первый")}, {gamma, QStringLiteral("Первый")}}));
+    const std::map<QString, QString> afterB{
+        {alpha, QStringLiteral("Первый")}, {beta, QStringLiteral("Первая")}, {gamma, QStringLiteral("Первый")}};
+    const std::map<QString, QString> afterA{{beta, QStringLiteral("Первая")}};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::map<QString, QString> expected;
+    } steps[] = {
+        {"the text of B now holds the search text", [&] { Caption("B", "Первая"); }, afterB},
+        {"the text of A no longer does", [&] { Caption("A", "Иной"); }, afterA},
+        {"a text being edited", [&] { Caption("B", "Другая", false); }, afterA},
+        {"the edit cancelled, the list's cursor moved",
+         [&] {
+             kinds->Cancel();
+             kinds->First();
+             kinds->Last();
+         },
+         afterA},
+        {"the table read again from a file",
+         [&] {
+             table->SaveToFile(dir.filePath(QStringLiteral("t.dat")));
+             table->LoadFromFile(dir.filePath(QStringLiteral("t.dat")));
+         },
+         afterA},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        PumpDBGrid();
+        EXPECT_EQ(Painted(), s.expected);
+    }
 }
 
 // The lookup settings of a column are read from a form text, written first in the column's

@@ -962,3 +962,222 @@ TEST_F(DBGridOverMemTable, FooterTotalsFollowTheirColumnsFieldAndGoWithTheColumn
 }
 
 }  // namespace
+
+namespace {
+
+// Changes made in bulk with the controls disabled, or undone, leave every row counted once.
+TEST_F(FooterTotalsOfRowsShown, BulkChangesAndUndoneOnesCountEveryRowOnce)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+        QStringList Expected;
+    } cases[] = {
+        {"delete under DisableControls",
+         [&] {
+             table->DisableControls();
+             table->First();
+             table->Delete();
+             table->Delete();
+             table->EnableControls();
+         },
+         {QStringLiteral("1"), QStringLiteral("4")}},
+        {"edits under DisableControls",
+         [&] {
+             table->DisableControls();
+             for (table->First(); !table->Eof(); table->Next()) {
+                 table->Edit();
+                 table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1.0);
+                 table->Post();
+             }
+             table->EnableControls();
+         },
+         {QStringLiteral("6"), QStringLiteral("6")}},
+        {"EmptyTable under DisableControls",
+         [&] {
+             table->DisableControls();
+             table->EmptyTable();
+             table->EnableControls();
+         },
+         {QStringLiteral("0"), QStringLiteral("0")}},
+        {"EmptyTable then one row",
+         [&] {
+             table->EmptyTable();
+             AddDBGridRow(table, 9, QStringLiteral("X"), Variant(2.0), QStringLiteral("A"));
+         },
+         {QStringLiteral("2"), QStringLiteral("1")}},
+        {"insert cancelled",
+         [&] {
+             table->Append();
+             table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(100.0);
+             table->Cancel();
+         },
+         {QStringLiteral("31,5"), QStringLiteral("6")}},
+        {"delete while filtered",
+         [&] {
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+             table->SetFiltered(true);
+             table->First();
+             table->Delete();
+         },
+         {QStringLiteral("3"), QStringLiteral("2")}},
+        {"refresh",
+         [&] { table->Refresh(); },
+         {QStringLiteral("31,5"), QStringLiteral("6")}},
+        {"filtered, then unfiltered under DisableControls",
+         [&] {
+             table->DisableControls();
+             table->SetFilter(QStringLiteral("Kind = 'A'"));
+             table->SetFiltered(true);
+             table->SetFiltered(false);
+             table->EnableControls();
+         },
+         {QStringLiteral("31,5"), QStringLiteral("6")}},
+        {"sorted",
+         [&] { table->SetSortOrder(QStringLiteral("Sum DESC")); },
+         {QStringLiteral("31,5"), QStringLiteral("6")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Refill();
+        table->SetSortOrder(QString());
+        EXPECT_EQ(Footers(), (QStringList{QStringLiteral("31,5"), QStringLiteral("6")}));
+        c.Change();
+        PumpDBGrid();
+        EXPECT_EQ(Footers(), c.Expected);
+    }
+}
+
+// Folding the groups leaves the totals; changes made while they are folded reach them.
+TEST_F(FooterTotalsOfRowsShown, FoldedGroupsKeepTheTotalsOfEveryRow)
+{
+    GroupRowsBy(grid, AddColumn(QStringLiteral("Kind")));
+    PumpDBGrid();
+    EXPECT_EQ(Footers(), (QStringList{QStringLiteral("31,5"), QStringLiteral("6")}));
+    grid->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+    PumpDBGrid();
+    EXPECT_EQ(Footers(), (QStringList{QStringLiteral("31,5"), QStringLiteral("6")}));
+    table->DisableControls();
+    table->First();
+    table->Delete();
+    table->EnableControls();
+    PumpDBGrid();
+    EXPECT_EQ(Footers(), (QStringList{QStringLiteral("21"), QStringLiteral("5")}));
+    grid->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    table->EmptyTable();
+    PumpDBGrid();
+    EXPECT_EQ(Footers(), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+}  // namespace
+
+namespace {
+// Sum, average and count of a calculated field follow changes made with the controls disabled,
+// in a grouped grid with folded groups, and an emptied table.
+TEST_F(FooterOverCalculatedField, TotalsOfACalculatedFieldFollowBulkChanges)
+{
+    TColumnFooterEh* avg = twice->Footers()->Add();
+    avg->SetValueType(fvtAvg);
+    TColumnFooterEh* cnt = twice->Footers()->Add();
+    cnt->SetValueType(fvtCount);
+    grid->SetFooterRowCount(3);
+    auto all = [&] {
+        QStringList s;
+        for (int r = 0; r < 3; ++r) {
+            QString text;
+            grid->GetFooterValue(r, twice, text);
+            s << text;
+        }
+        return s.join(u' ');
+    };
+    PumpDBGrid();
+    EXPECT_EQ(all(), "16,3333 3 49");
+    table->DisableControls();
+    for (table->First(); !table->Eof(); table->Next()) {
+        table->Edit();
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(1.0);
+        table->Post();
+    }
+    table->EnableControls();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "2 3 6");
+    table->DisableControls();
+    table->First();
+    table->Delete();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Sum"))->Clear();
+    table->Post();
+    table->EnableControls();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "2 2 2");
+    GroupRowsBy(grid, grid->Columns()->Items(1));
+    PumpDBGrid();
+    EXPECT_EQ(all(), "2 2 2");
+    grid->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "2 2 2");
+    table->Append();
+    table->FieldByName(QStringLiteral("Code"))->SetAsInteger(9);
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кит-3"));
+    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(5);
+    table->Post();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "6 3 12");
+    table->EmptyTable();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "0 0 0");
+}
+}  // namespace
+
+namespace {
+// A table shown as a tree: the totals follow edits and a parent deleted with the controls
+// disabled (its children move to the top), and the emptied table.
+TEST_F(DBGridOnForm, FootersOfATreeTableFollowItsChanges)
+{
+    auto* table = Create<TMemTableEh>(form.get());
+    table->FieldDefs()->Add(QStringLiteral("Code"), ftInteger);
+    table->FieldDefs()->Add(QStringLiteral("Parent"), ftInteger);
+    table->FieldDefs()->Add(QStringLiteral("Sum"), ftFloat);
+    table->CreateDataSet();
+    const struct { int code; int parent; double sum; } rows[] = {{1, 0, 1}, {2, 1, 10}, {3, 2, 100}, {4, 0, 1000}};
+    for (const auto& r : rows) {
+        table->Append();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(r.code);
+        if (r.parent)
+            table->FieldByName(QStringLiteral("Parent"))->SetAsInteger(r.parent);
+        table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(r.sum);
+        table->Post();
+    }
+    ShowTableAsTree(table, QStringLiteral("Code"), QStringLiteral("Parent"));
+    Bind(table);
+    TColumnEh* sum = grid->GetFieldColumns(QStringLiteral("Sum"));
+    TColumnEh* code = grid->GetFieldColumns(QStringLiteral("Code"));
+    sum->Footer()->SetValueType(fvtSum);
+    code->Footer()->SetValueType(fvtCount);
+    grid->SetFooterRowCount(1);
+    grid->SumList()->SetActive(true);
+    auto all = [&] {
+        QString a, b;
+        grid->GetFooterValue(0, sum, a);
+        grid->GetFooterValue(0, code, b);
+        return a + " " + b;
+    };
+    PumpDBGrid();
+    EXPECT_EQ(all(), "1111 4");
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("Sum"))->SetAsFloat(2);
+    table->Post();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "1112 4");
+    table->DisableControls();
+    table->First();
+    table->Delete();
+    table->EnableControls();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "1110 3");
+    table->EmptyTable();
+    PumpDBGrid();
+    EXPECT_EQ(all(), "0 0");
+}
+}  // namespace

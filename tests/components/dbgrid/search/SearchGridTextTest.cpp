@@ -544,6 +544,16 @@ namespace {
 template <class Regime>
 class SearchPanelFilter : public SearchGridText<Regime> {
 public:
+    // The grid's own columns in place of those it made for the dataset, on the same fields.
+    void MakeColumnsAnew()
+    {
+        QStringList fields;
+        for (int i = 0; i < this->grid->Columns()->Count(); ++i)
+            fields << this->grid->Columns()->Items(i)->FieldName();
+        this->grid->Columns()->Clear();
+        for (const QString& f : fields)
+            this->grid->Columns()->Add()->SetFieldName(f);
+    }
     QList<int> Codes()
     {
         QList<int> codes;
@@ -682,18 +692,33 @@ TYPED_TEST(SearchPanelFilter, TheColumnsLookedInChangingJudgeEveryRecordAgain)
     this->grid->Selection()->Columns()->Select(this->grid->GetFieldColumns(QStringLiteral("Note")), false);
     this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
     ASSERT_EQ(this->Codes(), (QList<int>{1}));
-    QStringList fields;
-    for (int i = 0; i < this->grid->Columns()->Count(); ++i)
-        fields << this->grid->Columns()->Items(i)->FieldName();
-    this->grid->Columns()->Clear();
-    for (const QString& f : fields)
-        this->grid->Columns()->Add()->SetFieldName(f);
+    this->MakeColumnsAnew();
     EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
     EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
     this->grid->SearchPanelCancelFilter();
     EXPECT_EQ(this->grid->Selection()->SelectionType(), gstNon);
     EXPECT_EQ(this->grid->Selection()->Columns()->Count(), 0);
     this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    this->grid->SearchPanelCancelFilter();
+}
+
+// A column bound to another field, or a new column given its field, judges every record again
+// by what the columns show now.
+TYPED_TEST(SearchPanelFilter, AColumnTakingAnotherFieldJudgesEveryRecordAgain)
+{
+    this->MakeColumnsAnew();
+    // «5» of record 2 is in its day alone (15.03.2024).
+    TColumnEh* day = this->grid->GetFieldColumns(QStringLiteral("Day"));
+    this->grid->SearchPanelApplyFilter(QStringLiteral("5"));
+    ASSERT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    day->SetFieldName(QStringLiteral("Code"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 5}));
+    day->SetFieldName(QStringLiteral("Day"));
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
+    delete day;
+    EXPECT_EQ(this->Codes(), (QList<int>{1, 5}));
+    this->grid->Columns()->Add()->SetFieldName(QStringLiteral("Day"));
     EXPECT_EQ(this->Codes(), (QList<int>{1, 2, 5}));
     this->grid->SearchPanelCancelFilter();
 }
@@ -845,3 +870,77 @@ TEST_F(SearchPanelFilterEvent, AFilterEventOfThePlainDataSetStillRejectsAndComes
 }
 
 }  // namespace
+
+namespace {
+class SearchAsShown : public SearchGridText<SearchOverMemTable> {};
+
+// The walk follows the rows as the table shows them (filtered, sorted) and the columns as the
+// grid shows them (moved, hidden); a record being edited is read with its new text.
+TEST_F(SearchAsShown, RowsAndColumnsAreWalkedAsShown)
+{
+    table->SetFilter(QStringLiteral("Code <> 1"));
+    table->SetFiltered(true);
+    GoTo(8);
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 7);
+    table->SetFiltered(false);
+    table->SetSortOrder(QStringLiteral("Code DESC"));
+    GoTo(7);
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), TLocateTextOptionsEh{ltoCaseInsensitiveEh}, ltdDownEh));
+    EXPECT_EQ(Code(), 1);
+    EXPECT_TRUE(Search(QStringLiteral("альфа"), TLocateTextOptionsEh{ltoCaseInsensitiveEh}, ltdDownEh));
+    EXPECT_EQ(Code(), 7);
+    table->SetSortOrder(QString());
+    // Note moved to the front is looked at first.
+    grid->GetFieldColumns(QStringLiteral("Note"))->SetIndex(0);
+    PumpDBGrid();
+    GoTo(8);
+    SelectColumn("Code");
+    EXPECT_TRUE(Search(QStringLiteral("а"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), ColumnIndex("Note"));
+    grid->GetFieldColumns(QStringLiteral("Name"))->SetVisible(false);
+    GoTo(8);
+    SelectColumn("Code");
+    EXPECT_FALSE(Search(QStringLiteral("ёлка"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 8);
+    grid->GetFieldColumns(QStringLiteral("Name"))->SetVisible(true);
+    GoTo(2);
+    table->Edit();
+    table->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Зета"));
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("зета"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 2);
+}
+
+// A table shown as a tree is walked row by row through the dataset, both ways.
+TEST_F(SearchAsShown, ATreeTableIsSearchedBothWays)
+{
+    table->Close();
+    grid->Columns()->Clear();
+    table->FieldDefs()->Add(QStringLiteral("Parent"), ftInteger);
+    table->CreateDataSet();
+    const struct { int code; int parent; const char* name; } rows[] = {
+        {1, 0, "корень"}, {2, 1, "ветка"}, {3, 2, "лист"}, {4, 0, "другой"}};
+    for (const auto& r : rows) {
+        table->Append();
+        table->FieldByName(QStringLiteral("Code"))->SetAsInteger(r.code);
+        if (r.parent)
+            table->FieldByName(QStringLiteral("Parent"))->SetAsInteger(r.parent);
+        table->FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8(r.name));
+        table->Post();
+    }
+    ShowTableAsTree(table, QStringLiteral("Code"), QStringLiteral("Parent"));
+    PumpDBGrid();
+    SelectColumn("Name");
+    EXPECT_TRUE(Search(QStringLiteral("лист"), AllCi, ltdAllEh));
+    EXPECT_EQ(Code(), 3);
+    EXPECT_TRUE(Search(QStringLiteral("другой"), AllCi, ltdUpEh));
+    EXPECT_EQ(Code(), 4);
+    EXPECT_FALSE(Search(QStringLiteral("нет"), AllCi, ltdUpEh));
+    EXPECT_EQ(Code(), 4);
+}
+}  // namespace
+

@@ -286,3 +286,46 @@ TEST_F(AggFixture, AnAggregateFieldFreedWhileOpenLeavesTheOtherComputed)
 }
 
 }  // namespace
+
+namespace {
+// Edits and deletes made with the controls disabled, a sort, a refresh, an emptied table and a
+// close all keep the aggregates on the rows there are.
+TEST_F(AggFixture, AggregatesFollowBulkChangesAndTheTableEmptied)
+{
+    TAggregateField* sum = Agg("Total", "SUM(Amount)");
+    TAggregateField* cnt = Agg("Rows", "COUNT(*)");
+    t->SetAggregatesActive(true);
+    OpenWith(3);
+    auto all = [&] { return V(sum) + " " + V(cnt); };
+    EXPECT_EQ(all(), "60 3");
+    t->DisableControls();
+    for (t->First(); !t->Eof(); t->Next()) {
+        t->Edit();
+        t->FieldByName("Amount")->SetValue(Variant(Currency::FromInt(1)));
+        t->Post();
+    }
+    t->EnableControls();
+    EXPECT_EQ(all(), "3 3");
+    t->DisableControls();
+    t->First();
+    t->Delete();
+    t->EnableControls();
+    EXPECT_EQ(all(), "2 2");
+    t->SetSortOrder("Amount DESC");
+    EXPECT_EQ(all(), "2 2");
+    t->Refresh();
+    EXPECT_EQ(all(), "2 2");
+    t->EmptyTable();
+    EXPECT_EQ(all(), "null null");
+    Add(9, "x", Variant(Currency::FromInt(5)));
+    EXPECT_EQ(all(), "5 1");
+    t->SetAggregatesActive(false);
+    EXPECT_EQ(all(), "null null");
+    t->SetAggregatesActive(true);
+    EXPECT_EQ(all(), "5 1");
+    t->Close();
+    EXPECT_EQ(all(), "null null");
+    t->Open();
+    EXPECT_EQ(all(), "5 1");
+}
+}  // namespace

@@ -450,3 +450,44 @@ TEST_F(TreeView, AggregatesCountFoldedNodesToo)
     t->CancelUpdates();
     EXPECT_EQ(cnt->AsString() + " " + sum->AsString(), "6 26");
 }
+
+// Under a filter, an edit that makes a deep record pass or fail shows or hides its ancestors
+// with it, and a new passing child shows its parent.
+TEST_F(TreeView, FilteredTreeFollowsEditsOfItsRecords)
+{
+    Show(kTree, true);
+    t->SetFilter("Name = 'c'");
+    t->SetFiltered(true);
+    EXPECT_EQ(Rows(), "a,.b,..c");
+    GoTo("c");
+    t->Edit();
+    t->FieldByName("Name")->SetAsString("x");
+    t->Post();
+    EXPECT_EQ(Rows(), "");
+    t->SetFiltered(false);
+    GoTo("f");
+    t->SetFiltered(true);
+    EXPECT_EQ(Rows(), "");
+    t->SetFiltered(false);
+    GoTo("d");
+    t->Edit();
+    t->FieldByName("Name")->SetAsString("c");
+    t->Post();
+    t->SetFiltered(true);
+    EXPECT_EQ(Rows(), "a,.c");
+    t->SetFiltered(false);
+    GoTo("e");
+    t->SetFiltered(true);
+    // a new child of e passing the filter shows e too
+    t->AppendRecord({Variant(9), Variant(5), Variant("c")});
+    EXPECT_EQ(Rows(), "a,.c,e,.c");
+    GoTo("c");
+    t->Edit();
+    t->FieldByName("Name")->SetAsString("z");
+    t->Post();
+    EXPECT_EQ(Rows(), "e,.c");
+    // e deleted: its passing child moves to the top.
+    t->First();
+    t->Delete();
+    EXPECT_EQ(Rows(), "c");
+}

@@ -5,6 +5,8 @@
 #include "../export/RtfReadBack.h"
 
 #include "platform/vcl/Clipbrd.h"
+#include "support/GroupedGrid.h"
+#include "support/QStringPrint.h"
 
 #include <functional>
 #include <random>
@@ -458,6 +460,45 @@ TEST_F(Clipboard, ClearingCellsThatTakeTheirRecordsOutOfTheFilterRaisesNothing)
                 names << ds->FieldByName(QStringLiteral("Name"))->AsString();
             EXPECT_EQ(names.join(u'|').toStdString(), c.Left);
         }
+}
+
+// A block over a detail tree grouped by kind: the node of kind B is shown only to reach the
+// record of kind A below it, and its row comes after that record's; it is cleared all the same,
+// though it leaves the view once the record below it does.
+TEST_F(Clipboard, ABlockClearsATreeNodeShownOnlyToReachTheRecordsBelowIt)
+{
+    TMemTableEh* kinds = MakeTypedTable(form.get(), {{"Kind", ftString, 5}}, {{Variant(QStringLiteral("A"))}, {Variant(QStringLiteral("B"))}});
+    auto* kindsSource = Create<TDataSource>(form.get());
+    kindsSource->SetDataSet(kinds);
+    TMemTableEh* tree = MakeTypedTable(form.get(), {{"Code", ftInteger}, {"Parent", ftInteger}, {"Kind", ftString, 5}},
+                                       {{Variant(1), Variant::Null(), Variant(QStringLiteral("A"))},
+                                        {Variant(2), Variant(1), Variant(QStringLiteral("B"))},
+                                        {Variant(3), Variant(2), Variant(QStringLiteral("A"))}});
+    tree->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+    tree->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
+    tree->TreeList()->SetDefaultNodeExpanded(true);
+    tree->TreeList()->SetActive(true);
+    tree->SetMasterFields(QStringLiteral("Kind"));
+    tree->SetDetailFields(QStringLiteral("Kind"));
+    tree->SetMasterSource(kindsSource);
+    grid->DataSource()->SetDataSet(tree);
+    TColumnEh* kind = grid->FindFieldColumn(QStringLiteral("Kind"));
+    ASSERT_NE(kind, nullptr);
+    GroupRowsBy(grid, kind);
+    WaitEvents(20);
+    ASSERT_EQ(tree->RecordCount(), 3);
+
+    TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
+    rect->Select(kind->Index(), BookmarkWhere(tree, QStringLiteral("Code"), Variant(1)), false);
+    rect->Select(kind->Index(), BookmarkWhere(tree, QStringLiteral("Code"), Variant(2)), true);
+    ASSERT_EQ(rect->ShownRecords().size(), 3u);
+    DeleteGridSelection(grid, false);
+
+    tree->SetMasterSource(nullptr);
+    QStringList left;
+    for (tree->First(); !tree->Eof(); tree->Next())
+        left << tree->FieldByName(QStringLiteral("Code"))->AsString() + u'=' + tree->FieldByName(QStringLiteral("Kind"))->AsString();
+    EXPECT_EQ(left.join(u' '), QStringLiteral("1= 2= 3="));
 }
 
 // A record in edit whose post fails: a copy, and an export, writes nothing and says that it was

@@ -2,9 +2,13 @@
 // painted as selected are those that the copy (Ctrl+C), the export of the selection and the
 // selection's delete (Ctrl+Delete) take, in the order shown.
 #include "ClipboardFixtures.h"
+#include "components/dbgrid/DBGridEh_Grouping.h"
+#include "support/GroupedGrid.h"
+#include "support/ServerKeyboard.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace cliptest;
 
@@ -12,6 +16,18 @@ namespace {
 
 // Codes 1..6; sorted by name the rows read 4 2 1 5 3 6.
 const char* const kNames[] = {"Дуб", "Вяз", "Кедр", "Бук", "Ель", "Ясень"};
+
+// The codes of the records the grid shows, top to bottom.
+std::vector<int> CodesShown(TDBGridEh* Grid)
+{
+    std::vector<int> codes;
+    TDataSet* ds = Grid->DataSource()->DataSet();
+    for (int r = 0; r < Grid->IntMemTable()->InstantReadRowCount(); ++r) {
+        TInstantReadGuardEh read(Grid->IntMemTable(), r);
+        codes.push_back(ds->FieldByName(QStringLiteral("Code"))->AsInteger());
+    }
+    return codes;
+}
 
 class SelectionFollows : public EditGrid {
 protected:
@@ -44,16 +60,7 @@ protected:
                 return i + 1;
         return Name == QStringLiteral("Новый") ? 7 : -1;
     }
-    // The codes of the records shown, top to bottom.
-    std::vector<int> ShownCodes()
-    {
-        std::vector<int> codes;
-        for (int r = 0; r < grid->IntMemTable()->InstantReadRowCount(); ++r) {
-            TInstantReadGuardEh read(grid->IntMemTable(), r);
-            codes.push_back(DS()->FieldByName(QStringLiteral("Code"))->AsInteger());
-        }
-        return codes;
-    }
+    std::vector<int> ShownCodes() { return CodesShown(grid); }
     // The codes of the records whose Name cell the screen paints as selected: a blank part of
     // it in another colour than the column's own.
     std::vector<int> PaintedCodes()
@@ -187,6 +194,141 @@ TEST_F(SelectionFollows, WhatIsPaintedSelectedIsWhatCopyExportAndDeleteTakeAfter
             std::sort(deleted.begin(), deleted.end());
             EXPECT_EQ(deleted, sorted) << "the delete";
         }
+}
+
+// A detail table shown as a tree, at the master's kind A: a record of kind B is shown as the
+// parent of one of kind A, to reach it by. Records 1 A; 2 B under 1; 3 A under 2; 4 B; 5 B
+// under 3: the rows read 1 2 3. Ctrl+A, then Ctrl+Delete by the X server's keyboard: every
+// record shown and selected goes, whatever order the delete takes them in; those not shown stay.
+class TreeDetailDelete : public EditGrid {
+protected:
+    TDataSource* masterSource = nullptr;
+
+    void SetUp() override
+    {
+        if (!SetUpGrid({{"Code", ftInteger}, {"Parent", ftInteger}, {"Kind", ftString, 5}}))
+            return;
+        grid->SetOptions(grid->Options().Exclude(dgConfirmDelete));
+        TMemTableEh* master = MakeTypedTable(form.get(), {{"Kind", ftString, 5}},
+                                             {{Variant(QStringLiteral("A"))}, {Variant(QStringLiteral("B"))}});
+        master->First();
+        masterSource = Create<TDataSource>(form.get());
+        masterSource->SetDataSet(master);
+        TMemTableEh* t = DS();
+        t->TreeList()->SetKeyFieldName(QStringLiteral("Code"));
+        t->TreeList()->SetRefParentFieldName(QStringLiteral("Parent"));
+        t->TreeList()->SetDefaultNodeExpanded(true);
+        t->SetMasterFields(QStringLiteral("Kind"));
+        t->SetDetailFields(QStringLiteral("Kind"));
+        ShowFocused(grid);
+    }
+    TMemTableEh* DS() { return static_cast<TMemTableEh*>(Table(grid)); }
+    void Fill()
+    {
+        TMemTableEh* t = DS();
+        grid->Selection()->Clear();
+        t->EmptyTable();
+        const char* kinds = "ABABB";
+        const int parents[] = {0, 1, 2, 0, 3};
+        for (int i = 0; i < 5; ++i)
+            t->AppendRecord({Variant(i + 1), parents[i] ? Variant(parents[i]) : Variant::Null(),
+                             Variant(QString(QChar::fromLatin1(kinds[i])))});
+        t->TreeList()->SetActive(true);
+        t->SetMasterSource(masterSource);
+        t->First();
+        WaitEvents(20);
+    }
+    std::vector<int> ShownCodes() { return CodesShown(grid); }
+    // Every record the table holds, the master and the tree let go: its code and its kind.
+    std::map<int, std::string> Stored()
+    {
+        TMemTableEh* t = DS();
+        t->SetMasterSource(nullptr);
+        t->TreeList()->SetActive(false);
+        std::map<int, std::string> kinds;
+        for (t->First(); !t->Eof(); t->Next())
+            kinds[t->FieldByName(QStringLiteral("Code"))->AsInteger()] = t->FieldByName(QStringLiteral("Kind"))->AsString().toStdString();
+        return kinds;
+    }
+    std::vector<int> StoredCodes()
+    {
+        std::vector<int> codes;
+        for (const auto& [code, kind] : Stored())
+            codes.push_back(code);
+        return codes;
+    }
+    void FocusedForServerKeys(TServerKeyboard& Keyboard)
+    {
+        FocusGrid(grid);
+        ASSERT_TRUE(WaitFor([&] { return Keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    }
+};
+
+TEST_F(TreeDetailDelete, EveryRecordShownAndSelectedGoesAndNoOther)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(xkey::ControlL), del = keyboard.KeyCodeOf(xkey::Delete),
+                        a = keyboard.KeyCodeOf('a');
+    struct Case {
+        const char* What;
+        bool SelectAllAction;   // Ctrl+A selects everything; without it, the rows shown
+        bool FoldFirst;         // record 1 folded: 2 and 3 are under it
+        TDBGridEhSelectionType Kind;
+        std::vector<int> Shown, ShownAfter, Left;
+    };
+    const Case cases[] = {
+        {"the rows", false, false, gstRecordBookmarks, {1, 2, 3}, {}, {4, 5}},
+        {"the rows, 1 folded", false, true, gstRecordBookmarks, {1}, {2, 3}, {2, 3, 4, 5}},
+        {"everything", true, false, gstAll, {1, 2, 3}, {}, {4, 5}},
+        // A parent's children come up as it goes: everything takes those under folded nodes too.
+        {"everything, 1 folded", true, true, gstAll, {1}, {}, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Fill();
+        if (c.FoldFirst)
+            DS()->SetTreeNodeExpanded(false);
+        grid->SetEditActions(c.SelectAllAction ? AllEditActions : TGridEditActionsEh(AllEditActions).Exclude(geaSelectAllEh));
+        ASSERT_EQ(ShownCodes(), c.Shown);
+        ASSERT_NO_FATAL_FAILURE(FocusedForServerKeys(keyboard));
+        keyboard.Click(a, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == c.Kind; }))
+            << GetEnumName(grid->Selection()->SelectionType()).toStdString();
+        keyboard.Click(del, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return grid->Selection()->SelectionType() == gstNon; }));
+        EXPECT_EQ(ShownCodes(), c.ShownAfter);
+        EXPECT_EQ(StoredCodes(), c.Left);
+    }
+}
+
+// A block over the kinds of records 1 to 2 clears every kind it shows: grouped by kind, the rows
+// read 1 3 (group A) 2 (group B), and record 2, shown only to reach 3, goes from the rows once
+// 3 is cleared out of them.
+TEST_F(TreeDetailDelete, ABlockClearsEveryCellItShows)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    const xcb_keycode_t ctrl = keyboard.KeyCodeOf(xkey::ControlL), del = keyboard.KeyCodeOf(xkey::Delete);
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped by kind" : "not grouped");
+        Fill();
+        TDBGridEhDataGroupsEh* groups = grid->DataGrouping();
+        groups->GroupLevels()->Clear();
+        if (grouped)
+            GroupRowsBy(grid, grid->FindFieldColumn(QStringLiteral("Kind")));
+        ASSERT_EQ(grid->GroupingRowsShown(), grouped);
+        const int kind = grid->FindFieldColumn(QStringLiteral("Kind"))->Index();
+        TDBGridEhSelectionRect* rect = grid->Selection()->Rect();
+        rect->Select(kind, BookmarkWhere(DS(), QStringLiteral("Code"), Variant(1)), false);
+        rect->Select(kind, BookmarkWhere(DS(), QStringLiteral("Code"), Variant(grouped ? 2 : 3)), true);
+        ASSERT_EQ(rect->ShownRecords().size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(FocusedForServerKeys(keyboard));
+        keyboard.Click(del, {ctrl});
+        ASSERT_TRUE(WaitFor([&] { return CodesShown(grid).empty(); })) << testing::PrintToString(CodesShown(grid));
+        EXPECT_EQ(Stored(), (std::map<int, std::string>{{1, ""}, {2, ""}, {3, ""}, {4, "B"}, {5, "B"}}));
+        groups->SetActive(false);
+    }
 }
 
 }  // namespace
