@@ -487,6 +487,8 @@ public:
     void DataChanged() override;
     void ScrollPositionChanged(int64_t OldHorzPos, int64_t OldVertPos) override;
     void CurrentCellMoved(TGridCoord OldCurrent) override;
+    // On a grouped grid the row made current takes its node along: the keys go on from it.
+    void MoveToCell(int ACol, int ARow) override;
     void LinkActive(bool Value) override;
     void GetCellParams(TAxisBarEh* Bar, TFont* AFont, TColor& Background, TGridDrawState& State) override;
     QString GetAxisBarsPropertyName() override;
@@ -1288,6 +1290,8 @@ public:
     int GetGroupPanelDropPos(int X, TPoint& MarkPos, int& MarkHeight);
     // A column title dragged onto the panel starts a drop of that column (-1 for a level box).
     void StartGroupPanelColumnMoving(int DataCol, int X, int Y);
+    // The column whose title is carried over the panel, nullptr when none is or it has gone.
+    TColumnEh* GroupPanelMovingColumn();
     // A level box dropped on the column titles: the level goes, its column shows again.
     void DropGroupLevelOnTitles(int ActiveLevelIndex);
     // Whether a client point lies on the group panel.
@@ -1384,7 +1388,9 @@ protected:
     int FGroupDataMovingIndex = -1;
     // The level whose box is carried: levels may come and go before it is let go.
     TGridDataGroupLevelEh* FGroupDataMovingLevel = nullptr;
-    int FGroupPanelMovingDataCol = -1;
+    // The ID of the column whose title is carried: columns may move, go or be made anew
+    // before it is let go.
+    int FGroupPanelMovingColumnID = -1;
     bool FGroupPanelPressed = false;
     // While above zero the flat list may change under the grid: the rows follow once at the end.
     int FGroupingBatch = 0;

@@ -519,6 +519,15 @@ void TCustomDBGridEh::SetCurGroupDataNode(TGroupDataTreeNodeEh* Node, bool ShowC
         FetchVisibleRecords();
 }
 
+void TCustomDBGridEh::MoveToCell(int ACol, int ARow)
+{
+    // A row set by the program (or the base grid's keys) is the current node, group row or
+    // record, and the table stands on its record.
+    if (TGroupDataTreeNodeEh* node = GroupDataNodeOfRow(ARow - TopDataOffset()); node && node != FCurGroupDataNode)
+        SetCurGroupDataNode(node, true);
+    TCustomDBAxisGridEh::MoveToCell(ACol, ARow);
+}
+
 void TCustomDBGridEh::SelectDataGroupNodeOrParent(TGroupDataTreeNodeEh* Node)
 {
     if (!Node) {

@@ -564,8 +564,15 @@ void TCustomDBGridEh::StartGroupPanelColumnMoving(int DataCol, int X, int Y)
 {
     FGroupDataMovingIndex = -1;
     FGroupDataMovingLevel = nullptr;
-    FGroupPanelMovingDataCol = DataCol;
+    FGroupPanelMovingColumnID = Columns()->Items(DataCol)->ID();
     StartGroupPanelLevelMoving(X, Y);
+}
+
+TColumnEh* TCustomDBGridEh::GroupPanelMovingColumn()
+{
+    if (FGroupPanelMovingColumnID < 0)
+        return nullptr;
+    return static_cast<TColumnEh*>(Columns()->FindItemID(FGroupPanelMovingColumnID));
 }
 
 void TCustomDBGridEh::StartGroupPanelLevelMoving(int X, int Y)
@@ -632,12 +639,13 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
     for (int i = 0; carried && i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
         if (FDataGrouping->ActiveDBGroupLevel(i) == carried)
             movingLevel = i;
-    const int movingCol = FGroupPanelMovingDataCol;
+    const bool titleCarried = FGroupPanelMovingColumnID >= 0;
+    TColumnEh* const column = GroupPanelMovingColumn();
     FGroupDataMovingIndex = -1;
     FGroupDataMovingLevel = nullptr;
-    FGroupPanelMovingDataCol = -1;
-    // A level that went while its box was carried leaves nothing to drop.
-    if (!Accept || (carried && movingLevel < 0))
+    FGroupPanelMovingColumnID = -1;
+    // A level or a column that went while it was carried leaves nothing to drop.
+    if (!Accept || (carried && movingLevel < 0) || (titleCarried && !column))
         return;
     HideRowDetailPanel();
     // A level box carried down out of the panel ends its grouping.
@@ -653,9 +661,8 @@ void TCustomDBGridEh::EndGroupPanelMoving(bool Accept, int X, int Y)
     int drop = GetGroupPanelDropPos(X, mark, height);
     TGridDataGroupLevelsEh* levels = FDataGrouping->GroupLevels();
     if (movingLevel < 0) {
-        if (movingCol < 0 || movingCol >= Columns()->Count())
+        if (!column)
             return;
-        TColumnEh* column = Columns()->Items(movingCol);
         int existing = -1;
         for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i)
             if (FDataGrouping->ActiveDBGroupLevel(i)->Column() == column)

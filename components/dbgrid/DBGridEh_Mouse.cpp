@@ -760,12 +760,13 @@ void TCustomDBGridEh::MouseMove(TShiftState Shift, int X, int Y)
         if (dataCol >= 0 && dataCol < Columns()->Count())
             StartGroupPanelColumnMoving(dataCol, X, Y);
     }
-    if (FDBGridEhState == dgsGroupPanelTitleMoving && FGroupPanelMovingDataCol >= 0 && !overGroupPanel &&
-        Y >= OutBoundaryData()->TopIndent()) {
-        const int rawCol = DataToRawColumn(FGroupPanelMovingDataCol);
+    // A column gone meanwhile stays on the panel's drag, which drops nothing.
+    TColumnEh* carried = FDBGridEhState == dgsGroupPanelTitleMoving ? GroupPanelMovingColumn() : nullptr;
+    if (carried && !overGroupPanel && Y >= OutBoundaryData()->TopIndent()) {
+        const int rawCol = DataToRawColumn(carried->Index());
         HideMoveLine();
         FDBGridEhState = dgsNormal;
-        FGroupPanelMovingDataCol = -1;
+        FGroupPanelMovingColumnID = -1;
         BeginMoveAt(rawCol, X, Y);
         TCustomDBAxisGridEh::MouseMove(Shift, X, Y);
         return;

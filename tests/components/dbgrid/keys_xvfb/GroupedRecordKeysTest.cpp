@@ -4,6 +4,7 @@
 // are not the table's order, so a move by the table's order shows.
 #include "support/GridOnXServer.h"
 #include "support/DialogScript.h"
+#include "support/ServerKeyboard.h"
 
 #include <algorithm>
 #include <string>
@@ -194,6 +195,40 @@ TEST_F(GroupedRecordKeys, DownAtTheEndAppendsOnceUpDropsTheUntouchedRecordAndThe
     EXPECT_EQ(table->State(), dsBrowse);
     EXPECT_EQ(CurRow(), 6);
     EXPECT_EQ(Rows(), rows);
+}
+
+// The row a program makes current is the one the keyboard goes on from, a group row as a record
+// row, and the table stands on its record.
+TEST_F(GroupedRecordKeys, DownAfterTheProgramSetsTheRowGoesOnFromThatRow)
+{
+    TServerKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Available()) << "the X server has no test extension";
+    ASSERT_TRUE(WaitFor([&] { return keyboard.FocusWindow() == form->Widget()->effectiveWinId(); }));
+    ASSERT_EQ(Rows(), "G:Kind: A (3) R2 R4 R5 G:Kind: B (2) R1 R3");
+    struct Case {
+        const char* what;
+        int start;     // the record current before
+        int row;       // the flat row set
+        int code;      // the table's record then: a group row's first
+        int nextCode;  // the record after Down, on the row below
+    };
+    const Case cases[] = {
+        {"a group row", 1, 0, 2, 2},
+        {"a record row", 2, 5, 1, 3},
+        {"the group row of the record current", 1, 4, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoTo(c.start);
+        grid->SetRow(grid->TopDataOffset() + c.row);
+        EXPECT_EQ(grid->CurGroupDataNode(), grid->GroupDataNodeOfRow(c.row));
+        EXPECT_EQ(Code(), c.code);
+        keyboard.Click(keyboard.KeyCodeOf(xkey::Down));
+        EXPECT_TRUE(WaitFor([&] { return CurRow() == c.row + 1; })) << CurRow();
+        EXPECT_EQ(grid->CurGroupDataNode(), grid->GroupDataNodeOfRow(c.row + 1));
+        EXPECT_EQ(Code(), c.nextCode);
+        EXPECT_EQ(table->State(), dsBrowse);
+    }
 }
 
 TEST_F(GroupedRecordKeys, EnterAsTabMovesOnToTheNextRowOfTheGroup)

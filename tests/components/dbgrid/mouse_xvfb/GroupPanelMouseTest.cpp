@@ -235,4 +235,56 @@ TEST_F(GroupPanelMouse, LevelsThatGoDuringABoxDragLeaveTheRestAsTheyAre)
     ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
     EXPECT_EQ(groups()->ActiveDBGroupLevel(0)->Column(), Column(QStringLiteral("Name")));
 }
+
+// Columns that change while a title is held over the panel (the program's doing): the drop
+// groups by the column carried wherever it stands now, and by nothing when it is gone.
+TEST_F(GroupPanelMouse, ColumnsChangedWhileATitleIsHeldOverThePanelGroupByTheColumnCarried)
+{
+    LetThePointersOwnEventsIn();
+    TServerPointer mouse;
+    ASSERT_TRUE(mouse.Available()) << "the X server has no test extension";
+    const auto screen = [&](TPoint P) { return grid->Widget()->mapToGlobal(QPoint(P.X, P.Y)); };
+    struct Case {
+        const char* what;
+        void (*change)(TDBGridColumnsEh*);
+        const char* grouped;  // the field of the level made, nullptr for none
+    };
+    const Case cases[] = {
+        {"the carried column moved first", [](TDBGridColumnsEh* C) { C->Items(2)->SetIndex(0); }, "Sum"},
+        {"a column before it removed", [](TDBGridColumnsEh* C) { delete C->Items(0); }, "Sum"},
+        {"the columns made anew", [](TDBGridColumnsEh* C) { C->RebuildColumns(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (groups()->GroupLevels()->Count() > 0)
+            delete groups()->GroupLevels()->Items(0);
+        grid->Columns()->RebuildColumns();
+        WaitEvents(50);
+        ASSERT_EQ(Column(QStringLiteral("Sum"))->Index(), 2);
+        const TPoint sum = CellPoint(RawCol(QStringLiteral("Sum")), grid->TopDataOffset() - 1);
+        mouse.Press(screen(sum));
+        mouse.MoveTo(screen(TPoint(sum.X - 10, sum.Y)));
+        ASSERT_TRUE(WaitFor([&] { return grid->GridState() == gsColMovingEh; }));
+        mouse.MoveTo(screen(PanelPoint(sum.X - 10)));
+        ASSERT_TRUE(WaitFor([&] { return grid->DBGridEhState() == dgsGroupPanelTitleMoving; }));
+        c.change(grid->Columns());
+        WaitEvents(20);
+        mouse.MoveTo(screen(PanelPoint(sum.X - 12)));
+        mouse.Release();
+        ASSERT_TRUE(WaitFor([&] { return grid->DBGridEhState() == dgsNormal; }));
+        WaitEvents(50);
+        EXPECT_FALSE(GetGridMoveLine()->Visible());
+        if (c.grouped) {
+            ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
+            EXPECT_EQ(groups()->ActiveDBGroupLevel(0)->Column(), Column(QString::fromLatin1(c.grouped)));
+            EXPECT_FALSE(Column(QString::fromLatin1(c.grouped))->Visible());
+        } else {
+            EXPECT_EQ(groups()->GroupLevels()->Count(), 0);
+        }
+        for (const char* field : {"Code", "Name"})
+            if (TColumnEh* other = Column(QString::fromLatin1(field)))
+                EXPECT_TRUE(other->Visible()) << field;
+        PauseClicks();
+    }
+}
 }  // namespace
