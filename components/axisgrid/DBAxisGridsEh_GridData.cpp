@@ -150,7 +150,13 @@ void TAxisGridDataLinkEh::KeepTyping(const std::function<void()>& Change)
     Change();
     keepTyping = keepTyping && DataSet() == ds && (ds->State() == dsEdit || ds->State() == dsInsert) &&
                  cell() == typedInto;
-    if (!keepTyping || !editor->Visible())
+    if (!keepTyping)
+        return;
+    // A rebuild that shifts the current row number closes the editor on the way, though the cell
+    // stays; it opens there again unless the grid no longer lets it.
+    if (!editor->Visible())
+        FGrid->ShowEditor();
+    if (!editor->Visible())
         return;
     // A change nested in another may have kept the text already; the typing is unwritten still.
     if (editor->Text() != typed) {

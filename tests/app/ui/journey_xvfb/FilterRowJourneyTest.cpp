@@ -111,6 +111,8 @@ TEST_F(FilterRowJourney, AmountsTypedAsShownAreTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
+        // each amount typed into an empty cell: a click leaves the caret where it landed
+        filter->SetExpressionStr(QString());
         ASSERT_TRUE(EditFilterOf(Col("ndsexcel")));
         Type(c.Text);
         // to another column's cell, which takes the text

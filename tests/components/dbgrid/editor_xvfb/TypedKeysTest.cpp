@@ -129,6 +129,8 @@ TEST_F(TypedKeys, TextTypedBeforeTheGridIsLaidOutAnewStaysInTheCell)
              grid->SetIndicatorOptions(grid->IndicatorOptions() | TDBGridEhIndicatorOptions{gioShowRowselCheckboxesEh});
          }},
         {"edited column widened", [this] { Column(QStringLiteral("Name"))->SetWidth(140); }},
+        {"titles hidden", [this] { grid->SetOptions(grid->Options() - TDBGridOptions{dgTitles}); }},
+        {"titles shown", [this] { grid->SetOptions(grid->Options() | TDBGridOptions{dgTitles}); }},
         {"column before it hidden", [this] { Column(QStringLiteral("Code"))->SetVisible(false); }},
         {"column before it shown", [this] { Column(QStringLiteral("Code"))->SetVisible(true); }},
         {"another record changed",
@@ -141,17 +143,21 @@ TEST_F(TypedKeys, TextTypedBeforeTheGridIsLaidOutAnewStaysInTheCell)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
+        // Not the first record: its row number moves with the rows above the data.
         table->First();
+        table->Next();
+        const QString code = Value("Code");
         SelectColumn(QStringLiteral("Name"));
         ASSERT_EQ(table->State(), dsBrowse);
         ASSERT_TRUE(keyboard.Type(QStringLiteral("ab")));
         ASSERT_TRUE(WaitFor([&] { return EditorShown() && EditorText() == QStringLiteral("ab"); }));
         c.Change();
         WaitEvents(20);
+        EXPECT_TRUE(EditorShown());
         EXPECT_EQ(EditorText(), QStringLiteral("ab"));
         TypeAndEnter(QStringLiteral("c"), 0);
         EXPECT_EQ(Value("Name"), QStringLiteral("abc"));
-        EXPECT_EQ(Value("Code"), QStringLiteral("1"));
+        EXPECT_EQ(Value("Code"), code);
         table->Cancel();
     }
 }
