@@ -1219,6 +1219,11 @@ void TDBGridColumnsEh::Notify(TCollectionItem* Item, TCollectionNotification Act
     if (Action == cnAdded)
         return;
     auto* column = static_cast<TColumnEh*>(Item);
+    // The grid's list of shown columns is made afresh only when the layout settles, which a
+    // whole rebuild of the columns puts off: a column going leaves it now, before the grouping
+    // below redraws from it.
+    if (TCustomDBGridEh* grid = Grid())
+        grid->VisibleAxisBars()->Remove(column);
     if (TCustomDBGridEh* grid = Grid())
         if (TColumnsEhList* marked = grid->SortMarkedColumns())
             marked->Remove(column);

@@ -370,7 +370,8 @@ void TGridDataGroupsEh::CheckActiveGroupLevelsChanged()
     if (same && unchanged == FActiveGroupLevels.size() && withColumn == unchanged)
         return;
 
-    FGroupDataTree->DeleteRecordNodesUpToLevel(int(unchanged) + 1);
+    // The active lists first, then the rows, and the grid redraws only when both are current:
+    // the levels the lists held and the rows point at may be freed already.
     {
         IMemTableEh* table = IntMemTable();
         FGroupDataTree->BeginUpdate();
@@ -382,6 +383,7 @@ void TGridDataGroupsEh::CheckActiveGroupLevelsChanged()
             FGroupDataTree->EndUpdate();
         });
         RebuildActiveGroupLevels();
+        FGroupDataTree->DeleteRecordNodesUpToLevel(int(unchanged) + 1);
     }
     if (FActive)
         ActiveGroupingStructChanged();

@@ -203,3 +203,96 @@ TEST_F(GroupPanel, LevelBoxesFollowATitleRowHeightSetWhileThePanelShows)
     EXPECT_LT(grid->GroupPanelHeight(), panelBefore);
     EXPECT_EQ(grid->CellRect(1, 0).Top, grid->GroupPanelHeight()) << "the titles start under the panel";
 }
+
+// Levels and columns freed under a working grouping, with the panel shown or hidden: nothing
+// may read a freed level or column, and the grid goes on showing and grouping its rows.
+TEST_F(GroupPanel, FreeingLevelsOrTheirColumnsLeavesAWorkingGrid)
+{
+    enum Op { ClearLevels, DeleteLevelsOneByOne, RebuildColumns, FreeFirstLevelColumn };
+    struct Case {
+        std::vector<const char*> Fields;
+        bool Panel;
+        Op What;
+        bool Detail = false;  // the row detail panel open under the current record
+    };
+    const std::vector<Case> cases = {
+        {{"Code"}, true, ClearLevels},
+        {{"Name"}, false, ClearLevels},
+        {{"Name", "Kind"}, true, ClearLevels},
+        {{"Kind", "Code"}, true, DeleteLevelsOneByOne},
+        {{"Sum"}, false, DeleteLevelsOneByOne},
+        {{"Code"}, false, RebuildColumns, true},
+        {{"Name"}, true, RebuildColumns, true},
+        {{"Kind"}, true, RebuildColumns, true},
+        {{"Sum", "Name"}, true, RebuildColumns, true},
+        {{"Name"}, true, RebuildColumns},
+        {{"Code"}, true, FreeFirstLevelColumn, true},
+        {{"Name"}, true, FreeFirstLevelColumn},
+        {{"Code", "Kind"}, false, FreeFirstLevelColumn},
+        {{"Name", "Code"}, true, FreeFirstLevelColumn},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const Case& k = cases[c];
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        grid->RowDetailPanel()->SetVisible(false);
+        grid->RowDetailPanel()->SetActive(k.Detail);
+        grid->Columns()->RebuildColumns();
+        groups()->GroupLevels()->Clear();
+        groups()->SetDefaultStateExpanded(true);
+        groups()->SetGroupPanelVisible(k.Panel);
+        // Grouped columns hide, as they do when their titles are dropped on the panel.
+        // Each level shows a footer of its own: the rows read their level while they go.
+        for (const char* f : k.Fields) {
+            TGridDataGroupLevelEh* level = groups()->GroupLevels()->Add();
+            level->SetColumn(Col(QLatin1String(f)));
+            level->Footers()->Add()->SetVisible(true);
+            Col(QLatin1String(f))->SetVisible(false);
+        }
+        groups()->SetActive(true);
+        PumpDBGrid();
+        if (k.Detail) {
+            table->Last();
+            grid->RowDetailPanel()->SetVisible(true);
+            PumpDBGrid();
+            ASSERT_TRUE(grid->RowDetailPanel()->Visible());
+        }
+        grid->Widget()->repaint();
+        ASSERT_EQ(groups()->ActiveGroupLevelsCount(), int(k.Fields.size()));
+
+        QString freed;
+        switch (k.What) {
+        case ClearLevels:
+            groups()->GroupLevels()->Clear();
+            break;
+        case DeleteLevelsOneByOne:
+            while (groups()->GroupLevels()->Count() > 0) {
+                delete groups()->GroupLevels()->Items(groups()->GroupLevels()->Count() - 1);
+                grid->Widget()->repaint();
+            }
+            break;
+        case RebuildColumns:
+            grid->Columns()->RebuildColumns();
+            break;
+        case FreeFirstLevelColumn:
+            freed = QLatin1String(k.Fields[0]);
+            delete Col(freed);
+            break;
+        }
+        grid->Widget()->repaint();
+        PumpDBGrid();
+
+        // Levels left without a column stop grouping: every record is a row of its own.
+        if (groups()->ActiveGroupLevelsCount() == 0)
+            EXPECT_EQ(DataRowCount(), 3);
+
+        // Grouping afresh by a column still there works: two Kind groups over the three records.
+        groups()->GroupLevels()->Clear();
+        const QString by = freed == QLatin1String("Kind") ? QStringLiteral("Name") : QStringLiteral("Kind");
+        groups()->GroupLevels()->Add()->SetColumn(Col(by));
+        PumpDBGrid();
+        grid->Widget()->repaint();
+        ASSERT_EQ(groups()->ActiveGroupLevelsCount(), 1);
+        EXPECT_EQ(DataRowCount(), by == QLatin1String("Kind") ? 5 : 6);
+        EXPECT_TRUE(GroupText(0).startsWith(by + QLatin1String(": ")));
+    }
+}
